@@ -1,0 +1,90 @@
+#include "platform/database/Connection.h"
+
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace platform::database {
+
+Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_path(file) {
+    if (!file.is_absolute())
+        throw DatabaseError(SQLITE_CANTOPEN, "database path is not absolute: \"" + file.string() + "\"");
+
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::ReadWriteCreate)
+        flags |= SQLITE_OPEN_CREATE;
+    // The handle is allocated even when opening fails; it carries the reason and must be closed.
+    const int rc = sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message =
+            (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)) + std::string(": \"") + file.string() + "\"";
+        const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+        close();
+        throw DatabaseError(code, message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+
+    try {
+        // The time-out comes first so that switching the journal mode waits for other connections.
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        execute("PRAGMA foreign_keys = ON;");
+        // WAL lets readers go on while one connection writes. The mode is kept in the file, so this
+        // only changes anything on the first open; a file system without WAL support keeps the
+        // rollback journal that SQLite falls back to.
+        execute("PRAGMA journal_mode = WAL;");
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    close();
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+void Connection::close() noexcept {
+    // close_v2 defers the real close until every statement of the connection is finalized, so a
+    // statement that outlives its connection stays valid until it is destroyed.
+    if (m_db)
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
+}
+
+void Connection::execute(std::string_view sql) {
+    while (true) {
+        Statement statement(*this, sql, Statement::Tail::Allow);
+        if (statement.empty())
+            return;
+        while (statement.step()) {
+        }
+        sql = statement.tail();
+    }
+}
+
+std::int64_t Connection::changes() const {
+    return sqlite3_changes64(m_db);
+}
+
+std::int64_t Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Connection::inTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+} // namespace platform::database

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/system/Export.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+struct sqlite3;
+
+namespace platform::database {
+
+// One open connection to a database file, closed by the destructor. Each request of the archives
+// opens its own connection and drops it when done. A connection is used by one thread at a time.
+//
+// Every connection runs in WAL journal mode, with foreign keys enforced and a busy time-out, so a
+// writer that meets another connection's write transaction waits for it instead of failing.
+class ORVANTA_EXPORT Connection {
+public:
+    enum class OpenMode {
+        ReadWrite,       // the file must exist
+        ReadWriteCreate, // an empty database is created when the file is missing
+    };
+
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    // Opens the file at an absolute path; a relative path is refused, because it would depend on
+    // whatever the process's current directory happens to be. Throws DatabaseError.
+    explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWrite);
+    ~Connection();
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs fixed SQL text, which may hold several statements (schema, pragmas, transaction control).
+    // Takes no values: anything that carries outside data goes through Statement with bound values.
+    void execute(std::string_view sql);
+
+    // Rows changed by the most recent INSERT, UPDATE or DELETE, and the rowid of the last insert.
+    std::int64_t changes() const;
+    std::int64_t lastInsertRowId() const;
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+
+    const std::filesystem::path& path() const noexcept { return m_path; }
+
+private:
+    friend class Statement;
+
+    void close() noexcept;
+
+    sqlite3* m_db = nullptr;
+    std::filesystem::path m_path;
+};
+
+} // namespace platform::database

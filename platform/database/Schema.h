@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/system/Export.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform::database {
+
+class Connection;
+
+// The text of schema.sql, built into the library: it creates the empty tables of samples.mdb.
+ORVANTA_EXPORT std::string_view schemaSql();
+
+// Runs schema text on the connection in one transaction: either every table is created or none.
+ORVANTA_EXPORT void applySchema(Connection& connection, std::string_view sql);
+// The same with the text read from a file (UTF-8).
+ORVANTA_EXPORT void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFile);
+
+// Creates a new database file at an absolute path with the built-in schema. Refuses a path where a
+// file exists already, so an existing database is never touched. Throws DatabaseError.
+ORVANTA_EXPORT void createDatabase(const std::filesystem::path& file);
+
+} // namespace platform::database

@@ -1,0 +1,96 @@
+-- The suite's database: an empty samples.mdb with its four tables.
+-- Columns keep their historical names and order; readers look them up by exact name.
+-- Dates and times are TEXT in ISO 8601 local time, "YYYY-MM-DD HH:MM:SS" (fractions of a second
+-- appended when present). GUIDs are TEXT in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+-- Texts compare without regard to letter case, as the original engine compared them: user names
+-- and record IDs are looked up that way.
+
+CREATE TABLE Samples (
+    Description           TEXT COLLATE NOCASE,
+    "Average Viscosity"   REAL,
+    "Average Datum"       REAL,
+    Timestamp             TEXT,
+    Valid                 INTEGER,
+    Tray                  TEXT COLLATE NOCASE,
+    Cup                   INTEGER,
+    Bulb                  INTEGER,
+    "Known Viscosity"     REAL,
+    Technician            TEXT COLLATE NOCASE,
+    "Instrument Type"     TEXT COLLATE NOCASE,
+    Instrument            TEXT COLLATE NOCASE,
+    "Average Temperature" REAL,
+    Density               REAL,
+    Pressure              REAL,
+    "Constant 1"          REAL,
+    "Constant 2"          REAL,
+    "Constant 3"          REAL,
+    "Constant 4"          REAL,
+    "Constant 5"          REAL,
+    "Constant 6"          REAL,
+    "Constant 7"          REAL,
+    "Constant 8"          REAL,
+    "Constant 9"          REAL,
+    "Constant 10"         REAL,
+    "Datum 1"             REAL,
+    "Datum 2"             REAL,
+    "Datum 3"             REAL,
+    "Datum 4"             REAL,
+    "Datum 5"             REAL,
+    "Datum 6"             REAL,
+    "Datum 7"             REAL,
+    "Datum 8"             REAL,
+    "Datum 9"             REAL,
+    "Datum 10"            REAL,
+    "Datum 11"            REAL,
+    "Datum 12"            REAL,
+    "Datum 13"            REAL,
+    "Datum 14"            REAL,
+    "Datum 15"            REAL,
+    "Datum 16"            REAL,
+    "Datum 17"            REAL,
+    "Datum 18"            REAL,
+    "Datum 19"            REAL,
+    "Datum 20"            REAL,
+    s_GUID                TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    "VI Match Time"       TEXT,
+    "VI Low GUID"         TEXT COLLATE NOCASE,
+    "Tray Position"       INTEGER,
+    "Constant 11"         REAL,
+    "Constant 12"         REAL,
+    "Constant 13"         REAL,
+    "Constant 14"         REAL,
+    "Constant 15"         REAL,
+    "Constant 16"         REAL,
+    "Constant 17"         REAL,
+    "Constant 18"         REAL,
+    "Constant 19"         REAL,
+    "Constant 20"         REAL,
+    "Spare String 1"      TEXT COLLATE NOCASE,
+    "Spare String 2"      TEXT COLLATE NOCASE
+);
+
+CREATE TABLE Errors (
+    Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),
+    Reason         TEXT COLLATE NOCASE,
+    Level          INTEGER,
+    Tray           INTEGER,
+    Sample         INTEGER,
+    InstrumentType TEXT COLLATE NOCASE,
+    Instrument     TEXT COLLATE NOCASE,
+    SampleID       TEXT COLLATE NOCASE,
+    Technician     TEXT COLLATE NOCASE,
+    Bulb           INTEGER,
+    TubeID         TEXT COLLATE NOCASE
+);
+
+CREATE TABLE State (
+    ID    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    Type  TEXT COLLATE NOCASE,
+    State TEXT COLLATE NOCASE
+);
+
+CREATE TABLE Users (
+    Name     TEXT COLLATE NOCASE,
+    Password TEXT,
+    Level    INTEGER
+);

@@ -1,0 +1,216 @@
+#include "platform/database/Schema.h"
+
+#include "ScratchDirectory.h"
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace platform::database;
+
+namespace {
+
+struct ColumnInfo {
+    std::string name;
+    std::string type;
+    bool primaryKey;
+};
+
+std::vector<ColumnInfo> tableInfo(Connection& connection, const std::string& table) {
+    Statement statement(connection, "SELECT name, type, pk FROM pragma_table_info(?)");
+    statement.bindText(1, table);
+    std::vector<ColumnInfo> columns;
+    while (statement.step())
+        columns.push_back({statement.columnText(0), statement.columnText(1), statement.columnInt64(2) != 0});
+    return columns;
+}
+
+std::vector<std::string> names(const std::vector<ColumnInfo>& columns) {
+    std::vector<std::string> result;
+    for (const auto& column : columns)
+        result.push_back(column.name);
+    return result;
+}
+
+std::vector<std::string> samplesColumns() {
+    std::vector<std::string> columns = {"Description",
+                                        "Average Viscosity",
+                                        "Average Datum",
+                                        "Timestamp",
+                                        "Valid",
+                                        "Tray",
+                                        "Cup",
+                                        "Bulb",
+                                        "Known Viscosity",
+                                        "Technician",
+                                        "Instrument Type",
+                                        "Instrument",
+                                        "Average Temperature",
+                                        "Density",
+                                        "Pressure"};
+    for (int i = 1; i <= 10; ++i)
+        columns.push_back("Constant " + std::to_string(i));
+    for (int i = 1; i <= 20; ++i)
+        columns.push_back("Datum " + std::to_string(i));
+    for (const char* name : {"s_GUID", "VI Match Time", "VI Low GUID", "Tray Position"})
+        columns.push_back(name);
+    for (int i = 11; i <= 20; ++i)
+        columns.push_back("Constant " + std::to_string(i));
+    columns.push_back("Spare String 1");
+    columns.push_back("Spare String 2");
+    return columns;
+}
+
+class SchemaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createDatabase(m_file);
+        m_connection.emplace(m_file);
+    }
+
+    ScratchDirectory m_directory;
+    std::filesystem::path m_file = m_directory / "samples.mdb";
+    std::optional<Connection> m_connection;
+};
+
+} // namespace
+
+TEST_F(SchemaTest, CreatesExactlyTheFourTables) {
+    Statement statement(*m_connection, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+    std::vector<std::string> tables;
+    while (statement.step())
+        tables.push_back(statement.columnText(0));
+    EXPECT_EQ(tables, (std::vector<std::string>{"Errors", "Samples", "State", "Users"}));
+}
+
+TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
+    const auto samples = samplesColumns();
+    ASSERT_EQ(samples.size(), 61u);
+    EXPECT_EQ(names(tableInfo(*m_connection, "Samples")), samples);
+    EXPECT_EQ(names(tableInfo(*m_connection, "Errors")),
+              (std::vector<std::string>{"Timestamp", "Reason", "Level", "Tray", "Sample", "InstrumentType",
+                                        "Instrument", "SampleID", "Technician", "Bulb", "TubeID"}));
+    EXPECT_EQ(names(tableInfo(*m_connection, "State")), (std::vector<std::string>{"ID", "Type", "State"}));
+    EXPECT_EQ(names(tableInfo(*m_connection, "Users")),
+              (std::vector<std::string>{"Name", "Password", "Level"}));
+}
+
+TEST_F(SchemaTest, ColumnTypesFollowTheirKind) {
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* type;
+        bool primaryKey;
+    };
+    const Case cases[] = {
+        {"Samples", "Description", "TEXT", false}, {"Samples", "Average Viscosity", "REAL", false},
+        {"Samples", "Timestamp", "TEXT", false},   {"Samples", "Valid", "INTEGER", false},
+        {"Samples", "Constant 20", "REAL", false}, {"Samples", "s_GUID", "TEXT", true},
+        {"Samples", "VI Low GUID", "TEXT", false}, {"Samples", "Tray Position", "INTEGER", false},
+        {"Errors", "Timestamp", "TEXT", false},    {"Errors", "Level", "INTEGER", false},
+        {"Errors", "TubeID", "TEXT", false},       {"State", "ID", "TEXT", true},
+        {"State", "State", "TEXT", false},         {"Users", "Level", "INTEGER", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        bool found = false;
+        for (const auto& column : tableInfo(*m_connection, c.table)) {
+            if (column.name != c.column)
+                continue;
+            found = true;
+            EXPECT_EQ(column.type, c.type);
+            EXPECT_EQ(column.primaryKey, c.primaryKey);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(SchemaTest, ErrorsTimestampIsFilledOnInsertAsLocalIsoTime) {
+    Statement insert(*m_connection, "INSERT INTO Errors (Reason, Level) VALUES (?, ?)");
+    insert.bindText(1, "Bath temperature out of range");
+    insert.bindInt64(2, 2);
+    insert.step();
+
+    Statement select(*m_connection, "SELECT Timestamp FROM Errors");
+    ASSERT_TRUE(select.step());
+    EXPECT_TRUE(std::regex_match(select.columnText(0), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << select.columnText(0);
+}
+
+TEST_F(SchemaTest, KeysRefuseASecondRowWithTheSameIdentifier) {
+    // Record IDs and GUIDs match without regard to letter case, as they did in the original file.
+    struct Case {
+        const char* sql;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"INSERT INTO Samples (s_GUID) VALUES (?)", "{0A1B2C3D-0000-0000-0000-00000000000F}",
+         "{0a1b2c3d-0000-0000-0000-00000000000f}"},
+        {"INSERT INTO State (ID, Type, State) VALUES (?, 'T', 'x')", "Method.T", "method.t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Statement insert(*m_connection, c.sql);
+        insert.bindText(1, c.first);
+        insert.step();
+        insert.reset();
+        insert.bindText(1, c.second);
+        try {
+            insert.step();
+            ADD_FAILURE() << "second row accepted";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.primaryCode(), SQLITE_CONSTRAINT);
+        }
+    }
+}
+
+TEST_F(SchemaTest, UserNamesMatchWithoutRegardToCase) {
+    m_connection->execute("INSERT INTO Users (Name, Password, Level) VALUES ('Ivanova', 'x', 50)");
+    Statement find(*m_connection, "SELECT Level FROM Users WHERE Name = ?");
+    find.bindText(1, "IVANOVA");
+    ASSERT_TRUE(find.step());
+    EXPECT_EQ(find.columnInt64(0), 50);
+}
+
+TEST(Schema, BuiltInTextIsTheSchemaFile) {
+    std::ifstream in(std::filesystem::path(PLATFORM_DATABASE_SOURCE_DIR) / "schema.sql", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(schemaSql(), file);
+}
+
+TEST(Schema, ApplySchemaFileCreatesTheTables) {
+    ScratchDirectory directory;
+    Connection connection(directory / "other.mdb", Connection::OpenMode::ReadWriteCreate);
+    applySchemaFile(connection, std::filesystem::path(PLATFORM_DATABASE_SOURCE_DIR) / "schema.sql");
+    EXPECT_EQ(tableInfo(connection, "Samples").size(), 61u);
+}
+
+TEST(Schema, FailingSchemaLeavesNoTable) {
+    ScratchDirectory directory;
+    Connection connection(directory / "other.mdb", Connection::OpenMode::ReadWriteCreate);
+    EXPECT_THROW(applySchema(connection, "CREATE TABLE A (x); CREATE TABLE A (y);"), DatabaseError);
+    EXPECT_TRUE(tableInfo(connection, "A").empty());
+}
+
+TEST(Schema, CreateDatabaseRefusesAnExistingFileAndARelativePath) {
+    ScratchDirectory directory;
+    const auto file = directory / "samples.mdb";
+    std::ofstream(file) << "not a database";
+    EXPECT_THROW(createDatabase(file), DatabaseError);
+    std::ifstream in(file);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "not a database");
+
+    EXPECT_THROW(createDatabase("samples.mdb"), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists("samples.mdb"));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Symbols are hidden by default; everything a deliverable offers to others is marked with this.
+#define ORVANTA_EXPORT __attribute__((visibility("default")))

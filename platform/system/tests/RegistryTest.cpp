@@ -1,0 +1,377 @@
+#include "platform/system/Registry.h"
+
+#include "RegistryTestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform::registry;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(std::initializer_list<int> values) {
+    std::vector<std::uint8_t> bytes;
+    for (int v : values)
+        bytes.push_back(std::uint8_t(v));
+    return bytes;
+}
+
+std::vector<std::uint8_t> multiText(std::initializer_list<std::wstring_view> texts) {
+    std::vector<std::uint8_t> bytes;
+    for (std::wstring_view text : texts) {
+        std::vector<std::uint8_t> one = toRegistryText(text);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<std::uint8_t> rawValue(Key key, std::wstring_view name, std::uint32_t* type) {
+    std::uint32_t size = 0;
+    EXPECT_EQ(queryValue(key, name, type, nullptr, &size), kSuccess);
+    std::vector<std::uint8_t> data(size);
+    EXPECT_EQ(queryValue(key, name, type, data.data(), &size), kSuccess);
+    return data;
+}
+
+std::vector<std::wstring> subKeys(Key key) {
+    std::vector<std::wstring> names;
+    std::wstring name;
+    Error e;
+    while ((e = enumKey(key, std::uint32_t(names.size()), &name)) == kSuccess)
+        names.push_back(name);
+    EXPECT_EQ(e, kNoMoreItems);
+    return names;
+}
+
+std::vector<std::wstring> valueNames(Key key) {
+    std::vector<std::wstring> names;
+    std::wstring name;
+    Error e;
+    while ((e = enumValue(key, std::uint32_t(names.size()), &name)) == kSuccess)
+        names.push_back(name);
+    EXPECT_EQ(e, kNoMoreItems);
+    return names;
+}
+
+Error setBytes(Key key, std::wstring_view name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+    return setValue(key, name, type, data.data(), std::uint32_t(data.size()));
+}
+
+class RegistryTest : public RegistryTestHome {};
+
+struct StoredValue {
+    const wchar_t* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+};
+
+TEST_F(RegistryTest, EveryValueKindSurvivesAReloadOfTheFile) {
+    std::vector<std::uint8_t> longBinary(300);
+    for (std::size_t i = 0; i < longBinary.size(); ++i)
+        longBinary[i] = std::uint8_t(i * 7);
+    const StoredValue values[] = {
+        {L"", kString, toRegistryText(L"default")},
+        {L"Quote", kString, toRegistryText(L"say \"hi\" C:\\dir\\")},
+        {L"Unicode", kString, toRegistryText(L"Вязкость \u00b0C \U0001F600")},
+        {L"Empty", kString, toRegistryText(L"")},
+        {L"Lines", kString, toRegistryText(L"one\r\ntwo")},
+        {L"Unterminated", kString, bytesOf({'a', 0, 'b'})},
+        {L"Expand", kExpandString, toRegistryText(L"%HOME%\\data")},
+        {L"Multi", kMultiString, multiText({L"first", L"second"})},
+        {L"Count", kDword, bytesOf({10, 0, 0, 0})},
+        {L"ShortDword", kDword, bytesOf({1, 2})},
+        {L"Bytes", kBinary, longBinary},
+        {L"NoBytes", kBinary, {}},
+        {L"Qword", 11, bytesOf({1, 2, 3, 4, 5, 6, 7, 8})},
+        {L"name with \"quotes\" and \\", kDword, bytesOf({1, 0, 0, 0})},
+    };
+    {
+        UniqueKey key;
+        ASSERT_EQ(createKey(kCurrentUser, L"Software\\Test", kKeyAllAccess, key.out()), kSuccess);
+        for (const StoredValue& v : values)
+            ASSERT_EQ(setBytes(key.get(), v.name, v.type, v.data), kSuccess);
+    }
+    resetForTests();
+
+    UniqueKey key;
+    ASSERT_EQ(openKey(kCurrentUser, L"Software\\Test", kKeyRead, key.out()), kSuccess);
+    for (const StoredValue& v : values) {
+        SCOPED_TRACE(testing::Message() << "value " << testing::PrintToString(std::wstring(v.name)));
+        std::uint32_t type = kNone;
+        EXPECT_EQ(rawValue(key.get(), v.name, &type), v.data);
+        EXPECT_EQ(type, v.type);
+    }
+    std::vector<std::wstring> expectedNames;
+    for (const StoredValue& v : values)
+        expectedNames.push_back(v.name);
+    EXPECT_EQ(valueNames(key.get()), expectedNames);
+
+    // The file is what a registry editor exports, and only the user's file holds these values.
+    const std::string text = readFile(userFile());
+    EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
+                         "[HKEY_CURRENT_USER\\Software\\Test]\n@=\"default\"\n",
+                         0),
+              0u)
+        << text;
+    for (const char* line :
+         {"\"Quote\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n", "\"Count\"=dword:0000000a\n",
+          "\"Unicode\"=\"Вязкость °C \xF0\x9F\x98\x80\"\n", "\"Empty\"=\"\"\n",
+          "\"Expand\"=hex(2):25,00,48,00,4f,00", "\"NoBytes\"=hex:\n",
+          "\"Bytes\"=hex:00,07,0e,15,1c,23,2a,31,38,3f,46,4d,54,5b,62,69,70,77,7e,85,8c,93,\\\n"
+          "  9a,a1,"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+    EXPECT_FALSE(std::filesystem::exists(machineFile()) &&
+                 readFile(machineFile()).find("Test") != std::string::npos);
+}
+
+TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirCase) {
+    {
+        UniqueKey key;
+        ASSERT_EQ(createKey(kLocalMachine, L"SOFTWARE\\MixedCase\\Ключ", kKeyAllAccess, key.out()), kSuccess);
+        ASSERT_EQ(writeDword(key.get(), L"", L"Value", 1), kSuccess);
+        ASSERT_EQ(writeDword(key.get(), L"", L"VALUE", 2), kSuccess);
+        bool created = true;
+        UniqueKey again;
+        ASSERT_EQ(
+            createKey(kLocalMachine, L"software\\MIXEDCASE\\КЛЮЧ", kKeyAllAccess, again.out(), &created),
+            kSuccess);
+        EXPECT_FALSE(created);
+    }
+    resetForTests();
+
+    UniqueKey key;
+    ASSERT_EQ(openKey(kLocalMachine, L"software\\mixedcase\\ключ\\", kKeyRead, key.out()), kSuccess);
+    EXPECT_EQ(valueNames(key.get()), std::vector<std::wstring>{L"Value"});
+    std::uint32_t value = 0;
+    EXPECT_EQ(readDword(key.get(), L"", L"vAlUe", &value), kSuccess);
+    EXPECT_EQ(value, 2u);
+
+    UniqueKey software;
+    ASSERT_EQ(openKey(kLocalMachine, L"Software", kKeyRead, software.out()), kSuccess);
+    EXPECT_EQ(subKeys(software.get()), std::vector<std::wstring>{L"MixedCase"});
+}
+
+TEST_F(RegistryTest, EnumerationFollowsCreationOrder) {
+    UniqueKey key;
+    ASSERT_EQ(createKey(kCurrentUser, L"Software\\Order", kKeyAllAccess, key.out()), kSuccess);
+    for (const wchar_t* name : {L"b", L"a", L"c"}) {
+        UniqueKey sub;
+        ASSERT_EQ(createKey(key.get(), name, kKeyAllAccess, sub.out()), kSuccess);
+    }
+    for (const wchar_t* name : {L"z", L"y", L"x"})
+        ASSERT_EQ(writeDword(key.get(), L"", name, 0), kSuccess);
+    ASSERT_EQ(writeDword(key.get(), L"", L"y", 5), kSuccess); // a new value keeps its place
+    ASSERT_EQ(deleteValue(key.get(), L"z"), kSuccess);
+    ASSERT_EQ(writeDword(key.get(), L"", L"z", 0), kSuccess);
+
+    resetForTests();
+    EXPECT_EQ(subKeys(key.get()), (std::vector<std::wstring>{L"b", L"a", L"c"}));
+    EXPECT_EQ(valueNames(key.get()), (std::vector<std::wstring>{L"y", L"x", L"z"}));
+    std::wstring name;
+    EXPECT_EQ(enumKey(key.get(), 100, &name), kNoMoreItems);
+}
+
+TEST_F(RegistryTest, ErrorCodesAreThoseOfWindows) {
+    UniqueKey key;
+    ASSERT_EQ(createKey(kCurrentUser, L"Software\\Errors", kKeyAllAccess, key.out()), kSuccess);
+    ASSERT_EQ(writeDword(key.get(), L"", L"Number", 7), kSuccess);
+    ASSERT_EQ(writeString(key.get(), L"", L"Text", L"seven"), kSuccess);
+    UniqueKey readOnly, queryOnly, doomed, doomedChild;
+    ASSERT_EQ(openKey(kCurrentUser, L"Software\\Errors", kKeyRead | kKeyWow64_32Key, readOnly.out()),
+              kSuccess);
+    ASSERT_EQ(openKey(kCurrentUser, L"Software\\Errors", kKeyQueryValue, queryOnly.out()), kSuccess);
+    ASSERT_EQ(createKey(key.get(), L"Doomed\\Child", kKeyAllAccess, doomedChild.out()), kSuccess);
+    ASSERT_EQ(openKey(key.get(), L"Doomed", kKeyAllAccess, doomed.out()), kSuccess);
+    ASSERT_EQ(deleteTree(key.get(), L"Doomed"), kSuccess);
+
+    std::uint32_t number = 0, size = 0, type = 0;
+    std::wstring name;
+    Key unused = nullptr;
+    const std::uint32_t one = 1;
+    struct Case {
+        const char* what;
+        std::function<Error()> call;
+        Error expected;
+    };
+    const Case cases[] = {
+        {"open a missing key", [&] { return openKey(kCurrentUser, L"Software\\Missing", kKeyRead, &unused); },
+         kFileNotFound},
+        {"open below a missing key",
+         [&] { return openKey(kCurrentUser, L"Nope\\Errors", kKeyRead, &unused); }, kFileNotFound},
+        {"query a missing value",
+         [&] { return queryValue(key.get(), L"Missing", nullptr, nullptr, nullptr); }, kFileNotFound},
+        {"delete a missing value", [&] { return deleteValue(key.get(), L"Missing"); }, kFileNotFound},
+        {"delete a missing key", [&] { return deleteTree(key.get(), L"Missing\\Deeper"); }, kFileNotFound},
+        {"write through a read-only handle",
+         [&] { return setValue(readOnly.get(), L"Number", kDword, &one, sizeof one); }, kAccessDenied},
+        {"delete through a read-only handle", [&] { return deleteValue(readOnly.get(), L"Number"); },
+         kAccessDenied},
+        {"create below a read-only handle",
+         [&] { return createKey(readOnly.get(), L"New", kKeyAllAccess, &unused); }, kAccessDenied},
+        {"enumerate without the right", [&] { return enumKey(queryOnly.get(), 0, &name); }, kAccessDenied},
+        {"null handle", [&] { return queryValue(nullptr, L"Number", nullptr, nullptr, nullptr); },
+         kInvalidHandle},
+        {"handle never opened",
+         [&] { return queryValue(reinterpret_cast<Key>(&name), L"Number", nullptr, nullptr, nullptr); },
+         kInvalidHandle},
+        {"buffer too small",
+         [&] {
+             size = 2;
+             return queryValue(key.get(), L"Number", &type, &number, &size);
+         },
+         kMoreData},
+        {"data without a size", [&] { return queryValue(key.get(), L"Number", &type, &number, nullptr); },
+         kInvalidParameter},
+        {"enumerate past the end", [&] { return enumValue(key.get(), 2, &name); }, kNoMoreItems},
+        {"query a deleted key", [&] { return queryValue(doomed.get(), L"", nullptr, nullptr, nullptr); },
+         kKeyDeleted},
+        {"write a deleted key", [&] { return setValue(doomedChild.get(), L"x", kDword, &one, sizeof one); },
+         kKeyDeleted},
+        {"enumerate a deleted key", [&] { return enumKey(doomed.get(), 0, &name); }, kKeyDeleted},
+        {"create below a deleted key", [&] { return createKey(doomed.get(), L"x", kKeyAllAccess, &unused); },
+         kKeyDeleted},
+        {"a text read as a number", [&] { return readDword(key.get(), L"", L"Text", &number); },
+         kUnsupportedType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.expected);
+        EXPECT_EQ(unused, nullptr);
+    }
+
+    size = 2;
+    EXPECT_EQ(queryValue(key.get(), L"Number", &type, &number, &size), kMoreData);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(type, std::uint32_t(kDword));
+    EXPECT_EQ(queryValue(key.get(), L"Number", &type, &number, &size), kSuccess);
+    EXPECT_EQ(number, 7u);
+
+    // Closing twice, and closing the predefined roots.
+    Key extra = nullptr;
+    ASSERT_EQ(openKey(key.get(), L"", kKeyRead, &extra), kSuccess);
+    EXPECT_EQ(closeKey(extra), kSuccess);
+    EXPECT_EQ(closeKey(extra), kInvalidHandle);
+    EXPECT_EQ(closeKey(kLocalMachine), kSuccess);
+    EXPECT_EQ(readDword(kCurrentUser, L"Software\\Errors", L"Number", &number), kSuccess);
+}
+
+TEST_F(RegistryTest, DeleteTreeRemovesSubKeysAndValues) {
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Tree\\Branch\\Leaf", L"v", 1), kSuccess);
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Tree\\Branch", L"v", 1), kSuccess);
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Tree\\Other", L"v", 1), kSuccess);
+    UniqueKey leaf;
+    ASSERT_EQ(openKey(kCurrentUser, L"Software\\Tree\\Branch\\Leaf", kKeyRead, leaf.out()), kSuccess);
+
+    ASSERT_EQ(deleteTree(kCurrentUser, L"software\\tree\\BRANCH"), kSuccess);
+    resetForTests();
+    Key unused = nullptr;
+    EXPECT_EQ(openKey(kCurrentUser, L"Software\\Tree\\Branch", kKeyRead, &unused), kFileNotFound);
+    EXPECT_EQ(queryValue(leaf.get(), L"v", nullptr, nullptr, nullptr), kKeyDeleted);
+    UniqueKey tree;
+    ASSERT_EQ(openKey(kCurrentUser, L"Software\\Tree", kKeyRead, tree.out()), kSuccess);
+    EXPECT_EQ(subKeys(tree.get()), std::vector<std::wstring>{L"Other"});
+    EXPECT_EQ(readFile(userFile()).find("Branch"), std::string::npos);
+}
+
+TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
+    writeFile(machineFile(), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Good]\r\n"
+                             "\"Before\"=dword:00000001\r\n"
+                             "this line is garbage\r\n"
+                             "\"BadEscape\"=\"a\\qb\"\r\n"
+                             "\"BadDword\"=dword:xyz\r\n"
+                             "\"BadHex\"=hex:01,zz\r\n"
+                             "\"BadUtf8\"=\"\xC3\x28\"\r\n"
+                             "; a comment\r\n"
+                             "\"Multi\"=hex(7):61,00,00,00,\\\r\n"
+                             "  62,00,00,00,00,00\r\n"
+                             "\"After\"=\"ok\"\r\n"
+                             "\r\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Broken\xFF]\r\n"
+                             "\"Lost\"=dword:00000001\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\WrongRoot]\r\n"
+                             "\"Lost\"=dword:00000001\r\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Unclosed\r\n"
+                             "\"Lost\"=dword:00000001\r\n");
+
+    UniqueKey key;
+    ASSERT_EQ(openKey(kLocalMachine, L"SOFTWARE\\Good", kKeyRead, key.out()), kSuccess);
+    EXPECT_EQ(valueNames(key.get()), (std::vector<std::wstring>{L"Before", L"Multi", L"After"}));
+    std::uint32_t type = 0;
+    EXPECT_EQ(rawValue(key.get(), L"Multi", &type), multiText({L"a", L"b"}));
+    EXPECT_EQ(type, std::uint32_t(kMultiString));
+    std::wstring text;
+    EXPECT_EQ(readString(key.get(), L"", L"After", &text), kSuccess);
+    EXPECT_EQ(text, L"ok");
+
+    UniqueKey software;
+    ASSERT_EQ(openKey(kLocalMachine, L"SOFTWARE", kKeyRead, software.out()), kSuccess);
+    EXPECT_EQ(subKeys(software.get()), std::vector<std::wstring>{L"Good"});
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadGivesCantRead) {
+    std::filesystem::create_directories(userFile()); // a folder where the file should be
+    std::uint32_t value = 0;
+    EXPECT_EQ(readDword(kCurrentUser, L"Software", L"v", &value), kCantRead);
+    EXPECT_EQ(writeDword(kCurrentUser, L"Software", L"v", 1), kCantRead);
+    EXPECT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Fine", L"v", 1), kSuccess);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    constexpr int kCount = 40;
+    UniqueKey shared;
+    ASSERT_EQ(createKey(kCurrentUser, L"Software\\Shared", kKeyAllAccess, shared.out()), kSuccess);
+    auto writeMany = [](const std::wstring& prefix) {
+        for (int i = 0; i < kCount; ++i) {
+            if (writeDword(kCurrentUser, L"Software\\Shared", prefix + std::to_wstring(i),
+                           std::uint32_t(i)) != kSuccess)
+                return false;
+        }
+        return true;
+    };
+
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go;
+        ::close(start[1]);
+        bool ok = ::read(start[0], &go, 1) == 1 && writeMany(L"child");
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(start[0]);
+    ASSERT_EQ(::write(start[1], "g", 1), 1);
+    ::close(start[1]);
+    bool threadOk = false;
+    std::thread thread([&] { threadOk = writeMany(L"thread"); });
+    EXPECT_TRUE(writeMany(L"parent"));
+    thread.join();
+    EXPECT_TRUE(threadOk);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The handle opened before the other process wrote sees its values.
+    for (const wchar_t* prefix : {L"child", L"parent", L"thread"}) {
+        for (int i = 0; i < kCount; ++i) {
+            std::uint32_t value = 999;
+            std::uint32_t size = sizeof value;
+            EXPECT_EQ(queryValue(shared.get(), prefix + std::to_wstring(i), nullptr, &value, &size), kSuccess)
+                << testing::PrintToString(prefix + std::to_wstring(i));
+            EXPECT_EQ(value, std::uint32_t(i));
+        }
+    }
+    EXPECT_EQ(valueNames(shared.get()).size(), std::size_t(3 * kCount));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#include "platform/ui/CCmdUI.h"
+
+#include "platform/ui/CCmdTarget.h"
+
+namespace platform::ui {
+
+void CCmdUI::DoUpdate(CCmdTarget& target, bool disableIfNoHandler) {
+    m_enableChanged = false;
+    if (target.OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, false) && m_enableChanged)
+        return;
+    if (!m_enableChanged && disableIfNoHandler)
+        m_enabled = target.OnCmdMsg(m_nID, CN_COMMAND, nullptr, true);
+}
+
+} // namespace platform::ui
