@@ -1,0 +1,9 @@
+#include "utilities/ConvertToCelsius.h"
+
+namespace HVXCMN {
+
+double ConvertToCelsius::operator()(double value) const {
+    return (value - 32) / 1.8;
+}
+
+} // namespace HVXCMN
