@@ -1,0 +1,399 @@
+#include "framework/CommonCommandAction.h"
+
+#include "framework/ActionContext.h"
+#include "framework/ErrorInfo.h"
+#include "framework/IActionWatcher.h"
+#include "framework/IClientSideSecurityManager.h"
+#include "framework/IErrorLogger.h"
+#include "framework/IInstrument.h"
+#include "framework/IInstrumentCommand.h"
+#include "framework/InterimSecurityManager.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace ORVANTA_CMN {
+
+namespace {
+
+// Polls the instrument for the end of an operation this often; each poll is the action thread's
+// interruption point inside a command.
+constexpr std::chrono::milliseconds kOperationPollPeriod{1};
+// Keeps the abort wait from spinning when an instrument has no status interval.
+constexpr std::chrono::milliseconds kShortestAbortWait{1};
+
+} // namespace
+
+// The reply receiver given to commands. The lock is held across the call into the action, so once
+// the action has detached it no call is under way or will come.
+class CommonCommandAction::ActionCommandClient : public ICommandClient {
+public:
+    explicit ActionCommandClient(CommonCommandAction* action) : m_action(action) {}
+
+    void notify(const std::wstring& replyText, bool flag) override {
+        std::lock_guard lock(m_mutex);
+        if (m_action)
+            m_action->notify(replyText, flag);
+    }
+
+    void detach() {
+        std::lock_guard lock(m_mutex);
+        m_action = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    CommonCommandAction* m_action;
+};
+
+// The error receiver registered with the instrument; detached like ActionCommandClient.
+class CommonCommandAction::ActionErrorClient : public IInstrumentErrorClient {
+public:
+    explicit ActionErrorClient(CommonCommandAction* action) : m_action(action) {}
+
+    std::uint8_t elementIndex() override {
+        std::lock_guard lock(m_mutex);
+        return m_action ? m_action->elementIndex() : ActionContext::kNone;
+    }
+
+    bool processError(const std::wstring& errorText, HVXCMN::HVXExceptionLevel level, bool noLogging) override {
+        std::lock_guard lock(m_mutex);
+        return m_action ? m_action->processError(errorText, level, noLogging) : false;
+    }
+
+    void detach() {
+        std::lock_guard lock(m_mutex);
+        m_action = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    CommonCommandAction* m_action;
+};
+
+CommonCommandAction::CommonCommandAction(const ActionDescription& description, IInstrument& instrument)
+    : m_instrument(instrument), m_actionDescription(description) {}
+
+CommonCommandAction::~CommonCommandAction() {
+    std::shared_ptr<ActionCommandClient> commandClient;
+    std::shared_ptr<ActionErrorClient> errorClient;
+    {
+        std::lock_guard lock(m_mutex);
+        commandClient = m_commandClient;
+        errorClient = m_errorClient;
+    }
+    // Outside the action lock: a client may be inside a call that needs it.
+    if (commandClient)
+        commandClient->detach();
+    if (errorClient)
+        errorClient->detach();
+    std::lock_guard lock(m_mutex);
+    m_abortRequested = true;
+}
+
+void CommonCommandAction::abort() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_abortRequested = true;
+    }
+    m_changed.notify_all();
+}
+
+const ActionDescription& CommonCommandAction::description() const {
+    return m_actionDescription;
+}
+
+std::shared_ptr<ErrorInfo> CommonCommandAction::error() const {
+    std::lock_guard lock(m_mutex);
+    return m_errorInfo;
+}
+
+std::wstring CommonCommandAction::getContext() const {
+    std::lock_guard lock(m_mutex);
+    return m_context;
+}
+
+void CommonCommandAction::setContext(const std::wstring& context) {
+    std::lock_guard lock(m_mutex);
+    m_context = context;
+}
+
+bool CommonCommandAction::signalPause() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_pauseSignal, false);
+}
+
+ActionStatus CommonCommandAction::status() const {
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+void CommonCommandAction::notify(const std::wstring& replyText, bool flag) {
+    CheckCommandResponseValidity(replyText, flag);
+    SetReceivedResponseFlag(true);
+}
+
+std::uint8_t CommonCommandAction::elementIndex() {
+    return ElementIndex();
+}
+
+bool CommonCommandAction::processError(const std::wstring& errorText, HVXCMN::HVXExceptionLevel level,
+                                       bool noLogging) {
+    const bool pauses = level >= HVXCMN::HVXLevel1;
+    if (pauses) {
+        std::lock_guard lock(m_mutex);
+        m_pauseSignal = true;
+    }
+    // The record is kept before the abort is raised, so that the command that sees the abort always
+    // finds the error and ends the action with an error rather than as a user abort.
+    bool logged = false;
+    try {
+        logged = ReportError(errorText, std::string(), level, noLogging);
+    } catch (...) {
+        if (pauses)
+            abort();
+        throw;
+    }
+    if (pauses)
+        abort();
+    return logged;
+}
+
+std::wstring CommonCommandAction::CurrentOperationStatus() {
+    return {};
+}
+
+void CommonCommandAction::ParseContext(const std::wstring& context) {
+    if (context.empty())
+        return;
+    const std::vector<std::uint8_t> numbers = ActionContext::parse(context);
+    std::lock_guard lock(m_mutex);
+    m_contextIndices.insert(m_contextIndices.end(), numbers.begin(), numbers.end());
+}
+
+bool CommonCommandAction::ReportError(const std::wstring& errorText, const std::string& developerText,
+                                      HVXCMN::HVXExceptionLevel level, bool alreadyLogged) {
+    auto record = std::make_shared<ErrorInfo>();
+    // Throws "could not convert calendar time to local time" when the system cannot tell local time.
+    record->timeStamp = boost::posix_time::second_clock::local_time();
+    record->level = level;
+    record->message = errorText;
+    record->developerMessage = developerText;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_contextIndices.empty())
+            record->tray = static_cast<std::uint8_t>(m_contextIndices[0] + 1);
+        if (m_contextIndices.size() > 1)
+            record->sample = static_cast<std::uint8_t>(m_contextIndices[1] + 1);
+    }
+    record->technician = ClientSideSecurityManager()->currentUserName();
+    record->instrumentID = m_instrument.instrumentSignature().identificationText;
+    record->instrumentType = m_instrument.instrumentType();
+
+    const std::shared_ptr<IErrorLogger> logger = alreadyLogged ? nullptr : GetErrorLogger();
+    if (logger)
+        logger->logError(record);
+    ReportError(record);
+    return logger != nullptr;
+}
+
+void CommonCommandAction::Reset() {
+    std::lock_guard lock(m_mutex);
+    m_errorInfo.reset();
+    m_pauseSignal = false;
+    m_abortRequested = false;
+    m_responseReceived = false;
+}
+
+bool CommonCommandAction::ValidateCommand(std::shared_ptr<IInstrumentCommand>) {
+    return true;
+}
+
+bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command,
+                                     std::shared_ptr<IActionWatcher> watcher, const std::wstring& context) {
+    SetReceivedResponseFlag(false);
+    bool ok = true;
+
+    command->applyContext(context);
+    SetCurrentCommandType(command->commandType());
+    m_instrument.sendCommand(command);
+
+    // The reply wait has no interruption point: an abort request ends it.
+    while (WaitForResponse()) {
+        Publish(watcher, context);
+        if (CheckAbortRequest(false)) {
+            ok = false;
+            break;
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kReplyWaitPublishPeriod, [this] { return m_responseReceived || m_abortRequested; });
+    }
+    if (!ok && CheckForError())
+        SetActionStatus(ActionEndedWithError);
+
+    // The instrument reports the end of an operation through its status, which it refreshes once per
+    // status interval: two intervals let the status catch up with the command.
+    PauseForStatusIntervals();
+
+    if (ok) {
+        while (WaitForOperationFinish()) {
+            Publish(watcher, context);
+            if (CheckAbortRequest(true))
+                ok = false;
+            boost::this_thread::interruption_point();
+            std::this_thread::sleep_for(kOperationPollPeriod);
+            if (!ok)
+                break;
+        }
+    }
+
+    PauseForStatusIntervals();
+
+    if (CheckForError()) {
+        SetActionStatus(ActionEndedWithError);
+        return false;
+    }
+    return ok;
+}
+
+bool CommonCommandAction::CheckForAbort() {
+    std::lock_guard lock(m_mutex);
+    return m_abortRequested;
+}
+
+bool CommonCommandAction::CheckAbortRequest(bool waitForFinish) {
+    if (!CheckForAbort())
+        return false;
+    m_instrument.abort(ElementIndex(), nullptr);
+    if (waitForFinish) {
+        const auto wait = std::max<std::chrono::milliseconds>(
+            std::chrono::milliseconds(2 * std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0)),
+            kShortestAbortWait);
+        while (WaitForOperationFinish())
+            std::this_thread::sleep_for(wait);
+    }
+    SetActionStatus(ActionAborted);
+    return true;
+}
+
+bool CommonCommandAction::CheckForError() {
+    std::lock_guard lock(m_mutex);
+    return m_errorInfo != nullptr;
+}
+
+std::wstring CommonCommandAction::Context() const {
+    std::lock_guard lock(m_mutex);
+    return m_context;
+}
+
+const std::wstring& CommonCommandAction::CurrentCommandType() const {
+    return m_currentCommandType;
+}
+
+std::uint8_t CommonCommandAction::ElementIndex() const {
+    std::lock_guard lock(m_mutex);
+    return m_contextIndices.empty() ? ActionContext::kNone : m_contextIndices[0];
+}
+
+std::uint8_t CommonCommandAction::SampleIndex() const {
+    std::lock_guard lock(m_mutex);
+    return m_contextIndices.size() < 2 ? ActionContext::kNone : m_contextIndices[1];
+}
+
+bool CommonCommandAction::ValidElementIndex() const {
+    std::lock_guard lock(m_mutex);
+    return !m_contextIndices.empty();
+}
+
+bool CommonCommandAction::ValidSampleIndex() const {
+    std::lock_guard lock(m_mutex);
+    return m_contextIndices.size() >= 2;
+}
+
+std::shared_ptr<IErrorLogger> CommonCommandAction::GetErrorLogger() const {
+    std::lock_guard lock(m_mutex);
+    return m_errorLogger;
+}
+
+void CommonCommandAction::SetErrorLogger(std::shared_ptr<IErrorLogger> logger) {
+    std::lock_guard lock(m_mutex);
+    m_errorLogger = std::move(logger);
+}
+
+IInstrument& CommonCommandAction::Instrument() const {
+    return m_instrument;
+}
+
+void CommonCommandAction::Lock() {
+    m_mutex.lock();
+}
+
+void CommonCommandAction::Unlock() {
+    m_mutex.unlock();
+}
+
+void CommonCommandAction::ReportError(std::shared_ptr<ErrorInfo> error) {
+    std::lock_guard lock(m_mutex);
+    m_errorInfo = std::move(error);
+}
+
+void CommonCommandAction::SetActionStatus(ActionStatus status) {
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+}
+
+void CommonCommandAction::Publish(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context) {
+    if (!watcher)
+        return;
+    const std::wstring status = CurrentOperationStatus();
+    {
+        std::lock_guard lock(m_mutex);
+        if (status == m_lastPublishedStatus)
+            return;
+        m_lastPublishedStatus = status;
+    }
+    watcher->onActionStatus(context, status);
+}
+
+std::shared_ptr<ICommandClient> CommonCommandAction::CommandClientFromThis() {
+    std::lock_guard lock(m_mutex);
+    if (!m_commandClient)
+        m_commandClient = std::make_shared<ActionCommandClient>(this);
+    return m_commandClient;
+}
+
+std::shared_ptr<IInstrumentErrorClient> CommonCommandAction::ErrorClientFromThis() {
+    std::lock_guard lock(m_mutex);
+    if (!m_errorClient)
+        m_errorClient = std::make_shared<ActionErrorClient>(this);
+    return m_errorClient;
+}
+
+void CommonCommandAction::SetCurrentCommandType(const std::wstring& type) {
+    m_currentCommandType = type;
+}
+
+void CommonCommandAction::SetReceivedResponseFlag(bool received) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_responseReceived = received;
+    }
+    m_changed.notify_all();
+}
+
+bool CommonCommandAction::WaitForResponse() {
+    std::lock_guard lock(m_mutex);
+    return !m_responseReceived;
+}
+
+void CommonCommandAction::PauseForStatusIntervals() {
+    const std::int64_t interval = std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0);
+    if (interval > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * interval));
+}
+
+} // namespace ORVANTA_CMN

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "framework/ActionDescription.h"
+#include "framework/IAction.h"
+#include "framework/ICommandClient.h"
+#include "framework/IInstrumentErrorClient.h"
+#include "platform/system/Export.h"
+#include "utilities/HVXException.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ORVANTA_CMN {
+
+class IErrorLogger;
+class IInstrument;
+class IInstrumentCommand;
+
+// Base of every action that talks to an instrument: sends commands one at a time through the
+// instrument and waits for each reply while watching for an abort, turns instrument errors into
+// ErrorInfo records for the error logger, and keeps the action's status.
+//
+// Threads: run and RunCommand on the action thread; replies (notify) and instrument errors
+// (processError) on the link's or the instrument's threads; abort and the queries on any thread.
+// Every shared flag lives under the action lock, and no callback is made while it is held.
+//
+// Commands and the instrument are given the small client objects of CommandClientFromThis and
+// ErrorClientFromThis, never the action itself, so that a reply or error that comes after the action
+// is gone is dropped.
+class ORVANTA_EXPORT CommonCommandAction : public virtual IAction,
+                                           public virtual ICommandClient,
+                                           public virtual IInstrumentErrorClient {
+public:
+    CommonCommandAction(const CommonCommandAction&) = delete;
+    CommonCommandAction& operator=(const CommonCommandAction&) = delete;
+    ~CommonCommandAction() override;
+
+    // IAction
+    void abort() override;
+    const ActionDescription& description() const override;
+    std::shared_ptr<ErrorInfo> error() const override;
+    std::wstring getContext() const override;
+    void setContext(const std::wstring& context) override;
+    bool signalPause() override;
+    ActionStatus status() const override;
+
+    // ICommandClient: hands the reply to CheckCommandResponseValidity, then marks it received.
+    void notify(const std::wstring& replyText, bool flag) override;
+
+    // IInstrumentErrorClient
+    std::uint8_t elementIndex() override;
+    // Level 1 or more also asks the action thread to pause and aborts the action. True when the
+    // record was passed to the error logger.
+    bool processError(const std::wstring& errorText, HVXCMN::HVXExceptionLevel level, bool noLogging) override;
+
+protected:
+    // While a reply is awaited the watcher is offered the operation status this often.
+    static constexpr std::chrono::milliseconds kReplyWaitPublishPeriod{50};
+
+    CommonCommandAction(const ActionDescription& description, IInstrument& instrument);
+
+    // Examines each reply as it arrives (on the thread that delivers it).
+    virtual void CheckCommandResponseValidity(const std::wstring& replyText, bool flag) = 0;
+    // A short text of what the action is doing, offered to the watcher; the base has none.
+    virtual std::wstring CurrentOperationStatus();
+    // Appends the numbers of a non-empty context text to the element and sample indices. The list is
+    // never emptied: an action keeps the element and sample of the first context it parsed.
+    virtual void ParseContext(const std::wstring& context);
+    // Records an error (and passes it to the error logger unless alreadyLogged or no logger is set).
+    // True when it was passed to the logger.
+    virtual bool ReportError(const std::wstring& errorText, const std::string& developerText,
+                             HVXCMN::HVXExceptionLevel level, bool alreadyLogged);
+    // Forgets an earlier error, pause signal, abort request and reply.
+    virtual void Reset();
+    // Whether RunCommand should send the command; the base accepts every command.
+    virtual bool ValidateCommand(std::shared_ptr<IInstrumentCommand> command);
+    // True while the instrument is still busy with the operation the last command started.
+    virtual bool WaitForOperationFinish() = 0;
+
+    // Sends one command and waits for its reply, then for the operation to finish, pausing twice the
+    // instrument's status interval after each. False after an abort or when an error is recorded
+    // (the status is then 1 or 0).
+    bool RunCommand(std::shared_ptr<IInstrumentCommand> command, std::shared_ptr<IActionWatcher> watcher,
+                    const std::wstring& context);
+    bool CheckForAbort();
+    bool CheckForError();
+    std::wstring Context() const;
+    // The type of the last command sent; set before it is sent, so reply handlers see their own.
+    // Read it only on the action thread or from a reply handler.
+    const std::wstring& CurrentCommandType() const;
+    // First and second entry of the parsed context; 0xFF when absent.
+    std::uint8_t ElementIndex() const;
+    std::uint8_t SampleIndex() const;
+    bool ValidElementIndex() const;
+    bool ValidSampleIndex() const;
+    std::shared_ptr<IErrorLogger> GetErrorLogger() const;
+    void SetErrorLogger(std::shared_ptr<IErrorLogger> logger);
+    IInstrument& Instrument() const;
+    // The action lock, for subclasses. It is not recursive: release it before calling any operation
+    // of this class.
+    void Lock();
+    void Unlock();
+    void ReportError(std::shared_ptr<ErrorInfo> error);
+    void SetActionStatus(ActionStatus status);
+    // Offers the watcher CurrentOperationStatus when it differs from the last one offered.
+    void Publish(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context);
+    // The receivers to give commands and the instrument; made on first use, one each per action.
+    std::shared_ptr<ICommandClient> CommandClientFromThis();
+    std::shared_ptr<IInstrumentErrorClient> ErrorClientFromThis();
+
+private:
+    class ActionCommandClient;
+    class ActionErrorClient;
+
+    // When an abort is requested: aborts the instrument's element, with waitForFinish waits (twice the
+    // status interval at a time) until the operation has ended, and sets the status to aborted.
+    // Repeats the instrument's abort each time it is called while the request stands.
+    bool CheckAbortRequest(bool waitForFinish);
+    void SetCurrentCommandType(const std::wstring& type);
+    void SetReceivedResponseFlag(bool received);
+    // True while the reply of the current command has not arrived.
+    bool WaitForResponse();
+    // Twice the instrument's status interval; no interruption point.
+    void PauseForStatusIntervals();
+
+    std::wstring m_currentCommandType;
+    IInstrument& m_instrument;
+    const ActionDescription m_actionDescription;
+
+    mutable std::mutex m_mutex;
+    // Signalled when a reply arrives or an abort is requested.
+    std::condition_variable m_changed;
+    std::vector<std::uint8_t> m_contextIndices;
+    std::wstring m_lastPublishedStatus;
+    ActionStatus m_status = ActionNotStarted;
+    bool m_pauseSignal = false;
+    bool m_abortRequested = false;
+    std::shared_ptr<ErrorInfo> m_errorInfo;
+    std::shared_ptr<IErrorLogger> m_errorLogger;
+    bool m_responseReceived = false;
+    std::wstring m_context;
+    std::shared_ptr<ActionCommandClient> m_commandClient;
+    std::shared_ptr<ActionErrorClient> m_errorClient;
+};
+
+} // namespace ORVANTA_CMN

@@ -1,0 +1,397 @@
+#include "framework/CommunicationsInterface.h"
+
+#include "framework/CommandResponse.h"
+#include "framework/DefaultStatusQuery.h"
+#include "framework/ICommandClient.h"
+#include "framework/ICommandResponseClient.h"
+#include "framework/IInstrumentCommand.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "utilities/StringUtilities.h"
+
+#include <algorithm>
+#include <limits>
+#include <locale>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace ORVANTA_CMN {
+
+namespace {
+
+constexpr const char* kModuleName = "orvantacmn";
+
+// Milliseconds x baud per character: twelve bit times, a ten-bit character and a margin.
+constexpr std::uint32_t kCharacterTimeFactor = 12000;
+// Every reply body starts with the command code the instrument echoes; those characters are free.
+constexpr std::size_t kEchoedCodeLength = 3;
+constexpr wchar_t kFrameEnd = L'\r';
+
+// Keeps poll deadlines representable whatever interval a driver asks for.
+constexpr std::int64_t kLongestPollInterval = std::int64_t(100) * 365 * 24 * 3600 * 1000;
+
+std::wstring userMessage(unsigned id) {
+    const std::locale global;
+    std::wstring text;
+    HVXCMN::FormatStringW(text, id, kModuleName, &global);
+    return text;
+}
+
+bool isReplyHexDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
+}
+
+// A positive decimal number that fits 32 bits, or 0.
+std::uint32_t parseBaudRate(const std::wstring& field) {
+    if (field.empty() || field.size() > 10)
+        return 0;
+    std::uint64_t value = 0;
+    for (wchar_t c : field) {
+        if (c < L'0' || c > L'9')
+            return 0;
+        value = value * 10 + std::uint64_t(c - L'0');
+    }
+    return value <= std::numeric_limits<std::uint32_t>::max() ? std::uint32_t(value) : 0;
+}
+
+} // namespace
+
+CommunicationsInterface::CommunicationsInterface(std::shared_ptr<ICommandResponseClient> client,
+                                                 const InstrumentSignature& signature,
+                                                 unsigned statusReplyLength,
+                                                 const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&)
+    : m_signature(signature),
+      m_statusQuery(DefaultStatusQuery::create(signature.addressText, statusReplyLength)),
+      m_responseClient(std::move(client)) {}
+
+CommunicationsInterface::~CommunicationsInterface() {
+    disconnect();
+}
+
+void CommunicationsInterface::allowCommunications() {
+    {
+        std::lock_guard lock(m_linkMutex);
+        m_communicationsAllowed = true;
+    }
+    m_workCondition.notify_all();
+}
+
+void CommunicationsInterface::disconnect() {
+    std::lock_guard threadLock(m_threadMutex);
+    if (!m_threadStarted)
+        return;
+    RequestStop();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+HVXCMN::IPortWatcher* CommunicationsInterface::portWatcher() {
+    return this;
+}
+
+void CommunicationsInterface::sendCommand(std::shared_ptr<IInstrumentCommand> command) {
+    if (!command)
+        return;
+    std::unique_lock<std::mutex> lock(m_linkMutex, std::defer_lock);
+    try {
+        lock.lock();
+    } catch (const std::system_error& error) {
+        BOOST_THROW_EXCEPTION(ResourceError("CommunicationsInterface::sendCommand() : unable to aquire mutex",
+                                            kMsgCommunicationsResource, HVXCMN::HVXLevel0, error));
+    }
+    m_commandQueue.push_back(std::move(command));
+    lock.unlock();
+    m_workCondition.notify_all();
+}
+
+void CommunicationsInterface::setResponseClient(std::shared_ptr<ICommandResponseClient> client) {
+    if (!client)
+        return;
+    {
+        std::lock_guard lock(m_clientMutex);
+        if (m_responseClient)
+            return;
+        m_responseClient = std::move(client);
+    }
+    ConnectToPort();
+}
+
+void CommunicationsInterface::setResponseStartCharacter(const std::wstring& text) {
+    if (text.empty())
+        return;
+    std::lock_guard lock(m_linkMutex);
+    m_responseStartCharacter = text.front();
+}
+
+void CommunicationsInterface::setSimulatorInput(HVXCMN::IPortWatcher*) {}
+
+void CommunicationsInterface::setStatusQuery(std::shared_ptr<IInstrumentCommand> query,
+                                             std::int64_t intervalMs) {
+    {
+        std::lock_guard lock(m_linkMutex);
+        m_statusQuery = std::move(query);
+        m_pollInterval = intervalMs;
+    }
+    m_workCondition.notify_all();
+}
+
+void CommunicationsInterface::onNewInput(const std::wstring& input) {
+    std::unique_lock lock(m_linkMutex);
+    for (wchar_t c : input) {
+        switch (m_receiveState) {
+        case ReceiveState::WaitingForFrame:
+            if (c == m_responseStartCharacter) {
+                m_replyBuffer.clear();
+                m_receiveState = ReceiveState::ExpectingAddress;
+            }
+            break;
+        case ReceiveState::ExpectingAddress:
+            m_receiveState = !m_signature.addressText.empty() && c == m_signature.addressText.front()
+                                 ? ReceiveState::CollectingBody
+                                 : ReceiveState::WaitingForFrame;
+            break;
+        case ReceiveState::CollectingBody:
+            if (c == kFrameEnd) {
+                m_receiveState = ReceiveState::WaitingForFrame;
+                // Nothing has been sent yet: the frame answers nothing of ours.
+                if (!m_currentCommand)
+                    break;
+                // By order alone: the frame belongs to the command last sent, even after its time-out.
+                const std::uint64_t closed = m_exchangeOpen ? m_exchange : 0;
+                m_exchangeOpen = false;
+                const auto response =
+                    std::make_shared<CommandResponse>(m_currentCommand->commandClient(), m_replyBuffer);
+                lock.unlock();
+                DeliverResponse(response);
+                SignalReplyFinished(closed);
+                lock.lock();
+            } else if (!m_currentCommand || m_replyBuffer.size() > m_currentReplyLength) {
+                m_receiveState = ReceiveState::WaitingForFrame;
+            } else if (m_replyBuffer.size() < kEchoedCodeLength || isReplyHexDigit(c)) {
+                m_replyBuffer.push_back(c);
+            } else {
+                m_receiveState = ReceiveState::WaitingForFrame;
+            }
+            break;
+        }
+    }
+}
+
+unsigned CommunicationsInterface::ReplyTimeout(unsigned responseTimeout, std::size_t textLength,
+                                               unsigned expectedReplyLength,
+                                               const std::wstring& portOptions) {
+    std::vector<std::wstring> fields;
+    HVXCMN::ParseStringW(portOptions, L',', fields);
+    std::uint32_t baud = fields.empty() ? 0 : parseBaudRate(fields.front());
+    if (baud == 0)
+        baud = kDefaultBaudRate;
+    const std::uint32_t characters = std::uint32_t(textLength) + std::uint32_t(expectedReplyLength);
+    return std::uint32_t(responseTimeout) + characters * kCharacterTimeFactor / baud;
+}
+
+void CommunicationsInterface::OnResponseFinished() {}
+
+void CommunicationsInterface::ConnectToPort() {
+    std::lock_guard threadLock(m_threadMutex);
+    if (m_threadStarted)
+        return;
+    try {
+        m_thread = std::thread(&CommunicationsInterface::CommunicationsThread, this);
+    } catch (const std::system_error& error) {
+        BOOST_THROW_EXCEPTION(ResourceError(
+            "CommunicationsInterface::ConnectToPort() : unable to start instrument communications thread",
+            kMsgThreadNotStarted, HVXCMN::HVXLevel0, error));
+    }
+    m_threadStarted = true;
+}
+
+bool CommunicationsInterface::threadStarted() const {
+    std::lock_guard threadLock(m_threadMutex);
+    return m_threadStarted;
+}
+
+void CommunicationsInterface::setCommunicationsLossInterval(std::chrono::milliseconds interval) {
+    std::lock_guard lock(m_linkMutex);
+    m_lossInterval = interval;
+}
+
+HVXCMN::HVXResourceException CommunicationsInterface::ResourceError(const std::string& context,
+                                                                    unsigned stringId,
+                                                                    HVXCMN::HVXExceptionLevel level,
+                                                                    const std::exception& cause) {
+    HVXCMN::HVXResourceException exception(context + " due to thread_resource_error '" + cause.what() +
+                                           "'.\n");
+    exception << HVXCMN::tagExceptionLevel(level) << HVXCMN::tagUserMessage(userMessage(stringId))
+              << HVXCMN::tagNestedException(boost::current_exception());
+    return exception;
+}
+
+void CommunicationsInterface::LogThreadEnd(const std::string& threadName, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (HVXCMN::HVXException& exception) {
+        const HVXCMN::HVXExceptionLevel* level = boost::get_error_info<HVXCMN::tagExceptionLevel>(exception);
+        if (level && *level == HVXCMN::HVXLevel2)
+            exception << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+        HVXCMN::GetExceptionLogger().logException(exception);
+    } catch (const std::system_error& cause) {
+        HVXCMN::GetExceptionLogger().logException(ResourceError(
+            threadName + " : unable to acquire mutex", kMsgCommunicationsResource, HVXCMN::HVXLevel1, cause));
+    } catch (const std::exception& cause) {
+        // Raised by a driver's callback: the thread ends all the same, and someone should know why.
+        HVXCMN::HVXResourceException exception(threadName + " : thread ended due to std::exception '" +
+                                               cause.what() + "'.\n");
+        exception << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1)
+                  << HVXCMN::tagNestedException(boost::current_exception());
+        HVXCMN::GetExceptionLogger().logException(exception);
+    } catch (...) {
+        HVXCMN::HVXResourceException exception(threadName + " : thread ended due to an unknown exception.\n");
+        exception << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+        HVXCMN::GetExceptionLogger().logException(exception);
+    }
+}
+
+void CommunicationsInterface::CommunicationsThread() {
+    try {
+        RunCommunications();
+    } catch (...) {
+        LogThreadEnd("CommunicationsInterface::InstrumentCommThread()", std::current_exception());
+    }
+}
+
+void CommunicationsInterface::RunCommunications() {
+    using Clock = std::chrono::steady_clock;
+
+    std::unique_lock lock(m_linkMutex);
+    std::int64_t pollDuration = m_pollInterval;
+    lock.unlock();
+    Clock::time_point pollStart = Clock::now();
+    Clock::time_point lossStart = pollStart;
+    bool lossSignalled = false;
+
+    for (;;) {
+        bool pollDue = false;
+        bool querySet = false;
+        std::chrono::milliseconds lossInterval{0};
+        std::uint64_t exchange = 0;
+        unsigned replyTimeout = 0;
+
+        lock.lock();
+        // Wait for something to send: a queued command, or the status query once its period has run.
+        for (;;) {
+            if (m_stopRequested)
+                return;
+            if (m_pollInterval != pollDuration) {
+                pollDuration = m_pollInterval;
+                pollStart = Clock::now();
+            }
+            querySet = m_statusQuery != nullptr;
+            if (m_communicationsAllowed) {
+                const Clock::time_point pollAt =
+                    pollStart + std::chrono::milliseconds(
+                                    std::clamp<std::int64_t>(pollDuration, 0, kLongestPollInterval));
+                pollDue = querySet && m_commandQueue.empty() && Clock::now() >= pollAt;
+                if (pollDue || !m_commandQueue.empty())
+                    break;
+                if (querySet) {
+                    m_workCondition.wait_until(lock, pollAt);
+                    continue;
+                }
+            }
+            m_workCondition.wait(lock);
+        }
+        lossInterval = m_lossInterval;
+
+        // A queued command waits while a poll is due; the status query itself is never queued.
+        const std::shared_ptr<IInstrumentCommand> command = pollDue ? m_statusQuery : m_commandQueue.front();
+        const std::wstring text = command->commandText();
+        m_currentCommand = command;
+        const unsigned replyLength = command->expectedReplyLength();
+        m_currentReplyLength = replyLength;
+        exchange = ++m_exchange;
+        m_exchangeOpen = true;
+        const unsigned responseTimeout = command->responseTimeout();
+        if (!pollDue)
+            m_commandQueue.pop_front();
+        lock.unlock();
+
+        // The transport is asked and used without the link mutex: a port may deliver input while it
+        // holds its own lock, and a transport may wait here (the Ethernet server for an earlier reply
+        // to the same address) for input that must still reach onNewInput.
+        replyTimeout =
+            ReplyTimeout(responseTimeout, text.size(), replyLength, GetPortOptions(m_signature.portName));
+        SendOutput(text);
+
+        bool answered = false;
+        {
+            std::unique_lock replyLock(m_replyMutex);
+            answered = m_replyCondition.wait_for(replyLock, std::chrono::milliseconds(replyTimeout), [&] {
+                return m_finishedExchange >= exchange || m_stopRequested;
+            });
+        }
+        if (m_stopRequested)
+            return;
+
+        if (!answered) {
+            std::shared_ptr<ICommandResponse> response;
+            lock.lock();
+            // The reply may have finished between the end of the wait and here.
+            if (m_exchangeOpen) {
+                m_exchangeOpen = false;
+                m_replyBuffer.clear();
+                m_receiveState = ReceiveState::WaitingForFrame;
+                response = std::make_shared<CommandResponse>(command->commandClient(), std::wstring());
+            }
+            lock.unlock();
+            if (response) {
+                DeliverResponse(response);
+                SignalReplyFinished(exchange);
+            } else {
+                answered = true;
+            }
+        }
+        if (answered) {
+            lossStart = Clock::now();
+            lossSignalled = false;
+        }
+        if (pollDue)
+            pollStart = Clock::now();
+        if (querySet && !lossSignalled && Clock::now() - lossStart >= lossInterval) {
+            SignalCommunicationsLoss();
+            lossSignalled = true;
+        }
+    }
+}
+
+void CommunicationsInterface::DeliverResponse(const std::shared_ptr<ICommandResponse>& response) {
+    std::lock_guard lock(m_clientMutex);
+    if (m_responseClient)
+        m_responseClient->processCommandResponse(response);
+}
+
+void CommunicationsInterface::SignalReplyFinished(std::uint64_t exchange) {
+    std::lock_guard lock(m_replyMutex);
+    if (exchange > m_finishedExchange) {
+        m_finishedExchange = exchange;
+        m_replyCondition.notify_all();
+    }
+    OnResponseFinished();
+}
+
+void CommunicationsInterface::SignalCommunicationsLoss() {
+    std::lock_guard lock(m_clientMutex);
+    if (m_responseClient)
+        m_responseClient->signalCommunicationsLoss();
+}
+
+void CommunicationsInterface::RequestStop() {
+    {
+        std::lock_guard lock(m_linkMutex);
+        m_stopRequested = true;
+    }
+    m_workCondition.notify_all();
+    { std::lock_guard lock(m_replyMutex); }
+    m_replyCondition.notify_all();
+}
+
+} // namespace ORVANTA_CMN

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/system/Export.h"
+
+#include <memory>
+#include <string>
+
+namespace ORVANTA_CMN {
+
+class ICommandClient;
+
+// One finished exchange: the reply body (empty after a time-out) and the receiver named by the
+// command it answers.
+class ORVANTA_EXPORT ICommandResponse {
+public:
+    virtual ~ICommandResponse() = default;
+    virtual std::shared_ptr<ICommandClient> commandClient() = 0;
+    virtual std::wstring responseText() = 0;
+};
+
+} // namespace ORVANTA_CMN

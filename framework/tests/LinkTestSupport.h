@@ -1,0 +1,117 @@
+#pragma once
+
+// Shared pieces of the communication-link tests: a command with chosen properties, a command client
+// and a response client that record what reaches them, and waits with deadlines on both.
+
+#include "framework/ICommandClient.h"
+#include "framework/ICommandResponse.h"
+#include "framework/ICommandResponseClient.h"
+#include "framework/IInstrumentCommand.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace linktest {
+
+// Long enough for a loaded sanitizer build, short enough that a lost event fails the test quickly.
+constexpr std::chrono::seconds kEventDeadline{10};
+
+class TestCommand : public ORVANTA_CMN::IInstrumentCommand {
+public:
+    TestCommand(std::wstring text, unsigned replyLength, unsigned responseTimeout,
+                std::shared_ptr<ORVANTA_CMN::ICommandClient> client = nullptr)
+        : m_text(std::move(text)), m_replyLength(replyLength), m_responseTimeout(responseTimeout),
+          m_client(std::move(client)) {}
+
+    std::wstring commandText() override { return m_text; }
+    const std::wstring& commandType() override { return m_type; }
+    std::shared_ptr<ORVANTA_CMN::ICommandClient> commandClient() override { return m_client; }
+    unsigned expectedReplyLength() override { return m_replyLength; }
+    void setCommandClient(std::shared_ptr<ORVANTA_CMN::ICommandClient> client) override { m_client = client; }
+    void applyContext(const std::wstring&) override {}
+    unsigned responseTimeout() override { return m_responseTimeout; }
+
+private:
+    const std::wstring m_text;
+    const std::wstring m_type = L"TC";
+    const unsigned m_replyLength;
+    const unsigned m_responseTimeout;
+    std::shared_ptr<ORVANTA_CMN::ICommandClient> m_client;
+};
+
+// Names the command a response was delivered for.
+class TagClient : public ORVANTA_CMN::ICommandClient {
+public:
+    explicit TagClient(std::wstring tag) : m_tag(std::move(tag)) {}
+    void notify(const std::wstring&, bool) override {}
+    const std::wstring& tag() const { return m_tag; }
+
+private:
+    const std::wstring m_tag;
+};
+
+struct Delivered {
+    std::wstring tag; // of the command's TagClient; empty when the response had no client
+    std::wstring text;
+};
+
+class RecordingResponseClient : public ORVANTA_CMN::ICommandResponseClient {
+public:
+    void processCommandResponse(std::shared_ptr<ORVANTA_CMN::ICommandResponse> response) override {
+        const auto client = std::dynamic_pointer_cast<TagClient>(response->commandClient());
+        {
+            std::lock_guard lock(m_mutex);
+            m_responses.push_back({client ? client->tag() : std::wstring(), response->responseText()});
+        }
+        m_changed.notify_all();
+    }
+
+    void signalCommunicationsLoss() override {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_losses;
+            m_responsesAtLoss.push_back(m_responses.size());
+        }
+        m_changed.notify_all();
+    }
+
+    bool waitForResponses(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kEventDeadline, [&] { return m_responses.size() >= count; });
+    }
+
+    bool waitForLosses(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kEventDeadline, [&] { return m_losses >= count; });
+    }
+
+    std::vector<Delivered> responses() {
+        std::lock_guard lock(m_mutex);
+        return m_responses;
+    }
+
+    int losses() {
+        std::lock_guard lock(m_mutex);
+        return m_losses;
+    }
+
+    // How many responses had been delivered when each loss was signalled.
+    std::vector<std::size_t> responsesAtLoss() {
+        std::lock_guard lock(m_mutex);
+        return m_responsesAtLoss;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Delivered> m_responses;
+    std::vector<std::size_t> m_responsesAtLoss;
+    int m_losses = 0;
+};
+
+} // namespace linktest

@@ -1,0 +1,216 @@
+#include "hvxports/HVXFilePort.h"
+
+#include "hvxports/HVXPortType.h"
+#include "hvxports/PortErrors.h"
+#include "platform/system/Format.h"
+#include "utilities/StringUtilities.h"
+
+#include <cerrno>
+#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace HVXCMN {
+
+namespace pe = porterrors;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    // Closes now and reports the error a close can carry (a delayed write failure).
+    void close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            throw std::system_error(errno, std::generic_category(), "close");
+    }
+
+private:
+    int m_fd;
+};
+
+int openForAppend(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
+} // namespace
+
+HVXFilePort::HVXFilePort(const std::wstring& name)
+    : m_portName(name), m_path(platform::format::wideToUtf8(name)) {
+    m_writeThread = std::thread(&HVXFilePort::WriteThread, this);
+}
+
+HVXFilePort::~HVXFilePort() {
+    stopWriteThread();
+}
+
+bool HVXFilePort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
+    auto lock = pe::acquire(m_mutex, m_path, m_portName, "HVXFilePort::addPortWatcher() : unable to acquire mutex",
+                            pe::kMsgFileResource);
+    if (!m_watchers.count(&watcher) && !Connect())
+        return false;
+    m_watchers[&watcher] = address;
+    return true;
+}
+
+void HVXFilePort::disconnect() {
+    stopWriteThread();
+}
+
+unsigned HVXFilePort::getWatcherCount() const {
+    auto lock = pe::acquire(m_mutex, m_path, m_portName,
+                            "HVXFilePort::getWatcherCount() : unable to acquire mutex", pe::kMsgFileResource);
+    if (m_watchers.empty() && !m_queue.empty() && !m_writerFailed && !m_stop)
+        return kPendingOutputCount;
+    return static_cast<unsigned>(m_watchers.size());
+}
+
+void HVXFilePort::getPortState(std::wstring& state) const {
+    state.clear();
+}
+
+std::wstring HVXFilePort::getPortType() const {
+    return portTypeName(HVXPortFile);
+}
+
+bool HVXFilePort::isAddressAvailable(unsigned) const {
+    return true;
+}
+
+void HVXFilePort::removePortWatcher(IPortWatcher& watcher) {
+    auto lock = pe::acquire(m_mutex, m_path, m_portName,
+                            "HVXFilePort::removePortWatcher() : unable to acquire mutex", pe::kMsgFileResource);
+    m_watchers.erase(&watcher);
+}
+
+bool HVXFilePort::setMaxWatchers(unsigned) {
+    return false;
+}
+
+void HVXFilePort::setPortState(const std::wstring&) {}
+
+void HVXFilePort::allowOutput() {}
+
+bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool) {
+    auto lock = pe::acquire(m_mutex, m_path, m_portName, "HVXFilePort::sendOutput() : unable to acquire mutex",
+                            pe::kMsgFileResource);
+    if (m_writerFailed || m_stop)
+        return false;
+    m_queue.push_back(WStringToString(text));
+    m_wake.notify_one();
+    return true;
+}
+
+bool HVXFilePort::Connect() {
+    FileDescriptor file(openForAppend(m_path));
+    return file.get() >= 0;
+}
+
+void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
+    openFailed = false;
+    FileDescriptor file(openForAppend(m_path));
+    if (file.get() < 0) {
+        openFailed = true;
+        throw std::system_error(errno, std::generic_category(), "open");
+    }
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file.get(), data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "write");
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    file.close();
+}
+
+void HVXFilePort::WriteThread() {
+    // Set while the file cannot be opened, so a lasting failure is logged once, not at every retry.
+    bool openFailureLogged = false;
+    try {
+        for (;;) {
+            std::string text;
+            {
+                auto lock = pe::acquire(m_mutex, m_path, m_portName,
+                                        "HVXFilePort::WriteThread() : unable to acquire mutex", pe::kMsgFileWrite);
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                // The text stays queued until it is written, so the port keeps counting it.
+                text = m_queue.front();
+            }
+            if (!text.empty()) {
+                bool openFailed = false;
+                try {
+                    writeText(text, openFailed);
+                    openFailureLogged = false;
+                } catch (const std::system_error& e) {
+                    const std::string caught = e.what();
+                    if (!openFailed)
+                        throw;
+                    if (!openFailureLogged) {
+                        pe::log(pe::makeError<HVXHardwareException>(
+                                    m_path, m_portName, "HVXFilePort::WriteThread() : unable to open file",
+                                    pe::kCauseSystem, pe::kMsgFileWrite, &caught)
+                                << tagErrorCode(static_cast<std::uint32_t>(e.code().value()))
+                                << tagNestedException(boost::current_exception()));
+                        openFailureLogged = true;
+                    }
+                    // Kept at the front and tried again later, unless the port closes meanwhile.
+                    std::unique_lock lock(m_mutex);
+                    if (m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop; }))
+                        return;
+                    continue;
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            m_queue.pop_front();
+        }
+    } catch (const HVXResourceException& e) {
+        markWriterFailed();
+        pe::log(e);
+    } catch (const std::system_error& e) {
+        markWriterFailed();
+        const std::string caught = e.what();
+        pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName, "HVXFilePort::WriteThread() : unable to write",
+                                                    pe::kCauseSystem, pe::kMsgFileWrite, &caught)
+                << tagErrorCode(static_cast<std::uint32_t>(e.code().value()))
+                << tagNestedException(boost::current_exception()));
+    } catch (const std::exception& e) {
+        markWriterFailed();
+        const std::string caught = e.what();
+        pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName, "HVXFilePort::WriteThread() : unable to write",
+                                                    pe::kCauseStd, pe::kMsgFileWrite, &caught)
+                << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXFilePort::markWriterFailed() {
+    std::lock_guard lock(m_mutex);
+    m_writerFailed = true;
+}
+
+void HVXFilePort::stopWriteThread() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_writeThread.joinable())
+        m_writeThread.join();
+}
+
+} // namespace HVXCMN

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "hvxports/IPort.h"
+#include "hvxports/IPortTalker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace HVXCMN {
+
+// Port kind 2: appends every text sent to the file whose path is the port's name. The write thread
+// opens the file, writes one text and closes it again, so other programs can read the file at any
+// time. It never produces input. Internal to the port library; reached through IPortManager.
+class HVXFilePort : public IPort, public IPortTalker {
+public:
+    // Starts the write thread; nothing is opened yet.
+    explicit HVXFilePort(const std::wstring& name);
+    HVXFilePort(const HVXFilePort&) = delete;
+    HVXFilePort& operator=(const HVXFilePort&) = delete;
+    ~HVXFilePort() override;
+
+    // Tries the file once for a new watcher: false when it cannot be opened for appending.
+    bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
+    void disconnect() override;
+    // With no watchers but texts still to write: 2.
+    unsigned getWatcherCount() const override;
+    void getPortState(std::wstring& state) const override;
+    std::wstring getPortType() const override;
+    bool isAddressAvailable(unsigned address) const override;
+    void removePortWatcher(IPortWatcher& watcher) override;
+    bool setMaxWatchers(unsigned maximum) override;
+    void setPortState(const std::wstring& state) override;
+
+    void allowOutput() override;
+    // Appends the text (its characters' low 8 bits) to the queue; false once the write thread has
+    // ended after a write error. The device and front are ignored.
+    bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
+                    bool front) override;
+
+private:
+    // Waits after a failed open before the same text is tried again.
+    static constexpr std::chrono::milliseconds kRetryInterval{1000};
+    // Reported while no watcher is left but texts wait, so the manager keeps the port.
+    static constexpr unsigned kPendingOutputCount = 2;
+
+    // Whether the file can be opened for appending (created when missing).
+    bool Connect();
+    void WriteThread();
+    // Appends the text; throws std::system_error when the file cannot be opened (openFailed set) or
+    // written.
+    void writeText(const std::string& text, bool& openFailed) const;
+    void stopWriteThread();
+    // The write thread is ending after an error: output is refused from now on. Set before the error
+    // is logged, so whoever sees the log sees the refusal.
+    void markWriterFailed();
+
+    const std::wstring m_portName;
+    // The name as a file system path (UTF-8); also the source of technical texts.
+    const std::string m_path;
+
+    mutable std::mutex m_mutex; // guards everything below
+    std::condition_variable m_wake;
+    std::deque<std::string> m_queue;
+    std::map<IPortWatcher*, unsigned> m_watchers;
+    bool m_stop = false;
+    bool m_writerFailed = false;
+    std::thread m_writeThread;
+};
+
+} // namespace HVXCMN

@@ -1,0 +1,258 @@
+#include "hvxports/HVXSimulatedSerialPort.h"
+
+#include "hvxports/HVXPortType.h"
+#include "hvxports/IPortSimulatedDevice.h"
+#include "hvxports/PortErrors.h"
+#include "hvxports/SerialOptions.h"
+#include "hvxports/SimulatedPortOutput.h"
+#include "utilities/StringUtilities.h"
+
+#include <boost/thread/exceptions.hpp>
+
+#include <vector>
+
+namespace HVXCMN {
+
+namespace pe = porterrors;
+
+namespace {
+constexpr std::size_t kDuplexField = 4;
+}
+
+HVXSimulatedSerialPort::HVXSimulatedSerialPort(const std::wstring& name)
+    : m_portName(name), m_source(WStringToString(name)) {}
+
+HVXSimulatedSerialPort::~HVXSimulatedSerialPort() {
+    disconnect();
+}
+
+bool HVXSimulatedSerialPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
+    auto lock = pe::acquire(m_lifecycleMutex, m_source, m_portName,
+                            "HVXSimulatedSerialPort::addPortWatcher() : unable to acquire mutex",
+                            pe::kMsgSerialResource);
+    if (m_watchers.isFull())
+        return false;
+    if (m_watchers.contains(&watcher))
+        return true;
+    if (!m_connected)
+        Connect();
+    return m_watchers.add(&watcher, address) != PortWatcherTable::AddResult::Full;
+}
+
+void HVXSimulatedSerialPort::disconnect() {
+    std::lock_guard lifecycle(m_lifecycleMutex);
+    if (m_connected) {
+        stopWriteThread();
+        m_connected = false;
+    }
+    std::lock_guard lock(m_stateMutex);
+    while (!m_queue.empty()) {
+        if (const std::shared_ptr<IPortSimulatedDevice> device = m_queue.front()->device())
+            device->setRecipient(nullptr);
+        m_queue.pop_front();
+    }
+}
+
+unsigned HVXSimulatedSerialPort::getWatcherCount() const {
+    const unsigned count = m_watchers.count();
+    if (count != 0)
+        return count;
+    auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                            "HVXSimulatedSerialPort::getWatcherCount() : unable to acquire mutex",
+                            pe::kMsgSerialResource);
+    return !m_queue.empty() && !m_writerFailed ? 1 : 0;
+}
+
+void HVXSimulatedSerialPort::getPortState(std::wstring& state) const {
+    std::lock_guard lock(m_stateMutex);
+    state = m_options;
+}
+
+std::wstring HVXSimulatedSerialPort::getPortType() const {
+    return portTypeName(HVXPortSimulatedSerial);
+}
+
+bool HVXSimulatedSerialPort::isAddressAvailable(unsigned address) const {
+    return m_watchers.isAddressAvailable(address);
+}
+
+void HVXSimulatedSerialPort::removePortWatcher(IPortWatcher& watcher) {
+    m_watchers.remove(&watcher);
+}
+
+bool HVXSimulatedSerialPort::setMaxWatchers(unsigned maximum) {
+    return m_watchers.setMaximum(maximum);
+}
+
+void HVXSimulatedSerialPort::setPortState(const std::wstring& state) {
+    std::lock_guard lock(m_stateMutex);
+    m_options = state;
+    applyOptions();
+}
+
+void HVXSimulatedSerialPort::allowOutput() {
+    {
+        auto lock = pe::acquire(m_outputMutex, m_source, m_portName,
+                                "HVXSimulatedSerialPort::allowOutput() : unable to acquire mutex",
+                                pe::kMsgSerialResource);
+        m_outputAllowed = true;
+    }
+    m_outputSignal.notify_all();
+}
+
+bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
+                                        const std::shared_ptr<IPortSimulatedDevice>& device, bool front) {
+    if (!device)
+        return false;
+    {
+        auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                                "HVXSimulatedSerialPort::sendOutput() : unable to acquire mutex",
+                                pe::kMsgSerialResource);
+        if (m_writerFailed)
+            return false;
+        device->setRecipient(this);
+        auto output = std::make_shared<SimulatedPortOutput>(text, device);
+        if (front)
+            m_queue.push_front(std::move(output));
+        else
+            m_queue.push_back(std::move(output));
+    }
+    m_queueSignal.notify_all();
+    return true;
+}
+
+void HVXSimulatedSerialPort::write(const std::string& bytes) {
+    if (bytes.empty())
+        return;
+    const std::wstring input = StringToWString(bytes);
+    // A watcher that cannot take its lock ends this delivery; the next piece goes to everyone again.
+    auto logResourceError = [&](const std::string& caught) {
+        pe::log(pe::makeError<HVXResourceException>(
+                    m_source, m_portName,
+                    "HVXSimulatedSerialPort::Readcomplete() : unable to acquire mutex Input = " + bytes,
+                    pe::kCauseThreadResource, pe::kMsgSerialResource, &caught)
+                << tagNestedException(boost::current_exception()));
+    };
+    try {
+        m_watchers.deliver(input);
+    } catch (const std::system_error& e) {
+        logResourceError(e.what());
+    } catch (const boost::thread_resource_error& e) {
+        logResourceError(e.what());
+    }
+}
+
+void HVXSimulatedSerialPort::Connect() {
+    {
+        std::lock_guard lock(m_stateMutex);
+        applyOptions();
+        m_writerFailed = false;
+    }
+    {
+        std::lock_guard lock(m_outputMutex);
+        m_outputAllowed = false;
+    }
+    m_stopping = false;
+    try {
+        m_writeThread = std::thread(&HVXSimulatedSerialPort::WriteThread, this);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_source, m_portName, "HVXSimulatedSerialPort::Connect() : unable to connect",
+                                  pe::kCauseThreadResource, pe::kMsgSerialConnect, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+    m_connected = true;
+    allowOutput();
+}
+
+void HVXSimulatedSerialPort::applyOptions() {
+    std::vector<std::wstring> fields;
+    ParseStringW(m_options, L',', fields);
+    m_halfDuplex = false;
+    if (fields.size() > kDuplexField)
+        m_halfDuplex = ConvertDuplexField(fields[kDuplexField]).value_or(false);
+}
+
+void HVXSimulatedSerialPort::WriteThread() {
+    try {
+        bool written = false;
+        for (;;) {
+            bool halfDuplex = false;
+            {
+                auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                        pe::kMsgSerialWrite);
+                halfDuplex = m_halfDuplex;
+            }
+            if (halfDuplex && written) {
+                // Goes on after the wait whether or not allowOutput came.
+                auto lock = pe::acquire(m_outputMutex, m_source, m_portName,
+                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                        pe::kMsgSerialWrite);
+                m_outputSignal.wait_for(lock, kAllowOutputWait,
+                                        [this] { return m_outputAllowed || m_stopping; });
+            }
+            written = true;
+
+            std::shared_ptr<SimulatedPortOutput> output;
+            {
+                auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                        pe::kMsgSerialWrite);
+                // Empty texts are dropped without ending the wait for a text to send.
+                for (;;) {
+                    m_queueSignal.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                    if (m_stopping)
+                        return;
+                    output = m_queue.front();
+                    m_queue.pop_front();
+                    if (!output->text().empty())
+                        break;
+                }
+            }
+            {
+                std::lock_guard lock(m_outputMutex);
+                m_outputAllowed = false;
+            }
+            output->device()->write(output->text());
+        }
+    } catch (const HVXResourceException& e) {
+        markWriterFailed();
+        pe::log(e);
+    } catch (const std::exception& e) {
+        markWriterFailed();
+        const std::string caught = e.what();
+        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
+                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
+                                                    pe::kCauseStd, pe::kMsgSerialWrite, &caught)
+                << tagNestedException(boost::current_exception()));
+    } catch (...) {
+        markWriterFailed();
+        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
+                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
+                                                    pe::kCauseStd, pe::kMsgSerialWrite)
+                << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXSimulatedSerialPort::markWriterFailed() {
+    std::lock_guard lock(m_stateMutex);
+    m_writerFailed = true;
+}
+
+void HVXSimulatedSerialPort::stopWriteThread() {
+    m_stopping = true;
+    {
+        std::lock_guard lock(m_outputMutex);
+    }
+    {
+        std::lock_guard lock(m_stateMutex);
+    }
+    m_outputSignal.notify_all();
+    m_queueSignal.notify_all();
+    if (m_writeThread.joinable())
+        m_writeThread.join();
+}
+
+} // namespace HVXCMN

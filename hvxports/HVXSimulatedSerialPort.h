@@ -1,0 +1,91 @@
+#pragma once
+
+#include "hvxports/IPort.h"
+#include "hvxports/IPortTalker.h"
+#include "hvxports/ISimulatorDataRecipient.h"
+#include "hvxports/PortWatcherTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace HVXCMN {
+
+class SimulatedPortOutput;
+
+// Port kind 3: behaves towards drivers like a serial port, but every text sent goes to the simulated
+// device named with it, and what the device writes back is delivered to the watchers. No device is
+// opened; of the option text only the half-duplex field counts. Internal to the port library.
+//
+// Threads: the write thread calls the device's write with no port lock held; the device's own thread
+// calls write (as ISimulatorDataRecipient) to deliver its output; callers use the rest.
+class HVXSimulatedSerialPort : public IPort, public IPortTalker, public ISimulatorDataRecipient {
+public:
+    explicit HVXSimulatedSerialPort(const std::wstring& name);
+    HVXSimulatedSerialPort(const HVXSimulatedSerialPort&) = delete;
+    HVXSimulatedSerialPort& operator=(const HVXSimulatedSerialPort&) = delete;
+    ~HVXSimulatedSerialPort() override;
+
+    bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
+    // Stops the write thread and drops the queued outputs, detaching this port from their devices.
+    void disconnect() override;
+    unsigned getWatcherCount() const override;
+    void getPortState(std::wstring& state) const override;
+    std::wstring getPortType() const override;
+    bool isAddressAvailable(unsigned address) const override;
+    void removePortWatcher(IPortWatcher& watcher) override;
+    bool setMaxWatchers(unsigned maximum) override;
+    // Stores the text; a fifth field of 1 turns half-duplex on, anything else (or none) off.
+    void setPortState(const std::wstring& state) override;
+
+    void allowOutput() override;
+    // Makes this port the device's recipient and queues the text for it. False without a device and
+    // once the write thread has ended after an error.
+    bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
+                    bool front) override;
+
+    // Output of a device, delivered to every watcher before returning.
+    void write(const std::string& bytes) override;
+
+private:
+    // In half-duplex mode each output after the first waits this long at most for allowOutput.
+    static constexpr std::chrono::milliseconds kAllowOutputWait{1000};
+
+    void Connect();
+    void WriteThread();
+    // Set before the write thread logs the error that ends it, so whoever sees the log sees the refusal.
+    void markWriterFailed();
+    void applyOptions(); // state lock held
+    void stopWriteThread();
+
+    const std::wstring m_portName;
+    const std::string m_source; // the name in technical texts
+
+    // Serialises connecting and disconnecting.
+    std::mutex m_lifecycleMutex;
+    bool m_connected = false;
+    std::thread m_writeThread;
+    std::atomic<bool> m_stopping{false};
+
+    std::mutex m_outputMutex; // guards the latch below
+    std::condition_variable m_outputSignal;
+    // Set by allowOutput, cleared when an output goes to its device: an allowOutput that comes
+    // before the write thread waits for it is not lost.
+    bool m_outputAllowed = false;
+
+    mutable std::mutex m_stateMutex; // guards everything below
+    std::condition_variable m_queueSignal;
+    std::wstring m_options = L"9600,n,8,1,0";
+    bool m_halfDuplex = false;
+    std::deque<std::shared_ptr<SimulatedPortOutput>> m_queue;
+    bool m_writerFailed = false;
+
+    PortWatcherTable m_watchers;
+};
+
+} // namespace HVXCMN

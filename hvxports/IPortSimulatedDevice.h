@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/system/Export.h"
+
+#include <string>
+
+namespace HVXCMN {
+
+class ISimulatorDataRecipient;
+
+// An emulated instrument behind a simulated serial port. Its owner creates it, names it in every
+// IPortTalker::sendOutput and calls cleanUp when done; the port only talks to it.
+//
+// The device answers through its recipient, normally from a thread of its own. The port calls write
+// with no lock held, so an answer from within write is safe; it calls setRecipient with its lock held,
+// so setRecipient must never call the recipient.
+class ORVANTA_EXPORT IPortSimulatedDevice {
+public:
+    virtual ~IPortSimulatedDevice() = default;
+
+    // Stops the device's machinery; called by the owner, never by a port.
+    virtual void cleanUp() = 0;
+    // Where the device's output goes from now on; null stops delivery. Never fails; must not call
+    // the recipient before returning.
+    virtual void setRecipient(ISimulatorDataRecipient* recipient) = 0;
+    // Bytes from the host to the device. Called on the port's write thread with no port lock held.
+    virtual void write(const std::string& bytes) = 0;
+};
+
+} // namespace HVXCMN

@@ -1,0 +1,72 @@
+#pragma once
+
+// How the port library builds its exceptions: level 2, a user message of the port name, " : " and a
+// string-table entry, and a technical text
+//   <source> " : " <context> " due to " <cause> [" '" <caught error's text> "'"] ".\n"
+// Internal to the library.
+
+#include "utilities/HVXException.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace HVXCMN::porterrors {
+
+constexpr const char* kModuleName = "hvxports";
+
+// String-table entries of the port library.
+constexpr unsigned kMsgSerialConnect = 101;
+constexpr unsigned kMsgSerialResource = 102;
+constexpr unsigned kMsgSerialConfigure = 103;
+constexpr unsigned kMsgSerialRead = 104;
+constexpr unsigned kMsgSerialWrite = 105;
+constexpr unsigned kMsgFileConnect = 107;
+constexpr unsigned kMsgFileResource = 108;
+constexpr unsigned kMsgFileWrite = 111;
+
+// Cause texts.
+constexpr const char* kCauseThreadResource = "thread_resource_error";
+constexpr const char* kCauseSystem = "system_error";
+constexpr const char* kCauseStd = "std::exception";
+constexpr const char* kCauseInvalidArgument = "Invalid Argument";
+
+// The context with its '%s' replaced by the argument (classic locale).
+std::string formatContext(std::string_view context, const std::string& argument);
+
+std::string technicalText(const std::string& source, std::string_view context, std::string_view cause,
+                          const std::string* caughtText = nullptr);
+
+// portName " : " and the entry in the user's language.
+std::wstring userMessage(const std::wstring& portName, unsigned messageId);
+
+template <class Exception>
+Exception makeError(const std::string& source, const std::wstring& portName, std::string_view context,
+                    std::string_view cause, unsigned messageId, const std::string* caughtText = nullptr) {
+    Exception error(technicalText(source, context, cause, caughtText));
+    error << tagExceptionLevel(HVXLevel2) << tagUserMessage(userMessage(portName, messageId));
+    return error;
+}
+
+// What a worker thread's outermost handler does with an exception of the family: a level-2 exception
+// goes to the logger as level 1, since the thread that met it has dealt with it by ending.
+void logFromThread(HVXException& error);
+// Hands the exception to the process's exception logger unchanged.
+void log(const HVXException& error);
+
+// Locks the mutex; a lock failure becomes an HVXResourceException with the context and message.
+template <class Mutex>
+std::unique_lock<Mutex> acquire(Mutex& mutex, const std::string& source, const std::wstring& portName,
+                                std::string_view context, unsigned messageId) {
+    try {
+        return std::unique_lock<Mutex>(mutex);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(makeError<HVXResourceException>(source, portName, context, kCauseThreadResource,
+                                                              messageId, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+} // namespace HVXCMN::porterrors

@@ -1,0 +1,24 @@
+#include "hvxports/PortFactory.h"
+
+#include "hvxports/HVXFilePort.h"
+#include "hvxports/HVXSerialPort.h"
+#include "hvxports/HVXSimulatedSerialPort.h"
+
+namespace HVXCMN {
+
+std::unique_ptr<IPort> makePort(const std::wstring& name, HVXPortType type) {
+    switch (type) {
+    case HVXPortSerial:
+        return std::make_unique<HVXSerialPort>(name);
+    case HVXPortFile:
+        return std::make_unique<HVXFilePort>(name);
+    case HVXPortSimulatedSerial:
+        return std::make_unique<HVXSimulatedSerialPort>(name);
+    case HVXPortTCPClient:
+    case HVXPortTCPServer:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace HVXCMN

@@ -1,0 +1,157 @@
+#include "PortTestSupport.h"
+
+#include "hvxports/IPort.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
+#include "platform/system/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <sstream>
+
+using namespace HVXCMN;
+using porttest::RecordingWatcher;
+
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FilePortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        porttest::LogRecorder::instance().clear();
+        folder = porttest::testHome() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { manager.closeAllPorts(); }
+
+    IPortTalker* open(const std::filesystem::path& path) {
+        return manager.openPort(path.wstring(), HVXPortFile, watcher, 48);
+    }
+    // Waits until the file holds exactly the expected text, woken by each close of a written file
+    // in the folder.
+    static bool waitForContents(const std::filesystem::path& path, const std::string& expected) {
+        const int events = ::inotify_init1(IN_CLOEXEC);
+        if (events < 0)
+            return false;
+        ::inotify_add_watch(events, path.parent_path().c_str(), IN_CLOSE_WRITE);
+        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+        bool found = false;
+        while (!(found = contents(path) == expected)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd fd{events, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[4096];
+            (void)!::read(events, buffer, sizeof buffer);
+        }
+        ::close(events);
+        return found;
+    }
+
+    IPortManager& manager = GetPortManager();
+    std::filesystem::path folder;
+    RecordingWatcher watcher;
+};
+
+TEST_F(FilePortTest, TextsAreAppendedInOrderWithoutSeparators) {
+    const std::filesystem::path path = folder / "Report Log.TXT";
+    std::ofstream(path) << "before\n";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    EXPECT_TRUE(talker->sendOutput(L"first\n", nullptr, false));
+    EXPECT_TRUE(talker->sendOutput(L"", nullptr, false));
+    EXPECT_TRUE(talker->sendOutput(L"second", nullptr, true)); // front means nothing to a file
+    EXPECT_TRUE(waitForContents(path, "before\nfirst\nsecond")) << contents(path);
+    // The name keeps its letter case.
+    EXPECT_EQ(std::vector<std::wstring>{path.wstring()}, manager.portNames(HVXPortFile));
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(FilePortTest, PortFacts) {
+    const std::filesystem::path path = folder / "facts.txt";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "adding a watcher tries the file";
+    IPort* port = dynamic_cast<IPort*>(talker);
+    std::wstring state = L"x";
+    port->getPortState(state);
+    EXPECT_EQ(L"", state);
+    EXPECT_EQ(L"File Port", port->getPortType());
+    EXPECT_TRUE(port->isAddressAvailable(48)) << "any number of watchers share any address";
+    EXPECT_FALSE(port->setMaxWatchers(1));
+    RecordingWatcher second;
+    EXPECT_NE(nullptr, manager.openPort(path.wstring(), HVXPortFile, second, 48));
+    EXPECT_EQ(2u, port->getWatcherCount());
+    port->removePortWatcher(second);
+}
+
+TEST_F(FilePortTest, AFileThatCannotBeOpenedRefusesTheWatcher) {
+    EXPECT_EQ(nullptr, open(folder / "missing" / "out.txt"));
+    EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
+}
+
+TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
+    const std::filesystem::path dir = folder / "removable";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "out.txt";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_TRUE(talker->sendOutput(L"kept", nullptr, false));
+    EXPECT_TRUE(talker->sendOutput(L" and this", nullptr, false));
+    porttest::LoggedError error;
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to open file", &error));
+    EXPECT_EQ(path.string() + " : HVXFilePort::WriteThread() : unable to open file due to system_error 'open: "
+                              "No such file or directory'.\n",
+              error.what);
+    EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
+    EXPECT_EQ(2u, error.level);
+    manager.removePortWatcher(path.wstring(), watcher);
+    EXPECT_EQ(2u, manager.getWatcherCount(path.wstring())) << "texts still waiting keep the port";
+
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(waitForContents(path, "kept and this")) << contents(path);
+    EXPECT_EQ(1u, porttest::LogRecorder::instance().errors().size()) << "a lasting failure is logged once";
+}
+
+TEST_F(FilePortTest, AfterAWriteErrorOutputIsRefused) {
+    // Every write to this device fails for want of space.
+    const std::filesystem::path path = "/dev/full";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    EXPECT_TRUE(talker->sendOutput(L"lost", nullptr, false));
+    porttest::LoggedError error;
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to write", &error));
+    EXPECT_EQ("/dev/full : HVXFilePort::WriteThread() : unable to write due to system_error 'write: No space left "
+              "on device'.\n",
+              error.what);
+    EXPECT_EQ(L"/dev/full : An error occurred while writing to the file.", error.userMessage);
+    EXPECT_FALSE(talker->sendOutput(L"never", nullptr, false));
+    manager.removePortWatcher(path.wstring(), watcher);
+    EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "unwritable texts do not hold the port";
+    manager.closePort(path.wstring());
+    EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
+}
+
+TEST_F(FilePortTest, NonAsciiNamesNameTheFile) {
+    // The file system takes names as UTF-8.
+    const std::filesystem::path path = folder.string() + "/отчёт.txt";
+    IPortTalker* talker = manager.openPort(platform::format::utf8ToWide(path.string()), HVXPortFile, watcher, 48);
+    ASSERT_NE(nullptr, talker);
+    talker->sendOutput(L"x", nullptr, false);
+    EXPECT_TRUE(waitForContents(path, "x"));
+}
+
+} // namespace

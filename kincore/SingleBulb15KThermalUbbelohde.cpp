@@ -1,0 +1,27 @@
+#include "kincore/SingleBulb15KThermalUbbelohde.h"
+
+#include "kincore/KincoreStrings.h"
+
+namespace KV_COMMON {
+
+namespace {
+constexpr std::uint16_t kTypeId = 2;
+constexpr const wchar_t* kInternalName = L"Single Bulb 15K Thermal Ubbelohde";
+constexpr unsigned kNameId = 1102;
+constexpr unsigned kDescriptionId = 1103;
+constexpr std::uint8_t kBulbs = 1;
+} // namespace
+
+SingleBulb15KThermalUbbelohde::SingleBulb15KThermalUbbelohde()
+    : TubeTypeBase(tubeTypeDescription(), kBulbs, TubeSensor15KThermal) {}
+
+std::shared_ptr<ITubeType> SingleBulb15KThermalUbbelohde::create() {
+    return std::make_shared<SingleBulb15KThermalUbbelohde>();
+}
+
+TubeTypeDescription SingleBulb15KThermalUbbelohde::tubeTypeDescription() {
+    return TubeTypeDescription(LoadKincoreString(kNameId), kInternalName, LoadKincoreString(kDescriptionId),
+                               kTypeId);
+}
+
+} // namespace KV_COMMON

@@ -1,0 +1,27 @@
+#include "kincore/TwoBulb15KThermalVeltra.h"
+
+#include "kincore/KincoreStrings.h"
+
+namespace KV_COMMON {
+
+namespace {
+constexpr std::uint16_t kTypeId = 7;
+constexpr const wchar_t* kInternalName = L"Two Bulb 15K Thermal Veltra";
+constexpr unsigned kNameId = 1112;
+constexpr unsigned kDescriptionId = 1113;
+constexpr std::uint8_t kBulbs = 2;
+} // namespace
+
+TwoBulb15KThermalVeltra::TwoBulb15KThermalVeltra()
+    : TubeTypeBase(tubeTypeDescription(), kBulbs, TubeSensor15KThermal) {}
+
+std::shared_ptr<ITubeType> TwoBulb15KThermalVeltra::create() {
+    return std::make_shared<TwoBulb15KThermalVeltra>();
+}
+
+TubeTypeDescription TwoBulb15KThermalVeltra::tubeTypeDescription() {
+    return TubeTypeDescription(LoadKincoreString(kNameId), kInternalName, LoadKincoreString(kDescriptionId),
+                               kTypeId);
+}
+
+} // namespace KV_COMMON

@@ -1,0 +1,77 @@
+#include "platform/ui/CDateTimeCtrl.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QDateTimeEdit>
+
+#include <cmath>
+
+namespace platform::ui {
+
+namespace {
+
+const QDateTime& oleEpoch() {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch;
+}
+
+} // namespace
+
+bool CDateTimeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, int id) {
+    return CreateControl(ControlKind::DateTime, style | WS_CHILD, {}, rect, parent, id);
+}
+
+void CDateTimeCtrl::OnAttach() {
+    if (auto* picker = qobject_cast<QDateTimeEdit*>(widget())) {
+        m_changed = QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, picker, [this] {
+            if (m_quiet == 0) {
+                NMHDR change;
+                NotifyParent(change, DTN_DATETIMECHANGE);
+            }
+        });
+    }
+}
+
+void CDateTimeCtrl::OnDetach() {
+    QObject::disconnect(m_changed);
+}
+
+QDateTime CDateTimeCtrl::GetDateTime() const {
+    auto* picker = qobject_cast<QDateTimeEdit*>(widget());
+    return picker ? picker->dateTime() : QDateTime();
+}
+
+bool CDateTimeCtrl::SetDateTime(const QDateTime& value) {
+    auto* picker = qobject_cast<QDateTimeEdit*>(widget());
+    if (!picker || !value.isValid())
+        return false;
+    ++m_quiet;
+    picker->setDateTime(value);
+    --m_quiet;
+    return true;
+}
+
+double CDateTimeCtrl::GetOleTime() const {
+    const QDateTime value = GetDateTime();
+    if (!value.isValid())
+        return 0.0;
+    const double days = double(oleEpoch().date().daysTo(value.date()));
+    return days + value.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+bool CDateTimeCtrl::SetOleTime(double oleDate) {
+    const double days = std::floor(oleDate);
+    const QDate date = oleEpoch().date().addDays(qint64(days));
+    const QTime time = QTime(0, 0).addMSecs(int(std::lround((oleDate - days) * 86400000.0)) % 86400000);
+    return SetDateTime(QDateTime(date, time));
+}
+
+bool CDateTimeCtrl::SetRange(const QDateTime& minimum, const QDateTime& maximum) {
+    auto* picker = qobject_cast<QDateTimeEdit*>(widget());
+    if (!picker)
+        return false;
+    picker->setDateTimeRange(minimum, maximum);
+    return true;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,187 @@
+#include "platform/ui/CEdit.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+// Windows keeps "\r\n" between the lines of a multi-line edit; Qt keeps "\n".
+QString toWindowsLines(QString text) {
+    return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+QString fromWindowsLines(QString text) {
+    return text.remove(u'\r');
+}
+
+} // namespace
+
+bool CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, int id) {
+    return CreateControl(ControlKind::Edit, style | WS_CHILD, {}, rect, parent, id);
+}
+
+bool CEdit::multiline() const {
+    return qobject_cast<QPlainTextEdit*>(widget()) != nullptr;
+}
+
+void CEdit::OnAttach() {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        m_changed =
+            QObject::connect(line, &QLineEdit::textChanged, line, [this] { NotifyParent(EN_CHANGE); });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
+        m_changed = QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text] {
+            if (m_limit > 0 && text->document()->characterCount() - 1 > m_limit) {
+                // Qt has no limit for several lines: cut what went past it.
+                QSignalBlocker block(text);
+                QTextCursor cursor = text->textCursor();
+                const int position = std::min(cursor.position(), m_limit);
+                text->setPlainText(text->toPlainText().left(m_limit));
+                text->document()->setModified(true);
+                cursor = text->textCursor();
+                cursor.setPosition(position);
+                text->setTextCursor(cursor);
+            }
+            NotifyParent(EN_CHANGE);
+        });
+    }
+}
+
+void CEdit::OnDetach() {
+    QObject::disconnect(m_changed);
+}
+
+void CEdit::SetWindowText(std::wstring_view view) {
+    QString text = QString::fromWCharArray(view.data(), qsizetype(view.size()));
+    if (m_style & ES_UPPERCASE)
+        text = text.toUpper();
+    else if (m_style & ES_LOWERCASE)
+        text = text.toLower();
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        line->setText(text);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        edit->setPlainText(fromWindowsLines(text));
+}
+
+std::wstring CEdit::GetWindowText() const {
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        return line->text().toStdWString();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        return toWindowsLines(edit->toPlainText()).toStdWString();
+    return {};
+}
+
+void CEdit::LimitText(int maxChars) {
+    m_limit = std::max(0, maxChars);
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        line->setMaxLength(m_limit > 0 ? m_limit : 32767);
+}
+
+int CEdit::GetLimitText() const {
+    return m_limit > 0 ? m_limit : 30000;
+}
+
+bool CEdit::SetReadOnly(bool readOnly) {
+    if (readOnly)
+        m_style |= ES_READONLY;
+    else
+        m_style &= ~ES_READONLY;
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        line->setReadOnly(readOnly);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        edit->setReadOnly(readOnly);
+    else
+        return false;
+    return true;
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+    start = end = 0;
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        if (line->hasSelectedText()) {
+            start = line->selectionStart();
+            end = start + int(line->selectedText().size());
+        } else {
+            start = end = line->cursorPosition();
+        }
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
+        const QTextCursor cursor = edit->textCursor();
+        start = cursor.selectionStart();
+        end = cursor.selectionEnd();
+    }
+}
+
+void CEdit::SetSel(int start, int end, bool) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+        const int length = int(line->text().size());
+        if (start < 0) {
+            line->deselect();
+            return;
+        }
+        if (end < 0 || end > length)
+            end = length;
+        start = std::min(start, length);
+        line->setSelection(start, end - start);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget())) {
+        QTextCursor cursor = edit->textCursor();
+        const int length = edit->document()->characterCount() - 1;
+        if (start < 0) {
+            cursor.clearSelection();
+        } else {
+            if (end < 0 || end > length)
+                end = length;
+            cursor.setPosition(std::min(start, length));
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+        }
+        edit->setTextCursor(cursor);
+    }
+}
+
+void CEdit::ReplaceSel(std::wstring_view view, bool) {
+    const QString text = QString::fromWCharArray(view.data(), qsizetype(view.size()));
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        line->insert(text);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        edit->textCursor().insertText(fromWindowsLines(text));
+}
+
+int CEdit::GetLineCount() const {
+    auto* edit = qobject_cast<QPlainTextEdit*>(widget());
+    if (!edit)
+        return 1;
+    // Lines as the control shows them: a wrapped paragraph counts as several.
+    int lines = 0;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+    }
+    return std::max(1, lines);
+}
+
+bool CEdit::GetModify() const {
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        return line->isModified();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        return edit->document()->isModified();
+    return false;
+}
+
+void CEdit::SetModify(bool modified) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget()))
+        line->setModified(modified);
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget()))
+        edit->document()->setModified(modified);
+}
+
+void CEdit::Clear() {
+    ReplaceSel({});
+}
+
+} // namespace platform::ui

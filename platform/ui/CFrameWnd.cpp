@@ -1,0 +1,356 @@
+#include "platform/ui/CFrameWnd.h"
+
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/CControlBar.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/GuiThread.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuModel.h"
+#include "platform/ui/ResourceLoader.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+// The middle of a frame: the view whose id is the first pane fills it.
+class ViewArea : public QWidget {
+public:
+    explicit ViewArea(QWidget* parent) : QWidget(parent) {}
+    void placeViews() {
+        for (QObject* child : children()) {
+            if (!child->isWidgetType())
+                continue;
+            auto* view = static_cast<QWidget*>(child);
+            CWnd* wnd = CWnd::FromWidget(view);
+            if (wnd && wnd->GetDlgCtrlID() == AFX_IDW_PANE_FIRST)
+                view->setGeometry(rect());
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeViews();
+    }
+};
+
+QString menuText(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+
+} // namespace
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() {
+    if (CMenu::IsMenu(m_hMenuDefault)) {
+        CMenu menu;
+        menu.Attach(m_hMenuDefault);
+    }
+}
+
+QWidget* CFrameWnd::createCenter(QWidget* parent) {
+    return new ViewArea(parent);
+}
+
+void CFrameWnd::buildFrame(QMainWindow* main, QWidget* center) {
+    m_main = main;
+    m_viewArea = center;
+    auto* central = new QWidget(main);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBars = new QVBoxLayout();
+    m_bottomBars = new QVBoxLayout();
+    column->addLayout(m_topBars);
+    column->addWidget(center, 1);
+    column->addLayout(m_bottomBars);
+    main->setCentralWidget(central);
+}
+
+void CFrameWnd::loadResources(UINT resourceId) {
+    std::wstring title = loadResourceString(resourceId);
+    if (auto cut = title.find(L'\n'); cut != std::wstring::npos)
+        title.resize(cut); // the frame's part of a document string
+    if (!title.empty())
+        m_strTitle = title;
+    const QPixmap icon = loadImageResource("icons", resourceId);
+    if (!icon.isNull() && m_main)
+        widget()->setWindowIcon(QIcon(icon));
+    m_accelerators = AcceleratorTable::load(resourceId);
+}
+
+bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*) {
+    if (widget())
+        return false;
+    m_frameStyle = style;
+    auto* main = new QMainWindow();
+    buildFrame(main, createCenter(main));
+    Attach(main);
+    loadResources(resourceId);
+    CMenu menu;
+    if (menu.LoadMenu(resourceId)) {
+        m_hMenuDefault = menu.Detach();
+        m_hMenu = m_hMenuDefault;
+    }
+    if (OnCreate() == -1) {
+        DestroyWindow(); // as in Windows, a frame whose creation failed deletes itself
+        return false;
+    }
+    renderMenuBar();
+    OnUpdateFrameTitle(true);
+    return true;
+}
+
+int CFrameWnd::OnCreate() {
+    return 0;
+}
+
+void CFrameWnd::SetActiveView(CView* view, bool notify) {
+    CView* previous = m_pViewActive;
+    m_pViewActive = view;
+    if (!notify || previous == view)
+        return;
+    if (previous)
+        previous->OnActivateView(false, view, previous);
+    if (view)
+        view->OnActivateView(true, view, previous);
+}
+
+void CFrameWnd::RecalcLayout(bool) {
+    if (auto* area = dynamic_cast<ViewArea*>(m_viewArea))
+        area->placeViews();
+}
+
+void CFrameWnd::ActivateFrame(int showCommand) {
+    ShowWindow(showCommand < 0 ? SW_SHOW : showCommand);
+    BringWindowToTop();
+}
+
+void CFrameWnd::OnUpdateFrameTitle(bool) {
+    SetWindowText(m_strTitle);
+}
+
+void CFrameWnd::SetMessageText(std::wstring_view text) {
+    for (CControlBar* bar : m_bars) {
+        if (auto* status = dynamic_cast<CStatusBar*>(bar); status && status->GetCount() > 0) {
+            status->SetPaneText(0, text);
+            return;
+        }
+    }
+}
+
+void CFrameWnd::SetMessageText(UINT stringId) {
+    SetMessageText(loadResourceString(stringId));
+}
+
+bool CFrameWnd::SetMenu(CMenu* menu) {
+    m_hMenu = menu ? menu->GetSafeHmenu() : nullptr;
+    renderMenuBar();
+    return true;
+}
+
+CMenu* CFrameWnd::GetMenu() const {
+    return CMenu::FromHandle(m_hMenu);
+}
+
+void CFrameWnd::DrawMenuBar() {
+    renderMenuBar();
+}
+
+void CFrameWnd::runCommand(UINT id) {
+    try {
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    } catch (...) {
+        GuiThread::reportException(std::current_exception(), MSG{GetSafeHwnd(), WM_COMMAND, id, 0});
+    }
+}
+
+void CFrameWnd::renderMenuBar() {
+    if (!m_main)
+        return;
+    QMenuBar* bar = m_main->menuBar();
+    bar->clear();
+    for (QMenu* menu : m_renderedMenus)
+        menu->deleteLater();
+    m_renderedMenus.clear();
+    const HMENU source = menuToShow();
+    if (!CMenu::IsMenu(source))
+        return;
+    for (const MenuItem& item : source->items) {
+        if (item.separator) {
+            bar->addSeparator();
+        } else if (item.popup) {
+            QMenu* menu = bar->addMenu(menuText(item.text));
+            m_renderedMenus.push_back(menu);
+            menu->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+            const HMENU popup = item.popup;
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, popup] { showMenu(menu, popup); });
+        } else {
+            const UINT id = item.id;
+            QAction* action = bar->addAction(menuText(item.text));
+            QObject::connect(action, &QAction::triggered, bar, [this, id] { runCommand(id); });
+        }
+    }
+}
+
+void CFrameWnd::showMenu(QMenu* menu, HMENU source) {
+    // Rebuilt each time it opens, with every command's state asked of the command route.
+    menu->clear();
+    for (QMenu* old : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    if (!CMenu::IsMenu(source))
+        return;
+    for (const MenuItem& item : source->items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (item.popup) {
+            QMenu* sub = menu->addMenu(menuText(item.text));
+            sub->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+            const HMENU popup = item.popup;
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, popup] { showMenu(sub, popup); });
+        } else {
+            CCmdUI ui(item.id);
+            ui.SetCheck((item.state & MF_CHECKED) ? 1 : 0);
+            try {
+                ui.DoUpdate(*this, true);
+            } catch (...) {
+                GuiThread::reportException(std::current_exception(),
+                                           MSG{GetSafeHwnd(), WM_COMMAND, item.id, 0});
+            }
+            QAction* action = menu->addAction(menuText(ui.text() ? *ui.text() : item.text));
+            action->setEnabled(ui.enableChanged() ? ui.enabled() : !(item.state & (MF_GRAYED | MF_DISABLED)));
+            if (ui.checked()) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            const UINT id = item.id;
+            QObject::connect(action, &QAction::triggered, menu, [this, id] { runCommand(id); });
+        }
+    }
+}
+
+void CFrameWnd::UpdateControlBars() {
+    for (CControlBar* bar : m_bars) {
+        try {
+            bar->UpdateCmdUI();
+        } catch (...) {
+            GuiThread::reportException(std::current_exception(), MSG{GetSafeHwnd(), WM_COMMAND});
+        }
+    }
+}
+
+void CFrameWnd::addControlBar(CControlBar* bar) {
+    if (!bar || !bar->widget() || std::find(m_bars.begin(), m_bars.end(), bar) != m_bars.end())
+        return;
+    m_bars.push_back(bar);
+    if (auto* status = qobject_cast<QStatusBar*>(bar->widget());
+        status && bar->GetDlgCtrlID() == AFX_IDW_STATUS_BAR) {
+        const bool hidden = status->isHidden();
+        m_main->setStatusBar(status);
+        status->setHidden(hidden);
+    } else if (bar->GetBarStyle() & CBRS_ALIGN_TOP) {
+        m_topBars->addWidget(bar->widget());
+    } else {
+        m_bottomBars->addWidget(bar->widget());
+    }
+    if (!m_barTimerStarted) {
+        // Buttons of bars follow their commands' state, refreshed while the program idles.
+        m_barTimerStarted = true;
+        auto* timer = new QTimer(m_main);
+        QObject::connect(timer, &QTimer::timeout, m_main, [this] { UpdateControlBars(); });
+        timer->start(500);
+    }
+}
+
+void CFrameWnd::removeControlBar(CControlBar* bar) {
+    m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end());
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, bool show, bool) {
+    if (bar)
+        bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+bool CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) {
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(id, code, ui, query))
+        return true;
+    if (CWnd::OnCmdMsg(id, code, ui, query))
+        return true;
+    if (routesToApplication()) {
+        if (CWinApp* app = AfxGetApp())
+            return app->OnCmdMsg(id, code, ui, query);
+    }
+    return false;
+}
+
+bool CFrameWnd::translateAccelerator(const MSG& msg, CCmdTarget& route) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    const int key = qtKeyFromVirtualKey(UINT(msg.wParam));
+    if (key == Qt::Key_unknown)
+        return false;
+    Qt::KeyboardModifiers modifiers;
+    if (GetKeyState(int(VK_CONTROL)) < 0)
+        modifiers |= Qt::ControlModifier;
+    if (GetKeyState(int(VK_SHIFT)) < 0)
+        modifiers |= Qt::ShiftModifier;
+    if (GetKeyState(int(VK_MENU)) < 0)
+        modifiers |= Qt::AltModifier;
+    const QKeyCombination pressed(modifiers, Qt::Key(key));
+    for (const Accelerator& accelerator : m_accelerators.entries) {
+        if (accelerator.keys[0] != pressed)
+            continue;
+        CCmdUI ui(accelerator.command);
+        ui.DoUpdate(route, true);
+        if (ui.enabled())
+            SendMessage(WM_COMMAND, MAKEWPARAM(accelerator.command, 1), 0);
+        return true;
+    }
+    return false;
+}
+
+bool CFrameWnd::PreTranslateMessage(MSG& msg) {
+    return translateAccelerator(msg, *this);
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_COMMAND && !m_bars.empty())
+        UpdateControlBars();
+    return result;
+}
+
+void CFrameWnd::OnDestroy() {
+    for (CControlBar* bar : m_bars)
+        bar->m_frame = nullptr;
+    m_bars.clear();
+    m_pViewActive = nullptr;
+}
+
+void CFrameWnd::PostNcDestroy() {
+    m_main = nullptr;
+    m_viewArea = nullptr;
+    m_renderedMenus.clear();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+        // The main window's end is the program's.
+        app->m_pMainWnd = nullptr;
+        messages::postQuitMessage(0);
+    }
+    if (m_bAutoDelete)
+        delete this;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,389 @@
+#include "platform/ui/CListCtrl.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <set>
+
+namespace platform::ui {
+
+namespace {
+
+QString toQ(std::wstring_view text) {
+    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
+}
+
+Qt::Alignment alignmentOf(int format) {
+    switch (format & 0x3) {
+    case LVCFMT_RIGHT:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// The in-place editor of a row's label, with the length limit the owner asked for.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+    LabelDelegate(const int& limit, QObject* parent) : QStyledItemDelegate(parent), m_limit(limit) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_limit > 0)
+            line->setMaxLength(m_limit);
+        return editor;
+    }
+
+private:
+    const int& m_limit;
+};
+
+} // namespace
+
+bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, int id) {
+    return CreateControl(ControlKind::ListCtrl, style | WS_CHILD | LVS_REPORT, {}, rect, parent, id);
+}
+
+void CListCtrl::OnAttach() {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return;
+    list->setItemDelegateForColumn(0, new LabelDelegate(m_labelLimit, list));
+    m_connections.push_back(
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                         [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                             // Windows reports the row losing the selection before the row gaining it.
+                             auto rowsOf = [](const QItemSelection& selection) {
+                                 std::set<int> rows;
+                                 for (const QModelIndex& index : selection.indexes())
+                                     rows.insert(index.row());
+                                 return rows;
+                             };
+                             for (int row : rowsOf(deselected)) {
+                                 NMLISTVIEW change;
+                                 change.iItem = row;
+                                 change.uOldState = LVIS_SELECTED;
+                                 change.uChanged = LVIF_STATE;
+                                 change.lParam = LPARAM(GetItemData(row));
+                                 NotifyParent(change.hdr, LVN_ITEMCHANGED);
+                             }
+                             for (int row : rowsOf(selected)) {
+                                 NMLISTVIEW change;
+                                 change.iItem = row;
+                                 change.uNewState = LVIS_SELECTED;
+                                 change.uChanged = LVIF_STATE;
+                                 change.lParam = LPARAM(GetItemData(row));
+                                 NotifyParent(change.hdr, LVN_ITEMCHANGED);
+                             }
+                         }));
+    m_connections.push_back(
+        QObject::connect(list, &QTreeWidget::itemClicked, list, [this, list](QTreeWidgetItem* item) {
+            NMLISTVIEW click;
+            click.iItem = list->indexOfTopLevelItem(item);
+            NotifyParent(click.hdr, NM_CLICK);
+        }));
+    m_connections.push_back(
+        QObject::connect(list, &QTreeWidget::itemDoubleClicked, list, [this, list](QTreeWidgetItem* item) {
+            NMLISTVIEW click;
+            click.iItem = list->indexOfTopLevelItem(item);
+            NotifyParent(click.hdr, NM_DBLCLK);
+        }));
+    m_connections.push_back(QObject::connect(list, &QTreeWidget::itemChanged, list,
+                                             [this, list](QTreeWidgetItem* item, int column) {
+                                                 const int row = list->indexOfTopLevelItem(item);
+                                                 if (column != 0 || row != m_editing)
+                                                     return;
+                                                 m_editing = -1;
+                                                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                                                 const std::wstring text = item->text(0).toStdWString();
+                                                 NMLABELEDIT edit;
+                                                 edit.iItem = row;
+                                                 edit.text = &text;
+                                                 if (NotifyParent(edit.hdr, LVN_ENDLABELEDIT) == 0) {
+                                                     QSignalBlocker block(list);
+                                                     item->setText(0, QString::fromStdWString(m_editOld));
+                                                 }
+                                             }));
+}
+
+void CListCtrl::OnDetach() {
+    for (auto& connection : m_connections)
+        QObject::disconnect(connection);
+    m_connections.clear();
+}
+
+void CListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    NMKEY notification;
+    notification.wVKey = key;
+    NotifyParent(notification.hdr, LVN_KEYDOWN);
+    CWnd::OnKeyDown(key, repeat, flags);
+}
+
+int CListCtrl::InsertColumn(int column, std::wstring_view heading, int format, int width, int) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || column < 0)
+        return -1;
+    QSignalBlocker block(list);
+    const int count = list->columnCount();
+    column = std::min(column, count);
+    QTreeWidgetItem* header = list->headerItem();
+    list->setColumnCount(count + 1);
+    // Move the columns right of the new one over by one.
+    for (int c = count; c > column; --c) {
+        header->setText(c, header->text(c - 1));
+        header->setTextAlignment(c, Qt::Alignment(QFlag(header->textAlignment(c - 1))));
+        list->setColumnWidth(c, list->columnWidth(c - 1));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            item->setText(c, item->text(c - 1));
+            item->setTextAlignment(c, Qt::Alignment(QFlag(item->textAlignment(c - 1))));
+        }
+    }
+    header->setText(column, toQ(heading));
+    header->setTextAlignment(column, alignmentOf(format));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        list->topLevelItem(i)->setText(column, {});
+        list->topLevelItem(i)->setTextAlignment(column, alignmentOf(format));
+    }
+    if (width >= 0)
+        list->setColumnWidth(column, width);
+    return column;
+}
+
+bool CListCtrl::DeleteColumn(int column) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || column < 0 || column >= list->columnCount())
+        return false;
+    QSignalBlocker block(list);
+    const int count = list->columnCount();
+    QTreeWidgetItem* header = list->headerItem();
+    for (int c = column; c + 1 < count; ++c) {
+        header->setText(c, header->text(c + 1));
+        header->setTextAlignment(c, Qt::Alignment(QFlag(header->textAlignment(c + 1))));
+        list->setColumnWidth(c, list->columnWidth(c + 1));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            item->setText(c, item->text(c + 1));
+            item->setTextAlignment(c, Qt::Alignment(QFlag(item->textAlignment(c + 1))));
+        }
+    }
+    list->setColumnCount(count - 1);
+    return true;
+}
+
+int CListCtrl::GetColumnCount() const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    return list ? list->columnCount() : 0;
+}
+
+bool CListCtrl::SetColumnWidth(int column, int width) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || column < 0 || column >= list->columnCount())
+        return false;
+    if (width < 0)
+        list->resizeColumnToContents(column); // LVSCW_AUTOSIZE and LVSCW_AUTOSIZE_USEHEADER
+    else
+        list->setColumnWidth(column, width);
+    return true;
+}
+
+int CListCtrl::GetColumnWidth(int column) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    return list && column >= 0 && column < list->columnCount() ? list->columnWidth(column) : 0;
+}
+
+int CListCtrl::InsertItem(int index, std::wstring_view view) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || index < 0)
+        return -1;
+    if (list->columnCount() == 0)
+        list->setColumnCount(1);
+    const QString text = toQ(view);
+    const int count = list->topLevelItemCount();
+    index = std::min(index, count);
+    if (m_style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
+        const bool ascending = m_style & LVS_SORTASCENDING;
+        index = count;
+        for (int i = 0; i < count; ++i) {
+            const int order = QString::compare(text, list->topLevelItem(i)->text(0), Qt::CaseInsensitive);
+            if (ascending ? order < 0 : order > 0) {
+                index = i;
+                break;
+            }
+        }
+    }
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, text);
+    QTreeWidgetItem* header = list->headerItem();
+    for (int c = 0; c < list->columnCount(); ++c)
+        item->setTextAlignment(c, Qt::Alignment(QFlag(header->textAlignment(c))));
+    list->insertTopLevelItem(index, item);
+    return index;
+}
+
+bool CListCtrl::SetItemText(int row, int subItem, std::wstring_view text) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item || subItem < 0 || subItem >= std::max(1, list->columnCount()))
+        return false;
+    QSignalBlocker block(list);
+    item->setText(subItem, toQ(text));
+    return true;
+}
+
+std::wstring CListCtrl::GetItemText(int row, int subItem) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    return item ? item->text(subItem).toStdWString() : std::wstring();
+}
+
+bool CListCtrl::DeleteItem(int row) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || row < 0 || row >= list->topLevelItemCount())
+        return false;
+    delete list->takeTopLevelItem(row);
+    return true;
+}
+
+bool CListCtrl::DeleteAllItems() {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return false;
+    QSignalBlocker block(list->selectionModel());
+    list->clear();
+    return true;
+}
+
+int CListCtrl::GetItemCount() const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    return list ? list->topLevelItemCount() : 0;
+}
+
+bool CListCtrl::SetItemData(int row, UINT_PTR data) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return false;
+    QSignalBlocker block(list);
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(data));
+    return true;
+}
+
+UINT_PTR CListCtrl::GetItemData(int row) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    return item ? UINT_PTR(item->data(0, Qt::UserRole).toULongLong()) : 0;
+}
+
+int CListCtrl::GetNextItem(int start, UINT flags) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return -1;
+    for (int i = std::max(0, start + 1); i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const bool selected = !(flags & LVNI_SELECTED) || item->isSelected();
+        const bool focused = !(flags & LVNI_FOCUSED) || list->currentItem() == item;
+        if (selected && focused)
+            return i;
+    }
+    return -1;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    return list ? UINT(list->selectedItems().size()) : 0;
+}
+
+POSITION CListCtrl::GetFirstSelectedItemPosition() const {
+    const int first = GetNextItem(-1, LVNI_SELECTED);
+    return first < 0 ? 0 : POSITION(first + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& position) const {
+    const int current = int(position) - 1;
+    const int next = GetNextItem(current, LVNI_SELECTED);
+    position = next < 0 ? 0 : POSITION(next + 1);
+    return current;
+}
+
+bool CListCtrl::SetItemState(int row, UINT state, UINT mask) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return false;
+    if (mask & LVIS_SELECTED) {
+        const bool select = state & LVIS_SELECTED;
+        const QModelIndex index = list->model()->index(row, 0);
+        auto command = select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+        if (select && list->selectionMode() == QAbstractItemView::SingleSelection)
+            command = QItemSelectionModel::ClearAndSelect;
+        list->selectionModel()->select(index, command | QItemSelectionModel::Rows);
+    }
+    if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
+        list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+UINT CListCtrl::GetItemState(int row, UINT mask) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return 0;
+    UINT state = 0;
+    if (item->isSelected())
+        state |= LVIS_SELECTED;
+    if (list->currentItem() == item)
+        state |= LVIS_FOCUSED;
+    return state & mask;
+}
+
+bool CListCtrl::EnsureVisible(int row, bool) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return false;
+    list->scrollToItem(item);
+    return true;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+    const DWORD previous = m_extendedStyle;
+    m_extendedStyle = style;
+    return previous;
+}
+
+int CListCtrl::FindItemByText(std::wstring_view view) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return -1;
+    const QString text = toQ(view);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == text)
+            return i;
+    }
+    return -1;
+}
+
+bool CListCtrl::EditLabel(int row) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return false;
+    m_editing = row;
+    m_editOld = item->text(0).toStdWString();
+    {
+        QSignalBlocker block(list);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    list->editItem(item, 0);
+    return true;
+}
+
+} // namespace platform::ui

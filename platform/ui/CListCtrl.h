@@ -1,0 +1,66 @@
+#pragma once
+
+// A list control in report view: columns, rows of texts with a data value each, selection.
+// Sorted styles keep rows in the order of their first column (without regard to case).
+// Sends its parent LVN_ITEMCHANGED when a row's selection changes (also when the program changes it),
+// NM_CLICK, NM_DBLCLK, LVN_KEYDOWN for keys, and LVN_ENDLABELEDIT after an in-place edit (EditLabel):
+// an answer of 0 puts the old text back.
+
+#include "platform/ui/CWnd.h"
+
+namespace platform::ui {
+
+using POSITION = std::intptr_t; // 0 ends an iteration
+
+constexpr DWORD LVS_EX_GRIDLINES = 0x1;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
+
+class ORVANTA_EXPORT CListCtrl : public CWnd {
+public:
+    bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
+
+    int InsertColumn(int column, std::wstring_view heading, int format = LVCFMT_LEFT, int width = -1,
+                     int subItem = -1);
+    bool DeleteColumn(int column);
+    int GetColumnCount() const;
+    bool SetColumnWidth(int column, int width);
+    int GetColumnWidth(int column) const;
+
+    int InsertItem(int index, std::wstring_view text); // -1 when it fails
+    bool SetItemText(int item, int subItem, std::wstring_view text);
+    std::wstring GetItemText(int item, int subItem) const;
+    bool DeleteItem(int item);
+    bool DeleteAllItems();
+    int GetItemCount() const;
+    bool SetItemData(int item, UINT_PTR data);
+    UINT_PTR GetItemData(int item) const;
+
+    // flags LVNI_SELECTED or LVNI_FOCUSED; start -1 searches from the first row.
+    int GetNextItem(int start, UINT flags) const;
+    UINT GetSelectedCount() const;
+    POSITION GetFirstSelectedItemPosition() const;
+    int GetNextSelectedItem(POSITION& position) const;
+    bool SetItemState(int item, UINT state, UINT mask);
+    UINT GetItemState(int item, UINT mask) const;
+    bool EnsureVisible(int item, bool partialOk);
+    DWORD SetExtendedStyle(DWORD style);
+    int FindItemByText(std::wstring_view text) const; // exact, first column; -1 when none
+
+    // In-place editing of the row's first column; the editor takes at most limit characters (0: any).
+    bool EditLabel(int item);
+    void SetLabelEditLimit(int limit) { m_labelLimit = limit; }
+
+protected:
+    void OnAttach() override;
+    void OnDetach() override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+
+private:
+    std::vector<QMetaObject::Connection> m_connections;
+    DWORD m_extendedStyle = 0;
+    int m_labelLimit = 0;
+    int m_editing = -1;
+    std::wstring m_editOld;
+};
+
+} // namespace platform::ui

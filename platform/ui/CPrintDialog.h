@@ -1,0 +1,54 @@
+#pragma once
+
+// The print dialog for the application's printer (one per process, so that the print setup's
+// choices last), and the drawing surface for what is printed. With the test hook installed the
+// dialog is answered by the hook, and IDOK prints into the PDF file it names. GUI thread.
+
+#include "platform/system/Export.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/UiDefs.h"
+
+#include <memory>
+
+class QPrinter;
+
+namespace platform::ui {
+
+class CWnd;
+
+constexpr DWORD PD_ALLPAGES = 0x0;
+constexpr DWORD PD_SELECTION = 0x1;
+constexpr DWORD PD_PAGENUMS = 0x2;
+constexpr DWORD PD_NOSELECTION = 0x4;
+constexpr DWORD PD_NOPAGENUMS = 0x8;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x100000;
+
+class ORVANTA_EXPORT CPrintDialog {
+public:
+    explicit CPrintDialog(bool printSetupOnly, DWORD flags = PD_ALLPAGES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE,
+                          CWnd* parent = nullptr);
+    virtual ~CPrintDialog() = default;
+
+    // IDOK or IDCANCEL.
+    virtual std::intptr_t DoModal();
+
+    // A surface on the chosen printer; StartDoc begins the document.
+    std::unique_ptr<CDC> CreatePrinterDC();
+    void SetPageRange(UINT minimum, UINT maximum);
+    UINT GetFromPage() const;
+    UINT GetToPage() const;
+    bool PrintAll() const;
+
+    // The process's printer, created on first use and kept by the QApplication.
+    static QPrinter& applicationPrinter();
+
+    DWORD m_flags;
+
+private:
+    bool m_setupOnly;
+    CWnd* m_parent;
+    UINT m_minPage = 1;
+    UINT m_maxPage = 0xFFFF;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+// One page of a property sheet, built from its template when the sheet first shows it (then
+// OnInitDialog runs). The sheet asks the active page OnKillActive before leaving it or applying, and
+// every page it built OnApply (whose default is OnOK) when the user applies or presses OK, OnCancel
+// when the sheet is cancelled.
+
+#include "platform/ui/CDialog.h"
+
+namespace platform::ui {
+
+class CPropertySheet;
+
+class ORVANTA_EXPORT CPropertyPage : public CDialog {
+public:
+    explicit CPropertyPage(UINT templateId) : CDialog(templateId) {}
+
+    virtual bool OnSetActive() { return true; }
+    virtual bool OnKillActive() { return true; } // false keeps the page (its data is invalid)
+    virtual bool OnApply();                      // calls OnOK; false keeps the sheet open
+    void SetModified(bool changed = true);
+    bool IsModified() const { return m_modified; }
+    CPropertySheet* GetSheet() const { return m_sheet; }
+
+    // The page's ends are the sheet's: the default OnOK and OnCancel do nothing.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    friend class CPropertySheet;
+    CPropertySheet* m_sheet = nullptr;
+    bool m_modified = false;
+};
+
+} // namespace platform::ui

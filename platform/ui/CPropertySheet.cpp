@@ -1,0 +1,324 @@
+#include "platform/ui/CPropertySheet.h"
+
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/ControlFactory.h"
+#include "platform/ui/DialogBuilder.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace platform::ui {
+
+namespace {
+
+// Sent by a page whose modified flag changed (WM_COMMAND with this notification code).
+constexpr UINT kRefreshApply = 0x7FFF;
+
+struct ButtonTexts {
+    const wchar_t* ok;
+    const wchar_t* cancel;
+    const wchar_t* apply;
+};
+
+ButtonTexts buttonTexts() {
+    const std::string language = resources::currentLanguage();
+    if (language == "ru")
+        return {L"ОК", L"Отмена", L"&Применить"};
+    if (language == "fr")
+        return {L"OK", L"Annuler", L"&Appliquer"};
+    return {L"OK", L"Cancel", L"&Apply"};
+}
+
+} // namespace
+
+class CPropertySheet::Widget : public QDialog {
+public:
+    Widget(CPropertySheet& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+    void finish(int result) { QDialog::done(result); }
+    void done(int) override { command(IDCANCEL); }
+    void accept() override { command(IDOK); }
+    void reject() override { command(IDCANCEL); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            command(IDCANCEL);
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                focused && isAncestorOf(focused)) {
+                focused->click();
+                return;
+            }
+            command(IDOK);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    void command(int id) {
+        try {
+            m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(UINT(id), BN_CLICKED), 0);
+        } catch (...) {
+            if (CWinApp* app = AfxGetApp())
+                app->ProcessWndProcException(std::current_exception(),
+                                             MSG{m_owner.GetSafeHwnd(), WM_COMMAND});
+        }
+    }
+    CPropertySheet& m_owner;
+};
+
+CPropertySheet::CPropertySheet(std::wstring_view caption, CWnd* parent, UINT selectPage)
+    : m_caption(caption), m_parent(parent), m_startPage(selectPage) {}
+
+CPropertySheet::~CPropertySheet() = default;
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+    if (!page)
+        return;
+    page->m_sheet = this;
+    m_pages.push_back(page);
+}
+
+void CPropertySheet::RemovePage(int index) {
+    if (index < 0 || index >= int(m_pages.size()) || widget())
+        return;
+    m_pages[std::size_t(index)]->m_sheet = nullptr;
+    m_pages.erase(m_pages.begin() + index);
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+    return index >= 0 && index < int(m_pages.size()) ? m_pages[std::size_t(index)] : nullptr;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const {
+    return GetPage(m_active);
+}
+
+bool CPropertySheet::SetActivePage(int index) {
+    if (!widget())
+        return false;
+    return showPage(index);
+}
+
+bool CPropertySheet::showPage(int index) {
+    if (index < 0 || index >= int(m_pages.size()))
+        return false;
+    if (m_active >= 0 && m_active != index && !m_pages[std::size_t(m_active)]->OnKillActive()) {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_active);
+        return false;
+    }
+    CPropertyPage* page = m_pages[std::size_t(index)];
+    if (!page->widget()) {
+        QWidget* container = m_pageWidgets[std::size_t(index)];
+        page->m_built = container;
+        page->buildInto(container);
+        page->OnInitDialog();
+    }
+    m_stack->setCurrentIndex(index);
+    {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    m_active = index;
+    page->OnSetActive();
+    return true;
+}
+
+void CPropertySheet::refreshApply() {
+    bool modified = false;
+    for (CPropertyPage* page : m_pages)
+        modified = modified || page->IsModified();
+    if (CWnd* apply = GetDlgItem(ID_APPLY_NOW))
+        apply->EnableWindow(modified);
+}
+
+std::intptr_t CPropertySheet::DoModal() {
+    if (widget())
+        throw std::logic_error("property sheet is open already");
+    if (m_pages.empty())
+        throw std::logic_error("property sheet without pages");
+
+    QWidget* parent = nullptr;
+    if (CWnd* top = m_parent ? m_parent->GetTopLevelParent() : nullptr)
+        parent = top->widget();
+    if (!parent && AfxGetMainWnd())
+        parent = AfxGetMainWnd()->widget();
+
+    auto* dialog = new Widget(*this, parent);
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setWindowTitle(QString::fromStdWString(m_caption));
+    m_built = dialog;
+    struct Cleanup {
+        CPropertySheet& owner;
+        ~Cleanup() {
+            for (CPropertyPage* page : owner.m_pages)
+                page->destroyBuilt();
+            owner.m_pageWidgets.clear();
+            QWidget* built = owner.m_built;
+            owner.m_built = nullptr;
+            owner.Detach();
+            delete built;
+            owner.releaseChildren();
+            owner.m_active = -1;
+            owner.m_inLoop = false;
+            owner.m_tabs = nullptr;
+            owner.m_stack = nullptr;
+        }
+    } cleanup{*this};
+
+    auto* layout = new QVBoxLayout(dialog);
+    m_tabs = new QTabBar(dialog);
+    m_tabs->setExpanding(false);
+    m_stack = new QStackedWidget(dialog);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+
+    // Every page's template now, so that the sheet is as large as its largest page.
+    QSize largest;
+    for (CPropertyPage* page : m_pages) {
+        page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+        auto* container = new QWidget(m_stack);
+        m_stack->addWidget(container);
+        m_pageWidgets.push_back(container);
+        m_tabs->addTab(QString::fromStdWString(page->m_template->caption));
+        if (page->m_template->positioned()) {
+            const DialogUnits units = DialogBuilder::unitsOf(DialogBuilder::templateFont(*page->m_template));
+            largest = largest.expandedTo(
+                QSize(units.x(page->m_template->size.cx), units.y(page->m_template->size.cy)));
+        }
+    }
+    if (largest.isValid())
+        m_stack->setMinimumSize(largest);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    const ButtonTexts texts = buttonTexts();
+    for (auto [id, text] :
+         {std::pair{IDOK, texts.ok}, {IDCANCEL, texts.cancel}, {ID_APPLY_NOW, texts.apply}}) {
+        ControlTemplate button;
+        button.kind = ControlKind::Button;
+        button.id = id;
+        button.text = text;
+        button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        CWnd* wrapper = adoptChild(ControlFactory::create(button, dialog));
+        buttons->addWidget(wrapper->widget());
+    }
+    layout->addLayout(buttons);
+    Attach(dialog);
+    refreshApply();
+
+    QObject::connect(m_tabs, &QTabBar::currentChanged, dialog, [this](int index) {
+        try {
+            showPage(index);
+        } catch (...) {
+            if (CWinApp* app = AfxGetApp())
+                app->ProcessWndProcException(std::current_exception(), MSG{GetSafeHwnd(), WM_NOTIFY});
+        }
+    });
+
+    m_ended = false;
+    m_result = IDCANCEL;
+    showPage(std::min<int>(int(m_startPage), int(m_pages.size()) - 1));
+
+    if (hasModalHook()) {
+        ModalRequest request;
+        request.kind = ModalKind::PropertySheet;
+        request.window = this;
+        request.caption = m_caption;
+        for (; !m_ended && request.round < kMaxRounds; ++request.round) {
+            const int answer = callModalHook(request);
+            if (!m_ended)
+                PressButton(answer);
+        }
+        if (!m_ended)
+            throw std::logic_error("the modal hook did not close the property sheet");
+    } else {
+        m_inLoop = true;
+        dialog->exec();
+    }
+    return m_result;
+}
+
+void CPropertySheet::EndDialog(int result) {
+    m_result = result;
+    m_ended = true;
+    if (m_inLoop) {
+        if (auto* dialog = dynamic_cast<Widget*>(widget()))
+            dialog->finish(result);
+    }
+}
+
+bool CPropertySheet::OnApplyNow() {
+    if (CPropertyPage* active = GetActivePage(); active && !active->OnKillActive())
+        return false;
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        CPropertyPage* page = m_pages[i];
+        if (page->widget() && !page->OnApply()) {
+            showPage(int(i));
+            return false;
+        }
+    }
+    refreshApply();
+    return true;
+}
+
+void CPropertySheet::OnOK() {
+    if (OnApplyNow())
+        EndDialog(IDOK);
+}
+
+void CPropertySheet::OnCancel() {
+    for (CPropertyPage* page : m_pages) {
+        if (page->widget())
+            page->OnCancel();
+    }
+    EndDialog(IDCANCEL);
+}
+
+bool CPropertySheet::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) {
+    if (CWnd::OnCmdMsg(id, code, ui, query))
+        return true;
+    if (code != CN_COMMAND)
+        return false;
+    if (int(id) == IDOK || int(id) == IDCANCEL || int(id) == ID_APPLY_NOW) {
+        if (!query) {
+            if (int(id) == IDOK)
+                OnOK();
+            else if (int(id) == IDCANCEL)
+                OnCancel();
+            else
+                OnApplyNow();
+        }
+        return true;
+    }
+    return false;
+}
+
+LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(UINT(IDCANCEL), BN_CLICKED), 0);
+        return 0;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == kRefreshApply) {
+        refreshApply();
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+} // namespace platform::ui

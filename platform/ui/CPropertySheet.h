@@ -1,0 +1,65 @@
+#pragma once
+
+// A modal property sheet: a caption, pages behind tabs, and OK, Cancel and Apply (ID_APPLY_NOW).
+// The test hook (ModalHook.h) answers it as it answers dialogs: request.window is the sheet, and
+// GetActivePage() reaches the page shown.
+
+#include "platform/ui/CWnd.h"
+
+#include <string>
+#include <vector>
+
+class QStackedWidget;
+class QTabBar;
+
+namespace platform::ui {
+
+class CPropertyPage;
+
+constexpr int ID_APPLY_NOW = 0x3021;
+
+class ORVANTA_EXPORT CPropertySheet : public CWnd {
+public:
+    explicit CPropertySheet(std::wstring_view caption = {}, CWnd* parent = nullptr, UINT selectPage = 0);
+    ~CPropertySheet() override;
+
+    void AddPage(CPropertyPage* page); // not owned
+    void RemovePage(int index);
+    int GetPageCount() const { return int(m_pages.size()); }
+    CPropertyPage* GetPage(int index) const;
+    CPropertyPage* GetActivePage() const;
+    int GetActiveIndex() const { return m_active; }
+    bool SetActivePage(int index); // false when the active page refuses to be left
+    void SetTitle(std::wstring_view caption) { m_caption = caption; }
+
+    virtual std::intptr_t DoModal();
+    void EndDialog(int result);
+
+    bool OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) override;
+
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual bool OnApplyNow();
+
+private:
+    class Widget;
+    bool showPage(int index);
+    void refreshApply();
+
+    std::wstring m_caption;
+    CWnd* m_parent = nullptr;
+    std::vector<CPropertyPage*> m_pages;
+    std::vector<QWidget*> m_pageWidgets;
+    int m_active = -1;
+    UINT m_startPage = 0;
+    QWidget* m_built = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    int m_result = IDCANCEL;
+    bool m_ended = false;
+    bool m_inLoop = false;
+};
+
+} // namespace platform::ui

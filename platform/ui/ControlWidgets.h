@@ -1,0 +1,63 @@
+#pragma once
+
+// Qt widgets behind controls that Qt has no exact match for (internal).
+
+#include "platform/ui/UiDefs.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValidator>
+#include <QWidget>
+
+#include <functional>
+
+namespace platform::ui {
+
+// ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE of a one-line edit.
+class EditValidator : public QValidator {
+public:
+    EditValidator(DWORD style, QObject* parent) : QValidator(parent), m_style(style) {}
+    State validate(QString& input, int& position) const override;
+
+private:
+    DWORD m_style;
+};
+
+// A button that the suite's class draws (CButton::DrawItem).
+class OwnerDrawButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A radio button that stays checked when clicked again, as Windows' automatic radio buttons do.
+class RadioWidget : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+// An area painted by its CWnd's OnPaint.
+class PaintWidget : public QWidget {
+public:
+    explicit PaintWidget(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The two arrows of an up-down control; each click steps its CSpinButtonCtrl.
+class SpinWidget : public QWidget {
+public:
+    SpinWidget(bool horizontal, QWidget* parent);
+    void setStepHandler(std::function<void(int)> handler) { m_step = std::move(handler); }
+
+private:
+    std::function<void(int)> m_step;
+};
+
+} // namespace platform::ui

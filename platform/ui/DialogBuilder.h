@@ -1,0 +1,33 @@
+#pragma once
+
+// Builds a template's controls into a window (dialogs, property pages, dialog bars), placed by
+// dialog units of the template's font, or laid out automatically (internal).
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QFont>
+#include <QSize>
+
+class QWidget;
+
+namespace platform::ui {
+
+class CWnd;
+
+struct DialogUnits {
+    int baseX = 0; // average character width in pixels
+    int baseY = 0; // character height in pixels
+    int x(int units) const { return (units * baseX + 2) / 4; }
+    int y(int units) const { return (units * baseY + 4) / 8; }
+};
+
+class DialogBuilder {
+public:
+    static QFont templateFont(const DialogTemplate& dialog);
+    static DialogUnits unitsOf(const QFont& font);
+    // Creates the controls as children of container, their wrappers owned by owner; sets the container's
+    // font and, for a positioned template, its fixed size. Returns the size the content needs.
+    static QSize build(const DialogTemplate& dialog, QWidget* container, CWnd& owner);
+};
+
+} // namespace platform::ui

@@ -1,0 +1,112 @@
+#include "platform/ui/MessageBox.h"
+
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/ResourceLoader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsFor(UINT type) {
+    using B = QMessageBox;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{B::Yes, IDYES}, {B::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}};
+    default:
+        return {{B::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon iconFor(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int messageBox(CWnd* owner, std::wstring_view text, std::wstring_view caption, UINT type) {
+    std::wstring title(caption);
+    if (title.empty())
+        title = AfxGetAppName();
+
+    if (hasModalHook()) {
+        ModalRequest request;
+        request.kind = ModalKind::MessageBox;
+        request.text = std::wstring(text);
+        request.caption = title;
+        request.flags = type;
+        return callModalHook(request);
+    }
+
+    QWidget* parent = nullptr;
+    if (CWnd* top = owner ? owner->GetTopLevelParent() : nullptr)
+        parent = top->widget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (!parent && AfxGetMainWnd())
+        parent = AfxGetMainWnd()->widget();
+
+    QMessageBox box(iconFor(type), QString::fromStdWString(title),
+                    QString::fromWCharArray(text.data(), qsizetype(text.size())), QMessageBox::NoButton,
+                    parent);
+    const auto buttons = buttonsFor(type);
+    std::vector<std::pair<QAbstractButton*, int>> results;
+    for (auto [standard, result] : buttons)
+        results.emplace_back(box.addButton(standard), result);
+    const std::size_t defaultIndex = ((type & MB_DEFMASK) >> 8);
+    if (defaultIndex < results.size())
+        box.setDefaultButton(static_cast<QPushButton*>(results[defaultIndex].first));
+    // Escape answers Cancel where there is one, and OK in a box that only has OK, as in Windows.
+    for (auto [button, result] : results) {
+        if (result == IDCANCEL || (results.size() == 1 && result == IDOK))
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    for (auto [button, result] : results) {
+        if (box.clickedButton() == button)
+            return result;
+    }
+    return IDCANCEL;
+}
+
+int AfxMessageBox(std::wstring_view text, UINT type, UINT) {
+    return messageBox(nullptr, text, {}, type);
+}
+
+int AfxMessageBox(UINT stringId, UINT type, UINT) {
+    return messageBox(nullptr, loadResourceString(stringId), {}, type);
+}
+
+void MessageBeep(UINT) {
+    QApplication::beep();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,73 @@
+#include "platform/ui/ResourceLoader.h"
+
+#include "platform/ui/ResourceModuleScope.h"
+
+#include <array>
+
+namespace platform::ui {
+
+namespace {
+
+std::optional<TextResource> findIn(resources::Module module, std::string_view folder, unsigned id) {
+    const std::string base = std::string(folder) + "/" + std::to_string(id);
+    const std::string language = resources::currentLanguage();
+    for (const std::string& name : {base + "." + language + ".txt", base + ".en.txt", base + ".txt"}) {
+        if (auto text = resources::findFile(module, name))
+            return TextResource{*text, module};
+    }
+    return std::nullopt;
+}
+
+// The modules a lookup tries, in order: the thread's current one, then the program's.
+std::array<resources::Module, 2> searchOrder() {
+    return {currentResourceModule(), nullptr};
+}
+
+} // namespace
+
+std::optional<TextResource> findTextResource(resources::Module module, std::string_view folder, unsigned id) {
+    return findIn(module, folder, id);
+}
+
+std::optional<TextResource> findTextResource(std::string_view folder, unsigned id) {
+    const auto order = searchOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && order[i] == order[0])
+            continue;
+        if (auto found = findIn(order[i], folder, id))
+            return found;
+    }
+    return std::nullopt;
+}
+
+QPixmap loadImageResource(std::string_view folder, unsigned id) {
+    const std::string base = std::string(folder) + "/" + std::to_string(id) + ".";
+    const auto order = searchOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && order[i] == order[0])
+            continue;
+        for (const char* extension : {"png", "bmp", "ico", "jpg", "gif"}) {
+            auto data = resources::findFile(order[i], base + extension);
+            if (!data)
+                continue;
+            QPixmap pixmap;
+            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(data->data()), uint(data->size())))
+                return pixmap;
+        }
+    }
+    return {};
+}
+
+std::wstring loadResourceString(unsigned id) {
+    const auto order = searchOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && order[i] == order[0])
+            continue;
+        std::wstring text = resources::loadString(order[i], id);
+        if (!text.empty())
+            return text;
+    }
+    return {};
+}
+
+} // namespace platform::ui

@@ -1,0 +1,162 @@
+#include "platform/ui/CFrameWnd.h"
+
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/CDialogBar.h"
+#include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace platform::ui {
+namespace {
+
+constexpr UINT kLogIn = 32788;
+constexpr UINT kUpdateUsers = 32790;
+constexpr UINT kLogOut = 32789;
+
+class MainFrame : public CMDIFrameWnd {
+public:
+    MainFrame() {
+        onCommand(kLogIn, [this] { ++logIns; });
+        onCommand(kUpdateUsers, [this] { ++updates; });
+        onUpdateCommand(kUpdateUsers, [this](CCmdUI& ui) { ui.Enable(level > 10); });
+    }
+    int level = 10;
+    int logIns = 0;
+    int updates = 0;
+};
+
+class PrintingView : public CView {
+public:
+    PrintingView() {
+        onCommand(ID_FILE_PRINT, [this] { ++prints; });
+    }
+    int prints = 0;
+};
+
+QMenu* popupNamed(QMainWindow* window, const QString& title) {
+    for (QAction* action : window->menuBar()->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction* itemNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+class CFrameWndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new MainFrame(); // frames delete themselves
+        ASSERT_TRUE(frame->LoadFrame(128));
+    }
+    void TearDown() override {
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    MainFrame* frame = nullptr;
+};
+
+TEST_F(CFrameWndTest, FrameTakesItsTitleAndMenuFromItsResourceId) {
+    EXPECT_EQ(frame->GetTitle(), L"Test Frame");
+    EXPECT_EQ(frame->GetWindowText(), L"Test Frame");
+    CMenu* menu = frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 2);
+    std::wstring text;
+    menu->GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, L"&Main");
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuItemID(4), ID_FILE_PRINT);
+    EXPECT_NE(popupNamed(frame->mainWindow(), "&Window"), nullptr);
+}
+
+TEST_F(CFrameWndTest, MenuStateIsRefreshedBeforeItShowsAndItemsRouteToHandlers) {
+    QMenu* main = popupNamed(frame->mainWindow(), "&Main");
+    ASSERT_NE(main, nullptr);
+    emit main->aboutToShow();
+    ASSERT_NE(itemNamed(main, "&Log In..."), nullptr);
+    EXPECT_TRUE(itemNamed(main, "&Log In...")->isEnabled());
+    EXPECT_FALSE(itemNamed(main, "Update &User Information...")->isEnabled()); // its update handler
+    EXPECT_FALSE(itemNamed(main, "Log &Out")->isEnabled());                    // nobody handles it
+
+    frame->level = 50;
+    emit main->aboutToShow();
+    EXPECT_TRUE(itemNamed(main, "Update &User Information...")->isEnabled());
+    itemNamed(main, "&Log In...")->trigger();
+    itemNamed(main, "Update &User Information...")->trigger();
+    EXPECT_EQ(frame->logIns, 1);
+    EXPECT_EQ(frame->updates, 1);
+}
+
+TEST_F(CFrameWndTest, CommandsReachTheActiveChildsViewFirstAlsoByAccelerator) {
+    auto* child = new CMDIChildWnd();
+    ASSERT_TRUE(child->LoadFrame(9999, WS_OVERLAPPEDWINDOW, frame));
+    PrintingView view;
+    ASSERT_TRUE(view.Create(child));
+    child->SetActiveView(&view);
+    child->ActivateFrame();
+    frame->ShowWindow(SW_SHOW);
+    frame->MDIActivate(child);
+    ASSERT_EQ(frame->MDIGetActive(), child);
+
+    QMenu* main = popupNamed(frame->mainWindow(), "&Main");
+    emit main->aboutToShow();
+    EXPECT_TRUE(itemNamed(main, "&Print...\tCtrl+P")->isEnabled());
+
+    QTest::keyClick(view.widget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(view.prints, 1);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_PRINT));
+    EXPECT_EQ(view.prints, 2);
+
+    ASSERT_EQ(frame->MDIGetChildren().size(), 1u);
+    child->DestroyWindow(); // deletes the child frame
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->MDIGetChildren().empty());
+    EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_PRINT));
+}
+
+// A bar with a handler of its own for OK; the frame handles none of the bar's other buttons.
+class ButtonBar : public CDialogBar {
+public:
+    ButtonBar() {
+        onCommand(IDOK, [this] { ++oks; });
+    }
+    int oks = 0;
+};
+
+TEST_F(CFrameWndTest, BarsDockAndTheirButtonsFollowTheirCommands) {
+    CStatusBar status;
+    ASSERT_TRUE(status.Create(frame));
+    const UINT panes[] = {ID_SEPARATOR, 200};
+    ASSERT_TRUE(status.SetIndicators(panes, 2));
+    frame->SetMessageText(L"Ready");
+    EXPECT_EQ(status.GetPaneText(0), L"Ready");
+    EXPECT_EQ(status.GetPaneText(1), L"Remove the user?");
+
+    ButtonBar bar;
+    ASSERT_TRUE(bar.Create(frame, 100, CBRS_BOTTOM, 141));
+    EXPECT_GT(bar.TemplateHeight(), 0);
+    frame->UpdateControlBars();
+    EXPECT_TRUE(bar.GetDlgItem(IDOK)->IsWindowEnabled());
+    EXPECT_FALSE(bar.GetDlgItem(1018)->IsWindowEnabled()); // nobody handles it
+    bar.PressButton(IDOK);
+    EXPECT_EQ(bar.oks, 1);
+}
+
+} // namespace
+} // namespace platform::ui

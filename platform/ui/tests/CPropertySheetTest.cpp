@@ -1,0 +1,59 @@
+#include "platform/ui/CPropertySheet.h"
+
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/ModalHook.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::ui {
+namespace {
+
+class Page : public CPropertyPage {
+public:
+    explicit Page(UINT id) : CPropertyPage(id) {}
+    bool OnInitDialog() override {
+        ++initialised;
+        return true;
+    }
+    bool OnKillActive() override { return valid; }
+    void OnOK() override { ++applied; }
+    int initialised = 0;
+    int applied = 0;
+    bool valid = true;
+};
+
+TEST(CPropertySheetTest, PagesAreBuiltWhenShownValidatedAndApplied) {
+    Page first(100);
+    Page second(101);
+    CPropertySheet sheet(L"Configuration");
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    ScopedModalHook hook([&](ModalRequest& request) -> int {
+        EXPECT_EQ(request.kind, ModalKind::PropertySheet);
+        if (request.round == 0) {
+            EXPECT_EQ(sheet.GetActivePage(), &first);
+            EXPECT_NE(first.GetDlgItem(1000), nullptr); // the page's controls by id
+            EXPECT_EQ(second.widget(), nullptr);        // not shown yet, not built
+            first.valid = false;
+            EXPECT_FALSE(sheet.SetActivePage(1)); // the page refuses to be left
+            first.valid = true;
+            EXPECT_TRUE(sheet.SetActivePage(1));
+            EXPECT_FALSE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled());
+            second.SetModified();
+            EXPECT_TRUE(sheet.GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled());
+            second.valid = false;
+            return IDOK; // refused by the active page
+        }
+        second.valid = true;
+        return IDOK;
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(first.initialised, 1);
+    EXPECT_EQ(second.initialised, 1);
+    EXPECT_EQ(first.applied, 1);
+    EXPECT_EQ(second.applied, 1);
+    EXPECT_EQ(first.widget(), nullptr);
+}
+
+} // namespace
+} // namespace platform::ui
