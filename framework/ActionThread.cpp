@@ -351,7 +351,7 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
                 if (!m_listChanged)
                     m_currentIndex = index;
             }
-            if (RunAction(action, index, actionWatcher, context) == RunOutcome::EndWorker)
+            if (RunAction(action, actionWatcher, context) == RunOutcome::EndWorker)
                 return false;
             if (threadWatcher)
                 threadWatcher->onPostAction(index);
@@ -388,7 +388,7 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
     }
 }
 
-ActionThread::RunOutcome ActionThread::RunAction(const std::shared_ptr<IAction>& action, std::uint8_t,
+ActionThread::RunOutcome ActionThread::RunAction(const std::shared_ptr<IAction>& action,
                                                  const std::shared_ptr<IActionWatcher>& actionWatcher,
                                                  const std::wstring& context) {
     RunOutcome outcome = RunOutcome::Ran;

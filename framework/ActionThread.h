@@ -82,8 +82,8 @@ private:
     // True when the worker has passed the last action.
     bool RunActions(const std::shared_ptr<IActionWatcher>& actionWatcher, const std::wstring& context,
                     const std::shared_ptr<IActionThreadWatcher>& threadWatcher);
-    RunOutcome RunAction(const std::shared_ptr<IAction>& action, std::uint8_t index,
-                         const std::shared_ptr<IActionWatcher>& actionWatcher, const std::wstring& context);
+    RunOutcome RunAction(const std::shared_ptr<IAction>& action, const std::shared_ptr<IActionWatcher>& actionWatcher,
+                         const std::wstring& context);
     void ThreadCleanup(bool finished);
     void PauseLocked(bool afterCurrent);
     bool IsWorkerThread() const;

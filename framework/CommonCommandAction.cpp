@@ -28,16 +28,24 @@ constexpr std::chrono::milliseconds kShortestAbortWait{1};
 
 } // namespace
 
-// The reply receiver given to commands. The lock is held across the call into the action, so once
-// the action has detached it no call is under way or will come.
-class CommonCommandAction::ActionCommandClient : public ICommandClient {
+// What the nested clients share: a back pointer cleared by the action's destructor. A call reaches
+// the action only while it is alive: one held by a shared pointer is pinned for the call (and the
+// lock released, so that the last reference may go on this thread); any other is called under the
+// lock, which the destructor must take to detach.
+class CommonCommandAction::ActionBackPointer {
 public:
-    explicit ActionCommandClient(CommonCommandAction* action) : m_action(action) {}
+    explicit ActionBackPointer(CommonCommandAction* action) : m_action(action) {}
 
-    void notify(const std::wstring& replyText, bool flag) override {
-        std::lock_guard lock(m_mutex);
-        if (m_action)
-            m_action->notify(replyText, flag);
+    template <class Result, class Call> Result call(Result whenGone, Call&& callAction) {
+        std::shared_ptr<CommonCommandAction> pin;
+        std::unique_lock lock(m_mutex);
+        if (!m_action || !pinFor(pin))
+            return whenGone;
+        if (!pin)
+            return callAction(*m_action);
+        CommonCommandAction& action = *m_action;
+        lock.unlock();
+        return callAction(action);
     }
 
     void detach() {
@@ -46,34 +54,54 @@ public:
     }
 
 private:
+    bool pinFor(std::shared_ptr<CommonCommandAction>& pin);
+
     std::mutex m_mutex;
     CommonCommandAction* m_action;
 };
 
-// The error receiver registered with the instrument; detached like ActionCommandClient.
+// The reply receiver given to commands.
+class CommonCommandAction::ActionCommandClient : public ICommandClient {
+public:
+    explicit ActionCommandClient(CommonCommandAction* action) : m_back(action) {}
+
+    void notify(const std::wstring& replyText, bool flag) override {
+        m_back.call(0, [&](CommonCommandAction& action) {
+            action.notify(replyText, flag);
+            return 0;
+        });
+    }
+
+    void detach() { m_back.detach(); }
+
+private:
+    ActionBackPointer m_back;
+};
+
+// The error receiver registered with the instrument.
 class CommonCommandAction::ActionErrorClient : public IInstrumentErrorClient {
 public:
-    explicit ActionErrorClient(CommonCommandAction* action) : m_action(action) {}
+    explicit ActionErrorClient(CommonCommandAction* action) : m_back(action) {}
 
     std::uint8_t elementIndex() override {
-        std::lock_guard lock(m_mutex);
-        return m_action ? m_action->elementIndex() : ActionContext::kNone;
+        return m_back.call(ActionContext::kNone, [](CommonCommandAction& action) { return action.elementIndex(); });
     }
 
     bool processError(const std::wstring& errorText, HVXCMN::HVXExceptionLevel level, bool noLogging) override {
-        std::lock_guard lock(m_mutex);
-        return m_action ? m_action->processError(errorText, level, noLogging) : false;
+        return m_back.call(false, [&](CommonCommandAction& action) {
+            return action.processError(errorText, level, noLogging);
+        });
     }
 
-    void detach() {
-        std::lock_guard lock(m_mutex);
-        m_action = nullptr;
-    }
+    void detach() { m_back.detach(); }
 
 private:
-    std::mutex m_mutex;
-    CommonCommandAction* m_action;
+    ActionBackPointer m_back;
 };
+
+bool CommonCommandAction::ActionBackPointer::pinFor(std::shared_ptr<CommonCommandAction>& pin) {
+    return m_action->PinForCallback(pin);
+}
 
 CommonCommandAction::CommonCommandAction(const ActionDescription& description, IInstrument& instrument)
     : m_instrument(instrument), m_actionDescription(description) {}
@@ -134,7 +162,7 @@ ActionStatus CommonCommandAction::status() const {
 
 void CommonCommandAction::notify(const std::wstring& replyText, bool flag) {
     CheckCommandResponseValidity(replyText, flag);
-    SetReceivedResponseFlag(true);
+    SetReceivedResponseFlag();
 }
 
 std::uint8_t CommonCommandAction::elementIndex() {
@@ -206,7 +234,6 @@ void CommonCommandAction::Reset() {
     m_errorInfo.reset();
     m_pauseSignal = false;
     m_abortRequested = false;
-    m_responseReceived = false;
 }
 
 bool CommonCommandAction::ValidateCommand(std::shared_ptr<IInstrumentCommand>) {
@@ -215,11 +242,14 @@ bool CommonCommandAction::ValidateCommand(std::shared_ptr<IInstrumentCommand>) {
 
 bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command,
                                      std::shared_ptr<IActionWatcher> watcher, const std::wstring& context) {
-    SetReceivedResponseFlag(false);
     bool ok = true;
 
     command->applyContext(context);
     SetCurrentCommandType(command->commandType());
+    {
+        std::lock_guard lock(m_mutex);
+        m_awaitedReply = ++m_commandsSent;
+    }
     m_instrument.sendCommand(command);
 
     // The reply wait has no interruption point: an abort request ends it.
@@ -230,7 +260,8 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
             break;
         }
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, kReplyWaitPublishPeriod, [this] { return m_responseReceived || m_abortRequested; });
+        m_changed.wait_for(lock, kReplyWaitPublishPeriod,
+                           [this] { return m_repliesReceived >= m_awaitedReply || m_abortRequested; });
     }
     if (!ok && CheckForError())
         SetActionStatus(ActionEndedWithError);
@@ -377,17 +408,29 @@ void CommonCommandAction::SetCurrentCommandType(const std::wstring& type) {
     m_currentCommandType = type;
 }
 
-void CommonCommandAction::SetReceivedResponseFlag(bool received) {
+void CommonCommandAction::SetReceivedResponseFlag() {
     {
         std::lock_guard lock(m_mutex);
-        m_responseReceived = received;
+        ++m_repliesReceived;
     }
     m_changed.notify_all();
 }
 
 bool CommonCommandAction::WaitForResponse() {
     std::lock_guard lock(m_mutex);
-    return !m_responseReceived;
+    return m_repliesReceived < m_awaitedReply;
+}
+
+bool CommonCommandAction::PinForCallback(std::shared_ptr<CommonCommandAction>& pin) {
+    const std::weak_ptr<CommonCommandAction> self = weak_from_this();
+    const std::weak_ptr<CommonCommandAction> none;
+    // An empty weak pointer (never owned) and an expired one (owned, now being destroyed) both fail to
+    // lock; only the owner comparison tells them apart.
+    const bool shared = self.owner_before(none) || none.owner_before(self);
+    if (!shared)
+        return true;
+    pin = self.lock();
+    return pin != nullptr;
 }
 
 void CommonCommandAction::PauseForStatusIntervals() {

@@ -31,10 +31,15 @@ class IInstrumentCommand;
 //
 // Commands and the instrument are given the small client objects of CommandClientFromThis and
 // ErrorClientFromThis, never the action itself, so that a reply or error that comes after the action
-// is gone is dropped.
+// is gone is dropped. An action held by a shared pointer is kept alive by a client for the length of
+// its call, and one that is already being destroyed is never called.
+//
+// Replies are matched to commands by count: the link answers every command in order, so after an
+// abort the late reply of the abandoned command is not taken for the reply of the next one.
 class ORVANTA_EXPORT CommonCommandAction : public virtual IAction,
                                            public virtual ICommandClient,
-                                           public virtual IInstrumentErrorClient {
+                                           public virtual IInstrumentErrorClient,
+                                           public std::enable_shared_from_this<CommonCommandAction> {
 public:
     CommonCommandAction(const CommonCommandAction&) = delete;
     CommonCommandAction& operator=(const CommonCommandAction&) = delete;
@@ -114,6 +119,7 @@ protected:
     std::shared_ptr<IInstrumentErrorClient> ErrorClientFromThis();
 
 private:
+    class ActionBackPointer;
     class ActionCommandClient;
     class ActionErrorClient;
 
@@ -122,9 +128,14 @@ private:
     // Repeats the instrument's abort each time it is called while the request stands.
     bool CheckAbortRequest(bool waitForFinish);
     void SetCurrentCommandType(const std::wstring& type);
-    void SetReceivedResponseFlag(bool received);
+    // Counts a reply to a command of this action.
+    void SetReceivedResponseFlag();
     // True while the reply of the current command has not arrived.
     bool WaitForResponse();
+    // For the clients: pin is set to keep an action held by a shared pointer alive during a call; false
+    // when such an action is already being destroyed. An action not held by a shared pointer is kept
+    // alive by its owner until its destructor has detached the clients.
+    bool PinForCallback(std::shared_ptr<CommonCommandAction>& pin);
     // Twice the instrument's status interval; no interruption point.
     void PauseForStatusIntervals();
 
@@ -142,7 +153,11 @@ private:
     bool m_abortRequested = false;
     std::shared_ptr<ErrorInfo> m_errorInfo;
     std::shared_ptr<IErrorLogger> m_errorLogger;
-    bool m_responseReceived = false;
+    // Commands sent by RunCommand and replies received, over the action's life; the current command is
+    // answered once the count of replies reaches m_awaitedReply.
+    std::uint64_t m_commandsSent = 0;
+    std::uint64_t m_repliesReceived = 0;
+    std::uint64_t m_awaitedReply = 0;
     std::wstring m_context;
     std::shared_ptr<ActionCommandClient> m_commandClient;
     std::shared_ptr<ActionErrorClient> m_errorClient;

@@ -274,8 +274,11 @@ public:
     void abort(std::uint8_t element, std::shared_ptr<ICommandClient>) override {
         m_log.add(L"instrument abort " + std::to_wstring(element));
         // The firmware stops the operation and answers what it was holding.
-        m_firmware.release();
+        if (m_releaseOnAbort)
+            m_firmware.release();
     }
+    // Off: a held command stays unanswered after an abort until the test releases it.
+    void setReleaseOnAbort(bool release) { m_releaseOnAbort = release; }
     std::shared_ptr<IErrorLogger> addErrorClient(std::shared_ptr<IInstrumentErrorClient> client) override {
         std::lock_guard lock(m_mutex);
         if (std::find(m_errorClients.begin(), m_errorClients.end(), client) == m_errorClients.end())
@@ -316,6 +319,7 @@ private:
     SimulatedFirmware m_firmware;
     std::shared_ptr<ICommunicationsInterface> m_link;
     std::int64_t m_interval = 0;
+    std::atomic<bool> m_releaseOnAbort{true};
     std::shared_ptr<RecordingErrorLogger> m_logger = std::make_shared<RecordingErrorLogger>();
     std::mutex m_mutex;
     std::vector<std::shared_ptr<IInstrumentErrorClient>> m_errorClients;

@@ -152,6 +152,37 @@ TEST_F(CommonCommandActionTest, AnAbortWhileAReplyIsAwaitedEndsTheCommandAndAbor
     EXPECT_EQ(m_log.count(L"firmware A02"), 0u);
 }
 
+TEST_F(CommonCommandActionTest, TheLateReplyOfAnAbortedCommandIsNotTakenForTheNextOne) {
+    m_instrument.firmware().holdFirst(L"HLD");
+    m_instrument.setReleaseOnAbort(false);
+    auto action = scripted({L"HLD", L"A02"});
+    {
+        BackgroundRun run(action, m_watcher, L"1,0");
+        ASSERT_TRUE(m_log.waitFor(L"firmware HLD"));
+        action->abort();
+        ASSERT_TRUE(m_log.waitFor(L"finish 1,0"));
+    }
+    EXPECT_EQ(action->status(), ActionAborted);
+
+    // Run again while the first command still waits for its answer, then let it come.
+    {
+        BackgroundRun run(action, m_watcher, L"1,0");
+        ASSERT_TRUE(m_log.waitFor(L"run A", 2));
+        m_instrument.firmware().release();
+        ASSERT_TRUE(m_log.waitFor(L"finish 1,0", 2));
+    }
+    EXPECT_EQ(action->status(), ActionCompleted);
+    EXPECT_EQ(m_log.eventsStartingWith(L"reply "),
+              (std::vector<std::wstring>{L"reply A HLD00", L"reply A HLD00", L"reply A A0200"}));
+    // The run ended only after the reply of its own last command.
+    const auto events = m_log.events();
+    const auto reply = std::find(events.begin(), events.end(), L"reply A A0200");
+    const auto finish = std::find(events.rbegin(), events.rend(), L"finish 1,0");
+    ASSERT_NE(reply, events.end());
+    ASSERT_NE(finish, events.rend());
+    EXPECT_LT(reply - events.begin(), events.rend() - finish - 1);
+}
+
 TEST_F(CommonCommandActionTest, WatchersSeeOnlyChangesOfTheOperationStatus) {
     auto action = scripted({L"A01", L"A01", L"B01"});
     action->setBusyPolls(3); // the instrument stays busy a while after each reply

@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the database file samples.mdb lives, and the database thread on which every archive works.
+// Handed out by GetArchiveManager; lives until the process ends.
+
+#include "platform/system/Export.h"
+
+#include <string>
+
+class ORVANTA_EXPORT ArchiveManager {
+public:
+    // True when the disk holding the database has less free space than twice the file's size.
+    // False when the file is missing or the free space cannot be read. Reports nothing itself.
+    virtual bool checkDiskSpace() = 0;
+    // The database directory, ending with '/' unless the registry holds it otherwise.
+    virtual std::wstring getArchiveDirectory() = 0;
+    // Starts the database thread unless it runs and waits until it is ready, then reads the
+    // directory again. A thread that cannot start is reported to the instrument manager.
+    virtual void startDatabaseThread() = 0;
+    // True when the database file can be opened for reading.
+    virtual bool databaseExists() = 0;
+    // Stores the directory (trimmed, with a trailing '/') in the registry for the next start; the
+    // running program keeps its directory. Registry failures are ignored.
+    virtual void setArchiveDirectory(std::wstring directory) = 0;
+    // Lets the user pick the database directory.
+    virtual void selectArchiveDirectory() = 0;
+
+protected:
+    // Never deleted through this interface.
+    ~ArchiveManager() = default;
+};
+
+extern "C" ORVANTA_EXPORT ArchiveManager* GetArchiveManager();

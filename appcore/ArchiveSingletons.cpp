@@ -1,0 +1,49 @@
+#include "appcore/ArchiveSingletons.h"
+
+#include "appcore/CAnalysisArchive.h"
+#include "appcore/CArchiveManager.h"
+#include "appcore/CDaoThread.h"
+#include "appcore/CErrorDatabase.h"
+#include "appcore/CInstrumentArchive.h"
+#include "appcore/CSampleDatabase.h"
+
+namespace {
+
+// Built in this order and destroyed in the reverse one: the thread goes first, while the archives
+// and the directory it works with still exist.
+CArchiveManager g_archiveManager;
+CAnalysisArchive g_analysisArchive;
+CErrorDatabase g_errorDatabase;
+CInstrumentArchive g_instrumentArchive;
+CSampleDatabase g_sampleDatabase;
+CDaoThread g_databaseThread({&g_errorDatabase, &g_instrumentArchive, &g_analysisArchive, &g_sampleDatabase});
+
+} // namespace
+
+namespace APPCORE {
+
+CDaoThread& databaseThread() {
+    return g_databaseThread;
+}
+
+} // namespace APPCORE
+
+extern "C" ArchiveManager* GetArchiveManager() {
+    return &g_archiveManager;
+}
+
+extern "C" SampleArchive* GetSampleArchive() {
+    return &g_sampleDatabase;
+}
+
+extern "C" ErrorArchive* GetErrorArchive() {
+    return &g_errorDatabase;
+}
+
+extern "C" InstrumentArchive* GetInstrumentArchive() {
+    return &g_instrumentArchive;
+}
+
+extern "C" AnalysisArchive* GetAnalysisArchive() {
+    return &g_analysisArchive;
+}

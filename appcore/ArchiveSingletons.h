@@ -1,0 +1,12 @@
+#pragma once
+
+// The process-wide archive objects and the database thread, built when the library loads and
+// destroyed at process exit, the thread first (it writes the errors still queued before it ends).
+
+class CDaoThread;
+
+namespace APPCORE {
+
+CDaoThread& databaseThread();
+
+} // namespace APPCORE

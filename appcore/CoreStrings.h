@@ -1,0 +1,28 @@
+#pragma once
+
+// Numbers of the application core's message texts (resources/strings.*.txt) used by the archives.
+
+#include <string>
+
+namespace APPCORE {
+
+inline constexpr char kCoreModuleName[] = "appcore";
+
+inline constexpr unsigned kStateDeleteFailed = 245;       // "Unable to delete %s."
+inline constexpr unsigned kStateLoadFailed = 246;         // "Unable to load %s."
+inline constexpr unsigned kStateStoreFailed = 247;        // "Unable to store %s."
+inline constexpr unsigned kSamplesInitFailed = 248;
+inline constexpr unsigned kSamplesQueryRefused = 249;
+inline constexpr unsigned kSamplesReadFailed = 250;
+inline constexpr unsigned kSamplesWriteFailed = 251;
+inline constexpr unsigned kErrorsInitFailed = 252;
+inline constexpr unsigned kErrorsQueryRefused = 253;
+inline constexpr unsigned kErrorsReadFailed = 254;
+inline constexpr unsigned kErrorsWriteFailed = 255;
+inline constexpr unsigned kStateInitFailed = 265;
+inline constexpr unsigned kTubeIdColumnFailed = 266;
+
+// The text in the user's language; empty when the number has none.
+std::wstring loadCoreText(unsigned id);
+
+} // namespace APPCORE

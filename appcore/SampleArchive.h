@@ -1,0 +1,28 @@
+#pragma once
+
+// The Samples table of samples.mdb. Every operation blocks its caller until the database thread
+// has done the work; the records and arrays passed belong to the caller and must not be touched
+// meanwhile. Failures throw ArchiveException with the archive's read or write message.
+// Handed out by GetSampleArchive; lives until the process ends.
+
+#include "platform/system/Export.h"
+
+class ArrayOfSamples;
+class Sample;
+class SampleArchiveFilter;
+
+class ORVANTA_EXPORT SampleArchive {
+public:
+    // Appends the rows of the filter's query (all rows without a filter), at most 10,000, in the
+    // query's order; out is not emptied first. Returns nonzero. A query that matches nothing is no
+    // failure. Rows appended before a failure stay in out.
+    virtual int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) = 0;
+    // Inserts the sample's row, or overwrites the row with its sample GUID. Returns nonzero.
+    virtual int storeSample(Sample* sample) = 0;
+    // Stores each sample in order as storeSample would; nonzero when at least one was stored.
+    // Storing none, an empty array included, is a failure.
+    virtual int storeSamples(ArrayOfSamples* samples) = 0;
+    virtual ~SampleArchive() = default;
+};
+
+extern "C" ORVANTA_EXPORT SampleArchive* GetSampleArchive();

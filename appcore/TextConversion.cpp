@@ -1,0 +1,29 @@
+#include "appcore/TextConversion.h"
+
+#include "platform/system/Format.h"
+
+#include <cwctype>
+#include <locale>
+
+namespace APPCORE {
+
+std::string toUtf8(std::wstring_view text) {
+    // The formatter writes wide text into an 8-bit format as UTF-8.
+    return platform::format::formatA(std::locale::classic(), "%S", text);
+}
+
+std::wstring fromUtf8(std::string_view text) {
+    return platform::format::formatW(std::locale::classic(), L"%S", text);
+}
+
+std::wstring trimmed(std::wstring_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && std::iswspace(text[first]))
+        ++first;
+    while (last > first && std::iswspace(text[last - 1]))
+        --last;
+    return std::wstring(text.substr(first, last - first));
+}
+
+} // namespace APPCORE

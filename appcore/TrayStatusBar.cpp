@@ -1,0 +1,3 @@
+#include "appcore/TrayStatusBar.h"
+
+void TrayStatusBar::setSampleStatus(int, int, std::wstring) {}

@@ -1,0 +1,240 @@
+#include "appcore/ArrayOfExceptionInfo.h"
+#include "appcore/ErrorArchive.h"
+#include "appcore/ErrorArchiveFilter.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "mainprogram/common/ArchiveException.h"
+#include "platform/database/Transaction.h"
+#include "platform/system/Resources.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using archivetest::ChildProcess;
+using archivetest::TestHome;
+namespace db = platform::database;
+
+using namespace std::chrono_literals;
+
+class QueryFilter final : public ErrorArchiveFilter {
+public:
+    explicit QueryFilter(db::BoundQuery query) : m_query(std::move(query)) {}
+    bool Accept(ExceptionInfo) override { return true; }
+    db::BoundQuery GetSql() override { return m_query; }
+
+private:
+    db::BoundQuery m_query;
+};
+
+std::wstring reasonOf(int i) {
+    return L"Error " + std::to_wstring(i) + (i % 2 ? L": can't reach \"bath\"" : L"");
+}
+
+// The errors the child stores: numbered, half of them with quotes in every text.
+ExceptionInfo numberedError(int i) {
+    ExceptionInfo info;
+    info.reason = reasonOf(i);
+    info.level = i % 3;
+    info.tray = i;
+    info.sample = -i;
+    info.bulb = 2;
+    info.instrumentType = L"TLX-6'2";
+    info.instrument = L"Bath \"1\"";
+    info.sampleID = L"S'" + std::to_wstring(i);
+    info.technician = L"O'Brien";
+    info.tubeID = L"T\"" + std::to_wstring(i);
+    return info;
+}
+
+// Old Errors table of the field: no TubeID column.
+void makeOldErrorsTable() {
+    auto connection = TestHome::instance().open();
+    connection.execute("DROP TABLE Errors; CREATE TABLE Errors (Timestamp TEXT DEFAULT (datetime('now', "
+                       "'localtime')), Reason TEXT, Level INTEGER, Tray INTEGER, Sample INTEGER, "
+                       "InstrumentType TEXT, Instrument TEXT, SampleID TEXT, Technician TEXT, Bulb INTEGER);");
+}
+
+// Runs the upgrade in a child process, which ends at once: the posted request is handled while its
+// database thread stops. Returns the errors the child reported to its instrument manager.
+std::vector<std::string> upgradeInChild() {
+    ChildProcess child({"upgrade-errors", "{fd}"}, true);
+    std::vector<std::string> reported;
+    while (auto line = child.readLine(std::chrono::steady_clock::now() + 60s))
+        reported.push_back(*line);
+    EXPECT_EQ(child.wait(), 0);
+    return reported;
+}
+
+bool hasTubeIdColumn() {
+    auto connection = TestHome::instance().open();
+    db::Statement statement(connection, "SELECT * FROM Errors");
+    return statement.findColumn("TubeID").has_value();
+}
+
+class ErrorArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestHome::instance().recreateDatabase(); }
+
+    static std::vector<std::unique_ptr<ExceptionInfo>> retrieve(const char* sql) {
+        ArrayOfExceptionInfo out;
+        QueryFilter filter({sql, {}});
+        GetErrorArchive()->retrieveErrors(&out, &filter);
+        std::vector<std::unique_ptr<ExceptionInfo>> rows;
+        for (const auto& r : out)
+            rows.push_back(std::make_unique<ExceptionInfo>(*r));
+        return rows;
+    }
+};
+
+TEST_F(ErrorArchiveTest, QueuedErrorsAreWrittenInOrderBeforeTheProgramEnds) {
+    // The child stores the records and returns from main at once: whatever is still queued then
+    // must be written while the database thread stops.
+    constexpr int kCount = 300;
+    ChildProcess child({"store-errors", std::to_string(kCount)});
+    ASSERT_EQ(child.wait(), 0);
+
+    const auto rows = retrieve("SELECT * FROM Errors ORDER BY rowid");
+    ASSERT_EQ(rows.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const ExceptionInfo expected = numberedError(i);
+        const ExceptionInfo& row = *rows[std::size_t(i)];
+        EXPECT_EQ(row.reason, expected.reason);
+        EXPECT_EQ(row.level, expected.level);
+        EXPECT_EQ(row.tray, expected.tray);
+        EXPECT_EQ(row.sample, expected.sample);
+        EXPECT_EQ(row.bulb, expected.bulb);
+        EXPECT_EQ(row.instrumentType, expected.instrumentType);
+        EXPECT_EQ(row.instrument, expected.instrument);
+        EXPECT_EQ(row.sampleID, expected.sampleID);
+        EXPECT_EQ(row.technician, expected.technician);
+        EXPECT_EQ(row.tubeID, expected.tubeID);
+        EXPECT_TRUE(row.timestamp.isValid());
+        EXPECT_GT(row.timestamp.value(), 40'000.0); // the insertion time, a date of this century
+    }
+}
+
+TEST_F(ErrorArchiveTest, ReadsByColumnNameFromAnOldTableAndUpgradesIt) {
+    makeOldErrorsTable();
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("INSERT INTO Errors (Timestamp, Reason, Level, Tray, Sample, Bulb) "
+                           "VALUES ('2022-03-04 05:06:07', 'old', 1, -2, 3, 4)");
+    }
+    auto rows = retrieve("SELECT * FROM Errors");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->reason, L"old");
+    EXPECT_EQ(rows[0]->tray, -2);
+    EXPECT_TRUE(rows[0]->tubeID.empty());
+    EXPECT_EQ(rows[0]->timestamp,
+              OleDateTime::fromPtime(boost::posix_time::time_from_string("2022-03-04 05:06:07")));
+
+    // Upgrading twice: the first adds the column, the second finds it and changes nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_TRUE(upgradeInChild().empty());
+        EXPECT_TRUE(hasTubeIdColumn());
+    }
+    rows = retrieve("SELECT * FROM Errors");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->reason, L"old");
+}
+
+TEST_F(ErrorArchiveTest, UpgradeThatCannotAddTheColumnTellsTheUser) {
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("DROP TABLE Errors; CREATE VIEW Errors AS SELECT 'x' AS Reason;");
+    }
+    EXPECT_EQ(upgradeInChild(),
+              std::vector<std::string>{
+                  "Error occurred while adding TubeID column to database. Please close Orvanta."});
+}
+
+TEST_F(ErrorArchiveTest, ReadsAtMostTenThousandRowsAndAppends) {
+    {
+        auto connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement insert(connection, "INSERT INTO Errors (Reason, Tray) VALUES ('r', ?)");
+        for (int i = 0; i < 10'050; ++i) {
+            insert.reset();
+            insert.bindInt64(1, i);
+            insert.step();
+        }
+        transaction.commit();
+    }
+    ArrayOfExceptionInfo out;
+    out.Add(std::make_unique<ExceptionInfo>());
+    QueryFilter filter({"SELECT * FROM Errors WHERE Tray >= ? ORDER BY Tray DESC", {std::int64_t{10}}});
+    EXPECT_NE(GetErrorArchive()->retrieveErrors(&out, &filter), 0);
+    ASSERT_EQ(out.GetSize(), 10'001);
+    EXPECT_EQ(out[1]->tray, 10'049);
+}
+
+TEST_F(ErrorArchiveTest, ReadFailuresAndRefusedStatementsThrow) {
+    const struct {
+        const char* sql;
+        unsigned message;
+    } cases[] = {{"DELETE FROM Errors", 253}, {"SELECT * FROM Nowhere", 254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        ArrayOfExceptionInfo out;
+        QueryFilter filter({c.sql, {}});
+        try {
+            GetErrorArchive()->retrieveErrors(&out, &filter);
+            ADD_FAILURE() << "no failure";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.getInfo().reason, platform::resources::loadString("appcore", c.message));
+        }
+    }
+}
+
+// Writes every error reported to the child's instrument manager to the parent's pipe. It must outlive
+// the database thread, which stops after main returns, so it is never destroyed.
+class ReportWriter final : public ViscometerArrayMonitor {
+public:
+    explicit ReportWriter(int fd) : m_fd(fd) { GetInstrumentManager()->addMonitor(this); }
+    void onError(ExceptionInfo* record) override {
+        std::string text;
+        for (wchar_t c : record->reason)
+            text += c < 0x80 ? char(c) : '?';
+        archivetest::writeLine(m_fd, text);
+    }
+    void onArrayChanged(ViscometerGroupArray*) override {}
+
+private:
+    int m_fd;
+};
+
+ReportWriter* g_reportWriter = nullptr;
+
+int childMain(int argc, char** argv) {
+    TestHome::instance();
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "store-errors" && argc > 3) {
+        const int count = std::atoi(argv[3]);
+        for (int i = 0; i < count; ++i) {
+            ExceptionInfo info = numberedError(i);
+            if (GetErrorArchive()->storeError(&info) == 0)
+                return 2;
+        }
+        return 0; // leaving main stops the database thread
+    }
+    if (mode == "upgrade-errors" && argc > 3) {
+        g_reportWriter = new ReportWriter(std::atoi(argv[3]));
+        return GetErrorArchive()->upgradeErrorTable() != 0 ? 0 : 2;
+    }
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::resources::setLanguageOverride("en");
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return childMain(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
