@@ -8,12 +8,11 @@
 namespace APPCORE {
 
 std::string toUtf8(std::wstring_view text) {
-    // The formatter writes wide text into an 8-bit format as UTF-8.
-    return platform::format::formatA(std::locale::classic(), "%S", text);
+    return platform::format::wideToUtf8(text);
 }
 
 std::wstring fromUtf8(std::string_view text) {
-    return platform::format::formatW(std::locale::classic(), L"%S", text);
+    return platform::format::utf8ToWide(text);
 }
 
 std::wstring trimmed(std::wstring_view text) {

@@ -1,5 +1,7 @@
 #include "utilities/StringUtilities.h"
 
+#include "platform/system/Format.h"
+
 #include <stdexcept>
 
 namespace HVXCMN {
@@ -8,26 +10,6 @@ namespace {
 
 // The 8-bit string-table text is cut to this many characters, the size of the buffer callers had.
 constexpr std::size_t kMaxNarrowResourceLength = 1023;
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 [[noreturn]] void badConversion() {
     throw std::range_error("bad conversion");
@@ -92,10 +74,7 @@ platform::resources::Module GetStringResourceHandle(const std::string& moduleNam
 
 std::string LoadResourceStringA(unsigned stringId, platform::resources::Module module) {
     const std::wstring text = platform::resources::loadString(module, stringId);
-    std::string result;
-    for (std::size_t i = 0; i < text.size() && i < kMaxNarrowResourceLength; ++i)
-        appendUtf8(result, char32_t(text[i]));
-    return result;
+    return platform::format::wideToUtf8(std::wstring_view(text).substr(0, kMaxNarrowResourceLength));
 }
 
 std::wstring LoadResourceStringW(unsigned stringId, platform::resources::Module module) {

@@ -1,5 +1,7 @@
 #include "platform/system/RegistryFile.h"
 
+#include "platform/system/Format.h"
+
 #include "platform/system/Registry.h"
 
 #include <cstdint>
@@ -357,29 +359,7 @@ std::string RegistryFile::format(const RegistryNode& root, std::wstring_view roo
 }
 
 std::string RegistryFile::toUtf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        std::uint32_t c = std::uint32_t(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return format::wideToUtf8(text);
 }
 
 std::optional<std::wstring> RegistryFile::fromUtf8(std::string_view text) {
