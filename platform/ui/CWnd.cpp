@@ -85,7 +85,10 @@ private:
             return false;
         setDispatchedModifiers(key->modifiers(), true);
         // Punctuation has no virtual key here: it comes as a character only.
+        const std::shared_ptr<bool> alive = m_owner.m_alive;
         bool pass = vk == 0 || dispatch(WM_KEYDOWN, vk, LPARAM(key->count() > 0 ? key->count() : 1));
+        if (!*alive)
+            return true;
         // Windows sends no character for Delete; Qt gives it "\x7f".
         if (pass && !key->text().isEmpty() && key->key() != Qt::Key_Delete) {
             const UINT ch = key->text().at(0).unicode();
@@ -137,6 +140,7 @@ private:
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    *m_alive = false;
     if (m_widget)
         detachWidget(true);
     releaseChildren();
@@ -639,8 +643,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_current.push_back(MSG{m_hwnd, message, wParam, lParam});
     struct Pop {
         std::vector<MSG>& stack;
-        ~Pop() { stack.pop_back(); }
-    } pop{m_current};
+        std::shared_ptr<bool> alive;
+        ~Pop() {
+            if (*alive)
+                stack.pop_back();
+        }
+    } pop{m_current, m_alive};
 
     for (const MessageEntry& entry : m_messages) {
         if (entry.message == message)
@@ -729,8 +737,12 @@ bool CWnd::dispatchEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     m_dispatch.push_back(&d);
     struct Pop {
         std::vector<Dispatch*>& stack;
-        ~Pop() { stack.pop_back(); }
-    } pop{m_dispatch};
+        std::shared_ptr<bool> alive;
+        ~Pop() {
+            if (*alive)
+                stack.pop_back();
+        }
+    } pop{m_dispatch, m_alive};
     WindowProc(message, wParam, lParam);
     return d.passed;
 }

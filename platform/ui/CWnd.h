@@ -229,6 +229,9 @@ private:
     std::unique_ptr<Bridge> m_bridge;
     std::vector<Dispatch*> m_dispatch; // Qt events being handled, innermost last
     std::vector<MSG> m_current;        // messages being handled, innermost last
+    // Cleared when the object dies: a handler may destroy a window that deletes itself (PostNcDestroy),
+    // and the message loop that called it must not touch the object afterwards.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_synthesizing = false;
     bool m_closing = false;
     bool m_suspended = false;

@@ -158,5 +158,17 @@ TEST_F(CFrameWndTest, BarsDockAndTheirButtonsFollowTheirCommands) {
     EXPECT_EQ(bar.oks, 1);
 }
 
+// Closing a frame destroys it and the frame deletes itself; the message that did it must not touch
+// the object afterwards (ASan reports the use after free).
+TEST(CFrameWndLifetime, CloseMessageDestroysAndDeletesTheFrame) {
+    auto* frame = new MainFrame();
+    ASSERT_TRUE(frame->LoadFrame(128));
+    const auto hwnd = frame->GetSafeHwnd();
+    ASSERT_NE(hwnd, nullptr);
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(platform::messages::isWindow(hwnd));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 } // namespace platform::ui
