@@ -3,6 +3,8 @@
 #include "hvxports/HVXFilePort.h"
 #include "hvxports/HVXSerialPort.h"
 #include "hvxports/HVXSimulatedSerialPort.h"
+#include "hvxports/HVXTCPClientPort.h"
+#include "hvxports/HVXTCPServerPort.h"
 
 namespace HVXCMN {
 
@@ -15,8 +17,9 @@ std::unique_ptr<IPort> makePort(const std::wstring& name, HVXPortType type) {
     case HVXPortSimulatedSerial:
         return std::make_unique<HVXSimulatedSerialPort>(name);
     case HVXPortTCPClient:
+        return std::make_unique<HVXTCPClientPort>(name);
     case HVXPortTCPServer:
-        break;
+        return std::make_unique<HVXTCPServerPort>(name);
     }
     return nullptr;
 }

@@ -1,0 +1,418 @@
+#include "framework/EthernetServer.h"
+
+#include "framework/InterimPortManager.h"
+#include "hvxports/HVXTCPServerPort.h"
+#include "hvxports/NetworkSettings.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ORVANTA_CMN;
+
+namespace {
+
+// Long enough for a loaded sanitizer build; tests wait for events, never for the time itself.
+constexpr std::chrono::seconds kDeadline{10};
+constexpr unsigned kServerWatcherAddress = 0xFFFFFFFF;
+
+class EthernetTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_home =
+            std::filesystem::temp_directory_path() / ("orvantacmn-ethernet-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(m_home);
+        ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+        platform::resources::setLanguageOverride("en");
+        platform::registry::resetForTests();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+
+private:
+    std::filesystem::path m_home;
+};
+
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new EthernetTestEnvironment);
+
+std::string narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string frame(const std::string& text) {
+    return "\xFE" + text + "\xFF";
+}
+
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A networked instrument, played on a raw loopback socket.
+class Instrument {
+public:
+    explicit Instrument(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
+            throw std::runtime_error("cannot connect");
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size);
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+        m_id = std::string(address) + "," + std::to_string(ntohs(local.sin_port));
+    }
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
+    ~Instrument() { close(); }
+
+    // The client id the server knows this instrument by.
+    const std::string& id() const { return m_id; }
+    std::wstring wideId() const { return wide(m_id); }
+
+    bool logIn(const std::string& password, const std::string& address) {
+        if (read(16) != frame("ENTER PASSWORD"))
+            return false;
+        send(frame(password));
+        if (read(22) != frame("ENTER CLIENT ADDRESS"))
+            return false;
+        send(frame(address));
+        return read(7) == frame("READY");
+    }
+
+    void send(const std::string& bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno != EINTR)
+                throw std::runtime_error("send failed");
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+        }
+    }
+    // Answers for an address as an instrument does: its id, the address, the reply.
+    void reply(unsigned address, const std::string& text) const {
+        send(m_id + "," + std::to_string(address) + "," + text);
+    }
+
+    std::string read(std::size_t count) const {
+        std::string result;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (result.size() < count) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, millisecondsLeft(deadline)) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, std::min(sizeof buffer, count - result.size()), 0);
+            if (n <= 0)
+                break;
+            result.append(buffer, static_cast<std::size_t>(n));
+        }
+        return result;
+    }
+    // The next message the server sends, which is expected to be this one.
+    std::string readMessage(const std::string& expected) const { return read(expected.size()); }
+
+    bool waitForClose() const {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, millisecondsLeft(deadline)) <= 0)
+                return false;
+            char buffer[256];
+            if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0)
+                return true;
+        }
+    }
+
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_id;
+};
+
+// Collects the replies handed to it.
+class ReplyWatcher : public HVXCMN::IPortWatcher {
+public:
+    void onNewInput(const std::wstring& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_replies.push_back(input);
+        }
+        m_changed.notify_all();
+    }
+    bool waitForReplies(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kDeadline, [&] { return m_replies.size() >= count; });
+    }
+    std::vector<std::wstring> replies() {
+        std::lock_guard lock(m_mutex);
+        return m_replies;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_replies;
+};
+
+class EthernetServerTest : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kPortName = L"127.0.0.1,0";
+
+    void SetUp() override {
+        server = std::make_unique<EthernetServer>();
+        server->start(kPortName, kServerWatcherAddress);
+        port = listeningPort();
+        ASSERT_NE(port, 0);
+        server->assignPollingRecipient(&polling);
+    }
+
+    void TearDown() override {
+        server->assignPollingRecipient(nullptr);
+        server.reset();
+        GetPortManager().closeAllPorts();
+    }
+
+    // The port the system chose: asked of the TCP server port itself, through a watcher of its own.
+    static std::uint16_t listeningPort() {
+        ReplyWatcher probe;
+        HVXCMN::IPortManager& ports = HVXCMN::GetPortManager();
+        auto* talker = ports.openPort(kPortName, HVXCMN::HVXPortTCPServer, probe, kServerWatcherAddress - 1);
+        const auto* serverPort = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
+        const std::uint16_t number = serverPort ? serverPort->localPort() : 0;
+        ports.removePortWatcher(kPortName, probe);
+        return number;
+    }
+
+    std::unique_ptr<Instrument> registeredInstrument(unsigned address) {
+        auto instrument = std::make_unique<Instrument>(port);
+        EXPECT_TRUE(instrument->logIn("quietMeadowBicycle47", std::to_string(address)));
+        EXPECT_TRUE(server->waitForClient(address, true, kDeadline));
+        return instrument;
+    }
+
+    static std::string command(const Instrument& instrument, unsigned address, const std::string& text) {
+        return instrument.id() + "," + std::to_string(address) + "," + text;
+    }
+
+    std::unique_ptr<EthernetServer> server;
+    std::uint16_t port = 0;
+    ReplyWatcher polling;
+};
+
+TEST_F(EthernetServerTest, CarriesACommandToTheInstrumentAndItsReplyBack) {
+    const auto instrument = registeredInstrument(5);
+    EXPECT_EQ(server->getConnectedClientID(5), instrument->wideId());
+    EXPECT_TRUE(server->serverInitialized());
+
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"/5AA\r", 5, &link));
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 5, "/5AA\r")), command(*instrument, 5, "/5AA\r"));
+    // Commas in the reply are part of it.
+    instrument->reply(5, "-AA,100\r");
+    ASSERT_TRUE(link.waitForReplies(1));
+    EXPECT_EQ(link.replies(), std::vector<std::wstring>{L"-AA,100\r"});
+    ASSERT_TRUE(polling.waitForReplies(1));
+    EXPECT_EQ(polling.replies(), std::vector<std::wstring>{L"-AA,100\r"});
+    server->WaitForResponse(5);
+}
+
+TEST_F(EthernetServerTest, MessagesForABusyAddressWaitTheirTurnAndGoOutOnce) {
+    const auto instrument = registeredInstrument(5);
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"first\r", 5, &link));
+    ASSERT_TRUE(server->sendDataToInstrument(L"second\r", 5, &link));
+    ASSERT_TRUE(server->sendOutput(L"x5poll\r", nullptr, false));
+
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 5, "first\r")),
+              command(*instrument, 5, "first\r"));
+    instrument->reply(5, "r1\r");
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 5, "second\r")),
+              command(*instrument, 5, "second\r"));
+    instrument->reply(5, "r2\r");
+    const std::string poll = instrument->id() + ",x5poll\r";
+    EXPECT_EQ(instrument->readMessage(poll), poll);
+    instrument->reply(5, "p\r");
+    ASSERT_TRUE(polling.waitForReplies(3));
+    EXPECT_EQ(link.replies(), (std::vector<std::wstring>{L"r1\r", L"r2\r"}));
+
+    // Nothing was sent again meanwhile: the next message is the next one queued.
+    ASSERT_TRUE(server->sendDataToInstrument(L"third\r", 5, &link));
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 5, "third\r")),
+              command(*instrument, 5, "third\r"));
+}
+
+TEST_F(EthernetServerTest, UnansweredMessageFreesItsAddressAfterTheTimeOut) {
+    server->setTimeoutInterval(99);
+    EXPECT_EQ(server->getTimeoutInterval(), EthernetServer::kDefaultTimeoutInterval);
+    server->setTimeoutInterval(100);
+    EXPECT_EQ(server->getTimeoutInterval(), 100);
+    EXPECT_EQ(server->getDefaultTimeoutInterval(), 20000);
+    server->setPollingTimeoutInterval(-5);
+    EXPECT_EQ(server->getPollingTimeoutInterval(), 2000);
+
+    const auto instrument = registeredInstrument(3);
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"a\r", 3, &link));
+    ASSERT_TRUE(server->sendDataToInstrument(L"b\r", 3, &link));
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 3, "a\r")), command(*instrument, 3, "a\r"));
+    server->WaitForResponse(3);
+    EXPECT_EQ(instrument->readMessage(command(*instrument, 3, "b\r")), command(*instrument, 3, "b\r"));
+}
+
+TEST_F(EthernetServerTest, AddressServesOneClientAndRepliesComeOnlyFromIt) {
+    const auto first = registeredInstrument(5);
+    const auto other = registeredInstrument(6);
+    Instrument duplicate(port);
+    ASSERT_TRUE(duplicate.logIn("quietMeadowBicycle47", "5"));
+    EXPECT_TRUE(duplicate.waitForClose());
+    EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
+
+    // Input as the port hands it on, with the connection it came from: another client answering for
+    // address 5, even under the first one's id, is not heard; neither is input that only claims an id.
+    server->onConnectionInput(other->wideId(), first->wideId() + L",5,forged\r");
+    server->onNewInput(other->wideId() + L",5,claimed\r");
+    EXPECT_TRUE(polling.replies().empty());
+    server->onConnectionInput(first->wideId(), first->wideId() + L",5,real\r");
+    EXPECT_EQ(polling.replies(), std::vector<std::wstring>{L"real\r"});
+}
+
+TEST_F(EthernetServerTest, ClientWhoseConnectionEndsIsDropped) {
+    auto instrument = registeredInstrument(7);
+    instrument->close();
+    EXPECT_TRUE(server->waitForClient(7, false, kDeadline));
+    EXPECT_EQ(server->getConnectedClientID(7), L"");
+    ReplyWatcher link;
+    EXPECT_FALSE(server->sendDataToInstrument(L"cmd\r", 7, &link));
+    // The address is free for a new client.
+    const auto again = registeredInstrument(7);
+    EXPECT_EQ(server->getConnectedClientID(7), again->wideId());
+}
+
+TEST_F(EthernetServerTest, PollingTextsNeedARegisteredHexadecimalAddress) {
+    ReplyWatcher link;
+    EXPECT_FALSE(server->sendDataToInstrument(L"cmd\r", 11, &link));
+    const auto instrument = registeredInstrument(11);
+    struct Case {
+        const wchar_t* text;
+        bool queued;
+    } const cases[] = {{L"", false},   {L"B", false},  {L"xG", false},
+                       {L"x5", false}, {L"xB?", true}, {L"xb!", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.text));
+        EXPECT_EQ(server->sendOutput(c.text, nullptr, false), c.queued);
+    }
+    const std::string first = instrument->id() + ",xB?";
+    EXPECT_EQ(instrument->readMessage(first), first);
+}
+
+TEST_F(EthernetServerTest, InputIsReadAsIdAddressAndReply) {
+    const auto instrument = registeredInstrument(4);
+    const std::wstring id = instrument->wideId();
+    // Input without a connection of its own is taken from the client whose id it echoes.
+    struct Case {
+        std::wstring input;
+        const wchar_t* heard; // null: nobody hears it
+    } const cases[] = {
+        {id + L",4,a,b,c\r", L"a,b,c\r"},
+        {id + L",4,plain\r", L"plain\r"},
+        {id + L",x4,bad address\r", nullptr},
+        {id + L",4", nullptr},
+        {L"10.0.0.1,1,4,not the client\r", nullptr},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.input));
+        server->onNewInput(c.input);
+        if (c.heard) {
+            ASSERT_EQ(polling.replies().size(), ++expected);
+            EXPECT_EQ(polling.replies().back(), c.heard);
+        } else {
+            EXPECT_EQ(polling.replies().size(), expected);
+        }
+    }
+    // A piece without the terminator is kept until the rest comes.
+    server->onNewInput(id + L",4,par");
+    EXPECT_EQ(polling.replies().size(), expected);
+    server->onNewInput(id + L",4,t\r");
+    EXPECT_EQ(polling.replies().back(), L"part\r");
+}
+
+TEST_F(EthernetServerTest, CleanUpLeavesThePortForGood) {
+    server->addFoundInstrument(3);
+    server->addFoundInstrument(3);
+    EXPECT_TRUE(server->instrumentFound(3));
+    EXPECT_FALSE(server->instrumentFound(4));
+    EXPECT_EQ(server->getNumberOfPolledInstruments(), 2u);
+
+    server->cleanUp();
+    server->cleanUp();
+    EXPECT_TRUE(GetPortManager().portNames(HVXCMN::HVXPortTCPServer).empty());
+    server->start(kPortName, kServerWatcherAddress);
+    EXPECT_TRUE(GetPortManager().portNames(HVXCMN::HVXPortTCPServer).empty());
+    EXPECT_TRUE(server->serverInitialized());
+}
+
+TEST(EthernetServerSettingsTest, ServerPasswordComesFromTheSettings) {
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath,
+                               EthernetServer::kEthernetServerPasswordValue, L"Kite-9"),
+              0u);
+    EthernetServer server;
+    server.start(L"127.0.0.1,0", kServerWatcherAddress);
+    reg::UniqueKey key;
+    ASSERT_EQ(reg::openKey(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath, reg::kKeySetValue, key.out()),
+              0u);
+    reg::deleteValue(key.get(), EthernetServer::kEthernetServerPasswordValue);
+
+    ReplyWatcher probe;
+    auto* talker = HVXCMN::GetPortManager().openPort(L"127.0.0.1,0", HVXCMN::HVXPortTCPServer, probe, 1);
+    const auto* serverPort = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
+    ASSERT_NE(serverPort, nullptr);
+    Instrument refused(serverPort->localPort());
+    Instrument instrument(serverPort->localPort());
+    HVXCMN::GetPortManager().removePortWatcher(L"127.0.0.1,0", probe);
+
+    ASSERT_EQ(refused.read(16), frame("ENTER PASSWORD"));
+    refused.send(frame("quietMeadowBicycle47"));
+    EXPECT_EQ(refused.read(18), frame("INVALID PASSWORD"));
+    EXPECT_TRUE(instrument.logIn("Kite-9", "2"));
+    EXPECT_TRUE(server.waitForClient(2, true, kDeadline));
+    server.cleanUp();
+    GetPortManager().closeAllPorts();
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "hvxports/ConnectionTable.h"
+
+#include "hvxports/HVXTCPServerConnection.h"
+#include "hvxports/TCPLogin.h"
+#include "utilities/StringUtilities.h"
+
+#include <algorithm>
+
+namespace HVXCMN {
+
+std::wstring ConnectionTable::makeKey(const std::string& address, std::uint16_t port) {
+    return StringToWString(address) + L"," + std::to_wstring(port);
+}
+
+std::shared_ptr<HVXTCPServerConnection> ConnectionTable::add(Entry entry) {
+    std::shared_ptr<HVXTCPServerConnection> replaced = remove(entry.key);
+    const std::wstring key = entry.key;
+    m_entries.emplace(key, std::move(entry));
+    m_order.push_back(key);
+    renumber();
+    return replaced;
+}
+
+std::shared_ptr<HVXTCPServerConnection> ConnectionTable::remove(const std::wstring& key) {
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return nullptr;
+    std::shared_ptr<HVXTCPServerConnection> connection = std::move(found->second.connection);
+    m_entries.erase(found);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), key));
+    renumber();
+    return connection;
+}
+
+const ConnectionTable::Entry* ConnectionTable::find(const std::wstring& key) const {
+    const auto found = m_entries.find(key);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+std::wstring ConnectionTable::keyOf(long long number) const {
+    if (number < 1 || static_cast<unsigned long long>(number) > m_order.size())
+        return {};
+    return m_order[static_cast<std::size_t>(number - 1)];
+}
+
+std::wstring ConnectionTable::lastKey() const {
+    return m_order.empty() ? std::wstring(tcplogin::kNoConnectionKey) : m_order.back();
+}
+
+void ConnectionTable::renumber() const {
+    std::int32_t number = 0;
+    for (const std::wstring& key : m_order) {
+        const Entry& entry = m_entries.at(key);
+        ConnectionInfo info = entry.connection->getConnectionInfo();
+        info.connectionID = ++number;
+        entry.connection->setConnectionInfo(info);
+    }
+}
+
+} // namespace HVXCMN

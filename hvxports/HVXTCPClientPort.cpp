@@ -1,0 +1,535 @@
+#include "hvxports/HVXTCPClientPort.h"
+
+#include "hvxports/HVXPortType.h"
+#include "hvxports/NetworkSettings.h"
+#include "hvxports/PortErrors.h"
+#include "hvxports/TCPLogin.h"
+#include "utilities/StringUtilities.h"
+
+#include <boost/system/system_error.hpp>
+
+#include <locale>
+
+namespace HVXCMN {
+
+namespace asio = boost::asio;
+namespace pe = porterrors;
+namespace login = tcplogin;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr unsigned kMsgConnect = 114;
+constexpr unsigned kMsgResource = 115;
+constexpr unsigned kMsgConfigure = 116;
+constexpr unsigned kMsgRead = 117;
+
+constexpr int kSocketBufferSize = 65535;
+constexpr const char* kCauseFieldCount = "incorrect number of arguments";
+constexpr const char* kCauseConversion = "ConvertStringW failure";
+
+std::string localHostName() {
+    boost::system::error_code error;
+    std::string name = asio::ip::host_name(error);
+    return error ? std::string("localhost") : name;
+}
+
+std::wstring flag(bool value) {
+    return value ? L"1" : L"0";
+}
+
+} // namespace
+
+HVXTCPClientPort::HVXTCPClientPort(const std::wstring& name)
+    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_resolver(m_io), m_socket(m_io),
+      m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)) {
+    SetPortOptions(name);
+    // Index = the login state whose entry sends it: the password when prompted for it, then the
+    // client address.
+    m_loginReplies = {L"", L"", m_password, m_clientAddress, L""};
+}
+
+HVXTCPClientPort::~HVXTCPClientPort() {
+    disconnect();
+}
+
+void HVXTCPClientPort::SetPortOptions(const std::wstring& options) {
+    std::vector<std::wstring> fields;
+    ParseStringW(options, L',', fields);
+    if (fields.size() != 3)
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPClientPort::SetPortOptions() : invalid port state string '%s'",
+                              WStringToString(options)),
+            kCauseFieldCount, kMsgConfigure));
+    {
+        std::lock_guard lock(m_serverAddressMutex);
+        m_serverAddress = WStringToString(fields[0]);
+    }
+    m_portNumber = fields[1];
+    m_clientAddress = fields[2];
+}
+
+// ---- IPort ----
+
+bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
+    constexpr std::string_view kContext = "HVXTCPClientPort::addPortWatcher() : unable to acquire mutex";
+    auto lifecycle = pe::acquire(m_lifecycleMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    try {
+        if (m_watchers.isFull())
+            return false;
+        if (m_watchers.contains(&watcher))
+            return true;
+        // Later watchers share the connection the first one started.
+        if (!m_started)
+            Connect(true);
+        return m_watchers.add(&watcher, address) == PortWatcherTable::AddResult::Added;
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
+                                                                  pe::kCauseThreadResource, kMsgResource,
+                                                                  &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPClientPort::disconnect() {
+    std::lock_guard lifecycle(m_lifecycleMutex);
+    m_io.stop();
+    if (m_ioThread.joinable())
+        m_ioThread.join();
+    // No handler runs any more.
+    closeSocket();
+}
+
+unsigned HVXTCPClientPort::getWatcherCount() const {
+    constexpr std::string_view kContext = "HVXTCPClientPort::getWatcherCount() : unable to acquire mutex";
+    try {
+        if (const unsigned count = m_watchers.count())
+            return count;
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
+                                                                  pe::kCauseThreadResource, kMsgResource,
+                                                                  &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+    auto lock = pe::acquire(m_stateMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    return m_output.empty() ? 0 : 1;
+}
+
+void HVXTCPClientPort::getPortState(std::wstring& state) const {
+    std::lock_guard lock(m_stateMutex);
+    std::wstring local;
+    FormatStringW(local, L"%u", &std::locale::classic(), static_cast<unsigned>(m_localPort));
+    state = std::wstring(login::kPasswordMask) + L"," + flag(m_passwordEnabled) + L"," + flag(m_loggedIn) +
+            L"," + flag(m_invalidPassword) + L"," + StringToWString(m_localAddress) + L"," +
+            StringToWString(m_remoteAddress) + L"," + local;
+}
+
+std::wstring HVXTCPClientPort::getPortType() const {
+    return portTypeName(HVXPortTCPClient);
+}
+
+bool HVXTCPClientPort::isAddressAvailable(unsigned address) const {
+    try {
+        return m_watchers.isAddressAvailable(address);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPClientPort::isAddressAvailable() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPClientPort::removePortWatcher(IPortWatcher& watcher) {
+    try {
+        m_watchers.remove(&watcher);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPClientPort::removePortWatcher() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+bool HVXTCPClientPort::setMaxWatchers(unsigned maximum) {
+    try {
+        return m_watchers.setMaximum(maximum);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPClientPort::setMaxWatchers() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPClientPort::setPortState(const std::wstring& state) {
+    std::vector<std::wstring> fields;
+    ParseStringW(state, L',', fields);
+    if (fields.size() != 3)
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPClientPort::setPortState() : invalid port state string '%s'",
+                              login::maskedStateText(state)),
+            kCauseFieldCount, kMsgConfigure));
+    // Both flags are checked before anything changes, so a refused text leaves the port as it was.
+    bool passwordEnabled = true;
+    if (!login::parseFlag(fields[1], passwordEnabled))
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXConversionException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext(
+                "HVXTCPClientPort::SetServerPasswordEnabledStatus() : unable to convert string '%s'",
+                WStringToString(fields[1])),
+            kCauseConversion, kMsgConfigure));
+    bool reconnect = false;
+    if (!login::parseFlag(fields[2], reconnect))
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXConversionException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPClientPort::SetServerReconnectStatus() : unable to convert string '%s'",
+                              WStringToString(fields[2])),
+            kCauseConversion, kMsgConfigure));
+
+    bool resend = false;
+    bool connected = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        // The mask given back keeps the stored password.
+        if (fields[0] != login::kPasswordMask) {
+            m_password = fields[0];
+            m_loginReplies[2] = fields[0];
+            resend = m_invalidPassword && m_connected && fields[0] != m_lastAppliedPassword;
+            m_lastAppliedPassword = fields[0];
+        }
+        m_passwordEnabled = passwordEnabled;
+        connected = m_connected;
+    }
+    // Nothing to send or connect again before the first watcher has started the port.
+    if (!m_started)
+        return;
+    // The server refused the password it had and still waits for one.
+    if (resend)
+        asio::post(m_io, [this] { SetLoginState(2); });
+    if (reconnect && !connected)
+        asio::post(m_io, [this] { startConnect(); });
+}
+
+// ---- IPortTalker ----
+
+void HVXTCPClientPort::allowOutput() {}
+
+bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&,
+                                  bool front) {
+    std::string bytes = WStringToString(text);
+    {
+        auto lock = pe::acquire(m_stateMutex, m_hostName, m_hostNameW,
+                                "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource);
+        if (front)
+            m_output.push_front(std::move(bytes));
+        else
+            m_output.push_back(std::move(bytes));
+    }
+    asio::post(m_io, [this] { pumpOutput(); });
+    return true;
+}
+
+// ---- Connecting ----
+
+void HVXTCPClientPort::Connect(bool startThread) {
+    asio::post(m_io, [this] { startConnect(); });
+    if (!startThread)
+        return;
+    m_work.emplace(asio::make_work_guard(m_io));
+    try {
+        m_ioThread = std::thread(&HVXTCPClientPort::IoThread, this);
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_connected = m_loggedIn = m_invalidPassword = false;
+        }
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW, "HVXTCPClientPort::Connect() : unable to connect",
+                                  pe::kCauseThreadResource, kMsgConnect, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+    m_started = true;
+}
+
+void HVXTCPClientPort::startConnect() {
+    if (m_connecting || m_socket.is_open())
+        return;
+    m_connecting = true;
+    std::string host;
+    {
+        std::lock_guard lock(m_serverAddressMutex);
+        host = m_serverAddress;
+    }
+    m_resolver.async_resolve(
+        tcp::v4(), host, WStringToString(m_portNumber), tcp::resolver::flags(),
+        [this](const boost::system::error_code& error, tcp::resolver::results_type results) {
+            GotServersIPAddress(error, results);
+        });
+}
+
+void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& error,
+                                           const tcp::resolver::results_type& results) {
+    // Not reported: the port waits for a reconnect request.
+    if (error || results.empty()) {
+        connectionEnded();
+        return;
+    }
+    // Only the first address found is tried.
+    const tcp::endpoint endpoint = results.begin()->endpoint();
+    boost::system::error_code openError;
+    if (!m_socket.is_open())
+        m_socket.open(endpoint.protocol(), openError);
+    if (openError) {
+        connectionEnded();
+        const boost::system::system_error socketError(openError);
+        const std::string caught = socketError.what();
+        std::string text = pe::technicalText(
+            m_hostName, "HVXTCPClientPort::GotServersIPAddress() : unable to open the socket",
+            "TCP_client_port_open_socket_error", &caught);
+        FormatStringA(text, "\tError = %d - %s ", &std::locale::classic(), openError.value(),
+                      openError.message());
+        HVXHardwareException exception(text);
+        exception << tagExceptionLevel(HVXLevel2) << tagUserMessage(pe::userMessage(m_hostNameW, kMsgRead))
+                  << tagErrorCode(static_cast<std::uint32_t>(openError.value()))
+                  << tagNestedException(boost::copy_exception(socketError));
+        pe::log(exception);
+        return;
+    }
+    // Options are wishes: the first one refused ends the setting, silently.
+    boost::system::error_code optionError;
+    m_socket.set_option(asio::socket_base::keep_alive(true), optionError);
+    if (!optionError)
+        m_socket.set_option(tcp::no_delay(true), optionError);
+    if (!optionError)
+        m_socket.set_option(asio::socket_base::send_buffer_size(kSocketBufferSize), optionError);
+    if (!optionError)
+        m_socket.set_option(asio::socket_base::receive_buffer_size(kSocketBufferSize), optionError);
+    m_socket.async_connect(
+        endpoint, [this](const boost::system::error_code& connectError) { ConnectComplete(connectError); });
+}
+
+void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
+    if (error) {
+        connectionEnded();
+        return;
+    }
+    m_connecting = false;
+    m_writeFailed = false;
+    boost::system::error_code ignored;
+    const tcp::endpoint local = m_socket.local_endpoint(ignored);
+    const tcp::endpoint remote = m_socket.remote_endpoint(ignored);
+    bool passwordEnabled = true;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_localAddress = local.address().to_string(ignored);
+        m_remoteAddress = remote.address().to_string(ignored);
+        m_localPort = local.port();
+        m_connected = true;
+        passwordEnabled = m_passwordEnabled;
+    }
+    startRead();
+    // Without a password the client gives its address at once, unasked.
+    SetLoginState(passwordEnabled ? 1 : 3);
+}
+
+void HVXTCPClientPort::connectionEnded() {
+    m_connecting = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_connected = m_loggedIn = m_invalidPassword = false;
+        m_loginState = 0;
+        m_loginOutput.clear();
+        m_accumulator.clear();
+    }
+    closeSocket();
+}
+
+// ---- Reading and the login ----
+
+void HVXTCPClientPort::startRead() {
+    if (!m_socket.is_open())
+        return;
+    m_socket.async_read_some(
+        asio::buffer(m_readBuffer.data(), kReadSize),
+        [this](const boost::system::error_code& error, std::size_t size) { ReadComplete(error, size); });
+}
+
+void HVXTCPClientPort::ReadComplete(const boost::system::error_code& error, std::size_t size) {
+    if (error) {
+        // The server closed the connection or the socket failed: the port stays down until a
+        // reconnect request, and the watchers hear of it as an empty text.
+        connectionEnded();
+        deliver(std::wstring());
+        return;
+    }
+    const std::wstring text = login::bytesToText(m_readBuffer.data(), size);
+    if (!text.empty()) {
+        try {
+            ProcessLoginInput(text);
+        } catch (const std::system_error& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXResourceException>(
+                        m_hostName, m_hostNameW,
+                        "HVXTCPClientPort::Readcomplete() : unable to acquire mutex Input = " +
+                            WStringToString(text),
+                        pe::kCauseThreadResource, kMsgResource, &caught)
+                    << tagNestedException(boost::current_exception()));
+        }
+    }
+    startRead();
+}
+
+void HVXTCPClientPort::ProcessLoginInput(const std::wstring& text) {
+    int state = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        state = m_loginState;
+    }
+    if (state == 0)
+        return;
+    if (state == 4) {
+        deliver(text);
+        return;
+    }
+
+    // One frame at a time; what follows the last one stays for the next round.
+    std::wstring piece = text;
+    for (;;) {
+        std::wstring received;
+        std::wstring rest;
+        {
+            std::lock_guard lock(m_stateMutex);
+            if (login::takeFrame(m_accumulator, piece, received) != login::FrameCheck::Complete)
+                return;
+        }
+        piece.clear();
+        // Frames other than the ones expected in this state are dropped.
+        if (state == 1 && received == login::frame(login::kEnterPassword)) {
+            state = 2;
+            SetLoginState(2);
+        } else if (state == 2 && received == login::frame(login::kInvalidPassword)) {
+            std::lock_guard lock(m_stateMutex);
+            m_invalidPassword = true;
+        } else if (state == 2 && received == login::frame(login::kEnterClientAddress)) {
+            state = 3;
+            SetLoginState(3);
+        } else if (state == 3 && received == login::frame(login::kReady)) {
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_loggedIn = true;
+                m_invalidPassword = false;
+                // Text sent right after "READY" is the first application input.
+                rest = std::move(m_accumulator);
+                m_accumulator.clear();
+            }
+            SetLoginState(4);
+            if (!rest.empty())
+                deliver(rest);
+            return;
+        }
+        std::lock_guard lock(m_stateMutex);
+        if (m_accumulator.empty())
+            return;
+    }
+}
+
+void HVXTCPClientPort::SetLoginState(int state) {
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_loginState == 0 && state != 1 && state != 3)
+            return; // the connection ended meanwhile
+        m_loginState = state;
+        // Entering 2 sends the password, entering 3 the client address (an empty one as a bare frame).
+        if (state == 2 || state == 3)
+            m_loginOutput.push_back(WStringToString(login::frame(m_loginReplies[state])));
+    }
+    // Entering 4 releases the output held for the login.
+    pumpOutput();
+}
+
+// ---- Writing ----
+
+void HVXTCPClientPort::pumpOutput() {
+    if (m_writing || m_writeFailed || !m_socket.is_open())
+        return;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (!m_loginOutput.empty()) {
+            m_writingText = std::move(m_loginOutput.front());
+            m_loginOutput.pop_front();
+        } else if (m_loggedIn && !m_output.empty()) {
+            m_writingText = std::move(m_output.front());
+            m_output.pop_front();
+        } else {
+            return;
+        }
+    }
+    if (m_writingText.empty()) {
+        pumpOutput();
+        return;
+    }
+    m_writing = true;
+    asio::async_write(m_socket, asio::buffer(m_writingText),
+                      [this](const boost::system::error_code& error, std::size_t) {
+                          m_writing = false;
+                          m_writingText.clear();
+                          // The text under a failed write is lost; the rest waits for the next connection.
+                          if (error)
+                              m_writeFailed = true;
+                          pumpOutput();
+                      });
+}
+
+// ---- Delivering and closing ----
+
+void HVXTCPClientPort::deliver(const std::wstring& input) {
+    // A failing watcher is logged: it must not stop the port's reading.
+    try {
+        m_watchers.deliver(input);
+    } catch (HVXException& e) {
+        pe::log(e);
+    } catch (const std::exception& e) {
+        const std::string caught = e.what();
+        pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW,
+                                                    "HVXTCPClientPort::ReadComplete() : unable to read",
+                                                    pe::kCauseStd, kMsgRead, &caught)
+                << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPClientPort::closeSocket() {
+    boost::system::error_code ignored;
+    if (m_socket.is_open()) {
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+    }
+}
+
+void HVXTCPClientPort::IoThread() {
+    while (!m_io.stopped()) {
+        try {
+            m_io.run();
+        } catch (HVXException& e) {
+            pe::log(e);
+        } catch (const std::exception& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW,
+                                                        "HVXTCPClientPort::ReadComplete() : unable to read",
+                                                        pe::kCauseStd, kMsgRead, &caught)
+                    << tagNestedException(boost::current_exception()));
+        }
+    }
+}
+
+} // namespace HVXCMN

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "hvxports/Asio.h"
+#include "hvxports/ConnectionInfo.h"
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace HVXCMN {
+
+class INetworkConnectionWatcher;
+
+// One accepted connection of a TCP server port: it runs the server's side of the login handshake
+// and then hands every piece of input to the port. Internal to the port library.
+//
+// Everything touching the socket, the login timer, the frame being received and the output runs on
+// the connection's strand, so the port's pool threads never meet on one connection; callers on other
+// threads post to it. The record (ConnectionInfo and login state) is guarded by its own mutex, since
+// the port reads and changes it from its callers' threads. Completion handlers hold a shared pointer
+// to the connection, so it lives while one of its operations is pending.
+class HVXTCPServerConnection : public std::enable_shared_from_this<HVXTCPServerConnection> {
+public:
+    // The host name starts the texts of the connection's exceptions.
+    HVXTCPServerConnection(boost::asio::io_context& io, INetworkConnectionWatcher& watcher,
+                           std::string hostName);
+    HVXTCPServerConnection(const HVXTCPServerConnection&) = delete;
+    HVXTCPServerConnection& operator=(const HVXTCPServerConnection&) = delete;
+    ~HVXTCPServerConnection();
+
+    // The socket the acceptor accepts into; bound to the connection's strand.
+    boost::asio::ip::tcp::socket& socket() { return m_socket; }
+
+    // Starts reading and the login, with the record's password settings; the key names the
+    // connection to the watcher. The login time limit: how long the login may go without progress (a
+    // prompt sent, a piece of a frame received) before the connection is dropped.
+    void start(std::wstring key, std::chrono::milliseconds loginTimeLimit);
+    // Shuts the socket down and closes it, on the strand. The pending read then ends and marks the
+    // connection disconnected.
+    void close();
+    // The same, for a port whose I/O threads have stopped (no handler can run any more).
+    void closeStopped();
+    // Writes the text (one byte per character) after the texts written before it; a failed write is
+    // not reported.
+    void sendMessageToDevice(const std::wstring& text);
+
+    ConnectionInfo getConnectionInfo() const;
+    // Takes password, passwordEnabled and connectionID from the record.
+    bool setConnectionInfo(const ConnectionInfo& info);
+
+private:
+    static constexpr std::size_t kReadBufferSize = 65536;
+    static constexpr std::size_t kReadSize = 65534;
+
+    void startRead();
+    void OnReadComplete(const boost::system::error_code& error, std::size_t size);
+    void ProcessLoginInput(const std::wstring& text);
+    // Handle a whole frame received in login state 1 or 2; the login state after it.
+    int handlePassword(const std::wstring& received);
+    int handleClientAddress(const std::wstring& received);
+    void SetLoginState(int state);
+    void sendFrame(std::wstring_view text);
+    void write(std::string bytes);
+    void writeNext();
+    void armLoginTimer();
+    // Ends a login that made no progress in time: the record is cleared and the socket closed.
+    void drop();
+    void closeSocket();
+    void logInputFailure(const std::wstring& text, bool loggedIn);
+
+    const std::string m_hostName;
+    INetworkConnectionWatcher& m_watcher;
+
+    boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::asio::steady_timer m_loginTimer;
+
+    // Strand only.
+    std::array<unsigned char, kReadBufferSize> m_readBuffer{};
+    std::wstring m_key;
+    std::chrono::milliseconds m_loginTimeLimit{0};
+    std::wstring m_accumulator;
+    std::deque<std::string> m_outgoing; // the front one is being written while m_writing
+    bool m_writing = false;
+    bool m_closed = false;
+
+    mutable std::mutex m_stateMutex; // guards the two below
+    ConnectionInfo m_info;
+    int m_loginState = 0; // 0 none, 1 waiting for the password, 2 for the client address, 3 logged in
+};
+
+} // namespace HVXCMN

@@ -1,0 +1,600 @@
+#include "hvxports/HVXTCPServerPort.h"
+
+#include "hvxports/HVXPortType.h"
+#include "hvxports/HVXTCPServerConnection.h"
+#include "hvxports/IConnectionInputWatcher.h"
+#include "hvxports/IPortWatcher.h"
+#include "hvxports/NetworkSettings.h"
+#include "hvxports/PortErrors.h"
+#include "hvxports/SerialOptions.h"
+#include "hvxports/TCPLogin.h"
+#include "utilities/StringUtilities.h"
+
+#include <boost/lexical_cast.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace HVXCMN {
+
+namespace asio = boost::asio;
+namespace pe = porterrors;
+namespace login = tcplogin;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr unsigned kMsgConnect = 120;
+constexpr unsigned kMsgResource = 121;
+constexpr unsigned kMsgConfigure = 122;
+constexpr unsigned kMsgAccept = 123;
+constexpr unsigned kMsgDeliver = 124;
+
+constexpr int kSocketBufferSize = 65535;
+constexpr const char* kCauseFieldCount = "incorrect number of arguments";
+constexpr const char* kCauseConversion = "ConvertStringW failure";
+
+std::string localHostName() {
+    boost::system::error_code error;
+    std::string name = asio::ip::host_name(error);
+    return error ? std::string("localhost") : name;
+}
+
+std::wstring flag(bool value) {
+    return value ? L"1" : L"0";
+}
+
+} // namespace
+
+// ---- Watchers ----
+
+class HVXTCPServerPort::SourceForwarder : public IPortWatcher {
+public:
+    SourceForwarder(IPortWatcher& target, const std::wstring& source)
+        : m_target(target), m_sourced(dynamic_cast<IConnectionInputWatcher*>(&target)), m_source(source) {}
+
+    void onNewInput(const std::wstring& input) override {
+        if (m_sourced)
+            m_sourced->onConnectionInput(m_source, input);
+        else
+            m_target.onNewInput(input);
+    }
+
+private:
+    IPortWatcher& m_target;
+    IConnectionInputWatcher* const m_sourced;
+    const std::wstring& m_source; // the port's, set by the delivery thread before each delivery
+};
+
+// ---- Construction ----
+
+HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
+    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_acceptor(m_io),
+      m_acceptRetry(m_io), m_selectedKey(login::kNoConnectionKey),
+      m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)) {
+    SetPortOptions(name);
+
+    tcp::endpoint endpoint(tcp::v4(), m_portNumber);
+    if (!m_listenAddress.empty()) {
+        boost::system::error_code error;
+        const asio::ip::address address = asio::ip::make_address(m_listenAddress, error);
+        if (error) {
+            const boost::system::system_error parseError(error);
+            const std::string caught = parseError.what();
+            BOOST_THROW_EXCEPTION(
+                pe::makeError<HVXInvalidArgumentException>(
+                    m_hostName, m_hostNameW,
+                    pe::formatContext("HVXTCPServerPort::SetPortOptions() : invalid listen address '%s'",
+                                      m_listenAddress),
+                    pe::kCauseSystem, kMsgConfigure, &caught)
+                << tagErrorCode(static_cast<std::uint32_t>(error.value()))
+                << tagNestedException(boost::copy_exception(parseError)));
+        }
+        endpoint = tcp::endpoint(address, m_portNumber);
+    }
+
+    // A port that cannot listen still exists, so that the manager can report it by name; it refuses
+    // every watcher.
+    boost::system::error_code error;
+    m_acceptor.open(endpoint.protocol(), error);
+    if (error) {
+        m_constructionError = error;
+        return;
+    }
+    // Each step only while the ones before it succeeded.
+    m_acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error)
+        m_acceptor.set_option(asio::socket_base::keep_alive(true), error);
+    if (!error)
+        m_acceptor.set_option(tcp::no_delay(true), error);
+    if (!error)
+        m_acceptor.set_option(asio::socket_base::send_buffer_size(kSocketBufferSize), error);
+    if (!error)
+        m_acceptor.set_option(asio::socket_base::receive_buffer_size(kSocketBufferSize), error);
+    if (!error)
+        m_acceptor.bind(endpoint, error);
+    if (!error)
+        m_acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error)
+        m_localPort = m_acceptor.local_endpoint(error).port();
+    if (error) {
+        m_constructionError = error;
+        boost::system::error_code ignored;
+        m_acceptor.close(ignored);
+        m_localPort = 0;
+    }
+}
+
+HVXTCPServerPort::~HVXTCPServerPort() {
+    disconnect();
+}
+
+void HVXTCPServerPort::SetPortOptions(const std::wstring& options) {
+    std::vector<std::wstring> fields;
+    ParseStringW(options, L',', fields);
+    if (fields.size() != 2)
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::SetPortOptions() : invalid port state string '%s'",
+                              WStringToString(options)),
+            kCauseFieldCount, kMsgConfigure));
+    if (!fields[0].empty())
+        m_listenAddress = WStringToString(fields[0]);
+    // A port field that is not a number leaves the default port.
+    const std::optional<unsigned long> port = ConvertStringW(fields[1]);
+    if (port && *port <= 0xFFFF)
+        m_portNumber = static_cast<std::uint16_t>(*port);
+}
+
+// ---- IPort ----
+
+bool HVXTCPServerPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
+    constexpr std::string_view kContext = "HVXTCPServerPort::addPortWatcher() : unable to acquire mutex";
+    auto lifecycle = pe::acquire(m_lifecycleMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    try {
+        if (m_watchers.isFull())
+            return false;
+        {
+            std::lock_guard lock(m_forwarderMutex);
+            if (m_forwarders.count(&watcher))
+                return true;
+        }
+        {
+            std::lock_guard lock(m_acceptorMutex);
+            if (m_constructionError || !m_acceptor.is_open())
+                return false;
+        }
+        // Later watchers share what the first one started.
+        if (!m_started)
+            Connect();
+        auto forwarder = std::make_unique<SourceForwarder>(watcher, m_deliverySource);
+        if (m_watchers.add(forwarder.get(), address) != PortWatcherTable::AddResult::Added)
+            return false;
+        std::lock_guard lock(m_forwarderMutex);
+        m_forwarders.emplace(&watcher, std::move(forwarder));
+        return true;
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
+                                                                  pe::kCauseThreadResource, kMsgResource,
+                                                                  &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPServerPort::disconnect() {
+    std::lock_guard lifecycle(m_lifecycleMutex);
+    stopThreads();
+    // No handler runs any more, so the connections are closed from here.
+    {
+        std::lock_guard lock(m_tableMutex);
+        m_table.forEach([](const ConnectionTable::Entry& entry) { entry.connection->closeStopped(); });
+    }
+    std::lock_guard lock(m_acceptorMutex);
+    boost::system::error_code ignored;
+    m_acceptRetry.cancel();
+    if (m_acceptor.is_open())
+        m_acceptor.close(ignored);
+}
+
+unsigned HVXTCPServerPort::getWatcherCount() const {
+    try {
+        return m_watchers.count();
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPServerPort::getWatcherCount() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPServerPort::getPortState(std::wstring& state) const {
+    state.clear();
+    std::size_t count = 0;
+    ConnectionTable::Entry entry;
+    ConnectionInfo info;
+    {
+        std::lock_guard lock(m_tableMutex);
+        count = m_table.size();
+        if (count == 0)
+            return;
+        const std::wstring key = m_selectedKey == login::kNoConnectionKey
+                                     ? m_table.keyOf(static_cast<long long>(count))
+                                     : m_selectedKey;
+        const ConnectionTable::Entry* found = m_table.find(key);
+        if (!found)
+            return;
+        entry = *found;
+        info = entry.connection->getConnectionInfo();
+    }
+    state = std::wstring(login::kPasswordMask) + L"," + flag(info.passwordEnabled) + L"," +
+            std::to_wstring(info.connectionID) + L"," + flag(info.loggedIn) + L"," +
+            flag(info.invalidPassword) + L"," + StringToWString(entry.address) + L"," +
+            std::to_wstring(entry.port) + L"," + std::to_wstring(count) + L"," + info.clientAddress;
+}
+
+std::wstring HVXTCPServerPort::getPortType() const {
+    return portTypeName(HVXPortTCPServer);
+}
+
+bool HVXTCPServerPort::isAddressAvailable(unsigned address) const {
+    try {
+        return m_watchers.isAddressAvailable(address);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPServerPort::isAddressAvailable() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPServerPort::removePortWatcher(IPortWatcher& watcher) {
+    constexpr std::string_view kContext = "HVXTCPServerPort::removePortWatcher() : unable to acquire mutex";
+    try {
+        std::unique_ptr<SourceForwarder> forwarder;
+        {
+            std::lock_guard lock(m_forwarderMutex);
+            const auto found = m_forwarders.find(&watcher);
+            if (found == m_forwarders.end())
+                return;
+            forwarder = std::move(found->second);
+            m_forwarders.erase(found);
+        }
+        // Waits for a delivery on another thread; on the delivery thread itself (a watcher removing
+        // itself from onNewInput) the forwarder is still on the stack, and goes with the delivery.
+        m_watchers.remove(forwarder.get());
+        if (std::this_thread::get_id() == m_deliveryThreadId.load()) {
+            std::lock_guard lock(m_forwarderMutex);
+            m_retiredForwarders.push_back(std::move(forwarder));
+        }
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
+                                                                  pe::kCauseThreadResource, kMsgResource,
+                                                                  &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+bool HVXTCPServerPort::setMaxWatchers(unsigned maximum) {
+    try {
+        return m_watchers.setMaximum(maximum);
+    } catch (const std::system_error& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
+                                  m_hostName, m_hostNameW,
+                                  "HVXTCPServerPort::setMaxWatchers() : unable to acquire mutex",
+                                  pe::kCauseThreadResource, kMsgResource, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXTCPServerPort::setPortState(const std::wstring& state) {
+    constexpr std::string_view kInvalidConnection =
+        "HVXTCPServerPort::setPortState() : Invalid Connection ID '%s'";
+    std::vector<std::wstring> fields;
+    ParseStringW(state, L',', fields);
+    if (fields.size() < 6)
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::setPortState() : invalid port state string '%s'",
+                              login::maskedStateText(state)),
+            kCauseFieldCount, kMsgConfigure));
+
+    // Every field is checked before anything changes, so a refused text leaves the port as it was.
+    bool passwordEnabled = true;
+    if (!login::parseFlag(fields[1], passwordEnabled))
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXConversionException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::setPortState() : unable to convert string '%s'",
+                              WStringToString(fields[1])),
+            kCauseConversion, kMsgConfigure));
+    std::int32_t number = 0;
+    try {
+        number = boost::lexical_cast<std::int32_t>(fields[4]);
+    } catch (const boost::bad_lexical_cast& e) {
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXConversionException>(
+                                  m_hostName, m_hostNameW,
+                                  pe::formatContext(kInvalidConnection, login::maskedStateText(state)),
+                                  "Connection Number:" + WStringToString(fields[4]) + " is not an integer!",
+                                  kMsgConfigure, &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+    const bool remove = fields[5] == L"1";
+
+    std::string refusal;
+    std::shared_ptr<HVXTCPServerConnection> removed;
+    {
+        std::lock_guard lock(m_tableMutex);
+        const std::wstring password = fields[0] == login::kPasswordMask ? m_password : fields[0];
+        const std::size_t count = m_table.size();
+        if (count == 0) {
+            m_password = password;
+            m_passwordEnabled = passwordEnabled;
+            return;
+        }
+        std::wstring key = fields[2] + L"," + fields[3];
+        const ConnectionTable::Entry* entry = nullptr;
+        if (number > static_cast<long long>(count)) {
+            refusal = "Connection Number:" + std::to_string(number) + " is invalid!";
+        } else {
+            if (key == login::kNoConnectionKey)
+                key = m_table.keyOf(number);
+            entry = m_table.find(key);
+            if (!entry)
+                refusal = "Connection ID:" + WStringToString(key) + " is no longer in the list!";
+        }
+        if (refusal.empty()) {
+            m_password = password;
+            m_passwordEnabled = passwordEnabled;
+            m_selectedKey = key;
+            if (remove) {
+                removed = m_table.remove(key);
+                m_selectedKey = m_table.lastKey();
+            } else {
+                ConnectionInfo info = entry->connection->getConnectionInfo();
+                info.password = m_password;
+                info.passwordEnabled = m_passwordEnabled;
+                entry->connection->setConnectionInfo(info);
+            }
+        }
+    }
+    if (!refusal.empty())
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW, pe::formatContext(kInvalidConnection, login::maskedStateText(state)),
+            refusal, kMsgConfigure));
+    if (removed)
+        removed->close();
+}
+
+// ---- IPortTalker ----
+
+void HVXTCPServerPort::allowOutput() {}
+
+bool HVXTCPServerPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&,
+                                  bool) {
+    std::vector<std::wstring> fields;
+    ParseStringW(text, L',', fields);
+    if (fields.size() < 3)
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::sendOutput() : invalid port state string '%s'",
+                              WStringToString(text)),
+            kCauseFieldCount, kMsgConfigure));
+    const std::wstring key = fields[0] + L"," + fields[1];
+    auto lock = pe::acquire(m_tableMutex, m_hostName, m_hostNameW,
+                            "HVXTCPServerPort::sendOutput() : unable to acquire mutex", kMsgResource);
+    if (const ConnectionTable::Entry* entry = m_table.find(key)) {
+        const ConnectionInfo info = entry->connection->getConnectionInfo();
+        if (info.loggedIn && !info.disconnected)
+            entry->connection->sendMessageToDevice(text);
+    }
+    return true;
+}
+
+// ---- Test and benchmark access ----
+
+std::uint16_t HVXTCPServerPort::localPort() const {
+    return m_localPort;
+}
+
+void HVXTCPServerPort::setLoginTimeLimit(std::chrono::milliseconds limit) {
+    m_loginTimeLimit = limit.count();
+}
+
+// ---- Starting, accepting and delivering ----
+
+void HVXTCPServerPort::Connect() {
+    constexpr std::string_view kContext = "HVXTCPServerPort::Connect() : unable to connect";
+    m_work.emplace(asio::make_work_guard(m_io));
+    StartAccept();
+    try {
+        {
+            std::lock_guard lock(m_inputMutex);
+            m_stopping = false;
+        }
+        m_deliveryThread = std::thread(&HVXTCPServerPort::DataReceivedThread, this);
+        m_deliveryThreadId = m_deliveryThread.get_id();
+        const unsigned threads = std::max(kMinIoThreads, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < threads; ++i)
+            m_pool.emplace_back(&HVXTCPServerPort::IoThread, this);
+    } catch (const std::system_error& e) {
+        stopThreads();
+        const std::string caught = e.what();
+        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
+                                                                  pe::kCauseThreadResource, kMsgConnect,
+                                                                  &caught)
+                              << tagNestedException(boost::current_exception()));
+    }
+    m_started = true;
+}
+
+void HVXTCPServerPort::StartAccept() {
+    INetworkConnectionWatcher& watcher = *this;
+    auto connection = std::make_shared<HVXTCPServerConnection>(m_io, watcher, m_hostName);
+    std::lock_guard lock(m_acceptorMutex);
+    if (!m_acceptor.is_open())
+        return;
+    m_acceptor.async_accept(connection->socket(), [this, connection](const boost::system::error_code& error) {
+        HandleAccept(connection, error);
+    });
+}
+
+void HVXTCPServerPort::HandleAccept(const std::shared_ptr<HVXTCPServerConnection>& connection,
+                                    const boost::system::error_code& error) {
+    if (error == asio::error::operation_aborted)
+        return;
+    if (error) {
+        // Serving goes on: the next accept starts after a pause. A run of the same error is logged once.
+        bool report = false;
+        {
+            std::lock_guard lock(m_acceptorMutex);
+            if (!m_acceptor.is_open())
+                return;
+            report = error != m_lastAcceptError;
+            m_lastAcceptError = error;
+            m_acceptRetry.expires_after(kAcceptRetryDelay);
+            m_acceptRetry.async_wait([this](const boost::system::error_code& waitError) {
+                if (!waitError)
+                    StartAccept();
+            });
+        }
+        if (report) {
+            const boost::system::system_error acceptError(error);
+            const std::string caught = acceptError.what();
+            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW,
+                                                        "HVXTCPServerPort::HandleAccept() : unable to accept",
+                                                        pe::kCauseSystem, kMsgAccept, &caught)
+                    << tagErrorCode(static_cast<std::uint32_t>(error.value()))
+                    << tagNestedException(boost::copy_exception(acceptError)));
+        }
+        return;
+    }
+    {
+        std::lock_guard lock(m_acceptorMutex);
+        m_lastAcceptError.clear();
+    }
+    RegisterConnection(connection);
+    StartAccept();
+}
+
+bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConnection>& connection) {
+    boost::system::error_code error;
+    const tcp::endpoint remote = connection->socket().remote_endpoint(error);
+    if (error) {
+        // Gone again before it could be looked at.
+        connection->close();
+        return false;
+    }
+    ConnectionTable::Entry entry;
+    entry.address = remote.address().to_string(error);
+    entry.port = remote.port();
+    entry.key = ConnectionTable::makeKey(entry.address, entry.port);
+    entry.connection = connection;
+    const std::wstring key = entry.key;
+
+    std::shared_ptr<HVXTCPServerConnection> replaced;
+    {
+        std::lock_guard lock(m_tableMutex);
+        ConnectionInfo info;
+        info.password = m_password;
+        info.passwordEnabled = m_passwordEnabled;
+        connection->setConnectionInfo(info);
+        replaced = m_table.add(std::move(entry));
+    }
+    if (replaced)
+        replaced->close();
+    connection->start(key, std::chrono::milliseconds(m_loginTimeLimit.load()));
+    return true;
+}
+
+void HVXTCPServerPort::IoThread() {
+    // A failure escaping a handler is logged and the thread serves on until the port stops.
+    while (!m_io.stopped()) {
+        try {
+            m_io.run();
+        } catch (HVXException& e) {
+            pe::log(e);
+        } catch (const std::exception& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW,
+                                                        "HVXTCPServerPort::IoThread() : unable to serve",
+                                                        pe::kCauseStd, kMsgDeliver, &caught)
+                    << tagNestedException(boost::current_exception()));
+        }
+    }
+}
+
+void HVXTCPServerPort::DataReceivedThread() {
+    constexpr std::string_view kContext = "HVXTCPServerPort::DataReceivedThread() : unable to write";
+    for (;;) {
+        std::wstring text;
+        {
+            std::unique_lock lock(m_inputMutex);
+            m_inputSignal.wait(lock, [this] { return m_stopping || !m_input.empty(); });
+            if (m_stopping)
+                return;
+            m_deliverySource = std::move(m_input.front().first);
+            text = std::move(m_input.front().second);
+            m_input.pop_front();
+        }
+        // A watcher's failure is logged and the next piece is delivered: one bad watcher or piece
+        // must not stop the input of every connection.
+        try {
+            m_watchers.deliver(text);
+        } catch (HVXException& e) {
+            pe::log(e);
+        } catch (const std::system_error& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXResourceException>(
+                        m_hostName, m_hostNameW,
+                        "HVXTCPServerPort::DataReceivedThread() : unable to acquire mutex",
+                        pe::kCauseThreadResource, kMsgDeliver, &caught)
+                    << tagNestedException(boost::current_exception()));
+        } catch (const std::exception& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW, kContext, pe::kCauseStd,
+                                                        kMsgDeliver, &caught)
+                    << tagNestedException(boost::current_exception()));
+        } catch (...) {
+            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW, kContext,
+                                                        "unknown exception", kMsgDeliver)
+                    << tagNestedException(boost::current_exception()));
+        }
+        std::lock_guard lock(m_forwarderMutex);
+        m_retiredForwarders.clear();
+    }
+}
+
+void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) {
+    {
+        auto lock =
+            pe::acquire(m_inputMutex, m_hostName, m_hostNameW,
+                        "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex", kMsgResource);
+        m_input.emplace_back(connectionKey, text);
+    }
+    m_inputSignal.notify_one();
+}
+
+void HVXTCPServerPort::stopThreads() {
+    m_io.stop();
+    for (std::thread& thread : m_pool)
+        thread.join();
+    m_pool.clear();
+    {
+        std::lock_guard lock(m_inputMutex);
+        m_stopping = true;
+    }
+    m_inputSignal.notify_all();
+    if (m_deliveryThread.joinable())
+        m_deliveryThread.join();
+    m_deliveryThreadId = std::thread::id();
+}
+
+} // namespace HVXCMN

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "hvxports/Asio.h"
+#include "hvxports/ConnectionTable.h"
+#include "hvxports/INetworkConnectionWatcher.h"
+#include "hvxports/IPort.h"
+#include "hvxports/IPortTalker.h"
+#include "hvxports/PortWatcherTable.h"
+#include "platform/system/Export.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace HVXCMN {
+
+// Port kind 5: listens on one TCP port, accepts any number of connections and makes each log in
+// (password, then client address) before its input is passed on. Options text: "listen address,port"
+// ("" for all IPv4 addresses; port 0 for one the system chooses). Created through the port manager;
+// exported only so that tests and benchmarks can shorten the login time limit and learn the port.
+//
+// Input of all logged-in connections reaches every watcher, one piece at a time in arrival order, on
+// the port's delivery thread and with no port lock held; a watcher that also implements
+// IConnectionInputWatcher is told the connection each piece came from. Output names its connection
+// by its first two fields: "remote address,remote port,text"; the whole text is written.
+//
+// State text (getPortState), for the selected connection: password (masked), password enabled,
+// connection number, logged in, invalid password, remote address, remote port, number of
+// connections, client address. setPortState takes "password,password enabled,address,port,number,
+// remove": it sets the password for new connections, selects a connection by key, or by number when
+// the key is "0.0.0.0,0", gives it the password, and with remove "1" closes and removes it.
+//
+// Threads: callers; a pool of I/O threads (accepting, and each connection's reads, writes and login
+// on its own strand); the delivery thread. A connection whose login makes no progress within the
+// login time limit (a frame begun and not ended, a prompt not answered) is dropped; it stays in the
+// table, ended, until a state text removes it.
+class ORVANTA_EXPORT HVXTCPServerPort : public IPort, public IPortTalker, private INetworkConnectionWatcher {
+public:
+    static constexpr std::chrono::milliseconds kDefaultLoginTimeLimit{20000};
+
+    // Opens the listening socket. A wrong number of fields throws HVXInvalidArgumentException; a
+    // listen address that is not an address literal throws HVXInvalidArgumentException with the
+    // parser's error; a socket that cannot listen is kept as the construction error, and every new
+    // watcher is then refused.
+    explicit HVXTCPServerPort(const std::wstring& name);
+    HVXTCPServerPort(const HVXTCPServerPort&) = delete;
+    HVXTCPServerPort& operator=(const HVXTCPServerPort&) = delete;
+    ~HVXTCPServerPort() override;
+
+    bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
+    void disconnect() override;
+    unsigned getWatcherCount() const override;
+    void getPortState(std::wstring& state) const override;
+    std::wstring getPortType() const override;
+    bool isAddressAvailable(unsigned address) const override;
+    void removePortWatcher(IPortWatcher& watcher) override;
+    bool setMaxWatchers(unsigned maximum) override;
+    // A text that is refused (too few fields, a flag that is not 0 or 1, a connection number that is
+    // not an integer or too large, a connection no longer there) throws and changes nothing.
+    void setPortState(const std::wstring& state) override;
+
+    void allowOutput() override;
+    // Fewer than three fields throws HVXInvalidArgumentException. Output for a connection that is
+    // missing, has not logged in or has ended is dropped. True.
+    bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
+                    bool front) override;
+
+    // The TCP port listened on; 0 when the port could not listen.
+    std::uint16_t localPort() const;
+    // For connections accepted from now on.
+    void setLoginTimeLimit(std::chrono::milliseconds limit);
+
+private:
+    // Stands for a registered watcher in the watcher table and tells a watcher that wants it the
+    // connection the input came from.
+    class SourceForwarder;
+
+    // After a failed accept the next one starts this much later, so a lasting failure (no descriptors
+    // left) neither spins nor floods the log.
+    static constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+    static constexpr std::uint16_t kDefaultPortNumber = 1982;
+    // Reads, writes and logins of many connections go on at once; the delivery thread has its own.
+    static constexpr unsigned kMinIoThreads = 4;
+
+    void SetPortOptions(const std::wstring& options);
+    void Connect();
+    void StartAccept();
+    void HandleAccept(const std::shared_ptr<HVXTCPServerConnection>& connection,
+                      const boost::system::error_code& error);
+    bool RegisterConnection(const std::shared_ptr<HVXTCPServerConnection>& connection);
+    void IoThread();
+    void DataReceivedThread();
+    void onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) override;
+    void stopThreads();
+
+    const std::string m_hostName; // starts the texts of the port's exceptions
+    const std::wstring m_hostNameW;
+    std::uint16_t m_portNumber = kDefaultPortNumber;
+    std::string m_listenAddress;
+
+    boost::asio::io_context m_io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
+
+    mutable std::mutex m_acceptorMutex; // guards the acceptor and the accept retry
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_acceptRetry;
+    boost::system::error_code m_lastAcceptError;
+    boost::system::error_code m_constructionError;
+    std::uint16_t m_localPort = 0;
+
+    std::mutex m_inputMutex; // guards the input queue and the stop flag
+    std::condition_variable m_inputSignal;
+    std::deque<std::pair<std::wstring, std::wstring>> m_input; // connection key, text
+    bool m_stopping = false;
+
+    mutable std::mutex m_tableMutex; // guards everything down to the table
+    std::wstring m_selectedKey;
+    std::wstring m_password;
+    bool m_passwordEnabled = true;
+    ConnectionTable m_table;
+
+    std::atomic<std::chrono::milliseconds::rep> m_loginTimeLimit{kDefaultLoginTimeLimit.count()};
+
+    PortWatcherTable m_watchers;
+    mutable std::mutex m_forwarderMutex; // guards the forwarders
+    std::map<IPortWatcher*, std::unique_ptr<SourceForwarder>> m_forwarders;
+    // Forwarders of watchers that removed themselves during a delivery; freed after it.
+    std::vector<std::unique_ptr<SourceForwarder>> m_retiredForwarders;
+    // Delivery thread only: the connection of the piece being delivered.
+    std::wstring m_deliverySource;
+    std::atomic<std::thread::id> m_deliveryThreadId;
+
+    std::mutex m_lifecycleMutex; // serialises starting and closing
+    bool m_started = false;
+    std::vector<std::thread> m_pool;
+    std::thread m_deliveryThread;
+};
+
+} // namespace HVXCMN

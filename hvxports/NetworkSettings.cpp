@@ -1,0 +1,16 @@
+#include "hvxports/NetworkSettings.h"
+
+#include "platform/system/Registry.h"
+
+namespace HVXCMN {
+
+std::wstring readNetworkPassword(std::wstring_view valueName, std::wstring_view defaultPassword) {
+    std::wstring value;
+    if (platform::registry::readString(platform::registry::kLocalMachine, kNetworkSettingsPath, valueName,
+                                       &value) != platform::registry::kSuccess ||
+        value.empty())
+        return std::wstring(defaultPassword);
+    return value;
+}
+
+} // namespace HVXCMN

@@ -1,0 +1,26 @@
+#pragma once
+
+// Settings of the networked ports, kept in the registry of the local machine under
+// SOFTWARE\HalvexInstrument\ORVANTA\2.0\Network so that a site can change the login passwords
+// without a new build. A missing value gives the password that existing peers are set up with.
+
+#include "platform/system/Export.h"
+
+#include <string>
+#include <string_view>
+
+namespace HVXCMN {
+
+inline constexpr std::wstring_view kNetworkSettingsPath =
+    L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Network";
+
+// The login password of the TCP client and server ports (REG_SZ).
+inline constexpr std::wstring_view kTCPPortPasswordValue = L"TCP Port Password";
+inline constexpr std::wstring_view kDefaultTCPPortPassword = L"Kestrels";
+
+// The named text value under kNetworkSettingsPath; the default when it is missing, empty or not a
+// text. Never logged.
+ORVANTA_EXPORT std::wstring readNetworkPassword(std::wstring_view valueName,
+                                                std::wstring_view defaultPassword);
+
+} // namespace HVXCMN

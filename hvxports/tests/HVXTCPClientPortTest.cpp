@@ -1,0 +1,284 @@
+#include "PortTestSupport.h"
+#include "TcpTestSupport.h"
+
+#include "hvxports/HVXTCPClientPort.h"
+#include "hvxports/HVXTCPServerPort.h"
+#include "hvxports/IConnectionInputWatcher.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/NetworkSettings.h"
+#include "platform/system/Registry.h"
+#include "utilities/HVXException.h"
+#include "utilities/StringUtilities.h"
+
+#include <gtest/gtest.h>
+
+using namespace HVXCMN;
+using porttest::frameBytes;
+using porttest::RawListener;
+using porttest::RawSocket;
+using porttest::RecordingWatcher;
+
+namespace {
+
+std::vector<std::wstring> split(const std::wstring& text) {
+    std::vector<std::wstring> fields;
+    ParseStringW(text, L',', fields);
+    return fields;
+}
+
+// Counts the pieces delivered, the empty one that tells of a lost connection included.
+class PieceWatcher : public IPortWatcher {
+public:
+    void onNewInput(const std::wstring& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pieces.push_back(input);
+            m_text += input;
+        }
+        m_changed.notify_all();
+    }
+    bool waitForText(const std::wstring& text) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] { return m_text == text; });
+    }
+    bool waitForEmptyPiece() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] {
+            return std::find(m_pieces.begin(), m_pieces.end(), std::wstring()) != m_pieces.end();
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_pieces;
+    std::wstring m_text;
+};
+
+class ClientPortTest : public ::testing::Test {
+protected:
+    void SetUp() override { porttest::LogRecorder::instance().clear(); }
+
+    std::unique_ptr<HVXTCPClientPort> makePort(const std::wstring& clientAddress = L"42") {
+        return std::make_unique<HVXTCPClientPort>(L"127.0.0.1," + std::to_wstring(listener.port()) + L"," +
+                                                  clientAddress);
+    }
+
+    static std::vector<std::wstring> state(const HVXTCPClientPort& port) {
+        std::wstring text;
+        port.getPortState(text);
+        return split(text);
+    }
+
+    // Accepts the port's connection and prompts it for its password.
+    RawSocket acceptAndPrompt() {
+        RawSocket server = listener.accept();
+        EXPECT_TRUE(server.valid());
+        server.send(frameBytes("ENTER PASSWORD"));
+        return server;
+    }
+
+    RawListener listener;
+    PieceWatcher watcher;
+};
+
+TEST_F(ClientPortTest, OptionsNeedThreeFields) {
+    EXPECT_THROW(HVXTCPClientPort(L"127.0.0.1,5"), HVXInvalidArgumentException);
+    EXPECT_THROW(HVXTCPClientPort(L"127.0.0.1,5,1,2"), HVXInvalidArgumentException);
+    HVXTCPClientPort port(L"127.0.0.1,5,");
+    std::wstring text;
+    port.getPortState(text);
+    EXPECT_EQ(text, L"********,1,0,0,0.0.0.0,0.0.0.0,0");
+    EXPECT_EQ(port.getPortType(), L"TCP Client Port");
+}
+
+TEST_F(ClientPortTest, LogsInAnsweringPromptsInPiecesAndHoldsOutputUntilReady) {
+    auto port = makePort();
+    // Queued before there is a connection: written after the login, the front one first.
+    port->sendOutput(L"early", nullptr, false);
+    port->sendOutput(L"first", nullptr, true);
+    EXPECT_EQ(port->getWatcherCount(), 1u);
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+
+    RawSocket server = listener.accept();
+    ASSERT_TRUE(server.valid());
+    server.send("\xFE"
+                "ENTER PAS");
+    server.send("SWORD\xFF");
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    // "READY" and the first input in one piece; markers mean nothing after the login.
+    server.send(frameBytes("READY") + "data\xFE\xFF");
+    EXPECT_TRUE(watcher.waitForText(L"data\u00FE\u00FF"));
+    EXPECT_EQ(server.read(10), "firstearly");
+
+    const std::vector<std::wstring> fields = state(*port);
+    const std::vector<std::wstring> peer = split(server.localKey());
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0], L"********");
+    EXPECT_EQ(fields[2], L"1");
+    EXPECT_EQ(fields[4], L"127.0.0.1");
+    EXPECT_EQ(fields[5], peer[0]);
+    port->sendOutput(L"later", nullptr, false);
+    EXPECT_EQ(server.read(5), "later");
+}
+
+TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("INVALID PASSWORD") + frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    EXPECT_EQ(state(*port)[3], L"1");
+    EXPECT_EQ(state(*port)[2], L"0");
+    server.send(frameBytes("READY") + "x");
+    EXPECT_TRUE(watcher.waitForText(L"x"));
+    EXPECT_EQ(state(*port)[3], L"0");
+    EXPECT_EQ(state(*port)[2], L"1");
+}
+
+TEST_F(ClientPortTest, WithoutPasswordTheAddressGoesOutAtOnce) {
+    for (const wchar_t* address : {L"7", L""}) {
+        SCOPED_TRACE(WStringToString(address));
+        auto port = makePort(address);
+        port->setPortState(L"********,0,0");
+        ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+        RawSocket server = listener.accept();
+        const std::string expected = frameBytes(WStringToString(address));
+        EXPECT_EQ(server.read(expected.size()), expected);
+    }
+}
+
+TEST_F(ClientPortTest, LostConnectionIsToldToWatchersAndReconnectStartsANewOne) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    {
+        RawSocket server = acceptAndPrompt();
+        ASSERT_EQ(server.read(10), frameBytes("Kestrels"));
+        server.send(frameBytes("ENTER CLIENT ADDRESS"));
+        ASSERT_EQ(server.read(4), frameBytes("42"));
+        server.send(frameBytes("READY"));
+        port->sendOutput(L"ping", nullptr, false);
+        ASSERT_EQ(server.read(4), "ping");
+    }
+    EXPECT_TRUE(watcher.waitForEmptyPiece());
+    EXPECT_EQ(state(*port)[2], L"0");
+
+    port->setPortState(L"********,1,1");
+    RawSocket again = acceptAndPrompt();
+    EXPECT_EQ(again.read(10), frameBytes("Kestrels"));
+}
+
+TEST_F(ClientPortTest, RefusedStateTextChangesNothing) {
+    auto port = makePort();
+    struct Case {
+        const wchar_t* text;
+        bool conversion;
+    } const cases[] = {
+        {L"Secret,1", false}, {L"Secret,1,0,0", false}, {L"Secret,word,0", true}, {L"Secret,1,2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToString(c.text));
+        try {
+            port->setPortState(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const HVXConversionException& e) {
+            EXPECT_TRUE(c.conversion);
+            EXPECT_EQ(std::string(e.what()).find("Secret"), std::string::npos) << e.what();
+        } catch (const HVXInvalidArgumentException& e) {
+            EXPECT_FALSE(c.conversion);
+            EXPECT_EQ(std::string(e.what()).find("Secret"), std::string::npos) << e.what();
+        }
+    }
+    // Giving the mask back keeps the password too.
+    port->setPortState(L"********,1,0");
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+}
+
+TEST_F(ClientPortTest, PasswordComesFromTheSettingsOrTheStateText) {
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, kNetworkSettingsPath, kTCPPortPasswordValue, L"Osprey-4"),
+              0u);
+    auto fromSettings = makePort();
+    auto fromState = makePort();
+    reg::UniqueKey key;
+    ASSERT_EQ(reg::openKey(reg::kLocalMachine, kNetworkSettingsPath, reg::kKeySetValue, key.out()), 0u);
+    reg::deleteValue(key.get(), kTCPPortPasswordValue);
+
+    ASSERT_TRUE(fromSettings->addPortWatcher(watcher, 1));
+    RawSocket first = acceptAndPrompt();
+    EXPECT_EQ(first.read(10), frameBytes("Osprey-4"));
+
+    fromState->setPortState(L"Heron,1,0");
+    ASSERT_TRUE(fromState->addPortWatcher(watcher, 1));
+    RawSocket second = acceptAndPrompt();
+    EXPECT_EQ(second.read(7), frameBytes("Heron"));
+}
+
+// Records each piece with the connection it came from.
+class SourceWatcher : public PieceWatcher, public IConnectionInputWatcher {
+public:
+    void onConnectionInput(const std::wstring& key, const std::wstring& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_keys.push_back(key);
+        }
+        onNewInput(input);
+    }
+    std::vector<std::wstring> keys() {
+        std::lock_guard lock(m_mutex);
+        return m_keys;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::wstring> m_keys;
+};
+
+TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
+    HVXTCPServerPort server(L"127.0.0.1,0");
+    SourceWatcher serverWatcher;
+    ASSERT_TRUE(server.addPortWatcher(serverWatcher, 0));
+    HVXTCPClientPort client(L"127.0.0.1," + std::to_wstring(server.localPort()) + L",5");
+    PieceWatcher clientWatcher;
+    RecordingWatcher secondWatcher;
+    client.sendOutput(L"hello", nullptr, false);
+    ASSERT_TRUE(client.addPortWatcher(clientWatcher, 1));
+    ASSERT_TRUE(client.addPortWatcher(secondWatcher, 2));
+    ASSERT_TRUE(serverWatcher.waitForText(L"hello"));
+
+    std::wstring clientState;
+    client.getPortState(clientState);
+    const std::vector<std::wstring> fields = split(clientState);
+    const std::wstring key = fields[4] + L"," + fields[6];
+    EXPECT_EQ(serverWatcher.keys(), std::vector<std::wstring>{key});
+    std::wstring serverState;
+    server.getPortState(serverState);
+    // One connection although two watchers: the second one started nothing.
+    EXPECT_EQ(split(serverState)[7], L"1");
+    EXPECT_EQ(split(serverState)[8], L"5");
+
+    server.sendOutput(key + L",reply", nullptr, false);
+    EXPECT_TRUE(clientWatcher.waitForText(key + L",reply"));
+    client.removePortWatcher(secondWatcher);
+}
+
+TEST(TCPPortManagerTest, ManagerBuildsBothKindsByName) {
+    IPortManager& manager = GetPortManager();
+    RecordingWatcher watcher;
+    IPortTalker* server = manager.openPort(L"127.0.0.1,0", HVXPortTCPServer, watcher, 1);
+    ASSERT_NE(server, nullptr);
+    const auto* serverPort = dynamic_cast<HVXTCPServerPort*>(server);
+    ASSERT_NE(serverPort, nullptr);
+    const std::wstring clientName = L"127.0.0.1," + std::to_wstring(serverPort->localPort()) + L",9";
+    ASSERT_NE(manager.openPort(clientName, HVXPortTCPClient, watcher, 1), nullptr);
+    EXPECT_EQ(manager.portNames(HVXPortTCPServer), std::vector<std::wstring>{L"127.0.0.1,0"});
+    EXPECT_EQ(manager.portNames(HVXPortTCPClient), std::vector<std::wstring>{clientName});
+    EXPECT_THROW(manager.createPort(L"127.0.0.1", HVXPortTCPServer), HVXInvalidArgumentException);
+    manager.closeAllPorts();
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+#include "PortTestSupport.h"
+#include "TcpTestSupport.h"
+
+#include "hvxports/HVXTCPServerPort.h"
+#include "hvxports/IConnectionInputWatcher.h"
+#include "hvxports/NetworkSettings.h"
+#include "platform/system/Registry.h"
+#include "utilities/HVXException.h"
+#include "utilities/StringUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/system/system_error.hpp>
+
+#include <filesystem>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace HVXCMN;
+using porttest::frameBytes;
+using porttest::RawSocket;
+using porttest::RecordingWatcher;
+
+namespace {
+
+constexpr std::chrono::milliseconds kShortLoginLimit{200};
+
+std::vector<std::wstring> split(const std::wstring& text) {
+    std::vector<std::wstring> fields;
+    ParseStringW(text, L',', fields);
+    return fields;
+}
+
+// Records each piece of input with the connection it came from.
+class SourceRecordingWatcher : public RecordingWatcher, public IConnectionInputWatcher {
+public:
+    void onConnectionInput(const std::wstring& key, const std::wstring& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_byKey[key] += input;
+        }
+        onNewInput(input);
+    }
+    std::wstring textFrom(const std::wstring& key) {
+        std::lock_guard lock(m_mutex);
+        return m_byKey[key];
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::wstring, std::wstring> m_byKey;
+};
+
+// The descriptor of the socket listening on 127.0.0.1:port, or -1.
+int listeningSocket(std::uint16_t port) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        int listening = 0;
+        socklen_t flagSize = sizeof listening;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagSize) == 0 && listening)
+            return fd;
+    }
+    return -1;
+}
+
+class ServerPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        porttest::LogRecorder::instance().clear();
+        port = std::make_unique<HVXTCPServerPort>(L"127.0.0.1,0");
+        ASSERT_NE(port->localPort(), 0);
+        ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    }
+
+    RawSocket connect(const char* from = nullptr) { return RawSocket::connectTo(port->localPort(), from); }
+
+    RawSocket loggedInClient(const std::string& clientAddress, const char* from = nullptr) {
+        RawSocket client = connect(from);
+        EXPECT_TRUE(client.logIn("Kestrels", clientAddress));
+        return client;
+    }
+
+    std::vector<std::wstring> state() {
+        std::wstring text;
+        port->getPortState(text);
+        return split(text);
+    }
+
+    void select(int number, bool remove = false) {
+        port->setPortState(L"********,1,0.0.0.0,0," + std::to_wstring(number) + (remove ? L",1" : L",0"));
+    }
+
+    void send(const std::wstring& key, const std::wstring& text) {
+        port->sendOutput(key + L"," + text, nullptr, false);
+    }
+
+    SourceRecordingWatcher watcher;
+    std::unique_ptr<HVXTCPServerPort> port;
+};
+
+TEST_F(ServerPortTest, LoginTakesTheExactPasswordThenAnyClientAddress) {
+    RawSocket client = connect();
+    EXPECT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+    // A password that differs only in letter case is wrong; the server waits for another one.
+    client.send(frameBytes("kestrels"));
+    EXPECT_EQ(client.read(18), frameBytes("INVALID PASSWORD"));
+    EXPECT_EQ(state()[4], L"1");
+    client.send(frameBytes("Kestrels"));
+    EXPECT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    client.send(frameBytes("gateway 7"));
+    EXPECT_EQ(client.read(7), frameBytes("READY"));
+
+    const std::vector<std::wstring> fields = state();
+    const std::vector<std::wstring> key = split(client.localKey());
+    const std::vector<std::wstring> expected = {L"********", L"1",   L"1", L"1",        L"0",
+                                                key[0],      key[1], L"1", L"gateway 7"};
+    EXPECT_EQ(fields, expected);
+}
+
+TEST_F(ServerPortTest, WithoutPasswordTheLoginStartsWithTheClientAddress) {
+    port->setPortState(L"********,0,0.0.0.0,0,1,0");
+    RawSocket client = connect();
+    EXPECT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    client.send(frameBytes("3"));
+    EXPECT_EQ(client.read(7), frameBytes("READY"));
+}
+
+TEST_F(ServerPortTest, FramesAreAssembledFromPiecesAndOneReadMayHoldSeveral) {
+    RawSocket client = connect();
+    ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+    // Text after a begun frame belongs to it, so this password is "Kesxxtrels".
+    client.send("\xFE"
+                "Kes");
+    client.send("xx");
+    client.send("trels\xFF");
+    EXPECT_EQ(client.read(18), frameBytes("INVALID PASSWORD"));
+    client.send("\xFEKest");
+    client.send("rels\xFF");
+    EXPECT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    // The address frame and the first input in one piece: the input is not lost with the frame.
+    client.send("\xFE"
+                "12\xFF"
+                "first");
+    EXPECT_EQ(client.read(7), frameBytes("READY"));
+    ASSERT_TRUE(watcher.waitForLength(5));
+    EXPECT_EQ(watcher.text(), L"first");
+    EXPECT_EQ(state().back(), L"12");
+}
+
+TEST_F(ServerPortTest, InputOfLoggedInConnectionsReachesEveryWatcherWithItsSource) {
+    RecordingWatcher second;
+    ASSERT_TRUE(port->addPortWatcher(second, 2));
+    RawSocket a = loggedInClient("1");
+    RawSocket b = loggedInClient("2");
+    // Markers mean nothing after the login.
+    a.send("a1\xFE\xFF");
+    b.send("b1");
+    ASSERT_TRUE(watcher.waitForLength(6));
+    ASSERT_TRUE(second.waitForLength(6));
+    EXPECT_EQ(watcher.textFrom(a.localKey()), L"a1\u00FE\u00FF");
+    EXPECT_EQ(watcher.textFrom(b.localKey()), L"b1");
+    EXPECT_EQ(second.text().size(), 6u);
+    port->removePortWatcher(second);
+}
+
+TEST_F(ServerPortTest, OutputGoesWholeToTheNamedLoggedInConnectionOnly) {
+    RawSocket a = loggedInClient("1");
+    RawSocket b = connect();
+    ASSERT_EQ(b.read(16), frameBytes("ENTER PASSWORD"));
+
+    send(b.localKey(), L"not logged in");
+    send(L"10.1.2.3,99", L"no such connection");
+    send(a.localKey(), L"to a");
+    EXPECT_EQ(a.read(a.localKey().size() + 5), WStringToString(a.localKey()) + ",to a");
+
+    b.send(frameBytes("Kestrels"));
+    ASSERT_EQ(b.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    b.send(frameBytes("2"));
+    const std::string expected = frameBytes("READY") + WStringToString(b.localKey()) + ",to b";
+    ASSERT_EQ(b.read(7), frameBytes("READY"));
+    send(b.localKey(), L"to b");
+    EXPECT_EQ(b.read(expected.size() - 7), WStringToString(b.localKey()) + ",to b");
+
+    EXPECT_THROW(port->sendOutput(L"127.0.0.1,5", nullptr, false), HVXInvalidArgumentException);
+}
+
+TEST_F(ServerPortTest, StateTextDescribesTheSelectedOrTheLastConnection) {
+    EXPECT_TRUE(state().empty());
+    RawSocket a = loggedInClient("1");
+    RawSocket b = loggedInClient("2");
+    EXPECT_EQ(state()[2], L"2");
+    EXPECT_EQ(state()[6], split(b.localKey())[1]);
+    EXPECT_EQ(state()[7], L"2");
+    select(1);
+    EXPECT_EQ(state()[6], split(a.localKey())[1]);
+    EXPECT_EQ(state()[8], L"1");
+}
+
+TEST_F(ServerPortTest, RefusedStateTextChangesNothing) {
+    RawSocket a = loggedInClient("1");
+    RawSocket b = loggedInClient("2");
+    select(1);
+    const std::vector<std::wstring> before = state();
+
+    struct Case {
+        const wchar_t* text;
+        const char* what; // part of the technical text
+        bool conversion;
+    } const cases[] = {
+        {L"Secret,1,0.0.0.0,0,1", "incorrect number of arguments", false},
+        {L"Secret,2,0.0.0.0,0,2,0", "unable to convert", true},
+        {L"Secret,1,0.0.0.0,0,x,1", "Connection Number:x is not an integer!", true},
+        {L"Secret,1,0.0.0.0,0,1.5,1", "Connection Number:1.5 is not an integer!", true},
+        {L"Secret,1,0.0.0.0,0,3,1", "Connection Number:3 is invalid!", false},
+        {L"Secret,1,10.9.9.9,1,1,1", "Connection ID:10.9.9.9,1 is no longer in the list!", false},
+        {L"Secret,1,0.0.0.0,0,0,1", "is no longer in the list!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToString(c.text));
+        try {
+            port->setPortState(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const HVXConversionException& e) {
+            EXPECT_TRUE(c.conversion);
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("Secret"), std::string::npos) << "password in " << e.what();
+        } catch (const HVXInvalidArgumentException& e) {
+            EXPECT_FALSE(c.conversion);
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("Secret"), std::string::npos) << "password in " << e.what();
+        }
+        EXPECT_EQ(state(), before);
+    }
+    // The password stayed too: a new client logs in with the old one.
+    RawSocket c = loggedInClient("3");
+    EXPECT_TRUE(a.valid() && b.valid() && c.valid());
+}
+
+TEST_F(ServerPortTest, RemovalTakesTheAddressedConnectionAndKeepsAcceptanceOrder) {
+    // Keys whose text order is the reverse of the acceptance order.
+    RawSocket a = loggedInClient("1", "127.0.0.3");
+    RawSocket b = loggedInClient("2", "127.0.0.2");
+    RawSocket c = loggedInClient("3", "127.0.0.1");
+
+    select(1, true);
+    EXPECT_TRUE(a.waitForClose());
+    // The last accepted one is selected now, and the others moved up.
+    EXPECT_EQ(state()[5], L"127.0.0.1");
+    EXPECT_EQ(state()[2], L"2");
+    EXPECT_EQ(state()[7], L"2");
+    select(1);
+    EXPECT_EQ(state()[5], L"127.0.0.2");
+    EXPECT_EQ(state()[2], L"1");
+
+    select(2, true);
+    EXPECT_TRUE(c.waitForClose());
+    select(1);
+    EXPECT_EQ(state()[5], L"127.0.0.2");
+    EXPECT_EQ(state()[7], L"1");
+    send(b.localKey(), L"still here");
+    EXPECT_EQ(b.read(b.localKey().size() + 11), WStringToString(b.localKey()) + ",still here");
+}
+
+TEST_F(ServerPortTest, PasswordIsMaskedAndReachesNewConnectionsAndTheSelectedOne) {
+    RawSocket waiting = connect();
+    ASSERT_EQ(waiting.read(16), frameBytes("ENTER PASSWORD"));
+    port->setPortState(L"Swift,1," + waiting.localKey() + L",1,0");
+    EXPECT_EQ(state()[0], L"********");
+    // Giving the mask back keeps the password.
+    port->setPortState(L"********,1," + waiting.localKey() + L",1,0");
+
+    waiting.send(frameBytes("Kestrels"));
+    EXPECT_EQ(waiting.read(18), frameBytes("INVALID PASSWORD"));
+    waiting.send(frameBytes("Swift"));
+    EXPECT_EQ(waiting.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+
+    RawSocket next = connect();
+    ASSERT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
+    next.send(frameBytes("Swift"));
+    EXPECT_EQ(next.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+}
+
+TEST(ServerPortSettingsTest, LoginPasswordComesFromTheSettings) {
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, kNetworkSettingsPath, kTCPPortPasswordValue, L"Osprey-4"),
+              0u);
+    HVXTCPServerPort port(L"127.0.0.1,0");
+    RecordingWatcher watcher;
+    ASSERT_TRUE(port.addPortWatcher(watcher, 1));
+    RawSocket old = RawSocket::connectTo(port.localPort());
+    ASSERT_EQ(old.read(16), frameBytes("ENTER PASSWORD"));
+    old.send(frameBytes("Kestrels"));
+    EXPECT_EQ(old.read(18), frameBytes("INVALID PASSWORD"));
+    RawSocket client = RawSocket::connectTo(port.localPort());
+    EXPECT_TRUE(client.logIn("Osprey-4", "1"));
+
+    reg::UniqueKey key;
+    ASSERT_EQ(reg::openKey(reg::kLocalMachine, kNetworkSettingsPath, reg::kKeySetValue, key.out()), 0u);
+    reg::deleteValue(key.get(), kTCPPortPasswordValue);
+}
+
+TEST_F(ServerPortTest, LoginWithoutProgressIsDroppedAndStaysInTheTable) {
+    port->setLoginTimeLimit(kShortLoginLimit);
+    RawSocket loggedIn = loggedInClient("1");
+    RawSocket partial = connect();
+    ASSERT_EQ(partial.read(16), frameBytes("ENTER PASSWORD"));
+    partial.send("\xFEKest");
+    RawSocket silent = connect();
+    RawSocket wrong = connect();
+    ASSERT_EQ(wrong.read(16), frameBytes("ENTER PASSWORD"));
+    wrong.send(frameBytes("guess"));
+    ASSERT_EQ(wrong.read(18), frameBytes("INVALID PASSWORD"));
+
+    EXPECT_TRUE(partial.waitForClose());
+    EXPECT_TRUE(silent.waitForClose());
+    EXPECT_TRUE(wrong.waitForClose());
+    EXPECT_EQ(state()[7], L"4");
+    // A logged-in connection has no time limit.
+    send(loggedIn.localKey(), L"alive");
+    EXPECT_EQ(loggedIn.read(loggedIn.localKey().size() + 6), WStringToString(loggedIn.localKey()) + ",alive");
+}
+
+TEST_F(ServerPortTest, BadInputLeavesTheServerAndOtherConnectionsWorking) {
+    port->setLoginTimeLimit(kShortLoginLimit);
+    RawSocket good = loggedInClient("1");
+    {
+        RawSocket garbage = connect();
+        garbage.send(std::string("\x00\x01\xFF\xFF garbage \x80\x7F", 15));
+        RawSocket noEnd = connect();
+        noEnd.send("\xFE"
+                   "no end marker");
+        noEnd.send("\xFE"
+                   "and another");
+        RawSocket flood = connect();
+        flood.send("\xFE" + std::string(1 << 20, 'x'));
+        RawSocket midLogin = connect();
+        ASSERT_EQ(midLogin.read(16), frameBytes("ENTER PASSWORD"));
+        midLogin.send("\xFEKes");
+        midLogin.close();
+        EXPECT_TRUE(flood.waitForClose());
+        EXPECT_TRUE(noEnd.waitForClose());
+    }
+    good.send("after");
+    ASSERT_TRUE(watcher.waitForLength(5));
+    EXPECT_EQ(watcher.text(), L"after");
+    RawSocket late = loggedInClient("2");
+    send(late.localKey(), L"ok");
+    EXPECT_EQ(late.read(late.localKey().size() + 3), WStringToString(late.localKey()) + ",ok");
+}
+
+TEST_F(ServerPortTest, FailingWatcherIsLoggedAndDeliveryGoesOn) {
+    RecordingWatcher failing;
+    failing.onInput = [](const std::wstring& input) {
+        if (input == L"boom")
+            throw std::runtime_error("watcher failed");
+    };
+    ASSERT_TRUE(port->addPortWatcher(failing, 2));
+    RawSocket client = loggedInClient("1");
+    client.send("boom");
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("DataReceivedThread"));
+    client.send("next");
+    ASSERT_TRUE(failing.waitForLength(8));
+    EXPECT_EQ(failing.text(), L"boomnext");
+    port->removePortWatcher(failing);
+}
+
+TEST_F(ServerPortTest, FailedAcceptIsLoggedAndAcceptingGoesOn) {
+    // While no descriptor is left the sanitizers cannot check a type they have not met yet (they probe
+    // memory through a pipe). So a port of its own meets an accept failure first, with descriptors to
+    // spare: its listening socket is shut down under it.
+    {
+        HVXTCPServerPort other(L"127.0.0.1,0");
+        RecordingWatcher otherWatcher;
+        ASSERT_TRUE(other.addPortWatcher(otherWatcher, 1));
+        const int listening = listeningSocket(other.localPort());
+        ASSERT_GE(listening, 0);
+        ::shutdown(listening, SHUT_RDWR);
+        ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("HandleAccept"));
+        porttest::LogRecorder::instance().clear();
+    }
+
+    RawSocket client = RawSocket::unconnected();
+    // With the descriptor limit at the lowest free descriptor, accepting fails for want of one.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit lowered = original;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const bool connected = client.connect(port->localPort());
+    porttest::LoggedError error;
+    const bool logged = connected && porttest::LogRecorder::instance().waitFor("HandleAccept", &error);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(error.errorCode, static_cast<unsigned>(EMFILE));
+    EXPECT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+}
+
+TEST_F(ServerPortTest, SecondWatcherStartsNothingTwice) {
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    RecordingWatcher second;
+    ASSERT_TRUE(port->addPortWatcher(second, 2));
+    EXPECT_EQ(threads(), before);
+    RawSocket client = loggedInClient("1");
+    EXPECT_EQ(state()[7], L"1");
+    port->removePortWatcher(second);
+}
+
+TEST(ServerPortConstructionTest, OptionsAndListeningFailures) {
+    for (const wchar_t* options : {L"127.0.0.1", L"127.0.0.1,0,1", L"localhost,0", L"300.1.1.1,0"}) {
+        SCOPED_TRACE(WStringToString(options));
+        EXPECT_THROW(HVXTCPServerPort port(options), HVXInvalidArgumentException);
+    }
+    // A port already in use: the port exists but refuses every watcher.
+    HVXTCPServerPort first(L"127.0.0.1,0");
+    HVXTCPServerPort second(L"127.0.0.1," + std::to_wstring(first.localPort()));
+    RecordingWatcher watcher;
+    EXPECT_EQ(second.localPort(), 0);
+    EXPECT_FALSE(second.addPortWatcher(watcher, 1));
+    EXPECT_EQ(second.getWatcherCount(), 0u);
+}
+
+TEST(ServerPortConstructionTest, PortFieldThatIsNoNumberListensOnTheDefaultPort) {
+    HVXTCPServerPort port(L"127.0.0.1,");
+    if (port.localPort() == 0)
+        GTEST_SKIP() << "port 1982 is in use on this machine";
+    EXPECT_EQ(port.localPort(), 1982);
+}
+
+} // namespace
