@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/system/Export.h"
+#include "tlx60/protocol/CommonKVCommand.h"
+
+#include <memory>
+#include <string>
+
+namespace ORVANTA_CMN {
+class IInstrument;
+}
+
+namespace TLX60 {
+
+// Starts the timing verification of the element's bath. Line: "CVT" and the element byte; answered by the
+// status reply.
+class ORVANTA_EXPORT InitiateBathTimingVerification : public KV_COMMON::CommonKVCommand {
+public:
+    static std::shared_ptr<InitiateBathTimingVerification>
+    create(ORVANTA_CMN::IInstrument& instrument, std::shared_ptr<ORVANTA_CMN::ICommandClient> client);
+
+    std::wstring commandText() override;
+
+private:
+    InitiateBathTimingVerification(const std::wstring& addressText,
+                                   std::shared_ptr<ORVANTA_CMN::ICommandClient> client);
+};
+
+} // namespace TLX60

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/system/Export.h"
+#include "tlx60/protocol/CommonKVCommand.h"
+
+#include <memory>
+#include <string>
+
+namespace ORVANTA_CMN {
+class IInstrument;
+}
+
+namespace TLX60 {
+
+// Waits for the element's preheat. Line: "CWP" and the element byte; answered by the status reply.
+class ORVANTA_EXPORT WaitPreheat : public KV_COMMON::CommonKVCommand {
+public:
+    static std::shared_ptr<WaitPreheat> create(ORVANTA_CMN::IInstrument& instrument,
+                                               std::shared_ptr<ORVANTA_CMN::ICommandClient> client);
+
+    std::wstring commandText() override;
+
+private:
+    WaitPreheat(const std::wstring& addressText, std::shared_ptr<ORVANTA_CMN::ICommandClient> client);
+};
+
+} // namespace TLX60
