@@ -219,8 +219,11 @@ bool ActionThread::removeAction(std::uint8_t index, bool force) {
             --m_currentIndex;
         m_listChanged = true;
     }
-    if (m_actions.empty())
+    if (m_actions.empty()) {
+        // An emptied list is filled afresh: the next run starts at its first entry.
         m_finished = false;
+        m_position = 0;
+    }
     return true;
 }
 
@@ -230,6 +233,7 @@ bool ActionThread::removeAll() {
         return false;
     m_actions.clear();
     m_finished = false;
+    m_position = 0;
     return true;
 }
 

@@ -1,0 +1,43 @@
+#include "kincore/AdditivesMethod.h"
+
+#include "kincore/KincoreStrings.h"
+
+#include <utility>
+
+namespace KV_COMMON {
+
+namespace {
+constexpr const wchar_t* kInternalName = L"Additives";
+constexpr unsigned kNameId = 618;
+constexpr unsigned kDescriptionId = 619;
+constexpr bool kUserDefinable = true;
+} // namespace
+
+AdditivesMethod::AdditivesMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
+    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+
+AdditivesMethod::AdditivesMethod(const AdditivesMethod& other) = default;
+AdditivesMethod& AdditivesMethod::operator=(const AdditivesMethod& other) = default;
+AdditivesMethod::~AdditivesMethod() = default;
+
+std::shared_ptr<ITestMethod> AdditivesMethod::create(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters) {
+    return std::make_shared<AdditivesMethod>(std::move(parameters));
+}
+
+ORVANTA_CMN::ActionDescription AdditivesMethod::methodDescription() {
+    return ORVANTA_CMN::ActionDescription{
+        .extraText1 = {},
+        .description = LoadKincoreString(kDescriptionId),
+        .extraText2 = {},
+        .name = kInternalName,
+        .displayName = LoadKincoreString(kNameId),
+        .actionType = ORVANTA_CMN::ActionDescription::kTestType,
+        .number = RANK,
+    };
+}
+
+ORVANTA_CMN::ActionDescription AdditivesMethod::GetOriginalMethodDescription() const {
+    return methodDescription();
+}
+
+} // namespace KV_COMMON

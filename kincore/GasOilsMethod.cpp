@@ -1,0 +1,43 @@
+#include "kincore/GasOilsMethod.h"
+
+#include "kincore/KincoreStrings.h"
+
+#include <utility>
+
+namespace KV_COMMON {
+
+namespace {
+constexpr const wchar_t* kInternalName = L"GasOils";
+constexpr unsigned kNameId = 616;
+constexpr unsigned kDescriptionId = 617;
+constexpr bool kUserDefinable = true;
+} // namespace
+
+GasOilsMethod::GasOilsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
+    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+
+GasOilsMethod::GasOilsMethod(const GasOilsMethod& other) = default;
+GasOilsMethod& GasOilsMethod::operator=(const GasOilsMethod& other) = default;
+GasOilsMethod::~GasOilsMethod() = default;
+
+std::shared_ptr<ITestMethod> GasOilsMethod::create(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters) {
+    return std::make_shared<GasOilsMethod>(std::move(parameters));
+}
+
+ORVANTA_CMN::ActionDescription GasOilsMethod::methodDescription() {
+    return ORVANTA_CMN::ActionDescription{
+        .extraText1 = {},
+        .description = LoadKincoreString(kDescriptionId),
+        .extraText2 = {},
+        .name = kInternalName,
+        .displayName = LoadKincoreString(kNameId),
+        .actionType = ORVANTA_CMN::ActionDescription::kTestType,
+        .number = RANK,
+    };
+}
+
+ORVANTA_CMN::ActionDescription GasOilsMethod::GetOriginalMethodDescription() const {
+    return methodDescription();
+}
+
+} // namespace KV_COMMON

@@ -1,0 +1,104 @@
+#include "kincore/NullAction.h"
+
+#include "framework/ErrorInfo.h"
+#include "framework/IActionWatcher.h"
+#include "kincore/KincoreStrings.h"
+
+#include <boost/date_time/posix_time/posix_time_duration.hpp>
+#include <boost/thread/thread.hpp>
+
+namespace KV_COMMON {
+
+namespace {
+constexpr const wchar_t* kName = L"Null Action";
+constexpr unsigned kDisplayNameId = 400;
+constexpr unsigned kDescriptionId = 401;
+} // namespace
+
+ORVANTA_CMN::ActionDescription NullAction::actionDescription() {
+    return ORVANTA_CMN::ActionDescription{
+        .extraText1 = {},
+        .description = LoadKincoreString(kDescriptionId),
+        .extraText2 = {},
+        .name = kName,
+        .displayName = LoadKincoreString(kDisplayNameId),
+        .actionType = ORVANTA_CMN::ActionDescription::kTestType,
+        .number = 0,
+    };
+}
+
+std::shared_ptr<ORVANTA_CMN::IAction> NullAction::create(IKinematicInstrument&, std::shared_ptr<ITestMethod>,
+                                                         std::shared_ptr<ORVANTA_CMN::IArchive>, std::uint8_t,
+                                                         const std::wstring&) {
+    return std::make_shared<NullAction>();
+}
+
+NullAction::NullAction() : NullAction(kRunTime) {}
+
+NullAction::NullAction(std::chrono::milliseconds runTime)
+    : m_description(actionDescription()), m_runTime(runTime) {}
+
+NullAction::~NullAction() = default;
+
+void NullAction::abort() {}
+
+const ORVANTA_CMN::ActionDescription& NullAction::description() const {
+    return m_description;
+}
+
+bool NullAction::disabled() const {
+    return status() == ORVANTA_CMN::ActionCompleted;
+}
+
+std::shared_ptr<ORVANTA_CMN::ErrorInfo> NullAction::error() const {
+    return nullptr;
+}
+
+std::wstring NullAction::getContext() const {
+    return {};
+}
+
+std::wstring NullAction::getID() const {
+    return {};
+}
+
+bool NullAction::mustConfigure() const {
+    return false;
+}
+
+void NullAction::refresh() {}
+
+bool NullAction::rerunAfterSignalPause() const {
+    return false;
+}
+
+void NullAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
+    if (watcher)
+        watcher->onActionBegin(context);
+    SetStatus(ORVANTA_CMN::ActionRunning);
+    // An interruption point, so that stopping the tray's thread ends the wait.
+    boost::this_thread::sleep(boost::posix_time::milliseconds(m_runTime.count()));
+    SetStatus(ORVANTA_CMN::ActionCompleted);
+    if (watcher)
+        watcher->onActionFinish(context);
+}
+
+void NullAction::setContext(const std::wstring&) {}
+
+void NullAction::setID(const std::wstring&) {}
+
+bool NullAction::signalPause() {
+    return false;
+}
+
+ORVANTA_CMN::ActionStatus NullAction::status() const {
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+void NullAction::SetStatus(ORVANTA_CMN::ActionStatus status) {
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+}
+
+} // namespace KV_COMMON
