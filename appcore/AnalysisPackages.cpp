@@ -44,8 +44,8 @@ bool listAnalysisTypes(const std::wstring& package, std::vector<std::wstring>& t
 
 bool readAnalysisLibrary(const std::wstring& package, const std::wstring& type, std::wstring& library) {
     std::wstring value;
-    if (reg::readString(reg::kLocalMachine, packagePath(package) + L"\\" + type, kAnalysisLibraryValue, &value) !=
-            reg::kSuccess ||
+    if (reg::readString(reg::kLocalMachine, packagePath(package) + L"\\" + type, kAnalysisLibraryValue,
+                        &value) != reg::kSuccess ||
         value.size() > kMaxAnalysisLibraryLength)
         return false;
     library = std::move(value);

@@ -10,7 +10,8 @@
 
 namespace APPCORE {
 
-inline constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
+inline constexpr wchar_t kAnalysisPackagesKey[] =
+    L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
 inline constexpr wchar_t kAnalysisLibraryValue[] = L"DLL";
 // Longer "DLL" values are not read.
 inline constexpr std::size_t kMaxAnalysisLibraryLength = 256;

@@ -6,6 +6,7 @@
 #include "appcore/CErrorDatabase.h"
 #include "appcore/CInstrumentArchive.h"
 #include "appcore/CSampleDatabase.h"
+#include "appcore/CUserDatabase.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ CAnalysisArchive g_analysisArchive;
 CErrorDatabase g_errorDatabase;
 CInstrumentArchive g_instrumentArchive;
 CSampleDatabase g_sampleDatabase;
-CDaoThread g_databaseThread({&g_errorDatabase, &g_instrumentArchive, &g_analysisArchive, &g_sampleDatabase});
+CUserDatabase g_userDatabase;
+CDaoThread g_databaseThread({&g_errorDatabase, &g_instrumentArchive, &g_analysisArchive, &g_sampleDatabase,
+                             &g_userDatabase});
 
 } // namespace
 
@@ -24,6 +27,10 @@ namespace APPCORE {
 
 CDaoThread& databaseThread() {
     return g_databaseThread;
+}
+
+CUserDatabase& userDatabase() {
+    return g_userDatabase;
 }
 
 } // namespace APPCORE

@@ -101,8 +101,8 @@ void CAnalysisManager::notifyMonitors() {
     }
 }
 
-bool CAnalysisManager::chooseAnalysis(std::wstring& library, std::wstring& type, std::wstring& configurationId,
-                                      bool& viewExisting) {
+bool CAnalysisManager::chooseAnalysis(std::wstring& library, std::wstring& type,
+                                      std::wstring& configurationId, bool& viewExisting) {
     CAnalysisTypeDlg dialog(archive());
     {
         APPCORE::CoreResourceScope resources;
@@ -171,8 +171,8 @@ Analysis* CAnalysisManager::createAnalysis(const std::wstring& library, const st
     return analysis;
 }
 
-Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type, std::wstring configurationId,
-                                         bool viewExisting) {
+Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type,
+                                         std::wstring configurationId, bool viewExisting) {
     if (library.empty()) {
         showUnableToOpen();
         return nullptr;
@@ -234,11 +234,11 @@ void CAnalysisManager::saveWindowLayout() {
             const OpenAnalysisInfo& info = record->second;
             const auto& normal = placement.rcNormalPosition;
             // Inserted at the front: the text lists the windows from the bottom of the z-order up.
-            m_layoutText.insert(0, platform::format::formatW(
-                                       std::locale::classic(), L"%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,\n", info.library,
-                                       info.type, info.configurationId, static_cast<int>(placement.showCmd),
-                                       normal.left, normal.top, normal.right, normal.bottom,
-                                       placement.ptMinPosition.x, placement.ptMinPosition.y));
+            m_layoutText.insert(
+                0, platform::format::formatW(
+                       std::locale::classic(), L"%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,\n", info.library, info.type,
+                       info.configurationId, static_cast<int>(placement.showCmd), normal.left, normal.top,
+                       normal.right, normal.bottom, placement.ptMinPosition.x, placement.ptMinPosition.y));
         }
     }
     APPCORE::writeWindowLayout(kLayoutValue, m_layoutText);
@@ -299,8 +299,8 @@ void CAnalysisManager::restoreLayoutLine(const std::wstring& line) {
 
 void CAnalysisManager::reportRefusedLayoutLine(const std::wstring& library, const std::wstring& type) {
     ExceptionInfo info;
-    info.reason = platform::format::formatW(std::locale(), APPCORE::LoadCoreString(kLayoutRefusedString), type,
-                                            library);
+    info.reason = platform::format::formatW(std::locale(), APPCORE::LoadCoreString(kLayoutRefusedString),
+                                            type, library);
     CViscoException error(info);
     GetInstrumentManager()->reportError(&error);
 }

@@ -67,7 +67,7 @@ private:
     void reportRefusedLayoutLine(const std::wstring& library, const std::wstring& type);
 
     AnalysisArchive* m_archive;
-    std::list<Analysis*> m_open; // in opening order; owned
+    std::list<Analysis*> m_open;                  // in opening order; owned
     std::vector<AnalysisListMonitor*> m_monitors; // null entries are free handles
     std::map<Analysis*, OpenAnalysisInfo> m_records;
     std::wstring m_layoutText;

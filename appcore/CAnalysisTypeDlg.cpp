@@ -121,7 +121,8 @@ void CAnalysisTypeDlg::fillConfigurations(const std::wstring& type) {
     for (const std::wstring& name : names)
         m_configurations.InsertItem(m_configurations.GetItemCount(), name);
     if (m_configurations.GetItemCount() > 0) {
-        m_configurations.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        m_configurations.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED,
+                                      ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     }
     const bool any = !names.empty();
     checkRadio(any ? kOpenSelectedId : kNewId);

@@ -26,7 +26,8 @@ public:
     static constexpr int kConfigurationListId = 1003;
     static constexpr int kDeleteId = 1016;
     // The help topic, in the help file of the current working directory.
-    static constexpr const wchar_t* kHelpTopic = L"orvanta.chm::/ORVANTA/Using_the_Choose_Analysis_window.htm";
+    static constexpr const wchar_t* kHelpTopic =
+        L"orvanta.chm::/ORVANTA/Using_the_Choose_Analysis_window.htm";
 
     explicit CAnalysisTypeDlg(AnalysisArchive* archive, platform::ui::CWnd* parent = nullptr);
 

@@ -28,10 +28,12 @@ std::wstring trimmed(const std::wstring& text) {
 
 } // namespace
 
-CAnlysSave::CAnlysSave(Analysis* analysis, AnalysisArchive* archive, AnalysisManager* manager, ui::CWnd* parent)
+CAnlysSave::CAnlysSave(Analysis* analysis, AnalysisArchive* archive, AnalysisManager* manager,
+                       ui::CWnd* parent)
     : CDialog(kTemplateId, parent), m_analysis(analysis), m_archive(archive ? archive : GetAnalysisArchive()),
       m_manager(manager ? manager : GetAnalysisManager()) {
-    onNotify(kConfigurationListId, ui::LVN_ITEMCHANGED, [this](ui::NMHDR&, ui::LRESULT&) { copySelectionToName(); });
+    onNotify(kConfigurationListId, ui::LVN_ITEMCHANGED,
+             [this](ui::NMHDR&, ui::LRESULT&) { copySelectionToName(); });
     onNotify(kConfigurationListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) { copySelectionToName(); });
     onControl(kDeleteId, ui::BN_CLICKED, [this] { onDelete(); });
 }
@@ -92,7 +94,8 @@ void CAnlysSave::onDelete() {
         return;
     fillConfigurations();
     if (m_configurations.GetItemCount() > 0)
-        m_configurations.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        m_configurations.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED,
+                                      ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
 }
 
 void CAnlysSave::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {

@@ -20,8 +20,8 @@ public:
     static constexpr int kMaxNameLength = 30;
 
     // The archive and the manager default to the core's (GetAnalysisArchive, GetAnalysisManager).
-    explicit CAnlysSave(Analysis* analysis, AnalysisArchive* archive = nullptr, AnalysisManager* manager = nullptr,
-                        platform::ui::CWnd* parent = nullptr);
+    explicit CAnlysSave(Analysis* analysis, AnalysisArchive* archive = nullptr,
+                        AnalysisManager* manager = nullptr, platform::ui::CWnd* parent = nullptr);
 
     bool OnInitDialog() override;
 

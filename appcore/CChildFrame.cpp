@@ -76,6 +76,33 @@ void CChildFrame::OnDestroy() {
     m_activeView = nullptr;
 }
 
+ui::LRESULT CChildFrame::WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
+    ++m_handling;
+    ui::LRESULT result = 0;
+    try {
+        result = CMDIChildWnd::WindowProc(message, wParam, lParam);
+    } catch (...) {
+        if (--m_handling == 0 && m_deleteWhenHandled)
+            delete this;
+        throw;
+    }
+    if (--m_handling == 0 && m_deleteWhenHandled)
+        delete this;
+    return result;
+}
+
+void CChildFrame::PostNcDestroy() {
+    // A frame closed from one of its own messages (the close box, a Close command) goes when that
+    // message is done: the frame's dispatch still uses the object after a command's handler returns.
+    if (m_handling > 0 && m_bAutoDelete) {
+        m_bAutoDelete = false;
+        CMDIChildWnd::PostNcDestroy();
+        m_deleteWhenHandled = true;
+        return;
+    }
+    CMDIChildWnd::PostNcDestroy();
+}
+
 void CChildFrame::OnUpdateFrameTitle(bool addToTitle) {
     // Without documents there is nothing to add to the title: the creator sets it.
     if (ui::CMDIFrameWnd* main = GetMDIFrame())

@@ -52,12 +52,15 @@ public:
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
     void OnUpdateFrameTitle(bool addToTitle) override;
+    platform::ui::LRESULT WindowProc(platform::ui::UINT message, platform::ui::WPARAM wParam,
+                                     platform::ui::LPARAM lParam) override;
 
 protected:
     int OnCreate() override;
     void OnClose() override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
     void OnDestroy() override;
+    void PostNcDestroy() override;
 
     platform::ui::CView* m_activeView = nullptr;
 
@@ -67,4 +70,7 @@ private:
     int m_groupIndex;
     int m_userValue;
     std::shared_ptr<const void> m_lifetime;
+    // Messages being handled, and whether the frame is to go when the outermost of them is done.
+    int m_handling = 0;
+    bool m_deleteWhenHandled = false;
 };

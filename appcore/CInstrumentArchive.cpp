@@ -1,8 +1,13 @@
 #include "appcore/CInstrumentArchive.h"
 
+#include "appcore/CGroupLoad.h"
+#include "appcore/CInstrLoad.h"
+#include "appcore/CInstrSave.h"
+#include "appcore/CInstrStr.h"
+#include "appcore/CoreLibrary.h"
 #include "appcore/InstrumentManager.h"
 #include "appcore/ViscometerInstrument.h"
-#include "mainprogram/common/InvalidException.h"
+#include "platform/ui/UiDefs.h"
 
 void CInstrumentArchive::deleteState(std::wstring id) {
     RemoveRecord(std::move(id));
@@ -23,21 +28,28 @@ void CInstrumentArchive::loadSettings(std::wstring id, int groupIndex, int instr
     });
 }
 
-// The settings dialogs are not part of this library yet: the operations that show them refuse.
-int CInstrumentArchive::chooseSettings(ViscometerInstrument*) {
-    throw InvalidException();
+int CInstrumentArchive::chooseSettings(ViscometerInstrument* instrument) {
+    CInstrLoad dialog(instrument, nullptr, this);
+    APPCORE::CoreResourceScope resources;
+    return static_cast<int>(dialog.DoModal());
 }
 
-int CInstrumentArchive::chooseGroup(const int*) {
-    throw InvalidException();
+int CInstrumentArchive::chooseGroup(const int* leaveOut) {
+    CGroupLoad dialog(leaveOut);
+    APPCORE::CoreResourceScope resources;
+    return dialog.DoModal() == platform::ui::IDOK ? dialog.selectedGroup() : -1;
 }
 
-void CInstrumentArchive::saveGroupSettingsAs(const int*) {
-    throw InvalidException();
+void CInstrumentArchive::saveGroupSettingsAs(const int* leaveOut) {
+    CInstrStr dialog(leaveOut, nullptr, this);
+    APPCORE::CoreResourceScope resources;
+    dialog.DoModal();
 }
 
-void CInstrumentArchive::saveSettingsAs(ViscometerInstrument*) {
-    throw InvalidException();
+void CInstrumentArchive::saveSettingsAs(ViscometerInstrument* instrument) {
+    CInstrSave dialog(instrument, nullptr, this);
+    APPCORE::CoreResourceScope resources;
+    dialog.DoModal();
 }
 
 void CInstrumentArchive::saveSettingsAs(int groupIndex, int instrumentIndex) {

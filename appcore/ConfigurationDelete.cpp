@@ -19,9 +19,11 @@ std::wstring configurationId(const std::wstring& name, const std::wstring& type)
     return name + L"." + type;
 }
 
-bool confirmAndDeleteConfiguration(AnalysisArchive& archive, const std::wstring& name, const std::wstring& type) {
+bool confirmAndDeleteConfiguration(AnalysisArchive& archive, const std::wstring& name,
+                                   const std::wstring& type) {
     std::wstring question = LoadCoreString(kConfirmDeleteString);
-    for (std::size_t at = question.find(L"%1"); at != std::wstring::npos; at = question.find(L"%1", at + name.size())) {
+    for (std::size_t at = question.find(L"%1"); at != std::wstring::npos;
+         at = question.find(L"%1", at + name.size())) {
         question.replace(at, 2, name);
     }
     if (ui::AfxMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDNO)

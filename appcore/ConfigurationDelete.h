@@ -13,6 +13,7 @@ namespace APPCORE {
 std::wstring configurationId(const std::wstring& name, const std::wstring& type);
 // Asks whether to delete the configuration (string 260) and, unless the answer is No, deletes it. An
 // archive failure shows its reason. True when the record was deleted.
-bool confirmAndDeleteConfiguration(AnalysisArchive& archive, const std::wstring& name, const std::wstring& type);
+bool confirmAndDeleteConfiguration(AnalysisArchive& archive, const std::wstring& name,
+                                   const std::wstring& type);
 
 } // namespace APPCORE

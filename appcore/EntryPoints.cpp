@@ -3,7 +3,7 @@
 #include "appcore/CAnalysisManager.h"
 #include "appcore/CInstrumentManager.h"
 #include "appcore/CPortManager.h"
-#include "appcore/SecurityManagerStandIn.h"
+#include "appcore/CSecurityManager.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 
@@ -18,7 +18,8 @@ CAnalysisManager g_analysisManager __attribute__((init_priority(1000)));
 // Its hidden window belongs to the thread that loads the library: the GUI thread.
 CInstrumentManager g_instrumentManager __attribute__((init_priority(1000)));
 CPortManager g_portManager __attribute__((init_priority(1000)));
-SecurityManagerStandIn g_securityManager __attribute__((init_priority(1000)));
+// Reaches the user table (built with the archives) only when asked, never while loading.
+CSecurityManager g_securityManager __attribute__((init_priority(1000)));
 
 long sendToMainWindow(platform::messages::UINT message, UserInterfaceClient* client) {
     platform::ui::CWnd* mainWindow = platform::ui::AfxGetMainWnd();

@@ -28,7 +28,8 @@ constexpr int kMaxPlacedPosition = 4;
 } // namespace
 
 HVXViscometerGroup::HVXViscometerGroup(std::wstring port, int maxViscometerCount, int traysPerInstrument)
-    : m_port(std::move(port)), m_maxViscometerCount(maxViscometerCount), m_traysPerInstrument(traysPerInstrument) {}
+    : m_port(std::move(port)), m_maxViscometerCount(maxViscometerCount),
+      m_traysPerInstrument(traysPerInstrument) {}
 
 HVXViscometerGroup::~HVXViscometerGroup() {
     // The table only refers to the instruments; the instrument list deletes them.

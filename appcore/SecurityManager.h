@@ -14,7 +14,7 @@ public:
     virtual void updateUserList() = 0;
     virtual void logIn() = 0;
     virtual void logOut() = 0;
-    // Empty when nobody is logged in.
+    // "Unknown" when nobody is logged in.
     virtual std::wstring getUserName() = 0;
     virtual int getUserLevel() = 0;
     virtual ~SecurityManager() = default;

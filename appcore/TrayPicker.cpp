@@ -26,7 +26,8 @@ constexpr unsigned kAfterSampleString = 512;
 
 TrayPicker::TrayPicker(HVXViscometerGroup* group, int trayCount, ui::CWnd* parent)
     : CDialog(kTemplateId, parent), m_group(group), m_trayCount(std::max(0, trayCount)),
-      m_selected(static_cast<std::size_t>(m_trayCount), false), m_now(static_cast<std::size_t>(m_trayCount), false) {
+      m_selected(static_cast<std::size_t>(m_trayCount), false),
+      m_now(static_cast<std::size_t>(m_trayCount), false) {
     onControl(kSelectAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(true); });
     onControl(kClearAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(false); });
 }
@@ -73,7 +74,8 @@ void TrayPicker::makeRows() {
     for (int tray = 0; tray < m_trayCount; ++tray) {
         const std::wstring trayText = platform::format::formatW(std::locale::classic(), caption, tray + 1);
         m_trayBoxes.push_back(make(trayText, ui::WS_GROUP | ui::BS_AUTOCHECKBOX, trayBoxId(tray), tray, 0));
-        m_nowButtons.push_back(make(nowText, ui::WS_GROUP | ui::BS_AUTORADIOBUTTON, nowButtonId(tray), tray, 1));
+        m_nowButtons.push_back(
+            make(nowText, ui::WS_GROUP | ui::BS_AUTORADIOBUTTON, nowButtonId(tray), tray, 1));
         m_afterButtons.push_back(make(afterText, ui::BS_AUTORADIOBUTTON, afterButtonId(tray), tray, 2));
         m_trayBoxes.back()->ShowWindow(ui::SW_SHOW);
         m_nowButtons.back()->ShowWindow(ui::SW_HIDE);

@@ -26,8 +26,8 @@ public:
     // Where the template wants the tray rows.
     static constexpr int kTrayRowsId = 1199;
 
-    // Control ids of the row of tray t: the first ten rows keep the numbers of the classic eight-row
-    // template (1200 + t, 1210 + t, 1220 + t); the rows after them count on from 10000.
+    // Control ids of the row of tray t: the first ten rows keep the numbers of the classic template
+    // (1200 + t, 1210 + t, 1220 + t); later rows take 10000 + 3t, 10001 + 3t and 10002 + 3t.
     static constexpr int trayBoxId(int tray) { return tray < 10 ? 1200 + tray : 10000 + 3 * tray; }
     static constexpr int nowButtonId(int tray) { return tray < 10 ? 1210 + tray : 10001 + 3 * tray; }
     static constexpr int afterButtonId(int tray) { return tray < 10 ? 1220 + tray : 10002 + 3 * tray; }

@@ -24,8 +24,8 @@ bool readWindowLayout(std::wstring_view valueName, std::size_t maxLength, std::w
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     // UTF-16 with its terminator: two bytes a character.
-    if (reg::queryValue(key.get(), valueName, &type, nullptr, &size) != reg::kSuccess || type != reg::kString ||
-        size > (maxLength + 1) * 2)
+    if (reg::queryValue(key.get(), valueName, &type, nullptr, &size) != reg::kSuccess ||
+        type != reg::kString || size > (maxLength + 1) * 2)
         return false;
     std::vector<std::uint8_t> data(size);
     if (reg::queryValue(key.get(), valueName, &type, data.data(), &size) != reg::kSuccess)
@@ -39,8 +39,8 @@ bool writeWindowLayout(std::wstring_view valueName, const std::wstring& text) {
     if (reg::openKey(reg::kLocalMachine, kProductKey, reg::kKeyAllAccess, key.out()) != reg::kSuccess)
         return false;
     const auto data = reg::toRegistryText(text);
-    return reg::setValue(key.get(), valueName, reg::kString, data.data(), static_cast<std::uint32_t>(data.size())) ==
-           reg::kSuccess;
+    return reg::setValue(key.get(), valueName, reg::kString, data.data(),
+                         static_cast<std::uint32_t>(data.size())) == reg::kSuccess;
 }
 
 std::vector<std::wstring> windowLayoutLines(const std::wstring& text, int maxLines) {

@@ -1,0 +1,172 @@
+#include "mainprogram/CApp.h"
+
+#include "appcore/InstrumentManager.h"
+#include "framework/InterimPortManager.h"
+#include "mainprogram/CMainFrame.h"
+#include "mainprogram/SingleInstanceChannel.h"
+#include "mainprogram/common/CViscoException.h"
+#include "mainprogram/common/InvalidException.h"
+#include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "platform/system/Format.h"
+#include "platform/system/Modules.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Resources.h"
+#include "platform/system/TimerResolution.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+#include <exception>
+#include <locale>
+
+using namespace platform::ui;
+
+namespace {
+
+Q_LOGGING_CATEGORY(appLog, "orvanta.app")
+
+constexpr UINT kTimerResolutionMs = 1;
+constexpr UINT IDS_APP_TITLE = 57344;
+// "ORVANTA cannot start: its application core could not be loaded from %s. ..."
+constexpr UINT IDS_CORE_MISSING = 360;
+
+constexpr unsigned kErrorMessageSize = 32;
+constexpr wchar_t kFamilyName[] = L"CViscoException";
+// The texts a record gets when its reporter left them empty; stored in the Errors table as they are.
+constexpr wchar_t kUnknownReason[] = L"Unknown";
+constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
+
+constexpr UINT kKeyE = 0x45;
+
+} // namespace
+
+CApp::CApp() : CWinApp(platform::resources::loadString(nullptr, IDS_APP_TITLE)) {}
+
+CApp::~CApp() = default;
+
+bool CApp::InitInstance() {
+    const char* quit = std::getenv("ORVANTA_TEST_QUIT_ON_ACTIVATE");
+    m_quitOnActivate = quit && *quit;
+
+    try {
+        m_instanceChannel = std::make_unique<SingleInstanceChannel>(kWindowClassName, platform::paths::dataFolder());
+    } catch (const std::exception& e) {
+        qCWarning(appLog) << "no data folder:" << e.what();
+        return false;
+    }
+    if (m_instanceChannel->findRunning())
+        return false; // the running copy is in front now
+
+    platform::clock::beginTimerPeriod(kTimerResolutionMs);
+    m_timerPeriodSet = true;
+
+    if (!m_instanceChannel->registerClass([this] { activateMainWindow(); }))
+        return false;
+
+    // Numbers shown to the user follow the user's settings.
+    std::setlocale(LC_ALL, "");
+
+    if (!reachCore())
+        return false;
+    // The frame deletes itself when its window is gone, also when LoadFrame fails. It is the main
+    // window before it is created, so that the core's modules can reach it from then on.
+    auto* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        m_pMainWnd = nullptr;
+        return false;
+    }
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    if (m_activationPending)
+        activateMainWindow();
+    return true;
+}
+
+bool CApp::reachCore() {
+    try {
+        GetInstrumentManager();
+        m_coreReached = true;
+        return true;
+    } catch (const InvalidException&) {
+        const std::wstring reason = platform::modules::lastError();
+        qCCritical(appLog) << "the application core cannot be loaded:" << QString::fromStdWString(reason);
+        const std::wstring folder = platform::modules::moduleFolder().wstring();
+        AfxMessageBox(platform::format::formatW(std::locale::classic(),
+                                                platform::resources::loadString(nullptr, IDS_CORE_MISSING), folder),
+                      MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+int CApp::ExitInstance() {
+    if (m_coreReached)
+        GetInstrumentManager()->shutdown();
+    ORVANTA_CMN::GetPortManager().closeAllPorts();
+    m_instanceChannel.reset(); // unregisters the class when it was registered
+    if (m_timerPeriodSet)
+        platform::clock::endTimerPeriod(kTimerResolutionMs);
+    m_timerPeriodSet = false;
+    return CWinApp::ExitInstance();
+}
+
+bool CApp::PreTranslateMessage(MSG& msg) {
+    const bool routed = msg.wParam == kKeyE || msg.wParam == VK_TAB || msg.wParam == VK_F4;
+    if (msg.message == WM_KEYDOWN && routed && GetKeyState(VK_CONTROL) < 0 && m_pMainWnd) {
+        // The frame moves the focus to the error monitor (E), to the next MDI child (Tab) or closes
+        // the active one (F4), whichever window has the focus.
+        m_pMainWnd->SendMessage(WM_KEYDOWN, msg.wParam, kRoutedKeyLParam);
+        return true;
+    }
+    return CWinApp::PreTranslateMessage(msg);
+}
+
+LRESULT CApp::ProcessWndProcException(std::exception_ptr error, const MSG& msg) {
+    try {
+        std::rethrow_exception(error);
+    } catch (CException& e) {
+        wchar_t text[kErrorMessageSize];
+        auto* visco = dynamic_cast<CViscoException*>(&e);
+        if (visco && e.GetErrorMessage(text, kErrorMessageSize) && std::wcscmp(text, kFamilyName) == 0) {
+            ExceptionInfo& info = visco->getInfo();
+            if (info.reason.empty())
+                info.reason = kUnknownReason;
+            if (info.instrumentType.empty())
+                info.instrumentType = kMiscellaneousType;
+            try {
+                GetInstrumentManager()->reportError(visco);
+                return 0;
+            } catch (const InvalidException&) {
+                // Without the core there is no error monitor: the default handling shows it.
+            }
+        }
+    } catch (...) {
+    }
+    return CWinApp::ProcessWndProcException(error, msg);
+}
+
+void CApp::activateMainWindow() {
+    if (!m_pMainWnd || !m_pMainWnd->widget()) {
+        m_activationPending = true; // asked while the frame is being made
+        return;
+    }
+    m_activationPending = false;
+    QWidget* frame = m_pMainWnd->widget();
+    // Back to the state before it was minimised (maximised, as a rule).
+    if (frame->isMinimized())
+        frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+    frame->show();
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = frame;
+    front->raise();
+    front->activateWindow();
+    if (m_quitOnActivate)
+        m_pMainWnd->DestroyWindow(); // the frame's end ends the program
+}

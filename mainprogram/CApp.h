@@ -1,0 +1,52 @@
+#pragma once
+
+// The main program's application object, one per process. It refuses a second running copy (the
+// second start brings the running copy's window forward and ends with 0), asks for the 1 ms timer
+// resolution, takes the user's locale, makes sure the application core can be loaded, creates and
+// shows the main frame, routes Control+E, Control+Tab and Control+F4 to the frame, hands
+// CViscoException objects that escape a message handler to the error monitor, and at exit shuts
+// the instrument manager and the ports down. GUI thread.
+//
+// For tests of the whole program: when the environment variable ORVANTA_TEST_QUIT_ON_ACTIVATE is set
+// (to anything but empty), a running copy closes its main frame, and so ends with 0, once a second
+// start has brought it forward.
+
+#include "platform/ui/CWinApp.h"
+
+#include <memory>
+
+class SingleInstanceChannel;
+
+// The main frame's window class, by which a second start finds the running copy.
+constexpr wchar_t kWindowClassName[] = L"ZivorAruva";
+
+// The lParam of the key-down messages routed to the main frame (repeat count and flags all ones).
+constexpr platform::ui::LPARAM kRoutedKeyLParam = 0xFFFFFFFF;
+
+class CApp : public platform::ui::CWinApp {
+public:
+    CApp();
+    ~CApp() override;
+
+    // False ends the process (ExitInstance still runs): a copy runs already, the class cannot be
+    // registered, the core cannot be loaded (after telling the user) or the frame cannot be made.
+    bool InitInstance() override;
+    int ExitInstance() override;
+    bool PreTranslateMessage(platform::ui::MSG& msg) override;
+    // A CViscoException gets "Unknown" for an empty reason and "Miscellaneous" for an empty
+    // instrument type and goes to the instrument manager's reportError; the rest to the default.
+    platform::ui::LRESULT ProcessWndProcException(std::exception_ptr error, const platform::ui::MSG& msg) override;
+
+private:
+    // A second start asked for the window: restore the frame when minimised, bring the window in
+    // front (an open modal dialog, else the frame) forward.
+    void activateMainWindow();
+    // Loads the core through a forwarder; tells the user and answers false when that fails.
+    bool reachCore();
+
+    std::unique_ptr<SingleInstanceChannel> m_instanceChannel;
+    bool m_timerPeriodSet = false;
+    bool m_coreReached = false;
+    bool m_activationPending = false;
+    bool m_quitOnActivate = false;
+};

@@ -1,0 +1,5 @@
+#include "mainprogram/CMainFrame.h"
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;

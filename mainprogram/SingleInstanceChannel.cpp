@@ -1,0 +1,166 @@
+#include "mainprogram/SingleInstanceChannel.h"
+
+#include "platform/system/Format.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+Q_LOGGING_CATEGORY(instanceLog, "orvanta.instance")
+
+constexpr int kBacklog = 4;
+constexpr char kAnswer = '1';
+
+// Closes a descriptor at the end of a scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool makeAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+SingleInstanceChannel::SingleInstanceChannel(std::wstring_view className, const std::filesystem::path& folder)
+    : m_socketName(platform::format::wideToUtf8(className) + ".socket"),
+      m_lockName(platform::format::wideToUtf8(className) + ".lock") {
+    m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
+    m_lock = ::openat(m_folder, m_lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lock < 0) {
+        const int error = errno;
+        ::close(m_folder);
+        throw std::system_error(error, std::generic_category(), "cannot open " + (folder / m_lockName).string());
+    }
+}
+
+SingleInstanceChannel::~SingleInstanceChannel() {
+    m_notifier.reset();
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        ::unlinkat(m_folder, m_socketName.c_str(), 0);
+    }
+    ::close(m_lock); // drops the lock too
+    ::close(m_folder);
+}
+
+// Through the folder's descriptor: sun_path holds only 107 bytes, a data folder's path may be longer.
+std::string SingleInstanceChannel::socketAddress() const {
+    return "/proc/self/fd/" + std::to_string(m_folder) + "/" + m_socketName;
+}
+
+void SingleInstanceChannel::takeLock() {
+    if (m_locked)
+        return;
+    while (::flock(m_lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            qCWarning(instanceLog) << "cannot lock" << m_lockName.c_str() << ":" << std::strerror(errno);
+            return;
+        }
+    }
+    m_locked = true;
+}
+
+void SingleInstanceChannel::releaseLock() {
+    if (m_locked)
+        ::flock(m_lock, LOCK_UN);
+    m_locked = false;
+}
+
+bool SingleInstanceChannel::findRunning() {
+    // The running copy may hold the lock while it registers; it is not held for long.
+    takeLock();
+    sockaddr_un address;
+    if (!makeAddress(socketAddress(), address))
+        return false;
+    FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (peer.get() < 0 || ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false; // no socket, or one left by a copy that died
+    releaseLock();
+
+    // A copy runs. Its answer only tells that the window is in front; without it, it still runs.
+    pollfd answer{peer.get(), POLLIN, 0};
+    char byte = 0;
+    if (::poll(&answer, 1, int(kAnswerTimeout.count())) != 1 || ::recv(peer.get(), &byte, 1, 0) != 1)
+        qCWarning(instanceLog) << "the running copy did not answer";
+    return true;
+}
+
+bool SingleInstanceChannel::registerClass(std::function<void()> activate) {
+    if (m_listener >= 0)
+        return false;
+    takeLock();
+    sockaddr_un address;
+    if (!makeAddress(socketAddress(), address)) {
+        releaseLock();
+        return false;
+    }
+    ::unlinkat(m_folder, m_socketName.c_str(), 0); // nobody answered on it
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0 ||
+        ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), kBacklog) != 0) {
+        qCWarning(instanceLog) << "cannot listen on" << m_socketName.c_str() << ":" << std::strerror(errno);
+        releaseLock();
+        return false;
+    }
+    m_listener = listener.release();
+    releaseLock();
+    m_activate = std::move(activate);
+    m_notifier = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { onConnection(); });
+    return true;
+}
+
+void SingleInstanceChannel::onConnection() {
+    for (;;) {
+        FileDescriptor peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (peer.get() < 0)
+            return; // nothing more waiting
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+            credentials.uid != ::getuid()) {
+            qCWarning(instanceLog) << "refused a request of another user";
+            continue;
+        }
+        if (m_activate)
+            m_activate();
+        ::send(peer.get(), &kAnswer, 1, MSG_NOSIGNAL);
+    }
+}

@@ -1,0 +1,117 @@
+#include "mainprogram/CApp.h"
+
+#include "InstanceTestSupport.h"
+#include "appcore/InstrumentManager.h"
+#include "appcore/ViscometerArrayMonitor.h"
+#include "mainprogram/common/ActionException.h"
+#include "mainprogram/common/ExceptionInfo.h"
+#include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/ModalHook.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ui = platform::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CAppTest : public instancetest::DataFolderTest {
+protected:
+    std::vector<ui::ModalRequest> m_boxes;
+    ui::ScopedModalHook m_hook{[this](ui::ModalRequest& request) {
+        m_boxes.push_back(request);
+        return ui::IDOK;
+    }};
+};
+
+TEST_F(CAppTest, WithoutTheCoreTheStartEndsWithAMessage) {
+    const fs::path empty = m_home / "empty";
+    fs::create_directories(empty);
+    platform::modules::setModuleFolder(empty);
+
+    CApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].kind, ui::ModalKind::MessageBox);
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"ORVANTA cannot start")) << m_boxes[0].text;
+    EXPECT_NE(m_boxes[0].text.find(empty.wstring()), std::wstring::npos);
+    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    // Unregistered: the next start finds no running copy.
+    EXPECT_FALSE(fs::exists(m_home / "ZivorAruva.socket"));
+}
+
+TEST_F(CAppTest, ASecondStartRestoresTheMinimisedFrameAndTheFirstRunsOn) {
+    CApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ui::CWnd* frame = ui::AfxGetMainWnd();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II");
+    frame->ShowWindow(ui::SW_MINIMIZE);
+    ASSERT_TRUE(frame->IsIconic());
+
+    EXPECT_TRUE(instancetest::secondStart(m_home));
+    EXPECT_FALSE(frame->IsIconic());
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_EQ(ui::AfxGetMainWnd(), frame); // still running
+    EXPECT_TRUE(m_boxes.empty());
+
+    frame->DestroyWindow();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_FALSE(fs::exists(m_home / "ZivorAruva.socket"));
+}
+
+class RecordingMonitor : public ViscometerArrayMonitor {
+public:
+    void onError(ExceptionInfo* record) override { m_records.push_back(*record); }
+    void onArrayChanged(ViscometerGroupArray*) override {}
+
+    std::vector<ExceptionInfo> m_records;
+};
+
+TEST_F(CAppTest, EscapedViscoExceptionsReachTheErrorMonitorCompleted) {
+    CApp app;
+    RecordingMonitor monitor;
+    const int handle = GetInstrumentManager()->addMonitor(&monitor);
+
+    const struct {
+        const wchar_t* reason;
+        const wchar_t* type;
+        const wchar_t* shownReason;
+        const wchar_t* shownType;
+    } cases[] = {
+        {L"", L"", L"Unknown", L"Miscellaneous"},
+        {L"Bath too warm", L"TLX62", L"Bath too warm", L"TLX62"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reason " << c.reason);
+        monitor.m_records.clear();
+        ExceptionInfo info;
+        info.reason = c.reason;
+        info.instrumentType = c.type;
+        info.tray = 2;
+        EXPECT_EQ(app.ProcessWndProcException(std::make_exception_ptr(ActionException(info)), ui::MSG{}), 0);
+        ASSERT_EQ(monitor.m_records.size(), 1u);
+        EXPECT_EQ(monitor.m_records[0].reason, c.shownReason);
+        EXPECT_EQ(monitor.m_records[0].instrumentType, c.shownType);
+        EXPECT_EQ(monitor.m_records[0].tray, 2);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+
+    // Anything else gets the default handling: a message box with its text.
+    monitor.m_records.clear();
+    app.ProcessWndProcException(std::make_exception_ptr(std::runtime_error("not ours")), ui::MSG{});
+    EXPECT_TRUE(monitor.m_records.empty());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"not ours");
+
+    GetInstrumentManager()->removeMonitor(handle);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "mainprogram/SingleInstanceChannel.h"
+
+#include "InstanceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using SingleInstanceChannelTest = instancetest::DataFolderTest;
+
+TEST_F(SingleInstanceChannelTest, ASocketLeftByADeadCopyIsTakenOver) {
+    // What a copy that was killed leaves behind: the socket file, with nobody listening.
+    {
+        const std::string path = (m_home / "ZivorAruva.socket").string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    int activations = 0;
+    SingleInstanceChannel first(kWindowClassName, m_home);
+    EXPECT_FALSE(first.findRunning());
+    ASSERT_TRUE(first.registerClass([&] { ++activations; }));
+
+    EXPECT_TRUE(instancetest::secondStart(m_home));
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceChannelTest, ADataFolderWithALongPathWorks) {
+    const fs::path folder = m_home / std::string(60, 'a') / std::string(60, 'b');
+    fs::create_directories(folder);
+    int activations = 0;
+    SingleInstanceChannel first(kWindowClassName, folder);
+    EXPECT_FALSE(first.findRunning());
+    ASSERT_TRUE(first.registerClass([&] { ++activations; }));
+
+    EXPECT_TRUE(instancetest::secondStart(folder));
+    EXPECT_EQ(activations, 1);
+    EXPECT_FALSE(instancetest::secondStart(m_home)); // another data folder: another user's copy
+}
+
+} // namespace
