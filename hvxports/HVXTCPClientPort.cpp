@@ -4,6 +4,7 @@
 #include "hvxports/NetworkSettings.h"
 #include "hvxports/PortErrors.h"
 #include "hvxports/TCPLogin.h"
+#include "hvxports/TCPPortCommon.h"
 #include "utilities/StringUtilities.h"
 
 #include <boost/system/system_error.hpp>
@@ -15,6 +16,7 @@ namespace HVXCMN {
 namespace asio = boost::asio;
 namespace pe = porterrors;
 namespace login = tcplogin;
+using namespace tcpport;
 using asio::ip::tcp;
 
 namespace {
@@ -23,20 +25,6 @@ constexpr unsigned kMsgConnect = 114;
 constexpr unsigned kMsgResource = 115;
 constexpr unsigned kMsgConfigure = 116;
 constexpr unsigned kMsgRead = 117;
-
-constexpr int kSocketBufferSize = 65535;
-constexpr const char* kCauseFieldCount = "incorrect number of arguments";
-constexpr const char* kCauseConversion = "ConvertStringW failure";
-
-std::string localHostName() {
-    boost::system::error_code error;
-    std::string name = asio::ip::host_name(error);
-    return error ? std::string("localhost") : name;
-}
-
-std::wstring flag(bool value) {
-    return value ? L"1" : L"0";
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "hvxports/PortErrors.h"
 #include "hvxports/SerialOptions.h"
 #include "hvxports/TCPLogin.h"
+#include "hvxports/TCPPortCommon.h"
 #include "utilities/StringUtilities.h"
 
 #include <boost/lexical_cast.hpp>
@@ -21,6 +22,7 @@ namespace HVXCMN {
 namespace asio = boost::asio;
 namespace pe = porterrors;
 namespace login = tcplogin;
+using namespace tcpport;
 using asio::ip::tcp;
 
 namespace {
@@ -30,20 +32,6 @@ constexpr unsigned kMsgResource = 121;
 constexpr unsigned kMsgConfigure = 122;
 constexpr unsigned kMsgAccept = 123;
 constexpr unsigned kMsgDeliver = 124;
-
-constexpr int kSocketBufferSize = 65535;
-constexpr const char* kCauseFieldCount = "incorrect number of arguments";
-constexpr const char* kCauseConversion = "ConvertStringW failure";
-
-std::string localHostName() {
-    boost::system::error_code error;
-    std::string name = asio::ip::host_name(error);
-    return error ? std::string("localhost") : name;
-}
-
-std::wstring flag(bool value) {
-    return value ? L"1" : L"0";
-}
 
 } // namespace
 
