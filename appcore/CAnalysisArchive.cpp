@@ -2,7 +2,8 @@
 
 #include "appcore/Analysis.h"
 #include "appcore/AnalysisManager.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/CAnlysSave.h"
+#include "appcore/CoreLibrary.h"
 
 void CAnalysisArchive::deleteState(std::wstring id) {
     RemoveRecord(std::move(id));
@@ -28,9 +29,10 @@ void CAnalysisArchive::listStates(std::vector<std::wstring>& output, std::wstrin
     ListRecords(output, std::move(type));
 }
 
-void CAnalysisArchive::saveConfigurationAs(Analysis*) {
-    // The Save Configuration dialog is not part of this library yet.
-    throw InvalidException();
+void CAnalysisArchive::saveConfigurationAs(Analysis* analysis) {
+    CAnlysSave dialog(analysis, this);
+    APPCORE::CoreResourceScope resources;
+    dialog.DoModal();
 }
 
 void CAnalysisArchive::saveConfigurationAs(int analysisIndex) {
