@@ -125,6 +125,7 @@ TEST_F(SimulatedInstrumentTest, MoveTrayStopsAPreheatFirst) {
     homeBath(0);
     m_instrument->setPreheatSettings(0, PreheatSettings{1, 0, 60, 5, 400, 0});
     ASSERT_EQ(m_instrument->startPreheat(0), 0);
+    m_clock->settle(); // the motor thread has taken the arm's swing before the tray is asked to move
     // While the arm swings in, parking it is refused: the tray does not move.
     EXPECT_EQ(m_instrument->moveTray(0, 3), 0x5002);
     EXPECT_EQ(m_instrument->getPreheatProgress(0).active, 0);
