@@ -69,15 +69,23 @@ void CStateArchive::RemoveRecord(std::wstring id) {
 }
 
 void CStateArchive::ReadRecord(std::wstring id, std::wstring type, std::wstring& output) {
+    if (!FindRecord(id, std::move(type), output)) {
+        ExceptionInfo info;
+        info.reason = NotFoundText(id);
+        throw ArchiveException(info);
+    }
+}
+
+bool CStateArchive::FindRecord(std::wstring id, std::wstring type, std::wstring& output) {
     output.clear();
     const ReadRequest request{&id, &type, &output};
     if (send(kReadRecord, &request) == 0)
         fail(APPCORE::kStateLoadFailed, m_loadFailedText, id);
-    if (output.empty()) {
-        ExceptionInfo info;
-        info.reason = platform::format::formatW(std::locale(), kNotFoundText, id);
-        throw ArchiveException(info);
-    }
+    return !output.empty();
+}
+
+std::wstring CStateArchive::NotFoundText(const std::wstring& id) {
+    return platform::format::formatW(std::locale(), kNotFoundText, id);
 }
 
 void CStateArchive::WriteRecord(std::wstring id, std::wstring type, std::wstring state) {

@@ -26,6 +26,10 @@ public:
     // The state text of the record with that ID and type. A missing or empty record throws
     // "'<ID>' not found in samples.mdb.".
     void ReadRecord(std::wstring id, std::wstring type, std::wstring& output);
+    // As ReadRecord, except that a missing or empty record gives false instead of a failure.
+    bool FindRecord(std::wstring id, std::wstring type, std::wstring& output);
+    // The failure text of a missing record.
+    static std::wstring NotFoundText(const std::wstring& id);
     // Writes the state text under the ID: inserts the record with the type, or replaces the text of
     // the record with that ID (whose type stays as it was). An empty text deletes the record.
     void WriteRecord(std::wstring id, std::wstring type, std::wstring state);

@@ -1,6 +1,7 @@
 #include "appcore/StateStorage.h"
 
 #include "appcore/AnalysisArchive.h"
+#include "appcore/CStateArchive.h"
 #include "appcore/TextConversion.h"
 #include "mainprogram/common/ArchiveException.h"
 #include "utilities/HVXException.h"
@@ -45,12 +46,16 @@ void StateStorage::retrieveListOfStates(std::vector<std::wstring>& output, const
 }
 
 void StateStorage::retrieveState(const std::wstring& id, const std::wstring& type, std::wstring& output) const {
-    translated([&] {
-        std::wstring state;
-        GetAnalysisArchive()->loadState(id, type, state);
-        if (!state.empty())
-            output = state;
-    });
+    std::wstring state;
+    bool found = false;
+    translated([&] { found = dynamic_cast<CStateArchive&>(*GetAnalysisArchive()).FindRecord(id, type, state); });
+    if (!found) {
+        const std::wstring reason = CStateArchive::NotFoundText(id);
+        BOOST_THROW_EXCEPTION(HVXCMN::HVXArchiveException(toUtf8(reason))
+                              << HVXCMN::tagUserMessage(reason) << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1)
+                              << tagStateNotFound(true));
+    }
+    output = state;
 }
 
 void StateStorage::storeState(const std::wstring& id, const std::wstring& type, const std::wstring& state) {

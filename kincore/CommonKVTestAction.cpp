@@ -15,6 +15,7 @@
 #include "kincore/ISupportsBathCooling.h"
 #include "kincore/KVOperationStatus.h"
 #include "kincore/KincoreStrings.h"
+#include "kincore/StoredTextEscape.h"
 #include "utilities/StringUtilities.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -547,8 +548,9 @@ void CommonKVTestAction::InitializeParameters(const std::wstring& text) {
             break;
         const std::size_t next = text.find(L'[', close + 1);
         const std::wstring key = text.substr(open + 1, close - open - 1);
-        const std::wstring value =
-            text.substr(close + 1, next == std::wstring::npos ? std::wstring::npos : next - close - 1);
+        // Saved tray set-ups escape the separators inside values.
+        const std::wstring value = UnescapeStoredText(
+            text.substr(close + 1, next == std::wstring::npos ? std::wstring::npos : next - close - 1));
         open = next;
 
         const std::shared_ptr<ORVANTA_CMN::IConfigParameter> parameter = getConfigParameter(key, 0);

@@ -3,6 +3,7 @@
 #include "framework/ArchiveFilterBase.h"
 #include "framework/IAction.h"
 #include "framework/IArchive.h"
+#include "kincore/ArchiveFactory.h"
 #include "kincore/IKVTestActionProxy.h"
 #include "kincore/IKVTestMethodProxy.h"
 #include "kincore/IKinematicInstrument.h"
@@ -14,7 +15,8 @@
 
 namespace KV_COMMON {
 
-KVTestActionFactory::KVTestActionFactory() = default;
+KVTestActionFactory::KVTestActionFactory()
+    : m_methodNameArchive([] { return ArchiveFactory::getArchive(L"MethodNameArchive"); }) {}
 
 KVTestActionFactory::KVTestActionFactory(MethodNameArchiveSource methodNameArchive)
     : m_methodNameArchive(std::move(methodNameArchive)) {}

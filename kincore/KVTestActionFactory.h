@@ -20,7 +20,7 @@ public:
     // empty source) lists the methods under their built-in names.
     using MethodNameArchiveSource = std::function<std::shared_ptr<ORVANTA_CMN::IArchive>()>;
 
-    // Lists the methods under their built-in names.
+    // Takes the method names from the archive factory's "MethodNameArchive".
     KVTestActionFactory();
     explicit KVTestActionFactory(MethodNameArchiveSource methodNameArchive);
     KVTestActionFactory(const KVTestActionFactory& other);

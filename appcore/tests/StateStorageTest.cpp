@@ -106,6 +106,25 @@ TEST_F(StateStorageTest, DatabaseFailuresCarryTheIdInTheirText) {
     EXPECT_EQ(expected[3], std::make_pair(std::wstring(L"Unable to load T."), 1));
 }
 
+// Whether the failure of retrieveState says the record is missing.
+template <class Operation>
+bool failsAsNotFound(Operation&& operation) {
+    try {
+        operation();
+    } catch (const HVXCMN::HVXArchiveException& e) {
+        return APPCORE::isStateNotFound(e);
+    }
+    ADD_FAILURE() << "no HVXArchiveException";
+    return false;
+}
+
+TEST_F(StateStorageTest, OnlyAMissingRecordIsTaggedNotFound) {
+    std::wstring state;
+    EXPECT_TRUE(failsAsNotFound([&] { m_storage->retrieveState(L"Absent.T", L"T", state); }));
+    TestHome::instance().removeDatabase();
+    EXPECT_FALSE(failsAsNotFound([&] { m_storage->retrieveState(L"Absent.T", L"T", state); }));
+}
+
 // An analysis plug-in as the archive sees it.
 class FakeAnalysis final : public Analysis {
 public:

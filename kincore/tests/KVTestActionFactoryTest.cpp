@@ -3,6 +3,7 @@
 #include "KVTestDoubles.h"
 
 #include "framework/IAction.h"
+#include "kincore/ArchiveFactory.h"
 #include "kincore/BaseOilsMethod.h"
 #include "kincore/CheckStandardMethod.h"
 #include "kincore/DieselFuelsMethod.h"
@@ -69,6 +70,9 @@ std::vector<std::wstring> namesOf(const std::vector<ORVANTA_CMN::ActionDescripti
 
 class KVTestActionFactoryTest : public ::testing::Test {
 protected:
+    // The factory's own method-name archive follows the registry of the machine; keep it out.
+    void SetUp() override { ArchiveFactory::m_databaseExists = false; }
+
     void registerAll(KVTestActionFactory& target) {
         target.registerAction(measure);
         target.registerAction(nullAction);

@@ -1,0 +1,106 @@
+#include "kincore/StdKVSampleArchiveFilter.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include <cstdio>
+#include <limits>
+
+namespace KV_COMMON {
+
+namespace {
+
+namespace db = platform::database;
+
+// "YYYY-MM-DD HH:MM:SS", then "." and six digits when there is a fraction of a second.
+std::string isoTimeText(const boost::posix_time::ptime& time) {
+    const boost::gregorian::date day = time.date();
+    const boost::posix_time::time_duration clock = time.time_of_day();
+    char text[48];
+    int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", int(day.year()), int(day.month()),
+                      int(day.day()), int(clock.hours()), int(clock.minutes()), int(clock.seconds()));
+    const long long microseconds =
+        clock.fractional_seconds() * 1'000'000 / boost::posix_time::time_duration::ticks_per_second();
+    if (microseconds != 0)
+        length += std::snprintf(text + length, sizeof text - std::size_t(length), ".%06lld", microseconds);
+    return std::string(text, std::size_t(length));
+}
+
+// The value as a LIKE pattern that matches only itself.
+std::wstring literalPattern(const std::wstring& value) {
+    std::wstring pattern;
+    for (wchar_t c : value) {
+        if (c == L'%' || c == L'_' || c == L'\\')
+            pattern += L'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// "AND (<column> LIKE ? ESCAPE '\' OR <column> LIKE ? ESCAPE '\' ...) ", one placeholder per value.
+void appendLikeClause(db::BoundQuery& query, const std::string& column,
+                      const std::vector<std::wstring>& values) {
+    query.sql += "AND (";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            query.sql += " OR ";
+        query.sql += column + " LIKE ? ESCAPE '\\'";
+        query.values.emplace_back(literalPattern(values[i]));
+    }
+    query.sql += ") ";
+}
+
+} // namespace
+
+StdKVSampleArchiveFilter::StdKVSampleArchiveFilter() = default;
+StdKVSampleArchiveFilter::StdKVSampleArchiveFilter(const StdKVSampleArchiveFilter& other) = default;
+StdKVSampleArchiveFilter&
+StdKVSampleArchiveFilter::operator=(const StdKVSampleArchiveFilter& other) = default;
+StdKVSampleArchiveFilter::~StdKVSampleArchiveFilter() = default;
+
+db::BoundQuery StdKVSampleArchiveFilter::query() const {
+    db::BoundQuery query;
+    query.sql = "SELECT * FROM Samples "
+                "WHERE (julianday(Samples.Timestamp) >= julianday(?) "
+                "AND julianday(Samples.Timestamp) <= julianday(?)) ";
+    query.values.emplace_back(isoTimeText(startTime));
+    query.values.emplace_back(isoTimeText(endTime));
+    if (!includeZeroResults)
+        query.sql += "AND Samples.[Average Viscosity] <> 0 ";
+    if (validOnly)
+        query.sql += "AND Samples.[Valid] <> 0 ";
+    if (minTemperature != std::numeric_limits<double>::lowest()) {
+        query.sql += "AND (Samples.[Average Temperature] > ?) ";
+        query.values.emplace_back(minTemperature);
+    }
+    if (maxTemperature != std::numeric_limits<double>::max()) {
+        query.sql += "AND (Samples.[Average Temperature] < ?) ";
+        query.values.emplace_back(maxTemperature);
+    }
+    if (includeSamples && includeStandards)
+        query.sql += "AND Samples.[Known Viscosity] >= 0 ";
+    else if (includeSamples)
+        query.sql += "AND Samples.[Known Viscosity] = 0 ";
+    else if (includeStandards)
+        query.sql += "AND Samples.[Known Viscosity] > 0 ";
+    else
+        query.sql += "AND Samples.[Known Viscosity] = -1000 ";
+    if (!instruments.empty())
+        appendLikeClause(query, "Samples.Instrument", instruments);
+    if (!trays.empty())
+        appendLikeClause(query, "Samples.Tray", trays);
+    if (!technicians.empty())
+        appendLikeClause(query, "Samples.Technician", technicians);
+    if (!descriptions.empty())
+        appendLikeClause(query, "Samples.Description", descriptions);
+    if (!bulbs.empty()) {
+        std::vector<std::wstring> bulbTexts;
+        for (std::int32_t bulb : bulbs)
+            bulbTexts.push_back(std::to_wstring(bulb));
+        appendLikeClause(query, "Samples.[Bulb]", bulbTexts);
+    }
+    query.sql += "ORDER BY Samples.Timestamp";
+    return query;
+}
+
+} // namespace KV_COMMON
