@@ -251,6 +251,19 @@ void CommunicationsInterface::LogThreadEnd(const std::string& threadName, std::e
     }
 }
 
+void CommunicationsInterface::LogRefusedCommand(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (HVXCMN::HVXException& exception) {
+        HVXCMN::GetExceptionLogger().logException(exception);
+    } catch (const std::exception& cause) {
+        HVXCMN::HVXResourceException exception("CommunicationsInterface : command refused due to '" +
+                                               std::string(cause.what()) + "'.\n");
+        exception << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+        HVXCMN::GetExceptionLogger().logException(exception);
+    }
+}
+
 void CommunicationsInterface::CommunicationsThread() {
     try {
         RunCommunications();
@@ -304,7 +317,21 @@ void CommunicationsInterface::RunCommunications() {
 
         // A queued command waits while a poll is due; the status query itself is never queued.
         const std::shared_ptr<IInstrumentCommand> command = pollDue ? m_statusQuery : m_commandQueue.front();
-        const std::wstring text = command->commandText();
+        std::wstring text;
+        try {
+            text = command->commandText();
+        } catch (...) {
+            // A command that cannot make its line (a parameter out of range, say) is answered as
+            // unanswered, so its sender stops waiting; the link goes on with the next one.
+            if (!pollDue)
+                m_commandQueue.pop_front();
+            lock.unlock();
+            LogRefusedCommand(std::current_exception());
+            DeliverResponse(std::make_shared<CommandResponse>(command->commandClient(), std::wstring()));
+            if (pollDue)
+                pollStart = Clock::now();
+            continue;
+        }
         m_currentCommand = command;
         const unsigned replyLength = command->expectedReplyLength();
         m_currentReplyLength = replyLength;

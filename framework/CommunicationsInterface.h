@@ -106,6 +106,7 @@ protected:
     // A worker thread's outermost handler: hands what ended the thread to the process-wide logger,
     // an HVXException of level 2 as level 1, a lock failure as "<threadName> : unable to acquire mutex".
     static void LogThreadEnd(const std::string& threadName, std::exception_ptr error);
+    static void LogRefusedCommand(std::exception_ptr error);
 
     // User messages of this library's string table.
     static constexpr unsigned kMsgThreadNotStarted = 200;

@@ -410,3 +410,32 @@ TEST(LinkThreadTest, DriverExceptionEndsTheThreadAndIsLogged) {
     link->disconnect();
     EXPECT_EQ(link->sent().size(), 1u);
 }
+
+TEST(LinkThreadTest, CommandThatCannotMakeItsLineIsAnsweredEmptyAndTheLinkGoesOn) {
+    class UnsendableCommand : public TestCommand {
+    public:
+        using TestCommand::TestCommand;
+        std::wstring commandText() override {
+            BOOST_THROW_EXCEPTION(HVXCMN::HVXInvalidArgumentException("value out of range")
+                                  << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1));
+        }
+    };
+    auto client = std::make_shared<RecordingResponseClient>();
+    auto link = ScriptedLink::start(client);
+    link->setStatusQuery(nullptr, 500);
+    link->setAnswer(echo);
+    link->allowCommunications();
+    const std::size_t logged = g_sink->levels().size();
+    link->sendCommand(std::make_shared<UnsendableCommand>(L"/0XX\r", 170, 1000, std::make_shared<TagClient>(L"XX")));
+    link->sendCommand(command(L"BB", 1000));
+    ASSERT_TRUE(link->waitForSent(1));
+    ASSERT_TRUE(client->waitForResponses(2));
+    const std::vector<Delivered> responses = client->responses();
+    EXPECT_EQ(responses[0].tag, L"XX");
+    EXPECT_TRUE(responses[0].text.empty());
+    EXPECT_EQ(responses[1].tag, L"BB");
+    EXPECT_FALSE(responses[1].text.empty());
+    EXPECT_EQ(link->sent(), std::vector<std::wstring>{L"/0BB\r"});
+    ASSERT_TRUE(g_sink->waitForEntries(logged + 1));
+    link->disconnect();
+}
