@@ -4,6 +4,7 @@
 #include "tlx60/emulator/ErrorEntry.h"
 #include "tlx60/emulator/IStateController.h"
 #include "tlx60/emulator/Instrument.h"
+#include "tlx60/emulator/Model.h"
 
 namespace E_TLX62 {
 
@@ -58,6 +59,32 @@ void ProcedureState::countUp() {
 void ProcedureState::requestStepNow() {
     if (m_params.controller)
         m_params.controller->requestStepAt(TimePoint::min());
+}
+
+Model& ProcedureState::model() {
+    if (!m_model)
+        m_model = std::make_unique<Model>(m_params.instrument->modelKey());
+    return *m_model;
+}
+
+bool ProcedureState::readBathSettings(BathSettings& settings) {
+    Model& store = model();
+    if (!store.getBathSettings(m_params.bath, settings))
+        return false;
+    bool calibrated = false;
+    store.getTemperatureOffset(m_params.bath, settings.temperatureOffset, settings.temperature);
+    store.isTemperatureCalibrated(m_params.bath, calibrated, settings.temperature);
+    settings.calibrated = calibrated ? 1 : 0;
+    return true;
+}
+
+void ProcedureState::writeBathSettings(const BathSettings& settings) {
+    model().setBathSettings(m_params.bath, settings);
+}
+
+void ProcedureState::queueError(std::uint16_t code, std::uint32_t level) {
+    if (m_params.errorQueue)
+        m_params.errorQueue->push_back({code, level});
 }
 
 void ProcedureState::count(std::int32_t direction) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tlx60/emulator/IClock.h"
+#include "tlx60/emulator/ModelRecords.h"
 #include "tlx60/emulator/ProcedureTimer.h"
 #include "tlx60/emulator/State.h"
 #include "tlx60/emulator/StateMachineParams.h"
@@ -9,6 +10,8 @@
 #include <memory>
 
 namespace E_TLX62 {
+
+class Model;
 
 // The base of the states of the emulated procedures: start states act once and advance, do states
 // act once and advance, wait states poll the instrument and stay until their condition holds, their
@@ -39,10 +42,23 @@ protected:
     // Has the procedure stepped again at once, so that a changed status is published without delay.
     void requestStepNow();
 
+    // The state's model over the instrument's key, built at its first use (building one writes the
+    // missing defaults). Model failures raise HVXCMN::HVXException.
+    Model& model();
+    // The bath's stored temperature settings, completed with the offset and calibrated flag stored
+    // for their temperature; false when any of the settings is missing.
+    bool readBathSettings(BathSettings& settings);
+    // Stores units, temperature, tolerance and TE coolers state.
+    void writeBathSettings(const BathSettings& settings);
+    // Leaves an entry for the host without ending the procedure.
+    void queueError(std::uint16_t code, std::uint32_t level);
+
     const StateMachineParams m_params;
 
 private:
     void count(std::int32_t direction);
+
+    std::unique_ptr<Model> m_model;
 };
 
 } // namespace E_TLX62

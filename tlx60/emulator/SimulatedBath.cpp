@@ -58,6 +58,8 @@ constexpr std::uint32_t kCoolersBit = 1u << 18;
 constexpr std::uint16_t kCapabilityArm = 2;
 constexpr std::uint16_t kCapabilityCoolers = 1;
 constexpr std::uint16_t kStatusCoolers = 1u << 3;
+// Attached-boards answer while the count is pending.
+constexpr std::uint8_t kNoBoardsAnswer = 255;
 // Tube types with three trained sensors; the others have two.
 constexpr std::uint16_t kThreeSensorTubes[] = {1, 4, 5, 7};
 constexpr std::uint8_t kAllSensors = 0x0F;
@@ -440,9 +442,15 @@ void SimulatedBath::stopActivity() {
         std::lock_guard lock(m_mutex);
         m_hw.valveStates = 0;
         clearPreheatLocked();
+        const std::int64_t interrupted = m_hw.opTime;
+        // A stopped fill is over, draw delay included: it no longer shows as filling.
+        if (m_hw.activityType == kFill || m_hw.activityType == kDrawDelay) {
+            m_hw.activityFlags[kFilling] = 0;
+            finishActivity();
+        }
         // Liquid in the tube is drained over the time of the interrupted activity.
         if (m_hw.coveredMask != 0)
-            startDrainLocked(m_hw.opTime / kMicrosecondsPerMillisecond);
+            startDrainLocked(interrupted / kMicrosecondsPerMillisecond);
     }
     wake();
 }
@@ -1037,10 +1045,12 @@ BoardInfo SimulatedBath::getBoardInfoResponse() {
     return m_hw.boardResponse;
 }
 
-void SimulatedBath::requestBoardInfo() {
+void SimulatedBath::requestBoardInfo(std::uint32_t boardIndex) {
     std::lock_guard lock(m_mutex);
-    // The simulation never answers a board query.
-    m_hw.boardResponse.firmwareVersion = 0;
+    if (boardIndex < m_hw.attachedBoards.size())
+        m_hw.boardResponse = m_hw.attachedBoards[boardIndex];
+    else
+        m_hw.boardResponse.firmwareVersion = 0; // no such board: no answer
 }
 
 std::uint8_t SimulatedBath::getAttachedBoardsStatus() {
@@ -1049,8 +1059,21 @@ std::uint8_t SimulatedBath::getAttachedBoardsStatus() {
 }
 
 void SimulatedBath::requestAttachedBoards() {
+    std::list<std::shared_ptr<BoardInfo>> stored;
+    try {
+        withModel([&](Model& model) { model.getMicroBoards(stored, m_index); });
+    } catch (const HVXCMN::HVXException& exception) {
+        // An unreadable inventory is a bath that does not answer.
+        HVXCMN::GetExceptionLogger().logException(exception);
+        stored.clear();
+    }
     std::lock_guard lock(m_mutex);
-    m_hw.attachedBoardsStatus = 255;
+    m_hw.attachedBoards.clear();
+    for (const std::shared_ptr<BoardInfo>& board : stored)
+        m_hw.attachedBoards.push_back(*board);
+    // 0 and 255 are no answer; a count never exceeds what the model can store.
+    m_hw.attachedBoardsStatus =
+        m_hw.attachedBoards.empty() ? kNoBoardsAnswer : std::uint8_t(m_hw.attachedBoards.size());
 }
 
 std::uint16_t SimulatedBath::getValveStates() {

@@ -141,8 +141,12 @@ public:
     void loadBoardTable();
     void clearMicroBoardInfo();
     BoardInfo getBoardInfoResponse();
-    void requestBoardInfo();
+    // Answers with the record of that board of the inventory the bath last counted.
+    void requestBoardInfo(std::uint32_t boardIndex);
     std::uint8_t getAttachedBoardsStatus();
+    // The bath's boards are those of its stored inventory: the request counts them and keeps their
+    // records for the board queries. Without a stored inventory (or when it cannot be read) the
+    // bath does not answer.
     void requestAttachedBoards();
     std::uint16_t getValveStates();
     void setValveStates(std::uint16_t states);
@@ -185,6 +189,7 @@ private:
         std::int64_t opTime = 0;
         std::int64_t stepTime = 0;
         BoardInfo boardResponse;
+        std::vector<BoardInfo> attachedBoards;
         std::array<std::uint8_t, 8> activityFlags{};
         std::int32_t pendingOffset = 0;
         std::uint8_t pendingOffsetFlags[2] = {};

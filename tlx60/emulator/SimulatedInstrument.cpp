@@ -332,11 +332,11 @@ void SimulatedInstrument::popActivity(std::int32_t bath) {
     simulated->popActivity();
 }
 
-void SimulatedInstrument::requestBoardInfo(std::int32_t bath, std::uint32_t /*boardIndex*/) {
+void SimulatedInstrument::requestBoardInfo(std::int32_t bath, std::uint32_t boardIndex) {
     SimulatedBath* const simulated = bathAt(bath);
     if (!simulated)
         return;
-    simulated->requestBoardInfo();
+    simulated->requestBoardInfo(boardIndex);
 }
 
 // getCapabilities answers at once.

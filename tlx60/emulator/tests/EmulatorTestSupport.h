@@ -1,10 +1,14 @@
 #pragma once
 
 // Shared by the emulator's test programs (each includes it once): a data folder of its own for the
-// registry, a sink that collects logged exceptions, and a loop that steps a controller in virtual time.
+// registry, a sink that collects logged exceptions, a loop that steps a controller in virtual time,
+// and a fixture that runs procedures on a simulated instrument.
 
 #include "tlx60/emulator/ManualClock.h"
+#include "tlx60/emulator/SimulatedInstrument.h"
 #include "tlx60/emulator/StateController.h"
+#include "tlx60/emulator/StateMachine.h"
+#include "tlx60/emulator/StateMachineParams.h"
 
 #include "platform/system/Registry.h"
 #include "utilities/HVXException.h"
@@ -14,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -100,5 +107,84 @@ bool runController(E_TLX62::ManualClock& clock, E_TLX60::StateController& contro
         clock.advanceToNextEvent(std::min(next, end));
     }
 }
+
+// A simulated instrument in virtual time with a controller per bath, on which procedures start as
+// the emulator's starters start them. Records what the controller publishes while a procedure runs.
+class ProcedureFixture : public ::testing::Test {
+protected:
+    using Duration = std::chrono::steady_clock::duration;
+    using MachinePtr = std::shared_ptr<E_TLX60::StateMachine>;
+
+    struct Publication {
+        Duration at;
+        E_TLX60::ControllerStatus status;
+    };
+
+    void SetUp() override {
+        useFreshRegistry();
+        m_clock = std::make_shared<E_TLX62::ManualClock>();
+        m_key = std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress('5'));
+        m_instrument = std::make_unique<E_TLX62::SimulatedInstrument>(m_key, m_clock);
+        m_clock->settle();
+    }
+
+    E_TLX62::StateMachineParams params(std::int32_t bath, std::vector<std::uint8_t> bytes = {}) {
+        return {m_instrument.get(), &m_controllers[bath], &m_queue, bath, std::move(bytes)};
+    }
+
+    // Starts the procedure on its bath's controller and registers it with the instrument.
+    void start(const MachinePtr& machine, std::int32_t bath) {
+        ASSERT_TRUE(m_controllers[bath].start(machine));
+        m_instrument->pushActivity(bath, machine);
+    }
+
+    // Steps the bath's controller until it is idle or `limit` of virtual time has passed; false then.
+    // `during` is called after every step.
+    template <class During = bool (*)()>
+    bool runBath(std::int32_t bath, Duration limit, During during = [] { return false; }) {
+        return runController(*m_clock, m_controllers[bath], limit, [&] {
+            m_published.push_back({m_clock->now() - m_origin, m_controllers[bath].status()});
+            return during() || !m_controllers[bath].busy();
+        });
+    }
+
+    // Starts the procedure and runs it to its end; answers the virtual time it took.
+    Duration run(const MachinePtr& machine, std::int32_t bath, Duration limit = std::chrono::hours(1)) {
+        m_published.clear();
+        m_origin = m_clock->now();
+        start(machine, bath);
+        EXPECT_TRUE(runBath(bath, limit)) << machine->name() << " did not end";
+        const Duration took = m_clock->now() - m_origin;
+        // The emulator's next cycle shows the bath idle again.
+        m_controllers[bath].step();
+        return took;
+    }
+
+    template <class Procedure>
+    Duration run(std::int32_t bath, std::vector<std::uint8_t> bytes = {}, Duration limit = std::chrono::hours(1)) {
+        return run(Procedure::create(params(bath, std::move(bytes))), bath, limit);
+    }
+
+    // The operation codes published while the last procedure ran, each change once.
+    std::vector<int> publishedOpCodes() const {
+        std::vector<int> codes;
+        for (const Publication& publication : m_published) {
+            const int code = publication.status.opCode;
+            if (code != E_TLX60::IStateController::kIdle && code != E_TLX60::IStateController::kStarting &&
+                (codes.empty() || codes.back() != code))
+                codes.push_back(code);
+        }
+        return codes;
+    }
+
+    std::shared_ptr<E_TLX62::ManualClock> m_clock;
+    std::shared_ptr<E_TLX62::ModelKey> m_key;
+    std::unique_ptr<E_TLX62::SimulatedInstrument> m_instrument;
+    E_TLX60::ErrorQueue m_queue;
+    // Declared after the instrument: running procedures go first.
+    std::array<E_TLX60::StateController, 2> m_controllers;
+    std::vector<Publication> m_published;
+    std::chrono::steady_clock::time_point m_origin;
+};
 
 } // namespace emulator_test

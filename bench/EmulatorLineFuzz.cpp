@@ -1,0 +1,88 @@
+// libFuzzer target for the emulated TLX62's line input: framing, the status reply, the command
+// table's length and bath checks, the field decoders, the query responders and the starters. Each
+// input is fed byte by byte, followed by a carriage return; the procedures are stepped and the status
+// refreshed after it, as the emulator's loop does. A malformed reply aborts.
+//
+// Run: tlx60_emulator_line_fuzz -max_total_time=300 [corpus folder]
+// (ORVANTA_HOME defaults to a fresh temporary folder; the emulator's store lives there.)
+
+#include "tlx60/emulator/EmulatorContext.h"
+#include "tlx60/emulator/InOut62.h"
+#include "tlx60/emulator/ManualClock.h"
+#include "tlx60/emulator/ModelKey.h"
+#include "tlx60/emulator/SimulatedInstrument.h"
+
+#include "hvxports/ISimulatorDataRecipient.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+class CheckingRecipient : public HVXCMN::ISimulatorDataRecipient {
+public:
+    void write(const std::string& bytes) override {
+        if (bytes.size() < 6 || bytes.compare(0, 2, "-0") != 0 || bytes.back() != '\r') {
+            std::fprintf(stderr, "malformed reply: %s\n", bytes.c_str());
+            std::abort();
+        }
+        if (bytes.compare(2, 3, "QST") == 0 && bytes.size() != 5 + 168 + 1) {
+            std::fprintf(stderr, "malformed status reply: %s\n", bytes.c_str());
+            std::abort();
+        }
+    }
+};
+
+struct Emulator {
+    Emulator()
+        : clock(std::make_shared<E_TLX62::ManualClock>()),
+          key(std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress('0'))),
+          instrument(key, clock),
+          context(instrument, queue, E_TLX62::EmulatorContext::kRemoteMode),
+          inOut('0', &context, &queue, key, E_TLX62::EmulatorContext::kRemoteMode) {
+        inOut.setRecipient(&recipient);
+    }
+
+    std::shared_ptr<E_TLX62::ManualClock> clock;
+    std::shared_ptr<E_TLX62::ModelKey> key;
+    E_TLX62::SimulatedInstrument instrument;
+    E_TLX60::ErrorQueue queue;
+    E_TLX62::EmulatorContext context;
+    E_TLX62::InOut62 inOut;
+    CheckingRecipient recipient;
+};
+
+Emulator* g_emulator = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::getenv("ORVANTA_HOME")) {
+        std::string folder = (std::filesystem::temp_directory_path() / "emulator-fuzz-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        ::setenv("ORVANTA_HOME", folder.c_str(), 1);
+    }
+    // Lives for the whole run: the fuzzer never returns to tear it down.
+    g_emulator = new Emulator;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Emulator& emulator = *g_emulator;
+    for (std::size_t i = 0; i < size; ++i)
+        emulator.inOut.receiveByte(data[i]);
+    emulator.inOut.receiveByte('\r');
+    emulator.context.stepControllers();
+    emulator.clock->settle();
+    emulator.inOut.update();
+    // Clear the error so that later inputs are recorded and answered alike.
+    for (char c : std::string("/0CCE\r"))
+        emulator.inOut.receiveByte(std::uint8_t(c));
+    return 0;
+}

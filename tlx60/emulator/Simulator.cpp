@@ -1,0 +1,192 @@
+#include "tlx60/emulator/Simulator.h"
+
+#include "tlx60/emulator/EmulatorContext.h"
+#include "tlx60/emulator/IClockSleeper.h"
+#include "tlx60/emulator/InOut62.h"
+#include "tlx60/emulator/Model.h"
+#include "tlx60/emulator/ProcedureStarters.h"
+#include "tlx60/emulator/SimulatedInstrument.h"
+#include "tlx60/emulator/SteadyClock.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+
+#include <list>
+
+namespace TLX_62 {
+
+namespace {
+
+using E_TLX62::Model;
+using E_TLX62::ModelValueId;
+
+constexpr const wchar_t* kMicroBoardInfo = L"MicroBoardInfo";
+constexpr const char* kSerialNumberPrefix = "Simulator";
+
+// The boards every simulated bath reports: main, motor and preheat board.
+struct BoardRow {
+    std::uint16_t boardType;
+    std::uint16_t firmwareVersion;
+    std::uint16_t boardRevision;
+};
+constexpr BoardRow kBoards[] = {{0, 119, 0x2041}, {1, 7, 0x2045}, {2, 5, 0x2041}};
+constexpr std::uint16_t kBoardSerialNumbers[2] = {2501, 2502};
+
+template <class T> bool readBathValue(Model& model, std::int32_t bath, ModelValueId id, T& value) {
+    model.selectBath(bath);
+    return model.getValue(Model::valueName(id), value);
+}
+
+} // namespace
+
+Simulator::Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
+                     std::shared_ptr<E_TLX62::IClock> clock)
+    : m_address(char(address)),
+      m_localMode(localMode),
+      m_clock(clock ? std::move(clock) : E_TLX62::SteadyClock::instance()),
+      m_sleeper(m_clock->makeSleeper()),
+      m_thread(&Simulator::MainLoop, this) {}
+
+Simulator::~Simulator() {
+    cleanUp();
+}
+
+void Simulator::cleanUp() {
+    std::lock_guard lock(m_threadMutex);
+    m_sleeper->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Simulator::setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (recipient == m_recipient)
+            return;
+        m_recipient = recipient;
+        m_recipientChanged = true;
+    }
+    m_sleeper->wake();
+}
+
+void Simulator::write(const std::string& bytes) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_input.write(bytes);
+    }
+    m_sleeper->wake();
+}
+
+bool Simulator::GetNextSerial(std::uint8_t& byte) {
+    std::lock_guard lock(m_mutex);
+    return m_input.next(byte);
+}
+
+bool Simulator::inputWaiting() {
+    std::lock_guard lock(m_mutex);
+    return !m_input.empty();
+}
+
+bool Simulator::RecipientChanged() {
+    std::lock_guard lock(m_mutex);
+    return m_recipientChanged;
+}
+
+HVXCMN::ISimulatorDataRecipient* Simulator::takeRecipient() {
+    std::lock_guard lock(m_mutex);
+    m_recipientChanged = false;
+    return m_recipient;
+}
+
+void Simulator::MainLoop(Simulator* simulator) {
+    // Nothing may escape a thread; a failing emulator falls silent, as a broken instrument would.
+    try {
+        simulator->run();
+    } catch (const HVXCMN::HVXException& exception) {
+        HVXCMN::GetExceptionLogger().logException(exception);
+    } catch (const std::exception& exception) {
+        HVXCMN::HVXHardwareException wrapped(std::string("TLX_62::Simulator - the emulator stopped: ") +
+                                             exception.what());
+        wrapped << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel2)
+                << HVXCMN::tagNestedException(boost::current_exception());
+        HVXCMN::GetExceptionLogger().logException(wrapped);
+    }
+    // A thread that ended on its own must not keep a manual clock waiting for it.
+    simulator->m_sleeper->stop();
+}
+
+void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
+    for (std::int32_t bath : {0, 1}) {
+        std::list<std::shared_ptr<E_TLX62::BoardInfo>> boards;
+        for (const BoardRow& row : kBoards) {
+            boards.push_back(std::make_shared<E_TLX62::BoardInfo>(
+                E_TLX62::BoardInfo{row.boardType, row.firmwareVersion, kBoardSerialNumbers[bath], row.boardRevision}));
+        }
+        model.setMicroBoards(boards, bath);
+    }
+}
+
+void Simulator::run() {
+    const auto key = std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress(m_address));
+    Model model(key);
+    model.setValue(Model::valueName(ModelValueId::Options), std::uint16_t(0));
+    model.setValue(Model::valueName(ModelValueId::SerialNumber), std::string(kSerialNumberPrefix) + m_address);
+    model.setVersion(Model::kVersion);
+
+    E_TLX62::SimulatedInstrument instrument(key, m_clock);
+    E_TLX60::ErrorQueue errorQueue;
+    const std::int32_t mode = m_localMode ? E_TLX62::EmulatorContext::kLocalMode : E_TLX62::EmulatorContext::kRemoteMode;
+    E_TLX62::EmulatorContext context(instrument, errorQueue, mode);
+    E_TLX62::InOut62 inOut(m_address, &context, &errorQueue, key, mode);
+
+    InitializeMicrocontrollerBoardInfo(model);
+    for (std::int32_t bath : {0, 1})
+        instrument.loadBoardTable(bath);
+    for (std::int32_t bath : {0, 1}) {
+        model.selectBath(bath);
+        model.appendKey(kMicroBoardInfo);
+        model.setValue(Model::valueName(ModelValueId::MicroOptions), instrument.getCapabilities(bath));
+    }
+
+    // Each bath goes back to the temperature it was last set to.
+    for (std::int32_t bath : {0, 1}) {
+        E_TLX62::BathSettings settings;
+        std::uint8_t coolers = 0;
+        bool complete = readBathValue(model, bath, ModelValueId::CurrentTemperature, settings.temperature);
+        complete = readBathValue(model, bath, ModelValueId::CurrentTemperatureUnits, settings.temperatureUnits) &&
+                   complete;
+        complete = readBathValue(model, bath, ModelValueId::CurrentEquilibrationTolerance,
+                                 settings.equilibrationTolerance) &&
+                   complete;
+        complete = readBathValue(model, bath, ModelValueId::TECoolersState, coolers) && complete;
+        if (!complete)
+            continue;
+        bool calibrated = false;
+        model.getTemperatureOffset(bath, settings.temperatureOffset, settings.temperature);
+        model.isTemperatureCalibrated(bath, calibrated, settings.temperature);
+        settings.calibrated = calibrated ? 1 : 0;
+        settings.teCoolersOn = coolers != 0 ? 1 : 0;
+        E_TLX62::startChangeTemperature(context, bath, settings);
+    }
+
+    // The hardware's changes move waiting procedures on and show in the status record.
+    instrument.setChangeListener([this] { m_sleeper->wake(); });
+    for (;;) {
+        if (RecipientChanged())
+            inOut.setRecipient(takeRecipient());
+        std::uint8_t byte = 0;
+        if (GetNextSerial(byte))
+            inOut.receiveByte(byte);
+        context.stepControllers();
+        inOut.update();
+
+        const E_TLX62::IClock::TimePoint now = m_clock->now();
+        E_TLX62::IClock::TimePoint next = context.nextStepTime();
+        if (next <= now || inputWaiting())
+            next = now + kCycle;
+        if (!m_sleeper->sleepUntil(next))
+            break;
+    }
+    instrument.setChangeListener({});
+}
+
+} // namespace TLX_62

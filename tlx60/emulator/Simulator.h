@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tlx60/emulator/IClock.h"
+#include "tlx60/emulator/InputRing.h"
+
+#include "framework/InstrumentAddress.h"
+#include "hvxports/IPortSimulatedDevice.h"
+
+#include "platform/system/Export.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace HVXCMN {
+class ISimulatorDataRecipient;
+}
+
+namespace E_TLX62 {
+class IClockSleeper;
+class Model;
+} // namespace E_TLX62
+
+namespace TLX_62 {
+
+// An emulated TLX62 behind a simulated serial port. The constructor starts the emulator's thread,
+// which builds the instrument (its registry-backed store under SOFTWARE\HalvexInstrument\E_TLX62_<address>,
+// two simulated baths, the line input and output) and then runs a cycle: at most one input byte,
+// one step of the procedures, one refresh of the status record. It sleeps 1 ms between cycles while
+// input waits or a procedure is due, and otherwise until input, a procedure or the simulated
+// hardware needs it.
+//
+// Threads: the port calls write and setRecipient; the owner calls cleanUp (or destroys the
+// simulator) before the recipient goes away, since replies go to it from the emulator's thread
+// until then.
+class ORVANTA_EXPORT Simulator : public HVXCMN::IPortSimulatedDevice {
+public:
+    static constexpr std::chrono::milliseconds kCycle{1};
+
+    // localMode starts the instrument in local mode (the mode command is accepted, and the status
+    // shows local control); the series module passes false. The clock is the instrument's time
+    // (the steady clock when null); tests pass a manual one.
+    Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
+              std::shared_ptr<E_TLX62::IClock> clock = nullptr);
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    ~Simulator() override;
+
+    // Stops the emulator's thread and waits for it; later calls do nothing.
+    void cleanUp() override;
+    // Takes effect at the start of the next cycle.
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override;
+    // Queues the host's bytes; when more than 65,535 wait, the oldest are dropped.
+    void write(const std::string& bytes) override;
+
+private:
+    bool GetNextSerial(std::uint8_t& byte);
+    bool inputWaiting();
+    bool RecipientChanged();
+    HVXCMN::ISimulatorDataRecipient* takeRecipient();
+    static void MainLoop(Simulator* simulator);
+    void run();
+    void InitializeMicrocontrollerBoardInfo(E_TLX62::Model& model);
+
+    const char m_address;
+    const bool m_localMode;
+    const std::shared_ptr<E_TLX62::IClock> m_clock;
+    // Made here, not on the thread, so that a manual clock waits for the thread's start-up.
+    const std::unique_ptr<E_TLX62::IClockSleeper> m_sleeper;
+
+    std::mutex m_mutex; // guards the recipient, its flag and the input
+    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
+    bool m_recipientChanged = false;
+    E_TLX62::InputRing m_input;
+
+    std::mutex m_threadMutex; // serialises cleanUp
+    std::thread m_thread;
+};
+
+} // namespace TLX_62
