@@ -367,6 +367,22 @@ void CommonCommandAction::Unlock() {
     m_mutex.unlock();
 }
 
+void CommonCommandAction::RefuseRun(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context,
+                                    const std::wstring& message, const std::string& logText) {
+    const std::wstring runContext = context.empty() ? Context() : context;
+    if (watcher)
+        watcher->onActionBegin(runContext);
+    ParseContext(runContext);
+    const std::shared_ptr<IInstrumentErrorClient> client = ErrorClientFromThis();
+    SetErrorLogger(Instrument().addErrorClient(client));
+    Instrument().removeErrorClient(client);
+    ReportError(message, logText, HVXCMN::HVXLevel1, false);
+    SetErrorLogger(nullptr);
+    SetActionStatus(ActionEndedWithError);
+    if (watcher)
+        watcher->onActionFinish(runContext);
+}
+
 void CommonCommandAction::ReportError(std::shared_ptr<ErrorInfo> error) {
     std::lock_guard lock(m_mutex);
     m_errorInfo = std::move(error);

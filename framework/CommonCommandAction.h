@@ -112,6 +112,10 @@ protected:
     void Unlock();
     void ReportError(std::shared_ptr<ErrorInfo> error);
     void SetActionStatus(ActionStatus status);
+    // Ends a run before any command is sent, with the message as the action's error (level 1, passed
+    // to the instrument's error log): the watcher is told that the action began and ended.
+    void RefuseRun(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context,
+                   const std::wstring& message, const std::string& logText);
     // Offers the watcher CurrentOperationStatus when it differs from the last one offered.
     void Publish(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context);
     // The receivers to give commands and the instrument; made on first use, one each per action.

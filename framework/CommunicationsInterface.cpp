@@ -125,6 +125,15 @@ void CommunicationsInterface::setResponseStartCharacter(const std::wstring& text
 
 void CommunicationsInterface::setSimulatorInput(HVXCMN::IPortWatcher*) {}
 
+void CommunicationsInterface::changeAddress(const std::wstring& addressText) {
+    std::lock_guard lock(m_linkMutex);
+    m_signature.addressText = addressText;
+    if (!addressText.empty())
+        m_signature.address = InstrumentAddress(addressText.front());
+    if (m_statusQuery)
+        m_statusQuery = DefaultStatusQuery::create(addressText, m_statusQuery->expectedReplyLength());
+}
+
 void CommunicationsInterface::setStatusQuery(std::shared_ptr<IInstrumentCommand> query,
                                              std::int64_t intervalMs) {
     {

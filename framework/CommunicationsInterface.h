@@ -64,6 +64,7 @@ public:
     void setResponseStartCharacter(const std::wstring& text) override;
     void setSimulatorInput(HVXCMN::IPortWatcher* recipient) override;
     void setStatusQuery(std::shared_ptr<IInstrumentCommand> query, std::int64_t intervalMs) override;
+    void changeAddress(const std::wstring& addressText) override;
 
     // Reply assembly; the transport's input thread.
     void onNewInput(const std::wstring& input) override;
@@ -123,7 +124,7 @@ private:
     void SignalCommunicationsLoss();
     void RequestStop();
 
-    const InstrumentSignature m_signature;
+    InstrumentSignature m_signature; // the address changes under m_linkMutex
 
     // Guarded by m_linkMutex.
     std::mutex m_linkMutex;

@@ -39,6 +39,9 @@ public:
     // Replaces the status query and its poll period in ms; an empty query stops polling and the
     // communication-loss check.
     virtual void setStatusQuery(std::shared_ptr<IInstrumentCommand> query, std::int64_t intervalMs) = 0;
+    // The instrument answers at this address from now on: replies are recognised by it and the
+    // status query, when there is one, asks it.
+    virtual void changeAddress(const std::wstring& addressText) = 0;
 };
 
 } // namespace ORVANTA_CMN

@@ -33,8 +33,9 @@ public:
     virtual bool busy(std::uint8_t element) const = 0;
     // Releases what the instrument holds before it is destroyed.
     virtual void cleanUp() = 0;
-    // The identity the instrument was created with.
-    virtual const InstrumentSignature& instrumentSignature() const = 0;
+    // The instrument's identity, as a copy: its address can change while it is in use
+    // (IAddressChangeable).
+    virtual InstrumentSignature instrumentSignature() const = 0;
     virtual std::wstring instrumentType() const = 0;
     virtual bool isSimulated() const = 0;
     virtual void removeErrorClient(std::shared_ptr<IInstrumentErrorClient> client) = 0;

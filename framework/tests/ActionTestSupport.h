@@ -288,7 +288,7 @@ public:
     void addStatusClient(std::shared_ptr<IInstrumentStatusClient>) override {}
     bool busy(std::uint8_t) const override { return false; }
     void cleanUp() override {}
-    const InstrumentSignature& instrumentSignature() const override { return m_signature; }
+    InstrumentSignature instrumentSignature() const override { return m_signature; }
     std::wstring instrumentType() const override { return L"TLX62"; }
     bool isSimulated() const override { return true; }
     void removeErrorClient(std::shared_ptr<IInstrumentErrorClient> client) override {

@@ -439,3 +439,18 @@ TEST(LinkThreadTest, CommandThatCannotMakeItsLineIsAnsweredEmptyAndTheLinkGoesOn
     ASSERT_TRUE(g_sink->waitForEntries(logged + 1));
     link->disconnect();
 }
+
+TEST(LinkAddressTest, NewAddressFramesRepliesAndIsPolled) {
+    auto client = std::make_shared<RecordingResponseClient>();
+    auto link = ScriptedLink::start(client, L"3");
+    link->setAnswer([](const std::wstring& sent) {
+        // The instrument now answers only at address 5.
+        return std::vector<std::wstring>{L"-5" + sent.substr(2, sent.size() - 3) + L"00\r"};
+    });
+    link->changeAddress(L"5");
+    link->allowCommunications();
+    ASSERT_TRUE(client->waitForResponses(1));
+    EXPECT_EQ(link->sent().front().substr(0, 2), L"/5");
+    EXPECT_FALSE(client->responses().front().text.empty());
+    link->disconnect();
+}

@@ -195,7 +195,7 @@ public:
     void addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>) override {}
     bool busy(std::uint8_t) const override { return false; }
     void cleanUp() override {}
-    const ORVANTA_CMN::InstrumentSignature& instrumentSignature() const override { return m_signature; }
+    ORVANTA_CMN::InstrumentSignature instrumentSignature() const override { return m_signature; }
     std::wstring instrumentType() const override { return L"TLX62"; }
     bool isSimulated() const override { return simulated; }
     void removeErrorClient(std::shared_ptr<ORVANTA_CMN::IInstrumentErrorClient> client) override {

@@ -127,7 +127,7 @@ public:
     void addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>) override {}
     bool busy(std::uint8_t) const override { return false; }
     void cleanUp() override {}
-    const ORVANTA_CMN::InstrumentSignature& instrumentSignature() const override { return m_signature; }
+    ORVANTA_CMN::InstrumentSignature instrumentSignature() const override { return m_signature; }
     std::wstring instrumentType() const override { return L"stub"; }
     bool isSimulated() const override { return true; }
     void removeErrorClient(std::shared_ptr<ORVANTA_CMN::IInstrumentErrorClient>) override {}

@@ -26,6 +26,7 @@
 #include "tlx60/model/ParameterPaths.h"
 #include "tlx60/model/ParameterRanges.h"
 #include "tlx60/model/TemperatureConverter.h"
+#include "tlx60/model/TimeConverter.h"
 #include "tlx60/model/WashParameters.h"
 #include "tlx60/protocol/TLX60Strings.h"
 
@@ -289,7 +290,32 @@ std::shared_ptr<IConfigParameter> BathModel::getParameter(const std::wstring& pa
 
 std::shared_ptr<IConfigParameter> BathModel::getParameterCopy(const std::wstring& path) const {
     const Lock guard = lock();
-    return TLX60::ModelItems::copyParameter(getParameter(path));
+    std::shared_ptr<IConfigParameter> copy = TLX60::ModelItems::copyParameter(getParameter(path));
+    if (copy)
+        giveOwnConverter(copy, path);
+    return copy;
+}
+
+// A copied item shares its source's converter; rebinding that one to a copied units parameter would
+// convert the model's values by the copy's units too.
+void BathModel::giveOwnConverter(const std::shared_ptr<IConfigParameter>& copy,
+                                 const std::wstring& path) const {
+    std::vector<std::wstring> parts;
+    const bool inMethod = TLX60::splitParameterPath(path, parts);
+    const std::wstring& key = copy->itemDescription().key;
+    const std::shared_ptr<IConfigParameter> units = DataModelBase::getParameter(kTemperatureUnits);
+    bool temperature = key == (inMethod ? kPreheatTemperature : kTargetTemperature);
+    for (std::uint32_t n = 1; inMethod && !temperature && n <= TLX60::MethodModel::kTestTemperatureCount; ++n)
+        temperature = key == TLX60::MethodModel::testTemperatureKey(n);
+    if (temperature) {
+        assignTemperatureConverter(copy, std::make_shared<ORVANTA_CMN::TemperatureConverter>(units, false));
+    } else if (!inMethod && (key == kTemperatureTolerance || key == kTemperatureOffset)) {
+        assignTemperatureConverter(copy, std::make_shared<ORVANTA_CMN::TemperatureConverter>(units, true));
+    } else if (inMethod && TLX60::MethodModel::isSoakTime(key)) {
+        if (auto* convertible = dynamic_cast<ORVANTA_CMN::IConvertible<std::uint32_t>*>(copy.get()))
+            convertible->assignConverter(std::make_shared<ORVANTA_CMN::TimeConverter<std::uint32_t>>(
+                getMethodParameter(parts[0], TLX60::MethodModel::kSoakTimeUnits), ORVANTA_CMN::TimeSeconds));
+    }
 }
 
 std::shared_ptr<IConfigParameter> BathModel::getMethodParameter(const std::wstring& methodName,
@@ -473,8 +499,19 @@ KV_COMMON::MethodUserInfo BathModel::getMethodUserInfo(std::uint16_t methodId) c
 void BathModel::addMicroBoard(std::uint16_t kind, std::uint16_t revision, std::uint16_t firmwareVersion,
                               std::uint16_t options) {
     const Lock guard = lock();
-    const auto board =
-        std::make_shared<const TLX60::MicroBoardInfo>(kind, revision, firmwareVersion, options);
+    appendMicroBoard(std::make_shared<const TLX60::MicroBoardInfo>(kind, revision, firmwareVersion, options));
+}
+
+void BathModel::replaceMicroBoards(const std::vector<std::shared_ptr<const TLX60::MicroBoardInfo>>& boards) {
+    const Lock guard = lock();
+    m_microBoards.clear();
+    for (const auto& board : boards) {
+        if (board)
+            appendMicroBoard(board);
+    }
+}
+
+void BathModel::appendMicroBoard(std::shared_ptr<const TLX60::MicroBoardInfo> board) {
     m_microBoards.push_back(board);
     for (const auto& [name, method] : m_methods) {
         if (name == nullMethodName())

@@ -46,7 +46,9 @@ public:
 
     // A key of the bath or a method path; empty when it names nothing.
     std::shared_ptr<ORVANTA_CMN::IConfigParameter> getParameter(const std::wstring& path) const;
-    // A deep copy of what getParameter finds, or empty.
+    // A deep copy of what getParameter finds, or empty. A copy shown in converted units gets a
+    // converter of its own, still following the model's units parameter, so that binding it to a
+    // copied units parameter leaves the model's values alone.
     std::shared_ptr<ORVANTA_CMN::IConfigParameter> getParameterCopy(const std::wstring& path) const;
     std::shared_ptr<ORVANTA_CMN::IConfigParameter> getMethodParameter(const std::wstring& methodName,
                                                                       const std::wstring& key) const;
@@ -80,6 +82,8 @@ public:
     void addMicroBoard(std::uint16_t kind, std::uint16_t revision, std::uint16_t firmwareVersion,
                        std::uint16_t options);
     void clearMicroBoards();
+    // Replaces the boards by those of a board information reply, in reply order.
+    void replaceMicroBoards(const std::vector<std::shared_ptr<const TLX60::MicroBoardInfo>>& boards);
     std::shared_ptr<const TLX60::MicroBoardInfo> getMicroBoardInfo(std::size_t index) const;
     // In units; 0 when there is no such board.
     double microBoardFirmwareVersion(std::size_t index) const;
@@ -114,6 +118,9 @@ private:
     // temperatures, in method-name order.
     std::vector<std::shared_ptr<ORVANTA_CMN::IConfigParameter>> methodTemperatures() const;
     bool isVeltraTube() const;
+    void appendMicroBoard(std::shared_ptr<const TLX60::MicroBoardInfo> board);
+    void giveOwnConverter(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& copy,
+                          const std::wstring& path) const;
     void listMethods(std::vector<ORVANTA_CMN::ItemDescription>& out,
                      const std::vector<std::wstring>& tokens) const;
 

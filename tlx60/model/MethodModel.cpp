@@ -39,7 +39,6 @@ constexpr unsigned kTestTempNameId = 820;
 constexpr std::uint32_t kFirstWashId = 111;
 constexpr std::uint32_t kFirstTestTempId = 155;
 
-constexpr const wchar_t* kSoakTimeUnits = L"Soak Time Units";
 constexpr const wchar_t* kSoakTimes[] = {L"B1 Soak Time", L"B2 Soak Time", L"B3 Soak Time"};
 constexpr const wchar_t* kPreheatTemperature = L"Preheat Temperature";
 // Preheat for the maximum time is not offered by the TLX62.
@@ -120,6 +119,10 @@ std::wstring MethodModel::testTemperatureKey(std::uint32_t n) {
     std::wstring key;
     HVXCMN::FormatStringW(key, L"Test Temp %d", &std::locale::classic(), n);
     return key;
+}
+
+bool MethodModel::isSoakTime(const std::wstring& key) {
+    return std::find(std::begin(kSoakTimes), std::end(kSoakTimes), key) != std::end(kSoakTimes);
 }
 
 void MethodModel::buildParameters() {

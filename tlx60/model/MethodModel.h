@@ -44,6 +44,9 @@ public:
 
     // The key "Test Temp n".
     static std::wstring testTemperatureKey(std::uint32_t n);
+    // The soak times are shown in the unit this parameter chooses.
+    static constexpr const wchar_t* kSoakTimeUnits = L"Soak Time Units";
+    static bool isSoakTime(const std::wstring& key);
 
     // IConfigurable; the index is not used.
     void classifications(std::vector<std::wstring>& out) const override;

@@ -7,69 +7,39 @@
 #include "framework/TimeUnitsDataItem.h"
 #include "framework/WStringDataItem.h"
 #include "kincore/DCModeDataItem.h"
-
-#include <algorithm>
+#include "kincore/PreheatTypeDataItem.h"
+#include "kincore/TestMethodNameDataItem.h"
+#include "kincore/TubeTypeNameDataItem.h"
 
 namespace TLX60::ModelItems {
-
-namespace {
-
-// The test-method choice: a text item offered as a list of internal names.
-class MethodNameChoice : public ORVANTA_CMN::WStringDataItem {
-public:
-    MethodNameChoice(const ORVANTA_CMN::ItemDescription& d, std::uint32_t id, const std::wstring& value,
-                     const std::vector<std::wstring>& names, ORVANTA_CMN::UserAccessLevel level)
-        : WStringDataItem(d.label, d.key, d.description, d.classification, d.classificationLabel, id, value,
-                          kNoLengthLimit, std::wstring(), level) {
-        setUIType(ORVANTA_CMN::UITypeList);
-        setAcceptableValues(names);
-    }
-};
-
-// Preheat type codes; the last keeps the sample heating for the maximum time.
-constexpr std::uint16_t kPreheatTypeCount = 4;
-
-template <class Item>
-std::shared_ptr<ORVANTA_CMN::IConfigParameter>
-copyAs(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& source) {
-    if (const auto* item = dynamic_cast<const Item*>(source.get()))
-        return std::make_shared<Item>(*item);
-    return nullptr;
-}
-
-} // namespace
 
 void addTestMethodName(ORVANTA_CMN::ConfigParameterMap& map, const std::wstring& value,
                        const std::vector<ORVANTA_CMN::ActionDescription>& methods, std::uint32_t id,
                        const ORVANTA_CMN::ItemDescription& description, ORVANTA_CMN::UserAccessLevel level) {
-    std::vector<std::wstring> names;
-    for (const ORVANTA_CMN::ActionDescription& method : methods)
-        names.push_back(method.name);
-    map[description.key] = std::make_shared<MethodNameChoice>(description, id, value, names, level);
+    KV_COMMON::AddTestMethodName(map, value, methods, id, description, level);
 }
 
-void modifyTestMethodName(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>&, const std::wstring&,
-                          const std::wstring&, const std::wstring&) {}
+void modifyTestMethodName(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& item,
+                          const std::wstring& internalName, const std::wstring& displayName,
+                          const std::wstring& description) {
+    if (dynamic_cast<KV_COMMON::TestMethodNameDataItem*>(item.get()))
+        KV_COMMON::ModifyTestMethodNameItem(item, internalName, displayName, description);
+}
 
 void addTubeTypeName(ORVANTA_CMN::ConfigParameterMap& map, std::uint16_t value,
                      const std::vector<KV_COMMON::TubeTypeDescription>& types, std::uint32_t id,
                      const ORVANTA_CMN::ItemDescription& description, const std::wstring& format,
                      ORVANTA_CMN::UserAccessLevel level) {
-    std::vector<std::wstring> identifiers;
-    for (const KV_COMMON::TubeTypeDescription& type : types)
-        identifiers.push_back(std::to_wstring(type.typeID()));
-    ORVANTA_CMN::AddUINT16(map, value, id, description, format, level, identifiers, ORVANTA_CMN::UITypeList);
+    KV_COMMON::AddTubeTypeName(map, value, types, id, description, format, level);
 }
 
 void addPreheatType(ORVANTA_CMN::ConfigParameterMap& map, std::uint16_t value, std::uint32_t id,
                     const ORVANTA_CMN::ItemDescription& description, ORVANTA_CMN::UserAccessLevel level,
                     const std::vector<std::uint16_t>& exclusions) {
-    std::vector<std::wstring> codes;
-    for (std::uint16_t code = 0; code < kPreheatTypeCount; ++code) {
-        if (std::find(exclusions.begin(), exclusions.end(), code) == exclusions.end())
-            codes.push_back(std::to_wstring(code));
-    }
-    ORVANTA_CMN::AddUINT16(map, value, id, description, L"%d", level, codes, ORVANTA_CMN::UITypeList);
+    std::vector<KV_COMMON::PreheatTypes> excluded;
+    for (std::uint16_t code : exclusions)
+        excluded.push_back(KV_COMMON::PreheatTypes(code));
+    KV_COMMON::AddPreheatType(map, KV_COMMON::PreheatTypes(value), id, description, level, excluded);
 }
 
 std::shared_ptr<ORVANTA_CMN::IConfigParameter>
@@ -78,7 +48,14 @@ copyParameter(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& source) {
     IConfigParameter* item = source.get();
     if (!item)
         return nullptr;
-    // Most derived classes first: the unit, address and mode items are 16-bit or 8-bit items too.
+    // Most derived classes first: the choice, unit, address and mode items are text, 16-bit or 8-bit
+    // items too.
+    if (dynamic_cast<KV_COMMON::TestMethodNameDataItem*>(item))
+        return KV_COMMON::CopyTestMethodNameItem(source);
+    if (dynamic_cast<KV_COMMON::TubeTypeNameDataItem*>(item))
+        return KV_COMMON::CopyTubeTypeNameItem(source);
+    if (dynamic_cast<KV_COMMON::PreheatTypeDataItem*>(item))
+        return KV_COMMON::CopyPreheatTypeItem(source);
     if (dynamic_cast<TemperatureUnitsDataItem*>(item))
         return CopyTemperatureUnitsItem(source);
     if (dynamic_cast<TimeUnitsDataItem*>(item))
@@ -87,8 +64,6 @@ copyParameter(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& source) {
         return CopyInstrumentAddressItem(source);
     if (dynamic_cast<KV_COMMON::DCModeDataItem*>(item))
         return KV_COMMON::CopyDCModeItem(source);
-    if (auto copy = copyAs<MethodNameChoice>(source))
-        return copy;
     if (dynamic_cast<DoubleDataItem*>(item))
         return CopyDoubleItem(source);
     if (dynamic_cast<FloatDataItem*>(item))

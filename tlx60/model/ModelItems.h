@@ -1,16 +1,9 @@
 #pragma once
 
-// The choice items of the TLX62 models whose kinematic item classes (test-method name, tube-type
-// name, preheat type) are not available to this module yet, and the deep copy of any model parameter.
-// Until then the choices are carried by framework items of the same value type, so that readers and
-// reply handlers that go through the value type (WStringDataItem, UINT16DataItem) need no change:
-//  - a test-method name is a text item holding the internal name, offered as a choice among the
-//    internal names of the given methods;
-//  - a tube-type name is a 16-bit item holding the type identifier, offered as a choice among the
-//    identifiers in decimal;
-//  - a preheat type is a 16-bit item holding the type code, offered as a choice among the codes that
-//    are not excluded.
-// Internal to the module.
+// The choice items of the TLX62 models (test-method name, tube-type name, preheat type), made with
+// the kinematic library's items, and the deep copy of any model parameter. The items keep their values
+// as the value type of their base (the internal method name as text, the tube type and the preheat
+// type as 16-bit codes), which is what the reply handlers write. Internal to the module.
 
 #include "framework/ActionDescription.h"
 #include "framework/ConfigParameterMap.h"
@@ -27,8 +20,7 @@ void addTestMethodName(ORVANTA_CMN::ConfigParameterMap& map, const std::wstring&
                        const std::vector<ORVANTA_CMN::ActionDescription>& methods, std::uint32_t id,
                        const ORVANTA_CMN::ItemDescription& description, ORVANTA_CMN::UserAccessLevel level);
 
-// Shows a user's name for one method in the item's choices. The stand-in offers internal names only,
-// so there is nothing to change yet.
+// Shows a user's name for one method in the item's choices; an item of another class is left alone.
 void modifyTestMethodName(const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& item,
                           const std::wstring& internalName, const std::wstring& displayName,
                           const std::wstring& description);

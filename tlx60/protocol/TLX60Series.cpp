@@ -8,6 +8,7 @@
 #include "framework/IInstrumentStatusClient.h"
 #include "kincore/IKinematicInstrumentStatus.h"
 #include "tlx60/protocol/ClearLastError.h"
+#include "tlx60/protocol/DriverLog.h"
 #include "tlx60/protocol/FirmwareFrame.h"
 #include "tlx60/protocol/InputStatusState.h"
 #include "tlx60/protocol/RawStatusState.h"
@@ -18,6 +19,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <algorithm>
+#include <cwctype>
 #include <exception>
 #include <string_view>
 
@@ -27,37 +29,10 @@ namespace {
 
 constexpr unsigned kNotConnectedString = 2106;
 
-// A received text shown in a log line: printable ASCII only, cut after the code and a little data.
-std::string shownReply(const std::wstring& text) {
-    constexpr std::size_t kShown = 24;
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i)
-        shown.push_back(text[i] >= 0x20 && text[i] < 0x7F ? char(text[i]) : '?');
-    if (text.size() > kShown)
-        shown += "... (" + std::to_string(text.size()) + " characters)";
-    return shown;
-}
-
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "an unknown exception";
-    }
-}
-
-// For developers: the instrument goes on working, nobody has to act.
-void logFailure(const std::string& text) {
-    HVXCMN::HVXConversionException error(text);
-    error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel0);
-    HVXCMN::GetExceptionLogger().logException(error);
-}
-
+// A received text is shown cut after the code and a little data.
 void logReplyFailure(const std::string& what, const std::wstring& text) {
-    logFailure("TLX60::TLX60Series::processCommandResponse() : reply '" + shownReply(text) +
-               "' not taken: " + what);
+    LogDriverFailure("TLX60::TLX60Series::processCommandResponse() : reply '" + PrintableText(text, 24) +
+                     "' not taken: " + what);
 }
 
 std::wstring withoutLineEnd(std::wstring text) {
@@ -141,8 +116,21 @@ void TLX60Series::addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatus
         m_statusClients.push_back(std::move(client));
 }
 
-const ORVANTA_CMN::InstrumentSignature& TLX60Series::instrumentSignature() const {
+ORVANTA_CMN::InstrumentSignature TLX60Series::instrumentSignature() const {
+    std::lock_guard lock(m_signatureMutex);
     return m_signature;
+}
+
+void TLX60Series::changeAddress(const std::wstring& addressText) {
+    if (addressText.size() != 1 || !std::iswxdigit(addressText.front()) || std::iswlower(addressText.front()))
+        BOOST_THROW_EXCEPTION(HVXCMN::HVXInvalidArgumentException(
+            "TLX60::TLX60Series::changeAddress : an address is one hex digit, 0 to F."));
+    {
+        std::lock_guard lock(m_signatureMutex);
+        m_signature.addressText = addressText;
+        m_signature.address = ORVANTA_CMN::InstrumentAddress(addressText.front());
+    }
+    m_link->changeAddress(addressText);
 }
 
 bool TLX60Series::isSimulated() const {
@@ -181,7 +169,7 @@ void TLX60Series::processCommandResponse(std::shared_ptr<ORVANTA_CMN::ICommandRe
         client->notify(notification, failed);
     } catch (...) {
         // The link's thread must go on serving the instrument whatever a client does.
-        logReplyFailure("its command client failed: " + describe(std::current_exception()), text);
+        logReplyFailure("its command client failed: " + DescribeException(std::current_exception()), text);
     }
 }
 
@@ -218,8 +206,8 @@ void TLX60Series::UpdateStatusClients() {
         try {
             client->refreshStatus();
         } catch (...) {
-            logFailure("TLX60::TLX60Series::UpdateStatusClients() : a status client failed: " +
-                       describe(std::current_exception()));
+            LogDriverFailure("TLX60::TLX60Series::UpdateStatusClients() : a status client failed: " +
+                             DescribeException(std::current_exception()));
         }
     }
 }
@@ -238,7 +226,7 @@ void TLX60Series::LogInstrumentError(const std::wstring& message, std::uint8_t t
     error->message = message;
     error->tray = tray;
     error->instrumentType = instrumentType();
-    error->instrumentID = m_signature.identificationText;
+    error->instrumentID = instrumentSignature().identificationText;
     m_errorLogger->logError(error);
 }
 
@@ -305,7 +293,7 @@ bool TLX60Series::Dispatch(const std::wstring& text, std::wstring& notification)
         notification = code;
         return true;
     } catch (...) {
-        logReplyFailure(describe(std::current_exception()), text);
+        logReplyFailure(DescribeException(std::current_exception()), text);
         notification.clear();
         return false;
     }
@@ -316,7 +304,7 @@ void TLX60Series::CheckReply(const ReplyRoute& route, const std::wstring& text) 
     if (route.handler == ReplyHandler::Status) {
         // Read here as well as by the parser: a record of the wrong layout is never decoded.
         const std::size_t expected =
-            kReplyCodeLength + 2 * TLX_62::StatusRecordSize(m_signature.firmwareVersion);
+            kReplyCodeLength + 2 * TLX_62::StatusRecordSize(instrumentSignature().firmwareVersion);
         if (text.size() != expected)
             BOOST_THROW_EXCEPTION(HVXCMN::HVXConversionException(
                 "TLX60::TLX60Series : status reply of " + std::to_string(text.size()) + " characters, " +
@@ -325,7 +313,7 @@ void TLX60Series::CheckReply(const ReplyRoute& route, const std::wstring& text) 
 }
 
 void TLX60Series::ClearInstrumentError() {
-    sendCommand(std::make_shared<ClearLastError>(m_signature.addressText, nullptr));
+    sendCommand(std::make_shared<ClearLastError>(instrumentSignature().addressText, nullptr));
 }
 
 void TLX60Series::StatusArrived() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/IAddressChangeable.h"
 #include "framework/ICommandResponseClient.h"
 #include "framework/InstrumentSignature.h"
 #include "kincore/IKinematicInstrument.h"
@@ -40,7 +41,8 @@ class TLX60CommandResponseClient;
 // Status clients are called back with the status-client lock held: a client must not add or remove
 // status clients from refreshStatus.
 class ORVANTA_EXPORT TLX60Series : public KV_COMMON::IKinematicInstrument,
-                                   public ORVANTA_CMN::ICommandResponseClient {
+                                   public ORVANTA_CMN::ICommandResponseClient,
+                                   public ORVANTA_CMN::IAddressChangeable {
 public:
     static constexpr std::int64_t kStatusQueryInterval = 500;
 
@@ -54,7 +56,10 @@ public:
 
     // Appends the client unless it is empty or already registered.
     void addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient> client) override;
-    const ORVANTA_CMN::InstrumentSignature& instrumentSignature() const override;
+    ORVANTA_CMN::InstrumentSignature instrumentSignature() const override;
+    // After the instrument accepted a new address ("SA"): the signature and the link use it from
+    // now on. Anything but one hex digit is refused.
+    void changeAddress(const std::wstring& addressText) override;
     bool isSimulated() const override;
     void removeStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient> client) override;
     // Hands the command to the link as it is.
@@ -123,7 +128,8 @@ private:
     void StatusArrived();
     void CommunicationsLost();
 
-    const ORVANTA_CMN::InstrumentSignature m_signature;
+    mutable std::mutex m_signatureMutex;
+    ORVANTA_CMN::InstrumentSignature m_signature;
     const std::unique_ptr<LinkReceiver> m_receiver;
     const std::shared_ptr<TLX60CommandResponseClient> m_responseGuard;
     const std::shared_ptr<ORVANTA_CMN::ICommunicationsInterface> m_link;

@@ -99,7 +99,8 @@ TEST_F(BathModelTest, ListsItsParametersInIdentifierOrder) {
 
     // The default method is chosen among the factory's methods, the null method left out.
     EXPECT_EQ(bath->getParameter(L"Default Method")->toString(L""), L"BaseOils");
-    EXPECT_EQ(bath->getParameter(L"Default Method")->acceptableValues(),
+    EXPECT_EQ(dynamic_cast<ORVANTA_CMN::IConvertibleParameter&>(*bath->getParameter(L"Default Method"))
+                  .acceptableValues(false),
               (std::vector<std::wstring>{L"CheckStandard", L"BaseOils", L"Additives", L"UserKV1"}));
 }
 
@@ -193,8 +194,11 @@ TEST_F(BathModelTest, ResolvesMethodPaths) {
     setDouble(copy, 60.0);
     EXPECT_EQ(preheat->toString(L""), L"55.00");
     EXPECT_FALSE(bath->getParameterCopy(L"No Such Key"));
-    EXPECT_EQ(bath->getParameterCopy(L"Default Method")->acceptableValues(),
-              bath->getParameter(L"Default Method")->acceptableValues());
+    const auto choices = [](const std::shared_ptr<ORVANTA_CMN::IConfigParameter>& item) {
+        return dynamic_cast<ORVANTA_CMN::IConvertibleParameter&>(*item).acceptableValues(true);
+    };
+    EXPECT_EQ(choices(bath->getParameterCopy(L"Default Method")),
+              choices(bath->getParameter(L"Default Method")));
 }
 
 TEST_F(BathModelTest, ListsMethodsByOptionWords) {

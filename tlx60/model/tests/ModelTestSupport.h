@@ -5,6 +5,7 @@
 
 #include "framework/ActionDescription.h"
 #include "framework/ItemDescription.h"
+#include "framework/NumericDataItems.h"
 #include "kincore/AdditivesMethod.h"
 #include "kincore/BaseOilsMethod.h"
 #include "kincore/CheckStandardMethod.h"
@@ -76,7 +77,8 @@ inline std::unique_ptr<TLX_62::BathModel> makeBath(double firmwareVersion,
                                                    std::uint16_t tube = kTwoBulbTube) {
     auto bath = std::make_unique<TLX_62::BathModel>(tubeTypeFactory(), &methodDescriptions);
     bath->initialize(firmwareVersion);
-    bath->getParameter(L"Tube Type")->setValue(std::to_wstring(tube), false);
+    // Stored as a reply stores it: the item itself takes only the identifiers it offers.
+    dynamic_cast<ORVANTA_CMN::UINT16DataItem&>(*bath->getParameter(L"Tube Type")).setDataValue(tube);
     return bath;
 }
 

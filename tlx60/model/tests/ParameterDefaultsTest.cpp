@@ -17,7 +17,16 @@ using TLX_62::ParameterDefaults;
 using namespace TLX60::ModelTest;
 using Defaults = std::map<std::wstring, std::wstring>;
 
-const std::filesystem::path kDataFolder = std::filesystem::path(__FILE__).parent_path() / "data";
+// The build may name this file relative to the build folder, which is not where the tests run.
+const std::filesystem::path kDataFolder = [] {
+    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path() / "data";
+    for (std::filesystem::path base = std::filesystem::current_path(); !here.is_absolute();
+         base = base.parent_path()) {
+        if (std::filesystem::exists(base / here) || base == base.parent_path())
+            return base / here;
+    }
+    return here;
+}();
 
 struct LoggedError {
     std::wstring message;

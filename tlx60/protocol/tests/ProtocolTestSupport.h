@@ -102,7 +102,7 @@ public:
     explicit FakeInstrument(ORVANTA_CMN::InstrumentSignature signature) : m_signature(std::move(signature)) {}
 
     void addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>) override {}
-    const ORVANTA_CMN::InstrumentSignature& instrumentSignature() const override { return m_signature; }
+    ORVANTA_CMN::InstrumentSignature instrumentSignature() const override { return m_signature; }
     bool isSimulated() const override { return false; }
     void removeStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>) override {}
     void sendCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand>) override {}
@@ -161,6 +161,15 @@ public:
     void setResponseStartCharacter(const std::wstring&) override {}
     void setSimulatorInput(HVXCMN::IPortWatcher*) override {}
     void setStatusQuery(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand>, std::int64_t) override {}
+    void changeAddress(const std::wstring& addressText) override {
+        std::lock_guard lock(m_mutex);
+        m_address = addressText;
+    }
+
+    std::wstring address() {
+        std::lock_guard lock(m_mutex);
+        return m_address;
+    }
 
     std::shared_ptr<ORVANTA_CMN::ICommandResponseClient> client() {
         std::lock_guard lock(m_mutex);
@@ -175,6 +184,7 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<ORVANTA_CMN::ICommandResponseClient> m_client;
     std::vector<std::wstring> m_sent;
+    std::wstring m_address;
 };
 
 // Collects what the process-wide exception logger is given.

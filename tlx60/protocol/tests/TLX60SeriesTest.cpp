@@ -460,3 +460,13 @@ TEST(TLX60SeriesLinkTest, CommandsAndStatusTravelOverARealLink) {
 }
 
 } // namespace
+
+TEST_F(TLX60SeriesTest, NewAddressReachesTheSignatureAndTheLinkAndOnlyHexDigitsAreTaken) {
+    m_driver->changeAddress(L"A");
+    EXPECT_EQ(m_driver->instrumentSignature().addressText, L"A");
+    EXPECT_EQ(m_driver->instrumentSignature().address, ORVANTA_CMN::InstrumentAddressA);
+    EXPECT_EQ(m_link->address(), L"A");
+    for (const std::wstring bad : {L"", L"AB", L"G", L"a", L" "})
+        EXPECT_THROW(m_driver->changeAddress(bad), HVXCMN::HVXInvalidArgumentException) << bad.size();
+    EXPECT_EQ(m_driver->instrumentSignature().addressText, L"A");
+}

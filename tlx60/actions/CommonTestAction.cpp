@@ -1,0 +1,488 @@
+#include "tlx60/actions/CommonTestAction.h"
+
+#include "framework/BoolDataItem.h"
+#include "framework/ConfigParameterMap.h"
+#include "framework/ErrorInfo.h"
+#include "framework/IErrorLogger.h"
+#include "framework/IInstrumentCommand.h"
+#include "framework/InterimSecurityManager.h"
+#include "framework/NumericDataItems.h"
+#include "framework/IArchive.h"
+#include "kincore/ArchiveFactory.h"
+#include "kincore/IKinematicInstrument.h"
+#include "kincore/IKinematicInstrumentStatus.h"
+#include "kincore/IKinematicSample.h"
+#include "kincore/ITestMethod.h"
+#include "kincore/ITubeType.h"
+#include "kincore/KVSample.h"
+#include "kincore/PreheatTypeDataItem.h"
+#include "kincore/TargetBulb.h"
+#include "utilities/HVXException.h"
+#include "tlx60/actions/TubeTypeFactory.h"
+#include "tlx60/protocol/AdjustSensorTripPoints.h"
+#include "tlx60/protocol/DrainTube.h"
+#include "tlx60/protocol/PositionMotors.h"
+#include "tlx60/protocol/PullSample.h"
+#include "tlx60/protocol/QueryTubeParameters.h"
+#include "tlx60/protocol/SendTestMethodParams.h"
+#include "tlx60/protocol/SetBathTemp.h"
+#include "tlx60/protocol/StartTubeWash.h"
+#include "tlx60/protocol/TLX60Strings.h"
+#include "tlx60/protocol/ThermalSoak.h"
+#include "tlx60/protocol/WaitPreheat.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include <cmath>
+#include <cwctype>
+#include <string>
+#include <utility>
+
+namespace TLX60 {
+
+namespace {
+
+constexpr const char* kLogPrefix = "TLX60::CommonTestAction";
+
+constexpr unsigned kTimeoutMessageId = 250;
+constexpr unsigned kWrongReplyMessageId = 251;
+constexpr unsigned kToleranceExceededMessageId = 252;
+constexpr unsigned kTemperatureSwingMessageId = 253;
+constexpr unsigned kArchiveFailedMessageId = 254;
+constexpr unsigned kPreheatTypeLabelId = 400;
+constexpr unsigned kPreheatTypeDescriptionId = 401;
+constexpr std::uint32_t kPreheatTypeSettingId = 5;
+
+constexpr const wchar_t* kMiscellaneous = L"Miscellaneous";
+constexpr const wchar_t* kSimulatedTestTimes = L"Simulated Test Times";
+constexpr const wchar_t* kDropCriteria = L"Drop Criteria";
+constexpr const wchar_t* kWetTubeKey = L"Wet Tube";
+constexpr const wchar_t* kTubeTypeKey = L"Tube Type";
+constexpr const wchar_t* kTargetBulbKey = L"Target Bulb";
+constexpr const wchar_t* kPullTimeKey = L"Pull Time";
+constexpr const wchar_t* kDrainTimeKey = L"Drain Time";
+constexpr const wchar_t* kTargetTemperatureKey = L"Target Temperature";
+constexpr const wchar_t* kToleranceKey = L"Temperature Tolerance";
+constexpr const wchar_t* kCoolersKey = L"Use TE Coolers";
+constexpr const wchar_t* kVeltra = L"Veltra";
+constexpr const wchar_t* kBPipe = L"BPipe";
+constexpr const wchar_t* kSampleArchiveType = L"KVArchive";
+
+// The wetting run is no determination: it goes on the wire as this number.
+constexpr unsigned kWettingRun = 0xFFFF;
+// Tray status code of a tray that is seeking its bath temperature.
+constexpr std::uint16_t kSeekingTemperature = 2;
+// The bath temperature is averaged at this period while the instrument times a drop.
+constexpr std::int64_t kAveragingIntervalMs = 500;
+// Tray elevations around the drain of a Veltra tube.
+constexpr unsigned kElevationDown = 0;
+constexpr unsigned kElevationUp = 2;
+// Status temperatures come in thousandths of a degree: a difference equal to the tolerance must
+// not fail for the rounding of the subtraction.
+constexpr double kTemperatureSlack = 1e-9;
+
+std::string narrow(const std::wstring& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (wchar_t c : text)
+        result.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    return result;
+}
+
+// Sets a numeric command parameter directly, so that items showing names (bulbs) take the number.
+template <class Item, class Value>
+void setNumber(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, Value value) {
+    if (const auto item = std::dynamic_pointer_cast<Item>(command.getConfigParameter(key, 0)))
+        item->setDataValue(static_cast<decltype(item->getValue())>(value));
+}
+
+void setText(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, const std::wstring& text) {
+    if (const auto parameter = command.getConfigParameter(key, 0))
+        parameter->setValue(text, false);
+}
+
+// A tube-type number written in decimal; 0 (no type) when the text holds none.
+std::uint16_t tubeTypeNumber(const ORVANTA_CMN::IConfigParameter& parameter) {
+    if (const auto* item = dynamic_cast<const ORVANTA_CMN::UINT16DataItem*>(&parameter))
+        return item->getValue();
+    const std::wstring text = parameter.toString(std::wstring());
+    std::size_t start = 0;
+    while (start < text.size() && std::iswspace(text[start]))
+        ++start;
+    unsigned long number = 0;
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= L'0' && text[end] <= L'9' && number <= 0xFFFF)
+        number = number * 10 + static_cast<unsigned long>(text[end++] - L'0');
+    return end == start || number > 0xFFFF ? 0 : static_cast<std::uint16_t>(number);
+}
+
+} // namespace
+
+CommonTestAction::CommonTestAction(KV_COMMON::IKinematicInstrument& instrument,
+                                   std::shared_ptr<KV_COMMON::ITestMethod> method, std::uint8_t tubeIndex,
+                                   std::shared_ptr<KV_COMMON::IKinematicSample> sample)
+    : KV_COMMON::CommonKVTestAction(method ? method->description() : ORVANTA_CMN::ActionDescription(), instrument,
+                                    tubeIndex, std::move(sample)),
+      m_method(std::move(method)) {
+    ORVANTA_CMN::ConfigParameterMap own;
+    KV_COMMON::AddPreheatType(own, KV_COMMON::NoPreheat, kPreheatTypeSettingId, LoadTLX60String(kPreheatTypeLabelId),
+                              LoadTLX60String(kPreheatTypeDescriptionId), kPreheatTypeSettingKey, kMiscellaneous,
+                              std::wstring(), ORVANTA_CMN::UserAccessLevel1, {});
+    for (auto& [key, parameter] : own)
+        AddParameterToDataMap(key, parameter);
+}
+
+CommonTestAction::~CommonTestAction() = default;
+
+// ---- IConfigurable ----
+
+void CommonTestAction::configParameters(std::vector<ORVANTA_CMN::ItemDescription>& out,
+                                        const std::wstring& classification, ORVANTA_CMN::UserAccessLevel level,
+                                        std::uint8_t bath) const {
+    if (classification == kSimulatedTestTimes) {
+        KV_COMMON::CommonKVTestAction::configParameters(out, classification, level, bath);
+        return;
+    }
+    const auto method = std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(m_method);
+    if (!method)
+        return;
+    std::vector<ORVANTA_CMN::ItemDescription> items;
+    method->configParameters(items, classification, level, bath);
+    const bool veltra = IsVeltraTube();
+    for (ORVANTA_CMN::ItemDescription& item : items) {
+        if (veltra && item.key.find(kBPipe) != std::wstring::npos)
+            continue;
+        out.push_back(std::move(item));
+    }
+}
+
+std::shared_ptr<ORVANTA_CMN::IConfigParameter> CommonTestAction::getConfigParameter(const std::wstring& key,
+                                                                                    std::uint8_t bath) const {
+    if (const auto method = std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(m_method)) {
+        if (auto parameter = method->getConfigParameter(key, bath))
+            return parameter;
+    }
+    return KV_COMMON::CommonKVTestAction::getConfigParameter(key, bath);
+}
+
+// ---- The steps of the test ----
+
+void CommonTestAction::CheckCommandResponseValidity(const std::wstring& replyType, bool timedOut) {
+    const std::wstring& commandType = CurrentCommandType();
+    std::string logText;
+    unsigned messageId = 0;
+    if (timedOut) {
+        logText = std::string(kLogPrefix) + " - timedout while waiting for response to '" + narrow(commandType) +
+                  "' command.";
+        messageId = kTimeoutMessageId;
+    } else if (replyType != commandType) {
+        logText = std::string(kLogPrefix) + " - received '" + narrow(replyType) + "' while waiting for response to '" +
+                  narrow(commandType) + "' command.";
+        messageId = kWrongReplyMessageId;
+    } else {
+        return;
+    }
+    // The soak, the trip-point adjustment and the elevation moves are helpers of a determination:
+    // their failure is told, but the determination goes on, and a kept error would fail every later
+    // command of the test.
+    if (commandType == L"TS" || commandType == L"AT" || commandType == L"PM") {
+        LogError(LoadTLX60String(messageId), logText);
+        return;
+    }
+    ReportError(LoadTLX60String(messageId), logText, HVXCMN::HVXLevel0, false);
+}
+
+bool CommonTestAction::CheckSampleValidity(bool matched) {
+    bool valid = true;
+    if (!matched) {
+        valid = false;
+        LogError(LoadTLX60String(kToleranceExceededMessageId),
+                 "The tolerance between flow times was exceeded.");
+    }
+    const std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> status = KinematicInstrument().currentStatus();
+    if (!status)
+        return valid;
+    const std::uint8_t element = ElementIndex();
+    const double target = status->targetTemperature(element);
+    const double tolerance = KinematicInstrument().temperatureTolerance(element);
+    double average = 0.0;
+    {
+        Lock();
+        average = GetTestSampleResultPtr()->averageTemperature();
+        Unlock();
+    }
+    if (std::fabs(target - average) > tolerance + kTemperatureSlack) {
+        LogError(LoadTLX60String(kTemperatureSwingMessageId),
+                 "The average temperature swing during the sample test exceeded specifications.");
+        return false;
+    }
+    return valid;
+}
+
+const KV_COMMON::KVDropCriteria& CommonTestAction::GetDropCriteria() const {
+    std::vector<ORVANTA_CMN::ItemDescription> items;
+    configParameters(items, kDropCriteria, ORVANTA_CMN::UserAccessLevel3, 0);
+    for (const ORVANTA_CMN::ItemDescription& item : items) {
+        const std::shared_ptr<ORVANTA_CMN::IConfigParameter> source = getConfigParameter(item.key, 0);
+        const std::shared_ptr<ORVANTA_CMN::IConfigParameter> target = m_criteria.getConfigParameter(item.key, 0);
+        if (source && target)
+            target->setValue(source->toString(std::wstring()), false);
+    }
+    return m_criteria;
+}
+
+double CommonTestAction::GetKnownValue() {
+    return 0.0;
+}
+
+void CommonTestAction::GetTubeConstants(std::uint8_t bulb, double& c, double& e) {
+    static const wchar_t* const kConstantKeys[3][2] = {
+        {L"B1 C Constant", L"B1 E Constant"},
+        {L"B2 C Constant", L"B2 E Constant"},
+        {L"B3 C Constant", L"B3 E Constant"},
+    };
+    if (bulb < KV_COMMON::Bulb1 || bulb > KV_COMMON::Bulb3) {
+        c = 1.0;
+        e = 0.0;
+        return;
+    }
+    const auto read = [this](const wchar_t* key, double& value) {
+        const auto item = std::dynamic_pointer_cast<ORVANTA_CMN::FloatDataItem>(
+            KinematicInstrument().getConfigParameter(key, TubeIndex()));
+        if (item)
+            value = static_cast<double>(item->getValue());
+    };
+    read(kConstantKeys[bulb - 1][0], c);
+    read(kConstantKeys[bulb - 1][1], e);
+}
+
+bool CommonTestAction::PerformDetermination(unsigned index, std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                            const std::wstring& context) {
+    const std::uint16_t target = index == 0 && !m_bulbFound ? KV_COMMON::AutoBulb : KV_COMMON::LastBulb;
+    if (!SendPull(watcher, context, target, index))
+        return false;
+    // Their outcome does not decide the determination.
+    SendThermalSoak(watcher, context, index);
+    SendTripPointAdjust(watcher, context);
+    PositionVeltraMotors(watcher, context, kElevationDown);
+
+    TemperatureAverager()->start(kAveragingIntervalMs);
+    const bool ok = SendDrain(watcher, context, index);
+    TemperatureAverager()->stop();
+
+    PositionVeltraMotors(watcher, context, kElevationUp);
+    if (ok)
+        CacheDeterminationResult();
+    return ok;
+}
+
+bool CommonTestAction::PrepareTest(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
+    m_archiveFailed = false;
+    const auto parameters = std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(m_method);
+    if (!Run(SendTestMethodParams::create(KinematicInstrument(), parameters, CommandClientFromThis()), watcher,
+             context))
+        return false;
+    m_bulbFound = false;
+
+    const auto wetTube = std::dynamic_pointer_cast<ORVANTA_CMN::BoolDataItem>(getConfigParameter(kWetTubeKey, 0));
+    if (!wetTube || !wetTube->getValue())
+        return true;
+    // The wetting run finds the bulb for the determinations; nothing of it is kept.
+    if (!SendPull(watcher, context, KV_COMMON::AutoBulb, kWettingRun))
+        return false;
+    m_bulbFound = SendDrain(watcher, context, kWettingRun);
+    return m_bulbFound;
+}
+
+bool CommonTestAction::ProcessTestEnd(bool proceed, std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                      const std::wstring& context) {
+    if (m_archiveFailed) {
+        // A result that could not be stored is a failed test, whatever the commands did.
+        SetActionStatus(ORVANTA_CMN::ActionEndedWithError);
+        return false;
+    }
+    if (!proceed)
+        return false;
+    return Run(WaitPreheat::create(KinematicInstrument(), CommandClientFromThis()), watcher, context);
+}
+
+bool CommonTestAction::TrayBusy() {
+    const std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> status = KinematicInstrument().currentStatus();
+    return status && status->trayStatusCode(ElementIndex()) == kSeekingTemperature;
+}
+
+bool CommonTestAction::UpdateBathTemperature(const TemperatureInfo& info,
+                                             std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                             const std::wstring& context) {
+    const auto bathTemp = SetBathTemp::create(KinematicInstrument(), TubeIndex(), CommandClientFromThis());
+    setText(*bathTemp, kTargetTemperatureKey, info.temperature);
+    setText(*bathTemp, kToleranceKey, info.tolerance);
+    if (info.hasCoolers)
+        setText(*bathTemp, kCoolersKey, info.coolersEnabled ? L"True" : L"False");
+    if (!Run(bathTemp, watcher, context))
+        return false;
+    // The driver reads the tube parameters that the new temperature changes.
+    return Run(QueryTubeParameters::create(KinematicInstrument().instrumentSignature().addressText,
+                                           CommandClientFromThis()),
+               watcher, context);
+}
+
+bool CommonTestAction::WashTubeAfterTest(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                         const std::wstring& context) {
+    return Run(StartTubeWash::create(KinematicInstrument(), CommandClientFromThis()), watcher, context);
+}
+
+std::shared_ptr<KV_COMMON::ITestMethod> CommonTestAction::TestMethod() const {
+    return m_method;
+}
+
+std::shared_ptr<ORVANTA_CMN::IArchive> CommonTestAction::SampleArchive(std::shared_ptr<ORVANTA_CMN::IArchive> given) {
+    if (given)
+        return given;
+    try {
+        return KV_COMMON::ArchiveFactory::getArchive(kSampleArchiveType);
+    } catch (const std::exception&) {
+        // Reported when a result is to be stored.
+        return nullptr;
+    }
+}
+
+std::shared_ptr<KV_COMMON::IKinematicSample> CommonTestAction::CopySampleRecord() {
+    Lock();
+    std::shared_ptr<KV_COMMON::IKinematicSample> copy;
+    try {
+        const auto record = std::dynamic_pointer_cast<const KV_COMMON::KVSample>(GetTestSampleResultCPtr());
+        if (record)
+            copy = std::make_shared<KV_COMMON::KVSample>(*record);
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+    return copy;
+}
+
+void CommonTestAction::ArchiveSampleRecord(const std::shared_ptr<ORVANTA_CMN::IArchive>& archive) {
+    if (!archive) {
+        ReportArchiveFailure("the sample archive is not available.");
+        return;
+    }
+    Lock();
+    try {
+        GetTestSampleResultPtr()->updateTimeStamp();
+    } catch (...) {
+        // The record keeps its previous stamp.
+    }
+    Unlock();
+    const std::shared_ptr<KV_COMMON::IKinematicSample> record = CopySampleRecord();
+    const auto* data = dynamic_cast<const ORVANTA_CMN::ArchiveDataBase*>(record.get());
+    if (!data) {
+        ReportArchiveFailure("the sample record is not an archive record.");
+        return;
+    }
+    try {
+        archive->storeData(*data);
+    } catch (const std::exception& error) {
+        ReportArchiveFailure(std::string("the sample archive refused the record: ") + error.what());
+    }
+}
+
+void CommonTestAction::ReportArchiveFailure(const std::string& developerText) {
+    m_archiveFailed = true;
+    ReportError(LoadTLX60String(kArchiveFailedMessageId), std::string(kLogPrefix) + " - " + developerText,
+                HVXCMN::HVXLevel1, false);
+    SetActionStatus(ORVANTA_CMN::ActionEndedWithError);
+}
+
+// ---- Private ----
+
+void CommonTestAction::LogError(const std::wstring& message, const std::string& developerText) {
+    const std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger = GetErrorLogger();
+    if (!logger)
+        return;
+    // The record the base's report makes, without keeping it as the action's error.
+    auto record = std::make_shared<ORVANTA_CMN::ErrorInfo>();
+    record->timeStamp = boost::posix_time::second_clock::local_time();
+    record->level = HVXCMN::HVXLevel0;
+    record->message = message;
+    record->developerMessage = developerText;
+    if (ValidElementIndex())
+        record->tray = static_cast<std::uint8_t>(ElementIndex() + 1);
+    if (ValidSampleIndex())
+        record->sample = static_cast<std::uint8_t>(SampleIndex() + 1);
+    record->technician = ClientSideSecurityManager()->currentUserName();
+    record->instrumentID = KinematicInstrument().instrumentSignature().identificationText;
+    record->instrumentType = KinematicInstrument().instrumentType();
+    if (const auto status = KinematicInstrument().currentStatus()) {
+        const std::uint8_t bulb = status->lastTestResult(ElementIndex()).bulb;
+        if (bulb != KV_COMMON::NoBulb)
+            record->bulb = bulb;
+    }
+    record->sampleID = getID();
+    logger->logError(record);
+}
+
+std::uint16_t CommonTestAction::DeterminationNumber(unsigned index) {
+    return index == kWettingRun ? static_cast<std::uint16_t>(kWettingRun) : static_cast<std::uint16_t>(index + 1);
+}
+
+bool CommonTestAction::SendPull(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context,
+                                std::uint16_t targetBulb, unsigned index) {
+    const auto pull = PullSample::create(KinematicInstrument(), DeterminationNumber(index), CommandClientFromThis());
+    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, kTargetBulbKey, targetBulb);
+    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, kPullTimeKey, SimulatedPullTime(index == kWettingRun ? 0 : index));
+    return Run(pull, watcher, context);
+}
+
+bool CommonTestAction::SendDrain(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context,
+                                 unsigned index) {
+    const auto drain = DrainTube::create(KinematicInstrument(), DeterminationNumber(index), CommandClientFromThis());
+    setNumber<ORVANTA_CMN::UINT16DataItem>(*drain, kDrainTimeKey,
+                                           SimulatedDropTime(index == kWettingRun ? 0 : index));
+    return Run(drain, watcher, context);
+}
+
+bool CommonTestAction::SendThermalSoak(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                       const std::wstring& context, unsigned index) {
+    return Run(ThermalSoak::create(KinematicInstrument(), DeterminationNumber(index), CommandClientFromThis()), watcher,
+               context);
+}
+
+bool CommonTestAction::SendTripPointAdjust(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                           const std::wstring& context) {
+    return Run(AdjustSensorTripPoints::create(KinematicInstrument(), TubeIndex(), CommandClientFromThis()), watcher,
+               context);
+}
+
+bool CommonTestAction::PositionVeltraMotors(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
+                                            const std::wstring& context, unsigned elevation) {
+    if (!IsVeltraTube())
+        return true;
+    // The tray stays at the test's sample position; only the elevation (third number) changes.
+    const std::size_t comma = context.rfind(L',');
+    const std::wstring moveContext =
+        (comma == std::wstring::npos ? std::wstring() : context.substr(0, comma + 1)) + std::to_wstring(elevation);
+    return Run(PositionMotors::create(KinematicInstrument(), CommandClientFromThis()), watcher, moveContext);
+}
+
+void CommonTestAction::CacheDeterminationResult() {
+    if (const auto status = KinematicInstrument().currentStatus())
+        CacheKVResult(status->lastTestResult(ElementIndex()));
+}
+
+bool CommonTestAction::IsVeltraTube() const {
+    const std::shared_ptr<ORVANTA_CMN::IConfigParameter> tubeType =
+        KinematicInstrument().getConfigParameter(kTubeTypeKey, TubeIndex());
+    if (!tubeType)
+        return false;
+    const std::shared_ptr<KV_COMMON::ITubeType> type =
+        TubeTypeFactory::getFactory().createTubeType(tubeTypeNumber(*tubeType));
+    return type && type->description().internalName().find(kVeltra) != std::wstring::npos;
+}
+
+bool CommonTestAction::Run(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command,
+                           std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
+    return RunCommand(std::move(command), std::move(watcher), context);
+}
+
+} // namespace TLX60

@@ -1,0 +1,41 @@
+#include "tlx60/actions/WashTubeAction.h"
+
+#include "kincore/IKinematicInstrument.h"
+#include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/protocol/StartTubeWash.h"
+
+namespace TLX60 {
+
+namespace {
+
+constexpr unsigned kDisplayName = 1100;
+constexpr unsigned kDescription = 1101;
+constexpr unsigned kMsgTimeout = 220;
+constexpr unsigned kMsgWrongReply = 221;
+
+} // namespace
+
+std::shared_ptr<ORVANTA_CMN::IAction> WashTubeAction::create(KV_COMMON::IKinematicInstrument& instrument) {
+    return std::make_shared<WashTubeAction>(ConstructionKey{}, instrument);
+}
+
+ORVANTA_CMN::ActionDescription WashTubeAction::actionDescription() {
+    return describeAction(L"Wash Tube Action", kDisplayName, kDescription,
+                          ORVANTA_CMN::ActionDescription::kServiceType);
+}
+
+WashTubeAction::WashTubeAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument)
+    : CommonServiceAction(actionDescription(), instrument,
+                          ActionReplyCheck("TLX60::WashTubeAction", kMsgTimeout, kMsgWrongReply),
+                          WaitForm::TrayMotion) {
+    LoadCommandVector();
+}
+
+void WashTubeAction::LoadCommandVector() {
+    if (!CommandVector().empty())
+        return;
+    CommandVector().push_back(StartTubeWash::create(Instrument(), CommandClientFromThis()));
+    GetParameters();
+}
+
+} // namespace TLX60

@@ -1,0 +1,247 @@
+// The TLX62 test tray over the real driver and a scripted link: positions, the service actions it
+// puts between the tests while it runs, pauses and the busy flag.
+
+#include "tlx60/actions/tests/ActionTestSupport.h"
+
+#include "framework/ActionDescription.h"
+#include "framework/IAction.h"
+#include "framework/IConfigurable.h"
+#include "framework/NumericDataItems.h"
+#include "kincore/BaseOilsMethod.h"
+#include "kincore/DieselFuelsMethod.h"
+#include "kincore/FormulatedOilsMethod.h"
+#include "kincore/ITestActionTray.h"
+#include "kincore/KVSample.h"
+#include "kincore/KVSampleArchiveFilter.h"
+#include "kincore/MockKVArchive.h"
+#include "kincore/PreheatTypes.h"
+#include "tlx60/actions/MeasureKVAction.h"
+#include "tlx60/actions/TestActionTray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tlx60actiontest;
+
+constexpr std::uint8_t kTube = 0;
+// Empty positions pass quickly.
+constexpr std::chrono::milliseconds kNullRunTime{1};
+
+std::shared_ptr<ORVANTA_CMN::UINT16DataItem> preheatType(ORVANTA_CMN::IAction& action) {
+    return std::dynamic_pointer_cast<ORVANTA_CMN::UINT16DataItem>(
+        dynamic_cast<ORVANTA_CMN::IConfigurable&>(action).getConfigParameter(L"Preheat Type", 0));
+}
+
+std::size_t countOf(const std::vector<std::wstring>& trace, const std::wstring& entry) {
+    return std::size_t(std::count(trace.begin(), trace.end(), entry));
+}
+
+// Index of the n-th (from 0) occurrence of the entry; the trace's size when there is none.
+std::size_t indexOf(const std::vector<std::wstring>& trace, const std::wstring& entry, std::size_t n = 0) {
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i] == entry && n-- == 0)
+            return i;
+    }
+    return trace.size();
+}
+
+// Asks the tray for a pause after the current test as soon as the first action of the run begins
+// (a service action), so that the pause must wait for the end of the first test.
+class PausingWatcher : public LoggingActionWatcher {
+public:
+    PausingWatcher(EventLog& log, KV_COMMON::ITestActionTray& tray) : LoggingActionWatcher(log), m_tray(tray) {}
+
+    void onActionBegin(const std::wstring& context) override {
+        LoggingActionWatcher::onActionBegin(context);
+        if (!m_asked.exchange(true))
+            m_tray.pause(true);
+    }
+
+private:
+    KV_COMMON::ITestActionTray& m_tray;
+    std::atomic<bool> m_asked{false};
+};
+
+class TestActionTrayTest : public ::testing::Test {
+protected:
+    void makeRig(double firmwareVersion, bool endOfTrayPause) {
+        m_tray.reset();
+        m_rig = std::make_unique<DriverRig>(m_log, firmwareVersion);
+        TubeRecord tube;
+        tube.endOfTrayPause = endOfTrayPause;
+        m_rig->setTubes(tube, TubeRecord{});
+        ASSERT_TRUE(m_rig->waitForStatus());
+        Answer drain;
+        drain.busyPolls = 2;
+        drain.setsResult = true;
+        drain.result = {300.0, 1};
+        m_rig->link().always(L"SD", drain);
+        m_tray = TLX60::TestActionTray::create(m_rig->driver(), kTube, kNullRunTime);
+    }
+
+    void SetUp() override { makeRig(kFirmware116, true); }
+
+    void TearDown() override {
+        m_tray.reset();
+        m_rig.reset();
+    }
+
+    std::shared_ptr<ORVANTA_CMN::IAction> makeTest(const ORVANTA_CMN::ActionDescription& method, std::uint16_t type,
+                                                   const std::wstring& id) {
+        const auto action = TLX60::MeasureKVAction::create(
+            m_rig->driver(), m_rig->driver().getTestMethodCopy(method, kTube), m_archive, kTube, std::wstring());
+        const auto item = preheatType(*action);
+        EXPECT_TRUE(item);
+        if (item)
+            item->setDataValue(type);
+        // Within the instrument's range, as the method parameters read from an instrument are.
+        dynamic_cast<ORVANTA_CMN::IConfigurable&>(*action).getConfigParameter(L"Preheat Temperature", 0)->setValue(
+            L"60", false);
+        action->setID(id);
+        return action;
+    }
+
+    std::vector<std::shared_ptr<KV_COMMON::KVSample>> archived() {
+        ORVANTA_CMN::ArchiveDataList records;
+        m_archive->retrieveData(records, KV_COMMON::KVSampleArchiveFilter());
+        std::vector<std::shared_ptr<KV_COMMON::KVSample>> samples;
+        for (const auto& record : records)
+            samples.push_back(std::dynamic_pointer_cast<KV_COMMON::KVSample>(record));
+        return samples;
+    }
+
+    EventLog m_log;
+    std::unique_ptr<DriverRig> m_rig;
+    std::shared_ptr<KV_COMMON::MockKVArchive> m_archive = std::make_shared<KV_COMMON::MockKVArchive>();
+    std::shared_ptr<KV_COMMON::ITestActionTray> m_tray;
+};
+
+TEST_F(TestActionTrayTest, PositionsAreEditedByTestIndex) {
+    EXPECT_EQ(m_tray->getTraySize(), 14);
+    EXPECT_EQ(m_tray->actionStatus(13), ORVANTA_CMN::ActionNotStarted);
+    EXPECT_EQ(m_tray->currentRunningIndex(), KV_COMMON::ITestActionTray::INVALID_INDEX);
+
+    const auto first = makeTest(KV_COMMON::BaseOilsMethod::methodDescription(), KV_COMMON::SerializePreheat, L"A");
+    const auto second = makeTest(KV_COMMON::DieselFuelsMethod::methodDescription(), KV_COMMON::NoPreheat, L"B");
+    EXPECT_FALSE(m_tray->insertAction(first, 14, false));
+    ASSERT_TRUE(m_tray->insertAction(first, 2, false));
+    EXPECT_EQ(m_tray->getAction(2), first);
+    EXPECT_EQ(first->getContext(), L"0,2,255");
+
+    // Inserted before position 1: the test at 2 moves on to 3 and is renumbered.
+    ASSERT_TRUE(m_tray->insertAction(second, 1, true));
+    EXPECT_EQ(m_tray->getAction(1), second);
+    EXPECT_EQ(m_tray->getAction(3), first);
+    EXPECT_EQ(first->getContext(), L"0,3,255");
+    ASSERT_TRUE(m_tray->removeAction(1, true));
+    EXPECT_EQ(m_tray->getAction(2), first);
+    EXPECT_EQ(first->getContext(), L"0,2,255");
+    EXPECT_FALSE(m_tray->removeAction(14, false));
+
+    auto& preheat = dynamic_cast<KV_COMMON::IPreheatableCollection&>(*m_tray);
+    EXPECT_FALSE(preheat.preheatEnabled(2));
+    preheat.enablePreheatAll();
+    EXPECT_TRUE(preheat.preheatEnabled(2));
+    EXPECT_FALSE(preheat.preheatEnabled(0));
+    preheat.disablePreheat(2);
+    EXPECT_FALSE(preheat.preheatEnabled(2));
+    EXPECT_TRUE(m_tray->modifiablePosition(2));
+}
+
+TEST_F(TestActionTrayTest, TrayRunsEndToEndWithServiceActionsAndPauses) {
+    const auto noPreheat = makeTest(KV_COMMON::BaseOilsMethod::methodDescription(), KV_COMMON::NoPreheat, L"S0");
+    const auto serialized = makeTest(KV_COMMON::DieselFuelsMethod::methodDescription(), KV_COMMON::SerializePreheat, L"S1");
+    const auto maximum =
+        makeTest(KV_COMMON::FormulatedOilsMethod::methodDescription(), KV_COMMON::PreheatForMaximumTime, L"S3");
+    ASSERT_TRUE(m_tray->insertAction(noPreheat, 0, false));
+    ASSERT_TRUE(m_tray->insertAction(serialized, 1, false));
+    ASSERT_TRUE(m_tray->insertAction(maximum, 3, false));
+
+    ASSERT_TRUE(m_tray->start(std::make_shared<PausingWatcher>(m_log, *m_tray),
+                              std::make_shared<LoggingThreadWatcher>(m_log)));
+    EXPECT_FALSE(m_tray->start(nullptr, nullptr));
+
+    // The pause asked for while the first service action ran comes after the first test.
+    ASSERT_TRUE(m_log.waitFor(L"pause 1"));
+    std::vector<std::wstring> trace = m_rig->link().trace();
+    EXPECT_EQ(trace, (std::vector<std::wstring>{L"HM", L"PP", L"PP", L"SM", L"SP", L"TS", L"AT", L"SD", L"SP", L"TS",
+                                                L"AT", L"SD", L"SW", L"WP"}));
+    EXPECT_FALSE(m_tray->pausePending());
+    EXPECT_TRUE(m_tray->paused());
+    EXPECT_FALSE(m_rig->driver().busy(kTube));
+    const std::vector<std::wstring> begins = m_log.eventsStartingWith(L"begin ");
+    ASSERT_FALSE(begins.empty());
+    EXPECT_EQ(begins.front(), L"begin 0,0,255");
+
+    m_tray->resume();
+    // Firmware above 1.12 with "End Of Tray Pause" set pauses after the last position.
+    ASSERT_TRUE(m_log.waitFor(L"pause 14"));
+    EXPECT_FALSE(m_rig->driver().busy(kTube));
+    m_tray->resume();
+    ASSERT_TRUE(m_log.waitFor(L"thread finish"));
+    EXPECT_FALSE(m_rig->driver().busy(kTube));
+    EXPECT_EQ(m_log.count(L"busy 1 0"), 3u);
+
+    trace = m_rig->link().trace();
+    EXPECT_EQ(countOf(trace, L"HM"), 1u);
+    EXPECT_EQ(countOf(trace, L"SM"), 3u);
+    // The serialized preheat of the second test starts after the first test; the empty position
+    // before the third test moves the tray there and starts that test's preheat, now serialized.
+    EXPECT_EQ(countOf(trace, L"PH"), 2u);
+    EXPECT_GT(indexOf(trace, L"PH"), indexOf(trace, L"WP"));
+    EXPECT_LT(indexOf(trace, L"PH"), indexOf(trace, L"SM", 1));
+    EXPECT_EQ(countOf(trace, L"PM"), 1u);
+    EXPECT_GT(indexOf(trace, L"PM"), indexOf(trace, L"WP", 1));
+    EXPECT_LT(indexOf(trace, L"PH", 1), indexOf(trace, L"SM", 2));
+    std::wstring move;
+    for (const std::wstring& line : m_rig->link().sent()) {
+        if (traceEntry(line, 1) == L"PM")
+            move = line;
+    }
+    EXPECT_EQ(move, L"/0CPM000200\r");
+    EXPECT_EQ(preheatType(*maximum)->getValue(), KV_COMMON::SerializePreheat);
+    // Each position's preheat parameters go ahead of it, the first test's at the start.
+    EXPECT_EQ(countOf(trace, L"PP"), 15u);
+
+    std::vector<std::uint8_t> positions;
+    for (const auto& sample : archived())
+        positions.push_back(sample->sampleIndex());
+    EXPECT_EQ(positions, (std::vector<std::uint8_t>{0, 1, 3}));
+    // The list is reset for the next run.
+    EXPECT_EQ(m_tray->actionStatus(0), ORVANTA_CMN::ActionNotStarted);
+    EXPECT_NE(m_tray->getAction(0), noPreheat);
+}
+
+TEST_F(TestActionTrayTest, EndOfTrayPauseFollowsFirmwareAndSetting) {
+    struct Case {
+        double firmware;
+        bool setting;
+        bool pauses;
+    };
+    for (const Case& c : {Case{1.12, false, true}, Case{1.16, false, false}, Case{1.16, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.firmware) + (c.setting ? " pause set" : " pause not set"));
+        makeRig(c.firmware, c.setting);
+        const std::size_t finishes = m_log.count(L"thread finish");
+        const std::size_t pauses = m_log.count(L"pause 14");
+        ASSERT_TRUE(m_tray->start(nullptr, std::make_shared<LoggingThreadWatcher>(m_log)));
+        if (c.pauses) {
+            ASSERT_TRUE(m_log.waitFor(L"pause 14", pauses + 1));
+            m_tray->resume();
+        }
+        ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
+        EXPECT_EQ(m_log.count(L"pause 14"), pauses + (c.pauses ? 1 : 0));
+        const auto trace = m_rig->link().trace();
+        EXPECT_EQ(countOf(trace, L"HM"), 1u);
+        EXPECT_EQ(countOf(trace, L"SM"), 0u);
+    }
+}
+
+} // namespace
