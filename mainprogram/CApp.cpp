@@ -2,7 +2,11 @@
 
 #include "appcore/InstrumentManager.h"
 #include "framework/InterimPortManager.h"
+#include "mainprogram/CAboutDlg.h"
 #include "mainprogram/CMainFrame.h"
+#include "mainprogram/CSplashWnd.h"
+#include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/ResourceHandles.h"
 #include "mainprogram/SingleInstanceChannel.h"
 #include "mainprogram/common/CViscoException.h"
 #include "mainprogram/common/InvalidException.h"
@@ -14,6 +18,7 @@
 #include "platform/system/TimerResolution.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
+#include "utilities/HVXExceptionLogger.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -46,11 +51,23 @@ constexpr UINT kKeyE = 0x45;
 
 } // namespace
 
-CApp::CApp() : CWinApp(platform::resources::loadString(nullptr, IDS_APP_TITLE)) {}
+CApp::CApp() : CWinApp(platform::resources::loadString(nullptr, IDS_APP_TITLE)) {
+    onCommand(ID_APP_ABOUT, [this] {
+        PushResourceHandle();
+        struct Pop {
+            ~Pop() { PopResourceHandle(); }
+        } pop;
+        CAboutDlg about(m_pMainWnd);
+        about.DoModal();
+    });
+}
 
 CApp::~CApp() = default;
 
 bool CApp::InitInstance() {
+    // Before any library asks for the logger: it takes the sink over when it is made.
+    HVXCMN::InitializeAppExcptnLogger(ExceptionLogFile::shared());
+
     const char* quit = std::getenv("ORVANTA_TEST_QUIT_ON_ACTIVATE");
     m_quitOnActivate = quit && *quit;
 
@@ -65,6 +82,7 @@ bool CApp::InitInstance() {
 
     platform::clock::beginTimerPeriod(kTimerResolutionMs);
     m_timerPeriodSet = true;
+    CSplashWnd::EnableSplashScreen(true);
 
     if (!m_instanceChannel->registerClass([this] { activateMainWindow(); }))
         return false;
@@ -84,6 +102,7 @@ bool CApp::InitInstance() {
     }
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    m_frameReady = true;
     if (m_activationPending)
         activateMainWindow();
     return true;
@@ -117,6 +136,8 @@ int CApp::ExitInstance() {
 }
 
 bool CApp::PreTranslateMessage(MSG& msg) {
+    if (CSplashWnd::PreTranslateAppMessage(msg))
+        return true;
     const bool routed = msg.wParam == kKeyE || msg.wParam == VK_TAB || msg.wParam == VK_F4;
     if (msg.message == WM_KEYDOWN && routed && GetKeyState(VK_CONTROL) < 0 && m_pMainWnd) {
         // The frame moves the focus to the error monitor (E), to the next MDI child (Tab) or closes
@@ -152,8 +173,10 @@ LRESULT CApp::ProcessWndProcException(std::exception_ptr error, const MSG& msg) 
 }
 
 void CApp::activateMainWindow() {
-    if (!m_pMainWnd || !m_pMainWnd->widget()) {
-        m_activationPending = true; // asked while the frame is being made
+    if (!m_frameReady || !m_pMainWnd || !m_pMainWnd->widget()) {
+        // Asked while the frame is being made (its creation waits for the database thread, and
+        // answers the second start meanwhile): done once the frame is shown.
+        m_activationPending = true;
         return;
     }
     m_activationPending = false;
@@ -167,6 +190,10 @@ void CApp::activateMainWindow() {
         front = frame;
     front->raise();
     front->activateWindow();
-    if (m_quitOnActivate)
+    if (m_quitOnActivate) {
+        // A message box of the start (no database, say) is answered first, as a person would.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
         m_pMainWnd->DestroyWindow(); // the frame's end ends the program
+    }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // The main program's application object, one per process. It refuses a second running copy (the
-// second start brings the running copy's window forward and ends with 0), asks for the 1 ms timer
-// resolution, takes the user's locale, makes sure the application core can be loaded, creates and
-// shows the main frame, routes Control+E, Control+Tab and Control+F4 to the frame, hands
-// CViscoException objects that escape a message handler to the error monitor, and at exit shuts
-// the instrument manager and the ports down. GUI thread.
+// second start brings the running copy's window forward and ends with 0), installs the exception
+// log for the worker threads of the newer libraries, asks for the 1 ms timer resolution, enables the
+// splash screen, takes the user's locale, makes sure the application core can be loaded, creates
+// and shows the main frame, routes Control+E, Control+Tab and Control+F4 to the frame (a click or
+// key first takes the splash screen away), runs the About dialog, hands CViscoException objects
+// that escape a message handler to the error monitor, and at exit shuts the instrument manager and
+// the ports down. GUI thread.
 //
 // For tests of the whole program: when the environment variable ORVANTA_TEST_QUIT_ON_ACTIVATE is set
 // (to anything but empty), a running copy closes its main frame, and so ends with 0, once a second
@@ -48,5 +50,6 @@ private:
     bool m_timerPeriodSet = false;
     bool m_coreReached = false;
     bool m_activationPending = false;
+    bool m_frameReady = false; // the frame is made and shown
     bool m_quitOnActivate = false;
 };

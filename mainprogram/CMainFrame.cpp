@@ -1,5 +1,762 @@
 #include "mainprogram/CMainFrame.h"
 
-CMainFrame::CMainFrame() = default;
+#include "appcore/Action.h"
+#include "appcore/Analysis.h"
+#include "appcore/AnalysisArchive.h"
+#include "appcore/AnalysisManager.h"
+#include "appcore/ArchiveManager.h"
+#include "appcore/CChildFrame.h"
+#include "appcore/ChildFrameFromWindow.h"
+#include "appcore/ErrorArchive.h"
+#include "appcore/InstrumentArchive.h"
+#include "appcore/InstrumentManager.h"
+#include "appcore/SecurityManager.h"
+#include "appcore/UserInterfaceClient.h"
+#include "appcore/ViscometerGroup.h"
+#include "appcore/ViscometerInstrument.h"
+#include "framework/InterimSecurityManager.h"
+#include "mainprogram/CExceptionMonitor.h"
+#include "mainprogram/CReportHeaderDlg.h"
+#include "mainprogram/CSplashWnd.h"
+#include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/HelpTopic.h"
+#include "mainprogram/ResourceHandles.h"
+#include "mainprogram/RunningActions.h"
+#include "mainprogram/common/ActionException.h"
+#include "mainprogram/common/ArchiveException.h"
+#include "mainprogram/common/ExceptionInfo.h"
+#include "mainprogram/common/InvalidException.h"
+#include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CWaitCursor.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceLoader.h"
+#include "platform/ui/ShellOpen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <locale>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Posted by an action thread that has ended; private to the frame.
+constexpr ui::UINT kActionEndedMessage = ui::WM_APP + 0x100;
+
+constexpr ui::UINT IDS_NUMBERED = 193;        // "&%d %s"
+constexpr ui::UINT IDS_NUMBERED_PAIR = 194;   // "&%d %s : %s"
+constexpr ui::UINT IDS_LOW_DISK_SPACE = 265;
+constexpr ui::UINT IDS_NO_DATABASE = 266;
+constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
+constexpr ui::UINT IDS_SERVICE_MENU = 325;
+constexpr ui::UINT IDS_ANALYSES_MENU = 326;
+constexpr ui::UINT IDS_VIEW_ANALYSIS = 327;
+constexpr ui::UINT IDS_CONFIGURE_ANALYSIS = 328;
+constexpr ui::UINT IDS_REPORT_TITLE = 329;
+constexpr ui::UINT IDS_SAVE_CONFIGURATION = 332;
+constexpr ui::UINT IDS_FOLDER_NOT_FOUND = 361;
+constexpr ui::UINT IDS_FOLDER_DENIED = 362;
+constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
+constexpr ui::UINT IDS_TECHNICIAN = 364;
+constexpr ui::UINT IDS_MANAGER = 365;
+constexpr ui::UINT IDS_SERVICE = 366;
+
+constexpr int kTechnicianLevel = 10;
+constexpr int kManagerLevel = 50;
+constexpr int kServiceLevel = 100;
+constexpr wchar_t kNobody[] = L"Unknown";
+constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
+constexpr wchar_t kServiceFolder[] = L"Service/";
+// Help page of the frame (and of everything that has none of its own).
+constexpr wchar_t kFrameHelpPage[] = L"Working_with_instrument_groups.htm";
+
+// The key-down messages that the application object forwards carry all ones in repeat and flags.
+constexpr ui::UINT kRoutedKeyField = 0xFFFF;
+constexpr ui::UINT kKeyE = 0x45;
+
+// What a shell result above this means: the folder was opened.
+constexpr int kShellSuccessAbove = 32;
+
+std::wstring load(ui::UINT id) {
+    return ui::loadResourceString(id);
+}
+
+std::wstring format(const std::wstring& pattern, int number, const std::wstring& text) {
+    return platform::format::formatW(std::locale::classic(), pattern, number, text);
+}
+
+std::wstring format(const std::wstring& pattern, int number, const std::wstring& text, const std::wstring& more) {
+    return platform::format::formatW(std::locale::classic(), pattern, number, text, more);
+}
+
+// The main program's strings while a module may have switched the resource module.
+class ProgramResources {
+public:
+    ProgramResources() { PushResourceHandle(); }
+    ProgramResources(const ProgramResources&) = delete;
+    ProgramResources& operator=(const ProgramResources&) = delete;
+    ~ProgramResources() { PopResourceHandle(); }
+};
+
+ui::CMenu* menuOf(ui::HMENU handle) {
+    return ui::CMenu::IsMenu(handle) ? ui::CMenu::FromHandle(handle) : nullptr;
+}
+
+// A Configure or Service action of an instrument, or null at the end of its list.
+Action* createInstrumentAction(ViscometerInstrument& instrument, bool configure, int index) {
+    return configure ? instrument.createConfigAction(index) : instrument.createServiceAction(index);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() {
+    onMessage(kDeferredStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        deferredStart();
+        return 0;
+    });
+    onMessage(kPerformCreationMessage, [](ui::WPARAM, ui::LPARAM lParam) -> ui::LRESULT {
+        auto* client = reinterpret_cast<UserInterfaceClient*>(lParam);
+        return client ? client->performCreation() : 0;
+    });
+    onMessage(kLoadResourcesMessage, [](ui::WPARAM, ui::LPARAM lParam) -> ui::LRESULT {
+        auto* client = reinterpret_cast<UserInterfaceClient*>(lParam);
+        return client ? client->loadResources() : 0;
+    });
+    onMessage(kActionEndedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        onActionThreadEnded();
+        return 0;
+    });
+    onMessage(ui::WM_ENDSESSION, [this](ui::WPARAM ending, ui::LPARAM) -> ui::LRESULT {
+        if (ending)
+            abortTraysAtEndOfSession();
+        return 0;
+    });
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowHelpTopic(kFrameHelpPage);
+        return 1;
+    });
+
+    onCommand(ID_VIEW_INSTRUMENT, [this] { viewInstrument(); });
+    onCommand(ID_POLL_INSTRUMENTS, [] {
+        ui::CWaitCursor wait;
+        GetInstrumentManager()->pollForInstruments();
+    });
+    onCommand(ID_LOG_IN, [this] {
+        GetSecurityManager()->logIn();
+        OnUpdateFrameTitle(true);
+    });
+    onCommand(ID_CHANGE_PASSWORD, [] { GetSecurityManager()->changePassword(); });
+    onCommand(ID_UPDATE_USERS, [] { GetSecurityManager()->updateUserList(); });
+    onCommand(ID_LOG_OUT, [this] {
+        GetSecurityManager()->logOut();
+        OnUpdateFrameTitle(true);
+    });
+    onCommand(ID_SAVE_LAYOUT, [] {
+        ui::CWaitCursor wait;
+        GetInstrumentManager()->saveWindowLayout();
+        GetAnalysisManager()->saveWindowLayout();
+    });
+    onCommand(ID_RESTORE_LAYOUT, [this] { restoreWindowLayout(); });
+    onCommand(ID_SERVICE_FOLDER, [this] { openServiceFolder(); });
+    onCommand(ID_SAVE_GROUP_SETTINGS, [this] { saveGroupSettings(); });
+    onCommand(ui::ID_HELP, [this] { showContextHelp(); });
+
+    auto loggedIn = [](ui::CCmdUI& cmd) { cmd.Enable(GetSecurityManager()->getUserName() != kNobody); };
+    auto aboveTechnician = [](ui::CCmdUI& cmd) { cmd.Enable(GetSecurityManager()->getUserLevel() > kTechnicianLevel); };
+    onUpdateCommand(ID_CHANGE_PASSWORD, loggedIn);
+    onUpdateCommand(ID_LOG_OUT, loggedIn);
+    onUpdateCommand(ID_UPDATE_USERS, aboveTechnician);
+    onUpdateCommand(ID_SAVE_LAYOUT, aboveTechnician);
+
+    const ui::UINT lastServiceCommand = kFirstServiceCommand + kMaxInstrumentEntry;
+    onCommandRange(kFirstConfigureCommand, lastServiceCommand, [this](ui::UINT id) { runInstrumentAction(id); });
+    onUpdateCommandRange(kFirstConfigureCommand, lastServiceCommand,
+                         [this](ui::CCmdUI& cmd) { cmd.Enable(m_instrumentCommands.count(cmd.m_nID) > 0); });
+    onCommand(ID_REPORT_TITLE, [this] { runReportTitle(); });
+    onCommand(ID_VIEW_ANALYSIS, [this] { viewAnalysis(); });
+    const ui::UINT lastConfigureAnalysis = kFirstConfigureAnalysisCommand + kMaxAnalysisIndex;
+    const ui::UINT lastSaveAnalysis = kFirstSaveAnalysisCommand + kMaxAnalysisIndex;
+    onCommandRange(kFirstConfigureAnalysisCommand, lastConfigureAnalysis,
+                   [this](ui::UINT id) { configureAnalysis(id); });
+    onCommandRange(kFirstSaveAnalysisCommand, lastSaveAnalysis,
+                   [this](ui::UINT id) { saveAnalysisConfiguration(id); });
+    auto listedAnalysis = [this](ui::CCmdUI& cmd) { cmd.Enable(m_analysisCommands.count(cmd.m_nID) > 0); };
+    onUpdateCommandRange(kFirstConfigureAnalysisCommand, lastConfigureAnalysis, listedAnalysis);
+    onUpdateCommandRange(kFirstSaveAnalysisCommand, lastSaveAnalysis, listedAnalysis);
+}
 
 CMainFrame::~CMainFrame() = default;
+
+std::optional<QRect> CMainFrame::restoredGeometry(const QSize& desktop) {
+    if (desktop.width() > kRestoredWidth - 1 && desktop.height() > kRestoredHeight - 1)
+        return QRect(kRestoredLeft, kRestoredTop, kRestoredWidth, kRestoredHeight);
+    return std::nullopt;
+}
+
+std::wstring CMainFrame::levelWord(int level) {
+    ProgramResources resources;
+    switch (level) {
+    case kTechnicianLevel:
+        return load(IDS_TECHNICIAN);
+    case kManagerLevel:
+        return load(IDS_MANAGER);
+    case kServiceLevel:
+        return load(IDS_SERVICE);
+    default:
+        return {};
+    }
+}
+
+// --- Creation and the deferred start ---
+
+int CMainFrame::OnCreate() {
+    if (CMDIFrameWnd::OnCreate() == -1)
+        return -1;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (const auto geometry = restoredGeometry(screen->availableGeometry().size()))
+            widget()->setGeometry(*geometry);
+    }
+    m_exceptionLog = ExceptionLogFile::shared();
+    m_actions = std::make_unique<RunningActions>(
+        [window = GetSafeHwnd()] { platform::messages::postMessage(window, kActionEndedMessage, 0, 0); },
+        m_exceptionLog);
+
+    // The frame does without an error monitor when its bar cannot be made.
+    auto monitor = std::make_unique<CExceptionMonitor>();
+    if (monitor->Create(this))
+        m_monitor = std::move(monitor);
+
+    m_instrumentMonitorIndex = GetInstrumentManager()->addMonitor(this);
+    m_analysisMonitorIndex = GetAnalysisManager()->addMonitor(this);
+    // The menus and the monitor's buttons for the groups known so far.
+    GetInstrumentManager()->notifyMonitors();
+    GetArchiveManager()->startDatabaseThread();
+    PostMessage(kDeferredStartMessage);
+    OnUpdateFrameTitle(true);
+    CSplashWnd::ShowSplashScreen(this);
+    return 0;
+}
+
+void CMainFrame::deferredStart() {
+    ArchiveManager* archives = GetArchiveManager();
+    if (!archives->databaseExists()) {
+        std::wstring text;
+        {
+            ProgramResources resources;
+            text = load(IDS_NO_DATABASE);
+        }
+        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+        return; // only the static menus: the user can still close the program
+    }
+    GetErrorArchive()->upgradeErrorTable();
+    GetInstrumentManager()->pollForInstruments();
+    rebuildAnalysesMenu();
+    restoreWindowLayout();
+    if (archives->checkDiskSpace())
+        reportLowDiskSpace();
+}
+
+void CMainFrame::reportLowDiskSpace() {
+    ExceptionInfo info;
+    {
+        ProgramResources resources;
+        info.reason = load(IDS_LOW_DISK_SPACE);
+    }
+    info.level = 0;
+    info.instrumentType = kMiscellaneousType;
+    // No instrument and not stored: it shows on the monitor's General button only.
+    ArchiveException report(info);
+    GetInstrumentManager()->reportError(&report);
+}
+
+// --- Title ---
+
+void CMainFrame::OnUpdateFrameTitle(bool addToTitle) {
+    CMDIFrameWnd::OnUpdateFrameTitle(addToTitle);
+    updateUserTitle();
+}
+
+void CMainFrame::updateUserTitle() {
+    if (!IsWindow())
+        return;
+    std::wstring title = GetWindowText();
+    if (const auto cut = title.find(L" ("); cut != std::wstring::npos && cut > 0)
+        title.resize(cut);
+    try {
+        SecurityManager* security = GetSecurityManager();
+        title += L" (" + security->getUserName() + L" : " + levelWord(security->getUserLevel()) + L" )";
+    } catch (const InvalidException&) {
+        // Without the core there is no user to show.
+    }
+    SetWindowText(title);
+    // The newer libraries' windows follow the user too.
+    ClientSideSecurityManager()->notifySecurityClients();
+}
+
+// --- Monitors ---
+
+void CMainFrame::onError(ExceptionInfo*) {}
+
+void CMainFrame::onArrayChanged(ViscometerGroupArray*) {
+    rebuildInstrumentMenus();
+}
+
+void CMainFrame::onAnalysisListChanged() {
+    rebuildAnalysesMenu();
+}
+
+void CMainFrame::removeMonitors() {
+    try {
+        if (m_instrumentMonitorIndex >= 0)
+            GetInstrumentManager()->removeMonitor(std::exchange(m_instrumentMonitorIndex, -1));
+        if (m_analysisMonitorIndex >= 0)
+            GetAnalysisManager()->removeMonitor(std::exchange(m_analysisMonitorIndex, -1));
+    } catch (const InvalidException&) {
+    }
+}
+
+// --- The dynamic menus ---
+
+void CMainFrame::destroyMenu(ui::HMENU& menu) {
+    if (ui::CMenu::IsMenu(menu)) {
+        ui::CMenu owner;
+        owner.Attach(menu); // destroyed with the owner
+    }
+    menu = nullptr;
+}
+
+int CMainFrame::detachDynamicMenus() {
+    ui::CMenu* bar = GetMenu();
+    if (!bar)
+        return 0;
+    const std::wstring dynamic[] = {load(IDS_ANALYSES_MENU), load(IDS_CONFIGURE_MENU), load(IDS_SERVICE_MENU)};
+    int lastNamed = 0;
+    for (int position = 0; position < bar->GetMenuItemCount();) {
+        std::wstring text;
+        bar->GetMenuString(ui::UINT(position), text, ui::MF_BYPOSITION);
+        if (std::find(std::begin(dynamic), std::end(dynamic), text) != std::end(dynamic)) {
+            bar->RemoveMenu(ui::UINT(position), ui::MF_BYPOSITION);
+            continue;
+        }
+        // Items without a text (the buttons of a maximised child) do not count.
+        if (!text.empty())
+            lastNamed = position;
+        ++position;
+    }
+    return lastNamed;
+}
+
+void CMainFrame::rebuildInstrumentMenus() {
+    ProgramResources resources;
+    ui::CMenu configure;
+    ui::CMenu service;
+    configure.CreatePopupMenu();
+    service.CreatePopupMenu();
+    m_instrumentCommands.clear();
+    int configureNumber = 0;
+    int serviceNumber = 0;
+    const std::wstring numbered = load(IDS_NUMBERED);
+    const std::wstring numberedPair = load(IDS_NUMBERED_PAIR);
+
+    // Adds the instrument's actions of one kind as a sub-menu of the group's; true when it has any.
+    auto addActions = [&](ViscometerInstrument& instrument, bool isConfigure, int g, int k, const std::wstring& title,
+                          ui::CMenu& groupMenu, int& number) {
+        const ui::UINT firstCommand = isConfigure ? kFirstConfigureCommand : kFirstServiceCommand;
+        ui::CMenu menu;
+        menu.CreatePopupMenu();
+        // The running numbers grow by the instrument's index before its entries.
+        number += k;
+        int added = 0;
+        for (int i = 0; number <= kMaxInstrumentEntry; ++i) {
+            std::unique_ptr<Action> action;
+            try {
+                action.reset(createInstrumentAction(instrument, isConfigure, i));
+            } catch (const CViscoException&) {
+                break;
+            }
+            if (!action)
+                break;
+            const ui::UINT command = firstCommand + ui::UINT(number);
+            menu.AppendMenu(ui::MF_STRING, command, format(numbered, i + 1, action->getDescription()) + L"...");
+            m_instrumentCommands[command] = unsigned(g) | unsigned(k) << 8 | unsigned(i) << 16;
+            ++number;
+            ++added;
+        }
+        if (added == 0)
+            return false;
+        groupMenu.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(menu.Detach()), title);
+        return true;
+    };
+
+    InstrumentManager* manager = GetInstrumentManager();
+    for (int g = 0;; ++g) {
+        ViscometerGroup* group = nullptr;
+        try {
+            group = manager->getGroup(g);
+        } catch (const InvalidException&) {
+            break;
+        }
+        const std::wstring groupTitle = format(numberedPair, g + 1, group->getType(), group->getPort());
+        ui::CMenu groupConfigure;
+        ui::CMenu groupService;
+        groupConfigure.CreatePopupMenu();
+        groupService.CreatePopupMenu();
+        bool hasConfigure = false;
+        bool hasService = false;
+        for (int k = 0;; ++k) {
+            ViscometerInstrument* instrument = nullptr;
+            try {
+                instrument = group->getViscometerInstrument(k);
+            } catch (const ActionException&) {
+                continue; // an instrument that cannot be used now
+            } catch (const InvalidException&) {
+                break;
+            }
+            if (!instrument)
+                continue;
+            const std::wstring name = instrument->getName();
+            const std::wstring title = name.empty()
+                                           ? format(numbered, k + 1, instrument->getDisplayName())
+                                           : format(numberedPair, k + 1, instrument->getDisplayName(), name);
+            hasConfigure |= addActions(*instrument, true, g, k, title, groupConfigure, configureNumber);
+            hasService |= addActions(*instrument, false, g, k, title, groupService, serviceNumber);
+        }
+        if (hasConfigure)
+            configure.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupConfigure.Detach()), groupTitle);
+        if (hasService)
+            service.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupService.Detach()), groupTitle);
+    }
+
+    ui::CMenu* bar = GetMenu();
+    int position = detachDynamicMenus();
+    destroyMenu(m_configureMenu);
+    destroyMenu(m_serviceMenu);
+    if (bar) {
+        if (ui::CMenu* analyses = menuOf(m_analysesMenu)) {
+            bar->InsertMenu(ui::UINT(position - 1), ui::MF_BYPOSITION | ui::MF_POPUP,
+                            reinterpret_cast<ui::UINT_PTR>(analyses->GetSafeHmenu()), load(IDS_ANALYSES_MENU));
+            ++position;
+        }
+        if (configure.GetMenuItemCount() > 0) {
+            m_configureMenu = configure.Detach();
+            bar->InsertMenu(ui::UINT(position - 1), ui::MF_BYPOSITION | ui::MF_POPUP,
+                            reinterpret_cast<ui::UINT_PTR>(m_configureMenu), load(IDS_CONFIGURE_MENU));
+            ++position;
+        }
+        if (service.GetMenuItemCount() > 0) {
+            m_serviceMenu = service.Detach();
+            bar->InsertMenu(ui::UINT(position - 1), ui::MF_BYPOSITION | ui::MF_POPUP,
+                            reinterpret_cast<ui::UINT_PTR>(m_serviceMenu), load(IDS_SERVICE_MENU));
+        }
+    }
+    DrawMenuBar();
+}
+
+void CMainFrame::rebuildAnalysesMenu() {
+    ProgramResources resources;
+    ui::CMenu analyses;
+    analyses.CreatePopupMenu();
+    analyses.AppendMenu(ui::MF_STRING, ID_VIEW_ANALYSIS, load(IDS_VIEW_ANALYSIS));
+    analyses.AppendMenu(ui::MF_SEPARATOR);
+    analyses.AppendMenu(ui::MF_STRING, ID_REPORT_TITLE, load(IDS_REPORT_TITLE));
+    ui::CMenu configureAnalysis;
+    ui::CMenu saveConfiguration;
+    configureAnalysis.CreatePopupMenu();
+    saveConfiguration.CreatePopupMenu();
+    m_analysisCommands.clear();
+
+    AnalysisManager* manager = GetAnalysisManager();
+    int listed = 0;
+    for (int d = 0; d <= kMaxAnalysisIndex; ++d) {
+        Analysis* analysis = nullptr;
+        try {
+            analysis = manager->getAnalysis(d);
+        } catch (const InvalidException&) {
+            break;
+        }
+        const std::wstring text = analysis->GetName() + L"...";
+        configureAnalysis.AppendMenu(ui::MF_STRING, kFirstConfigureAnalysisCommand + ui::UINT(d), text);
+        saveConfiguration.AppendMenu(ui::MF_STRING, kFirstSaveAnalysisCommand + ui::UINT(d), text);
+        m_analysisCommands[kFirstConfigureAnalysisCommand + ui::UINT(d)] = d;
+        m_analysisCommands[kFirstSaveAnalysisCommand + ui::UINT(d)] = d;
+        ++listed;
+    }
+    if (listed > 0) {
+        analyses.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(configureAnalysis.Detach()),
+                            load(IDS_CONFIGURE_ANALYSIS));
+        analyses.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(saveConfiguration.Detach()),
+                            load(IDS_SAVE_CONFIGURATION));
+    }
+
+    ui::CMenu* bar = GetMenu();
+    const int position = detachDynamicMenus();
+    destroyMenu(m_analysesMenu);
+    if (bar) {
+        m_analysesMenu = analyses.Detach();
+        bar->InsertMenu(ui::UINT(position - 1), ui::MF_BYPOSITION | ui::MF_POPUP,
+                        reinterpret_cast<ui::UINT_PTR>(m_analysesMenu), load(IDS_ANALYSES_MENU));
+        int next = position + 1;
+        if (ui::CMenu* configure = menuOf(m_configureMenu)) {
+            bar->InsertMenu(ui::UINT(position), ui::MF_BYPOSITION | ui::MF_POPUP,
+                            reinterpret_cast<ui::UINT_PTR>(configure->GetSafeHmenu()), load(IDS_CONFIGURE_MENU));
+            next = position + 2;
+        }
+        if (ui::CMenu* service = menuOf(m_serviceMenu))
+            bar->InsertMenu(ui::UINT(next - 1), ui::MF_BYPOSITION | ui::MF_POPUP,
+                            reinterpret_cast<ui::UINT_PTR>(service->GetSafeHmenu()), load(IDS_SERVICE_MENU));
+    }
+    DrawMenuBar();
+}
+
+std::optional<unsigned> CMainFrame::instrumentCommandCode(ui::UINT command) const {
+    const auto found = m_instrumentCommands.find(command);
+    if (found == m_instrumentCommands.end())
+        return std::nullopt;
+    return found->second;
+}
+
+// --- Commands of the dynamic menus ---
+
+void CMainFrame::runInstrumentAction(ui::UINT command) {
+    // Once closing has begun nothing new starts.
+    if (!m_actions || m_actions->closing())
+        return;
+    const auto code = instrumentCommandCode(command);
+    if (!code)
+        return;
+    const bool configure = command < kFirstServiceCommand;
+    std::unique_ptr<Action> action;
+    try {
+        ViscometerInstrument* instrument = GetInstrumentManager()->getInstrument(int(*code & 0xFF), int((*code >> 8) & 0xFF));
+        action.reset(createInstrumentAction(*instrument, configure, int(*code >> 16)));
+    } catch (const CViscoException&) {
+        return; // the group or instrument has gone since the menu was built
+    }
+    if (!action || !action->edit())
+        return;
+    m_actions->start(std::move(action));
+}
+
+int CMainFrame::runningActionCount() const {
+    return m_actions ? m_actions->count() : 0;
+}
+
+void CMainFrame::runReportTitle() {
+    ProgramResources resources;
+    CReportHeaderDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CMainFrame::viewAnalysis() {
+    std::wstring library;
+    std::wstring type;
+    std::wstring configuration;
+    bool viewExisting = false;
+    AnalysisManager* manager = GetAnalysisManager();
+    if (!manager->chooseAnalysis(library, type, configuration, viewExisting))
+        return;
+    manager->openAnalysis(library, type, configuration, viewExisting);
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::configureAnalysis(ui::UINT command) {
+    const auto found = m_analysisCommands.find(command);
+    if (found == m_analysisCommands.end())
+        return;
+    try {
+        Analysis* analysis = GetAnalysisManager()->getAnalysis(found->second);
+        std::unique_ptr<Action> action(analysis->CreateConfigAction(0));
+        if (action)
+            action->edit(); // the plug-in takes its new settings on itself
+    } catch (const InvalidException&) {
+        rebuildAnalysesMenu();
+    }
+}
+
+void CMainFrame::saveAnalysisConfiguration(ui::UINT command) {
+    const auto found = m_analysisCommands.find(command);
+    if (found == m_analysisCommands.end())
+        return;
+    try {
+        Analysis* analysis = GetAnalysisManager()->getAnalysis(found->second);
+        GetAnalysisArchive()->saveConfigurationAs(analysis);
+    } catch (const CViscoException&) {
+        rebuildAnalysesMenu();
+    }
+}
+
+// --- Static commands ---
+
+void CMainFrame::viewInstrument() {
+    try {
+        const int index = GetInstrumentArchive()->chooseGroup(nullptr);
+        if (index >= 0)
+            GetInstrumentManager()->viewGroup(index);
+    } catch (const CViscoException&) {
+        // The set of groups may have changed.
+        rebuildInstrumentMenus();
+    }
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::saveGroupSettings() {
+    try {
+        GetInstrumentArchive()->saveGroupSettingsAs(nullptr);
+    } catch (const CViscoException&) {
+        rebuildInstrumentMenus();
+    }
+}
+
+void CMainFrame::restoreWindowLayout() {
+    {
+        ui::CWaitCursor wait;
+        GetAnalysisManager()->restoreWindowLayout();
+        GetInstrumentManager()->restoreWindowLayout();
+    }
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::openServiceFolder() {
+    const std::wstring folder = GetArchiveManager()->getArchiveDirectory() + kServiceFolder;
+    const int result = ui::shellOpenFolder(std::filesystem::path(folder));
+    if (result > kShellSuccessAbove)
+        return;
+    ui::UINT message = IDS_FOLDER_NOT_OPENED;
+    if (result == ui::kShellFileNotFound || result == ui::kShellPathNotFound)
+        message = IDS_FOLDER_NOT_FOUND;
+    else if (result == ui::kShellAccessDenied)
+        message = IDS_FOLDER_DENIED;
+    std::wstring pattern;
+    {
+        ProgramResources resources;
+        pattern = load(message);
+    }
+    MessageBox(platform::format::formatW(std::locale::classic(), pattern, folder), {}, ui::MB_OK);
+}
+
+void CMainFrame::showContextHelp() {
+    // The window in front answers with its own page, or passes the request on to the frame.
+    if (ui::CMDIChildWnd* child = MDIGetActive())
+        child->SendMessage(ui::WM_COMMANDHELP, 0, 0);
+    else
+        SendMessage(ui::WM_COMMANDHELP, 0, 0);
+}
+
+// --- Window layout of the managers ---
+
+std::vector<CChildFrame*> CMainFrame::childFramesTopToBottom() {
+    std::vector<CChildFrame*> frames;
+    APPCORE::ChildFrameFromWindowFunction* childFrameOf = nullptr;
+    try {
+        childFrameOf = FindCoreEntryPointAs<APPCORE::ChildFrameFromWindowFunction>(APPCORE::kChildFrameFromWindowExport);
+    } catch (const InvalidException&) {
+        return frames;
+    }
+    for (ui::CMDIChildWnd* child : MDIGetChildren()) {
+        if (CChildFrame* frame = childFrameOf(child))
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+bool CMainFrame::getFramePlacement(CChildFrame* frame, ui::WINDOWPLACEMENT* placement) {
+    return frame && static_cast<ui::CWnd*>(frame)->GetWindowPlacement(placement);
+}
+
+bool CMainFrame::setFramePlacement(CChildFrame* frame, const ui::WINDOWPLACEMENT& placement) {
+    return frame && static_cast<ui::CWnd*>(frame)->SetWindowPlacement(&placement);
+}
+
+// --- Keys, closing and the end of the session ---
+
+void CMainFrame::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
+    if (repeat != kRoutedKeyField || flags != kRoutedKeyField) {
+        CMDIFrameWnd::OnKeyDown(key, repeat, flags);
+        return;
+    }
+    if (key == kKeyE) {
+        if (m_monitor && m_monitor->IsWindow())
+            m_monitor->SetFocus();
+    } else if (key == ui::VK_TAB) {
+        MDINext();
+    } else if (key == ui::VK_F4) {
+        if (ui::CMDIChildWnd* child = MDIGetActive())
+            child->PostMessage(ui::WM_CLOSE);
+    } else {
+        CMDIFrameWnd::OnKeyDown(key, repeat, flags);
+    }
+}
+
+void CMainFrame::OnClose() {
+    if (m_closePending)
+        return; // already waiting for the actions
+    for (ui::CMDIChildWnd* child : MDIGetChildren()) {
+        // An earlier child's answer may have closed this one.
+        const auto live = MDIGetChildren();
+        if (std::find(live.begin(), live.end(), child) == live.end())
+            continue;
+        if (child->SendMessage(kCloseRequestMessage, 0, 0) != 0)
+            return; // a child must stay open: so does the frame
+    }
+    if (m_actions) {
+        m_actions->signalClosing();
+        if (m_actions->count() > 0) {
+            // Each action thread aborts its action and tells the frame when it has ended; the
+            // message loop runs meanwhile, so an action may still use this thread to finish.
+            m_closePending = true;
+            return;
+        }
+    }
+    finishClose();
+}
+
+void CMainFrame::onActionThreadEnded() {
+    if (!m_actions)
+        return;
+    m_actions->joinEnded();
+    if (m_closePending && m_actions->count() == 0)
+        finishClose();
+}
+
+void CMainFrame::finishClose() {
+    m_closePending = false;
+    removeMonitors();
+    DestroyWindow(); // deletes this object
+}
+
+void CMainFrame::OnDestroy() {
+    removeMonitors();
+    m_monitor.reset();
+    // A frame destroyed without closing still ends its action threads (and waits for them).
+    m_actions.reset();
+    CMDIFrameWnd::OnDestroy();
+}
+
+void CMainFrame::abortTraysAtEndOfSession() {
+    try {
+        InstrumentManager* manager = GetInstrumentManager();
+        for (int g = 0;; ++g) {
+            ViscometerGroup* group = manager->getGroup(g);
+            for (int tray = 0; tray < group->getMaxTrayCount(); ++tray) {
+                ViscometerInstrument* instrument = group->getInstrumentForTray(tray);
+                if (!instrument)
+                    continue;
+                const int trays = instrument->getTrayCount();
+                if (trays <= 0)
+                    continue;
+                if (instrument->trayAvailableToAbort(tray % trays))
+                    instrument->abortTray(tray % trays);
+            }
+        }
+    } catch (const CViscoException&) {
+        // The end of the groups, or a failure to abort: the sweep ends.
+    }
+}

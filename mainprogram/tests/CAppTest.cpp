@@ -4,14 +4,21 @@
 #include "appcore/InstrumentManager.h"
 #include "appcore/ViscometerArrayMonitor.h"
 #include "mainprogram/common/ActionException.h"
+#include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/common/ExceptionInfo.h"
 #include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "platform/database/Schema.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -47,12 +54,19 @@ TEST_F(CAppTest, WithoutTheCoreTheStartEndsWithAMessage) {
 }
 
 TEST_F(CAppTest, ASecondStartRestoresTheMinimisedFrameAndTheFirstRunsOn) {
+    // A data folder with its database, so that the start runs through without a message.
+    const fs::path database = m_home / "database";
+    fs::create_directories(database);
+    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
+                                    L"Archive Directory", database.wstring() + L"/");
+    platform::database::createDatabase(database / "samples.mdb");
+
     CApp app;
     ASSERT_TRUE(app.InitInstance());
     ui::CWnd* frame = ui::AfxGetMainWnd();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->IsZoomed());
-    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II");
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Unknown : Technician )");
     frame->ShowWindow(ui::SW_MINIMIZE);
     ASSERT_TRUE(frame->IsIconic());
 
@@ -65,6 +79,22 @@ TEST_F(CAppTest, ASecondStartRestoresTheMinimisedFrameAndTheFirstRunsOn) {
     frame->DestroyWindow();
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_FALSE(fs::exists(m_home / "ZivorAruva.socket"));
+}
+
+TEST_F(CAppTest, ExceptionsLoggedByWorkerThreadsGoToTheLogFile) {
+    CApp app;
+    ASSERT_TRUE(app.InitInstance());
+    std::thread worker([] {
+        HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXResourceException("TestTray::run() : thread failed"));
+    });
+    worker.join();
+    std::ifstream log(m_home / ExceptionLogFile::kFileName);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("TestTray::run() : thread failed"), std::string::npos) << text.str();
+
+    ui::AfxGetMainWnd()->DestroyWindow();
+    app.ExitInstance();
 }
 
 class RecordingMonitor : public ViscometerArrayMonitor {

@@ -22,6 +22,32 @@ QString fromWindowsLines(QString text) {
     return text.remove(u'\r');
 }
 
+// Qt has no limit for several lines. Windows counts each line break as its two characters, so
+// what went past the limit is taken back from just before the cursor (what was typed or pasted),
+// else from the end.
+void enforceMultilineLimit(QPlainTextEdit* edit, int limit) {
+    QString text = edit->toPlainText();
+    int excess = int(text.size() + text.count(u'\n')) - limit;
+    if (excess <= 0)
+        return;
+    int position = edit->textCursor().position();
+    while (excess > 0 && position > 0) {
+        excess -= text.at(position - 1) == u'\n' ? 2 : 1;
+        text.remove(--position, 1);
+    }
+    while (excess > 0 && !text.isEmpty()) {
+        excess -= text.back() == u'\n' ? 2 : 1;
+        text.chop(1);
+    }
+    position = std::min(position, int(text.size()));
+    QSignalBlocker block(edit);
+    edit->setPlainText(text);
+    edit->document()->setModified(true);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(position);
+    edit->setTextCursor(cursor);
+}
+
 } // namespace
 
 bool CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, int id) {
@@ -38,17 +64,8 @@ void CEdit::OnAttach() {
             QObject::connect(line, &QLineEdit::textChanged, line, [this] { NotifyParent(EN_CHANGE); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
         m_changed = QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text] {
-            if (m_limit > 0 && text->document()->characterCount() - 1 > m_limit) {
-                // Qt has no limit for several lines: cut what went past it.
-                QSignalBlocker block(text);
-                QTextCursor cursor = text->textCursor();
-                const int position = std::min(cursor.position(), m_limit);
-                text->setPlainText(text->toPlainText().left(m_limit));
-                text->document()->setModified(true);
-                cursor = text->textCursor();
-                cursor.setPosition(position);
-                text->setTextCursor(cursor);
-            }
+            if (m_limit > 0)
+                enforceMultilineLimit(text, m_limit);
             NotifyParent(EN_CHANGE);
         });
     }

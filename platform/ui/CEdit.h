@@ -1,8 +1,9 @@
 #pragma once
 
 // An edit control: one line (QLineEdit) or several (ES_MULTILINE, QPlainTextEdit, lines separated by
-// "\r\n" in its text as in Windows). ES_NUMBER takes digits only, ES_UPPERCASE / ES_LOWERCASE convert
-// what is typed, ES_READONLY, ES_PASSWORD; a length limit. Sends EN_CHANGE when its text changes.
+// "\r\n" in its text as in Windows, each break counting as two characters against the length
+// limit). ES_NUMBER takes digits only, ES_UPPERCASE / ES_LOWERCASE convert what is typed,
+// ES_READONLY, ES_PASSWORD; a length limit. Sends EN_CHANGE when its text changes.
 // The suite's edit classes override OnChar / OnKeyDown and pass the (possibly replaced) character on
 // with CEdit::OnChar; a character below 32 other than backspace is refused.
 

@@ -55,6 +55,7 @@ QString menuText(const std::wstring& text) {
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() {
+    *m_frameAlive = false;
     if (CMenu::IsMenu(m_hMenuDefault)) {
         CMenu menu;
         menu.Attach(m_hMenuDefault);
@@ -270,7 +271,12 @@ void CFrameWnd::addControlBar(CControlBar* bar) {
         // Buttons of bars follow their commands' state, refreshed while the program idles.
         m_barTimerStarted = true;
         auto* timer = new QTimer(m_main);
-        QObject::connect(timer, &QTimer::timeout, m_main, [this] { UpdateControlBars(); });
+        // The window may outlive this object until Qt deletes it: the timer must not reach a frame
+        // that is gone.
+        QObject::connect(timer, &QTimer::timeout, m_main, [this, alive = m_frameAlive] {
+            if (*alive)
+                UpdateControlBars();
+        });
         timer->start(500);
     }
 }
@@ -327,7 +333,10 @@ bool CFrameWnd::PreTranslateMessage(MSG& msg) {
 }
 
 LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const std::shared_ptr<bool> alive = m_frameAlive;
     const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (!*alive)
+        return result;
     if (message == WM_COMMAND && !m_bars.empty())
         UpdateControlBars();
     return result;

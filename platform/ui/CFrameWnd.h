@@ -12,6 +12,7 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWnd.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ private:
     std::vector<CControlBar*> m_bars;
     std::vector<QMenu*> m_renderedMenus;
     bool m_barTimerStarted = false;
+    // Cleared when the object dies: a command handler may destroy a frame that deletes itself, and
+    // the bars' refresh timer belongs to the window, which Qt deletes later.
+    std::shared_ptr<bool> m_frameAlive = std::make_shared<bool>(true);
 };
 
 } // namespace platform::ui

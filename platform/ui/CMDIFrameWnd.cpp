@@ -16,9 +16,18 @@ CMDIFrameWnd::CMDIFrameWnd() {
     onCommand(ID_WINDOW_ARRANGE, [this] { MDIIconArrange(); });
 }
 
+CMDIFrameWnd::~CMDIFrameWnd() {
+    QObject::disconnect(m_activation);
+}
+
+void CMDIFrameWnd::OnDestroy() {
+    QObject::disconnect(m_activation);
+    CFrameWnd::OnDestroy();
+}
+
 QWidget* CMDIFrameWnd::createCenter(QWidget* parent) {
     auto* area = new QMdiArea(parent);
-    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this] {
+    m_activation = QObject::connect(area, &QMdiArea::subWindowActivated, area, [this] {
         // The bar shows the active child's own menu, when it has one.
         renderMenuBar();
         OnUpdateFrameTitle(true);

@@ -5,6 +5,8 @@
 
 #include "platform/ui/CFrameWnd.h"
 
+#include <QMetaObject>
+
 #include <vector>
 
 class QMdiArea;
@@ -16,6 +18,7 @@ class CMDIChildWnd;
 class ORVANTA_EXPORT CMDIFrameWnd : public CFrameWnd {
 public:
     CMDIFrameWnd();
+    ~CMDIFrameWnd() override;
 
     CMDIChildWnd* MDIGetActive(bool* maximized = nullptr) const;
     void MDIActivate(CWnd* child);
@@ -35,6 +38,12 @@ public:
 protected:
     QWidget* createCenter(QWidget* parent) override;
     HMENU menuToShow() const override;
+    void OnDestroy() override;
+
+private:
+    // The client area outlives the frame object (Qt deletes it later): its signal must not reach a
+    // frame that is gone.
+    QMetaObject::Connection m_activation;
 };
 
 } // namespace platform::ui

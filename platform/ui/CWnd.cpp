@@ -172,8 +172,11 @@ bool CWnd::Attach(QWidget* widget) {
     auto& map = GuiThread::widgets();
     auto it = map.find(widget);
     m_previousOwner = it == map.end() ? nullptr : it->second;
-    if (m_previousOwner)
+    if (m_previousOwner) {
+        // The style belongs to the window: a class that subclasses a control keeps its styles.
+        m_style = m_previousOwner->m_style;
         m_previousOwner->suspend();
+    }
     map[widget] = this;
 
     m_hwnd = messages::createWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {

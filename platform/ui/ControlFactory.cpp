@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -71,6 +73,9 @@ QWidget* makeWidget(ControlKind kind, DWORD style, const std::wstring& text, QWi
     case ControlKind::Edit: {
         if (style & ES_MULTILINE) {
             auto* edit = new QPlainTextEdit(parent);
+            QTextOption lines = edit->document()->defaultTextOption();
+            lines.setAlignment(horizontalAlignment(style));
+            edit->document()->setDefaultTextOption(lines);
             edit->setPlainText(qtext);
             edit->setReadOnly(style & ES_READONLY);
             edit->setTabChangesFocus(true);

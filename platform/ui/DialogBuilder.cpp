@@ -4,6 +4,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ControlFactory.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -125,6 +126,11 @@ DialogUnits DialogBuilder::unitsOf(const QFont& font) {
     const int width =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return DialogUnits{(width / 26 + 1) / 2, metrics.height()};
+}
+
+DWORD GetDialogBaseUnits() {
+    const DialogUnits units = DialogBuilder::unitsOf(QApplication::font());
+    return DWORD(units.baseX & 0xFFFF) | (DWORD(units.baseY & 0xFFFF) << 16);
 }
 
 QSize DialogBuilder::build(const DialogTemplate& dialog, QWidget* container, CWnd& owner) {

@@ -85,4 +85,8 @@ struct ORVANTA_EXPORT DialogTemplate {
     static DialogTemplate load(unsigned id);
 };
 
+// The dialog base units of the application's font, as Windows gives those of its system font: the
+// average character width in pixels in the low word, the character height in the high word.
+ORVANTA_EXPORT DWORD GetDialogBaseUnits();
+
 } // namespace platform::ui

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -74,27 +75,33 @@ int messageBox(CWnd* owner, std::wstring_view text, std::wstring_view caption, U
     if (!parent && AfxGetMainWnd())
         parent = AfxGetMainWnd()->widget();
 
-    QMessageBox box(iconFor(type), QString::fromStdWString(title),
-                    QString::fromWCharArray(text.data(), qsizetype(text.size())), QMessageBox::NoButton,
-                    parent);
+    // On the heap: should the owner go while the box is open (its window destroyed from a nested
+    // loop), Qt deletes the box with it, and the answer is Cancel.
+    QPointer<QMessageBox> box = new QMessageBox(iconFor(type), QString::fromStdWString(title),
+                                                QString::fromWCharArray(text.data(), qsizetype(text.size())),
+                                                QMessageBox::NoButton, parent);
     const auto buttons = buttonsFor(type);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (auto [standard, result] : buttons)
-        results.emplace_back(box.addButton(standard), result);
+        results.emplace_back(box->addButton(standard), result);
     const std::size_t defaultIndex = ((type & MB_DEFMASK) >> 8);
     if (defaultIndex < results.size())
-        box.setDefaultButton(static_cast<QPushButton*>(results[defaultIndex].first));
+        box->setDefaultButton(static_cast<QPushButton*>(results[defaultIndex].first));
     // Escape answers Cancel where there is one, and OK in a box that only has OK, as in Windows.
     for (auto [button, result] : results) {
         if (result == IDCANCEL || (results.size() == 1 && result == IDOK))
-            box.setEscapeButton(button);
+            box->setEscapeButton(button);
     }
-    box.exec();
+    box->exec();
+    if (!box)
+        return IDCANCEL;
+    int answer = IDCANCEL;
     for (auto [button, result] : results) {
-        if (box.clickedButton() == button)
-            return result;
+        if (box->clickedButton() == button)
+            answer = result;
     }
-    return IDCANCEL;
+    delete box.data();
+    return answer;
 }
 
 int AfxMessageBox(std::wstring_view text, UINT type, UINT) {

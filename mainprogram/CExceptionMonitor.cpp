@@ -1,0 +1,279 @@
+#include "mainprogram/CExceptionMonitor.h"
+
+#include "appcore/ErrorArchive.h"
+#include "appcore/InstrumentManager.h"
+#include "appcore/ViscometerGroup.h"
+#include "appcore/ViscometerInstrument.h"
+#include "mainprogram/CExceptionFrm.h"
+#include "mainprogram/CExceptionView.h"
+#include "mainprogram/MonitorButton.h"
+#include "mainprogram/ResourceHandles.h"
+#include "mainprogram/common/ActionException.h"
+#include "mainprogram/common/ExceptionInfo.h"
+#include "mainprogram/common/InvalidException.h"
+#include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceLoader.h"
+
+#include <QMdiArea>
+#include <QWidget>
+
+#include <algorithm>
+#include <locale>
+#include <utility>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Space between the buttons and around them, in pixels.
+constexpr int kButtonGap = 2;
+constexpr int kButtonTop = 1;
+// Between an error window and the bar.
+constexpr int kErrorWindowGap = 4;
+
+std::wstring instrumentCaption(ViscometerInstrument& instrument, const std::wstring& format) {
+    const std::wstring display = instrument.getDisplayName();
+    const std::wstring name = instrument.getName();
+    if (name.empty())
+        return display;
+    return platform::format::formatW(std::locale::classic(), format, display, name);
+}
+
+} // namespace
+
+CExceptionMonitor::CExceptionMonitor() {
+    onMessage(kRecordMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        receiveRecords();
+        return 0;
+    });
+    onCommandRange(kFirstButtonCommand, kLastButtonCommand,
+                   [this](ui::UINT id) { openErrorWindow(int(id - kFirstButtonCommand)); });
+    onUpdateCommandRange(kFirstButtonCommand, kLastButtonCommand, [this](ui::CCmdUI& cmd) {
+        cmd.Enable(int(cmd.m_nID - kFirstButtonCommand) < buttonCount());
+    });
+    // Last: from here on reporters may call in, from any thread.
+    m_monitorIndex = GetInstrumentManager()->addMonitor(this);
+}
+
+CExceptionMonitor::~CExceptionMonitor() {
+    // First, so that no reporter is inside onError while the rest goes.
+    try {
+        GetInstrumentManager()->removeMonitor(m_monitorIndex);
+    } catch (const InvalidException&) {
+    }
+    m_handle = nullptr;
+    m_buttons.clear();
+    std::lock_guard lock(m_lock);
+    m_pending.clear();
+}
+
+bool CExceptionMonitor::Create(ui::CMDIFrameWnd* frame) {
+    m_frame = frame;
+    PushResourceHandle();
+    const bool created = CDialogBar::Create(frame, kBarTemplate, ui::WS_CHILD | ui::WS_VISIBLE | ui::CBRS_BOTTOM, kBarId);
+    PopResourceHandle();
+    if (!created) {
+        m_frame = nullptr;
+        return false;
+    }
+    widget()->setFixedHeight(buttonHeight() + 2 * kButtonTop + 1);
+    widget()->setFocusPolicy(Qt::TabFocus);
+    m_handle = GetSafeHwnd();
+    ShowWindow(ui::SW_SHOWNA);
+    m_timer = SetTimer(kFlashTimer, kFlashPeriodMs);
+    layoutButtons();
+    return true;
+}
+
+MonitorButton* CExceptionMonitor::button(int index) const {
+    return index >= 0 && index < buttonCount() ? m_buttons[std::size_t(index)].get() : nullptr;
+}
+
+int CExceptionMonitor::buttonHeight() {
+    const ui::DWORD units = ui::GetDialogBaseUnits();
+    return kButtonHeightUnits * int(ui::HIWORD(units)) / 8;
+}
+
+void CExceptionMonitor::onError(ExceptionInfo* record) {
+    if (!record)
+        return;
+    auto copy = std::make_unique<ExceptionInfo>(*record);
+    const ExceptionInfo* posted = copy.get();
+    {
+        std::lock_guard lock(m_lock);
+        m_pending.push_back(std::move(copy));
+    }
+    const platform::messages::Window bar = m_handle.load();
+    if (bar && platform::messages::postMessage(bar, kRecordMessage, 0, 0))
+        return;
+    // The bar is not there (yet, or any more): the record is dropped.
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_pending, [posted](const auto& pending) { return pending.get() == posted; });
+}
+
+void CExceptionMonitor::receiveRecords() {
+    for (;;) {
+        std::unique_ptr<ExceptionInfo> record;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_pending.empty())
+                return;
+            record = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        receive(std::move(record));
+    }
+}
+
+void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
+    if (record->archived) {
+        try {
+            GetErrorArchive()->storeError(record.get()); // the archive keeps a copy of its own
+        } catch (const InvalidException&) {
+            // Without the core there is no database; the record is still shown.
+        }
+    }
+    auto found = std::find_if(m_buttons.begin(), m_buttons.end(),
+                              [&](const auto& button) { return button->instrument() == record->source; });
+    if (found == m_buttons.end())
+        return;
+    MonitorButton& button = **found;
+    if (CExceptionView* view = button.view())
+        view->addRecord(*record);
+    else
+        button.queueRecord(std::move(record));
+    if (!button.flashing()) {
+        button.setFlashing(true);
+        m_newErrors = true;
+    }
+}
+
+void CExceptionMonitor::onArrayChanged(ViscometerGroupArray*) {
+    // Errors nobody has looked at keep their buttons.
+    if (m_newErrors)
+        return;
+    rebuildButtons();
+    if (m_frame)
+        layoutButtons();
+}
+
+void CExceptionMonitor::rebuildButtons() {
+    m_buttons.clear();
+    PushResourceHandle();
+    const std::wstring general = ui::loadResourceString(IDS_GENERAL);
+    const std::wstring captionFormat = ui::loadResourceString(IDS_INSTRUMENT_CAPTION);
+    PopResourceHandle();
+    // Always there, so that errors of no instrument (a low disk) have somewhere to go.
+    m_buttons.push_back(std::make_unique<MonitorButton>(general, nullptr));
+
+    InstrumentManager* manager = GetInstrumentManager();
+    for (int g = 0;; ++g) {
+        ViscometerGroup* group = nullptr;
+        try {
+            group = manager->getGroup(g);
+        } catch (const InvalidException&) {
+            break;
+        }
+        for (int k = 0;; ++k) {
+            ViscometerInstrument* instrument = nullptr;
+            try {
+                instrument = group->getViscometerInstrument(k);
+            } catch (const ActionException&) {
+                continue; // an empty position
+            } catch (const InvalidException&) {
+                break;
+            }
+            if (instrument)
+                m_buttons.push_back(
+                    std::make_unique<MonitorButton>(instrumentCaption(*instrument, captionFormat), instrument));
+        }
+    }
+}
+
+void CExceptionMonitor::layoutButtons() {
+    if (!m_frame || !m_frame->widget() || !widget())
+        return;
+    const ui::DWORD units = ui::GetDialogBaseUnits();
+    const int height = buttonHeight();
+    const int count = buttonCount();
+    int width = count > 0 ? (m_frame->widget()->width() - 4 * count) / count : 0;
+    width = std::max(0, std::min(width, kMaxButtonWidthUnits * int(ui::LOWORD(units)) / 8));
+    for (int i = 0; i < count; ++i) {
+        MonitorButton& button = *m_buttons[std::size_t(i)];
+        const int left = i * (width + kButtonGap) + kButtonGap;
+        if (!button.IsWindow()) {
+            button.Create(L"", ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_OWNERDRAW,
+                          ui::CRect(left, kButtonTop, left + width, kButtonTop + height), this,
+                          int(kFirstButtonCommand) + i);
+        } else {
+            button.MoveWindow(left, kButtonTop, width, height);
+        }
+    }
+}
+
+ui::CRect CExceptionMonitor::errorWindowRect() const {
+    QMdiArea* area = m_frame ? m_frame->mdiArea() : nullptr;
+    if (!area)
+        return {};
+    // The frame's client area holds the MDI area and the bar below it.
+    const int barHeight = widget() ? widget()->height() : 0;
+    const int clientHeight = area->height() + barHeight;
+    const int height = clientHeight / 4;
+    const int top = clientHeight - height - barHeight - kErrorWindowGap;
+    const int width = area->width() - kErrorWindowGap;
+    return ui::CRect(0, top, width, top + height);
+}
+
+void CExceptionMonitor::openErrorWindow(int index) {
+    MonitorButton* button = this->button(index);
+    if (!button || !m_frame)
+        return;
+    if (button->flashing()) {
+        button->setFlashing(false);
+        button->setHighlighted(false);
+        m_newErrors = false;
+    }
+    const ui::CRect rect = errorWindowRect();
+    if (CExceptionView* view = button->view()) {
+        if (ui::CFrameWnd* window = view->GetParentFrame()) {
+            window->MoveWindow(rect);
+            window->ActivateFrame();
+        }
+        return;
+    }
+    auto* window = new CExceptionFrm(kFirstButtonCommand + ui::UINT(index));
+    window->create(m_frame, *button, rect); // deletes itself when it cannot be made
+}
+
+void CExceptionMonitor::OnTimer(ui::UINT_PTR id) {
+    if (id != kFlashTimer) {
+        CDialogBar::OnTimer(id);
+        return;
+    }
+    bool flashing = false;
+    for (const auto& button : m_buttons) {
+        if (button->flashing()) {
+            button->setHighlighted(!button->highlighted());
+            flashing = true;
+        }
+    }
+    if (flashing)
+        ui::MessageBeep(ui::MB_ICONWARNING);
+}
+
+void CExceptionMonitor::OnSize(ui::UINT type, int cx, int cy) {
+    CDialogBar::OnSize(type, cx, cy);
+    layoutButtons();
+}
+
+void CExceptionMonitor::OnDestroy() {
+    if (m_timer)
+        KillTimer(std::exchange(m_timer, 0));
+    m_handle = nullptr;
+    CDialogBar::OnDestroy();
+}

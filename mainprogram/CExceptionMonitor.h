@@ -1,0 +1,88 @@
+#pragma once
+
+// The error monitor: the bar of buttons along the bottom of the main frame, "General" first, then
+// one per instrument of every group. Every error record reported to the instrument manager arrives
+// here (onError, on the reporter's thread): it is stored in the Errors table when marked for
+// storage, queued on the button of its instrument (General for none), and that button flashes, with
+// a warning sound every second, until the user clicks it. A click opens (or brings forward) the
+// button's error window; a right-click brings the instrument's group window forward.
+//
+// The buttons are rebuilt when the groups change, except while errors nobody has looked at exist.
+// Every button has its command (kFirstButtonCommand + index) and works, however many there are.
+// Threads: onError from any thread (it only copies the record and posts it); all else GUI thread.
+
+#include "appcore/ViscometerArrayMonitor.h"
+#include "platform/system/Messages.h"
+#include "platform/ui/CDialogBar.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class MonitorButton;
+
+namespace platform::ui {
+class CMDIFrameWnd;
+}
+
+class CExceptionMonitor : public platform::ui::CDialogBar, public ViscometerArrayMonitor {
+public:
+    static constexpr platform::ui::UINT kBarTemplate = 141;
+    static constexpr int kBarId = 141;
+    static constexpr platform::ui::UINT_PTR kFlashTimer = 20;
+    static constexpr platform::ui::UINT kFlashPeriodMs = 1000;
+    static constexpr platform::ui::UINT kFirstButtonCommand = 32800;
+    static constexpr platform::ui::UINT kLastButtonCommand = 33299;
+    // Posted to the bar when a record is waiting.
+    static constexpr platform::ui::UINT kRecordMessage = 38400;
+    // Caption of the first button, and the format of an instrument's "display name : name".
+    static constexpr platform::ui::UINT IDS_GENERAL = 196;
+    static constexpr platform::ui::UINT IDS_INSTRUMENT_CAPTION = 195;
+    // Button layout, in dialog units of the system font.
+    static constexpr int kButtonHeightUnits = 12;
+    static constexpr int kMaxButtonWidthUnits = 250;
+
+    // Registers with the instrument manager.
+    CExceptionMonitor();
+    ~CExceptionMonitor() override;
+
+    // Docks the bar at the bottom of the frame and starts the flashing timer.
+    bool Create(platform::ui::CMDIFrameWnd* frame);
+
+    void onError(ExceptionInfo* record) override;
+    void onArrayChanged(ViscometerGroupArray* groups) override;
+
+    int buttonCount() const { return int(m_buttons.size()); }
+    MonitorButton* button(int index) const;
+    bool newErrors() const { return m_newErrors; }
+
+    // The click on button index: clears its flashing and opens its error window.
+    void openErrorWindow(int index);
+    // Places the buttons along the bar, creating the windows of new ones.
+    void layoutButtons();
+    // Height of a button in pixels.
+    static int buttonHeight();
+
+protected:
+    void OnTimer(platform::ui::UINT_PTR id) override;
+    void OnSize(platform::ui::UINT type, int cx, int cy) override;
+    void OnDestroy() override;
+
+private:
+    void receiveRecords();
+    void receive(std::unique_ptr<ExceptionInfo> record);
+    void rebuildButtons();
+    platform::ui::CRect errorWindowRect() const;
+
+    platform::ui::CMDIFrameWnd* m_frame = nullptr;
+    bool m_newErrors = false;
+    platform::ui::UINT_PTR m_timer = 0;
+    int m_monitorIndex = -1;
+    std::vector<std::unique_ptr<MonitorButton>> m_buttons;
+    // The bar's handle for reporters on other threads; null once the bar is gone.
+    std::atomic<platform::messages::Window> m_handle{nullptr};
+    std::mutex m_lock; // guards m_pending
+    std::deque<std::unique_ptr<ExceptionInfo>> m_pending;
+};

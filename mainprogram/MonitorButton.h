@@ -1,0 +1,64 @@
+#pragma once
+
+// One button of the error monitor: "General" (no instrument) or one instrument. It keeps the
+// records that arrived while its error window was closed, flashes while it holds errors nobody has
+// looked at, and draws itself (owner-drawn). A right-click brings its instrument's group window
+// forward. GUI thread.
+
+#include "platform/ui/CButton.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CExceptionView;
+class ExceptionInfo;
+class ViscometerInstrument;
+
+namespace platform::ui {
+class CDC;
+}
+
+class MonitorButton : public platform::ui::CButton {
+public:
+    // Room left and right of the caption, in pixels.
+    static constexpr int kCaptionMargin = 8;
+    static constexpr int kFontHeight = 16;
+
+    MonitorButton(std::wstring caption, ViscometerInstrument* instrument);
+    ~MonitorButton() override;
+
+    const std::wstring& caption() const { return m_caption; }
+    ViscometerInstrument* instrument() const { return m_instrument; }
+
+    bool flashing() const { return m_flashing; }
+    void setFlashing(bool flashing);
+    bool highlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+
+    // The list of the button's open error window, or null.
+    CExceptionView* view() const { return m_view; }
+    void setView(CExceptionView* view) { m_view = view; }
+    // The error window's list is going: forget it when it is this button's.
+    void viewGone(CExceptionView* view);
+
+    void queueRecord(std::unique_ptr<ExceptionInfo> record);
+    const std::vector<std::unique_ptr<ExceptionInfo>>& records() const { return m_records; }
+    std::vector<std::unique_ptr<ExceptionInfo>> takeRecords();
+
+    // Searches the groups for the button's instrument and asks its group to bring its window
+    // forward; beeps when nothing was shown.
+    void showInstrumentGroup();
+
+    void DrawItem(platform::ui::DRAWITEMSTRUCT* item) override;
+    // The caption shortened with "..." until it fits the width in the selected font.
+    static std::wstring fitCaption(platform::ui::CDC& dc, const std::wstring& caption, int width);
+
+private:
+    std::wstring m_caption;
+    ViscometerInstrument* m_instrument;
+    CExceptionView* m_view = nullptr;
+    std::vector<std::unique_ptr<ExceptionInfo>> m_records;
+    bool m_flashing = false;
+    bool m_highlighted = false;
+};

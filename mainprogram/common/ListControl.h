@@ -1,0 +1,25 @@
+#pragma once
+
+// The suite's list control: on creation, and when it is attached to a list control of a dialog
+// template, it gives itself the control's font with the OEM character set (255), which it keeps
+// for as long as it lives. Compiled into every window-based deliverable. GUI thread.
+
+#include "platform/ui/CFont.h"
+#include "platform/ui/CListCtrl.h"
+
+namespace HVXCMN {
+
+class ListControl : public platform::ui::CListCtrl {
+public:
+    static constexpr unsigned char kOemCharSet = 255;
+
+    const platform::ui::CFont& font() const { return m_font; }
+
+protected:
+    void OnAttach() override;
+
+private:
+    platform::ui::CFont m_font;
+};
+
+} // namespace HVXCMN

@@ -1,0 +1,116 @@
+#include "mainprogram/setup/DataFolderSetup.h"
+
+#include "appcore/PasswordHash.h"
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Schema.h"
+#include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
+
+#include <QString>
+
+#include <system_error>
+
+namespace reg = platform::registry;
+namespace db = platform::database;
+
+namespace {
+
+constexpr wchar_t kInstrumentsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";
+constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
+constexpr wchar_t kVersionValue[] = L"Version";
+constexpr wchar_t kServiceFolder[] = L"Service";
+// Where the application core looks for the database when the registry names no directory.
+constexpr char kDefaultDatabaseFolder[] = "HalvexInstrument/Orvanta/2.0";
+
+std::string narrow(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdString();
+}
+
+std::wstring trimmed(const std::wstring& text) {
+    return QString::fromStdWString(text).trimmed().toStdWString();
+}
+
+void createKey(std::wstring_view path) {
+    reg::Key key = nullptr;
+    const reg::Error error = reg::createKey(reg::kLocalMachine, path, reg::kKeyAllAccess, &key);
+    if (error != reg::kSuccess)
+        throw DataFolderSetup::Failure("cannot create the registry key " + narrow(std::wstring(path)) +
+                                       " (error " + std::to_string(error) + ")");
+    reg::closeKey(key);
+}
+
+void writeStringIfMissing(std::wstring_view name, const std::wstring& value) {
+    std::wstring existing;
+    if (reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, name, &existing) == reg::kSuccess)
+        return;
+    const reg::Error error = reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, name, value);
+    if (error != reg::kSuccess)
+        throw DataFolderSetup::Failure("cannot write the registry value " + narrow(std::wstring(name)) +
+                                       " (error " + std::to_string(error) + ")");
+}
+
+} // namespace
+
+std::wstring DataFolderSetup::databaseDirectory() {
+    std::wstring stored;
+    if (reg::readString(reg::kLocalMachine, kProductKey, kDirectoryValue, &stored) == reg::kSuccess &&
+        !stored.empty())
+        return stored;
+    std::wstring directory = (platform::paths::commonAppDataFolder() / kDefaultDatabaseFolder).wstring();
+    return directory + L"/";
+}
+
+std::filesystem::path DataFolderSetup::databaseFile() {
+    return std::filesystem::path(databaseDirectory() + kDatabaseFileName);
+}
+
+bool DataFolderSetup::isSetUp() {
+    reg::Key key = nullptr;
+    if (reg::openKey(reg::kLocalMachine, kProductKey, reg::kKeyRead, &key) != reg::kSuccess)
+        return false;
+    reg::closeKey(key);
+    std::error_code error;
+    return std::filesystem::is_regular_file(databaseFile(), error);
+}
+
+void DataFolderSetup::prepareRegistry() {
+    createKey(kProductKey);
+    createKey(kInstrumentsKey);
+    createKey(kAnalysisPackagesKey);
+    writeStringIfMissing(kVersionValue, platform::clock::buildVersion());
+    writeStringIfMissing(kDirectoryValue, databaseDirectory());
+}
+
+void DataFolderSetup::createDatabase(const std::wstring& userName, const std::wstring& password) {
+    const std::wstring name = trimmed(userName);
+    const std::wstring secret = trimmed(password);
+    if (name.empty())
+        throw Failure("the first user needs a name");
+    if (secret.empty())
+        throw Failure("the first user needs a password");
+    const std::filesystem::path file = databaseFile();
+    std::error_code error;
+    if (std::filesystem::exists(file, error))
+        throw Failure("a database exists already at " + file.string());
+    std::filesystem::create_directories(file.parent_path() / kServiceFolder, error);
+    if (error)
+        throw Failure("cannot create the folder " + file.parent_path().string() + ": " + error.message());
+    try {
+        db::createDatabase(file);
+        db::Connection connection(file);
+        db::Transaction transaction(connection);
+        db::Statement insert(connection, "INSERT INTO Users (Name, Password, Level) VALUES (?, ?, ?)");
+        insert.bindText(1, name);
+        insert.bindText(2, APPCORE::PasswordHash::hash(secret));
+        insert.bindInt64(3, kManagerLevel);
+        insert.step();
+        transaction.commit();
+    } catch (const db::DatabaseError& failure) {
+        std::filesystem::remove(file, error);
+        throw Failure(std::string("cannot create the database: ") + failure.what());
+    }
+}

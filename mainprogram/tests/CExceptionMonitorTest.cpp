@@ -1,0 +1,204 @@
+#include "mainprogram/CExceptionMonitor.h"
+
+#include "FakeCore.h"
+
+#include "appcore/ArrayOfExceptionInfo.h"
+#include "appcore/ErrorArchive.h"
+#include "mainprogram/CExceptionFrm.h"
+#include "mainprogram/CExceptionView.h"
+#include "mainprogram/MonitorButton.h"
+#include "mainprogram/common/ArchiveException.h"
+#include "mainprogram/common/ExceptionInfo.h"
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/CListCtrl.h"
+
+namespace ui = platform::ui;
+using fakecore::runUntil;
+
+namespace {
+
+class ExceptionMonitorTest : public fakecore::FakeCoreTest {
+protected:
+    // Reports the record as an instrument's thread does.
+    static void reportFromWorker(const ExceptionInfo& info) {
+        std::thread worker([info] {
+            ActionException error(info);
+            GetInstrumentManager()->reportError(&error);
+        });
+        worker.join();
+    }
+
+    // The Errors rows with that reason; the database thread writes them when it gets to it.
+    static bool waitForStoredError(const std::wstring& reason) {
+        const auto deadline = std::chrono::steady_clock::now() + fakecore::kDeadline;
+        do {
+            ArrayOfExceptionInfo rows;
+            GetErrorArchive()->retrieveErrors(&rows, nullptr);
+            for (int i = 0; i < rows.GetSize(); ++i) {
+                if (rows.GetAt(i)->reason == reason)
+                    return true;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    static std::vector<std::wstring> row(ui::CListCtrl& list, int index) {
+        std::vector<std::wstring> texts;
+        for (int column = 0; column < CExceptionView::kColumnCount; ++column)
+            texts.push_back(list.GetItemText(index, column));
+        return texts;
+    }
+};
+
+TEST_F(ExceptionMonitorTest, AnErrorFromAWorkerThreadReachesItsButtonAndIsStored) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    // General, then the instruments 0.0, 0.1, 1.0, 1.1.
+    ASSERT_EQ(monitor.buttonCount(), 5);
+    EXPECT_EQ(monitor.button(0)->caption(), L"General");
+    EXPECT_EQ(monitor.button(3)->caption(), L"TLX-21");
+    EXPECT_EQ(monitor.button(3)->instrument(), &instrument(1, 0));
+
+    ExceptionInfo info;
+    info.source = &instrument(1, 0);
+    info.reason = L"Bath too warm";
+    info.archived = true;
+    info.tray = 2;
+    info.tubeID = L"T7";
+    info.sample = 4;
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
+    EXPECT_TRUE(monitor.newErrors());
+    for (int other : {0, 1, 2, 4})
+        EXPECT_FALSE(monitor.button(other)->flashing()) << other;
+    ASSERT_EQ(monitor.button(3)->records().size(), 1u);
+    EXPECT_TRUE(waitForStoredError(L"Bath too warm"));
+
+    // The click opens the error window with the queued record and acknowledges the errors.
+    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 3);
+    EXPECT_FALSE(monitor.button(3)->flashing());
+    EXPECT_FALSE(monitor.newErrors());
+    CExceptionView* view = monitor.button(3)->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(monitor.button(3)->records().empty());
+    EXPECT_EQ(view->GetParentFrame()->GetWindowText(), L"TLX-21");
+    ASSERT_EQ(view->GetListCtrl().GetItemCount(), 1);
+    EXPECT_EQ(row(view->GetListCtrl(), 0),
+              (std::vector<std::wstring>{L"Bath too warm", L"", L"", L"T7(2)", L"4", L""}));
+
+    // While the window is open a new record is a new row, and the button flashes again.
+    info.reason = L"Tube not filled";
+    info.archived = false;
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
+    ASSERT_EQ(view->GetListCtrl().GetItemCount(), 2);
+    EXPECT_EQ(view->GetListCtrl().GetItemText(1, 0), L"Tube not filled");
+
+    // Closing the window forgets it; the next click opens a new one.
+    view->GetParentFrame()->SendMessage(ui::WM_CLOSE);
+    EXPECT_EQ(monitor.button(3)->view(), nullptr);
+}
+
+TEST_F(ExceptionMonitorTest, WithoutInstrumentsAReportOfNoInstrumentStillHasItsGeneralButton) {
+    setInstruments(0, 0, 0);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    ASSERT_EQ(monitor.buttonCount(), 1);
+
+    ExceptionInfo info;
+    info.reason = L"Disk space is beginning to run low.";
+    info.instrumentType = L"Miscellaneous";
+    ArchiveException report(info);
+    GetInstrumentManager()->reportError(&report);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(0)->flashing(); }));
+    ASSERT_EQ(monitor.button(0)->records().size(), 1u);
+    EXPECT_EQ(monitor.button(0)->records()[0]->reason, L"Disk space is beginning to run low.");
+}
+
+TEST_F(ExceptionMonitorTest, EveryButtonWorksNotOnlyTheFirstTen) {
+    setInstruments(3, 4, 1);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    ASSERT_EQ(monitor.buttonCount(), 13);
+
+    ExceptionInfo info;
+    info.source = &instrument(2, 3);
+    info.reason = L"Motor stalled";
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(12)->flashing(); }));
+
+    ui::CCmdUI state(CExceptionMonitor::kFirstButtonCommand + 12);
+    state.DoUpdate(monitor, true);
+    EXPECT_TRUE(state.enabled());
+    ASSERT_TRUE(monitor.button(12)->IsWindow());
+    monitor.PressButton(int(CExceptionMonitor::kFirstButtonCommand) + 12);
+    ASSERT_NE(monitor.button(12)->view(), nullptr);
+    EXPECT_EQ(monitor.button(12)->view()->GetListCtrl().GetItemText(0, 0), L"Motor stalled");
+}
+
+TEST_F(ExceptionMonitorTest, UnacknowledgedErrorsKeepTheButtonsUntilClicked) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    ExceptionInfo info;
+    info.source = &instrument(0, 1);
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.newErrors(); }));
+
+    setInstruments(1, 1, 1);
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    EXPECT_EQ(monitor.buttonCount(), 5);
+
+    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 2);
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    EXPECT_EQ(monitor.buttonCount(), 2);
+}
+
+TEST_F(ExceptionMonitorTest, ARightClickBringsTheInstrumentsGroupForward) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    monitor.button(4)->SendMessage(ui::WM_RBUTTONUP);
+    EXPECT_TRUE(group(0).m_views.empty());
+    EXPECT_EQ(group(1).m_views, (std::vector<std::pair<int, bool>>{{1, false}}));
+    // General has no instrument: nothing is shown.
+    monitor.button(0)->SendMessage(ui::WM_RBUTTONUP);
+    EXPECT_EQ(group(0).m_views.size() + group(1).m_views.size(), 1u);
+}
+
+TEST(ExceptionViewTest, RowTexts) {
+    const struct {
+        int tray;
+        const wchar_t* tube;
+        int sample;
+        int bulb;
+        std::array<std::wstring, 3> shown; // tray, cup, bulb
+    } cases[] = {
+        {0, L"T7", 0, 0, {L"", L"", L""}},
+        {2, L"T7", 3, 1, {L"T7(2)", L"3", L"1"}},
+        {2, L"", 0, 2, {L"2", L"", L"2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        ExceptionInfo info;
+        info.reason = L"Level sensor";
+        info.sampleID = L"S-11";
+        info.technician = L"Anna";
+        info.tray = c.tray;
+        info.tubeID = c.tube;
+        info.sample = c.sample;
+        info.bulb = c.bulb;
+        const auto texts = CExceptionView::rowTexts(info);
+        EXPECT_EQ(texts[0], L"Level sensor");
+        EXPECT_EQ(texts[1], L"S-11");
+        EXPECT_EQ(texts[2], L"Anna");
+        EXPECT_EQ(texts[3], c.shown[0]);
+        EXPECT_EQ(texts[4], c.shown[1]);
+        EXPECT_EQ(texts[5], c.shown[2]);
+    }
+}
+
+} // namespace

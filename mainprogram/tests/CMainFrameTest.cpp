@@ -1,0 +1,359 @@
+#include "mainprogram/CMainFrame.h"
+
+#include "FakeCore.h"
+
+#include "appcore/UserInterfaceClient.h"
+#include "mainprogram/CExceptionMonitor.h"
+#include "mainprogram/MonitorButton.h"
+#include "mainprogram/common/ExceptionInfo.h"
+#include "platform/ui/CComboBox.h"
+#include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/ShowHelp.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/system/Paths.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+
+namespace ui = platform::ui;
+using fakecore::runUntil;
+
+namespace {
+
+// The texts of a menu's items, by position.
+std::vector<std::wstring> itemTexts(ui::CMenu* menu) {
+    std::vector<std::wstring> texts;
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+        std::wstring text;
+        menu->GetMenuString(ui::UINT(i), text, ui::MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+ui::CMenu* subMenu(ui::CMenu* menu, const std::wstring& text) {
+    const auto texts = itemTexts(menu);
+    const auto found = std::find(texts.begin(), texts.end(), text);
+    return found == texts.end() ? nullptr : menu->GetSubMenu(int(found - texts.begin()));
+}
+
+class MainFrameTest : public fakecore::FakeCoreTest {};
+
+TEST_F(MainFrameTest, TheDynamicMenusCarryTheirCommandNumbersInTheirPlace) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+
+    ui::CMenu* bar = frame->GetMenu();
+    EXPECT_EQ(itemTexts(bar), (std::vector<std::wstring>{L"&Main", L"&Analyses", L"&Configure", L"&Service",
+                                                          L"&Window", L"&Help"}));
+
+    // Group, instrument and first command of each instrument's three actions; the running number
+    // grows by the instrument's index, so 4003 and 4010 are left out.
+    const struct {
+        int group, instrument;
+        ui::UINT firstConfigure, firstService;
+    } instruments[] = {{0, 0, 4000, 4200}, {0, 1, 4004, 4204}, {1, 0, 4007, 4207}, {1, 1, 4011, 4211}};
+    for (const auto& entry : instruments) {
+        for (unsigned action = 0; action < 3; ++action) {
+            SCOPED_TRACE(testing::Message() << "group " << entry.group << " instrument " << entry.instrument
+                                            << " action " << action);
+            const unsigned code = unsigned(entry.group) | unsigned(entry.instrument) << 8 | action << 16;
+            EXPECT_EQ(frame->instrumentCommandCode(entry.firstConfigure + action), code);
+            EXPECT_EQ(frame->instrumentCommandCode(entry.firstService + action), code);
+        }
+    }
+    for (ui::UINT unused : {4003u, 4010u, 4014u, 4203u, 4210u, 4214u})
+        EXPECT_FALSE(frame->instrumentCommandCode(unused)) << unused;
+
+    ui::CMenu* secondInstrument = subMenu(subMenu(subMenu(bar, L"&Configure"), L"&1 TLX62 : COM1"), L"&2 TLX-12");
+    ASSERT_NE(secondInstrument, nullptr);
+    EXPECT_EQ(itemTexts(secondInstrument),
+              (std::vector<std::wstring>{L"&1 Set 0.1.0...", L"&2 Set 0.1.1...", L"&3 Set 0.1.2..."}));
+    EXPECT_EQ(secondInstrument->GetMenuItemID(0), 4004u);
+    EXPECT_EQ(itemTexts(subMenu(bar, L"&Analyses")),
+              (std::vector<std::wstring>{L"&View Analysis...", L"", L"Report &Title..."}));
+}
+
+TEST_F(MainFrameTest, WithoutAnyActionsThereIsNoConfigureOrServiceMenu) {
+    setInstruments(2, 2, 0);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(itemTexts(frame->GetMenu()),
+              (std::vector<std::wstring>{L"&Main", L"&Analyses", L"&Window", L"&Help"}));
+    EXPECT_FALSE(frame->instrumentCommandCode(4000));
+}
+
+TEST_F(MainFrameTest, ConfigureAndServiceCommandsRunTheirActionsOnWorkerThreads) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::thread::id gui = std::this_thread::get_id();
+
+    const struct {
+        ui::UINT command;
+        const wchar_t* action;
+    } cases[] = {{4000, L"Set 0.0.0"}, {4013, L"Set 1.1.2"}, {4205, L"Check 0.1.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::wstring name = c.action;
+        // Building the menus made and deleted each action once, on this thread, for its text.
+        const int deletedBefore = m_log.count(L"deleted " + name);
+        frame->SendMessage(ui::WM_COMMAND, c.command);
+        EXPECT_EQ(m_log.count(L"edit " + name), 1);
+        ASSERT_TRUE(runUntil([&] { return frame->runningActionCount() == 0; }));
+        const auto begun = m_log.threadsOf(L"begin " + name);
+        ASSERT_EQ(begun.size(), 1u);
+        EXPECT_NE(begun[0], gui);
+        // Deleted on its own thread.
+        const auto deleted = m_log.threadsOf(L"deleted " + name);
+        ASSERT_EQ(int(deleted.size()), deletedBefore + 1);
+        EXPECT_EQ(deleted.back(), begun[0]);
+    }
+
+    // An action whose settings were cancelled never runs.
+    m_script.edit = false;
+    const int deletedBefore = m_log.count(L"deleted Set 0.0.1");
+    frame->SendMessage(ui::WM_COMMAND, 4001);
+    EXPECT_EQ(m_log.count(L"edit Set 0.0.1"), 1);
+    EXPECT_EQ(m_log.count(L"begin Set 0.0.1"), 0);
+    EXPECT_EQ(m_log.count(L"deleted Set 0.0.1"), deletedBefore + 1);
+    EXPECT_EQ(frame->runningActionCount(), 0);
+}
+
+// A client whose window creation the GUI thread must run.
+class RecordingClient : public UserInterfaceClient {
+public:
+    long performCreation() override {
+        m_thread = std::this_thread::get_id();
+        return 7;
+    }
+    long loadResources() override { return 0; }
+    std::thread::id m_thread;
+};
+
+TEST_F(MainFrameTest, ClosingWaitsForTheRunningActionWhileTheMessageLoopRuns) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    RecordingClient client;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<long> answer{0};
+    m_script.finishAtOnce = false;
+    // Aborting needs the GUI thread, which a frame waiting in a sleep loop would never answer.
+    m_script.onAbort = [&] {
+        answer = long(frame->SendMessage(CMainFrame::kPerformCreationMessage, 0,
+                                         reinterpret_cast<ui::LPARAM>(static_cast<UserInterfaceClient*>(&client))));
+        released.wait();
+    };
+
+    const int deletedBefore = m_log.count(L"deleted Set 0.0.0");
+    frame->SendMessage(ui::WM_COMMAND, 4000);
+    ASSERT_TRUE(m_log.waitFor(L"begin Set 0.0.0"));
+    EXPECT_EQ(frame->runningActionCount(), 1);
+
+    frame->SendMessage(ui::WM_CLOSE);
+    ASSERT_TRUE(runUntil([&] { return answer.load() == 7; }));
+    EXPECT_EQ(client.m_thread, std::this_thread::get_id());
+    EXPECT_TRUE(frameAlive());
+    EXPECT_TRUE(frame->closePending());
+    // Nothing new starts while the frame is closing.
+    frame->SendMessage(ui::WM_COMMAND, 4001);
+    EXPECT_EQ(m_log.count(L"edit Set 0.0.1"), 0);
+
+    release.set_value();
+    ASSERT_TRUE(runUntil([&] { return !frameAlive(); }));
+    EXPECT_EQ(m_log.count(L"abort Set 0.0.0"), 1);
+    EXPECT_EQ(m_log.count(L"deleted Set 0.0.0"), deletedBefore + 1);
+}
+
+// An MDI child that answers the close request as told.
+class StubbornChild : public ui::CMDIChildWnd {
+public:
+    StubbornChild() {
+        onMessage(CMainFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+            ++m_asked;
+            return m_refuse ? 1 : 0;
+        });
+    }
+    bool m_refuse = true;
+    int m_asked = 0;
+};
+
+TEST_F(MainFrameTest, AChildThatMustStayOpenKeepsTheFrameAndItsActions) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* child = new StubbornChild;
+    ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
+    child->ActivateFrame();
+    m_script.finishAtOnce = false;
+    frame->SendMessage(ui::WM_COMMAND, 4200);
+    ASSERT_TRUE(m_log.waitFor(L"begin Check 0.0.0"));
+
+    frame->SendMessage(ui::WM_CLOSE);
+    EXPECT_EQ(child->m_asked, 1);
+    EXPECT_TRUE(frameAlive());
+    EXPECT_FALSE(frame->closePending());
+    EXPECT_EQ(frame->runningActionCount(), 1);
+    EXPECT_EQ(m_log.count(L"abort Check 0.0.0"), 0);
+
+    child->m_refuse = false;
+    frame->SendMessage(ui::WM_CLOSE);
+    ASSERT_TRUE(runUntil([&] { return !frameAlive(); }));
+    EXPECT_EQ(m_log.count(L"abort Check 0.0.0"), 1);
+}
+
+TEST_F(MainFrameTest, TheTitleFollowsLogInAndLogOut) {
+    addUser(L"Anna", 50);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Unknown : Technician )");
+
+    m_dialogScript = [](ui::ModalRequest& request) {
+        auto* names = request.window->GetDlgItemAs<ui::CComboBox>(1011);
+        if (!names)
+            return int(ui::IDCANCEL);
+        names->SetCurSel(names->FindStringExact(-1, L"Anna"));
+        request.window->SetDlgItemText(1012, L"");
+        return int(ui::IDOK);
+    };
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_IN);
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Anna : Manager )");
+    // Another log-in replaces the user part.
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_IN);
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Anna : Manager )");
+
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_OUT);
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Unknown : Technician )");
+}
+
+TEST_F(MainFrameTest, WithAMaximisedChildTheMenusStayBeforeWindow) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* child = new StubbornChild;
+    child->m_refuse = false;
+    ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
+    frame->MDIMaximize(child);
+
+    setInstruments(1, 1, 1);
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    ASSERT_TRUE(runUntil([&] { return frame->instrumentCommandCode(4000) && !frame->instrumentCommandCode(4001); }));
+    frame->rebuildAnalysesMenu();
+    std::vector<std::wstring> named;
+    for (const std::wstring& text : itemTexts(frame->GetMenu())) {
+        if (!text.empty())
+            named.push_back(text);
+    }
+    EXPECT_EQ(named, (std::vector<std::wstring>{L"&Main", L"&Analyses", L"&Configure", L"&Service", L"&Window",
+                                                L"&Help"}));
+}
+
+TEST_F(MainFrameTest, HelpTopicsComeFromTheProgramsFolder) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    m_app.m_pszHelpFilePath = L"kept.chm";
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::wstring help = platform::paths::programFolder().wstring() + L"/orvanta.chm::/ORVANTA/";
+
+    frame->SendMessage(ui::WM_COMMAND, ui::ID_HELP);
+    // An error window in front has its own page.
+    frame->monitor()->SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand);
+    ASSERT_NE(frame->monitor()->button(0)->view(), nullptr);
+    frame->SendMessage(ui::WM_COMMAND, ui::ID_HELP);
+    ui::setHelpHook({});
+
+    EXPECT_EQ(topics, (std::vector<std::wstring>{help + L"Working_with_instrument_groups.htm",
+                                                 help + L"Handling_errors.htm"}));
+    EXPECT_EQ(m_app.m_pszHelpFilePath, L"kept.chm");
+}
+
+TEST(MainFrameLookTest, LevelWordsAndTheRestoredPlace) {
+    EXPECT_EQ(CMainFrame::levelWord(10), L"Technician");
+    EXPECT_EQ(CMainFrame::levelWord(50), L"Manager");
+    EXPECT_EQ(CMainFrame::levelWord(100), L"Service");
+    EXPECT_EQ(CMainFrame::levelWord(75), L"");
+
+    EXPECT_FALSE(CMainFrame::restoredGeometry(QSize(764, 600)));
+    EXPECT_FALSE(CMainFrame::restoredGeometry(QSize(1024, 564)));
+    EXPECT_EQ(CMainFrame::restoredGeometry(QSize(765, 565)), QRect(10, 10, 765, 565));
+}
+
+TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
+    std::filesystem::remove(databaseFile());
+    auto* frame = new CMainFrame;
+    m_app.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"Unable to find database file.")) << m_boxes[0].text;
+    EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    EXPECT_FALSE(frame->instrumentCommandCode(4000));
+    EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr);
+
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    EXPECT_TRUE(frame->instrumentCommandCode(4000));
+}
+
+TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    // Group trays 0-1 belong to the first instrument, 2-3 to the second: group tray 3 is its tray 1.
+    instrument(0, 1).m_abortableTray = 1;
+    instrument(1, 0).m_abortableTray = 0;
+
+    frame->SendMessage(ui::WM_ENDSESSION, 0);
+    EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 0);
+
+    frame->SendMessage(ui::WM_ENDSESSION, 1);
+    EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 1);
+    EXPECT_EQ(m_log.count(L"abort tray 1.0.0"), 1);
+    EXPECT_EQ(m_log.count(L"abort tray 0.0.1"), 0);
+}
+
+TEST_F(MainFrameTest, TheServiceFolderIsOnlyEverOpenedAsAFolder) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::filesystem::path folder = m_databaseFolder / "Service";
+
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_SERVICE_FOLDER);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"Folder not found : " + folder.wstring() + L"/");
+
+    // A program put where the folder should be is not run.
+    {
+        std::ofstream program(folder);
+        program << "#!/bin/sh\ntouch " << (m_home / "ran").string() << "\n";
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_SERVICE_FOLDER);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, L"Cannot open folder : " + folder.wstring() + L"/");
+    EXPECT_FALSE(std::filesystem::exists(m_home / "ran"));
+}
+
+TEST_F(MainFrameTest, TheMainFrameRendersToAnImage) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->widget()->resize(CMainFrame::kRestoredWidth, CMainFrame::kRestoredHeight);
+    // An error on the General button, so that the picture shows the monitor at work.
+    ExceptionInfo info;
+    info.reason = L"Disk space is low";
+    ActionException report(info);
+    GetInstrumentManager()->reportError(&report);
+    ASSERT_TRUE(runUntil([&] { return frame->monitor()->button(0)->flashing(); }));
+    frame->monitor()->button(0)->setHighlighted(true); // the bright phase of the flashing
+    QCoreApplication::processEvents();
+
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "mainframe.png";
+    ASSERT_TRUE(ui::saveWindowImage(*frame, file.string()));
+    const QImage image(QString::fromStdString(file.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), frame->widget()->size() * frame->widget()->devicePixelRatio());
+}
+
+} // namespace

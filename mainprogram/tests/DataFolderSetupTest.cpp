@@ -1,0 +1,105 @@
+#include "mainprogram/setup/DataFolderSetup.h"
+
+#include "appcore/PasswordHash.h"
+#include "platform/database/Connection.h"
+#include "platform/database/Statement.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace reg = platform::registry;
+
+namespace {
+
+class DataFolderSetupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-init-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+        ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+        reg::resetForTests();
+        APPCORE::PasswordHash::useMinimalCostForTests(true);
+    }
+    void TearDown() override {
+        reg::resetForTests();
+        std::filesystem::remove_all(m_home);
+    }
+
+    struct User {
+        std::wstring name;
+        std::wstring password;
+        int level;
+    };
+    static std::vector<User> users() {
+        platform::database::Connection connection(DataFolderSetup::databaseFile());
+        platform::database::Statement select(connection, "SELECT Name, Password, Level FROM Users");
+        std::vector<User> all;
+        while (select.step())
+            all.push_back({select.columnWideText(0), select.columnWideText(1), int(select.columnInt64(2))});
+        return all;
+    }
+
+    std::filesystem::path m_home;
+};
+
+TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
+    EXPECT_FALSE(DataFolderSetup::isSetUp());
+    DataFolderSetup::prepareRegistry();
+    DataFolderSetup::createDatabase(L" Manager ", L"Viscous-1");
+    EXPECT_TRUE(DataFolderSetup::isSetUp());
+
+    std::wstring version;
+    reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, L"Version", &version);
+    EXPECT_EQ(version, platform::clock::buildVersion());
+    std::wstring directory;
+    reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue, &directory);
+    EXPECT_EQ(directory, DataFolderSetup::databaseDirectory());
+    EXPECT_TRUE(directory.starts_with(m_home.wstring())) << directory;
+    EXPECT_TRUE(std::filesystem::is_directory(DataFolderSetup::databaseFile().parent_path() / "Service"));
+    reg::Key instruments = nullptr;
+    EXPECT_EQ(reg::openKey(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments",
+                           reg::kKeyRead, &instruments),
+              reg::kSuccess);
+    reg::closeKey(instruments);
+
+    const auto all = users();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, L"Manager");
+    EXPECT_EQ(all[0].level, DataFolderSetup::kManagerLevel);
+    // Only the hash is kept.
+    EXPECT_EQ(all[0].password.find(L"Viscous"), std::wstring::npos);
+    EXPECT_TRUE(APPCORE::PasswordHash::verify(all[0].password, L"Viscous-1"));
+}
+
+TEST_F(DataFolderSetupTest, AnExistingDatabaseIsNeverTouched) {
+    DataFolderSetup::prepareRegistry();
+    DataFolderSetup::createDatabase(L"Manager", L"first");
+    EXPECT_THROW(DataFolderSetup::createDatabase(L"Other", L"second"), DataFolderSetup::Failure);
+    // A second preparation keeps what the registry holds.
+    reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, L"Version", L"2.05");
+    DataFolderSetup::prepareRegistry();
+    std::wstring version;
+    reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, L"Version", &version);
+    EXPECT_EQ(version, L"2.05");
+    const auto all = users();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, L"Manager");
+}
+
+TEST_F(DataFolderSetupTest, TheFirstUserNeedsANameAndAPassword) {
+    DataFolderSetup::prepareRegistry();
+    EXPECT_THROW(DataFolderSetup::createDatabase(L"Manager", L"  "), DataFolderSetup::Failure);
+    EXPECT_THROW(DataFolderSetup::createDatabase(L"", L"secret"), DataFolderSetup::Failure);
+    EXPECT_FALSE(std::filesystem::exists(DataFolderSetup::databaseFile()));
+    EXPECT_FALSE(DataFolderSetup::isSetUp());
+}
+
+} // namespace

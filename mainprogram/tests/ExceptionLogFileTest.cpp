@@ -1,0 +1,66 @@
+#include "mainprogram/ExceptionLogFile.h"
+
+#include "utilities/HVXException.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+TEST(ExceptionLogFileTest, EachLoggedExceptionIsAppendedWithItsTime) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    ASSERT_EQ(ExceptionLogFile::path(), home / ExceptionLogFile::kFileName);
+
+    ExceptionLogFile log;
+    HVXCMN::HVXHardwareException withMessage("COM3 : HVXSerialPort::write() failed.\n");
+    withMessage << HVXCMN::tagUserMessage(L"COM3 : the port cannot be written to");
+    const HVXCMN::HVXResourceException plain("ActionThread::run() : unable to acquire mutex");
+    // From several threads at once: every line arrives whole.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { log.logException(i % 2 ? static_cast<const HVXCMN::HVXException&>(withMessage) : plain); });
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto written = lines(ExceptionLogFile::path());
+    ASSERT_EQ(written.size(), 4u);
+    int withUserMessage = 0;
+    for (const std::string& line : written) {
+        SCOPED_TRACE(line);
+        // "YYYY-MM-DDTHH:MM:SS  text"
+        ASSERT_GT(line.size(), 21u);
+        EXPECT_EQ(line[4], '-');
+        EXPECT_EQ(line[10], 'T');
+        EXPECT_EQ(line.substr(19, 2), "  ");
+        if (line.find("[COM3 : the port cannot be written to]") != std::string::npos) {
+            ++withUserMessage;
+            EXPECT_NE(line.find("HVXSerialPort::write() failed."), std::string::npos);
+        } else {
+            EXPECT_NE(line.find("unable to acquire mutex"), std::string::npos);
+            EXPECT_EQ(line.find('['), std::string::npos);
+        }
+    }
+    EXPECT_EQ(withUserMessage, 2);
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
