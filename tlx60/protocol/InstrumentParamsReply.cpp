@@ -24,7 +24,7 @@ ParameterWrites InstrumentParamsReply::decode(std::wstring_view data) {
     const ReplyRecord record(data, "QPI");
     record.require(0, kTextStart);
     const std::size_t idLength = record.u8(1);
-    const std::wstring text = record.text(kTextStart, record.size() - kTextStart);
+    const std::wstring text = record.wideText(kTextStart);
     if (idLength > text.size())
         BOOST_THROW_EXCEPTION(HVXCMN::HVXConversionException(
             "TLX60::InstrumentParamsReply : an ID of " + std::to_string(idLength) +

@@ -19,7 +19,7 @@ constexpr std::size_t kRecordHead = 2;
 
 std::vector<MethodNamesReply::Record> MethodNamesReply::decode(std::wstring_view data) {
     const ReplyRecord bytes(data, "QMN");
-    const std::wstring text = bytes.text(0, bytes.size());
+    const std::wstring text = bytes.wideText(0);
     std::vector<Record> records;
     std::size_t at = 0;
     while (text.find(kEnd, at) != std::wstring::npos) {

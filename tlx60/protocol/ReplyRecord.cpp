@@ -4,6 +4,7 @@
 #include "utilities/StringUtilities.h"
 
 #include <bit>
+#include <stdexcept>
 #include <utility>
 
 namespace TLX60 {
@@ -85,6 +86,17 @@ std::wstring ReplyRecord::text(std::size_t offset, std::size_t length) const {
     require(offset, length);
     return std::wstring(m_bytes.begin() + std::ptrdiff_t(offset),
                         m_bytes.begin() + std::ptrdiff_t(offset + length));
+}
+
+std::wstring ReplyRecord::wideText(std::size_t offset) const {
+    require(offset, 0);
+    try {
+        return HVXCMN::BytesToWString(std::vector<std::uint8_t>(m_bytes.begin() + std::ptrdiff_t(offset), m_bytes.end()));
+    } catch (const std::range_error&) {
+        BOOST_THROW_EXCEPTION(HVXCMN::HVXConversionException("TLX60::ReplyRecord : the text of " + m_what +
+                                                             " is not UTF-16.")
+                              << HVXCMN::tagNestedException(boost::current_exception()));
+    }
 }
 
 } // namespace TLX60

@@ -38,6 +38,10 @@ public:
     std::wstring utf16(std::size_t offset, std::size_t fieldBytes) const;
     // One character per byte, of the same value.
     std::wstring text(std::size_t offset, std::size_t length) const;
+    // Big-endian UTF-16 from offset to the end of the record, as the instrument keeps the texts that
+    // the host's text commands ("ID", "PN", "MN") write. Throws HVXCMN::HVXConversionException when
+    // the bytes are not UTF-16.
+    std::wstring wideText(std::size_t offset) const;
 
     // Throws unless bytes [offset, offset + length) lie inside the record.
     void require(std::size_t offset, std::size_t length) const;

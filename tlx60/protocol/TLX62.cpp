@@ -2,6 +2,7 @@
 
 #include "framework/DataItem.h"
 #include "framework/ICommandClient.h"
+#include "framework/ICommunicationsInterface.h"
 #include "framework/IInstrumentErrorClient.h"
 #include "framework/IParamConverterModifiable.h"
 #include "kincore/IKinematicInstrumentStatus.h"

@@ -10,6 +10,7 @@
 #include "tlx60/protocol/ReplyRecord.h"
 #include "tlx60/protocol/TubeParamsReply.h"
 #include "utilities/HVXException.h"
+#include "utilities/StringUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,11 @@ void putDouble(Bytes& bytes, std::size_t offset, double value) {
 
 Bytes textBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
+}
+
+// UTF-16, high byte first, as the instrument keeps the texts the "ID" and "PN" commands send.
+Bytes utf16Bytes(const std::wstring& text) {
+    return HVXCMN::WStringToBytes(text);
 }
 
 Bytes join(Bytes a, const Bytes& b) {
@@ -91,9 +97,11 @@ TEST(InstrumentParamsReplyTest, SplitsTheTextAtTheIdLength) {
         std::wstring id;
         std::wstring port;
     } cases[] = {
-        {"address A, ID of three", join({0x0A, 0x03, 0x05}, textBytes("ABCDEFGH")), 'A', L"ABC", L"DEFGH"},
-        {"address 16 is none", join({0x10, 0x00, 0x00}, textBytes("host")), 0xFF, L"", L"host"},
-        {"ID takes the whole text", join({0x09, 0x04, 0x00}, textBytes("Lab7")), '9', L"Lab7", L""},
+        {"address A, ID of three", join({0x0A, 0x03, 0x05}, utf16Bytes(L"ABCDEFGH")), 'A', L"ABC", L"DEFGH"},
+        {"address 16 is none", join({0x10, 0x00, 0x00}, utf16Bytes(L"host")), 0xFF, L"", L"host"},
+        {"ID takes the whole text", join({0x09, 0x04, 0x00}, utf16Bytes(L"Lab7")), '9', L"Lab7", L""},
+        {"beyond ASCII", join({0x01, 0x02, 0x00}, utf16Bytes(L"\u041B\u0430\u00E9")), '1', L"\u041B\u0430",
+         L"\u00E9"},
         {"no text", {0x00, 0x00, 0x00}, '0', L"", L""},
     };
     for (const auto& c : cases) {
@@ -108,9 +116,17 @@ TEST(InstrumentParamsReplyTest, SplitsTheTextAtTheIdLength) {
 }
 
 TEST(InstrumentParamsReplyTest, RefusesAnIdLongerThanTheTextAndAMissingHead) {
-    EXPECT_THROW(TLX60::InstrumentParamsReply::decode(hexOf(join({0x01, 0x05, 0x00}, textBytes("ABCD")))),
+    EXPECT_THROW(TLX60::InstrumentParamsReply::decode(hexOf(join({0x01, 0x05, 0x00}, utf16Bytes(L"ABCD")))),
                  HVXCMN::HVXConversionException);
     EXPECT_THROW(TLX60::InstrumentParamsReply::decode(L"0103"), HVXCMN::HVXConversionException);
+}
+
+TEST(InstrumentParamsReplyTest, RefusesATextThatIsNotUtf16) {
+    // Half a character at the end, and a lone low surrogate.
+    EXPECT_THROW(TLX60::InstrumentParamsReply::decode(hexOf({0x01, 0x01, 0x00, 0x00, 0x41, 0x00})),
+                 HVXCMN::HVXConversionException);
+    EXPECT_THROW(TLX60::InstrumentParamsReply::decode(hexOf({0x01, 0x01, 0x00, 0xDC, 0x00})),
+                 HVXCMN::HVXConversionException);
 }
 
 Bytes bathTempBlock(std::uint16_t units, std::uint32_t target, std::uint8_t coolers) {
@@ -288,32 +304,30 @@ TEST(RawCalibrationInfoParamsTest, ReadsEntriesUntilTheDataEnds) {
                  HVXCMN::HVXConversionException);
 }
 
-Bytes methodNameRecord(std::uint8_t id, std::uint8_t bathNumber, const std::string& name,
-                       const std::string& text) {
-    Bytes record = {id, bathNumber};
-    record = join(record, textBytes(name));
-    record.push_back(0);
-    record = join(record, textBytes(text));
-    record.push_back(0);
-    return record;
+// As the emulated instrument answers: 16-bit identifier and bath number, then the UTF-16 texts, each
+// ended by a 16-bit NUL.
+Bytes methodNameRecord(std::uint8_t id, std::uint8_t bathNumber, const std::wstring& name,
+                       const std::wstring& text) {
+    return utf16Bytes(std::wstring{wchar_t(id), wchar_t(bathNumber)} + name + L'\0' + text + L'\0');
 }
 
 TEST(MethodNamesReplyTest, ReadsRecordsUpToTheLastNul) {
     using Record = TLX60::MethodNamesReply::Record;
     const Bytes data =
-        join(join(methodNameRecord(9, 1, "Hydraulic 46", "ISO VG 46"), methodNameRecord(10, 2, "", "")),
-             textBytes("pad"));
-    EXPECT_EQ((std::vector<Record>{{9, 0, L"Hydraulic 46", L"ISO VG 46"}, {10, 1, L"", L""}}),
+        join(join(methodNameRecord(9, 1, L"Hydraulic 46", L"ISO VG 46"), methodNameRecord(10, 2, L"\u041C\u0430\u0441\u043B\u043E", L"")),
+             utf16Bytes(L"pad"));
+    EXPECT_EQ((std::vector<Record>{{9, 0, L"Hydraulic 46", L"ISO VG 46"}, {10, 1, L"\u041C\u0430\u0441\u043B\u043E", L""}}),
               TLX60::MethodNamesReply::decode(hexOf(data)));
     EXPECT_TRUE(TLX60::MethodNamesReply::decode(L"").empty());
 }
 
 TEST(MethodNamesReplyTest, RefusesABathNumberOtherThanOneOrTwoAndACutRecord) {
-    const Bytes good = methodNameRecord(9, 1, "A", "B");
+    const Bytes good = methodNameRecord(9, 1, L"A", L"B");
     const Bytes cases[] = {
-        join(good, methodNameRecord(10, 3, "C", "D")), join(good, methodNameRecord(10, 0, "C", "D")),
-        join(good, join({10, 2}, join(textBytes("C"), {0, 'D'}))), // no NUL after the description
-        join(good, {10, 0}),                                       // the record ends in its head
+        join(good, methodNameRecord(10, 3, L"C", L"D")), join(good, methodNameRecord(10, 0, L"C", L"D")),
+        join(good, utf16Bytes(std::wstring{10, 2, 'C', 0, 'D'})), // no NUL after the description
+        join(good, utf16Bytes(std::wstring{10, 0})),              // the record ends in its head
+        join(good, {0x00, 0x0A, 0xDC, 0x00, 0x00, 0x00}),        // not UTF-16
     };
     for (const Bytes& data : cases)
         EXPECT_THROW(TLX60::MethodNamesReply::decode(hexOf(data)), HVXCMN::HVXConversionException)

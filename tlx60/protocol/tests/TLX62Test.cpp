@@ -446,8 +446,8 @@ TEST_F(TLX62Test, RefusesMalformedRepliesAndLogsThem) {
     const std::wstring id = driver->userID();
     const KV_COMMON::MethodUserInfo user = driver->getMethodUserInfo(0, 9);
     const std::wstring cases[] = {
-        L"QMN" + hexOf({9, 3, 'A', 0, 'B', 0}), // bath number 3
-        L"QMN" + hexOf({9, 1, 'A', 0, 'B'}),    // description not ended
+        L"QMN" + hexOf({0, 9, 0, 3, 0, 'A', 0, 0, 0, 'B', 0, 0}), // bath number 3
+        L"QMN" + hexOf({0, 9, 0, 1, 0, 'A', 0, 0, 0, 'B'}),       // description not ended
         L"QPI" + hexOf({1, 9, 0, 'A', 'B'}),    // ID longer than the text
         L"QPM" + std::wstring(564 + 100, L'0'), // the second block is short
         L"QCI" + std::wstring(10, L'0'),        // an entry cut short
