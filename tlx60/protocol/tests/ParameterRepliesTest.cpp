@@ -39,10 +39,6 @@ void putDouble(Bytes& bytes, std::size_t offset, double value) {
     put(bytes, offset, std::bit_cast<std::uint64_t>(value), 8);
 }
 
-Bytes textBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 // UTF-16, high byte first, as the instrument keeps the texts the "ID" and "PN" commands send.
 Bytes utf16Bytes(const std::wstring& text) {
     return HVXCMN::WStringToBytes(text);
