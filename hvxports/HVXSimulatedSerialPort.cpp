@@ -156,11 +156,8 @@ void HVXSimulatedSerialPort::Connect() {
     try {
         m_writeThread = std::thread(&HVXSimulatedSerialPort::WriteThread, this);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_source, m_portName, "HVXSimulatedSerialPort::Connect() : unable to connect",
-                                  pe::kCauseThreadResource, pe::kMsgSerialConnect, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_source, m_portName,
+                                     "HVXSimulatedSerialPort::Connect() : unable to connect", pe::kMsgSerialConnect, e);
     }
     m_connected = true;
     allowOutput();

@@ -73,11 +73,7 @@ bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
             Connect(true);
         return m_watchers.add(&watcher, address) == PortWatcherTable::AddResult::Added;
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
-                                                                  pe::kCauseThreadResource, kMsgResource,
-                                                                  &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
     }
 }
 
@@ -96,11 +92,7 @@ unsigned HVXTCPClientPort::getWatcherCount() const {
         if (const unsigned count = m_watchers.count())
             return count;
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
-                                                                  pe::kCauseThreadResource, kMsgResource,
-                                                                  &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
     }
     auto lock = pe::acquire(m_stateMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
     return m_output.empty() ? 0 : 1;
@@ -123,12 +115,9 @@ bool HVXTCPClientPort::isAddressAvailable(unsigned address) const {
     try {
         return m_watchers.isAddressAvailable(address);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPClientPort::isAddressAvailable() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPClientPort::isAddressAvailable() : unable to acquire mutex",
+                                     kMsgResource, e);
     }
 }
 
@@ -136,12 +125,9 @@ void HVXTCPClientPort::removePortWatcher(IPortWatcher& watcher) {
     try {
         m_watchers.remove(&watcher);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPClientPort::removePortWatcher() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPClientPort::removePortWatcher() : unable to acquire mutex",
+                                     kMsgResource, e);
     }
 }
 
@@ -149,12 +135,8 @@ bool HVXTCPClientPort::setMaxWatchers(unsigned maximum) {
     try {
         return m_watchers.setMaximum(maximum);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPClientPort::setMaxWatchers() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPClientPort::setMaxWatchers() : unable to acquire mutex", kMsgResource, e);
     }
 }
 

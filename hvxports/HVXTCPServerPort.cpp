@@ -163,11 +163,7 @@ bool HVXTCPServerPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
         m_forwarders.emplace(&watcher, std::move(forwarder));
         return true;
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
-                                                                  pe::kCauseThreadResource, kMsgResource,
-                                                                  &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
     }
 }
 
@@ -190,12 +186,8 @@ unsigned HVXTCPServerPort::getWatcherCount() const {
     try {
         return m_watchers.count();
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPServerPort::getWatcherCount() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPServerPort::getWatcherCount() : unable to acquire mutex", kMsgResource, e);
     }
 }
 
@@ -232,12 +224,9 @@ bool HVXTCPServerPort::isAddressAvailable(unsigned address) const {
     try {
         return m_watchers.isAddressAvailable(address);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPServerPort::isAddressAvailable() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPServerPort::isAddressAvailable() : unable to acquire mutex",
+                                     kMsgResource, e);
     }
 }
 
@@ -261,11 +250,7 @@ void HVXTCPServerPort::removePortWatcher(IPortWatcher& watcher) {
             m_retiredForwarders.push_back(std::move(forwarder));
         }
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
-                                                                  pe::kCauseThreadResource, kMsgResource,
-                                                                  &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
     }
 }
 
@@ -273,12 +258,8 @@ bool HVXTCPServerPort::setMaxWatchers(unsigned maximum) {
     try {
         return m_watchers.setMaximum(maximum);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW,
-                                  "HVXTCPServerPort::setMaxWatchers() : unable to acquire mutex",
-                                  pe::kCauseThreadResource, kMsgResource, &caught)
-                              << tagNestedException(boost::current_exception()));
+        pe::throwThreadResourceError(m_hostName, m_hostNameW,
+                                     "HVXTCPServerPort::setMaxWatchers() : unable to acquire mutex", kMsgResource, e);
     }
 }
 

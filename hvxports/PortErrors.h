@@ -55,6 +55,12 @@ void logFromThread(HVXException& error);
 // Hands the exception to the process's exception logger unchanged.
 void log(const HVXException& error);
 
+// Called in the handler of a lock or thread failure: throws it on as an HVXResourceException with
+// the context and message, the failure nested.
+[[noreturn]] void throwThreadResourceError(const std::string& source, const std::wstring& portName,
+                                           std::string_view context, unsigned messageId,
+                                           const std::system_error& failure);
+
 // Locks the mutex; a lock failure becomes an HVXResourceException with the context and message.
 template <class Mutex>
 std::unique_lock<Mutex> acquire(Mutex& mutex, const std::string& source, const std::wstring& portName,
@@ -62,10 +68,7 @@ std::unique_lock<Mutex> acquire(Mutex& mutex, const std::string& source, const s
     try {
         return std::unique_lock<Mutex>(mutex);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(makeError<HVXResourceException>(source, portName, context, kCauseThreadResource,
-                                                              messageId, &caught)
-                              << tagNestedException(boost::current_exception()));
+        throwThreadResourceError(source, portName, context, messageId, e);
     }
 }
 
