@@ -320,28 +320,25 @@ std::vector<std::wstring> Model::subKeys(const KeyPath& path) {
 
 // ---- typed accesses
 
-bool Model::getValue(const std::wstring& name, std::uint16_t& value) {
+template <class Integer>
+bool Model::getDWORDValue(const std::wstring& name, Integer& value) {
     std::uint32_t stored = 0;
     if (!readAt(m_keyPath, [&] { stored = m_registry->getDWORD(name); }))
         return false;
-    value = std::uint16_t(stored);
+    value = Integer(stored);
     return true;
+}
+
+bool Model::getValue(const std::wstring& name, std::uint16_t& value) {
+    return getDWORDValue(name, value);
 }
 
 bool Model::getValue(const std::wstring& name, std::int32_t& value) {
-    std::uint32_t stored = 0;
-    if (!readAt(m_keyPath, [&] { stored = m_registry->getDWORD(name); }))
-        return false;
-    value = std::int32_t(stored);
-    return true;
+    return getDWORDValue(name, value);
 }
 
 bool Model::getValue(const std::wstring& name, std::uint8_t& value) {
-    std::uint32_t stored = 0;
-    if (!readAt(m_keyPath, [&] { stored = m_registry->getDWORD(name); }))
-        return false;
-    value = std::uint8_t(stored);
-    return true;
+    return getDWORDValue(name, value);
 }
 
 bool Model::getValue(const std::wstring& name, double& value) {

@@ -152,6 +152,8 @@ private:
 
     // Runs `access` on the key at `path` opened for reading; false when the key or a value is missing.
     template <class Access> bool readAt(KeyPath path, Access&& access);
+    // A DWORD value of the current key, cut to the caller's integer type.
+    template <class Integer> bool getDWORDValue(const std::wstring& name, Integer& value);
     // Runs `access` on the key at `path`, created when missing.
     template <class Access> void writeAt(KeyPath path, Access&& access);
     // Typed accesses at a path.
