@@ -909,34 +909,27 @@ bool Model::getSensorStatusMasks(std::uint8_t& openMask, std::uint8_t& shortedMa
     return complete;
 }
 
-bool Model::getTripPoints(std::int32_t bath, std::list<std::uint16_t>& tripPoints) {
+bool Model::getSensorValues(std::int32_t bath, ModelValueId id, std::list<std::uint16_t>& values) {
     std::vector<KeyPath> paths;
     if (!sensorPaths(bath, paths))
         return false;
     bool complete = true;
     for (const KeyPath& path : paths) {
         std::uint16_t value = 0;
-        if (getAt(path, valueName(ModelValueId::TripPoint), value))
-            tripPoints.push_back(value);
+        if (getAt(path, valueName(id), value))
+            values.push_back(value);
         else
             complete = false;
     }
     return complete;
 }
 
+bool Model::getTripPoints(std::int32_t bath, std::list<std::uint16_t>& tripPoints) {
+    return getSensorValues(bath, ModelValueId::TripPoint, tripPoints);
+}
+
 bool Model::getSensorVoltages(std::int32_t bath, std::list<std::uint16_t>& voltages) {
-    std::vector<KeyPath> paths;
-    if (!sensorPaths(bath, paths))
-        return false;
-    bool complete = true;
-    for (const KeyPath& path : paths) {
-        std::uint16_t value = 0;
-        if (getAt(path, valueName(ModelValueId::Voltage), value))
-            voltages.push_back(value);
-        else
-            complete = false;
-    }
-    return complete;
+    return getSensorValues(bath, ModelValueId::Voltage, voltages);
 }
 
 bool Model::setTrainedStatus(std::int32_t bath, std::uint8_t trainedMask, std::uint8_t shortedMask) {

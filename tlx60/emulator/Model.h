@@ -148,6 +148,8 @@ private:
     // SensorTraining\<tube>\<temperature>\Sensor<n> of the bath's current tube and temperature;
     // false when the bath or tube settings cannot be read.
     bool sensorPaths(std::int32_t bath, std::vector<KeyPath>& paths);
+    // One value of each tube sensor of the bath, in sensor order; false when one is missing.
+    bool getSensorValues(std::int32_t bath, ModelValueId id, std::list<std::uint16_t>& values);
     bool exists(const KeyPath& path, const std::wstring& name);
 
     // Runs `access` on the key at `path` opened for reading; false when the key or a value is missing.

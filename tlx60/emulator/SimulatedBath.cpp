@@ -988,41 +988,35 @@ void SimulatedBath::loadTestMethod(TestMethodRecord& method) {
     wake();
 }
 
-TestParams SimulatedBath::getTestParams(bool fromModel) {
+template <class Params, class Read>
+Params SimulatedBath::methodPart(Params TestMethodRecord::*part, bool fromModel, Read&& read) {
     {
         std::lock_guard lock(m_mutex);
         if (m_hw.localMethodValid && !fromModel)
-            return m_hw.localMethod.testParams;
+            return m_hw.localMethod.*part;
     }
-    TestParams params{};
-    withModel([&](Model& model) { model.getCurrentTestParams(m_index, params); });
+    Params params{};
+    withModel([&](Model& model) { read(model, params); });
     return params;
+}
+
+TestParams SimulatedBath::getTestParams(bool fromModel) {
+    return methodPart(&TestMethodRecord::testParams, fromModel,
+                      [this](Model& model, TestParams& params) { model.getCurrentTestParams(m_index, params); });
 }
 
 RestrictedParams SimulatedBath::getRestrictedParams(bool fromModel) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_hw.localMethodValid && !fromModel)
-            return m_hw.localMethod.restrictedParams;
-    }
-    RestrictedParams params{};
-    withModel([&](Model& model) { model.getCurrentRestrictedParams(m_index, params); });
-    return params;
+    return methodPart(&TestMethodRecord::restrictedParams, fromModel, [this](Model& model, RestrictedParams& params) {
+        model.getCurrentRestrictedParams(m_index, params);
+    });
 }
 
 WashParams SimulatedBath::getWashParams(bool fromModel) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_hw.localMethodValid && !fromModel)
-            return m_hw.localMethod.washParams;
-    }
-    WashParams params{};
-    withModel([&](Model& model) {
+    return methodPart(&TestMethodRecord::washParams, fromModel, [this](Model& model, WashParams& params) {
         model.resetKeyPath();
         model.selectBath(m_index);
         model.getValue(Model::valueName(ModelValueId::DefaultWashParams), params);
     });
-    return params;
 }
 
 // ---- boards and the rest

@@ -243,6 +243,9 @@ private:
     // thread and the emulator thread share one model, whose registry accessor holds one key at a
     // time, so its uses are serialised. Lock order: the bath mutex, then the model mutex.
     template <class Access> bool withModel(Access&& access);
+    // A part of the method the bath runs: the local method's unless fromModel or no local method is
+    // set, else what read finds in the model.
+    template <class Params, class Read> Params methodPart(Params TestMethodRecord::*part, bool fromModel, Read&& read);
     void reportError(std::uint16_t code, std::uint32_t level);
 
     // Timed tests of the ticks; a test still ahead becomes the next wake-up.
