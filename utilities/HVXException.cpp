@@ -8,18 +8,30 @@ namespace HVXCMN {
 
 HVXException::HVXException() : m_time(boost::posix_time::second_clock::local_time()) {}
 
-HVXException::HVXException(const HVXException& other) = default;
+// The widened text is not copied: what() of the copy makes its own on demand.
+HVXException::HVXException(const HVXException& other)
+    : std::exception(other), boost::exception(other), m_time(other.m_time) {}
 
-HVXException& HVXException::operator=(const HVXException& other) = default;
+HVXException& HVXException::operator=(const HVXException& other) {
+    if (this != &other) {
+        boost::exception::operator=(other);
+        m_time = other.m_time;
+    }
+    return *this;
+}
 
 HVXException::~HVXException() noexcept = default;
 
 const wchar_t* HVXException::getUserMessage() const {
-    if (const std::wstring* message = boost::get_error_info<tagUserMessage>(*this))
-        m_userMessage = *message;
-    if (m_userMessage.empty())
-        m_userMessage = StringToWString(what());
-    return m_userMessage.c_str();
+    // The attached text is returned in place: readers never write it.
+    if (const std::wstring* message = boost::get_error_info<tagUserMessage>(*this); message && !message->empty())
+        return message->c_str();
+    std::lock_guard<std::mutex> lock(m_widenedLock);
+    if (!m_widened) {
+        m_widenedWhat = StringToWString(what());
+        m_widened = true;
+    }
+    return m_widenedWhat.c_str();
 }
 
 #define HVX_DEFINE_EXCEPTION(Name)                                                                           \

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace HVXCMN {
@@ -47,8 +48,10 @@ public:
     HVXException& operator=(const HVXException& other);
     ~HVXException() noexcept override;
 
-    // The attached user message, or what() widened when there is none or it is empty.
-    // The text is owned by the exception and lives as long as it does.
+    // The attached user message, or what() widened when there is none or it is empty. Safe from any
+    // thread: one exception is often read by the thread that caught it and by the logger's sinks.
+    // The text is owned by the exception and stays valid as long as it lives and its user message
+    // is not attached again.
     virtual const wchar_t* getUserMessage() const;
 
     // Local time of construction, to the second.
@@ -58,7 +61,11 @@ protected:
     HVXException();
 
 private:
-    mutable std::wstring m_userMessage;
+    // what() widened, made once on first demand and never changed after, so a pointer into it
+    // handed to one thread is not moved by another.
+    mutable std::mutex m_widenedLock;
+    mutable bool m_widened = false;
+    mutable std::wstring m_widenedWhat;
     boost::posix_time::ptime m_time;
 };
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,29 @@ TEST(HVXExceptionTest, UserMessageFallsBackToTheTechnicalText) {
     withMessage << tagUserMessage(L"\u041F\u043E\u0440\u0442");
     EXPECT_STREQ(withMessage.getUserMessage(), L"\u041F\u043E\u0440\u0442");
     EXPECT_STREQ(withMessage.what(), "technical");
+}
+
+// The logger's sinks and the catching thread read one exception at once: each reader gets the
+// whole text, and what it got stays valid after the others are done.
+TEST(HVXExceptionTest, UserMessageIsSafeFromManyThreadsAtOnce) {
+    const std::string text = "ActionThread::run() : unable to acquire mutex";
+    for (int round = 0; round < 200; ++round) {
+        HVXResourceException plain(text);
+        HVXResourceException withMessage(text);
+        withMessage << tagUserMessage(L"COM3 : the port cannot be written to");
+        const HVXException* exceptions[] = {&plain, &withMessage};
+        std::vector<const wchar_t*> seen(8);
+        std::vector<std::thread> readers;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            readers.emplace_back([&, i] { seen[i] = exceptions[i % 2]->getUserMessage(); });
+        for (auto& reader : readers)
+            reader.join();
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            ASSERT_EQ(seen[i], seen[i % 2]) << "round " << round;
+            ASSERT_STREQ(seen[i], i % 2 ? L"COM3 : the port cannot be written to"
+                                        : L"ActionThread::run() : unable to acquire mutex");
+        }
+    }
 }
 
 TEST(HVXExceptionTest, CopyKeepsTimeTextAndInformation) {
