@@ -13,7 +13,6 @@
 #include <exception>
 #include <locale>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace ORVANTA_CMN {
@@ -28,7 +27,8 @@ constexpr const char* kWorkerName = "ActionThread::WorkerThread()";
 constexpr const char* kCleanupName = "ActionThread::ThreadCleanup()";
 constexpr const char* kStartName = "ActionThread::start()";
 
-// The worker sleeps this long between actions, after its interruption point.
+// The worker waits this long between actions, after its interruption point; a stop request ends the
+// wait.
 constexpr std::chrono::milliseconds kBetweenActions{1};
 
 // The action thread whose worker is the calling thread, if any.
@@ -331,10 +331,10 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
 
     for (;;) {
         boost::this_thread::interruption_point();
-        std::this_thread::sleep_for(kBetweenActions);
         std::shared_ptr<IAction> action;
         {
             auto lock = LockThread(kWorkerName);
+            m_resumeCondition.wait_for(lock, kBetweenActions, [this] { return m_stopRequested; });
             if (m_stopRequested)
                 return false;
             m_listChanged = false;

@@ -91,7 +91,7 @@ private:
     std::unique_lock<std::mutex> LockThread(const char* where);
 
     std::mutex m_mutex;
-    // The worker waits on it while paused.
+    // The worker waits on it while paused and between actions; signalled on resume and abort.
     std::condition_variable m_resumeCondition;
     std::vector<std::shared_ptr<IAction>> m_actions;
     std::uint8_t m_currentIndex = kNoIndex;

@@ -13,15 +13,14 @@
 #include <boost/thread/thread.hpp>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace ORVANTA_CMN {
 
 namespace {
 
-// Polls the instrument for the end of an operation this often; each poll is the action thread's
-// interruption point inside a command.
+// Reads the instrument's status for the end of an operation this often: the instrument does not
+// signal it. Each read is the action thread's interruption point inside a command.
 constexpr std::chrono::milliseconds kOperationPollPeriod{1};
 // Keeps the abort wait from spinning when an instrument has no status interval.
 constexpr std::chrono::milliseconds kShortestAbortWait{1};
@@ -98,6 +97,12 @@ public:
 private:
     ActionBackPointer m_back;
 };
+
+template <class Done> void CommonCommandAction::WaitForChange(std::chrono::milliseconds period, Done done) {
+    std::unique_lock lock(m_mutex);
+    // The duration form measures the deadline on the monotonic clock.
+    m_changed.timed_wait(lock, boost::posix_time::milliseconds(period.count()), done);
+}
 
 bool CommonCommandAction::ActionBackPointer::pinFor(std::shared_ptr<CommonCommandAction>& pin) {
     return m_action->PinForCallback(pin);
@@ -259,9 +264,9 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
             ok = false;
             break;
         }
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, kReplyWaitPublishPeriod,
-                           [this] { return m_repliesReceived >= m_awaitedReply || m_abortRequested; });
+        boost::this_thread::disable_interruption noInterruption;
+        WaitForChange(kReplyWaitPublishPeriod,
+                      [this] { return m_repliesReceived >= m_awaitedReply || m_abortRequested; });
     }
     if (!ok && CheckForError())
         SetActionStatus(ActionEndedWithError);
@@ -276,7 +281,7 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
             if (CheckAbortRequest(true))
                 ok = false;
             boost::this_thread::interruption_point();
-            std::this_thread::sleep_for(kOperationPollPeriod);
+            WaitForChange(kOperationPollPeriod, [this] { return m_abortRequested; });
             if (!ok)
                 break;
         }
@@ -304,8 +309,15 @@ bool CommonCommandAction::CheckAbortRequest(bool waitForFinish) {
         const auto wait = std::max<std::chrono::milliseconds>(
             std::chrono::milliseconds(2 * std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0)),
             kShortestAbortWait);
-        while (WaitForOperationFinish())
-            std::this_thread::sleep_for(wait);
+        // The instrument does not signal the end of its abort, so its status is read after each wait.
+        // An interruption of the action thread stops waiting for it; the action is aborted either way.
+        try {
+            while (WaitForOperationFinish())
+                WaitForChange(wait, [] { return false; });
+        } catch (const boost::thread_interrupted&) {
+            SetActionStatus(ActionAborted);
+            throw;
+        }
     }
     SetActionStatus(ActionAborted);
     return true;
@@ -451,8 +463,12 @@ bool CommonCommandAction::PinForCallback(std::shared_ptr<CommonCommandAction>& p
 
 void CommonCommandAction::PauseForStatusIntervals() {
     const std::int64_t interval = std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0);
-    if (interval > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * interval));
+    if (interval <= 0)
+        return;
+    // Whole, even after an abort request: the abort check that follows reads the status this waits
+    // for, and a stale status would leave an operation the command started running.
+    boost::this_thread::disable_interruption noInterruption;
+    WaitForChange(std::chrono::milliseconds(2 * interval), [] { return false; });
 }
 
 } // namespace ORVANTA_CMN

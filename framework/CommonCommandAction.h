@@ -7,8 +7,9 @@
 #include "platform/system/Export.h"
 #include "utilities/HVXException.h"
 
+#include <boost/thread/condition_variable.hpp>
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -140,16 +141,21 @@ private:
     // when such an action is already being destroyed. An action not held by a shared pointer is kept
     // alive by its owner until its destructor has detached the clients.
     bool PinForCallback(std::shared_ptr<CommonCommandAction>& pin);
-    // Twice the instrument's status interval; no interruption point.
+    // Twice the instrument's status interval; neither an abort nor an interruption shortens it.
     void PauseForStatusIntervals();
+    // Waits on m_changed until done() holds (checked under the action lock) or the period has passed.
+    // Unless interruption is disabled, an interruption of the action thread ends it by throwing
+    // boost::thread_interrupted.
+    template <class Done> void WaitForChange(std::chrono::milliseconds period, Done done);
 
     std::wstring m_currentCommandType;
     IInstrument& m_instrument;
     const ActionDescription m_actionDescription;
 
     mutable std::mutex m_mutex;
-    // Signalled when a reply arrives or an abort is requested.
-    std::condition_variable m_changed;
+    // Signalled when a reply arrives or an abort is requested. Boost's, so that an interruption of the
+    // action thread also ends the waits that allow it.
+    boost::condition_variable_any m_changed;
     std::vector<std::uint8_t> m_contextIndices;
     std::wstring m_lastPublishedStatus;
     ActionStatus m_status = ActionNotStarted;

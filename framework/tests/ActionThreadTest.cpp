@@ -82,6 +82,27 @@ private:
     const ActionDescription m_description;
 };
 
+// An element that never reports the end of its operation, not even after it is told to abort. Logs
+// "busy <name>" when the action first asks.
+class NeverFinishingAction : public ScriptedAction {
+public:
+    NeverFinishingAction(std::wstring name, std::vector<std::wstring> codes, TestInstrument& instrument,
+                         EventLog& log)
+        : ScriptedAction(name, std::move(codes), instrument, log), m_name(name), m_log(log) {}
+
+protected:
+    bool WaitForOperationFinish() override {
+        if (!m_asked.exchange(true))
+            m_log.add(L"busy " + m_name);
+        return true;
+    }
+
+private:
+    const std::wstring m_name;
+    EventLog& m_log;
+    std::atomic<bool> m_asked{false};
+};
+
 class ActionThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { g_exceptionSink->take(); }
@@ -247,6 +268,19 @@ TEST_F(ActionThreadTest, AbortStopsTheWorkerInTheMiddleOfACommand) {
     EXPECT_EQ(thread->currentRunningIndex(), IActionThread::kNoIndex);
     // Stopped, not finished: the list still takes actions.
     EXPECT_TRUE(thread->addAction(scripted(L"C", {L"C01"}), 2, false));
+}
+
+TEST_F(ActionThreadTest, AbortIsNotHeldUpByAnElementThatNeverFinishes) {
+    auto action =
+        std::make_shared<NeverFinishingAction>(L"A", std::vector<std::wstring>{L"A01"}, m_instrument, m_log);
+    auto thread = startThread({action});
+    ASSERT_TRUE(m_log.waitFor(L"busy A"));
+
+    // Returns only once the worker has ended: the action's wait for the element ends with the thread.
+    thread->abort();
+    EXPECT_FALSE(thread->running());
+    EXPECT_EQ(m_log.count(L"thread finish"), 1u);
+    EXPECT_LE(m_log.count(L"instrument abort 0"), 1u);
 }
 
 TEST_F(ActionThreadTest, DroppingARunningThreadAbortsAndJoinsIt) {
