@@ -7,12 +7,12 @@
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 #include "utilities/StringUtilities.h"
+#include "utilities/ThreadResourceError.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <locale>
-#include <system_error>
 #include <utility>
 
 namespace ORVANTA_CMN {
@@ -41,12 +41,9 @@ std::wstring userMessage(unsigned id) {
     return text;
 }
 
-HVXCMN::HVXResourceException resourceError(const std::string& text) {
-    HVXCMN::HVXResourceException error(text);
-    error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1)
-          << HVXCMN::tagUserMessage(userMessage(kMsgActionThreadResource))
-          << HVXCMN::tagNestedException(boost::current_exception());
-    return error;
+// A lock or thread failure of the action thread at the place the context names.
+HVXCMN::ThreadResourceFailure resourceFailure(std::string context) {
+    return {std::move(context), HVXCMN::HVXLevel1, userMessage(kMsgActionThreadResource)};
 }
 
 HVXCMN::HVXExceptionLevel levelOf(const HVXCMN::HVXException& error) {
@@ -284,9 +281,8 @@ bool ActionThread::start(std::shared_ptr<IActionWatcher> actionWatcher, const st
             std::lock_guard lock(m_mutex);
             m_isRunning = false;
         }
-        BOOST_THROW_EXCEPTION(resourceError(std::string(kStartName) +
-                                            " : unable to start the worker due to thread_resource_error '" +
-                                            error.what() + "'.\n"));
+        HVXCMN::RaiseThreadResourceError(
+            [] { return resourceFailure(std::string(kStartName) + " : unable to start the worker"); }, error);
     }
     return true;
 }
@@ -460,15 +456,8 @@ bool ActionThread::IsWorkerThread() const {
 }
 
 std::unique_lock<std::mutex> ActionThread::LockThread(const char* where) {
-    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-    try {
-        lock.lock();
-    } catch (const std::system_error& error) {
-        BOOST_THROW_EXCEPTION(resourceError(std::string(where) +
-                                            " : unable to acquire mutex due to thread_resource_error '" +
-                                            error.what() + "'.\n"));
-    }
-    return lock;
+    return HVXCMN::LockOrRaise(
+        m_mutex, [where] { return resourceFailure(std::string(where) + " : unable to acquire mutex"); });
 }
 
 } // namespace ORVANTA_CMN

@@ -92,13 +92,10 @@ HVXCMN::IPortWatcher* CommunicationsInterface::portWatcher() {
 void CommunicationsInterface::sendCommand(std::shared_ptr<IInstrumentCommand> command) {
     if (!command)
         return;
-    std::unique_lock<std::mutex> lock(m_linkMutex, std::defer_lock);
-    try {
-        lock.lock();
-    } catch (const std::system_error& error) {
-        BOOST_THROW_EXCEPTION(ResourceError("CommunicationsInterface::sendCommand() : unable to aquire mutex",
-                                            kMsgCommunicationsResource, HVXCMN::HVXLevel0, error));
-    }
+    auto lock = HVXCMN::LockOrRaise(m_linkMutex, [] {
+        return ResourceFailure("CommunicationsInterface::sendCommand() : unable to aquire mutex",
+                               kMsgCommunicationsResource, HVXCMN::HVXLevel0);
+    });
     m_commandQueue.push_back(std::move(command));
     lock.unlock();
     m_workCondition.notify_all();
@@ -207,9 +204,13 @@ void CommunicationsInterface::ConnectToPort() {
     try {
         m_thread = std::thread(&CommunicationsInterface::CommunicationsThread, this);
     } catch (const std::system_error& error) {
-        BOOST_THROW_EXCEPTION(ResourceError(
-            "CommunicationsInterface::ConnectToPort() : unable to start instrument communications thread",
-            kMsgThreadNotStarted, HVXCMN::HVXLevel0, error));
+        HVXCMN::RaiseThreadResourceError(
+            [] {
+                return ResourceFailure("CommunicationsInterface::ConnectToPort() : unable to start "
+                                       "instrument communications thread",
+                                       kMsgThreadNotStarted, HVXCMN::HVXLevel0);
+            },
+            error);
     }
     m_threadStarted = true;
 }
@@ -224,15 +225,10 @@ void CommunicationsInterface::setCommunicationsLossInterval(std::chrono::millise
     m_lossInterval = interval;
 }
 
-HVXCMN::HVXResourceException CommunicationsInterface::ResourceError(const std::string& context,
-                                                                    unsigned stringId,
-                                                                    HVXCMN::HVXExceptionLevel level,
-                                                                    const std::exception& cause) {
-    HVXCMN::HVXResourceException exception(context + " due to thread_resource_error '" + cause.what() +
-                                           "'.\n");
-    exception << HVXCMN::tagExceptionLevel(level) << HVXCMN::tagUserMessage(userMessage(stringId))
-              << HVXCMN::tagNestedException(boost::current_exception());
-    return exception;
+HVXCMN::ThreadResourceFailure CommunicationsInterface::ResourceFailure(const std::string& context,
+                                                                       unsigned stringId,
+                                                                       HVXCMN::HVXExceptionLevel level) {
+    return {context, level, userMessage(stringId)};
 }
 
 void CommunicationsInterface::LogThreadEnd(const std::string& threadName, std::exception_ptr error) {
@@ -244,8 +240,10 @@ void CommunicationsInterface::LogThreadEnd(const std::string& threadName, std::e
             exception << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
         HVXCMN::GetExceptionLogger().logException(exception);
     } catch (const std::system_error& cause) {
-        HVXCMN::GetExceptionLogger().logException(ResourceError(
-            threadName + " : unable to acquire mutex", kMsgCommunicationsResource, HVXCMN::HVXLevel1, cause));
+        HVXCMN::GetExceptionLogger().logException(
+            HVXCMN::ThreadResourceError(ResourceFailure(threadName + " : unable to acquire mutex",
+                                                        kMsgCommunicationsResource, HVXCMN::HVXLevel1),
+                                        cause.what()));
     } catch (const std::exception& cause) {
         // Raised by a driver's callback: the thread ends all the same, and someone should know why.
         HVXCMN::HVXResourceException exception(threadName + " : thread ended due to std::exception '" +

@@ -5,6 +5,7 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Export.h"
 #include "utilities/HVXException.h"
+#include "utilities/ThreadResourceError.h"
 
 #include <atomic>
 #include <chrono>
@@ -98,12 +99,10 @@ protected:
     // How long without a finished reply counts as lost communication; set before the thread starts.
     void setCommunicationsLossInterval(std::chrono::milliseconds interval);
 
-    // The failure of a thread or lock, as every link reports it: "<context> due to
-    // thread_resource_error '<cause>'.\n", with user message stringId of this library. Call it inside
-    // the handler of the cause, which it nests.
-    static HVXCMN::HVXResourceException ResourceError(const std::string& context, unsigned stringId,
-                                                      HVXCMN::HVXExceptionLevel level,
-                                                      const std::exception& cause);
+    // The failure of a thread or lock, as every link reports it (HVXCMN::ThreadResourceError), with
+    // user message stringId of this library.
+    static HVXCMN::ThreadResourceFailure ResourceFailure(const std::string& context, unsigned stringId,
+                                                         HVXCMN::HVXExceptionLevel level);
     // A worker thread's outermost handler: hands what ended the thread to the process-wide logger,
     // an HVXException of level 2 as level 1, a lock failure as "<threadName> : unable to acquire mutex".
     static void LogThreadEnd(const std::string& threadName, std::exception_ptr error);

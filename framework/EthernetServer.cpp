@@ -6,6 +6,7 @@
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 #include "utilities/StringUtilities.h"
+#include "utilities/ThreadResourceError.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,14 +96,13 @@ EthernetServer::EthernetServer() {
     try {
         m_serverThread = std::thread(&EthernetServer::ServerThread, this);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(
-            HVXCMN::HVXResourceException(FormatLogExceptionMsg(
-                "EthernetServer::StartServerThread() : unable to start ethernet server thread",
-                "thread_resource_error", &caught))
-            << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel0)
-            << HVXCMN::tagUserMessage(userMessage(kMsgThreadNotStarted))
-            << HVXCMN::tagNestedException(boost::current_exception()));
+        HVXCMN::RaiseThreadResourceError(
+            [] {
+                return HVXCMN::ThreadResourceFailure{
+                    "EthernetServer::StartServerThread() : unable to start ethernet server thread",
+                    HVXCMN::HVXLevel0, userMessage(kMsgThreadNotStarted)};
+            },
+            e);
     }
 }
 
@@ -199,13 +199,10 @@ void EthernetServer::ServerThread() {
             e << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
         HVXCMN::GetExceptionLogger().logException(e);
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        HVXCMN::HVXResourceException error(FormatLogExceptionMsg(
-            "EthernetServer::ServerThread() : unable to acquire mutex", "thread_resource_error", &caught));
-        error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1)
-              << HVXCMN::tagUserMessage(userMessage(kMsgThreadResource))
-              << HVXCMN::tagNestedException(boost::current_exception());
-        HVXCMN::GetExceptionLogger().logException(error);
+        HVXCMN::GetExceptionLogger().logException(
+            HVXCMN::ThreadResourceError({"EthernetServer::ServerThread() : unable to acquire mutex",
+                                         HVXCMN::HVXLevel1, userMessage(kMsgThreadResource)},
+                                        e.what()));
     } catch (const std::exception& e) {
         const std::string caught = e.what();
         HVXCMN::HVXResourceException error(FormatLogExceptionMsg(
@@ -347,12 +344,12 @@ void EthernetServer::SetServerSettings(const std::wstring& portName, const TCPSe
     try {
         GetPortManager().setPortState(portName, settings.text());
     } catch (const std::system_error& e) {
-        const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(HVXCMN::HVXResourceException(FormatLogExceptionMsg(
-                                  "EthernetServer::SetServerSettings() : unable to aquire mutex",
-                                  "thread_resource_error", &caught))
-                              << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel0)
-                              << HVXCMN::tagNestedException(boost::current_exception()));
+        HVXCMN::RaiseThreadResourceError(
+            [] {
+                return HVXCMN::ThreadResourceFailure{
+                    "EthernetServer::SetServerSettings() : unable to aquire mutex", HVXCMN::HVXLevel0, {}};
+            },
+            e);
     }
 }
 

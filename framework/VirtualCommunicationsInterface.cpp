@@ -48,14 +48,10 @@ std::wstring VirtualCommunicationsInterface::GetPortOptions(const std::wstring&)
 }
 
 void VirtualCommunicationsInterface::SendOutput(const std::wstring& text) {
-    std::unique_lock<std::mutex> lock(m_outputMutex, std::defer_lock);
-    try {
-        lock.lock();
-    } catch (const std::system_error& error) {
-        BOOST_THROW_EXCEPTION(
-            ResourceError("VirtualCommunicationsInterface::SendOutput() : unable to aquire mutex",
-                          kMsgCommunicationsResource, HVXCMN::HVXLevel0, error));
-    }
+    auto lock = HVXCMN::LockOrRaise(m_outputMutex, [] {
+        return ResourceFailure("VirtualCommunicationsInterface::SendOutput() : unable to aquire mutex",
+                               kMsgCommunicationsResource, HVXCMN::HVXLevel0);
+    });
     m_outputQueue.push_back(text);
     lock.unlock();
     m_outputCondition.notify_all();
@@ -65,9 +61,13 @@ void VirtualCommunicationsInterface::StartDataOutputThread() {
     try {
         m_outputThread = std::thread(&VirtualCommunicationsInterface::VirtualCommunicationsThread, this);
     } catch (const std::system_error& error) {
-        BOOST_THROW_EXCEPTION(ResourceError("VirtualCommunicationsInterface::StartDataOutputThread() : "
-                                            "unable to start instrument communications thread",
-                                            kMsgThreadNotStarted, HVXCMN::HVXLevel0, error));
+        HVXCMN::RaiseThreadResourceError(
+            [] {
+                return ResourceFailure("VirtualCommunicationsInterface::StartDataOutputThread() : "
+                                       "unable to start instrument communications thread",
+                                       kMsgThreadNotStarted, HVXCMN::HVXLevel0);
+            },
+            error);
     }
 }
 

@@ -54,8 +54,10 @@ HVXFilePort::~HVXFilePort() {
 }
 
 bool HVXFilePort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
-    auto lock = pe::acquire(m_mutex, m_path, m_portName, "HVXFilePort::addPortWatcher() : unable to acquire mutex",
-                            pe::kMsgFileResource);
+    auto lock =
+        LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
+                                                 "HVXFilePort::addPortWatcher() : unable to acquire mutex",
+                                                 pe::kMsgFileResource));
     if (!m_watchers.count(&watcher) && !Connect())
         return false;
     m_watchers[&watcher] = address;
@@ -67,8 +69,10 @@ void HVXFilePort::disconnect() {
 }
 
 unsigned HVXFilePort::getWatcherCount() const {
-    auto lock = pe::acquire(m_mutex, m_path, m_portName,
-                            "HVXFilePort::getWatcherCount() : unable to acquire mutex", pe::kMsgFileResource);
+    auto lock =
+        LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
+                                                 "HVXFilePort::getWatcherCount() : unable to acquire mutex",
+                                                 pe::kMsgFileResource));
     if (m_watchers.empty() && !m_queue.empty() && !m_writerFailed && !m_stop)
         return kPendingOutputCount;
     return static_cast<unsigned>(m_watchers.size());
@@ -87,8 +91,10 @@ bool HVXFilePort::isAddressAvailable(unsigned) const {
 }
 
 void HVXFilePort::removePortWatcher(IPortWatcher& watcher) {
-    auto lock = pe::acquire(m_mutex, m_path, m_portName,
-                            "HVXFilePort::removePortWatcher() : unable to acquire mutex", pe::kMsgFileResource);
+    auto lock =
+        LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
+                                                 "HVXFilePort::removePortWatcher() : unable to acquire mutex",
+                                                 pe::kMsgFileResource));
     m_watchers.erase(&watcher);
 }
 
@@ -101,8 +107,10 @@ void HVXFilePort::setPortState(const std::wstring&) {}
 void HVXFilePort::allowOutput() {}
 
 bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool) {
-    auto lock = pe::acquire(m_mutex, m_path, m_portName, "HVXFilePort::sendOutput() : unable to acquire mutex",
-                            pe::kMsgFileResource);
+    auto lock =
+        LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
+                                                 "HVXFilePort::sendOutput() : unable to acquire mutex",
+                                                 pe::kMsgFileResource));
     if (m_writerFailed || m_stop)
         return false;
     m_queue.push_back(WStringToString(text));
@@ -144,8 +152,10 @@ void HVXFilePort::WriteThread() {
         for (;;) {
             std::string text;
             {
-                auto lock = pe::acquire(m_mutex, m_path, m_portName,
-                                        "HVXFilePort::WriteThread() : unable to acquire mutex", pe::kMsgFileWrite);
+                auto lock = LockOrRaise(
+                    m_mutex, pe::resourceFailure(m_path, m_portName,
+                                                 "HVXFilePort::WriteThread() : unable to acquire mutex",
+                                                 pe::kMsgFileWrite));
                 m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
                 if (m_stop)
                     return;

@@ -41,8 +41,10 @@ HVXSerialPort::~HVXSerialPort() {
 // ---- IPort ----
 
 bool HVXSerialPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
-    auto lock = pe::acquire(m_lifecycleMutex, m_name, m_portName,
-                            "HVXSerialPort::addPortWatcher() : unable to acquire mutex", pe::kMsgSerialResource);
+    auto lock = LockOrRaise(m_lifecycleMutex,
+                            pe::resourceFailure(m_name, m_portName,
+                                                "HVXSerialPort::addPortWatcher() : unable to acquire mutex",
+                                                pe::kMsgSerialResource));
     if (m_watchers.isFull())
         return false;
     if (m_watchers.contains(&watcher))
@@ -66,8 +68,10 @@ unsigned HVXSerialPort::getWatcherCount() const {
     const unsigned count = m_watchers.count();
     if (count != 0)
         return count;
-    auto lock = pe::acquire(m_stateMutex, m_name, m_portName,
-                            "HVXSerialPort::getWatcherCount() : unable to acquire mutex", pe::kMsgSerialResource);
+    auto lock = LockOrRaise(m_stateMutex,
+                            pe::resourceFailure(m_name, m_portName,
+                                                "HVXSerialPort::getWatcherCount() : unable to acquire mutex",
+                                                pe::kMsgSerialResource));
     return !m_queue.empty() && !m_writerFailed ? 1 : 0;
 }
 
@@ -105,8 +109,10 @@ void HVXSerialPort::setPortState(const std::wstring& state) {
 
 void HVXSerialPort::allowOutput() {
     {
-        auto lock = pe::acquire(m_outputMutex, m_name, m_portName,
-                                "HVXSerialPort::allowOutput() : unable to acquire mutex", pe::kMsgSerialResource);
+        auto lock = LockOrRaise(m_outputMutex,
+                                pe::resourceFailure(m_name, m_portName,
+                                                    "HVXSerialPort::allowOutput() : unable to acquire mutex",
+                                                    pe::kMsgSerialResource));
         m_outputAllowed = true;
     }
     m_outputSignal.notify_all();
@@ -115,8 +121,10 @@ void HVXSerialPort::allowOutput() {
 bool HVXSerialPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool front) {
     std::string bytes = WStringToString(text);
     {
-        auto lock = pe::acquire(m_stateMutex, m_name, m_portName,
-                                "HVXSerialPort::sendOutput() : unable to acquire mutex", pe::kMsgSerialResource);
+        auto lock = LockOrRaise(m_stateMutex,
+                                pe::resourceFailure(m_name, m_portName,
+                                                    "HVXSerialPort::sendOutput() : unable to acquire mutex",
+                                                    pe::kMsgSerialResource));
         if (m_writerFailed)
             return false;
         if (front)
@@ -429,11 +437,10 @@ void HVXSerialPort::deliver(const std::wstring& input) {
     // A watcher that cannot take its lock ends the delivery of this piece. Any other failure of a
     // watcher is logged too: it must not stop the input of the port's other watchers.
     auto logResourceError = [&](const std::string& caught) {
-        pe::log(pe::makeError<HVXResourceException>(
-                    m_name, m_portName,
-                    "HVXSerialPort::Readcomplete() : unable to acquire mutex Input = " + WStringToString(input),
-                    pe::kCauseThreadResource, pe::kMsgSerialResource, &caught)
-                << tagNestedException(boost::current_exception()));
+        pe::log(pe::resourceError(m_name, m_portName,
+                                  "HVXSerialPort::Readcomplete() : unable to acquire mutex Input = " +
+                                      WStringToString(input),
+                                  pe::kMsgSerialResource, caught));
     };
     try {
         m_watchers.deliver(input);
@@ -479,19 +486,22 @@ void HVXSerialPort::WriteThread() {
         for (;;) {
             bool halfDuplex = false;
             {
-                auto lock = pe::acquire(m_stateMutex, m_name, m_portName, kLockContext, pe::kMsgSerialWrite);
+                auto lock = LockOrRaise(
+                    m_stateMutex, pe::resourceFailure(m_name, m_portName, kLockContext, pe::kMsgSerialWrite));
                 halfDuplex = m_halfDuplex;
             }
             if (halfDuplex && written) {
                 // Goes on after the wait whether or not allowOutput came.
-                auto lock = pe::acquire(m_outputMutex, m_name, m_portName, kLockContext, pe::kMsgSerialWrite);
+                auto lock = LockOrRaise(m_outputMutex, pe::resourceFailure(m_name, m_portName, kLockContext,
+                                                                           pe::kMsgSerialWrite));
                 m_outputSignal.wait_for(lock, kAllowOutputWait, [this] { return m_outputAllowed || m_stopping; });
             }
             written = true;
 
             std::string text;
             {
-                auto lock = pe::acquire(m_stateMutex, m_name, m_portName, kLockContext, pe::kMsgSerialWrite);
+                auto lock = LockOrRaise(
+                    m_stateMutex, pe::resourceFailure(m_name, m_portName, kLockContext, pe::kMsgSerialWrite));
                 // Empty texts are dropped without ending the wait for a text to write.
                 do {
                     m_queueSignal.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
@@ -503,7 +513,8 @@ void HVXSerialPort::WriteThread() {
             }
             if (halfDuplex) {
                 // Waits for the reply to the text before, or goes on when none comes.
-                auto lock = pe::acquire(m_outputMutex, m_name, m_portName, kLockContext, pe::kMsgSerialWrite);
+                auto lock = LockOrRaise(m_outputMutex, pe::resourceFailure(m_name, m_portName, kLockContext,
+                                                                           pe::kMsgSerialWrite));
                 m_outputSignal.wait_for(lock, kReadDoneWait, [this] { return m_readDone || m_stopping; });
             }
             if (!writeText(std::move(text)))

@@ -27,9 +27,11 @@ HVXSimulatedSerialPort::~HVXSimulatedSerialPort() {
 }
 
 bool HVXSimulatedSerialPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
-    auto lock = pe::acquire(m_lifecycleMutex, m_source, m_portName,
-                            "HVXSimulatedSerialPort::addPortWatcher() : unable to acquire mutex",
-                            pe::kMsgSerialResource);
+    auto lock =
+        LockOrRaise(m_lifecycleMutex,
+                    pe::resourceFailure(m_source, m_portName,
+                                        "HVXSimulatedSerialPort::addPortWatcher() : unable to acquire mutex",
+                                        pe::kMsgSerialResource));
     if (m_watchers.isFull())
         return false;
     if (m_watchers.contains(&watcher))
@@ -57,9 +59,11 @@ unsigned HVXSimulatedSerialPort::getWatcherCount() const {
     const unsigned count = m_watchers.count();
     if (count != 0)
         return count;
-    auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
-                            "HVXSimulatedSerialPort::getWatcherCount() : unable to acquire mutex",
-                            pe::kMsgSerialResource);
+    auto lock =
+        LockOrRaise(m_stateMutex,
+                    pe::resourceFailure(m_source, m_portName,
+                                        "HVXSimulatedSerialPort::getWatcherCount() : unable to acquire mutex",
+                                        pe::kMsgSerialResource));
     return !m_queue.empty() && !m_writerFailed ? 1 : 0;
 }
 
@@ -92,9 +96,11 @@ void HVXSimulatedSerialPort::setPortState(const std::wstring& state) {
 
 void HVXSimulatedSerialPort::allowOutput() {
     {
-        auto lock = pe::acquire(m_outputMutex, m_source, m_portName,
-                                "HVXSimulatedSerialPort::allowOutput() : unable to acquire mutex",
-                                pe::kMsgSerialResource);
+        auto lock =
+            LockOrRaise(m_outputMutex,
+                        pe::resourceFailure(m_source, m_portName,
+                                            "HVXSimulatedSerialPort::allowOutput() : unable to acquire mutex",
+                                            pe::kMsgSerialResource));
         m_outputAllowed = true;
     }
     m_outputSignal.notify_all();
@@ -105,9 +111,11 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
     if (!device)
         return false;
     {
-        auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
-                                "HVXSimulatedSerialPort::sendOutput() : unable to acquire mutex",
-                                pe::kMsgSerialResource);
+        auto lock =
+            LockOrRaise(m_stateMutex,
+                        pe::resourceFailure(m_source, m_portName,
+                                            "HVXSimulatedSerialPort::sendOutput() : unable to acquire mutex",
+                                            pe::kMsgSerialResource));
         if (m_writerFailed)
             return false;
         device->setRecipient(this);
@@ -127,11 +135,10 @@ void HVXSimulatedSerialPort::write(const std::string& bytes) {
     const std::wstring input = StringToWString(bytes);
     // A watcher that cannot take its lock ends this delivery; the next piece goes to everyone again.
     auto logResourceError = [&](const std::string& caught) {
-        pe::log(pe::makeError<HVXResourceException>(
-                    m_source, m_portName,
-                    "HVXSimulatedSerialPort::Readcomplete() : unable to acquire mutex Input = " + bytes,
-                    pe::kCauseThreadResource, pe::kMsgSerialResource, &caught)
-                << tagNestedException(boost::current_exception()));
+        pe::log(pe::resourceError(
+            m_source, m_portName,
+            "HVXSimulatedSerialPort::Readcomplete() : unable to acquire mutex Input = " + bytes,
+            pe::kMsgSerialResource, caught));
     };
     try {
         m_watchers.deliver(input);
@@ -156,8 +163,10 @@ void HVXSimulatedSerialPort::Connect() {
     try {
         m_writeThread = std::thread(&HVXSimulatedSerialPort::WriteThread, this);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_source, m_portName,
-                                     "HVXSimulatedSerialPort::Connect() : unable to connect", pe::kMsgSerialConnect, e);
+        RaiseThreadResourceError(pe::resourceFailure(m_source, m_portName,
+                                                     "HVXSimulatedSerialPort::Connect() : unable to connect",
+                                                     pe::kMsgSerialConnect),
+                                 e);
     }
     m_connected = true;
     allowOutput();
@@ -177,16 +186,20 @@ void HVXSimulatedSerialPort::WriteThread() {
         for (;;) {
             bool halfDuplex = false;
             {
-                auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                auto lock = LockOrRaise(
+                    m_stateMutex,
+                    pe::resourceFailure(m_source, m_portName,
                                         "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite);
+                                        pe::kMsgSerialWrite));
                 halfDuplex = m_halfDuplex;
             }
             if (halfDuplex && written) {
                 // Goes on after the wait whether or not allowOutput came.
-                auto lock = pe::acquire(m_outputMutex, m_source, m_portName,
+                auto lock = LockOrRaise(
+                    m_outputMutex,
+                    pe::resourceFailure(m_source, m_portName,
                                         "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite);
+                                        pe::kMsgSerialWrite));
                 m_outputSignal.wait_for(lock, kAllowOutputWait,
                                         [this] { return m_outputAllowed || m_stopping; });
             }
@@ -194,9 +207,11 @@ void HVXSimulatedSerialPort::WriteThread() {
 
             std::shared_ptr<SimulatedPortOutput> output;
             {
-                auto lock = pe::acquire(m_stateMutex, m_source, m_portName,
+                auto lock = LockOrRaise(
+                    m_stateMutex,
+                    pe::resourceFailure(m_source, m_portName,
                                         "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite);
+                                        pe::kMsgSerialWrite));
                 // Empty texts are dropped without ending the wait for a text to send.
                 for (;;) {
                     m_queueSignal.wait(lock, [this] { return m_stopping || !m_queue.empty(); });

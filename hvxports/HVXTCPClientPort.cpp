@@ -62,7 +62,8 @@ void HVXTCPClientPort::SetPortOptions(const std::wstring& options) {
 
 bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
     constexpr std::string_view kContext = "HVXTCPClientPort::addPortWatcher() : unable to acquire mutex";
-    auto lifecycle = pe::acquire(m_lifecycleMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    auto lifecycle =
+        LockOrRaise(m_lifecycleMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
     try {
         if (m_watchers.isFull())
             return false;
@@ -73,7 +74,7 @@ bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
             Connect(true);
         return m_watchers.add(&watcher, address) == PortWatcherTable::AddResult::Added;
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
+        RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
 }
 
@@ -92,9 +93,10 @@ unsigned HVXTCPClientPort::getWatcherCount() const {
         if (const unsigned count = m_watchers.count())
             return count;
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
+        RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
-    auto lock = pe::acquire(m_stateMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    auto lock =
+        LockOrRaise(m_stateMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
     return m_output.empty() ? 0 : 1;
 }
 
@@ -115,9 +117,11 @@ bool HVXTCPClientPort::isAddressAvailable(unsigned address) const {
     try {
         return m_watchers.isAddressAvailable(address);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPClientPort::isAddressAvailable() : unable to acquire mutex",
-                                     kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPClientPort::isAddressAvailable() : unable to acquire mutex",
+                                kMsgResource),
+            e);
     }
 }
 
@@ -125,9 +129,11 @@ void HVXTCPClientPort::removePortWatcher(IPortWatcher& watcher) {
     try {
         m_watchers.remove(&watcher);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPClientPort::removePortWatcher() : unable to acquire mutex",
-                                     kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPClientPort::removePortWatcher() : unable to acquire mutex",
+                                kMsgResource),
+            e);
     }
 }
 
@@ -135,8 +141,10 @@ bool HVXTCPClientPort::setMaxWatchers(unsigned maximum) {
     try {
         return m_watchers.setMaximum(maximum);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPClientPort::setMaxWatchers() : unable to acquire mutex", kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPClientPort::setMaxWatchers() : unable to acquire mutex", kMsgResource),
+            e);
     }
 }
 
@@ -198,8 +206,10 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
                                   bool front) {
     std::string bytes = WStringToString(text);
     {
-        auto lock = pe::acquire(m_stateMutex, m_hostName, m_hostNameW,
-                                "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource);
+        auto lock = LockOrRaise(
+            m_stateMutex,
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
         if (front)
             m_output.push_front(std::move(bytes));
         else
@@ -224,10 +234,8 @@ void HVXTCPClientPort::Connect(bool startThread) {
             m_connected = m_loggedIn = m_invalidPassword = false;
         }
         const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(
-                                  m_hostName, m_hostNameW, "HVXTCPClientPort::Connect() : unable to connect",
-                                  pe::kCauseThreadResource, kMsgConnect, &caught)
-                              << tagNestedException(boost::current_exception()));
+        BOOST_THROW_EXCEPTION(pe::resourceError(
+            m_hostName, m_hostNameW, "HVXTCPClientPort::Connect() : unable to connect", kMsgConnect, caught));
     }
     m_started = true;
 }
@@ -349,12 +357,10 @@ void HVXTCPClientPort::ReadComplete(const boost::system::error_code& error, std:
             ProcessLoginInput(text);
         } catch (const std::system_error& e) {
             const std::string caught = e.what();
-            pe::log(pe::makeError<HVXResourceException>(
-                        m_hostName, m_hostNameW,
-                        "HVXTCPClientPort::Readcomplete() : unable to acquire mutex Input = " +
-                            WStringToString(text),
-                        pe::kCauseThreadResource, kMsgResource, &caught)
-                    << tagNestedException(boost::current_exception()));
+            pe::log(pe::resourceError(m_hostName, m_hostNameW,
+                                      "HVXTCPClientPort::Readcomplete() : unable to acquire mutex Input = " +
+                                          WStringToString(text),
+                                      kMsgResource, caught));
         }
     }
     startRead();

@@ -290,9 +290,8 @@ void HVXTCPServerConnection::logInputFailure(const std::wstring& text, bool logg
     } catch (...) {
     }
     // Login input holds the client's password: only application input goes into the log.
-    std::string technical =
-        pe::technicalText(m_hostName, "HVXTCPServerConnection::Readcomplete() : unable to acquire mutex",
-                          pe::kCauseThreadResource, &caught);
+    std::string technical = ThreadResourceText(
+        m_hostName + " : HVXTCPServerConnection::Readcomplete() : unable to acquire mutex", caught);
     if (loggedIn)
         technical += " Input = " + WStringToString(text);
     HVXResourceException error(technical);

@@ -139,7 +139,8 @@ void HVXTCPServerPort::SetPortOptions(const std::wstring& options) {
 
 bool HVXTCPServerPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
     constexpr std::string_view kContext = "HVXTCPServerPort::addPortWatcher() : unable to acquire mutex";
-    auto lifecycle = pe::acquire(m_lifecycleMutex, m_hostName, m_hostNameW, kContext, kMsgResource);
+    auto lifecycle =
+        LockOrRaise(m_lifecycleMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
     try {
         if (m_watchers.isFull())
             return false;
@@ -163,7 +164,7 @@ bool HVXTCPServerPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
         m_forwarders.emplace(&watcher, std::move(forwarder));
         return true;
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
+        RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
 }
 
@@ -186,8 +187,11 @@ unsigned HVXTCPServerPort::getWatcherCount() const {
     try {
         return m_watchers.count();
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPServerPort::getWatcherCount() : unable to acquire mutex", kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPServerPort::getWatcherCount() : unable to acquire mutex",
+                                kMsgResource),
+            e);
     }
 }
 
@@ -224,9 +228,11 @@ bool HVXTCPServerPort::isAddressAvailable(unsigned address) const {
     try {
         return m_watchers.isAddressAvailable(address);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPServerPort::isAddressAvailable() : unable to acquire mutex",
-                                     kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPServerPort::isAddressAvailable() : unable to acquire mutex",
+                                kMsgResource),
+            e);
     }
 }
 
@@ -250,7 +256,7 @@ void HVXTCPServerPort::removePortWatcher(IPortWatcher& watcher) {
             m_retiredForwarders.push_back(std::move(forwarder));
         }
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW, kContext, kMsgResource, e);
+        RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
 }
 
@@ -258,8 +264,10 @@ bool HVXTCPServerPort::setMaxWatchers(unsigned maximum) {
     try {
         return m_watchers.setMaximum(maximum);
     } catch (const std::system_error& e) {
-        pe::throwThreadResourceError(m_hostName, m_hostNameW,
-                                     "HVXTCPServerPort::setMaxWatchers() : unable to acquire mutex", kMsgResource, e);
+        RaiseThreadResourceError(
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPServerPort::setMaxWatchers() : unable to acquire mutex", kMsgResource),
+            e);
     }
 }
 
@@ -357,8 +365,10 @@ bool HVXTCPServerPort::sendOutput(const std::wstring& text, const std::shared_pt
                               WStringToString(text)),
             kCauseFieldCount, kMsgConfigure));
     const std::wstring key = fields[0] + L"," + fields[1];
-    auto lock = pe::acquire(m_tableMutex, m_hostName, m_hostNameW,
-                            "HVXTCPServerPort::sendOutput() : unable to acquire mutex", kMsgResource);
+    auto lock = LockOrRaise(m_tableMutex,
+                            pe::resourceFailure(m_hostName, m_hostNameW,
+                                                "HVXTCPServerPort::sendOutput() : unable to acquire mutex",
+                                                kMsgResource));
     if (const ConnectionTable::Entry* entry = m_table.find(key)) {
         const ConnectionInfo info = entry->connection->getConnectionInfo();
         if (info.loggedIn && !info.disconnected)
@@ -396,10 +406,7 @@ void HVXTCPServerPort::Connect() {
     } catch (const std::system_error& e) {
         stopThreads();
         const std::string caught = e.what();
-        BOOST_THROW_EXCEPTION(pe::makeError<HVXResourceException>(m_hostName, m_hostNameW, kContext,
-                                                                  pe::kCauseThreadResource, kMsgConnect,
-                                                                  &caught)
-                              << tagNestedException(boost::current_exception()));
+        BOOST_THROW_EXCEPTION(pe::resourceError(m_hostName, m_hostNameW, kContext, kMsgConnect, caught));
     }
     m_started = true;
 }
@@ -521,11 +528,9 @@ void HVXTCPServerPort::DataReceivedThread() {
             pe::log(e);
         } catch (const std::system_error& e) {
             const std::string caught = e.what();
-            pe::log(pe::makeError<HVXResourceException>(
-                        m_hostName, m_hostNameW,
-                        "HVXTCPServerPort::DataReceivedThread() : unable to acquire mutex",
-                        pe::kCauseThreadResource, kMsgDeliver, &caught)
-                    << tagNestedException(boost::current_exception()));
+            pe::log(pe::resourceError(m_hostName, m_hostNameW,
+                                      "HVXTCPServerPort::DataReceivedThread() : unable to acquire mutex",
+                                      kMsgDeliver, caught));
         } catch (const std::exception& e) {
             const std::string caught = e.what();
             pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW, kContext, pe::kCauseStd,
@@ -543,9 +548,11 @@ void HVXTCPServerPort::DataReceivedThread() {
 
 void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) {
     {
-        auto lock =
-            pe::acquire(m_inputMutex, m_hostName, m_hostNameW,
-                        "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex", kMsgResource);
+        auto lock = LockOrRaise(
+            m_inputMutex,
+            pe::resourceFailure(m_hostName, m_hostNameW,
+                                "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex",
+                                kMsgResource));
         m_input.emplace_back(connectionKey, text);
     }
     m_inputSignal.notify_one();

@@ -44,12 +44,4 @@ void log(const HVXException& error) {
     GetExceptionLogger().logException(error);
 }
 
-void throwThreadResourceError(const std::string& source, const std::wstring& portName, std::string_view context,
-                              unsigned messageId, const std::system_error& failure) {
-    const std::string caught = failure.what();
-    BOOST_THROW_EXCEPTION(makeError<HVXResourceException>(source, portName, context, kCauseThreadResource, messageId,
-                                                          &caught)
-                          << tagNestedException(boost::current_exception()));
-}
-
 } // namespace HVXCMN::porterrors

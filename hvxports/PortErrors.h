@@ -6,11 +6,10 @@
 // Internal to the library.
 
 #include "utilities/HVXException.h"
+#include "utilities/ThreadResourceError.h"
 
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace HVXCMN::porterrors {
 
@@ -27,7 +26,6 @@ constexpr unsigned kMsgFileResource = 108;
 constexpr unsigned kMsgFileWrite = 111;
 
 // Cause texts.
-constexpr const char* kCauseThreadResource = "thread_resource_error";
 constexpr const char* kCauseSystem = "system_error";
 constexpr const char* kCauseStd = "std::exception";
 constexpr const char* kCauseInvalidArgument = "Invalid Argument";
@@ -55,21 +53,21 @@ void logFromThread(HVXException& error);
 // Hands the exception to the process's exception logger unchanged.
 void log(const HVXException& error);
 
-// Called in the handler of a lock or thread failure: throws it on as an HVXResourceException with
-// the context and message, the failure nested.
-[[noreturn]] void throwThreadResourceError(const std::string& source, const std::wstring& portName,
-                                           std::string_view context, unsigned messageId,
-                                           const std::system_error& failure);
+// The description of a lock or thread failure for ThreadResourceError: "<source> : <context>", level
+// 2 and the port's user message. Made only when called; the arguments must outlive the call.
+inline auto resourceFailure(const std::string& source, const std::wstring& portName, std::string_view context,
+                            unsigned messageId) {
+    return [source = &source, portName = &portName, context, messageId] {
+        return ThreadResourceFailure{*source + " : " + std::string(context), HVXLevel2,
+                                     userMessage(*portName, messageId)};
+    };
+}
 
-// Locks the mutex; a lock failure becomes an HVXResourceException with the context and message.
-template <class Mutex>
-std::unique_lock<Mutex> acquire(Mutex& mutex, const std::string& source, const std::wstring& portName,
-                                std::string_view context, unsigned messageId) {
-    try {
-        return std::unique_lock<Mutex>(mutex);
-    } catch (const std::system_error& e) {
-        throwThreadResourceError(source, portName, context, messageId, e);
-    }
+// The exception for a lock or thread failure met in the handler, for a thread to log.
+inline HVXResourceException resourceError(const std::string& source, const std::wstring& portName,
+                                          std::string_view context, unsigned messageId,
+                                          const std::string& failureText) {
+    return ThreadResourceError(resourceFailure(source, portName, context, messageId)(), failureText);
 }
 
 } // namespace HVXCMN::porterrors
