@@ -174,64 +174,49 @@ bool HVXViscometerGroup::runPicker(TrayPicker& picker) {
     return picker.DoModal() == ui::IDOK;
 }
 
-void HVXViscometerGroup::executeTrays(TrayWatcher* watcher) {
-    RunTrayPicker picker(this, getMaxTrayCount());
+template <class Act> void HVXViscometerGroup::actOnPickedTrays(TrayPicker& picker, Act act) {
     if (!runPicker(picker))
         return;
     for (int tray = 0; tray < picker.trayCount(); ++tray) {
         ViscometerInstrument* instrument = nullptr;
         int ownTray = 0;
         if (picker.selected(tray) && instrumentTray(tray, instrument, ownTray))
-            instrument->executeTray(tray, watcher);
+            act(*instrument, tray, ownTray);
     }
+}
+
+// Run, wash and abort take the group-wide tray number, pause and resume the instrument's own.
+void HVXViscometerGroup::executeTrays(TrayWatcher* watcher) {
+    RunTrayPicker picker(this, getMaxTrayCount());
+    actOnPickedTrays(picker, [watcher](ViscometerInstrument& instrument, int tray, int) {
+        instrument.executeTray(tray, watcher);
+    });
 }
 
 void HVXViscometerGroup::washTrays(TrayWatcher* watcher) {
     WashTrayPicker picker(this, getMaxTrayCount());
-    if (!runPicker(picker))
-        return;
-    for (int tray = 0; tray < picker.trayCount(); ++tray) {
-        ViscometerInstrument* instrument = nullptr;
-        int ownTray = 0;
-        if (picker.selected(tray) && instrumentTray(tray, instrument, ownTray))
-            instrument->washTray(tray, watcher);
-    }
+    actOnPickedTrays(picker, [watcher](ViscometerInstrument& instrument, int tray, int) {
+        instrument.washTray(tray, watcher);
+    });
 }
 
 void HVXViscometerGroup::abortTrays() {
     AbortTrayPicker picker(this, getMaxTrayCount());
-    if (!runPicker(picker))
-        return;
-    for (int tray = 0; tray < picker.trayCount(); ++tray) {
-        ViscometerInstrument* instrument = nullptr;
-        int ownTray = 0;
-        if (picker.selected(tray) && instrumentTray(tray, instrument, ownTray))
-            instrument->abortTray(tray);
-    }
+    actOnPickedTrays(picker,
+                     [](ViscometerInstrument& instrument, int tray, int) { instrument.abortTray(tray); });
 }
 
 void HVXViscometerGroup::pauseTrays() {
     PauseTrayPicker picker(this, getMaxTrayCount());
-    if (!runPicker(picker))
-        return;
-    for (int tray = 0; tray < picker.trayCount(); ++tray) {
-        ViscometerInstrument* instrument = nullptr;
-        int ownTray = 0;
-        if (picker.selected(tray) && instrumentTray(tray, instrument, ownTray))
-            instrument->pauseTray(ownTray, picker.now(tray));
-    }
+    actOnPickedTrays(picker, [&picker](ViscometerInstrument& instrument, int tray, int ownTray) {
+        instrument.pauseTray(ownTray, picker.now(tray));
+    });
 }
 
 void HVXViscometerGroup::resumeTrays() {
     ResumeTrayPicker picker(this, getMaxTrayCount());
-    if (!runPicker(picker))
-        return;
-    for (int tray = 0; tray < picker.trayCount(); ++tray) {
-        ViscometerInstrument* instrument = nullptr;
-        int ownTray = 0;
-        if (picker.selected(tray) && instrumentTray(tray, instrument, ownTray))
-            instrument->resumeTray(ownTray);
-    }
+    actOnPickedTrays(
+        picker, [](ViscometerInstrument& instrument, int, int ownTray) { instrument.resumeTray(ownTray); });
 }
 
 bool HVXViscometerGroup::hide() {

@@ -87,6 +87,9 @@ private:
     bool instrumentTray(int tray, ViscometerInstrument*& instrument, int& ownTray);
     // Runs the picker with the core's resources; false when it was not ended with OK.
     static bool runPicker(TrayPicker& picker);
+    // Runs the picker; when it ends with OK, calls act(instrument, tray, ownTray) for each chosen tray
+    // that has an instrument with trays.
+    template <class Act> void actOnPickedTrays(TrayPicker& picker, Act act);
     template <class Test> bool anyTray(Test test);
     // The frame while it exists; forgets it when it has gone.
     CChildFrame* liveFrame();
