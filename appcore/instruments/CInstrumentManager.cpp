@@ -16,11 +16,9 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cwctype>
 #include <locale>
-#include <thread>
 #include <utility>
 
 namespace reg = platform::registry;
@@ -222,16 +220,13 @@ void CInstrumentManager::pollForInstruments() {
     readModuleList();
     callEachModule<APPCORE::TurnOffInstrumentInterruptsFunction>(APPCORE::kTurnOffInstrumentInterruptsExport,
                                                                  [](auto* function) { function(); });
-    callEachModule<APPCORE::CreateInstrumentsFunction>(
-        APPCORE::kCreateInstrumentsExport, [this](auto* function) {
-            ViscometerGroupArray* groups = m_groups;
-            struct Pause {
-                ~Pause() {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kCreateInstrumentsPauseMs));
-                }
-            } pause;
-            function(&groups);
-        });
+    // No pause between modules: a module whose threads must be running before the interrupts are
+    // turned on waits for them itself; the manager holds nothing of theirs to wait on.
+    const auto createInstruments = [this](auto* function) {
+        ViscometerGroupArray* groups = m_groups;
+        function(&groups);
+    };
+    callEachModule<APPCORE::CreateInstrumentsFunction>(APPCORE::kCreateInstrumentsExport, createInstruments);
     callEachModule<APPCORE::TurnOnInstrumentInterruptFunction>(APPCORE::kTurnOnInstrumentInterruptExport,
                                                                [](auto* function) { function(); });
     notifyMonitors();

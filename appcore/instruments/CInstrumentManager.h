@@ -23,8 +23,6 @@ public:
     // Under SOFTWARE\HalvexInstrument\ORVANTA\2.0 of the local machine.
     static constexpr const wchar_t* kInstrumentsKey = L"Instruments";
     static constexpr const wchar_t* kLayoutValue = L"Instrument Windows";
-    // Pause after each module has created its instruments, so that its threads can settle.
-    static constexpr int kCreateInstrumentsPauseMs = 50;
     // Limits of the stored layout: its length in characters and the number of lines restored.
     static constexpr std::size_t kMaxLayoutLength = 2048;
     static constexpr int kMaxLayoutLines = 39;
