@@ -2,11 +2,11 @@
 // archive, the time to read them back, and how long a request sent to an idle database thread
 // takes to be answered.
 
-#include "appcore/ArchiveManager.h"
-#include "appcore/ArrayOfSamples.h"
-#include "appcore/InterimSampleStore.h"
-#include "appcore/SampleArchive.h"
-#include "appcore/SampleArchiveFilter.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/InterimSampleStore.h"
+#include "appcore/database/SampleArchive.h"
+#include "appcore/database/SampleArchiveFilter.h"
 #include "platform/database/Schema.h"
 #include "platform/system/Registry.h"
 

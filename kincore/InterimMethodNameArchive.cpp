@@ -1,6 +1,6 @@
 #include "kincore/InterimMethodNameArchive.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "kincore/MethodNameData.h"
 #include "kincore/StoredTextEscape.h"
 #include "utilities/HVXException.h"

@@ -1,6 +1,6 @@
 #include "kincore/InterimSampleTrayArchive.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/ITestActionFactory.h"
 #include "kincore/RetrieveRankedMethodDescriptions.h"

@@ -1,6 +1,6 @@
 #include "kincore/InterimSampleTrayNameArchive.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
 #include "kincore/SampleTrayNameArchiveData.h"

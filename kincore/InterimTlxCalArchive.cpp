@@ -1,6 +1,6 @@
 #include "kincore/InterimTlxCalArchive.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "kincore/StoredTextEscape.h"
 #include "kincore/TlxCalArchiveData.h"
 #include "utilities/ConvertToCelsius.h"

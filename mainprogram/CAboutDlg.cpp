@@ -3,11 +3,11 @@
 #include "mainprogram/COrvantaPrintDlg.h"
 #include "mainprogram/ModuleVersionList.h"
 #include "mainprogram/ResourceHandles.h"
-#include "mainprogram/common/RegistryKey.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFont.h"
 #include "platform/ui/ResourceLoader.h"
+#include "viscocommon/RegistryKey.h"
 
 #include <string>
 #include <vector>

@@ -5,8 +5,8 @@
 // libraries in the program's folder with their versions, and Print, which prints that list as a
 // test page. Failures are silent. GUI thread.
 
-#include "mainprogram/common/ListControl.h"
 #include "platform/ui/CDialog.h"
+#include "viscocommon/ListControl.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // notes the action's end (the third report), under the lock its thread waits with, and wakes that
 // thread; progress reports are ignored.
 
-#include "appcore/ActionWatcher.h"
+#include "appcore/instruments/ActionWatcher.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,7 @@
 #include "mainprogram/CApp.h"
 
-#include "appcore/InstrumentManager.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "framework/InterimPortManager.h"
 #include "mainprogram/CAboutDlg.h"
 #include "mainprogram/CMainFrame.h"
@@ -8,9 +9,6 @@
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/SingleInstanceChannel.h"
-#include "mainprogram/common/CViscoException.h"
-#include "mainprogram/common/InvalidException.h"
-#include "mainprogram/forwarders/EntryPointForwarders.h"
 #include "platform/system/Format.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Paths.h"
@@ -19,6 +17,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "utilities/HVXExceptionLogger.h"
+#include "viscocommon/CViscoException.h"
+#include "viscocommon/InvalidException.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -11,7 +11,7 @@
 // Every button has its command (kFirstButtonCommand + index) and works, however many there are.
 // Threads: onError from any thread (it only copies the record and posts it); all else GUI thread.
 
-#include "appcore/ViscometerArrayMonitor.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Messages.h"
 #include "platform/ui/CDialogBar.h"
 

@@ -2,9 +2,9 @@
 
 #include "mainprogram/MonitorButton.h"
 #include "mainprogram/ResourceHandles.h"
-#include "mainprogram/common/ExceptionInfo.h"
 #include "platform/system/Format.h"
 #include "platform/ui/ResourceLoader.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <QFrame>
 

@@ -11,9 +11,9 @@
 //
 // The frame deletes itself when its window is gone, and its end ends the program. GUI thread.
 
-#include "appcore/AnalysisListMonitor.h"
-#include "appcore/MdiClientArea.h"
-#include "appcore/ViscometerArrayMonitor.h"
+#include "appcore/analysis/AnalysisListMonitor.h"
+#include "appcore/frames/MdiClientArea.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/ui/CMDIFrameWnd.h"
 
 #include <QRect>

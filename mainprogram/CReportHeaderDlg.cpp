@@ -2,8 +2,8 @@
 
 #include "mainprogram/HelpTopic.h"
 #include "mainprogram/ResourceHandles.h"
-#include "mainprogram/common/RegistryKey.h"
 #include "platform/ui/CEdit.h"
+#include "viscocommon/RegistryKey.h"
 
 #include <cstdint>
 #include <vector>

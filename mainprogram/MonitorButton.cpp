@@ -1,15 +1,15 @@
 #include "mainprogram/MonitorButton.h"
 
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerGroup.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/CExceptionView.h"
-#include "mainprogram/common/ActionException.h"
-#include "mainprogram/common/ExceptionInfo.h"
-#include "mainprogram/common/InvalidException.h"
-#include "mainprogram/forwarders/EntryPointForwarders.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFont.h"
 #include "platform/ui/MessageBox.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ExceptionInfo.h"
+#include "viscocommon/InvalidException.h"
 
 namespace ui = platform::ui;
 

@@ -1,13 +1,13 @@
 #include "mainprogram/RunningActions.h"
 
-#include "appcore/Action.h"
-#include "appcore/InstrumentManager.h"
+#include "appcore/instruments/Action.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/CActionWatcher.h"
 #include "mainprogram/ExceptionLogFile.h"
-#include "mainprogram/common/CViscoException.h"
-#include "mainprogram/common/InvalidException.h"
-#include "mainprogram/forwarders/EntryPointForwarders.h"
 #include "utilities/HVXException.h"
+#include "viscocommon/CViscoException.h"
+#include "viscocommon/InvalidException.h"
 
 #include <exception>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "appcore/ArrayOfSamples.h"
-#include "appcore/SampleArchive.h"
-#include "appcore/SampleArchiveFilter.h"
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
+#include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/system/Resources.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // at a fresh samples.mdb, the database thread started on it, a monitor that collects reported
 // errors, and child processes (the test program run again with "--child ..." arguments).
 
-#include "appcore/ArchiveManager.h"
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerArrayMonitor.h"
-#include "mainprogram/common/ExceptionInfo.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
 #include "platform/system/Registry.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <gtest/gtest.h>
 

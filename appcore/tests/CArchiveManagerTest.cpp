@@ -1,10 +1,10 @@
-#include "appcore/ArchiveManager.h"
-#include "appcore/SampleArchive.h"
-#include "appcore/Sample.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/database/Sample.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 

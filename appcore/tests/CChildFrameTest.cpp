@@ -1,11 +1,11 @@
-#include "appcore/CChildFrame.h"
+#include "appcore/frames/CChildFrame.h"
 
 #include "CoreUiTestSupport.h"
 #include "GroupTestDoubles.h"
 #include "TestModuleHooks.h"
-#include "appcore/CMultiViewWatcherFrame.h"
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerGroupArray.h"
+#include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
 

@@ -1,11 +1,11 @@
 // The thread class is built into this test (see CMakeLists.txt), so that it runs over archives made
 // here instead of the library's own.
 
-#include "appcore/CArchiveWindow.h"
-#include "appcore/CDaoThread.h"
+#include "appcore/database/CArchiveWindow.h"
+#include "appcore/database/CDaoThread.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/system/Resources.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 

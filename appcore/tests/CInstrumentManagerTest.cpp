@@ -1,15 +1,15 @@
-#include "appcore/CInstrumentManager.h"
+#include "appcore/instruments/CInstrumentManager.h"
 
 #include "CoreTestEnvironment.h"
 #include "TestModuleHooks.h"
-#include "appcore/MdiClientArea.h"
-#include "appcore/ViscometerArrayMonitor.h"
-#include "appcore/ViscometerGroupArray.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/frames/MdiClientArea.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
 #include "platform/ui/CWinApp.h"
+#include "viscocommon/InvalidException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "appcore/CNumEdit.h"
+#include "appcore/dialogs/CNumEdit.h"
 
 #include "appcore/tests/EditTestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "appcore/PortManager.h"
+#include "appcore/ports/PortManager.h"
 
 #include "CoreTestEnvironment.h"
-#include "appcore/Port.h"
-#include "appcore/PortWatcher.h"
+#include "appcore/ports/Port.h"
+#include "appcore/ports/PortWatcher.h"
 #include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>

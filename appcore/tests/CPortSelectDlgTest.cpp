@@ -1,4 +1,4 @@
-#include "appcore/CPortSelectDlg.h"
+#include "appcore/dialogs/CPortSelectDlg.h"
 
 #include "appcore/tests/CoreTestEnvironment.h"
 #include "hvxports/IPortManager.h"

@@ -1,4 +1,4 @@
-#include "appcore/CSaveEdit.h"
+#include "appcore/dialogs/CSaveEdit.h"
 
 #include "appcore/tests/EditTestSupport.h"
 

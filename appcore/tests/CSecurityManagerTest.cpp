@@ -1,8 +1,8 @@
-#include "appcore/CSecurityManager.h"
+#include "appcore/security/CSecurityManager.h"
 
-#include "appcore/InstrumentManager.h"
-#include "appcore/PasswordHash.h"
-#include "appcore/ViscometerArrayMonitor.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "appcore/security/PasswordHash.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Statement.h"
 #include "platform/system/Registry.h"

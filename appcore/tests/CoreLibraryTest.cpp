@@ -1,4 +1,4 @@
-#include "appcore/CoreLibrary.h"
+#include "appcore/common/CoreLibrary.h"
 
 #include "platform/system/Resources.h"
 #include "platform/ui/ResourceModuleScope.h"

@@ -6,8 +6,8 @@
 // every message box (answered with its first button, or as the script says).
 
 #include "CoreTestEnvironment.h"
-#include "appcore/CChildFrame.h"
-#include "appcore/MdiClientArea.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/frames/MdiClientArea.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"

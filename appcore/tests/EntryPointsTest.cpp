@@ -1,11 +1,11 @@
-#include "appcore/EntryPoints.h"
+#include "appcore/common/EntryPoints.h"
 
 #include "CoreTestEnvironment.h"
-#include "appcore/UserInterfaceClient.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/instruments/UserInterfaceClient.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "viscocommon/InvalidException.h"
 
 #include <QApplication>
 #include <QEventLoop>

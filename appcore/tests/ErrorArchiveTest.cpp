@@ -1,10 +1,10 @@
-#include "appcore/ArrayOfExceptionInfo.h"
-#include "appcore/ErrorArchive.h"
-#include "appcore/ErrorArchiveFilter.h"
+#include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/ErrorArchive.h"
+#include "appcore/database/ErrorArchiveFilter.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Resources.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // entry-point forwarders, so its GetInstrumentManager loads the core by name on every call and calls
 // the core's export of the same name. Its own export asks for a name the core does not have.
 
-#include "mainprogram/forwarders/EntryPointForwarders.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "platform/system/Export.h"
 
 extern "C" ORVANTA_EXPORT InstrumentManager* GetMissingEntryPoint() {

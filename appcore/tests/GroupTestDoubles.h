@@ -4,11 +4,11 @@
 // The instrument answers the availability questions from sets the test fills and logs every tray
 // operation; the group is the core's base with the module's parts filled in.
 
-#include "appcore/CChildFrame.h"
-#include "appcore/HVXViscometerGroup.h"
-#include "appcore/TrayStatusBar.h"
-#include "appcore/TrayWatcher.h"
-#include "appcore/ViscometerInstrument.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/frames/TrayStatusBar.h"
+#include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/ViscometerInstrument.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
 

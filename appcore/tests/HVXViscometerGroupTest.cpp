@@ -1,12 +1,12 @@
-#include "appcore/HVXViscometerGroup.h"
+#include "appcore/instruments/HVXViscometerGroup.h"
 
 #include "CoreUiTestSupport.h"
 #include "GroupTestDoubles.h"
-#include "appcore/CMultiViewWatcherFrame.h"
-#include "appcore/TrayPicker.h"
-#include "mainprogram/common/ActionException.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/dialogs/TrayPicker.h"
+#include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "platform/ui/CButton.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/InvalidException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The group lists of the "View Instrument Group" and "Save Instrument" dialogs, over a manager of
 // made-up groups.
-#include "appcore/CGroupLoad.h"
-#include "appcore/CInstrStr.h"
-#include "appcore/CoreLibrary.h"
-#include "appcore/InstrumentArchive.h"
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerGroup.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/common/CoreLibrary.h"
+#include "appcore/database/InstrumentArchive.h"
+#include "appcore/dialogs/CGroupLoad.h"
+#include "appcore/dialogs/CInstrStr.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroup.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
+#include "viscocommon/InvalidException.h"
 
 #include <QApplication>
 

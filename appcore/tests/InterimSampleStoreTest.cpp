@@ -1,4 +1,4 @@
-#include "appcore/InterimSampleStore.h"
+#include "appcore/database/InterimSampleStore.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/system/Resources.h"
 

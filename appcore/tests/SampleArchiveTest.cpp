@@ -1,11 +1,11 @@
-#include "appcore/ArrayOfSamples.h"
-#include "appcore/SampleArchive.h"
-#include "appcore/SampleArchiveFilter.h"
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
+#include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Resources.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>

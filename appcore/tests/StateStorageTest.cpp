@@ -1,11 +1,11 @@
-#include "appcore/Analysis.h"
-#include "appcore/AnalysisArchive.h"
-#include "appcore/IStateStorage.h"
-#include "appcore/InstrumentArchive.h"
+#include "appcore/analysis/Analysis.h"
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/IStateStorage.h"
+#include "appcore/database/InstrumentArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "mainprogram/common/ArchiveException.h"
 #include "platform/system/Resources.h"
 #include "utilities/HVXException.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 

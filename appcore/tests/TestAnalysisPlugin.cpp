@@ -3,12 +3,12 @@
 
 #include "TestAnalysisControl.h"
 
-#include "appcore/Action.h"
-#include "appcore/Analysis.h"
-#include "appcore/CChildFrame.h"
-#include "mainprogram/common/InvalidException.h"
+#include "appcore/analysis/Analysis.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/Action.h"
 #include "platform/system/Export.h"
 #include "platform/ui/CView.h"
+#include "viscocommon/InvalidException.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "appcore/ViscometerGroupArray.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
 
 #include <gtest/gtest.h>
 

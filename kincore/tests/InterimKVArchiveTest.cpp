@@ -1,6 +1,6 @@
 #include "kincore/InterimKVArchive.h"
 
-#include "appcore/InterimSampleStore.h"
+#include "appcore/database/InterimSampleStore.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "kincore/KVDropCriteria.h"
 #include "kincore/KVSample.h"

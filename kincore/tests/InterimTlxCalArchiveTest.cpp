@@ -1,6 +1,6 @@
 #include "kincore/InterimTlxCalArchive.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "kincore/TlxCalArchiveData.h"
 #include "kincore/TlxCalDataArchiveFilter.h"

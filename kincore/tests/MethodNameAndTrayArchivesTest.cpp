@@ -5,7 +5,7 @@
 
 #include "KVTestDoubles.h"
 
-#include "appcore/IStateStorage.h"
+#include "appcore/database/IStateStorage.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/ConfigParameterMap.h"
 #include "framework/ErrorInfo.h"

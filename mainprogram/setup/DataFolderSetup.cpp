@@ -1,6 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
-#include "appcore/PasswordHash.h"
+#include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Schema.h"

@@ -1,17 +1,17 @@
 #include "mainprogram/CApp.h"
 
 #include "InstanceTestSupport.h"
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerArrayMonitor.h"
-#include "mainprogram/common/ActionException.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/ExceptionLogFile.h"
-#include "mainprogram/common/ExceptionInfo.h"
-#include "mainprogram/forwarders/EntryPointForwarders.h"
 #include "platform/database/Schema.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 
 #include "FakeCore.h"
 
-#include "appcore/ArrayOfExceptionInfo.h"
-#include "appcore/ErrorArchive.h"
+#include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/ErrorArchive.h"
 #include "mainprogram/CExceptionFrm.h"
 #include "mainprogram/CExceptionView.h"
 #include "mainprogram/MonitorButton.h"
-#include "mainprogram/common/ArchiveException.h"
-#include "mainprogram/common/ExceptionInfo.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CListCtrl.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/ExceptionInfo.h"
 
 namespace ui = platform::ui;
 using fakecore::runUntil;

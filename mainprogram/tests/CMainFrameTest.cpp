@@ -2,16 +2,16 @@
 
 #include "FakeCore.h"
 
-#include "appcore/UserInterfaceClient.h"
+#include "appcore/instruments/UserInterfaceClient.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/MonitorButton.h"
-#include "mainprogram/common/ExceptionInfo.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/system/Paths.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
-#include "appcore/PasswordHash.h"
+#include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Statement.h"
 #include "platform/system/Clock.h"

@@ -7,16 +7,14 @@
 
 #include "FakeInstrumentModule.h"
 
-#include "appcore/Action.h"
-#include "appcore/ActionWatcher.h"
-#include "appcore/InstrumentManager.h"
-#include "appcore/ViscometerGroup.h"
-#include "appcore/ViscometerGroupArray.h"
-#include "appcore/ViscometerInstrument.h"
+#include "appcore/instruments/Action.h"
+#include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/instruments/ViscometerInstrument.h"
+#include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/CMainFrame.h"
-#include "mainprogram/common/ActionException.h"
-#include "mainprogram/common/InvalidException.h"
-#include "mainprogram/forwarders/EntryPointForwarders.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
@@ -24,6 +22,8 @@
 #include "platform/system/Registry.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/InvalidException.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,0 @@
-#pragma once
-
-// The list of existing configurations in the "Save Configuration" dialog of an instrument.
-
-#include "appcore/CInstrLoadListCtrl.h"
-
-class CInstrSaveListCtrl : public CInstrLoadListCtrl {};

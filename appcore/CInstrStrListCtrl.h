@@ -1,7 +1,0 @@
-#pragma once
-
-// The list of saved settings in the "Save Instrument" dialog.
-
-#include "appcore/CInstrLoadListCtrl.h"
-
-class CInstrStrListCtrl : public CInstrLoadListCtrl {};

@@ -1,3 +1,0 @@
-#include "appcore/TrayStatusBar.h"
-
-void TrayStatusBar::setSampleStatus(int, int, std::wstring) {}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The analysis manager of the application core (see AnalysisManager.h): it offers the registered
+// analysis types in the "Choose Analysis" dialog, loads the plug-in library registered for a type,
+// creates the analysis, restores or edits its configuration and opens its window, keeps every open
+// analysis with the names it was opened under, tells its monitors of changes, and saves and restores
+// the placement of the analysis windows ("Analysis Windows").
+//
+// Only libraries registered under "Analysis Packages" are loaded, and only from the program's
+// folder. Plug-in libraries that gave an analysis stay loaded until the process ends. GUI thread.
+
+#include "appcore/analysis/AnalysisManager.h"
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+class AnalysisArchive;
+
+class CAnalysisManager : public AnalysisManager {
+public:
+    struct OpenAnalysisInfo {
+        std::wstring library;
+        std::wstring type;
+        std::wstring configurationId;
+        platform::ui::CWnd* window = nullptr;
+    };
+
+    // Under SOFTWARE\HalvexInstrument\ORVANTA\2.0 of the local machine.
+    static constexpr const wchar_t* kLayoutValue = L"Analysis Windows";
+    static constexpr const char* kCreateAnalysisExport = "CreateAnalysis";
+    // Limits of the stored layout: its length in characters and the number of lines restored.
+    static constexpr std::size_t kMaxLayoutLength = 2048;
+    static constexpr int kMaxLayoutLines = 39;
+
+    // The archive holds the saved configurations; null uses the core's (GetAnalysisArchive).
+    explicit CAnalysisManager(AnalysisArchive* archive = nullptr);
+    CAnalysisManager(const CAnalysisManager&) = delete;
+    CAnalysisManager& operator=(const CAnalysisManager&) = delete;
+    // Closes every analysis still open, as closeAnalysis does.
+    ~CAnalysisManager() override;
+
+    int addMonitor(AnalysisListMonitor* monitor) override;
+    bool chooseAnalysis(std::wstring& library, std::wstring& type, std::wstring& configurationId,
+                        bool& viewExisting) override;
+    void closeAnalysis(Analysis* analysis) override;
+    Analysis* openAnalysis(std::wstring library, std::wstring type, std::wstring configurationId,
+                           bool viewExisting) override;
+    Analysis* getAnalysis(int index) override;
+    platform::ui::CWnd* getAnalysisWindow(Analysis* analysis) override;
+    void saveWindowLayout() override;
+    void removeMonitor(int handle) override;
+    void restoreWindowLayout() override;
+    bool renameAnalysis(Analysis* analysis, std::wstring configurationId) override;
+
+    // The layout text last read or built.
+    const std::wstring& layoutText() const { return m_layoutText; }
+
+private:
+    AnalysisArchive* archive() const;
+    void notifyMonitors();
+    // A new analysis of the type from the registered library, or null.
+    Analysis* createAnalysis(const std::wstring& library, const std::wstring& type);
+    void restoreLayoutLine(const std::wstring& line);
+    void reportRefusedLayoutLine(const std::wstring& library, const std::wstring& type);
+
+    AnalysisArchive* m_archive;
+    std::list<Analysis*> m_open;                  // in opening order; owned
+    std::vector<AnalysisListMonitor*> m_monitors; // null entries are free handles
+    std::map<Analysis*, OpenAnalysisInfo> m_records;
+    std::wstring m_layoutText;
+};

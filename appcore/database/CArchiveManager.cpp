@@ -1,0 +1,107 @@
+#include "appcore/database/CArchiveManager.h"
+
+#include "appcore/common/TextConversion.h"
+#include "appcore/database/ArchiveSingletons.h"
+#include "appcore/database/CDaoThread.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+namespace registry = platform::registry;
+
+constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
+constexpr wchar_t kDirectoryValue[] = L"Archive Directory";
+constexpr std::size_t kMaxDirectoryLength = 260;
+constexpr wchar_t kDefaultSubFolder[] = L"HalvexInstrument/Orvanta/2.0/";
+
+std::wstring withTrailingSeparator(std::wstring directory) {
+    if (directory.empty() || directory.back() != L'/')
+        directory += L'/';
+    return directory;
+}
+
+std::wstring defaultDirectory() {
+    try {
+        const std::wstring common = APPCORE::trimmed(
+            APPCORE::fromUtf8(platform::paths::commonAppDataFolder().string()));
+        return withTrailingSeparator(common) + kDefaultSubFolder;
+    } catch (const std::exception&) {
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (!error)
+        return withTrailingSeparator(APPCORE::trimmed(APPCORE::fromUtf8(current.string())));
+    return L"/";
+}
+
+} // namespace
+
+std::wstring CArchiveManager::readArchiveDirectory() {
+    std::wstring stored;
+    if (registry::readString(registry::kLocalMachine, kSettingsKey, kDirectoryValue, &stored) ==
+            registry::kSuccess &&
+        stored.size() <= kMaxDirectoryLength)
+        return stored; // used exactly as stored
+    return defaultDirectory();
+}
+
+void CArchiveManager::startDatabaseThread() {
+    APPCORE::databaseThread().start();
+    std::wstring directory = readArchiveDirectory();
+    std::lock_guard lock(m_mutex);
+    m_directory = std::move(directory);
+}
+
+std::wstring CArchiveManager::getArchiveDirectory() {
+    std::lock_guard lock(m_mutex);
+    return m_directory;
+}
+
+std::wstring CArchiveManager::databasePath() {
+    return getArchiveDirectory() + kDatabaseFileName;
+}
+
+bool CArchiveManager::databaseExists() {
+    const std::wstring path = databasePath();
+    std::error_code error;
+    if (std::filesystem::is_directory(APPCORE::toUtf8(path), error))
+        return false;
+    std::ifstream file(APPCORE::toUtf8(path), std::ios::binary);
+    return file.is_open();
+}
+
+bool CArchiveManager::checkDiskSpace() {
+    const std::filesystem::path path = APPCORE::toUtf8(databasePath());
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    std::uint64_t freeBytes = 0;
+    try {
+        freeBytes = platform::paths::freeDiskSpace(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Low means less than twice the file's size left; the first test keeps the doubling in range.
+    return size > freeBytes || 2 * size > freeBytes;
+}
+
+void CArchiveManager::setArchiveDirectory(std::wstring directory) {
+    const std::wstring text = withTrailingSeparator(APPCORE::trimmed(directory));
+    registry::UniqueKey key;
+    if (registry::openKey(registry::kLocalMachine, kSettingsKey, registry::kKeyAllAccess, key.out()) !=
+        registry::kSuccess)
+        return;
+    const std::vector<std::uint8_t> data = registry::toRegistryText(text);
+    registry::setValue(key.get(), kDirectoryValue, registry::kString, data.data(),
+                       static_cast<std::uint32_t>(data.size()));
+}
+
+void CArchiveManager::selectArchiveDirectory() {
+    // The directory chooser belongs to the user interface, which this library does not carry.
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "appcore/database/ArchiveManager.h"
+
+#include <mutex>
+#include <string>
+
+// The process-wide archive manager. The directory is read from the registry value
+// "Archive Directory", else taken as <common application data>/HalvexInstrument/Orvanta/2.0/.
+class CArchiveManager final : public ArchiveManager {
+public:
+    static constexpr wchar_t kDatabaseFileName[] = L"samples.mdb";
+
+    bool checkDiskSpace() override;
+    std::wstring getArchiveDirectory() override;
+    void startDatabaseThread() override;
+    bool databaseExists() override;
+    void setArchiveDirectory(std::wstring directory) override;
+    void selectArchiveDirectory() override;
+
+private:
+    static std::wstring readArchiveDirectory();
+    std::wstring databasePath();
+
+    // The directory is read on the starting thread and by every request on the database thread.
+    std::mutex m_mutex;
+    std::wstring m_directory;
+};

@@ -1,0 +1,79 @@
+#include "appcore/database/CDaoThread.h"
+
+#include "appcore/common/CoreErrorReport.h"
+#include "appcore/common/CoreStrings.h"
+#include "appcore/database/CArchiveWindow.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <exception>
+
+namespace {
+
+// Below normal: under the GUI and instrument threads.
+constexpr int kBelowNormalNiceIncrement = 2;
+
+void lowerThreadPriority() {
+    const pid_t thread = gettid();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice + kBelowNormalNiceIncrement);
+}
+
+} // namespace
+
+CDaoThread::CDaoThread(std::vector<CArchiveWindow*> archives) : m_archives(std::move(archives)) {}
+
+CDaoThread::~CDaoThread() {
+    stop();
+}
+
+bool CDaoThread::start() {
+    std::lock_guard lock(m_mutex);
+    if (m_thread)
+        return true;
+    try {
+        m_thread = std::make_unique<platform::messages::MessageThread>([this] { initInstance(); },
+                                                                       [this] { exitInstance(); });
+        return true;
+    } catch (const std::exception&) {
+        ExceptionInfo info;
+        info.reason = APPCORE::loadCoreText(APPCORE::kSamplesInitFailed);
+        ArchiveException error(info);
+        APPCORE::reportCoreError(error);
+        return false;
+    }
+}
+
+void CDaoThread::stop() {
+    // Held while joining, so that a start cannot meet the old thread's windows on their way out.
+    std::lock_guard lock(m_mutex);
+    // Destroying the thread object joins it, after its teardown has finished the posted work.
+    m_thread.reset();
+    m_ready = false;
+}
+
+void CDaoThread::initInstance() {
+    lowerThreadPriority();
+    for (CArchiveWindow* archive : m_archives) {
+        try {
+            archive->OpenArchive();
+        } catch (ArchiveException& error) {
+            APPCORE::reportCoreError(error);
+        }
+    }
+    m_ready = true;
+}
+
+void CDaoThread::exitInstance() {
+    for (CArchiveWindow* archive : m_archives) {
+        try {
+            archive->CloseArchive();
+        } catch (const std::exception&) {
+            // The thread is ending; nothing is left to report a failure to.
+        }
+    }
+}

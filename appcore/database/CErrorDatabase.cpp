@@ -1,0 +1,195 @@
+#include "appcore/database/CErrorDatabase.h"
+
+#include "appcore/common/CoreErrorReport.h"
+#include "appcore/common/CoreStrings.h"
+#include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/DatabaseFields.h"
+#include "appcore/database/ErrorArchiveFilter.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+namespace db = platform::database;
+
+constexpr char kInsertSql[] =
+    "INSERT INTO Errors (Reason, [Level], [Tray], [Sample], InstrumentType, Instrument, SampleID, "
+    "Technician, [Bulb], TubeID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kProbeTubeIdSql[] = "SELECT DISTINCT TubeID FROM Errors";
+constexpr char kAddTubeIdSql[] = "ALTER TABLE Errors ADD COLUMN TubeID TEXT(50) NULL";
+
+// Columns of a query's result that fill a record; absent ones keep the record's defaults.
+struct ErrorColumns {
+    explicit ErrorColumns(const db::Statement& statement)
+        : timestamp(statement.findColumn("Timestamp")), reason(statement.findColumn("Reason")),
+          level(statement.findColumn("Level")), tray(statement.findColumn("Tray")),
+          sample(statement.findColumn("Sample")), instrumentType(statement.findColumn("InstrumentType")),
+          instrument(statement.findColumn("Instrument")), sampleID(statement.findColumn("SampleID")),
+          technician(statement.findColumn("Technician")), bulb(statement.findColumn("Bulb")),
+          tubeID(statement.findColumn("TubeID")) {}
+
+    void read(const db::Statement& s, ExceptionInfo& record) const {
+        using namespace APPCORE;
+        if (timestamp)
+            record.timestamp = dateAt(s, *timestamp);
+        if (reason)
+            record.reason = textAt(s, *reason);
+        if (level)
+            record.level = static_cast<std::int32_t>(integerAt(s, *level));
+        if (tray)
+            record.tray = static_cast<std::int32_t>(integerAt(s, *tray));
+        if (sample)
+            record.sample = static_cast<std::int32_t>(integerAt(s, *sample));
+        if (instrumentType)
+            record.instrumentType = textAt(s, *instrumentType);
+        if (instrument)
+            record.instrument = textAt(s, *instrument);
+        if (sampleID)
+            record.sampleID = textAt(s, *sampleID);
+        if (technician)
+            record.technician = textAt(s, *technician);
+        if (bulb)
+            record.bulb = static_cast<std::int32_t>(integerAt(s, *bulb));
+        if (tubeID)
+            record.tubeID = textAt(s, *tubeID);
+    }
+
+    std::optional<int> timestamp, reason, level, tray, sample, instrumentType, instrument, sampleID,
+        technician, bulb, tubeID;
+};
+
+void insert(db::Connection& connection, db::Statement& statement, const ExceptionInfo& record) {
+    db::Transaction transaction(connection);
+    statement.reset();
+    statement.bindAll({record.reason, std::int64_t{record.level}, std::int64_t{record.tray},
+                       std::int64_t{record.sample}, record.instrumentType, record.instrument, record.sampleID,
+                       record.technician, std::int64_t{record.bulb}, record.tubeID});
+    statement.step();
+    transaction.commit();
+}
+
+} // namespace
+
+void CErrorDatabase::loadTexts() {
+    m_initFailedText = APPCORE::loadCoreText(APPCORE::kErrorsInitFailed);
+    m_readFailedText = APPCORE::loadCoreText(APPCORE::kErrorsReadFailed);
+    m_writeFailedText = APPCORE::loadCoreText(APPCORE::kErrorsWriteFailed);
+    m_queryRefusedText = APPCORE::loadCoreText(APPCORE::kErrorsQueryRefused);
+}
+
+int CErrorDatabase::upgradeErrorTable() {
+    return post(kUpgradeTable) ? 1 : 0;
+}
+
+int CErrorDatabase::storeError(ExceptionInfo* record) {
+    if (!record)
+        return 0;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(*record);
+    }
+    return post(kInsertQueued) ? 1 : 0;
+}
+
+int CErrorDatabase::retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter* filter) {
+    RetrieveRequest request{out, filter};
+    const LRESULT answer = out ? send(kRetrieveErrors, &request) : 0;
+    if (answer == 0) {
+        ExceptionInfo info;
+        const unsigned id = request.refused ? APPCORE::kErrorsQueryRefused : APPCORE::kErrorsReadFailed;
+        const std::wstring& text = request.refused ? m_queryRefusedText : m_readFailedText;
+        info.reason = text.empty() ? APPCORE::loadCoreText(id) : text;
+        throw ArchiveException(info);
+    }
+    return static_cast<int>(answer);
+}
+
+void CErrorDatabase::CloseArchive() {
+    insertQueued();
+}
+
+CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM request) {
+    switch (message) {
+    case kRetrieveErrors:
+        return retrieve(*reinterpret_cast<RetrieveRequest*>(request));
+    case kInsertQueued:
+        insertQueued();
+        return 0;
+    case kUpgradeTable:
+        upgrade();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CErrorDatabase::insertQueued() {
+    // Taken out under the lock and written outside it, so storeError never waits for the disk.
+    // Only this thread drains the queue, so the records are still written in the order stored.
+    std::deque<ExceptionInfo> records;
+    {
+        std::lock_guard lock(m_queueMutex);
+        records.swap(m_queue);
+    }
+    if (records.empty())
+        return; // an earlier request took this request's record
+    try {
+        db::Connection connection = openDatabase();
+        db::Statement statement(connection, kInsertSql);
+        for (const ExceptionInfo& record : records) {
+            try {
+                insert(connection, statement, record);
+            } catch (const db::DatabaseError&) {
+                // A record that cannot be written is dropped; the ones behind it still go in.
+            }
+        }
+    } catch (const db::DatabaseError&) {
+        // No database, or no Errors table fit for the insert: the records are dropped.
+    }
+}
+
+void CErrorDatabase::upgrade() {
+    try {
+        db::Connection connection = openDatabase();
+        try {
+            db::Statement probe(connection, kProbeTubeIdSql);
+            return; // the column exists
+        } catch (const db::DatabaseError&) {
+        }
+        db::Transaction transaction(connection);
+        connection.execute(kAddTubeIdSql);
+        transaction.commit();
+    } catch (const db::DatabaseError&) {
+        // The user is told on the error monitor: no message box can be shown from this thread.
+        ExceptionInfo info;
+        info.reason = APPCORE::loadCoreText(APPCORE::kTubeIdColumnFailed);
+        ArchiveException error(info);
+        APPCORE::reportCoreError(error);
+    }
+}
+
+CArchiveWindow::LRESULT CErrorDatabase::retrieve(RetrieveRequest& request) {
+    const db::BoundQuery query = request.filter ? request.filter->GetSql()
+                                                : db::BoundQuery{"SELECT * FROM Errors", {}};
+    db::Connection connection = openDatabase();
+    db::Statement statement(connection, query);
+    // Only a query reads: one that changes nothing and returns columns (ATTACH, BEGIN and the like
+    // change nothing in the file but are no queries either).
+    if (!statement.isReadOnly() || statement.columnCount() == 0) {
+        request.refused = true;
+        return 0;
+    }
+    const ErrorColumns columns(statement);
+    for (int row = 0; row < kMaxRows && statement.step(); ++row) {
+        auto record = std::make_unique<ExceptionInfo>();
+        columns.read(statement, *record);
+        request.out->Add(std::move(record));
+    }
+    return 1;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "appcore/database/CArchiveWindow.h"
+#include "appcore/database/ErrorArchive.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+// The error archive: the Errors table, reached on the database thread. Stored records wait in a
+// queue until the database thread writes them; whatever is still queued when the thread stops is
+// written before it ends.
+class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {
+public:
+    static constexpr UINT kRetrieveErrors = kRequest0;
+    static constexpr UINT kInsertQueued = kRequest1;
+    static constexpr UINT kUpgradeTable = kRequest2;
+
+    static constexpr int kMaxRows = 10'000;
+
+    int upgradeErrorTable() override;
+    int storeError(ExceptionInfo* record) override;
+    int retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter* filter) override;
+
+    void CloseArchive() override;
+
+protected:
+    void loadTexts() override;
+    LRESULT handleRequest(UINT message, LPARAM request) override;
+
+private:
+    struct RetrieveRequest {
+        ArrayOfExceptionInfo* out;
+        ErrorArchiveFilter* filter;
+        bool refused = false; // the filter's statement was not a query
+    };
+
+    LRESULT retrieve(RetrieveRequest& request);
+    void insertQueued();
+    void upgrade();
+
+    std::mutex m_queueMutex;
+    std::deque<ExceptionInfo> m_queue; // oldest first
+
+    std::wstring m_initFailedText;
+    std::wstring m_readFailedText;
+    std::wstring m_writeFailedText;
+    std::wstring m_queryRefusedText;
+};

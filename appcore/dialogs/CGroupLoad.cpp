@@ -1,0 +1,42 @@
+#include "appcore/dialogs/CGroupLoad.h"
+
+#include "appcore/common/CoreLibrary.h"
+#include "appcore/dialogs/InstrumentSettingsLists.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/MessageBox.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr unsigned kSelectGroupString = 243; // "Please select an instrument group."
+
+} // namespace
+
+CGroupLoad::CGroupLoad(const int* leaveOut, ui::CWnd* parent, InstrumentManager* manager)
+    : CDialog(kTemplateId, parent), m_leaveOut(leaveOut), m_manager(manager ? manager : GetInstrumentManager()) {
+    // This dialog offers no help: the request is answered without action.
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return 1; });
+    onCommand(ui::ID_HELP, [] {});
+}
+
+bool CGroupLoad::OnInitDialog() {
+    CDialog::OnInitDialog();
+    auto* groups = GetDlgItemAs<ui::CListCtrl>(kGroupListId);
+    APPCORE::addGroupColumns(*groups, *this);
+    APPCORE::listGroups(*groups, *m_manager, m_leaveOut);
+    GotoDlgCtrl(groups);
+    return false;
+}
+
+void CGroupLoad::OnOK() {
+    auto* groups = GetDlgItemAs<ui::CListCtrl>(kGroupListId);
+    const int selected = groups->GetNextItem(-1, ui::LVNI_SELECTED);
+    if (selected < 0) {
+        ui::AfxMessageBox(APPCORE::LoadCoreString(kSelectGroupString), ui::MB_OK);
+        return;
+    }
+    m_selectedGroup = static_cast<int>(groups->GetItemData(selected));
+    EndDialog(ui::IDOK);
+}

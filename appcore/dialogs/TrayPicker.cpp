@@ -1,0 +1,117 @@
+#include "appcore/dialogs/TrayPicker.h"
+
+#include "appcore/common/CoreLibrary.h"
+#include "appcore/instruments/HVXViscometerGroup.h"
+#include "platform/system/Format.h"
+#include "viscocommon/InvalidException.h"
+
+#include <QGridLayout>
+#include <QLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <locale>
+
+namespace ui = platform::ui;
+
+namespace APPCORE {
+
+namespace {
+
+constexpr unsigned kTrayCaptionString = 510; // "Tray &%d"
+constexpr unsigned kNowString = 511;
+constexpr unsigned kAfterSampleString = 512;
+
+} // namespace
+
+TrayPicker::TrayPicker(HVXViscometerGroup* group, int trayCount, ui::CWnd* parent)
+    : CDialog(kTemplateId, parent), m_group(group), m_trayCount(std::max(0, trayCount)),
+      m_selected(static_cast<std::size_t>(m_trayCount), false),
+      m_now(static_cast<std::size_t>(m_trayCount), false) {
+    onControl(kSelectAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(true); });
+    onControl(kClearAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(false); });
+}
+
+bool TrayPicker::selected(int tray) const {
+    return tray >= 0 && tray < m_trayCount && m_selected[static_cast<std::size_t>(tray)];
+}
+
+bool TrayPicker::now(int tray) const {
+    return tray >= 0 && tray < m_trayCount && m_now[static_cast<std::size_t>(tray)];
+}
+
+bool TrayPicker::OnInitDialog() {
+    CDialog::OnInitDialog();
+    makeRows();
+    updateTrays();
+    return true;
+}
+
+void TrayPicker::makeRows() {
+    // The rows go where the template keeps their place, in a container of their own.
+    QWidget* dialog = widget();
+    auto* rows = new QWidget(dialog);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    if (ui::CWnd* place = GetDlgItem(kTrayRowsId)) {
+        if (QLayout* layout = dialog->layout())
+            delete layout->replaceWidget(place->widget(), rows);
+        else
+            rows->setGeometry(place->widget()->geometry());
+        place->ShowWindow(ui::SW_HIDE);
+    }
+
+    const std::wstring caption = LoadCoreString(kTrayCaptionString);
+    const std::wstring nowText = LoadCoreString(kNowString);
+    const std::wstring afterText = LoadCoreString(kAfterSampleString);
+    auto make = [&](const std::wstring& text, ui::DWORD style, int id, int row, int column) {
+        auto button = std::make_shared<ui::CButton>();
+        // Each tray box starts a group, and so does each "Now": a row's two choices exclude each other.
+        button->Create(text, ui::WS_CHILD | ui::WS_TABSTOP | style, ui::CRect(), this, id);
+        grid->addWidget(button->widget(), row, column);
+        return button;
+    };
+    for (int tray = 0; tray < m_trayCount; ++tray) {
+        const std::wstring trayText = platform::format::formatW(std::locale::classic(), caption, tray + 1);
+        m_trayBoxes.push_back(make(trayText, ui::WS_GROUP | ui::BS_AUTOCHECKBOX, trayBoxId(tray), tray, 0));
+        m_nowButtons.push_back(
+            make(nowText, ui::WS_GROUP | ui::BS_AUTORADIOBUTTON, nowButtonId(tray), tray, 1));
+        m_afterButtons.push_back(make(afterText, ui::BS_AUTORADIOBUTTON, afterButtonId(tray), tray, 2));
+        m_trayBoxes.back()->ShowWindow(ui::SW_SHOW);
+        m_nowButtons.back()->ShowWindow(ui::SW_HIDE);
+        m_afterButtons.back()->ShowWindow(ui::SW_HIDE);
+    }
+}
+
+bool TrayPicker::instrumentTray(int tray, ViscometerInstrument*& instrument, int& ownTray) const {
+    try {
+        instrument = m_group ? m_group->getInstrumentForTray(tray) : nullptr;
+    } catch (const InvalidException&) {
+        instrument = nullptr;
+    }
+    if (!instrument)
+        return false;
+    const int count = instrument->getTrayCount();
+    if (count <= 0)
+        return false;
+    ownTray = tray % count;
+    return true;
+}
+
+void TrayPicker::checkEnabledBoxes(bool check) {
+    for (const auto& box : m_trayBoxes) {
+        if (box->IsWindowEnabled())
+            box->SetCheck(check ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    }
+}
+
+void TrayPicker::OnOK() {
+    for (int tray = 0; tray < m_trayCount; ++tray) {
+        const auto index = static_cast<std::size_t>(tray);
+        m_selected[index] = m_trayBoxes[index]->GetCheck() == ui::BST_CHECKED;
+        m_now[index] = m_nowButtons[index]->GetCheck() == ui::BST_CHECKED;
+    }
+    EndDialog(ui::IDOK);
+}
+
+} // namespace APPCORE

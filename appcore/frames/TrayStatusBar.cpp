@@ -1,0 +1,3 @@
+#include "appcore/frames/TrayStatusBar.h"
+
+void TrayStatusBar::setSampleStatus(int, int, std::wstring) {}

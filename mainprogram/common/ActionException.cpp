@@ -1,7 +1,0 @@
-#include "mainprogram/common/ActionException.h"
-
-ActionException::ActionException() = default;
-ActionException::ActionException(const ExceptionInfo& info) : CViscoException(info) {}
-ActionException::ActionException(const ActionException&) = default;
-ActionException& ActionException::operator=(const ActionException&) = default;
-ActionException::~ActionException() = default;

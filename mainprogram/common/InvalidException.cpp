@@ -1,7 +1,0 @@
-#include "mainprogram/common/InvalidException.h"
-
-InvalidException::InvalidException() = default;
-InvalidException::InvalidException(const ExceptionInfo& info) : CViscoException(info) {}
-InvalidException::InvalidException(const InvalidException&) = default;
-InvalidException& InvalidException::operator=(const InvalidException&) = default;
-InvalidException::~InvalidException() = default;
