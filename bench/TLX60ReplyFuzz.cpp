@@ -2,12 +2,12 @@
 // layouts with every derived answer, and the context numbers of a command. Each input byte becomes
 // one character. Run: tlx60_reply_fuzz -max_total_time=300 [corpus folder]
 
+#include "tlx60/driver/IStatusResponse.h"
+#include "tlx60/driver/InputStatusState.h"
+#include "tlx60/driver/StatusResponse.h"
+#include "tlx60/driver/StatusResponse109.h"
 #include "tlx60/protocol/CommonKVCommand.h"
 #include "tlx60/protocol/FirmwareFrame.h"
-#include "tlx60/protocol/IStatusResponse.h"
-#include "tlx60/protocol/InputStatusState.h"
-#include "tlx60/protocol/StatusResponse.h"
-#include "tlx60/protocol/StatusResponse109.h"
 #include "utilities/HVXException.h"
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "framework/CommandResponse.h"
 #include "framework/DefaultStatusQuery.h"
+#include "framework/EchoedCodeFrameRule.h"
 #include "framework/ICommandClient.h"
 #include "framework/ICommandResponseClient.h"
 #include "framework/IInstrumentCommand.h"
@@ -23,9 +24,11 @@ constexpr const char* kModuleName = "orvantacmn";
 
 // Milliseconds x baud per character: twelve bit times, a ten-bit character and a margin.
 constexpr std::uint32_t kCharacterTimeFactor = 12000;
-// Every reply body starts with the command code the instrument echoes; those characters are free.
-constexpr std::size_t kEchoedCodeLength = 3;
 constexpr wchar_t kFrameEnd = L'\r';
+// Start character, address character and carriage return around a reply of expectedReplyLength + 1.
+constexpr std::size_t kFrameOverhead = 4;
+// Where a frame's body starts, after the start and address characters.
+constexpr std::size_t kFirstBodyIndex = 2;
 
 // Keeps poll deadlines representable whatever interval a driver asks for.
 constexpr std::int64_t kLongestPollInterval = std::int64_t(100) * 365 * 24 * 3600 * 1000;
@@ -35,10 +38,6 @@ std::wstring userMessage(unsigned id) {
     std::wstring text;
     HVXCMN::FormatStringW(text, id, kModuleName, &global);
     return text;
-}
-
-bool isReplyHexDigit(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
 }
 
 // A positive decimal number that fits 32 bits, or 0.
@@ -62,7 +61,7 @@ CommunicationsInterface::CommunicationsInterface(std::shared_ptr<ICommandRespons
                                                  const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&)
     : m_signature(signature),
       m_statusQuery(DefaultStatusQuery::create(signature.addressText, statusReplyLength)),
-      m_responseClient(std::move(client)) {}
+      m_frameRule(std::make_shared<EchoedCodeFrameRule>()), m_responseClient(std::move(client)) {}
 
 CommunicationsInterface::~CommunicationsInterface() {
     disconnect();
@@ -144,43 +143,52 @@ void CommunicationsInterface::setStatusQuery(std::shared_ptr<IInstrumentCommand>
 void CommunicationsInterface::onNewInput(const std::wstring& input) {
     std::unique_lock lock(m_linkMutex);
     for (wchar_t c : input) {
-        switch (m_receiveState) {
-        case ReceiveState::WaitingForFrame:
-            if (c == m_responseStartCharacter) {
-                m_replyBuffer.clear();
-                m_receiveState = ReceiveState::ExpectingAddress;
-            }
-            break;
-        case ReceiveState::ExpectingAddress:
-            m_receiveState = !m_signature.addressText.empty() && c == m_signature.addressText.front()
-                                 ? ReceiveState::CollectingBody
-                                 : ReceiveState::WaitingForFrame;
-            break;
-        case ReceiveState::CollectingBody:
-            if (c == kFrameEnd) {
-                m_receiveState = ReceiveState::WaitingForFrame;
-                // Nothing has been sent yet: the frame answers nothing of ours.
-                if (!m_currentCommand)
+        if (m_replyBuffer.empty() && c != m_responseStartCharacter)
+            continue;
+        m_replyBuffer.push_back(c);
+        // Nothing has been sent yet: no frame answers anything of ours.
+        if (!m_currentCommand) {
+            m_replyBuffer.clear();
+            continue;
+        }
+        const std::size_t longestFrame = std::size_t(m_currentReplyLength) + kFrameOverhead;
+        while (!m_replyBuffer.empty() &&
+               (m_replyBuffer.back() == kFrameEnd || m_replyBuffer.size() > longestFrame)) {
+            if (m_replyBuffer.back() == kFrameEnd) {
+                std::wstring text;
+                bool taken = false;
+                try {
+                    text =
+                        m_frameRule->replyText(m_replyBuffer, m_signature.addressText, m_currentReplyLength);
+                    taken = true;
+                } catch (const std::exception&) {
+                    // Garbage or another instrument's frame: refusing it is the rule's whole answer.
+                }
+                if (taken) {
+                    m_replyBuffer.clear();
+                    // By order alone: the frame belongs to the command last sent, even after its time-out.
+                    const std::uint64_t closed = m_exchangeOpen ? m_exchange : 0;
+                    m_exchangeOpen = false;
+                    const auto response =
+                        std::make_shared<CommandResponse>(m_currentCommand->commandClient(), std::move(text));
+                    lock.unlock();
+                    DeliverResponse(response);
+                    SignalReplyFinished(closed);
+                    lock.lock();
                     break;
-                // By order alone: the frame belongs to the command last sent, even after its time-out.
-                const std::uint64_t closed = m_exchangeOpen ? m_exchange : 0;
-                m_exchangeOpen = false;
-                const auto response =
-                    std::make_shared<CommandResponse>(m_currentCommand->commandClient(), m_replyBuffer);
-                lock.unlock();
-                DeliverResponse(response);
-                SignalReplyFinished(closed);
-                lock.lock();
-            } else if (!m_currentCommand || m_replyBuffer.size() > m_currentReplyLength) {
-                m_receiveState = ReceiveState::WaitingForFrame;
-            } else if (m_replyBuffer.size() < kEchoedCodeLength || isReplyHexDigit(c)) {
-                m_replyBuffer.push_back(c);
-            } else {
-                m_receiveState = ReceiveState::WaitingForFrame;
+                }
             }
-            break;
+            // Resynchronise at the next start character, keeping what follows it. The character after
+            // a start character is the address: a start character there opens no frame.
+            const std::size_t next = m_replyBuffer.find(m_responseStartCharacter, kFirstBodyIndex);
+            m_replyBuffer.erase(0, next == std::wstring::npos ? m_replyBuffer.size() : next);
         }
     }
+}
+
+void CommunicationsInterface::setReplyFrameRule(std::shared_ptr<const IReplyFrameRule> rule) {
+    std::lock_guard lock(m_linkMutex);
+    m_frameRule = rule ? std::move(rule) : std::make_shared<EchoedCodeFrameRule>();
 }
 
 unsigned CommunicationsInterface::ReplyTimeout(unsigned responseTimeout, std::size_t textLength,
@@ -373,7 +381,6 @@ void CommunicationsInterface::RunCommunications() {
             if (m_exchangeOpen) {
                 m_exchangeOpen = false;
                 m_replyBuffer.clear();
-                m_receiveState = ReceiveState::WaitingForFrame;
                 response = std::make_shared<CommandResponse>(command->commandClient(), std::wstring());
             }
             lock.unlock();

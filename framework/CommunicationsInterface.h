@@ -26,16 +26,19 @@ class IPortSimulatedDevice;
 namespace ORVANTA_CMN {
 
 class ICommandResponse;
+class IReplyFrameRule;
 
 // The transport-independent part of a communication link. One thread per link sends the queued
 // commands one at a time and waits for each reply or its time-out before it sends again; while the
 // queue is empty it polls with the status query. Replies are assembled from the transport's input,
 // character by character, and matched to the command in flight by order alone.
 //
-// Reply frame: the start character ('-'), the first character of the signature's address text, a
-// body and a carriage return. The body's first three characters are free (the instrument echoes its
-// command code), the rest is upper-case hexadecimal, and it holds at most expectedReplyLength + 1
-// characters. Anything else is dropped, and the exchange then ends by time-out with an empty text.
+// Reply frame: the start character ('-') up to and including the next carriage return. The driver's
+// IReplyFrameRule decides whether it is a reply of this instrument and gives its text (without one,
+// EchoedCodeFrameRule). A frame the rule refuses is dropped and the search goes on from the next start
+// character in its body, so garbage costs no good frame after it; a frame longer than the command in
+// flight allows is given up the same way. Input that ends inside a frame is kept for the next. An exchange
+// without an accepted frame ends by time-out with an empty text.
 //
 // Locks: the link mutex (queue, query, interval, current command, reply assembly), the client mutex
 // (held while the response client runs) and the reply-finished mutex (held while OnResponseFinished
@@ -63,6 +66,7 @@ public:
     void sendCommand(std::shared_ptr<IInstrumentCommand> command) override;
     void setResponseClient(std::shared_ptr<ICommandResponseClient> client) override;
     void setResponseStartCharacter(const std::wstring& text) override;
+    void setReplyFrameRule(std::shared_ptr<const IReplyFrameRule> rule) override;
     void setSimulatorInput(HVXCMN::IPortWatcher* recipient) override;
     void setStatusQuery(std::shared_ptr<IInstrumentCommand> query, std::int64_t intervalMs) override;
     void changeAddress(const std::wstring& addressText) override;
@@ -113,8 +117,6 @@ protected:
     static constexpr unsigned kMsgCommunicationsResource = 201;
 
 private:
-    enum class ReceiveState { WaitingForFrame, ExpectingAddress, CollectingBody };
-
     void CommunicationsThread();
     void RunCommunications();
     void DeliverResponse(const std::shared_ptr<ICommandResponse>& response);
@@ -138,8 +140,9 @@ private:
     std::uint64_t m_exchange = 0;
     bool m_exchangeOpen = false;
     bool m_communicationsAllowed = false;
-    ReceiveState m_receiveState = ReceiveState::WaitingForFrame;
+    // The frame being collected: empty, or from a start character on.
     std::wstring m_replyBuffer;
+    std::shared_ptr<const IReplyFrameRule> m_frameRule;
     wchar_t m_responseStartCharacter = kDefaultResponseStartCharacter;
 
     std::mutex m_clientMutex;

@@ -14,6 +14,7 @@ namespace ORVANTA_CMN {
 
 class ICommandResponseClient;
 class IInstrumentCommand;
+class IReplyFrameRule;
 
 // The link that carries one instrument's commands and hands back its replies. Any thread may call
 // these operations; none of them waits for the transport.
@@ -33,6 +34,9 @@ public:
     virtual void setResponseClient(std::shared_ptr<ICommandResponseClient> client) = 0;
     // When not empty, its first character opens a reply frame from now on (default '-').
     virtual void setResponseStartCharacter(const std::wstring& text) = 0;
+    // The instrument family's frame check, applied to every reply frame from now on; null brings back
+    // the link's own (EchoedCodeFrameRule). The driver sets it before it sets the response client.
+    virtual void setReplyFrameRule(std::shared_ptr<const IReplyFrameRule> rule) = 0;
     // Where a virtual link delivers its output (a simulated instrument); other links ignore it.
     // The recipient is not owned and must outlive the link or be replaced by null first.
     virtual void setSimulatorInput(HVXCMN::IPortWatcher* recipient) = 0;

@@ -16,6 +16,7 @@
 #include "kincore/KVOperationStatus.h"
 #include "kincore/KincoreStrings.h"
 #include "kincore/StoredTextEscape.h"
+#include "kincore/TargetBulb.h"
 #include "utilities/StringUtilities.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -57,7 +58,6 @@ constexpr double kCoolerLimit = 40.0;
 constexpr double kCoolEnough = 0.5;
 
 constexpr std::uint8_t kNoBath = 255;
-constexpr std::uint8_t kNoBulb = 0;
 // Average temperature written into the record of a failed test.
 constexpr double kFailedTestTemperature = 1e-7;
 
@@ -426,8 +426,9 @@ std::wstring CommonKVTestAction::CurrentOperationStatus() {
     return FormatOperationStatus(status.get(), ElementIndex());
 }
 
-bool CommonKVTestAction::ReportError(const std::wstring& errorText, const std::string& developerText,
-                                     HVXCMN::HVXExceptionLevel level, bool noLog) {
+std::shared_ptr<ORVANTA_CMN::ErrorInfo>
+CommonKVTestAction::MakeErrorRecord(const std::wstring& errorText, const std::string& developerText,
+                                    HVXCMN::HVXExceptionLevel level) const {
     auto record = std::make_shared<ORVANTA_CMN::ErrorInfo>();
     record->timeStamp = boost::posix_time::second_clock::local_time();
     record->level = level;
@@ -442,10 +443,16 @@ bool CommonKVTestAction::ReportError(const std::wstring& errorText, const std::s
     record->instrumentType = m_instrument.instrumentType();
     if (const std::shared_ptr<const IKinematicInstrumentStatus> status = m_instrument.currentStatus()) {
         const std::uint8_t bulb = status->lastTestResult(ElementIndex()).bulb;
-        if (bulb != kNoBulb)
+        if (bulb != NoBulb)
             record->bulb = bulb;
     }
     record->sampleID = getID();
+    return record;
+}
+
+bool CommonKVTestAction::ReportError(const std::wstring& errorText, const std::string& developerText,
+                                     HVXCMN::HVXExceptionLevel level, bool noLog) {
+    const std::shared_ptr<ORVANTA_CMN::ErrorInfo> record = MakeErrorRecord(errorText, developerText, level);
 
     // The logger is called outside the action lock: it may call back into the action.
     const std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger = noLog ? nullptr : GetErrorLogger();
@@ -661,7 +668,7 @@ void CommonKVTestAction::ResetResult() {
     {
         ActionLock lock(*this);
         m_sample->clearEffluxTimes();
-        m_sample->bulbUsed(kNoBulb);
+        m_sample->bulbUsed(NoBulb);
     }
     m_matchedIndices.clear();
     m_averager->reset();
@@ -703,7 +710,7 @@ void CommonKVTestAction::UpdateTestSampleResult(unsigned i) {
     const double knownValue = GetKnownValue();
     const std::wstring technician = currentUserName();
     const bool haveResult = !m_resultCache.empty();
-    const std::uint8_t bulb = haveResult ? m_resultCache[0].bulb : kNoBulb;
+    const std::uint8_t bulb = haveResult ? m_resultCache[0].bulb : std::uint8_t(NoBulb);
     double c = 0.0;
     double e = 0.0;
     if (haveResult)
@@ -748,7 +755,7 @@ void CommonKVTestAction::SaveFailedTestToArchive(std::shared_ptr<ORVANTA_CMN::IA
         m_sample->updateTimeStamp();
         m_sample->instrumentID(instrumentID);
         m_sample->tubeID(tubeID);
-        m_sample->bulbUsed(kNoBulb);
+        m_sample->bulbUsed(NoBulb);
         m_sample->instrumentType(instrumentType);
         m_sample->dropCriteria(GetDropCriteria());
         m_sample->knownValue(knownValue);

@@ -104,6 +104,12 @@ protected:
     // Also fills the record's position, instrument, technician, sample identifier and bulb.
     bool ReportError(const std::wstring& errorText, const std::string& developerText,
                      HVXCMN::HVXExceptionLevel level, bool noLog) override;
+    // The error record of this action as it stands now: time, level, texts, tray and sample positions
+    // (1-based, when valid), technician, instrument, the bulb of the element's last result and the
+    // sample identifier.
+    std::shared_ptr<ORVANTA_CMN::ErrorInfo> MakeErrorRecord(const std::wstring& errorText,
+                                                            const std::string& developerText,
+                                                            HVXCMN::HVXExceptionLevel level) const;
     // True while the last status shows the element busy but the tray itself is not; false before
     // the first status.
     bool WaitForOperationFinish() override;

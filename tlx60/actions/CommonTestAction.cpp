@@ -19,13 +19,14 @@
 #include "kincore/TargetBulb.h"
 #include "utilities/HVXException.h"
 #include "tlx60/actions/TubeTypeFactory.h"
-#include "tlx60/protocol/AdjustSensorTripPoints.h"
+#include "tlx60/driver/AdjustSensorTripPoints.h"
+#include "tlx60/driver/ElementTubeType.h"
+#include "tlx60/driver/PullSample.h"
+#include "tlx60/driver/SendTestMethodParams.h"
+#include "tlx60/driver/SetBathTemp.h"
 #include "tlx60/protocol/DrainTube.h"
 #include "tlx60/protocol/PositionMotors.h"
-#include "tlx60/protocol/PullSample.h"
 #include "tlx60/protocol/QueryTubeParameters.h"
-#include "tlx60/protocol/SendTestMethodParams.h"
-#include "tlx60/protocol/SetBathTemp.h"
 #include "tlx60/protocol/StartTubeWash.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "tlx60/protocol/ThermalSoak.h"
@@ -57,14 +58,12 @@ constexpr const wchar_t* kMiscellaneous = L"Miscellaneous";
 constexpr const wchar_t* kSimulatedTestTimes = L"Simulated Test Times";
 constexpr const wchar_t* kDropCriteria = L"Drop Criteria";
 constexpr const wchar_t* kWetTubeKey = L"Wet Tube";
-constexpr const wchar_t* kTubeTypeKey = L"Tube Type";
 constexpr const wchar_t* kTargetBulbKey = L"Target Bulb";
 constexpr const wchar_t* kPullTimeKey = L"Pull Time";
 constexpr const wchar_t* kDrainTimeKey = L"Drain Time";
 constexpr const wchar_t* kTargetTemperatureKey = L"Target Temperature";
 constexpr const wchar_t* kToleranceKey = L"Temperature Tolerance";
 constexpr const wchar_t* kCoolersKey = L"Use TE Coolers";
-constexpr const wchar_t* kVeltra = L"Veltra";
 constexpr const wchar_t* kBPipe = L"BPipe";
 constexpr const wchar_t* kSampleArchiveType = L"KVArchive";
 
@@ -99,21 +98,6 @@ void setNumber(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, Value va
 void setText(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, const std::wstring& text) {
     if (const auto parameter = command.getConfigParameter(key, 0))
         parameter->setValue(text, false);
-}
-
-// A tube-type number written in decimal; 0 (no type) when the text holds none.
-std::uint16_t tubeTypeNumber(const ORVANTA_CMN::IConfigParameter& parameter) {
-    if (const auto* item = dynamic_cast<const ORVANTA_CMN::UINT16DataItem*>(&parameter))
-        return item->getValue();
-    const std::wstring text = parameter.toString(std::wstring());
-    std::size_t start = 0;
-    while (start < text.size() && std::iswspace(text[start]))
-        ++start;
-    unsigned long number = 0;
-    std::size_t end = start;
-    while (end < text.size() && text[end] >= L'0' && text[end] <= L'9' && number <= 0xFFFF)
-        number = number * 10 + static_cast<unsigned long>(text[end++] - L'0');
-    return end == start || number > 0xFFFF ? 0 : static_cast<std::uint16_t>(number);
 }
 
 } // namespace
@@ -279,8 +263,9 @@ bool CommonTestAction::PerformDetermination(unsigned index, std::shared_ptr<ORVA
 bool CommonTestAction::PrepareTest(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
     m_archiveFailed = false;
     const auto parameters = std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(m_method);
-    if (!Run(SendTestMethodParams::create(KinematicInstrument(), parameters, CommandClientFromThis()), watcher,
-             context))
+    if (!Run(SendTestMethodParams::create(KinematicInstrument(), TubeTypeFactory::getFactory(), parameters,
+                                          CommandClientFromThis()),
+             watcher, context))
         return false;
     m_bulbFound = false;
 
@@ -401,25 +386,7 @@ void CommonTestAction::LogError(const std::wstring& message, const std::string& 
     if (!logger)
         return;
     // The record the base's report makes, without keeping it as the action's error.
-    auto record = std::make_shared<ORVANTA_CMN::ErrorInfo>();
-    record->timeStamp = boost::posix_time::second_clock::local_time();
-    record->level = HVXCMN::HVXLevel0;
-    record->message = message;
-    record->developerMessage = developerText;
-    if (ValidElementIndex())
-        record->tray = static_cast<std::uint8_t>(ElementIndex() + 1);
-    if (ValidSampleIndex())
-        record->sample = static_cast<std::uint8_t>(SampleIndex() + 1);
-    record->technician = ClientSideSecurityManager()->currentUserName();
-    record->instrumentID = KinematicInstrument().instrumentSignature().identificationText;
-    record->instrumentType = KinematicInstrument().instrumentType();
-    if (const auto status = KinematicInstrument().currentStatus()) {
-        const std::uint8_t bulb = status->lastTestResult(ElementIndex()).bulb;
-        if (bulb != KV_COMMON::NoBulb)
-            record->bulb = bulb;
-    }
-    record->sampleID = getID();
-    logger->logError(record);
+    logger->logError(MakeErrorRecord(message, developerText, HVXCMN::HVXLevel0));
 }
 
 std::uint16_t CommonTestAction::DeterminationNumber(unsigned index) {
@@ -471,13 +438,7 @@ void CommonTestAction::CacheDeterminationResult() {
 }
 
 bool CommonTestAction::IsVeltraTube() const {
-    const std::shared_ptr<ORVANTA_CMN::IConfigParameter> tubeType =
-        KinematicInstrument().getConfigParameter(kTubeTypeKey, TubeIndex());
-    if (!tubeType)
-        return false;
-    const std::shared_ptr<KV_COMMON::ITubeType> type =
-        TubeTypeFactory::getFactory().createTubeType(tubeTypeNumber(*tubeType));
-    return type && type->description().internalName().find(kVeltra) != std::wstring::npos;
+    return ElementTubeType::isVeltra(KinematicInstrument(), TubeIndex(), TubeTypeFactory::getFactory());
 }
 
 bool CommonTestAction::Run(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command,

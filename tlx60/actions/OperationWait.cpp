@@ -1,7 +1,7 @@
 #include "tlx60/actions/OperationWait.h"
 
 #include "kincore/IKinematicInstrumentStatus.h"
-#include "tlx60/protocol/InputStatusState.h"
+#include "tlx60/driver/InputStatusState.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/StringUtilities.h"
 

@@ -2,8 +2,9 @@
 
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/actions/TubeTypeFactory.h"
+#include "tlx60/driver/SendDefaultWashParams.h"
 #include "tlx60/protocol/QueryDefaultWashParameters.h"
-#include "tlx60/protocol/SendDefaultWashParams.h"
 
 namespace TLX60 {
 
@@ -45,7 +46,8 @@ void SendDefaultWashParamsAction::LoadCommandVector() {
         return;
     }
     const auto client = CommandClientFromThis();
-    const auto send = SendDefaultWashParams::create(KinematicInstrument(), client);
+    const auto send =
+        SendDefaultWashParams::create(KinematicInstrument(), TubeTypeFactory::getFactory(), client);
     CopyParametersInto(send);
     CommandVector().push_back(send);
     CommandVector().push_back(

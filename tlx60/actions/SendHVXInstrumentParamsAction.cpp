@@ -3,7 +3,7 @@
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
 #include "tlx60/actions/ServiceAccess.h"
-#include "tlx60/protocol/SetInstrumentSN.h"
+#include "tlx60/driver/SetInstrumentSN.h"
 
 namespace TLX60 {
 

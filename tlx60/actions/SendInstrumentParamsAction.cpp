@@ -5,10 +5,10 @@
 #include "framework/IInstrumentCommand.h"
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/driver/SetEthernetPortName.h"
+#include "tlx60/driver/SetInstrumentID.h"
 #include "tlx60/protocol/QueryInstrumentParameters.h"
-#include "tlx60/protocol/SetEthernetPortName.h"
 #include "tlx60/protocol/SetInstrumentAddress.h"
-#include "tlx60/protocol/SetInstrumentID.h"
 
 namespace TLX60 {
 

@@ -4,8 +4,8 @@
 #include "kincore/IMethodUserInfoProvider.h"
 #include "kincore/MethodUserInfo.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/driver/SendMethodName.h"
 #include "tlx60/protocol/QueryMethodNames.h"
-#include "tlx60/protocol/SendMethodName.h"
 #include "tlx60/protocol/TLX60Strings.h"
 
 #include <algorithm>

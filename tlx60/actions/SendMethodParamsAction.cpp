@@ -4,8 +4,8 @@
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/MethodIDAssociations.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/driver/SendMethodParams.h"
 #include "tlx60/protocol/QueryMethodParameters.h"
-#include "tlx60/protocol/SendMethodParams.h"
 #include "utilities/StringUtilities.h"
 
 namespace TLX60 {

@@ -3,7 +3,7 @@
 #include "framework/IInstrumentCommand.h"
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
-#include "tlx60/protocol/SendPreheatParams.h"
+#include "tlx60/driver/SendPreheatParams.h"
 
 #include <algorithm>
 

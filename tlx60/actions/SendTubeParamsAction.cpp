@@ -8,13 +8,15 @@
 #include "tlx60/actions/ActionDescriptionText.h"
 #include "tlx60/actions/ActionFirmware.h"
 #include "tlx60/actions/CommandParameters.h"
+#include "tlx60/actions/TestActionFactory.h"
+#include "tlx60/actions/TubeTypeFactory.h"
+#include "tlx60/driver/SendDefaultWashParams.h"
+#include "tlx60/driver/SendTestMethodParams.h"
+#include "tlx60/driver/SendTubeParams.h"
 #include "tlx60/protocol/QueryCalibrationInfo.h"
 #include "tlx60/protocol/QueryDefaultWashParameters.h"
 #include "tlx60/protocol/QueryMethodParameters.h"
 #include "tlx60/protocol/QueryTubeParameters.h"
-#include "tlx60/protocol/SendDefaultWashParams.h"
-#include "tlx60/protocol/SendTestMethodParams.h"
-#include "tlx60/protocol/SendTubeParams.h"
 
 #include <algorithm>
 
@@ -72,18 +74,20 @@ void SendTubeParamsAction::LoadCommandVector() {
     m_savedTubeSerialNumber = DriverValue(kTubeSerialNumberKey);
     const auto client = CommandClientFromThis();
 
-    const auto tube = SendTubeParams::create(instrument, m_elementIndex, m_calibrationFlag, client);
+    const auto tube =
+        SendTubeParams::create(instrument, m_elementIndex, m_calibrationFlag, TubeTypeFactory::getFactory(),
+                               TestActionFactory::getFactory(), client);
     CopyParametersInto(tube);
     CommandVector().push_back(tube);
     CommandVector().push_back(QueryTubeParameters::create(signature.addressText, client));
 
-    const auto wash = SendDefaultWashParams::create(instrument, client);
+    const auto wash = SendDefaultWashParams::create(instrument, TubeTypeFactory::getFactory(), client);
     SetSpecialParameterData(wash, kDefaultWashClassification);
     CommandVector().push_back(wash);
     CommandVector().push_back(QueryDefaultWashParameters::create(signature.addressText, client));
 
     const auto testMethod =
-        SendTestMethodParams::create(instrument,
+        SendTestMethodParams::create(instrument, TubeTypeFactory::getFactory(),
                                      std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(
                                          instrument.getTestMethodCopy(method, m_elementIndex)),
                                      client);

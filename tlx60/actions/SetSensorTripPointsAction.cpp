@@ -9,7 +9,7 @@
 #include "tlx60/actions/ActionDescriptionText.h"
 #include "tlx60/actions/ActionFirmware.h"
 #include "tlx60/actions/CommandParameters.h"
-#include "tlx60/protocol/PullSample.h"
+#include "tlx60/driver/PullSample.h"
 #include "tlx60/protocol/QueryCalibrationInfo.h"
 #include "tlx60/protocol/SetSensorTripPoints.h"
 #include "tlx60/protocol/StartTubeWash.h"

@@ -2,9 +2,9 @@
 
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/driver/SetBathTemp.h"
 #include "tlx60/protocol/QueryBathTemperature.h"
 #include "tlx60/protocol/QueryTubeParameters.h"
-#include "tlx60/protocol/SetBathTemp.h"
 
 namespace TLX60 {
 

@@ -19,11 +19,11 @@
 #include "framework/tests/ActionTestSupport.h"
 #include "kincore/IKinematicInstrumentStatus.h"
 #include "kincore/KVTestResult.h"
-#include "tlx60/protocol/IStatusResponse.h"
-#include "tlx60/protocol/StatusResponse.h"
-#include "tlx60/protocol/StatusResponse109.h"
-#include "tlx60/protocol/TLX62.h"
-#include "tlx60/protocol/tests/ProtocolTestSupport.h"
+#include "tlx60/driver/IStatusResponse.h"
+#include "tlx60/driver/StatusResponse.h"
+#include "tlx60/driver/StatusResponse109.h"
+#include "tlx60/driver/TLX62.h"
+#include "tlx60/driver/tests/DriverTestSupport.h"
 
 #include <algorithm>
 #include <array>

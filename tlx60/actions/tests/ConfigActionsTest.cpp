@@ -12,10 +12,11 @@
 #include "tlx60/actions/SendTubeParamsAction.h"
 #include "tlx60/actions/SetSensorTripPointsAction.h"
 #include "tlx60/actions/TemperatureConfigurationAction.h"
-#include "tlx60/protocol/SendDefaultWashParams.h"
-#include "tlx60/protocol/SendMethodName.h"
-#include "tlx60/protocol/SendPreheatParams.h"
-#include "tlx60/protocol/SetBathTemp.h"
+#include "tlx60/actions/TubeTypeFactory.h"
+#include "tlx60/driver/SendDefaultWashParams.h"
+#include "tlx60/driver/SendMethodName.h"
+#include "tlx60/driver/SendPreheatParams.h"
+#include "tlx60/driver/SetBathTemp.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXExceptionLogger.h"
 
@@ -80,7 +81,9 @@ protected:
     }
 
     std::wstring washLine(const std::wstring& washes) {
-        return lineFor(TLX60::SendDefaultWashParams::create(m_instrument, nullptr), kWashKey, washes);
+        return lineFor(
+            TLX60::SendDefaultWashParams::create(m_instrument, TLX60::TubeTypeFactory::getFactory(), nullptr),
+            kWashKey, washes);
     }
 };
 

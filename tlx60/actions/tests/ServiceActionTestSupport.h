@@ -21,10 +21,10 @@
 #include "kincore/ITestMethod.h"
 #include "kincore/MethodUserInfo.h"
 #include "tlx60/actions/ServiceAccess.h"
+#include "tlx60/driver/IStatusResponse.h"
+#include "tlx60/driver/StatusResponse.h"
+#include "tlx60/driver/StatusResponse109.h"
 #include "tlx60/model/MethodModel.h"
-#include "tlx60/protocol/IStatusResponse.h"
-#include "tlx60/protocol/StatusResponse.h"
-#include "tlx60/protocol/StatusResponse109.h"
 
 #include <array>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "tlx60/actions/ModelInitializationAction.h"
 #include "tlx60/actions/TestActionFactory.h"
 #include "tlx60/actions/TrainSensorsAction.h"
+#include "tlx60/driver/TLX62.h"
 #include "tlx60/emulator/ManualClock.h"
 #include "tlx60/emulator/Model.h"
 #include "tlx60/emulator/Simulator.h"
-#include "tlx60/protocol/TLX62.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/ActionStatus.h"
