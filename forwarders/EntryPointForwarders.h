@@ -1,10 +1,10 @@
 #pragma once
 
-// The application core's entry points as the deliverables that do not link the core reach it. This
+// The application core's entry points as the modules and programs that do not link the core reach it. This
 // library defines the eleven exports declared in appcore/common/EntryPoints.h as forwarders: each call loads
 // the core (kLibraryName, appcore.so in the program's folder, by absolute path, never through a
 // library search path), looks up the core's export of the same name and calls it, so that every
-// deliverable of the process reaches the one core. A successful call keeps its reference, so the
+// library and module of the process reaches the one core. A successful call keeps its reference, so the
 // core stays loaded for the life of the process; nothing is cached between calls. A missing core or
 // export throws InvalidException with a default record; what the core throws passes unchanged.
 // Any thread.

@@ -7,7 +7,7 @@
 
 namespace HVXCMN {
 
-// Kinds of port. The numbers are stored with instrument settings and passed between deliverables,
+// Kinds of port. The numbers are stored with instrument settings and passed between libraries,
 // so they never change; a number outside 1 to 5 names no kind.
 enum HVXPortType : std::uint32_t {
     HVXPortSerial = 1,

@@ -8,7 +8,7 @@
 //                         << HVXCMN::tagNestedException(boost::current_exception())
 //                         << HVXCMN::tagUserMessage(message));
 //
-// The classes are exported from hvxutilities so that every deliverable sees one family.
+// The classes are exported from hvxutilities so that every library and module sees one family.
 
 #include "platform/system/Export.h"
 
@@ -36,7 +36,7 @@ enum HVXExceptionLevel : std::uint32_t {
 
 // The system error code behind the failure (a registry error number, a socket or serial error).
 typedef boost::error_info<struct tagErrorCodeTag, std::uint32_t> tagErrorCode;
-// Text for the user, from the raising deliverable's string table.
+// Text for the user, from the raising library's string table.
 typedef boost::error_info<struct tagUserMessageTag, std::wstring> tagUserMessage;
 typedef boost::error_info<struct tagExceptionLevelTag, HVXExceptionLevel> tagExceptionLevel;
 // The exception that was being handled when this one was raised.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Root of the window-based deliverables' exception classes. Exceptions are thrown by value and
+// Root of the window-based libraries' and modules' exception classes. Exceptions are thrown by value and
 // caught by const reference.
 
 #include "platform/system/Export.h"

@@ -2,7 +2,7 @@
 
 // The suite's list control: on creation, and when it is attached to a list control of a dialog
 // template, it gives itself the control's font with the OEM character set (255), which it keeps
-// for as long as it lives. Compiled into every window-based deliverable. GUI thread.
+// for as long as it lives. Compiled into every window-based library and module. GUI thread.
 
 #include "platform/ui/CFont.h"
 #include "platform/ui/CListCtrl.h"

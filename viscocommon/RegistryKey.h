@@ -1,6 +1,6 @@
 #pragma once
 
-// The registry wrapper of the window-based deliverables: opens one key given as path components
+// The registry wrapper of the window-based libraries and modules: opens one key given as path components
 // below a root, optionally creating what is missing, and reads and writes typed values of it.
 // Every operation answers a Windows error number (0 for success) and none throws. Not copied, not
 // thread-safe: callers that share one wrapper take Lock()/Unlock() around their use.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The eleven entry points of the application core, exported with C linkage under these names. Other
-// deliverables reach them by linking the library or through forwarders that load kLibraryName by
+// libraries, modules and programs reach them by linking the library or through forwarders that load kLibraryName by
 // name on every call and call the export of the same name. The nine getters return the same object
 // on every call, from any thread; the objects live until the process ends and nobody deletes them.
 

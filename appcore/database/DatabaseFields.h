@@ -2,8 +2,8 @@
 
 // How the archives' values are kept in samples.mdb: dates and times as ISO 8601 text in local time
 // ("YYYY-MM-DD HH:MM:SS", with ".mmm" when the time has milliseconds), GUIDs in registry form.
-// Reads are lenient like the original engine's: NULL reads as zero or empty text, a number stored
-// as text is converted.
+// Reads are lenient, since older files hold such values: NULL reads as zero or empty text, a number
+// stored as text is converted.
 
 #include "appcore/database/Guid.h"
 #include "platform/database/Statement.h"

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A time that is not a date gives the empty date (30 December 1899), as the original parser did.
+// A time that is not a date gives the empty date (30 December 1899), which readers show as no date.
 // Fractions of a second are kept to the millisecond.
 OleDateTime toSampleTime(const boost::posix_time::ptime& time) {
     const OleDateTime date = OleDateTime::fromPtime(time);

@@ -1,6 +1,6 @@
 #pragma once
 
-// For deliverables that reach the core only through its entry points (the main program): they
+// For programs and modules that reach the core only through its entry points (the main program): they
 // cannot tell a CChildFrame from another MDI child themselves, since the class's type lives here.
 // GUI thread.
 

@@ -2,8 +2,8 @@
 -- Columns keep their historical names and order; readers look them up by exact name.
 -- Dates and times are TEXT in ISO 8601 local time, "YYYY-MM-DD HH:MM:SS" (fractions of a second
 -- appended when present). GUIDs are TEXT in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
--- Texts compare without regard to letter case, as the original engine compared them: user names
--- and record IDs are looked up that way.
+-- Texts compare without regard to letter case: user names and record IDs are looked up that way,
+-- and records already stored rely on it.
 
 CREATE TABLE Samples (
     Description           TEXT COLLATE NOCASE,

@@ -1,4 +1,4 @@
 #pragma once
 
-// Symbols are hidden by default; everything a deliverable offers to others is marked with this.
+// Symbols are hidden by default; everything a library or module offers to others is marked with this.
 #define ORVANTA_EXPORT __attribute__((visibility("default")))

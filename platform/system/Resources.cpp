@@ -131,7 +131,7 @@ private:
     std::function<std::string()> m_lookup;
 };
 
-// Never destroyed: deliverables register at static initialisation and may read strings while the
+// Never destroyed: libraries and modules register at static initialisation and may read strings while the
 // process exits, in whatever order the static objects of the libraries go.
 ResourceTable& table() {
     static ResourceTable* const instance = new ResourceTable;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Resources compiled into each deliverable: the files of its resources/ folder, registered under
-// the module's name ("hvxutilities", "hvxports", ...) when the deliverable loads.
+// Resources compiled into each library, module and program: the files of its resources/ folder,
+// registered under the module's name ("hvxutilities", "hvxports", ...) when it loads.
 // String tables are the files "strings.<lang>.txt"; other layers (dialogs, menus) read their own files.
 
 #include "platform/system/Export.h"
@@ -15,7 +15,7 @@
 
 namespace platform::resources {
 
-// A string table that cannot be read (bad syntax, duplicate id): a fault of the deliverable's build.
+// A string table that cannot be read (bad syntax, duplicate id): a fault of that library's build.
 class ORVANTA_EXPORT ResourceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Finding a deliverable's window resources. Files in resources/ (see docs/architecture.md):
+// Finding a library's or module's window resources. Files in resources/ (see docs/architecture.md):
 //   dialogs/<id>.<lang>.txt    dialog templates (DialogTemplate.h)
 //   menus/<id>.<lang>.txt      menus (CMenu.h)
 //   accelerators/<id>.txt      accelerator tables (AcceleratorTable.h)

@@ -164,7 +164,7 @@ TEST_F(RegistryKeyTest, ValuesKeepTheirStoredLayout) {
     EXPECT_EQ(key.QueryString(L"Prefix", text, 3), 0u);
     EXPECT_EQ(text, L"abc");
 
-    // Other deliverables read these values directly: the low word first, DWORDs little-endian.
+    // Other libraries read these values directly: the low word first, DWORDs little-endian.
     std::uint8_t bytes[8] = {};
     std::uint32_t type = 0;
     std::uint32_t size = 0;

@@ -145,7 +145,7 @@ TEST_F(SchemaTest, ErrorsTimestampIsFilledOnInsertAsLocalIsoTime) {
 }
 
 TEST_F(SchemaTest, KeysRefuseASecondRowWithTheSameIdentifier) {
-    // Record IDs and GUIDs match without regard to letter case, as they did in the original file.
+    // Record IDs and GUIDs match without regard to letter case: stored records rely on it.
     struct Case {
         const char* sql;
         const char* first;
