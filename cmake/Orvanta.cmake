@@ -37,7 +37,8 @@ endfunction()
 # hvxports_tests -> "hvxports.tests", so that `ctest -R '^<prefix>\.'` runs one library's tests.
 # GROUPS splits a long program: every group is an entry "<prefix>.<name>.<group>" that runs the cases
 # its filter selects (positive patterns only, e.g. "Emulator*:Board*"), and one more entry runs the rest.
-# COST orders the entries of a parallel run, the longest first (default: the number of sources).
+# COST orders the entries of a parallel run, the longest first: about the seconds an entry takes
+# (default: the number of sources). CTest uses the times it measured once it has run the tests.
 # gtest's brief output keeps a passing run quiet; a failing case is named "[  FAILED  ] Suite.Case".
 function(orvanta_tests name prefix)
   cmake_parse_arguments(T "" "COST" "SOURCES;LIBS;GROUPS" ${ARGN})
