@@ -1,6 +1,6 @@
-# Helpers shared by every deliverable's CMakeLists.txt.
+# Helpers shared by every library's CMakeLists.txt.
 
-# A shared library of the suite: hidden symbols, its own calls never bound to another deliverable's
+# A shared library of the suite: hidden symbols, its own calls never bound to another library's
 # export of the same name.
 function(orvanta_shared_library name)
   add_library(${name} SHARED ${ARGN})
@@ -14,19 +14,140 @@ function(orvanta_module name)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
 endfunction()
 
-# Tests of one deliverable: orvanta_tests(<target> <prefix> SOURCES ... LIBS ...)
-# CTest names start with "<prefix>." so that `ctest -R '^<prefix>\.'` runs one library's tests.
+# The C++ sources of the calling folder's library, its subfolders included, tests/ folders left out:
+# orvanta_glob_sources(<variable> [<subfolder>...]) (default: the whole folder).
+function(orvanta_glob_sources variable)
+  set(patterns)
+  if(ARGN)
+    foreach(folder ${ARGN})
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    endforeach()
+  else()
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(SORT sources)
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
+# A test program and its CTest entries:
+#   orvanta_tests(<target> <prefix> SOURCES ... LIBS ... [COST <n>] [GROUPS <name>=<gtest filter>...])
+# The program runs whole, as one CTest entry "<prefix>.<target without "<prefix>_">", e.g.
+# hvxports_tests -> "hvxports.tests", so that `ctest -R '^<prefix>\.'` runs one library's tests.
+# GROUPS splits a long program: every group is an entry "<prefix>.<name>.<group>" that runs the cases
+# its filter selects (positive patterns only, e.g. "Emulator*:Board*"), and one more entry runs the rest.
+# COST orders the entries of a parallel run, the longest first: about the seconds an entry takes
+# (default: the number of sources). CTest uses the times it measured once it has run the tests.
+# gtest's brief output keeps a passing run quiet; a failing case is named "[  FAILED  ] Suite.Case".
 function(orvanta_tests name prefix)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "SOURCES;LIBS;GROUPS" ${ARGN})
   if(NOT ORVANTA_TESTS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} TEST_PREFIX ${prefix}. DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR}")
+
+  if(NOT T_COST)
+    list(LENGTH T_SOURCES T_COST)
+  endif()
+  string(REGEX REPLACE "^${prefix}_" "" short ${name})
+  set(entry ${prefix}.${short})
+  set(entries)
+  set(filters)
+  foreach(group IN LISTS T_GROUPS)
+    if(NOT group MATCHES "^([^=]+)=(.+)$")
+      message(FATAL_ERROR "orvanta_tests(${name}): GROUPS takes <name>=<filter>, not ${group}")
+    endif()
+    add_test(NAME ${entry}.${CMAKE_MATCH_1}
+      COMMAND ${name} --gtest_brief=1 --gtest_filter=${CMAKE_MATCH_2})
+    list(APPEND entries ${entry}.${CMAKE_MATCH_1})
+    list(APPEND filters ${CMAKE_MATCH_2})
+  endforeach()
+  if(filters)
+    list(JOIN filters ":" others)
+    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${others})
+  else()
+    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
+  endif()
+  list(APPEND entries ${entry})
+  set_tests_properties(${entries} PROPERTIES
+    COST ${T_COST}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR}")
 endfunction()
 
-# orvanta_resources(<target> MODULE <name> [DIR <dir>]) embeds a deliverable's resources/ files.
+# The files of the calling folder's tests, subfolders included: orvanta_find_tests(<variable> [<test>...])
+# sets <variable> to every tests/*Test.cpp, or to the files of the tests named (without extension).
+function(orvanta_find_tests variable)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  list(FILTER tests INCLUDE REGEX "/tests/[^/]+Test\\.cpp$")
+  list(SORT tests)
+  if(ARGN)
+    set(found)
+    foreach(test_source IN LISTS tests)
+      get_filename_component(test_name ${test_source} NAME_WE)
+      if(test_name IN_LIST ARGN)
+        list(APPEND found ${test_source})
+      endif()
+    endforeach()
+    set(tests ${found})
+  endif()
+  set(${variable} ${tests} PARENT_SCOPE)
+endfunction()
+
+# The tests of the calling folder's library, one program for all of them:
+#   orvanta_library_tests(<library> [PREFIX <prefix>] [LIBS ...] [SOURCES ...] [APART <test>...]
+#                         [ELSEWHERE <test>...] [COST <n>] [GROUPS <name>=<filter>...])
+# Every tests/*Test.cpp under the folder, subfolders included, goes into the program <prefix>_tests
+# (the prefix defaults to the library's name), linked with the library, LIBS and the extra SOURCES
+# (helpers, a main). A test named in APART (file name without extension) that must have a process
+# of its own gets a program of its own, <prefix>_<test>, with the same libraries and extra sources;
+# the tests named in ELSEWHERE are left to a program the caller makes (see orvanta_find_tests).
+function(orvanta_library_tests library)
+  cmake_parse_arguments(L "" "PREFIX;COST" "LIBS;SOURCES;APART;ELSEWHERE;GROUPS" ${ARGN})
+  if(NOT L_PREFIX)
+    set(L_PREFIX ${library})
+  endif()
+  orvanta_find_tests(tests)
+  set(together)
+  foreach(test_source IN LISTS tests)
+    get_filename_component(test_name ${test_source} NAME_WE)
+    if(test_name IN_LIST L_APART)
+      orvanta_tests(${L_PREFIX}_${test_name} ${L_PREFIX}
+        SOURCES ${test_source} ${L_SOURCES} LIBS ${library} ${L_LIBS})
+    elseif(NOT test_name IN_LIST L_ELSEWHERE)
+      list(APPEND together ${test_source})
+    endif()
+  endforeach()
+  if(together)
+    set(options)
+    if(L_COST)
+      list(APPEND options COST ${L_COST})
+    endif()
+    if(L_GROUPS)
+      list(APPEND options GROUPS ${L_GROUPS})
+    endif()
+    orvanta_tests(${L_PREFIX}_tests ${L_PREFIX}
+      SOURCES ${together} ${L_SOURCES} LIBS ${library} ${L_LIBS} ${options})
+  endif()
+endfunction()
+
+# Builds some of a library's sources into a test program from the objects the library was built
+# from, without compiling them again: orvanta_library_objects(<target> <library> <file name>...).
+# The test gets classes of its own, apart from the hidden ones inside the loaded library.
+function(orvanta_library_objects target library)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(names)
+  foreach(file IN LISTS ARGN)
+    string(REPLACE "." "\\." file "${file}")
+    list(APPEND names "${file}")
+  endforeach()
+  list(JOIN names "|" alternatives)
+  target_sources(${target} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,/(${alternatives})\\.o$>")
+endfunction()
+
+# orvanta_resources(<target> MODULE <name> [DIR <dir>]) embeds a library's resources/ files.
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake OPTIONAL)

@@ -124,12 +124,6 @@ int childMain(int argc, char** argv) {
     }
 }
 
-} // namespace
+const archivetest::ChildMode kStoreSamples({"store-samples"}, childMain);
 
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
-        return childMain(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

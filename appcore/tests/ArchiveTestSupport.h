@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -225,6 +227,31 @@ inline void writeLine(int fd, const std::string& text) {
     const std::string line = text + "\n";
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         _exit(3);
+}
+
+// What a child process does, by the mode after "--child": each test that starts children registers
+// its modes (a ChildMode object beside its tests), and the test program's main runs them.
+using ChildMain = int (*)(int argc, char** argv);
+
+inline std::map<std::string, ChildMain>& childModes() {
+    static std::map<std::string, ChildMain> modes;
+    return modes;
+}
+
+struct ChildMode {
+    ChildMode(std::initializer_list<const char*> modes, ChildMain run) {
+        for (const char* mode : modes)
+            childModes()[mode] = run;
+    }
+};
+
+// The exit status of the child mode the program was started in ("--child <mode> ..."); nothing when
+// started as the test program. An unknown mode ends the child with 64.
+inline std::optional<int> runChildMode(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "--child")
+        return std::nullopt;
+    const auto mode = argc > 2 ? childModes().find(argv[2]) : childModes().end();
+    return mode == childModes().end() ? 64 : mode->second(argc, argv);
 }
 
 } // namespace archivetest

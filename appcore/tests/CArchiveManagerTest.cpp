@@ -90,9 +90,3 @@ TEST_F(CArchiveManagerTest, DiskSpaceIsLowOnlyWhenTwiceTheFileDoesNotFit) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

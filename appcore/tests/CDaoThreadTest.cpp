@@ -138,9 +138,3 @@ TEST_F(CDaoThreadTest, AThreadThatCannotStartIsReportedAndTriedAgainLater) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,6 @@
 #include "appcore/dialogs/CNumEdit.h"
 
+#include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
 #include "appcore/tests/EditTestSupport.h"
 
 #include <QApplication>
@@ -77,11 +78,3 @@ TEST(CNumEditTest, KeystrokesKeepTheNumberWithinItsLimits) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

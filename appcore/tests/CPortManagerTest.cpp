@@ -91,6 +91,11 @@ protected:
     }
     void TearDown() override {
         CPortManagerTest::TearDown();
+        // Unregistered again: a later test of the program may get the same pseudo-terminal.
+        reg::UniqueKey key;
+        if (reg::openKey(reg::kLocalMachine, reg::kSerialPortsSettingPath, reg::kKeyAllAccess, key.out()) ==
+            reg::kSuccess)
+            reg::deleteValue(key.get(), L"COM71");
         ::close(m_master);
     }
 

@@ -1,6 +1,7 @@
 #include "appcore/dialogs/CPortSelectDlg.h"
 
 #include "appcore/tests/CoreTestEnvironment.h"
+#include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
 #include "hvxports/IPortManager.h"
 #include "platform/system/Registry.h"
 #include "platform/ui/CComboBox.h"
@@ -272,11 +273,3 @@ TEST(CPortSelectDlgTest, CancelAndAnEmptyListLeaveNothingBehind) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,6 @@
 #include "appcore/dialogs/CSaveEdit.h"
 
+#include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
 #include "appcore/tests/EditTestSupport.h"
 
 #include <QApplication>
@@ -36,11 +37,3 @@ TEST(CSaveEditTest, OnlyNameSafeCharactersAreTyped) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

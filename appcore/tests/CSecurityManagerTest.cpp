@@ -402,12 +402,3 @@ TEST_F(CSecurityManagerTest, UserNameFieldRefusesQuotesAndCommas) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    platform::resources::setLanguageOverride("en");
-    return RUN_ALL_TESTS();
-}

@@ -101,7 +101,11 @@ public:
 
 class ExecuteOnGuiThreadTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_application = new QApplication(s_argc, s_argv); }
+    // The program's QApplication when it has one, else one of the suite's own.
+    static void SetUpTestSuite() {
+        if (!QApplication::instance())
+            s_application = new QApplication(s_argc, s_argv);
+    }
     static void TearDownTestSuite() {
         delete s_application;
         s_application = nullptr;

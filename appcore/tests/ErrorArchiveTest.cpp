@@ -229,12 +229,6 @@ int childMain(int argc, char** argv) {
     return 64;
 }
 
-} // namespace
+const archivetest::ChildMode kErrorModes({"store-errors", "upgrade-errors"}, childMain);
 
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
-        return childMain(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

@@ -6,6 +6,7 @@
 #include "appcore/dialogs/CInstrStr.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerGroup.h"
+#include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -188,12 +189,3 @@ TEST_F(InstrumentSettingsListsTest, SaveInstrumentDialogListsTheGroupsAndTheirSa
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    platform::resources::setLanguageOverride("en");
-    return RUN_ALL_TESTS();
-}

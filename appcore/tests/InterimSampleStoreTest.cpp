@@ -149,9 +149,3 @@ TEST_F(InterimSampleStoreTest, FailuresAreReportedNotThrown) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -269,9 +269,3 @@ TEST_F(SampleArchiveTest, FailuresThrowTheArchiveMessages) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -162,9 +162,3 @@ TEST_F(StateStorageTest, AnalysisConfigurationsAreStoredUnderTheAnalysisType) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::resources::setLanguageOverride("en");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -118,14 +118,14 @@ TEST_F(ArchiveFactoryTest, RegistryValuesDecideAtTheNextStart) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0 &&
-        std::strcmp(argv[2], "kind-of-kv-archive") == 0) {
-        archivetest::writeLine(std::atoi(argv[3]), kindOfKVArchive());
-        return 0;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+// A child reports what the factory hands out for "KVArchive" under the registry its parent wrote.
+int kindOfKVArchiveChild(int argc, char** argv) {
+    if (argc != 4)
+        return 64;
+    archivetest::writeLine(std::atoi(argv[3]), kindOfKVArchive());
+    return 0;
 }
+
+const archivetest::ChildMode kKindOfKVArchive({"kind-of-kv-archive"}, kindOfKVArchiveChild);
+
+} // namespace

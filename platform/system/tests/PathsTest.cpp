@@ -69,7 +69,7 @@ TEST_F(PathsTest, ADataFolderThatCannotBeMadeThrows) {
 }
 
 TEST_F(PathsTest, ProgramFolderHoldsTheRunningProgram) {
-    EXPECT_TRUE(std::filesystem::exists(platform::paths::programFolder() / "platform_system_PathsTest"));
+    EXPECT_TRUE(std::filesystem::exists(platform::paths::programFolder() / "platform_system_tests"));
 }
 
 TEST_F(PathsTest, FreeDiskSpace) {

@@ -32,11 +32,7 @@ using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 using Parameters = std::vector<std::shared_ptr<ORVANTA_CMN::IConfigParameter>>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = [] {
-    auto sink = std::make_shared<protocoltest::RecordingExceptionSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
 
 const std::wstring kWashKey = L"B1 Solvent A Washes";
 

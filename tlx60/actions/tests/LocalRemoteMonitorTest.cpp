@@ -17,11 +17,7 @@ namespace {
 using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = [] {
-    auto sink = std::make_shared<protocoltest::RecordingExceptionSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
 
 const Traces kInitialization{L"QBI", L"QPI", L"QBT", L"QPU", L"QPW", L"QPM", L"QMN", L"QCI"};
 

@@ -16,11 +16,7 @@ namespace {
 using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = [] {
-    auto sink = std::make_shared<protocoltest::RecordingExceptionSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
 
 // Every parameter query is answered with its own code.
 void answerAllQueries(ScriptedLink& link) {

@@ -12,6 +12,7 @@
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/IKinematicInstrumentStatus.h"
 #include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
 #include "utilities/IAppExceptionLogger.h"
 
 #include <array>
@@ -208,6 +209,17 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_logged;
 };
+
+// The process's exception-log sink: the logger takes the first sink installed, so every test of the
+// program that records what is logged shares this one (clear() it before a case counts).
+inline const std::shared_ptr<RecordingExceptionSink>& processLogSink() {
+    static const std::shared_ptr<RecordingExceptionSink> sink = [] {
+        auto recording = std::make_shared<RecordingExceptionSink>();
+        HVXCMN::InitializeAppExcptnLogger(recording);
+        return recording;
+    }();
+    return sink;
+}
 
 // Every field of the status record with its own value; the builder writes them at the offsets of
 // either layout.

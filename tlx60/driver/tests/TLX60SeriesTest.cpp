@@ -32,11 +32,7 @@ using namespace protocoltest;
 using namespace std::chrono_literals;
 
 // Installed before anything in this program asks for the process-wide logger.
-const std::shared_ptr<RecordingExceptionSink> gLogSink = [] {
-    auto sink = std::make_shared<RecordingExceptionSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
 
 // What happened, in order, across the driver, its status clients, the link and the command client.
 class EventLog {

@@ -60,11 +60,7 @@ const std::filesystem::path kDataFolder = [] {
 }();
 
 // Installed before anything in this program asks for the process-wide logger.
-const std::shared_ptr<RecordingExceptionSink> gLogSink = [] {
-    auto sink = std::make_shared<RecordingExceptionSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
 
 // The test methods the module offers, as its test-action factory lists them.
 std::vector<ORVANTA_CMN::ActionDescription> moduleMethods() {
