@@ -7,6 +7,7 @@
 #include "framework/IErrorLogger.h"
 #include "framework/IInstrument.h"
 #include "framework/IInstrumentCommand.h"
+#include "framework/IInstrumentStatusClient.h"
 #include "framework/InterimSecurityManager.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -19,9 +20,10 @@ namespace ORVANTA_CMN {
 
 namespace {
 
-// Reads the instrument's status for the end of an operation this often: the instrument does not
-// signal it. Each read is the action thread's interruption point inside a command.
-constexpr std::chrono::milliseconds kOperationPollPeriod{1};
+// The end of an operation shows only in the instrument's status, which wakes the wait when it
+// arrives. An instrument without a status interval reports no status to wait for: its state is
+// read again after this period.
+constexpr std::chrono::milliseconds kShortestStatusRecheck{1};
 // Keeps the abort wait from spinning when an instrument has no status interval.
 constexpr std::chrono::milliseconds kShortestAbortWait{1};
 
@@ -98,6 +100,40 @@ private:
     ActionBackPointer m_back;
 };
 
+// The status receiver registered with the instrument while an operation is awaited.
+class CommonCommandAction::ActionStatusClient : public IInstrumentStatusClient {
+public:
+    explicit ActionStatusClient(CommonCommandAction* action) : m_back(action) {}
+
+    void refreshStatus() override {
+        m_back.call(0, [](CommonCommandAction& action) {
+            action.OnStatusRefreshed();
+            return 0;
+        });
+    }
+
+    void detach() { m_back.detach(); }
+
+private:
+    ActionBackPointer m_back;
+};
+
+// Keeps the status client registered for one wait for an operation's end.
+class CommonCommandAction::StatusClientRegistration {
+public:
+    StatusClientRegistration(IInstrument& instrument, std::shared_ptr<ActionStatusClient> client)
+        : m_instrument(instrument), m_client(std::move(client)) {
+        m_instrument.addStatusClient(m_client);
+    }
+    ~StatusClientRegistration() { m_instrument.removeStatusClient(m_client); }
+    StatusClientRegistration(const StatusClientRegistration&) = delete;
+    StatusClientRegistration& operator=(const StatusClientRegistration&) = delete;
+
+private:
+    IInstrument& m_instrument;
+    std::shared_ptr<ActionStatusClient> m_client;
+};
+
 template <class Done> void CommonCommandAction::WaitForChange(std::chrono::milliseconds period, Done done) {
     std::unique_lock lock(m_mutex);
     // The duration form measures the deadline on the monotonic clock.
@@ -114,16 +150,20 @@ CommonCommandAction::CommonCommandAction(const ActionDescription& description, I
 CommonCommandAction::~CommonCommandAction() {
     std::shared_ptr<ActionCommandClient> commandClient;
     std::shared_ptr<ActionErrorClient> errorClient;
+    std::shared_ptr<ActionStatusClient> statusClient;
     {
         std::lock_guard lock(m_mutex);
         commandClient = m_commandClient;
         errorClient = m_errorClient;
+        statusClient = m_statusClient;
     }
     // Outside the action lock: a client may be inside a call that needs it.
     if (commandClient)
         commandClient->detach();
     if (errorClient)
         errorClient->detach();
+    if (statusClient)
+        statusClient->detach();
     std::lock_guard lock(m_mutex);
     m_abortRequested = true;
 }
@@ -276,14 +316,29 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
     PauseForStatusIntervals();
 
     if (ok) {
-        while (WaitForOperationFinish()) {
+        std::shared_ptr<ActionStatusClient> statusClient;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_statusClient)
+                m_statusClient = std::make_shared<ActionStatusClient>(this);
+            statusClient = m_statusClient;
+        }
+        const StatusClientRegistration registration(m_instrument, statusClient);
+        for (;;) {
+            std::uint64_t statusesBefore = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                statusesBefore = m_statusesRefreshed;
+            }
+            if (!WaitForOperationFinish())
+                break;
             Publish(watcher, context);
             if (CheckAbortRequest(true))
                 ok = false;
             boost::this_thread::interruption_point();
-            WaitForChange(kOperationPollPeriod, [this] { return m_abortRequested; });
             if (!ok)
                 break;
+            WaitForNextStatus(statusesBefore);
         }
     }
 
@@ -442,6 +497,23 @@ void CommonCommandAction::SetReceivedResponseFlag() {
         ++m_repliesReceived;
     }
     m_changed.notify_all();
+}
+
+void CommonCommandAction::OnStatusRefreshed() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_statusesRefreshed;
+    }
+    m_changed.notify_all();
+}
+
+void CommonCommandAction::WaitForNextStatus(std::uint64_t statusesBefore) {
+    // A status that arrived since the count was taken ends the wait at once. The status interval
+    // bounds it, for a busy flag that changes without a status.
+    const auto recheck = std::max<std::chrono::milliseconds>(
+        std::chrono::milliseconds(std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0)),
+        kShortestStatusRecheck);
+    WaitForChange(recheck, [this, statusesBefore] { return m_statusesRefreshed != statusesBefore || m_abortRequested; });
 }
 
 bool CommonCommandAction::WaitForResponse() {

@@ -127,6 +127,8 @@ private:
     class ActionBackPointer;
     class ActionCommandClient;
     class ActionErrorClient;
+    class ActionStatusClient;
+    class StatusClientRegistration;
 
     // When an abort is requested: aborts the instrument's element, with waitForFinish waits (twice the
     // status interval at a time) until the operation has ended, and sets the status to aborted.
@@ -135,6 +137,11 @@ private:
     void SetCurrentCommandType(const std::wstring& type);
     // Counts a reply to a command of this action.
     void SetReceivedResponseFlag();
+    // Counts a status the instrument has taken in while an operation of this action is awaited.
+    void OnStatusRefreshed();
+    // Waits for the instrument's next status (the only sign of an operation's end), an abort request,
+    // or the recheck period, whichever comes first. An interruption of the action thread ends it.
+    void WaitForNextStatus(std::uint64_t statusesBefore);
     // True while the reply of the current command has not arrived.
     bool WaitForResponse();
     // For the clients: pin is set to keep an action held by a shared pointer alive during a call; false
@@ -153,7 +160,7 @@ private:
     const ActionDescription m_actionDescription;
 
     mutable std::mutex m_mutex;
-    // Signalled when a reply arrives or an abort is requested. Boost's, so that an interruption of the
+    // Signalled when a reply or a status arrives or an abort is requested. Boost's, so that an interruption of the
     // action thread also ends the waits that allow it.
     boost::condition_variable_any m_changed;
     std::vector<std::uint8_t> m_contextIndices;
@@ -168,9 +175,11 @@ private:
     std::uint64_t m_commandsSent = 0;
     std::uint64_t m_repliesReceived = 0;
     std::uint64_t m_awaitedReply = 0;
+    std::uint64_t m_statusesRefreshed = 0;
     std::wstring m_context;
     std::shared_ptr<ActionCommandClient> m_commandClient;
     std::shared_ptr<ActionErrorClient> m_errorClient;
+    std::shared_ptr<ActionStatusClient> m_statusClient;
 };
 
 } // namespace ORVANTA_CMN

@@ -18,6 +18,7 @@
 #include "framework/IInstrument.h"
 #include "framework/IInstrumentCommand.h"
 #include "framework/IInstrumentErrorClient.h"
+#include "framework/IInstrumentStatusClient.h"
 #include "framework/VirtualCommunicationsInterface.h"
 #include "hvxports/IPortWatcher.h"
 
@@ -285,7 +286,12 @@ public:
             m_errorClients.push_back(client);
         return m_logger;
     }
-    void addStatusClient(std::shared_ptr<IInstrumentStatusClient>) override {}
+    void addStatusClient(std::shared_ptr<IInstrumentStatusClient> client) override {
+        m_log.add(L"listener added");
+        std::lock_guard lock(m_mutex);
+        m_statusClients.push_back(client);
+        m_everSeenStatusClients.push_back(std::move(client));
+    }
     bool busy(std::uint8_t) const override { return false; }
     void cleanUp() override {}
     InstrumentSignature instrumentSignature() const override { return m_signature; }
@@ -295,7 +301,22 @@ public:
         std::lock_guard lock(m_mutex);
         m_errorClients.erase(std::remove(m_errorClients.begin(), m_errorClients.end(), client), m_errorClients.end());
     }
-    void removeStatusClient(std::shared_ptr<IInstrumentStatusClient>) override {}
+    void removeStatusClient(std::shared_ptr<IInstrumentStatusClient> client) override {
+        m_log.add(L"listener removed");
+        std::lock_guard lock(m_mutex);
+        m_statusClients.erase(std::remove(m_statusClients.begin(), m_statusClients.end(), client), m_statusClients.end());
+    }
+    // Tells the registered status clients, or with everSeen also those removed since, as a driver
+    // does for each status it takes in.
+    void refreshStatusClients(bool everSeen = false) {
+        std::vector<std::shared_ptr<IInstrumentStatusClient>> clients;
+        {
+            std::lock_guard lock(m_mutex);
+            clients = everSeen ? m_everSeenStatusClients : m_statusClients;
+        }
+        for (const auto& client : clients)
+            client->refreshStatus();
+    }
     void sendCommand(std::shared_ptr<IInstrumentCommand> command) override { m_link->sendCommand(command); }
     void setBusyFlag(bool, std::uint8_t) override {}
     std::int64_t statusQueryInterval() const override { return m_interval; }
@@ -323,6 +344,8 @@ private:
     std::shared_ptr<RecordingErrorLogger> m_logger = std::make_shared<RecordingErrorLogger>();
     std::mutex m_mutex;
     std::vector<std::shared_ptr<IInstrumentErrorClient>> m_errorClients;
+    std::vector<std::shared_ptr<IInstrumentStatusClient>> m_statusClients;
+    std::vector<std::shared_ptr<IInstrumentStatusClient>> m_everSeenStatusClients;
     std::vector<std::shared_ptr<IConfigParameter>> m_parameters;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace ORVANTA_CMN;
@@ -150,6 +151,31 @@ TEST_F(CommonCommandActionTest, AnAbortWhileAReplyIsAwaitedEndsTheCommandAndAbor
     EXPECT_EQ(action->error(), nullptr);
     EXPECT_EQ(m_log.count(L"instrument abort 1"), 1u);
     EXPECT_EQ(m_log.count(L"firmware A02"), 0u);
+}
+
+// The end of an operation shows only in the instrument's status: the action listens for statuses
+// while it waits for that end, and a status that reaches it after it is gone touches nothing.
+TEST_F(CommonCommandActionTest, ListensForTheInstrumentsStatusWhileAnOperationsEndIsAwaited) {
+    m_instrument.setStatusQueryInterval(1);
+    auto action = scripted({L"A01", L"A02"});
+    action->setBusyPolls(3);
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        while (!done)
+            m_instrument.refreshStatusClients();
+    });
+    {
+        BackgroundRun run(action, m_watcher, L"1,0");
+        ASSERT_TRUE(m_log.waitFor(L"finish 1,0"));
+    }
+    done = true;
+    driver.join();
+    EXPECT_EQ(action->status(), ActionCompleted);
+    EXPECT_EQ(m_log.count(L"listener added"), 2u);
+    EXPECT_EQ(m_log.count(L"listener removed"), 2u);
+
+    action.reset();
+    m_instrument.refreshStatusClients(true);
 }
 
 TEST_F(CommonCommandActionTest, TheLateReplyOfAnAbortedCommandIsNotTakenForTheNextOne) {
