@@ -287,7 +287,7 @@ public:
         return m_logger;
     }
     void addStatusClient(std::shared_ptr<IInstrumentStatusClient> client) override {
-        m_log.add(L"listener added");
+        ++m_statusClientsAdded;
         std::lock_guard lock(m_mutex);
         m_statusClients.push_back(client);
         m_everSeenStatusClients.push_back(std::move(client));
@@ -302,10 +302,12 @@ public:
         m_errorClients.erase(std::remove(m_errorClients.begin(), m_errorClients.end(), client), m_errorClients.end());
     }
     void removeStatusClient(std::shared_ptr<IInstrumentStatusClient> client) override {
-        m_log.add(L"listener removed");
+        ++m_statusClientsRemoved;
         std::lock_guard lock(m_mutex);
         m_statusClients.erase(std::remove(m_statusClients.begin(), m_statusClients.end(), client), m_statusClients.end());
     }
+    int statusClientsAdded() const { return m_statusClientsAdded; }
+    int statusClientsRemoved() const { return m_statusClientsRemoved; }
     // Tells the registered status clients, or with everSeen also those removed since, as a driver
     // does for each status it takes in.
     void refreshStatusClients(bool everSeen = false) {
@@ -346,6 +348,8 @@ private:
     std::vector<std::shared_ptr<IInstrumentErrorClient>> m_errorClients;
     std::vector<std::shared_ptr<IInstrumentStatusClient>> m_statusClients;
     std::vector<std::shared_ptr<IInstrumentStatusClient>> m_everSeenStatusClients;
+    std::atomic<int> m_statusClientsAdded{0};
+    std::atomic<int> m_statusClientsRemoved{0};
     std::vector<std::shared_ptr<IConfigParameter>> m_parameters;
 };
 

@@ -171,8 +171,8 @@ TEST_F(CommonCommandActionTest, ListensForTheInstrumentsStatusWhileAnOperationsE
     done = true;
     driver.join();
     EXPECT_EQ(action->status(), ActionCompleted);
-    EXPECT_EQ(m_log.count(L"listener added"), 2u);
-    EXPECT_EQ(m_log.count(L"listener removed"), 2u);
+    EXPECT_EQ(m_instrument.statusClientsAdded(), 2);
+    EXPECT_EQ(m_instrument.statusClientsRemoved(), 2);
 
     action.reset();
     m_instrument.refreshStatusClients(true);
