@@ -146,6 +146,11 @@ function(orvanta_library_objects target library)
     list(APPEND names "${file}")
   endforeach()
   list(JOIN names "|" alternatives)
+  # Those sources keep objects of their own in a unity build of the library.
+  get_target_property(library_sources ${library} SOURCES)
+  list(FILTER library_sources INCLUDE REGEX "/(${alternatives})$")
+  set_source_files_properties(${library_sources} TARGET_DIRECTORY ${library}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,/(${alternatives})\\.o$>")
 endfunction()
 
