@@ -316,14 +316,7 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
     PauseForStatusIntervals();
 
     if (ok) {
-        std::shared_ptr<ActionStatusClient> statusClient;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_statusClient)
-                m_statusClient = std::make_shared<ActionStatusClient>(this);
-            statusClient = m_statusClient;
-        }
-        const StatusClientRegistration registration(m_instrument, statusClient);
+        const StatusClientRegistration registration(m_instrument, ClientFromThis(m_statusClient));
         for (;;) {
             std::uint64_t statusesBefore = 0;
             {
@@ -473,18 +466,19 @@ void CommonCommandAction::Publish(std::shared_ptr<IActionWatcher> watcher, const
     watcher->onActionStatus(context, status);
 }
 
-std::shared_ptr<ICommandClient> CommonCommandAction::CommandClientFromThis() {
+template <class Client> std::shared_ptr<Client> CommonCommandAction::ClientFromThis(std::shared_ptr<Client>& client) {
     std::lock_guard lock(m_mutex);
-    if (!m_commandClient)
-        m_commandClient = std::make_shared<ActionCommandClient>(this);
-    return m_commandClient;
+    if (!client)
+        client = std::make_shared<Client>(this);
+    return client;
+}
+
+std::shared_ptr<ICommandClient> CommonCommandAction::CommandClientFromThis() {
+    return ClientFromThis(m_commandClient);
 }
 
 std::shared_ptr<IInstrumentErrorClient> CommonCommandAction::ErrorClientFromThis() {
-    std::lock_guard lock(m_mutex);
-    if (!m_errorClient)
-        m_errorClient = std::make_shared<ActionErrorClient>(this);
-    return m_errorClient;
+    return ClientFromThis(m_errorClient);
 }
 
 void CommonCommandAction::SetCurrentCommandType(const std::wstring& type) {

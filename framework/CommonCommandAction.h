@@ -154,6 +154,8 @@ private:
     // Unless interruption is disabled, an interruption of the action thread ends it by throwing
     // boost::thread_interrupted.
     template <class Done> void WaitForChange(std::chrono::milliseconds period, Done done);
+    // The action's client of that kind, made on first use; it lives as long as the action.
+    template <class Client> std::shared_ptr<Client> ClientFromThis(std::shared_ptr<Client>& client);
 
     std::wstring m_currentCommandType;
     IInstrument& m_instrument;
