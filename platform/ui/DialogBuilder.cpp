@@ -10,9 +10,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::ui {
@@ -112,6 +116,160 @@ void layOut(const DialogTemplate& dialog, const std::vector<QWidget*>& widgets, 
     main->addLayout(buttons);
 }
 
+QString withoutMnemonic(const std::wstring& text, bool prefix) {
+    const QString raw = QString::fromStdWString(text);
+    if (!prefix)
+        return raw;
+    QString shown;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'&' && i + 1 < raw.size())
+            ++i;
+        shown += raw[i];
+    }
+    return shown;
+}
+
+bool isSingleLine(const QWidget* widget, const QRect& rect) {
+    return rect.height() < 2 * widget->fontMetrics().lineSpacing();
+}
+
+// The width the control's text needs on one line; 0 when it has no text that could be cut.
+int textWidthNeeded(const ControlTemplate& control, QWidget* widget, const QRect& rect) {
+    if (control.text.empty())
+        return 0;
+    const QFontMetrics metrics = widget->fontMetrics();
+    switch (control.kind) {
+    case ControlKind::Static: {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (!label || !isSingleLine(widget, rect))
+            return 0;
+        const QString shown = withoutMnemonic(control.text, !(control.style & SS_NOPREFIX));
+        int width = 0;
+        for (const QString& line : shown.split(u'\n'))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width + 2 * (label->margin() + label->frameWidth()) + 1;
+    }
+    case ControlKind::Button: {
+        if (!isPushButton(control))
+            return 0;
+        // The text and the button's frame and margins (the style's minimum width for text buttons
+        // is not a need of the text).
+        QStyleOptionButton option;
+        option.initFrom(widget);
+        const QSize text(metrics.horizontalAdvance(withoutMnemonic(control.text, true)), metrics.height());
+        return widget->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, widget).width();
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        return widget->sizeHint().width();
+    case ControlKind::GroupBox:
+        return widget->minimumSizeHint().width();
+    default:
+        return 0;
+    }
+}
+
+// The height a wrapping label of several lines needs at its width; 0 when it fits or is no such label.
+int textHeightNeeded(const ControlTemplate& control, QWidget* widget, const QRect& rect) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (control.kind != ControlKind::Static || !label || control.text.empty() || isSingleLine(widget, rect))
+        return 0;
+    const int height = label->heightForWidth(rect.width());
+    return height > rect.height() ? height : 0;
+}
+
+// Grows controls along one axis (x: widths, y: heights) to what their texts need. A control first
+// takes the free space beside it; what it needs beyond that opens a cut at its old edge: everything
+// past the cut moves over, whatever spans it (a group box, a list the full width of the window)
+// widens, and so does the window.
+void growAlong(bool horizontal, const std::vector<const ControlTemplate*>& controls, std::vector<QWidget*>& widgets,
+               std::vector<QRect>& rects, QSize& size, int gap) {
+    const auto start = [&](const QRect& r) { return horizontal ? r.x() : r.y(); };
+    const auto end = [&](const QRect& r) { return horizontal ? r.x() + r.width() : r.y() + r.height(); };
+    const auto crossOverlaps = [&](const QRect& a, const QRect& b) {
+        return horizontal ? a.y() < b.y() + b.height() && b.y() < a.y() + a.height()
+                          : a.x() < b.x() + b.width() && b.x() < a.x() + a.width();
+    };
+    const auto lengthen = [&](QRect& r, int by) {
+        if (horizontal)
+            r.setWidth(r.width() + by);
+        else
+            r.setHeight(r.height() + by);
+    };
+    const auto move = [&](QRect& r, int by) { r.translate(horizontal ? by : 0, horizontal ? 0 : by); };
+
+    struct Cut {
+        int at;
+        int by;
+        std::size_t control;
+    };
+    std::vector<Cut> cuts;
+    const int windowEnd = horizontal ? size.width() : size.height();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        QRect& rect = rects[i];
+        const int needed = horizontal ? textWidthNeeded(*controls[i], widgets[i], rect)
+                                      : textHeightNeeded(*controls[i], widgets[i], rect);
+        const int length = horizontal ? rect.width() : rect.height();
+        if (needed <= length)
+            continue;
+        int limit = windowEnd - gap;
+        for (std::size_t j = 0; j < rects.size(); ++j) {
+            if (j != i && start(rects[j]) >= end(rect) && crossOverlaps(rects[j], rect))
+                limit = std::min(limit, start(rects[j]) - gap);
+        }
+        const int room = std::max(0, limit - end(rect));
+        const int oldEnd = end(rect);
+        lengthen(rect, needed - length);
+        if (needed - length > room)
+            cuts.push_back({oldEnd, needed - length - room, i});
+    }
+    // From the far edge back, so that the positions of the nearer cuts still hold.
+    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.at > b.at; });
+    for (std::size_t c = 0; c < cuts.size();) {
+        const int at = cuts[c].at;
+        int by = 0;
+        std::vector<std::size_t> makers;
+        for (; c < cuts.size() && cuts[c].at == at; ++c) {
+            by = std::max(by, cuts[c].by);
+            makers.push_back(cuts[c].control);
+        }
+        for (std::size_t j = 0; j < rects.size(); ++j) {
+            if (std::find(makers.begin(), makers.end(), j) != makers.end())
+                continue;
+            if (start(rects[j]) >= at)
+                move(rects[j], by);
+            else if (end(rects[j]) >= at)
+                lengthen(rects[j], by);
+        }
+        if (horizontal)
+            size.setWidth(size.width() + by);
+        else
+            size.setHeight(size.height() + by);
+    }
+}
+
+// Turns a placed template's positions into the rectangles its controls take (see DialogBuilder.h).
+QSize placeControls(const DialogTemplate& dialog, std::vector<QWidget*>& widgets, const DialogUnits& units) {
+    std::vector<const ControlTemplate*> controls;
+    std::vector<QRect> rects;
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& control = dialog.controls[i];
+        const CRect& r = *control.rect;
+        QRect rect(units.x(r.left), units.y(r.top), units.x(r.right) - units.x(r.left),
+                   units.y(r.bottom) - units.y(r.top));
+        if (control.kind == ControlKind::ComboBox && (control.style & 0x3) != CBS_SIMPLE)
+            rect.setHeight(std::min(rect.height(), widgets[i]->sizeHint().height()));
+        controls.push_back(&control);
+        rects.push_back(rect);
+    }
+    QSize size(units.x(dialog.size.cx), units.y(dialog.size.cy));
+    growAlong(true, controls, widgets, rects, size, units.x(2));
+    growAlong(false, controls, widgets, rects, size, units.y(2));
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        widgets[i]->setGeometry(rects[i]);
+    return size;
+}
+
 } // namespace
 
 QFont DialogBuilder::templateFont(const DialogTemplate& dialog) {
@@ -145,13 +303,10 @@ QSize DialogBuilder::build(const DialogTemplate& dialog, QWidget* container, CWn
         wrapper = owner.adoptChildForBuilder(std::unique_ptr<CWnd>(wrapper));
         widgets.push_back(wrapper->widget());
         wrappers.push_back(wrapper);
-        if (control.rect) {
-            const CRect& r = *control.rect;
-            wrapper->widget()->setGeometry(units.x(r.left), units.y(r.top),
-                                           units.x(r.right) - units.x(r.left),
-                                           units.y(r.bottom) - units.y(r.top));
-        }
     }
+    QSize placedSize;
+    if (dialog.positioned())
+        placedSize = placeControls(dialog, widgets, units);
 
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlTemplate& control = dialog.controls[i];
@@ -176,9 +331,8 @@ QSize DialogBuilder::build(const DialogTemplate& dialog, QWidget* container, CWn
             if (qobject_cast<QGroupBox*>(widgets[i]))
                 widgets[i]->lower();
         }
-        const QSize size(units.x(dialog.size.cx), units.y(dialog.size.cy));
-        container->setFixedSize(size);
-        return size;
+        container->setFixedSize(placedSize);
+        return placedSize;
     }
     layOut(dialog, widgets, container, units);
     return container->sizeHint();

@@ -1,8 +1,18 @@
 #pragma once
 
 // Builds a template's controls into a window (dialogs, property pages, dialog bars), placed by
-// dialog units of the template's font, or laid out automatically (internal).
+// dialog units of the template's font, or laid out automatically (internal; exported for the tests
+// that lay out every template of the suite).
+//
+// Placed templates come from a Windows resource editor and keep its conventions, which the layer
+// turns into what a Qt window needs:
+// - a drop-down's template height is the height of its opened list; closed, it is as high as the
+//   control itself;
+// - a text (label, button, check box, group title) longer than its space, as translations often
+//   are, grows its control, and the controls beyond it move over and the window grows with them,
+//   rather than the text being cut.
 
+#include "platform/system/Export.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include <QFont>
@@ -21,7 +31,7 @@ struct DialogUnits {
     int y(int units) const { return (units * baseY + 4) / 8; }
 };
 
-class DialogBuilder {
+class ORVANTA_EXPORT DialogBuilder {
 public:
     static QFont templateFont(const DialogTemplate& dialog);
     static DialogUnits unitsOf(const QFont& font);
