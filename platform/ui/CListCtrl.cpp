@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <set>
+#include <vector>
 
 namespace platform::ui {
 
@@ -44,6 +46,45 @@ public:
 private:
     const int& m_limit;
 };
+
+// A column shows its whole heading. The columns of a list in a dialog share the list's width: when
+// the widths asked for add up to more (they are often computed from the dialog's size, or for another
+// font), they shrink in proportion, not below their headings. A list view may scroll sideways instead.
+void fitColumns(QTreeWidget* list) {
+    const int count = list->columnCount();
+    QHeaderView* header = list->header();
+    std::vector<int> widths(static_cast<std::size_t>(count), 0);
+    std::vector<int> least(static_cast<std::size_t>(count), 0);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        if (!list->isHeaderHidden())
+            least[c] = header->sectionSizeHint(c);
+        widths[c] = std::max(list->columnWidth(c), least[c]);
+        total += widths[c];
+    }
+    if (list->property(kFitColumnsProperty).toBool()) {
+        const int room = list->width() - 2 * list->frameWidth() -
+                         list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        int spare = 0;
+        for (int c = 0; c < count; ++c)
+            spare += widths[c] - least[c];
+        const int excess = total - std::max(room, 0);
+        if (excess > 0 && spare > 0) {
+            const int cut = std::min(excess, spare);
+            int done = 0;
+            for (int c = 0; c < count; ++c) {
+                const int share = c + 1 == count ? cut - done
+                                                 : int(qint64(cut) * (widths[c] - least[c]) / spare);
+                widths[c] -= share;
+                done += share;
+            }
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        if (list->columnWidth(c) != widths[c])
+            list->setColumnWidth(c, widths[c]);
+    }
+}
 
 } // namespace
 
@@ -154,6 +195,7 @@ int CListCtrl::InsertColumn(int column, std::wstring_view heading, int format, i
     }
     if (width >= 0)
         list->setColumnWidth(column, width);
+    fitColumns(list);
     return column;
 }
 
@@ -191,6 +233,7 @@ bool CListCtrl::SetColumnWidth(int column, int width) {
         list->resizeColumnToContents(column); // LVSCW_AUTOSIZE and LVSCW_AUTOSIZE_USEHEADER
     else
         list->setColumnWidth(column, width);
+    fitColumns(list);
     return true;
 }
 

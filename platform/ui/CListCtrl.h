@@ -12,6 +12,9 @@ namespace platform::ui {
 
 using POSITION = std::intptr_t; // 0 ends an iteration
 
+// Set on the lists a dialog template makes: their columns share the list's width (see InsertColumn).
+inline constexpr const char* kFitColumnsProperty = "orvantaFitColumns";
+
 constexpr DWORD LVS_EX_GRIDLINES = 0x1;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 
@@ -19,6 +22,8 @@ class ORVANTA_EXPORT CListCtrl : public CWnd {
 public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
+    // A column is at least as wide as its heading; in a list of a dialog template the columns shrink
+    // to share the list's width when they would be wider.
     int InsertColumn(int column, std::wstring_view heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
     bool DeleteColumn(int column);

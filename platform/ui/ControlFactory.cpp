@@ -150,6 +150,8 @@ QWidget* makeWidget(ControlKind kind, DWORD style, const std::wstring& text, QWi
         list->header()->setStretchLastSection(false);
         list->header()->setSectionsMovable(false);
         list->setColumnCount(0);
+        // Long texts of a narrow column keep both ends (file names that share their beginning).
+        list->setTextElideMode(Qt::ElideMiddle);
         return list;
     }
     case ControlKind::TreeCtrl: {
@@ -282,6 +284,8 @@ bool ControlFactory::attachNew(CWnd& wrapper, ControlKind kind, DWORD style, con
 std::unique_ptr<CWnd> ControlFactory::create(const ControlTemplate& control, QWidget* parent) {
     std::unique_ptr<CWnd> wrapper = createWrapper(control.kind);
     attachNew(*wrapper, control.kind, control.style, control.text, parent, control.id);
+    if (control.kind == ControlKind::ListCtrl && wrapper->widget())
+        wrapper->widget()->setProperty(kFitColumnsProperty, true);
     if (control.limit > 0) {
         if (auto* edit = dynamic_cast<CEdit*>(wrapper.get()))
             edit->LimitText(control.limit);

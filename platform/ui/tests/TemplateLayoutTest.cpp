@@ -1,6 +1,7 @@
 // Dialog templates as the layer lays them out: drop-downs closed at their own height, texts longer
 // than their space growing their controls, and every template of the suite, in every language, with
 // no two visible controls on top of each other.
+#include "platform/ui/CListCtrl.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/TestSupport.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -170,6 +173,28 @@ TEST(TemplateLayoutTest, ALongTextGrowsItsControlAndMovesWhatLiesBeyond) {
         const DialogUnits units = DialogBuilder::unitsOf(DialogBuilder::templateFont(dialog));
         EXPECT_EQ(built.size.width() > units.x(dialog.size.cx), c.wider);
     }
+}
+
+TEST(TemplateLayoutTest, ListColumnsShowTheirHeadingsAndFitTheirList) {
+    const DialogTemplate dialog = parse("size 300 100\nlistview 10 \"\" 7 7 200 80 showselalways\n");
+    const Built built(dialog);
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromWidget(built.control(10)));
+    ASSERT_NE(list, nullptr);
+    auto* tree = qobject_cast<QTreeWidget*>(list->widget());
+    // Widths as a dialog computes them from its own size, each nearly half of it: too wide together.
+    const int asked = built.size.width() * 95 / 200;
+    list->InsertColumn(0, L"Group ID", LVCFMT_LEFT, asked);
+    list->InsertColumn(1, L"\u041a\u043e\u0434 \u043e\u0431\u0440\u0430\u0437\u0446\u0430 \u043f\u0440\u043e\u0431\u044b", LVCFMT_LEFT, 20);
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), tree->width() - 2 * tree->frameWidth());
+    for (int column : {0, 1})
+        EXPECT_GE(list->GetColumnWidth(column), tree->header()->sectionSizeHint(column)) << column;
+
+    // Two long names that begin alike stay apart in a narrow column.
+    list->SetColumnWidth(0, tree->header()->sectionSizeHint(0));
+    const QFontMetrics metrics(tree->font());
+    const int width = list->GetColumnWidth(0);
+    EXPECT_NE(metrics.elidedText(QStringLiteral("libplatform_system.so"), tree->textElideMode(), width),
+              metrics.elidedText(QStringLiteral("libplatform_database.so"), tree->textElideMode(), width));
 }
 
 // Every template file of the suite (tests' own fixtures aside), each language a file of its own.
