@@ -184,9 +184,11 @@ TEST(TemplateLayoutTest, ListColumnsShowTheirHeadingsAndFitTheirList) {
     // Widths as a dialog computes them from its own size, each nearly half of it: too wide together.
     const int asked = built.size.width() * 95 / 200;
     list->InsertColumn(0, L"Group ID", LVCFMT_LEFT, asked);
-    list->InsertColumn(1, L"\u041a\u043e\u0434 \u043e\u0431\u0440\u0430\u0437\u0446\u0430 \u043f\u0440\u043e\u0431\u044b", LVCFMT_LEFT, 20);
-    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), tree->width() - 2 * tree->frameWidth());
-    for (int column : {0, 1})
+    list->InsertColumn(1, L"\u041a\u043e\u0434 \u043e\u0431\u0440\u0430\u0437\u0446\u0430 \u043f\u0440\u043e\u0431\u044b", LVCFMT_LEFT, asked);
+    list->InsertColumn(2, L"ID", LVCFMT_LEFT, 10);
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2),
+              tree->width() - 2 * tree->frameWidth());
+    for (int column : {0, 1, 2})
         EXPECT_GE(list->GetColumnWidth(column), tree->header()->sectionSizeHint(column)) << column;
 
     // Two long names that begin alike stay apart in a narrow column.
