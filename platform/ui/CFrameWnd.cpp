@@ -241,6 +241,7 @@ void CFrameWnd::showMenu(QMenu* menu, HMENU source) {
             QObject::connect(action, &QAction::triggered, menu, [this, id] { runCommand(id); });
         }
     }
+    completeMenu(menu, source);
 }
 
 void CFrameWnd::UpdateControlBars() {

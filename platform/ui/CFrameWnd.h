@@ -87,6 +87,8 @@ protected:
     virtual bool routesToApplication() const { return true; }
     // The menu the bar shows (an MDI frame shows its active child's menu when it has one).
     virtual HMENU menuToShow() const { return m_hMenu; }
+    // Called after a popup of the menu bar was filled, to add items the frame keeps itself.
+    virtual void completeMenu(QMenu*, HMENU) {}
     void runCommand(UINT id);
     bool translateAccelerator(const MSG& msg, CCmdTarget& route);
     void showMenu(QMenu* menu, HMENU source);

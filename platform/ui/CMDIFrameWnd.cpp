@@ -1,19 +1,54 @@
 #include "platform/ui/CMDIFrameWnd.h"
 
 #include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/MenuModel.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace platform::ui {
+
+namespace {
+
+constexpr int kListedWindows = 9;
+
+bool isWindowCommand(UINT id) {
+    return id == ID_WINDOW_CASCADE || id == ID_WINDOW_TILE_HORZ || id == ID_WINDOW_TILE_VERT ||
+           id == ID_WINDOW_ARRANGE;
+}
+
+// The windows to place: those not minimised, in the order they were opened, shown normal.
+QList<QMdiSubWindow*> windowsToPlace(QMdiArea* area) {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (window->isHidden() || window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+} // namespace
 
 CMDIFrameWnd::CMDIFrameWnd() {
     onCommand(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     onCommand(ID_WINDOW_TILE_HORZ, [this] { MDITile(true); });
     onCommand(ID_WINDOW_TILE_VERT, [this] { MDITile(false); });
     onCommand(ID_WINDOW_ARRANGE, [this] { MDIIconArrange(); });
+    for (int n = 0; n < kListedWindows; ++n) {
+        onCommand(AFX_IDM_FIRST_MDICHILD + UINT(n), [this, n] {
+            QMdiArea* area = mdiArea();
+            const auto windows = area ? area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+            if (n < windows.size())
+                MDIActivate(CWnd::FromWidget(windows[n]));
+        });
+    }
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
@@ -74,13 +109,64 @@ void CMDIFrameWnd::MDIRestore(CWnd* child) {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (mdiArea())
-        mdiArea()->cascadeSubWindows();
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    const QList<QMdiSubWindow*> windows = windowsToPlace(area);
+    const QRect inside = area->viewport()->rect();
+    const QSize size(std::max(inside.width() * 3 / 4, 1), std::max(inside.height() * 3 / 4, 1));
+    const int step = std::max(area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, area), 8);
+    QPoint at(0, 0);
+    for (QMdiSubWindow* window : windows) {
+        if (at.x() + size.width() > inside.width() || at.y() + size.height() > inside.height())
+            at = QPoint(0, 0); // start again at the corner rather than leave the area
+        window->setGeometry(QRect(at, size.expandedTo(window->minimumSizeHint())));
+        window->raise();
+        at += QPoint(step, step);
+    }
+    if (QMdiSubWindow* active = area->activeSubWindow())
+        active->raise();
 }
 
-void CMDIFrameWnd::MDITile(bool) {
-    if (mdiArea())
-        mdiArea()->tileSubWindows();
+void CMDIFrameWnd::MDITile(bool horizontal) {
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    const QList<QMdiSubWindow*> windows = windowsToPlace(area);
+    const int count = int(windows.size());
+    if (count == 0)
+        return;
+    const QRect inside = area->viewport()->rect();
+    for (int i = 0; i < count; ++i) {
+        // Shares that add up to the whole length, whatever it divides into.
+        const int length = horizontal ? inside.height() : inside.width();
+        const int from = length * i / count;
+        const int to = length * (i + 1) / count;
+        windows[i]->setGeometry(horizontal ? QRect(0, from, inside.width(), to - from)
+                                           : QRect(from, 0, to - from, inside.height()));
+    }
+}
+
+void CMDIFrameWnd::completeMenu(QMenu* menu, HMENU source) {
+    QMdiArea* area = mdiArea();
+    if (!area || !CMenu::IsMenu(source) ||
+        std::none_of(source->items.begin(), source->items.end(),
+                     [](const MenuItem& item) { return !item.popup && isWindowCommand(item.id); }))
+        return;
+    const auto windows = area->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    CMDIChildWnd* active = MDIGetActive();
+    menu->addSeparator();
+    for (int n = 0; n < windows.size() && n < kListedWindows; ++n) {
+        CWnd* child = CWnd::FromWidget(windows[n]);
+        const std::wstring title = child ? child->GetWindowText() : windows[n]->windowTitle().toStdWString();
+        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(QString::fromStdWString(title)));
+        action->setCheckable(true);
+        action->setChecked(child && child == active);
+        const UINT id = AFX_IDM_FIRST_MDICHILD + UINT(n);
+        QObject::connect(action, &QAction::triggered, menu, [this, id] { runCommand(id); });
+    }
 }
 
 std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const {

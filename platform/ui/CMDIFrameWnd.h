@@ -2,6 +2,8 @@
 
 // The MDI main frame: child frames (CMDIChildWnd) in its middle, the Window menu's standard commands
 // (cascade, tile, arrange), and commands routed to the active child (and its view) first.
+// The Window menu (the popup that holds the window commands) ends with the open windows in the order
+// they were opened, "&1 title" and on, the active one checked; choosing one activates it.
 
 #include "platform/ui/CFrameWnd.h"
 
@@ -25,7 +27,11 @@ public:
     void MDINext();
     void MDIMaximize(CWnd* child);
     void MDIRestore(CWnd* child);
+    // Windows overlap from the top left corner, each offset by a title bar and of a size that keeps
+    // them usable (three quarters of the area).
     void MDICascade();
+    // Horizontally: one above the other, each the full width; vertically: side by side, each the
+    // full height. One window fills the area.
     void MDITile(bool horizontal = true);
     void MDIIconArrange() {}
     // The child frames, the topmost first.
@@ -38,6 +44,7 @@ public:
 protected:
     QWidget* createCenter(QWidget* parent) override;
     HMENU menuToShow() const override;
+    void completeMenu(QMenu* menu, HMENU source) override;
     void OnDestroy() override;
 
 private:

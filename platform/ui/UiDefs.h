@@ -255,6 +255,7 @@ constexpr UINT ID_WINDOW_ARRANGE = 0xE131;     // 57649
 constexpr UINT ID_WINDOW_CASCADE = 0xE132;     // 57650
 constexpr UINT ID_WINDOW_TILE_HORZ = 0xE133;   // 57651
 constexpr UINT ID_WINDOW_TILE_VERT = 0xE134;   // 57652
+constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00; // the Window menu's list of open windows
 constexpr UINT ID_APP_ABOUT = 0xE140;          // 57664
 constexpr UINT ID_APP_EXIT = 0xE141;           // 57665
 constexpr UINT ID_HELP = 0xE146;               // 57670

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -128,6 +130,89 @@ TEST_F(CFrameWndTest, CommandsReachTheActiveChildsViewFirstAlsoByAccelerator) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame->MDIGetChildren().empty());
     EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_PRINT));
+}
+
+class MdiWindowsTest : public CFrameWndTest {
+protected:
+    CMDIChildWnd* open(const std::wstring& title) {
+        auto* child = new CMDIChildWnd();
+        EXPECT_TRUE(child->LoadFrame(9999, WS_OVERLAPPEDWINDOW, frame));
+        child->SetWindowText(title);
+        child->ActivateFrame();
+        frame->MDIActivate(child);
+        return child;
+    }
+    void SetUp() override {
+        CFrameWndTest::SetUp();
+        frame->ShowWindow(SW_SHOW);
+        frame->mainWindow()->resize(800, 600);
+        QCoreApplication::processEvents();
+    }
+    QRect area() const { return frame->mdiArea()->viewport()->rect(); }
+    static QRect placed(CMDIChildWnd* child) { return child->widget()->geometry(); }
+};
+
+TEST_F(MdiWindowsTest, TilingSharesTheAreaByRowsOrColumnsAndOneWindowFillsIt) {
+    CMDIChildWnd* first = open(L"First");
+    for (UINT command : {ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(frame->ExecuteCommand(command));
+        EXPECT_EQ(placed(first), area());
+    }
+    CMDIChildWnd* second = open(L"Second");
+    ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_TILE_HORZ));
+    EXPECT_EQ(placed(first).width(), area().width());
+    EXPECT_EQ(placed(second).width(), area().width());
+    EXPECT_EQ(placed(first).height() + placed(second).height(), area().height());
+    EXPECT_FALSE(placed(first).intersects(placed(second)));
+
+    ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_TILE_VERT));
+    EXPECT_EQ(placed(first).height(), area().height());
+    EXPECT_EQ(placed(second).height(), area().height());
+    EXPECT_EQ(placed(first).width() + placed(second).width(), area().width());
+    EXPECT_FALSE(placed(first).intersects(placed(second)));
+}
+
+TEST_F(MdiWindowsTest, CascadeKeepsEveryWindowAUsableSize) {
+    for (int count = 1; count <= 3; ++count) {
+        SCOPED_TRACE(count);
+        open(L"Window " + std::to_wstring(count));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_CASCADE));
+        QPoint previous(-1, -1);
+        for (CMDIChildWnd* child : frame->MDIGetChildren()) {
+            EXPECT_GE(placed(child).width(), area().width() / 2);
+            EXPECT_GE(placed(child).height(), area().height() / 2);
+            EXPECT_TRUE(area().contains(placed(child)));
+            EXPECT_NE(placed(child).topLeft(), previous);
+            previous = placed(child).topLeft();
+        }
+    }
+}
+
+TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) {
+    CMDIChildWnd* first = open(L"Errors");
+    CMDIChildWnd* second = open(L"Bath 1");
+    QMenu* window = popupNamed(frame->mainWindow(), "&Window");
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    QAction* one = itemNamed(window, "&1 Errors");
+    QAction* two = itemNamed(window, "&2 Bath 1");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_FALSE(one->isChecked());
+    EXPECT_TRUE(two->isChecked());
+
+    one->trigger();
+    EXPECT_EQ(frame->MDIGetActive(), first);
+    emit window->aboutToShow();
+    EXPECT_TRUE(itemNamed(window, "&1 Errors")->isChecked());
+    EXPECT_FALSE(itemNamed(window, "&2 Bath 1")->isChecked());
+
+    // Other menus list no windows.
+    QMenu* main = popupNamed(frame->mainWindow(), "&Main");
+    emit main->aboutToShow();
+    EXPECT_EQ(itemNamed(main, "&1 Errors"), nullptr);
+    (void)second;
 }
 
 // A bar with a handler of its own for OK; the frame handles none of the bar's other buttons.
