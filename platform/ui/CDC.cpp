@@ -1,5 +1,8 @@
 #include "platform/ui/CDC.h"
 
+#include "platform/system/Resources.h"
+#include "platform/ui/MessageBox.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -13,6 +16,8 @@
 namespace platform::ui {
 
 namespace {
+
+constexpr unsigned kPrintFailedString = 1; // this layer's string table
 
 QColor toQColor(COLORREF color) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -91,6 +96,10 @@ CDC::CDC(QPagedPaintDevice& device)
     m_state.brush = &m_defaultBrush;
 }
 
+CDC::CDC(std::unique_ptr<QPagedPaintDevice> device) : CDC(*device) {
+    m_ownDevice = std::move(device);
+}
+
 CDC::~CDC() {
     if (m_ownPainter && m_ownPainter->isActive())
         m_ownPainter->end();
@@ -102,8 +111,12 @@ int CDC::StartDoc(std::wstring_view documentName) {
     if (auto* printer = dynamic_cast<QPrinter*>(m_device))
         printer->setDocName(toQString(documentName));
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(m_device))
+    if (!painter->begin(m_device)) {
+        // Nothing else would say why nothing comes out of the printer.
+        if (dynamic_cast<QPrinter*>(m_device))
+            AfxMessageBox(resources::loadString("platform_ui", kPrintFailedString), MB_OK | MB_ICONEXCLAMATION);
         return -1;
+    }
     m_ownPainter = std::move(painter);
     m_painter = m_ownPainter.get();
     m_pageDone = false;

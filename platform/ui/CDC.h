@@ -88,8 +88,11 @@ class ORVANTA_EXPORT CDC {
 public:
     // Draws through a painter that the caller runs (a paint event); dpi for the mapped modes.
     explicit CDC(QPainter& painter, int dpiX = 96, int dpiY = 96);
-    // Draws on a printer (or its PDF file): pages between StartDoc and EndDoc.
+    // Draws on a printer (or its PDF file): pages between StartDoc and EndDoc. A StartDoc that fails
+    // on a printer tells the user (the printer or file could not be opened).
     explicit CDC(QPagedPaintDevice& device);
+    // The same on a printer of its own, released with the surface (one print job).
+    explicit CDC(std::unique_ptr<QPagedPaintDevice> device);
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
     ~CDC();
@@ -169,6 +172,7 @@ private:
     void applyBrush();
 
     QPainter* m_painter = nullptr;
+    std::unique_ptr<QPagedPaintDevice> m_ownDevice; // before the painter, which ends first
     std::unique_ptr<QPainter> m_ownPainter;
     QPagedPaintDevice* m_device = nullptr;
     int m_dpiX = 96;

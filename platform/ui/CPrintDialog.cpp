@@ -59,8 +59,9 @@ std::intptr_t CPrintDialog::DoModal() {
         options |= QAbstractPrintDialog::PrintPageRange;
     if (!(m_flags & PD_NOSELECTION) && (m_flags & PD_SELECTION))
         options |= QAbstractPrintDialog::PrintSelection;
-    if (!(m_flags & PD_HIDEPRINTTOFILE))
-        options |= QAbstractPrintDialog::PrintToFile;
+    // Printing to a PDF file is always offered: on a machine without a printer it is the only way
+    // to print, and without it the list of printers would be empty.
+    options |= QAbstractPrintDialog::PrintToFile;
     dialog.setOptions(options);
     if (m_maxPage != 0xFFFF)
         dialog.setMinMax(int(m_minPage), int(m_maxPage));
@@ -68,7 +69,23 @@ std::intptr_t CPrintDialog::DoModal() {
 }
 
 std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {
-    return std::make_unique<CDC>(applicationPrinter());
+    // Each job prints on a printer of its own with the application printer's settings, released with
+    // the surface: a job that failed or still runs leaves the application printer free to be set up.
+    const QPrinter& settings = applicationPrinter();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(settings.outputFormat());
+    if (settings.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(settings.printerName());
+    printer->setOutputFileName(settings.outputFileName());
+    printer->setPageLayout(settings.pageLayout());
+    printer->setCopyCount(settings.copyCount());
+    printer->setCollateCopies(settings.collateCopies());
+    printer->setColorMode(settings.colorMode());
+    printer->setDuplex(settings.duplex());
+    printer->setFullPage(settings.fullPage());
+    printer->setPrintRange(settings.printRange());
+    printer->setFromTo(settings.fromPage(), settings.toPage());
+    return std::make_unique<CDC>(std::unique_ptr<QPagedPaintDevice>(std::move(printer)));
 }
 
 void CPrintDialog::SetPageRange(UINT minimum, UINT maximum) {

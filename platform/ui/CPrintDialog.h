@@ -32,7 +32,9 @@ public:
     // IDOK or IDCANCEL.
     virtual std::intptr_t DoModal();
 
-    // A surface on the chosen printer; StartDoc begins the document.
+    // A surface on a printer of its own with the chosen printer's settings, released with it;
+    // StartDoc begins the document. The dialog always offers printing to a PDF file
+    // (PD_HIDEPRINTTOFILE is not followed).
     std::unique_ptr<CDC> CreatePrinterDC();
     void SetPageRange(UINT minimum, UINT maximum);
     UINT GetFromPage() const;

@@ -1,0 +1,92 @@
+// Printing as a user meets it: the print dialog, a job that cannot start, and the application
+// printer between jobs.
+#include "platform/ui/CDC.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace platform::ui {
+namespace {
+
+class PrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        printer().setOutputFormat(QPrinter::PdfFormat);
+    }
+    void TearDown() override { printer().setOutputFileName({}); }
+    static QPrinter& printer() { return CPrintDialog::applicationPrinter(); }
+    QString file(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir folder;
+};
+
+TEST_F(PrintingTest, EveryPrintDialogOffersPrintingToAPdfFile) {
+    for (DWORD flags : {DWORD(PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE), DWORD(0)}) {
+        SCOPED_TRACE(flags);
+        bool shown = false;
+        bool offersFile = false;
+        // The dialog runs its own loop: look at it from there, then close it.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            dialog->reject();
+        });
+        CPrintDialog dialog(false, flags);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(offersFile);
+    }
+}
+
+TEST_F(PrintingTest, APrintThatCannotStartTellsTheUser) {
+    printer().setOutputFileName(file("missing folder/page.pdf"));
+    std::vector<std::wstring> told;
+    ScopedModalHook hook([&](ModalRequest& request) {
+        if (request.kind == ModalKind::MessageBox)
+            told.push_back(request.text);
+        return IDOK;
+    });
+    CPrintDialog dialog(false);
+    std::unique_ptr<CDC> dc = dialog.CreatePrinterDC();
+    EXPECT_LE(dc->StartDoc(L"Test Page"), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(L"could not be printed"), std::wstring::npos);
+}
+
+TEST_F(PrintingTest, EachJobLeavesTheApplicationPrinterFree) {
+    printer().setOutputFileName(file("first.pdf"));
+    CPrintDialog dialog(false);
+    std::unique_ptr<CDC> first = dialog.CreatePrinterDC();
+    ASSERT_GT(first->StartDoc(L"First"), 0);
+    first->StartPage();
+    first->TextOut(10, 10, L"first");
+
+    // While a job runs, Print Setup can still change the printer; the running job keeps its own.
+    printer().setOutputFileName(file("second.pdf"));
+    EXPECT_EQ(printer().outputFileName(), file("second.pdf"));
+    EXPECT_NE(printer().printerState(), QPrinter::Active);
+    first->AbortDoc();
+    first.reset();
+
+    std::unique_ptr<CDC> second = dialog.CreatePrinterDC();
+    ASSERT_GT(second->StartDoc(L"Second"), 0);
+    second->StartPage();
+    second->TextOut(10, 10, L"second");
+    second->EndPage();
+    EXPECT_GT(second->EndDoc(), 0);
+    EXPECT_GT(QFileInfo(file("second.pdf")).size(), 0);
+}
+
+} // namespace
+} // namespace platform::ui
