@@ -451,6 +451,12 @@ bool CWnd::ShowWindow(int command) {
         target->showMinimized();
         break;
     case SW_SHOWMAXIMIZED:
+        if (target->isWindow() && !target->isMaximized()) {
+            // A window manager maximises the window; without one (a bare X server) nobody would, so
+            // the window takes the screen's work area itself.
+            if (QScreen* screen = target->screen() ? target->screen() : QGuiApplication::primaryScreen())
+                target->setGeometry(screen->availableGeometry());
+        }
         target->showMaximized();
         break;
     case SW_RESTORE:
@@ -466,6 +472,12 @@ bool CWnd::ShowWindow(int command) {
     }
     if (command != SW_HIDE)
         m_style |= WS_VISIBLE;
+    if (target->isWindow() && (command == SW_SHOWMAXIMIZED || command == SW_SHOWNORMAL || command == SW_RESTORE)) {
+        // These commands activate the window, as they do in Windows; without a window manager nobody
+        // else gives it the keyboard.
+        target->raise();
+        target->activateWindow();
+    }
     return wasVisible;
 }
 

@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QMainWindow>
+#include <QProcess>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -213,6 +216,31 @@ TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
     emit main->aboutToShow();
     EXPECT_EQ(itemNamed(main, "&1 Errors"), nullptr);
     (void)second;
+}
+
+// The main frame on a display without a window manager, which neither maximises nor activates a
+// window: the minimal platform, in a child run of this program.
+TEST(BareDisplayTest, AMaximisedFrameFillsTheScreenAndTakesTheKeyboard) {
+    if (QGuiApplication::platformName() != QStringLiteral("minimal")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=BareDisplayTest.*")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    auto* frame = new MainFrame(); // deletes itself
+    ASSERT_TRUE(frame->LoadFrame(128));
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->widget()->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_EQ(QApplication::activeWindow(), frame->widget());
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A bar with a handler of its own for OK; the frame handles none of the bar's other buttons.
