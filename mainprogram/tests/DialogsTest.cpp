@@ -10,8 +10,11 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QTreeView>
 #include <QProcess>
 #include <QTextDocument>
 #include <QTextOption>
@@ -217,6 +220,36 @@ TEST_F(AboutDlgTest, ShowsTheVersionAndPrintsTheListAsATestPage) {
     EXPECT_GT(second, first);
     EXPECT_TRUE(page.contains("Version"));
     EXPECT_TRUE(page.contains("2.05"));
+}
+
+TEST_F(AboutDlgTest, ModuleNamesThatBeginAlikeCanBeToldApart) {
+    const std::vector<std::wstring> names{L"libplatform_system.so", L"libplatform_ui.so", L"libplatform_database.so",
+                                          L"libhvxutilities.so"};
+    std::vector<QString> shown;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& about = *static_cast<CAboutDlg*>(request.window);
+        ui::CListCtrl& list = about.moduleList();
+        list.DeleteAllItems();
+        for (const std::wstring& name : names)
+            list.SetItemText(list.InsertItem(list.GetItemCount(), name), 1, L"2.00");
+        auto* view = qobject_cast<QTreeView*>(list.widget());
+        const QFontMetrics metrics(view->font());
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            const QString name = QString::fromStdWString(list.GetItemText(row, 0));
+            shown.push_back(metrics.elidedText(name, view->textElideMode(), list.GetColumnWidth(0)));
+        }
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(about, (folder / "about.png").string());
+        return int(ui::IDOK);
+    });
+    CAboutDlg about;
+    about.DoModal();
+    ASSERT_EQ(shown.size(), names.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_NE(shown[i], shown[j]) << shown[i].toStdString();
+    }
 }
 
 TEST_F(AboutDlgTest, WithoutAVersionInTheRegistryItSaysUnknown) {
