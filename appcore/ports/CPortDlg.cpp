@@ -8,14 +8,11 @@
 #include "appcore/ports/PortManager.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CFileDialog.h"
-#include "platform/ui/CWinApp.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -62,11 +59,7 @@ CPortDlg::CPortDlg(PortManager& manager, std::vector<std::wstring> portsInUse, b
       m_enablePortChoice(enablePortChoice), m_enableConfiguration(enableConfiguration) {
     onControl(kPortListId, ui::CBN_SELCHANGE, [this] { onSelectionChanged(); });
     onControl(kPickFileId, ui::BN_CLICKED, [this] { onPickFile(); });
-    // Help belongs to the main window, which knows the page of what the user is doing.
-    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM wParam, ui::LPARAM lParam) -> ui::LRESULT {
-        ui::CWnd* mainWindow = ui::AfxGetMainWnd();
-        return mainWindow ? mainWindow->SendMessage(ui::WM_COMMANDHELP, wParam, lParam) : 0;
-    });
+    // Help requests go on to the main window, as every window's do.
 }
 
 CPortDlg::~CPortDlg() = default;
