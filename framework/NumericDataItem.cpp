@@ -1,5 +1,6 @@
 #include "framework/NumericDataItem.h"
 
+#include "platform/system/UserNumbers.h"
 #include "utilities/StringUtilities.h"
 
 #include <locale>
@@ -20,10 +21,18 @@ template <class T>
 using FormatType = std::conditional_t<std::is_floating_point_v<T>, double,
                                       std::conditional_t<std::is_signed_v<T>, std::int32_t, std::uint32_t>>;
 
-// A number of type T from the start of the text under the global locale; false when there is none.
+// A number of type T from the start of the text, as the user types it; false when there is none.
+// Integers have no decimal separator and are read without digit grouping, so the same in every locale.
 template <class T> bool readDecimal(const std::wstring& text, T& value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        double read = 0;
+        if (!platform::numbers::fromUserText(text, read))
+            return false;
+        value = static_cast<T>(read);
+        return true;
+    }
     std::wistringstream stream(text);
-    stream.imbue(std::locale());
+    stream.imbue(std::locale::classic());
     ReadType<T> read{};
     stream >> read;
     if (stream.fail())
@@ -56,7 +65,7 @@ template <class T> bool readHex(const std::wstring& text, T& value) {
 
 template <class T> std::wstring formatValue(const std::wstring& format, T value) {
     std::wstring text;
-    const std::locale locale;
+    const std::locale locale = platform::numbers::userLocale();
     HVXCMN::FormatStringW(text, format, &locale, static_cast<FormatType<T>>(value));
     return text;
 }

@@ -14,8 +14,10 @@
 namespace ORVANTA_CMN {
 
 // A parameter holding one number of type T (see NumericDataItems.h for the nine concrete classes).
-// Numbers are turned into text with a printf-style format and read back under the program's global
-// locale, taken anew for each conversion, so the decimal separator follows the user's settings.
+// Numbers are turned into text with a printf-style format and read back as the user sees and types
+// them (platform/system/UserNumbers.h): the decimal separator follows the user's settings, and a
+// full stop is read as well, so texts stored in the classic form read back. Code that stores an
+// item's text makes it inside a platform::numbers::StoredTextScope.
 // Integer items also read hexadecimal text, least significant byte first. A unit converter, when
 // assigned, lets the item be shown and entered in display units; the stored value never changes units.
 template <class T>

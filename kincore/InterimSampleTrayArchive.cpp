@@ -7,6 +7,7 @@
 #include "kincore/SampleTrayArchiveData.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
 #include "kincore/StoredTextEscape.h"
+#include "platform/system/UserNumbers.h"
 #include "utilities/HVXException.h"
 
 namespace KV_COMMON {
@@ -99,6 +100,8 @@ std::wstring InterimSampleTrayArchive::RetrieveActionParameters(
     const std::shared_ptr<ORVANTA_CMN::IConfigurable>& configurable) const {
     std::vector<ORVANTA_CMN::ItemDescription> descriptions;
     configurable->configParameters(descriptions, L"", ORVANTA_CMN::UserAccessLevel3, 0);
+    // Stored: numbers in the classic form, whatever the user's settings.
+    const platform::numbers::StoredTextScope stored;
     std::wstring text;
     for (const ORVANTA_CMN::ItemDescription& description : descriptions) {
         const std::shared_ptr<ORVANTA_CMN::IConfigParameter> parameter =

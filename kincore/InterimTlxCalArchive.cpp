@@ -3,6 +3,7 @@
 #include "appcore/database/IStateStorage.h"
 #include "kincore/StoredTextEscape.h"
 #include "kincore/TlxCalArchiveData.h"
+#include "platform/system/UserNumbers.h"
 #include "utilities/ConvertToCelsius.h"
 #include "utilities/HVXException.h"
 #include "utilities/StringUtilities.h"
@@ -29,23 +30,11 @@ std::wstring formatClassic(const wchar_t* format, double value) {
     return text;
 }
 
-std::locale userLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
-}
-
-// Records written under a locale with a decimal comma are read back with the user's locale: a field
-// with a point is read under the classic locale, any other under the user's. Each field decides for
-// itself, so that a whole number in one field does not change how the next is read.
+// Records written under a locale with a decimal comma read back under the user's settings, and
+// those with a full stop under any.
 double readNumber(const std::wstring& text) {
-    std::wistringstream stream(text);
-    stream.imbue(text.find(L'.') != std::wstring::npos ? std::locale::classic() : userLocale());
     double value = 0.0;
-    stream >> value;
-    return stream.fail() ? 0.0 : value;
+    return platform::numbers::fromUserText(text, value) ? value : 0.0;
 }
 
 // The text of the named state; false when the storage has no such state. Other failures propagate.

@@ -1,6 +1,7 @@
 #include "kincore/KVSample.h"
 
 #include "kincore/KincoreStrings.h"
+#include "platform/system/UserNumbers.h"
 #include "utilities/StringUtilities.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -275,8 +276,8 @@ std::wstring KVSample::ResultStr(double value, const std::wstring& numberFormat)
     if (value == 0.0 || !std::isfinite(value))
         return LoadKincoreString(kFailureTextId);
 
-    // Shown to the user: the global locale carries the regional settings.
-    const std::locale userLocale;
+    // Shown to the user.
+    const std::locale userLocale = platform::numbers::userLocale();
     std::wstring number;
     HVXCMN::FormatStringW(number, validatedNumberFormat(numberFormat), &userLocale, value);
     std::wstring text;

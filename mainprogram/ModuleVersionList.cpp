@@ -1,7 +1,7 @@
 #include "mainprogram/ModuleVersionList.h"
 
 #include "platform/system/Clock.h"
-#include "platform/system/Format.h"
+#include "platform/system/UserNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -36,18 +36,10 @@ void buildVersion(unsigned& major, unsigned& minor) {
     text >> major >> dot >> minor;
 }
 
-std::locale userLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
-}
-
 } // namespace
 
 std::wstring FormatModuleVersion(unsigned major, unsigned minor) {
-    return platform::format::formatW(userLocale(), L"%.2f", double(major) + double(minor) / 100.0);
+    return platform::numbers::toUserText(L"%.2f", double(major) + double(minor) / 100.0);
 }
 
 std::vector<ModuleVersion> ListModuleVersions(const std::filesystem::path& folder) {

@@ -1,8 +1,8 @@
 #include "utilities/NumRangeDataTest.h"
 
+#include "platform/system/UserNumbers.h"
+
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace HVXCMN {
 
@@ -21,12 +21,9 @@ int exponentOf(double value) {
     return digits > 0 ? digits - 1 : 0;
 }
 
-// Reads the leading number of the text under the program's global locale; false when there is none.
+// Reads the leading number of the text as the user types it; false when there is none.
 bool parseNumber(const std::wstring& text, double& value) {
-    std::wistringstream stream(text);
-    stream.imbue(std::locale());
-    stream >> value;
-    return !stream.fail();
+    return platform::numbers::fromUserText(text, value);
 }
 
 } // namespace
@@ -34,7 +31,7 @@ bool parseNumber(const std::wstring& text, double& value) {
 NumRangeDataTest::NumRangeDataTest(double minimum, double maximum, unsigned decimals)
     : m_minimum(minimum), m_maximum(maximum), m_minimumExponent(exponentOf(minimum)),
       m_maximumExponent(exponentOf(maximum)), m_allowed(L"-0123456789"), m_decimals(decimals),
-      m_decimalPoint(std::use_facet<std::numpunct<wchar_t>>(std::locale()).decimal_point()) {}
+      m_decimalPoint(platform::numbers::userDecimalPoint()) {}
 
 bool NumRangeDataTest::test(const std::wstring& text, bool final) {
     bool minus = false;

@@ -5,8 +5,8 @@
 namespace HVXCMN {
 
 // Accepts numbers in [minimum, maximum] with at most `decimals` digits after the decimal separator,
-// and while typing only texts that can still become such a number. The separator is the program's
-// global locale's at construction; a minus sign only when the minimum is negative.
+// and while typing only texts that can still become such a number. The separator is the user's
+// (platform/system/UserNumbers.h) at construction; a minus sign only when the minimum is negative.
 class ORVANTA_EXPORT NumRangeDataTest : public IDataTest {
 public:
     NumRangeDataTest(double minimum, double maximum, unsigned decimals);

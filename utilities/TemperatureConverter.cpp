@@ -1,5 +1,6 @@
 #include "utilities/TemperatureConverter.h"
 
+#include "platform/system/UserNumbers.h"
 #include "utilities/TempConverterBase.h"
 
 #include <ios>
@@ -17,21 +18,18 @@ void applyFlags(std::ios_base& stream, int flags) {
                  (static_cast<std::ios_base::fmtflags>(flags) & kFormatMask));
 }
 
-double parseTemperature(const std::wstring& text, int flags) {
-    std::wistringstream stream(text);
-    stream.imbue(std::locale());
-    stream >> std::skipws;
-    applyFlags(stream, flags);
+// As the user types it; the format flags do not change how a number is read.
+double parseTemperature(const std::wstring& text) {
     double value = 0;
-    stream >> value;
+    platform::numbers::fromUserText(text, value);
     return value;
 }
 
 } // namespace
 
 double TemperatureConverter::ConvertTemperature(const TempConverterBase& converter, const std::wstring& text,
-                                                int flags) {
-    return converter(parseTemperature(text, flags));
+                                                int) {
+    return converter(parseTemperature(text));
 }
 
 void TemperatureConverter::ConvertTemperature(const TempConverterBase& converter, double value,
@@ -51,7 +49,7 @@ void TemperatureConverter::ConvertTemperature(const TempConverterBase& converter
 void TemperatureConverter::ConvertTemperature(const TempConverterBase& converter, const std::wstring& text,
                                               std::wstring& result, int flags, std::int64_t precision,
                                               std::int64_t width, const std::locale& locale) {
-    ConvertTemperature(converter, parseTemperature(text, flags), result, flags, precision, width, locale);
+    ConvertTemperature(converter, parseTemperature(text), result, flags, precision, width, locale);
 }
 
 } // namespace HVXCMN

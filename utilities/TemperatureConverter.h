@@ -16,7 +16,8 @@ class ORVANTA_EXPORT TemperatureConverter {
 public:
     TemperatureConverter() = delete;
 
-    // Parses the text under the program's global locale and converts it; an unreadable text counts as 0.
+    // Parses the text as the user types it (platform/system/UserNumbers.h) and converts it; an
+    // unreadable text counts as 0. The flags do not change how the text is read.
     static double ConvertTemperature(const TempConverterBase& converter, const std::wstring& text, int flags);
 
     // Converts the value and writes it into result (replacing it) under the given locale, padded with

@@ -5,6 +5,7 @@
 
 #include "platform/system/Export.h"
 
+#include <filesystem>
 #include <string>
 
 class ORVANTA_EXPORT ArchiveManager {
@@ -12,7 +13,8 @@ public:
     // True when the disk holding the database has less free space than twice the file's size.
     // False when the file is missing or the free space cannot be read. Reports nothing itself.
     virtual bool checkDiskSpace() = 0;
-    // The database directory, ending with '/' unless the registry holds it otherwise.
+    // The database directory, ending with '/' unless the registry holds it otherwise; a relative
+    // directory in the registry is taken from the data folder.
     virtual std::wstring getArchiveDirectory() = 0;
     // Starts the database thread unless it runs and waits until it is ready, then reads the
     // directory again. A thread that cannot start is reported to the instrument manager.
@@ -22,7 +24,8 @@ public:
     // Stores the directory (trimmed, with a trailing '/') in the registry for the next start; the
     // running program keeps its directory. Registry failures are ignored.
     virtual void setArchiveDirectory(std::wstring directory) = 0;
-    // Lets the user pick the database directory.
+    // Lets the user pick the database directory (a folder holding samples.mdb) and stores it as
+    // setArchiveDirectory does. GUI thread.
     virtual void selectArchiveDirectory() = 0;
 
 protected:
@@ -31,3 +34,8 @@ protected:
 };
 
 extern "C" ORVANTA_EXPORT ArchiveManager* GetArchiveManager();
+
+namespace APPCORE {
+// The database file samples.mdb in the directory, whether or not it ends with a separator.
+ORVANTA_EXPORT std::filesystem::path ArchiveDatabaseFile(const std::wstring& directory);
+} // namespace APPCORE

@@ -3,6 +3,7 @@
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveSingletons.h"
 #include "appcore/database/CDaoThread.h"
+#include "appcore/dialogs/CDirDlg.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
 
@@ -43,11 +44,19 @@ std::wstring defaultDirectory() {
 
 std::wstring CArchiveManager::readArchiveDirectory() {
     std::wstring stored;
-    if (registry::readString(registry::kLocalMachine, kSettingsKey, kDirectoryValue, &stored) ==
-            registry::kSuccess &&
-        stored.size() <= kMaxDirectoryLength)
-        return stored; // used exactly as stored
-    return defaultDirectory();
+    if (registry::readString(registry::kLocalMachine, kSettingsKey, kDirectoryValue, &stored) !=
+            registry::kSuccess ||
+        stored.size() > kMaxDirectoryLength)
+        return defaultDirectory();
+    // An absolute directory is used exactly as stored. A relative one belongs to the data folder:
+    // the current directory is wherever the program happened to be started.
+    if (std::filesystem::path(APPCORE::toUtf8(stored)).is_absolute())
+        return stored;
+    try {
+        return APPCORE::fromUtf8((platform::paths::dataFolder() / APPCORE::toUtf8(stored)).string());
+    } catch (const std::exception&) {
+        return defaultDirectory();
+    }
 }
 
 void CArchiveManager::startDatabaseThread() {
@@ -62,21 +71,25 @@ std::wstring CArchiveManager::getArchiveDirectory() {
     return m_directory;
 }
 
-std::wstring CArchiveManager::databasePath() {
-    return getArchiveDirectory() + kDatabaseFileName;
+std::filesystem::path APPCORE::ArchiveDatabaseFile(const std::wstring& directory) {
+    return std::filesystem::path(APPCORE::toUtf8(directory)) / APPCORE::toUtf8(CArchiveManager::kDatabaseFileName);
+}
+
+std::filesystem::path CArchiveManager::databasePath() {
+    return APPCORE::ArchiveDatabaseFile(getArchiveDirectory());
 }
 
 bool CArchiveManager::databaseExists() {
-    const std::wstring path = databasePath();
+    const std::filesystem::path path = databasePath();
     std::error_code error;
-    if (std::filesystem::is_directory(APPCORE::toUtf8(path), error))
+    if (std::filesystem::is_directory(path, error))
         return false;
-    std::ifstream file(APPCORE::toUtf8(path), std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     return file.is_open();
 }
 
 bool CArchiveManager::checkDiskSpace() {
-    const std::filesystem::path path = APPCORE::toUtf8(databasePath());
+    const std::filesystem::path path = databasePath();
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error)
@@ -103,5 +116,5 @@ void CArchiveManager::setArchiveDirectory(std::wstring directory) {
 }
 
 void CArchiveManager::selectArchiveDirectory() {
-    // The directory chooser belongs to the user interface, which this library does not carry.
+    CDirDlg(*this).DoModal();
 }

@@ -2,11 +2,13 @@
 
 #include "appcore/database/ArchiveManager.h"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
 // The process-wide archive manager. The directory is read from the registry value
-// "Archive Directory", else taken as <common application data>/HalvexInstrument/Orvanta/2.0/.
+// "Archive Directory" (a relative one taken from the data folder), else taken as
+// <common application data>/HalvexInstrument/Orvanta/2.0/.
 class CArchiveManager final : public ArchiveManager {
 public:
     static constexpr wchar_t kDatabaseFileName[] = L"samples.mdb";
@@ -20,7 +22,7 @@ public:
 
 private:
     static std::wstring readArchiveDirectory();
-    std::wstring databasePath();
+    std::filesystem::path databasePath();
 
     // The directory is read on the starting thread and by every request on the database thread.
     std::mutex m_mutex;

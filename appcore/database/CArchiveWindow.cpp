@@ -34,6 +34,5 @@ bool CArchiveWindow::post(UINT message) const {
 }
 
 platform::database::Connection CArchiveWindow::openDatabase() {
-    const std::wstring path = GetArchiveManager()->getArchiveDirectory() + L"samples.mdb";
-    return platform::database::Connection(std::filesystem::path(APPCORE::toUtf8(path)));
+    return platform::database::Connection(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory()));
 }

@@ -1,16 +1,14 @@
 #include "appcore/dialogs/CAnalysisTypeDlg.h"
 
 #include "appcore/analysis/AnalysisPackages.h"
+#include "appcore/common/CoreHelp.h"
 #include "appcore/common/CoreLibrary.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/dialogs/ConfigurationDelete.h"
 #include "platform/ui/CTreeCtrl.h"
-#include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ShowHelp.h"
 #include "viscocommon/ArchiveException.h"
 
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -179,18 +177,5 @@ void CAnalysisTypeDlg::OnOK() {
 }
 
 void CAnalysisTypeDlg::showHelp() {
-    std::error_code error;
-    const std::wstring topic = std::filesystem::current_path(error).wstring() + L"\\" + kHelpTopic;
-    ui::CWinApp* app = ui::AfxGetApp();
-    if (!app) {
-        ui::showHelp(topic);
-        return;
-    }
-    // The application's help path names the topic for the duration of the request.
-    struct Restore {
-        ui::CWinApp& app;
-        std::wstring saved;
-        ~Restore() { app.m_pszHelpFilePath = saved; }
-    } restore{*app, std::exchange(app->m_pszHelpFilePath, topic)};
-    app->HtmlHelp();
+    APPCORE::ShowCoreHelpTopic(kHelpTopic);
 }

@@ -25,7 +25,7 @@ public:
     static constexpr int kNewId = 1004;
     static constexpr int kConfigurationListId = 1003;
     static constexpr int kDeleteId = 1016;
-    // The help topic, in the help file of the current working directory.
+    // The help topic, in the help file of the program's folder.
     static constexpr const wchar_t* kHelpTopic =
         L"orvanta.chm::/ORVANTA/Using_the_Choose_Analysis_window.htm";
 

@@ -1,5 +1,6 @@
 #include "appcore/dialogs/CInstrStr.h"
 
+#include "appcore/common/CoreHelp.h"
 #include "appcore/common/CoreLibrary.h"
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/InstrumentArchive.h"
@@ -9,12 +10,9 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CWaitCursor.h"
-#include "platform/ui/CWinApp.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ShowHelp.h"
 
-#include <filesystem>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -134,18 +132,5 @@ void CInstrStr::OnOK() {
 }
 
 void CInstrStr::showHelp() {
-    std::error_code error;
-    const std::wstring topic = std::filesystem::current_path(error).wstring() + L"\\" + kHelpTopic;
-    ui::CWinApp* app = ui::AfxGetApp();
-    if (!app) {
-        ui::showHelp(topic);
-        return;
-    }
-    // The application's help path names the topic for the duration of the request.
-    struct Restore {
-        ui::CWinApp& app;
-        std::wstring saved;
-        ~Restore() { app.m_pszHelpFilePath = saved; }
-    } restore{*app, std::exchange(app->m_pszHelpFilePath, topic)};
-    app->HtmlHelp();
+    APPCORE::ShowCoreHelpTopic(kHelpTopic);
 }

@@ -26,7 +26,7 @@ public:
     static constexpr int kDeleteId = 1018;
     static constexpr int kMaxNameLength = 30;
     static constexpr int kMaxGroupLabelLength = 36;
-    // The help topic, in the help file of the current working directory.
+    // The help topic, in the help file of the program's folder.
     static constexpr const wchar_t* kHelpTopic = L"orvanta.chm::/ORVANTA/Save_instrument_dialog.htm";
 
     // leaveOut: group indices not offered, ended by -1, or null; not copied, it must outlive the

@@ -1,10 +1,7 @@
 #include "appcore/dialogs/CNumEdit.h"
 
+#include "platform/system/UserNumbers.h"
 #include "platform/ui/MessageBox.h"
-
-#include <clocale>
-#include <cstring>
-#include <cwchar>
 
 namespace ui = platform::ui;
 
@@ -14,13 +11,7 @@ namespace {
 constexpr ui::UINT kRefused = 7;
 
 wchar_t decimalSeparator() {
-    const std::lconv* conventions = std::localeconv();
-    const char* point = conventions ? conventions->decimal_point : nullptr;
-    if (!point || !*point)
-        return L'.';
-    wchar_t separator = L'.';
-    std::mbstate_t state{};
-    return std::mbrtowc(&separator, point, std::strlen(point), &state) > 0 ? separator : L'.';
+    return platform::numbers::userDecimalPoint();
 }
 
 int separatorPosition(const std::wstring& text, wchar_t separator) {
@@ -38,8 +29,9 @@ CNumEdit::CNumEdit(unsigned char integerDigits, unsigned char decimals, double m
     : m_integerDigits(integerDigits), m_decimals(decimals), m_maximum(maximum), m_minimum(minimum) {}
 
 bool CNumEdit::insideRange(const std::wstring& text) const {
-    // Read as the C library reads a number under the current locale: what does not parse counts 0.
-    const double value = std::wcstod(text.c_str(), nullptr);
+    // Read as the user types it: what does not parse counts 0.
+    double value = 0;
+    platform::numbers::fromUserText(text, value);
     return m_minimum < value && value < m_maximum;
 }
 

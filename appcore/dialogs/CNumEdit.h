@@ -2,7 +2,7 @@
 
 // An edit for a number: it takes a keystroke (digit, minus sign, decimal separator, Backspace,
 // Delete) only when the text stays a number strictly between the minimum and the maximum, with at
-// most the given digits before and after the separator (the current locale's decimal point). A
+// most the given digits before and after the separator (the user's, platform/system/UserNumbers.h). A
 // minus sign goes only at the start and only when the minimum is negative; no separator when
 // decimals is 0. Other characters are refused with a beep. GUI thread.
 

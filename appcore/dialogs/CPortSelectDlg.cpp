@@ -2,17 +2,13 @@
 
 #include "appcore/common/CoreLibrary.h"
 #include "appcore/common/TextConversion.h"
+#include "appcore/dialogs/MachinePorts.h"
 #include "hvxports/IPortManager.h"
-#include "platform/system/Registry.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CFileDialog.h"
 
 #include <QString>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cwctype>
 #include <optional>
@@ -20,7 +16,6 @@
 #include <vector>
 
 namespace ui = platform::ui;
-namespace registry = platform::registry;
 
 namespace ORVANTA_COMMON_GUI {
 
@@ -61,45 +56,6 @@ std::vector<std::wstring> fields(const std::wstring& text) {
 
 bool isSerialName(const std::wstring& name) {
     return name.find(kSerialMarker) != std::wstring::npos;
-}
-
-// Whether the device could be had for reading and writing, alone: a port that another program or
-// this process holds is locked and so refused.
-bool deviceIsFree(const std::wstring& comName) {
-    const std::optional<std::string> path = registry::serialDevicePath(comName);
-    if (!path)
-        return false;
-    // Without O_NONBLOCK the open would wait for carrier detect.
-    const int device = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (device < 0)
-        return false;
-    const bool free = ::flock(device, LOCK_EX | LOCK_NB) == 0;
-    ::close(device);
-    return free;
-}
-
-// The string values of the machine's serial port map, in index order; nothing when it cannot be read.
-std::optional<std::vector<std::wstring>> serialDeviceNames() {
-    // Picks up ports plugged in, or added to the setting, since the map was last filled.
-    registry::refreshSerialDevices();
-    registry::UniqueKey key;
-    if (registry::openKey(registry::kLocalMachine, registry::kSerialCommPath, registry::kKeyRead, key.out()) !=
-        registry::kSuccess)
-        return std::nullopt;
-    std::vector<std::wstring> names;
-    std::wstring valueName;
-    for (std::uint32_t index = 0; registry::enumValue(key.get(), index, &valueName) == registry::kSuccess; ++index) {
-        std::uint32_t type = 0;
-        std::uint32_t size = 0;
-        if (registry::queryValue(key.get(), valueName, &type, nullptr, &size) != registry::kSuccess ||
-            type != registry::kString)
-            continue;
-        std::vector<std::uint8_t> data(size);
-        if (registry::queryValue(key.get(), valueName, &type, data.data(), &size) != registry::kSuccess)
-            continue;
-        names.push_back(registry::fromRegistryText(data.data(), size));
-    }
-    return names;
 }
 
 } // namespace
@@ -153,12 +109,12 @@ bool CPortSelectDlg::OnInitDialog() {
 }
 
 void CPortSelectDlg::PopulatePortsFromRegistry() {
-    const std::optional<std::vector<std::wstring>> devices = serialDeviceNames();
+    const std::optional<std::vector<std::wstring>> devices = APPCORE::machineSerialPorts();
     auto* ports = GetDlgItemAs<ui::CComboBox>(kPortListId);
     ports->ResetContent();
     if (devices) {
         for (const std::wstring& device : *devices) {
-            if (deviceIsFree(device) && (m_portKinds & kSerialPorts))
+            if (APPCORE::serialPortIsFree(device) && (m_portKinds & kSerialPorts))
                 ports->AddString(device);
         }
     }

@@ -3,9 +3,12 @@
 #include "appcore/common/TextConversion.h"
 #include "appcore/ports/CFilePort.h"
 #include "appcore/ports/CParallelPort.h"
+#include "appcore/ports/CPortDlg.h"
 #include "appcore/ports/CSerialPort.h"
 
 #include <cwctype>
+#include <utility>
+#include <vector>
 
 CPortManager::~CPortManager() {
     CloseAllPorts();
@@ -91,6 +94,18 @@ bool CPortManager::ConfigurePort(std::wstring name, std::wstring settings) {
     return port ? port->Configure(std::move(settings)) : false;
 }
 
-bool CPortManager::SelectPort(bool, std::wstring&, std::wstring&, bool&, int&, bool, bool) {
-    return false;
+bool CPortManager::SelectPort(bool showReconnect, std::wstring& name, std::wstring& settings, bool& reconnect,
+                              int& type, bool enablePortChoice, bool enableConfiguration) {
+    // The lock is held while the dialog is built, not while the user chooses.
+    std::vector<std::wstring> inUse;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [key, port] : m_ports) {
+            if (port->GetWatcherCount() > 0)
+                inUse.push_back(key);
+        }
+    }
+    CPortDlg dialog(*this, std::move(inUse), showReconnect, name, settings, reconnect, type, enablePortChoice,
+                    enableConfiguration);
+    return dialog.DoModal() == platform::ui::IDOK;
 }

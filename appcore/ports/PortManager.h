@@ -37,8 +37,8 @@ public:
     virtual bool RemovePortWatcher(std::wstring name, PortWatcher* watcher) = 0;
     // False for a port that does not exist.
     virtual bool SetMaxWatchers(std::wstring name, int count) = 0;
-    // Lets the user pick a port and its settings; true when confirmed. type is the mask of the kinds
-    // offered on entry and the kind chosen on return.
+    // Lets the user pick a port and its settings in the "Select Port" dialog (GUI thread); true when
+    // confirmed. type is the mask of the kinds offered on entry and the kind chosen on return.
     virtual bool SelectPort(bool showReconnect, std::wstring& name, std::wstring& settings, bool& reconnect,
                             int& type, bool enablePortChoice, bool enableConfiguration) = 0;
     // False for a port that does not exist.

@@ -11,6 +11,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Modules.h"
+#include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CEdit.h"
@@ -295,6 +296,15 @@ TEST_F(CAnalysisManagerTest, LayoutLinesNamingUnregisteredLibrariesAreRefusedAnd
     ASSERT_EQ(openAnalyses().size(), 1u);
     EXPECT_EQ(m_control.created, 1);
     EXPECT_EQ(m_control.configurations, std::vector<std::wstring>{L"drops=1"});
+}
+
+TEST_F(CAnalysisManagerTest, ChooserHelpIsLookedForInTheProgramsFolderAndTheHelpPathKept) {
+    m_application.m_pszHelpFilePath = L"kept.chm";
+    CAnalysisTypeDlg dialog(&m_archive);
+    EXPECT_EQ(coretest::helpTopicsOf(dialog),
+              std::vector<std::wstring>{platform::paths::programFolder().wstring() +
+                                        L"/orvanta.chm::/ORVANTA/Using_the_Choose_Analysis_window.htm"});
+    EXPECT_EQ(m_application.m_pszHelpFilePath, L"kept.chm");
 }
 
 // The chooser: packages and their types from the registry, the saved configurations of the type.

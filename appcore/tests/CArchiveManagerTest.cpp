@@ -65,14 +65,35 @@ TEST_F(CArchiveManagerTest, StoredDirectoryIsTrimmedWithTrailingSeparatorAndWait
     EXPECT_EQ(m_manager.getArchiveDirectory(), L"/data/archive/");
 }
 
-TEST_F(CArchiveManagerTest, RelativeDirectoryIsNeverResolvedAgainstTheCurrentDirectory) {
-    // A database in the current directory must not be reached through a relative setting.
+TEST_F(CArchiveManagerTest, RelativeDirectoryIsTakenFromTheDataFolderAndTheFileJoinedToIt) {
+    // The current directory holds a database too, which a relative setting must never reach.
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(TestHome::instance().databaseDirectory());
-    TestHome::setDirectoryValue(L"./");
-    m_manager.startDatabaseThread();
-    Sample sample;
-    EXPECT_THROW(GetSampleArchive()->storeSample(&sample), ArchiveException);
+    const std::filesystem::path database = TestHome::instance().databaseDirectory();
+    std::filesystem::current_path(database);
+    const std::filesystem::path home = platform::paths::dataFolder();
+    const struct {
+        std::wstring stored;
+        std::wstring directory;
+        bool exists;
+    } cases[] = {
+        {L"./", (home / "./").wstring(), false},
+        {L"../db/", (home / "../db/").wstring(), true},
+        {L"../db", (home / "../db").wstring(), true},
+        {database.wstring(), database.wstring(), true}, // no separator at its end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
+        TestHome::setDirectoryValue(c.stored);
+        m_manager.startDatabaseThread();
+        EXPECT_EQ(m_manager.getArchiveDirectory(), c.directory);
+        EXPECT_EQ(m_manager.databaseExists(), c.exists);
+        // The connection finds the same file, or none.
+        Sample sample;
+        if (c.exists)
+            EXPECT_NO_THROW(GetSampleArchive()->storeSample(&sample));
+        else
+            EXPECT_THROW(GetSampleArchive()->storeSample(&sample), ArchiveException);
+    }
     std::filesystem::current_path(previous);
 }
 

@@ -2,6 +2,7 @@
 
 #include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
 #include "appcore/tests/EditTestSupport.h"
+#include "platform/system/tests/UserLocaleScope.h"
 
 #include <QApplication>
 
@@ -74,6 +75,20 @@ TEST(CNumEditTest, KeystrokesKeepTheNumberWithinItsLimits) {
         if (c.caret >= 0) {
             EXPECT_EQ(host.line()->cursorPosition(), c.caret);
         }
+    }
+}
+
+TEST(CNumEditTest, SeparatorIsTheUsers) {
+    const platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
+    const struct {
+        const wchar_t* keys;
+        const wchar_t* expected;
+    } cases[] = {{L"1,5", L"1,5"}, {L"1.5", L"15"}, {L"499,99", L"499,99"}, {L"499,999", L"499,99"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys);
+        edittest::EditHost<CNumEdit> host(3, 2, 0, 500);
+        edittest::type(host.edit().widget(), c.keys);
+        EXPECT_EQ(host.edit().GetWindowText(), c.expected);
     }
 }
 

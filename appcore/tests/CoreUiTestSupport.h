@@ -6,11 +6,14 @@
 // every message box (answered with its first button, or as the script says).
 
 #include "CoreTestEnvironment.h"
+#include "appcore/common/CoreLibrary.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/MdiClientArea.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShowHelp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +50,27 @@ inline ::testing::Environment* const g_uiEnvironment = ::testing::AddGlobalTestE
 // Windows closed during a test are deleted by Qt later; this deletes them now.
 inline void deleteClosedWidgets() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The help topics the dialog asks for when help is requested in it (F1), run with the current
+// directory moved elsewhere, as a file dialog may leave it.
+inline std::vector<std::wstring> helpTopicsOf(platform::ui::CDialog& dialog) {
+    std::vector<std::wstring> topics;
+    platform::ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    {
+        platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
+            if (request.kind == platform::ui::ModalKind::Dialog)
+                dialog.SendMessage(platform::ui::WM_COMMANDHELP, 0, 0);
+            return int(platform::ui::IDCANCEL);
+        });
+        APPCORE::CoreResourceScope resources;
+        dialog.DoModal();
+    }
+    std::filesystem::current_path(previous);
+    platform::ui::setHelpHook({});
+    return topics;
 }
 
 class TestMainFrame : public platform::ui::CMDIFrameWnd, public APPCORE::MdiClientArea {

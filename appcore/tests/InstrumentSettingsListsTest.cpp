@@ -7,6 +7,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
+#include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -186,6 +187,14 @@ TEST_F(InstrumentSettingsListsTest, SaveInstrumentDialogListsTheGroupsAndTheirSa
     });
     APPCORE::CoreResourceScope resources;
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+}
+
+TEST_F(InstrumentSettingsListsTest, SaveInstrumentHelpIsLookedForInTheProgramsFolder) {
+    Settings settings;
+    CInstrStr dialog(nullptr, nullptr, &settings, &manager);
+    EXPECT_EQ(coretest::helpTopicsOf(dialog),
+              std::vector<std::wstring>{platform::paths::programFolder().wstring() +
+                                        L"/orvanta.chm::/ORVANTA/Save_instrument_dialog.htm"});
 }
 
 } // namespace

@@ -1,29 +1,22 @@
 #include "framework/NumericDataItems.h"
 
+#include "platform/system/tests/UserLocaleScope.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <locale>
 
 namespace ORVANTA_CMN {
 namespace {
 
-class CommaDecimal : public std::numpunct<wchar_t> {
-protected:
-    wchar_t do_decimal_point() const override { return L','; }
-    wchar_t do_thousands_sep() const override { return L'.'; }
-};
-
-// The items read and write under the program's global locale; each test chooses it.
-class GlobalLocale {
+// The items read and write as the user's regional settings say; each test chooses them.
+class UserSettings {
 public:
-    explicit GlobalLocale(bool commaDecimal)
-        : m_previous(std::locale::global(commaDecimal ? std::locale(std::locale::classic(), new CommaDecimal)
-                                                      : std::locale::classic())) {}
-    ~GlobalLocale() { std::locale::global(m_previous); }
+    explicit UserSettings(bool commaDecimal)
+        : m_scope(commaDecimal ? platform::numbers::test::kDecimalCommaLocale : "C") {}
 
 private:
-    std::locale m_previous;
+    platform::numbers::test::UserLocaleScope m_scope;
 };
 
 template <class Item, class T>
@@ -41,7 +34,7 @@ struct ToStringCase {
     std::wstring expected;
 };
 
-TEST(NumericDataItemTest, FormatsTheValueUnderTheGlobalLocale) {
+TEST(NumericDataItemTest, FormatsTheValueAsTheUsersSettingsSay) {
     const ToStringCase cases[] = {
         {"double, point", [] { return makeItem<DoubleDataItem>(12.5); }, L"%.3f", false, L"12.500"},
         {"double, comma", [] { return makeItem<DoubleDataItem>(12.5); }, L"%.3f", true, L"12,500"},
@@ -64,7 +57,7 @@ TEST(NumericDataItemTest, FormatsTheValueUnderTheGlobalLocale) {
     };
     for (const ToStringCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const GlobalLocale locale(c.commaDecimal);
+        const UserSettings settings(c.commaDecimal);
         EXPECT_EQ(c.make()->toString(c.format), c.expected);
     }
 }
@@ -89,7 +82,9 @@ TEST(NumericDataItemTest, ReadsDecimalAndHexadecimalText) {
     const SetValueCase cases[] = {
         {"double, point", dbl, L"12.5", false, false, L"%.2f", L"12.50"},
         {"double, comma", dbl, L"12,5", false, true, L"%.2f", L"12,50"},
-        {"double, point under comma locale stops there", dbl, L"12.5", false, true, L"%.2f", L"12,00"},
+        {"double, point under comma locale read as stored texts have it", dbl, L"12.5", false, true, L"%.2f",
+         L"12,50"},
+        {"double, comma under point locale stops there", dbl, L"1,5", false, false, L"%.2f", L"1.00"},
         {"double, blanks and trailing text", dbl, L"  3.25xyz", false, false, L"%.2f", L"3.25"},
         {"double, hex flag ignored", dbl, L"1234", true, false, L"%.0f", L"1234"},
         {"double, not a number keeps value", dbl, L"abc", false, false, L"%.0f", L"7"},
@@ -116,7 +111,7 @@ TEST(NumericDataItemTest, ReadsDecimalAndHexadecimalText) {
     };
     for (const SetValueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const GlobalLocale locale(c.commaDecimal);
+        const UserSettings settings(c.commaDecimal);
         const auto item = c.make();
         item->setValue(c.text, c.hex);
         EXPECT_EQ(item->toString(c.format), c.expected);
@@ -133,7 +128,7 @@ public:
 };
 
 TEST(NumericDataItemTest, ConvertsTextsIntoDisplayUnitsOnly) {
-    const GlobalLocale locale(false);
+    const UserSettings settings(false);
     const auto item = makeItem<DoubleDataItem>(100.0, L"%.1f", {L"0", L"100"});
     const std::vector<std::wstring>& stored = item->acceptableValues();
     EXPECT_EQ(&item->acceptableValues(true), &stored); // no converter yet
@@ -167,7 +162,7 @@ TEST(NumericDataItemTest, ConvertsIntegersToo) {
 }
 
 TEST(NumericDataItemTest, CopiesShareTheConverterObject) {
-    const GlobalLocale locale(false);
+    const UserSettings settings(false);
     const auto converter = std::make_shared<CelsiusToFahrenheit>();
     DoubleDataItem source(L"Label", L"Key", L"Description", L"Group", L"Group label", L"%.1f", 1, 0.0,
                           UserAccessLevel0, {}, UITypeRange);

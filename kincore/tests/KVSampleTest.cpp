@@ -3,13 +3,13 @@
 #include "kincore/DropCriteriaEvaluator.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
+#include "platform/system/tests/UserLocaleScope.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <locale>
 #include <string>
 
 namespace {
@@ -18,17 +18,11 @@ using namespace KV_COMMON;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class CommaDecimal : public std::numpunct<wchar_t> {
-protected:
-    wchar_t do_decimal_point() const override { return L','; }
-};
-
 class KVSampleTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::resources::setLanguageOverride("en"); }
     void TearDown() override {
         platform::resources::setLanguageOverride("");
-        std::locale::global(std::locale::classic());
     }
 
     static KVSample sample(const std::vector<double>& times, const std::vector<unsigned>& matched = {}) {
@@ -196,7 +190,7 @@ TEST_F(KVSampleTest, ResultTextTakesOnlyAFloatingPointNumberFormat) {
     }
     EXPECT_EQ(record.resultStr(1, L"%.2f"), L"KV = 1.01 mm²/s");
 
-    std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    const platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
     EXPECT_EQ(record.resultStr(L"%.3f"), L"KV = 1,005 mm²/s");
 
     platform::resources::setLanguageOverride("ru");

@@ -20,6 +20,7 @@
 #include "kincore/SampleTrayArchiveData.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
 #include "kincore/SampleTrayNameArchiveData.h"
+#include "platform/system/tests/UserLocaleScope.h"
 #include "utilities/HVXException.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,24 @@ TEST_F(TrayArchiveTest, ALineIsTheMethodTheIdentifierAndTheParameters) {
     setUp.actions = {std::make_shared<PlainAction>(), nullptr};
     m_trays.storeData(setUp);
     EXPECT_EQ(stateText(L"Morning:T7:TLX62.SampleTrayData", L"SampleTrayData"), L"\vBaseOils,3\v[A]1[B]x\n");
+}
+
+TEST_F(TrayArchiveTest, NumbersAreStoredInTheClassicFormUnderAnySettings) {
+    class ActionWithNumber : public PlainAction {
+    public:
+        ActionWithNumber() {
+            ORVANTA_CMN::AddDouble(GetDataMap(), 12.5, 3, L"C", L"", L"C", L"Test", L"Test", L"%.2f",
+                                   ORVANTA_CMN::UserAccessLevel0, {}, ORVANTA_CMN::UITypeRange);
+        }
+    };
+    const platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
+    const auto action = std::make_shared<ActionWithNumber>();
+    // Shown to this user with a decimal comma, stored with a full stop.
+    ASSERT_EQ(action->getConfigParameter(L"C", 0)->toString(L""), L"12,50");
+    SampleTrayArchiveData setUp(m_filter);
+    setUp.actions = {action};
+    m_trays.storeData(setUp);
+    EXPECT_EQ(stateText(L"Morning:T7:TLX62.SampleTrayData", L"SampleTrayData"), L"\vBaseOils,3\v[A]1[B]x[C]12.50\n");
 }
 
 TEST_F(TrayArchiveTest, SavedSetUpLoadsTheSameActionsInOrder) {

@@ -91,21 +91,25 @@ std::wstring CFileDialog::GetFolderPath() const {
 }
 
 std::optional<std::wstring> BrowseForFolder(CWnd* parent, std::wstring_view title,
-                                            std::wstring_view initialFolder) {
+                                            std::wstring_view initialFolder, std::wstring_view acceptLabel) {
     if (hasModalHook()) {
         ModalRequest request;
         request.kind = ModalKind::FolderDialog;
         request.caption = std::wstring(title);
         request.path = std::wstring(initialFolder);
+        request.text = std::wstring(acceptLabel);
         if (callModalHook(request) != IDOK || request.path.empty())
             return std::nullopt;
         return request.path;
     }
-    const QString folder =
-        QFileDialog::getExistingDirectory(parentWidget(parent), toQ(title), toQ(initialFolder));
-    if (folder.isEmpty())
+    QFileDialog dialog(parentWidget(parent), toQ(title), toQ(initialFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!acceptLabel.empty())
+        dialog.setLabelText(QFileDialog::Accept, toQ(acceptLabel));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return folder.toStdWString();
+    return dialog.selectedFiles().first().toStdWString();
 }
 
 } // namespace platform::ui

@@ -55,8 +55,10 @@ private:
     std::wstring m_path;
 };
 
-// The folder chooser; nothing when cancelled.
+// The folder chooser, showing folders only; nothing when cancelled. acceptLabel, when given, names
+// its OK button (the test hook receives it as request.text).
 ORVANTA_EXPORT std::optional<std::wstring> BrowseForFolder(CWnd* parent, std::wstring_view title,
-                                                           std::wstring_view initialFolder = {});
+                                                           std::wstring_view initialFolder = {},
+                                                           std::wstring_view acceptLabel = {});
 
 } // namespace platform::ui

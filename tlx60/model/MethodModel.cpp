@@ -3,6 +3,7 @@
 #include "framework/NumericDataItems.h"
 #include "kincore/DCModeDataItem.h"
 #include "kincore/KVDropCriteria.h"
+#include "platform/system/UserNumbers.h"
 #include "tlx60/model/MicroBoardInfo.h"
 #include "tlx60/model/ModelItems.h"
 #include "tlx60/model/ParameterRanges.h"
@@ -226,7 +227,7 @@ void MethodModel::addTestTemperatures() {
     const std::wstring caption = LoadTLX60String(kTestTempsCaptionId);
     const std::wstring description = LoadTLX60String(kTestTempNameId + 1);
     const std::wstring nameFormat = LoadTLX60String(kTestTempNameId);
-    const std::locale userLocale;
+    const std::locale userLocale = platform::numbers::userLocale();
     for (std::uint32_t n = 1; n <= kTestTemperatureCount; ++n) {
         std::wstring name;
         HVXCMN::FormatStringW(name, nameFormat, &userLocale, n);

@@ -1,8 +1,8 @@
 #include "utilities/NumRangeDataTest.h"
 
-#include <gtest/gtest.h>
+#include "platform/system/tests/UserLocaleScope.h"
 
-#include <locale>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -87,16 +87,10 @@ TEST(NumRangeDataTestTest, UnboundedMaximumIsAccepted) {
     check(test, {{L"123456.78", true, true}, {L"1.234", false, false}});
 }
 
-class CommaDecimal : public std::numpunct<wchar_t> {
-protected:
-    wchar_t do_decimal_point() const override { return L','; }
-};
-
-TEST(NumRangeDataTestTest, DecimalSeparatorIsTheGlobalLocalesAtConstruction) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+TEST(NumRangeDataTestTest, DecimalSeparatorIsTheUsersAtConstruction) {
+    const platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
     NumRangeDataTest test(0, 100, 1);
-    check(test, {{L"5,5", true, true}, {L"5.5", false, false}});
-    std::locale::global(previous);
+    check(test, {{L"1,5", true, true}, {L"5,5", true, true}, {L"5.5", false, false}, {L"5,55", false, false}});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "utilities/TemperatureConverter.h"
 
+#include "platform/system/tests/UserLocaleScope.h"
 #include "utilities/ConvertDeltaToCelsius.h"
 #include "utilities/ConvertDeltaToFahrenheit.h"
 #include "utilities/ConvertToCelsius.h"
@@ -53,6 +54,19 @@ TEST(TemperatureConverterTest, ParsesAndFormatsTexts) {
     TemperatureConverter::ConvertTemperature(ConvertToCelsius(), L"212", out, std::ios_base::fixed, 1, 0,
                                              std::locale::classic());
     EXPECT_EQ(out, L"100.0");
+}
+
+TEST(TemperatureConverterTest, ReadsTextsAsTheUserTypesThem) {
+    const platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
+    const ConvertDeltaToFahrenheit toF;
+    const struct {
+        const wchar_t* text;
+        double converted;
+    } cases[] = {{L"1,5", 2.7}, {L"1.5", 2.7}, {L"x", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.converted);
+        EXPECT_DOUBLE_EQ(TemperatureConverter::ConvertTemperature(toF, c.text, 0), c.converted);
+    }
 }
 
 } // namespace
