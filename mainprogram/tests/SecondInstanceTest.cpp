@@ -129,7 +129,7 @@ TEST(SecondInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero) {
     const fs::path home = pattern;
     const fs::path program = outputFolder() / "orvanta";
     const std::vector<std::string> settings = {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(),
-                                               "ORVANTA_MODULE_DIR=", "ORVANTA_TEST_QUIT_ON_ACTIVATE=1"};
+                                               "ORVANTA_TEST_QUIT_ON_ACTIVATE=1"};
     {
         ProgramRun first(program, settings);
         ASSERT_TRUE(first.started()) << program;

@@ -37,8 +37,9 @@ void createDatabase(const std::filesystem::path& file) {
     if (!file.is_absolute())
         throw DatabaseError(SQLITE_CANTOPEN, "database path is not absolute: \"" + file.string() + "\"");
     // Claim the name exclusively first: an empty file is an empty database, and a file that exists
-    // already, or appears meanwhile, is refused rather than written into.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // already, or appears meanwhile, is refused rather than written into. Only its owner may read it
+    // (password hashes, results); SQLite gives its journal files the same mode.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int cause = errno;
         throw DatabaseError(SQLITE_CANTOPEN, "cannot create \"" + file.string() +
