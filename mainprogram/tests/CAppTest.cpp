@@ -53,6 +53,25 @@ TEST_F(CAppTest, WithoutTheCoreTheStartEndsWithAMessage) {
     EXPECT_FALSE(fs::exists(m_home / "ZivorAruva.socket"));
 }
 
+TEST_F(CAppTest, ADataFolderThatCannotBeMadeEndsTheStartWithAMessageAndAFailure) {
+    // A file where a folder of the path should be.
+    const fs::path file = m_home / "file";
+    std::ofstream(file) << "x";
+    const fs::path home = file / "home";
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    platform::registry::resetForTests();
+
+    CApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+    platform::registry::resetForTests();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"ORVANTA cannot start: its data folder ")) << m_boxes[0].text;
+    EXPECT_NE(m_boxes[0].text.find(file.wstring()), std::wstring::npos) << m_boxes[0].text;
+    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+    EXPECT_NE(app.ExitInstance(), 0);
+}
+
 TEST_F(CAppTest, ASecondStartRestoresTheMinimisedFrameAndTheFirstRunsOn) {
     // A data folder with its database, so that the start runs through without a message.
     const fs::path database = m_home / "database";
