@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -123,6 +127,48 @@ public:
 
     std::vector<ExceptionInfo> m_records;
 };
+
+TEST_F(CAppTest, ADamagedSettingsFileIsLoggedAndShownOnTheErrorMonitor) {
+    const fs::path database = m_home / "database";
+    fs::create_directories(database);
+    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
+                                    L"Archive Directory", database.wstring() + L"/");
+    platform::database::createDatabase(database / "samples.mdb");
+    // Cut in the middle of its fourth line, as a crash leaves a file written in place.
+    std::ofstream(m_home / "registry" / "user.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n\"Cut\"=\"ha";
+    platform::registry::resetForTests();
+    RecordingMonitor monitor;
+    const int handle = GetInstrumentManager()->addMonitor(&monitor);
+
+    CApp app;
+    ASSERT_TRUE(app.InitInstance());
+    // Shown once the frame's start has run.
+    auto damageReports = [&] {
+        std::vector<std::wstring> found;
+        for (const ExceptionInfo& record : monitor.m_records) {
+            if (record.reason.starts_with(L"The settings file "))
+                found.push_back(record.reason);
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (damageReports().empty() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(damageReports().size(), 1u);
+    const std::wstring reason = damageReports()[0];
+    EXPECT_TRUE(reason.starts_with(L"The settings file " + (m_home / "registry" / "user.reg").wstring() +
+                                   L" is damaged at line 4.")) << reason;
+    EXPECT_NE(reason.find(L"user.reg.damaged-"), std::wstring::npos) << reason;
+    std::ifstream log(m_home / ExceptionLogFile::kFileName);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("is damaged at line 4"), std::string::npos) << text.str();
+
+    GetInstrumentManager()->removeMonitor(handle); // the manager's shutdown deletes the monitors left
+    ui::AfxGetMainWnd()->DestroyWindow();
+    app.ExitInstance();
+}
 
 TEST_F(CAppTest, EscapedViscoExceptionsReachTheErrorMonitorCompleted) {
     CApp app;
