@@ -7,7 +7,9 @@
 // and shows the main frame, routes Control+E, Control+Tab and Control+F4 to the frame (a click or
 // key first takes the splash screen away), runs the About dialog, hands CViscoException objects
 // that escape a message handler to the error monitor, and at exit shuts the instrument manager and
-// the ports down. GUI thread.
+// the ports down. It checks the data folder first (a message, and exit code 2, when it cannot be
+// used), reports damaged registry files (SettingsDamage), and once the frame is shown takes SIGTERM,
+// SIGHUP and the desktop's logout as the end of the session (SessionEnd). GUI thread.
 //
 // For tests of the whole program: when the environment variable ORVANTA_TEST_QUIT_ON_ACTIVATE is set
 // (to anything but empty), a running copy closes its main frame, and so ends with 0, once a second
