@@ -277,7 +277,7 @@ private:
     std::filesystem::path lockPath(const RootStore& r) const { return m_folder / (r.fileName + kLockSuffix); }
 
     Error refresh(RootStore& r);
-    // Keeps a copy of a file that did not read cleanly beside it (once for the same bytes) and
+    // Keeps a copy of a file that did not read cleanly beside it (one copy for the same bytes) and
     // reports it.
     void keepDamaged(RootStore& r, const std::string& text, std::size_t line);
     // Removes the temporary files a killed writer left, under the file's lock.
@@ -341,8 +341,11 @@ void Store::keepDamaged(RootStore& r, const std::string& text, std::size_t line)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
         if (entry.path().filename().string().starts_with(prefix) && readWholeFile(entry.path()) == text) {
+            // Kept by an earlier read (another process, an earlier start): reported again, since
+            // the settings are still incomplete.
             r.damagedUnkept = false;
-            return; // kept and reported already
+            m_found.push_back(Damage{file, entry.path(), line});
+            return;
         }
     }
     char stamp[32];

@@ -123,9 +123,9 @@ struct Damage {
 };
 using DamageHandler = std::function<void(const Damage&)>;
 
-// Receives each damaged file once, when it is first read (the registry reads both files at its first
-// use), on the thread that read it and outside the registry's lock. Damage found before a handler is
-// set is handed to it when it is set.
+// Receives each damaged file when the process reads it (both files are read at the registry's first
+// use, and again whenever another process changed them), on the thread that read it and outside the
+// registry's lock. Damage found before a handler is set is handed to it when it is set.
 ORVANTA_EXPORT void setDamageHandler(DamageHandler handler);
 
 // Drops everything cached (trees, the data folder, undelivered damage), so that the next call reads

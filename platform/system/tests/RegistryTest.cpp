@@ -339,6 +339,11 @@ TEST_F(RegistryTest, UnreadableLinesAreSkippedAndReported) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].file, machineFile());
     EXPECT_EQ(reports[0].line, 5u);
+    // The next start finds the same damage: reported again, with the same copy.
+    resetForTests();
+    EXPECT_EQ(readString(kLocalMachine, L"SOFTWARE\\Good", L"After", &text), kSuccess);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].keptAs, reports[0].keptAs);
     EXPECT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Good", L"Later", 2), kSuccess);
     EXPECT_EQ(readFile(reports[0].keptAs), damaged);
 }
