@@ -21,10 +21,10 @@ namespace {
 
 constexpr unsigned IDS_SETTINGS_DAMAGED = 373;        // file, line, the copy kept
 constexpr unsigned IDS_SETTINGS_DAMAGED_UNKEPT = 374; // file, line
-constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
+constexpr wchar_t kSettingsErrorType[] = L"Miscellaneous";
 
-std::mutex g_mutex;
-std::shared_ptr<ExceptionLogFile> g_log;
+std::mutex g_damageReportsMutex;
+std::shared_ptr<ExceptionLogFile> g_damageLog;
 bool g_monitorReady = false;
 std::vector<std::wstring> g_waiting; // texts for the monitor
 
@@ -41,7 +41,7 @@ void showOnMonitor(const std::wstring& text) {
     ExceptionInfo info;
     info.reason = text;
     info.level = 0;
-    info.instrumentType = kMiscellaneousType;
+    info.instrumentType = kSettingsErrorType;
     ArchiveException report(info);
     try {
         GetInstrumentManager()->reportError(&report);
@@ -55,8 +55,8 @@ void onDamage(const platform::registry::Damage& damage) {
     std::shared_ptr<ExceptionLogFile> log;
     bool now = false;
     {
-        std::lock_guard lock(g_mutex);
-        log = g_log;
+        std::lock_guard lock(g_damageReportsMutex);
+        log = g_damageLog;
         now = g_monitorReady;
         if (!now)
             g_waiting.push_back(text);
@@ -71,8 +71,8 @@ void onDamage(const platform::registry::Damage& damage) {
 
 void SettingsDamage::watch(std::shared_ptr<ExceptionLogFile> log) {
     {
-        std::lock_guard lock(g_mutex);
-        g_log = std::move(log);
+        std::lock_guard lock(g_damageReportsMutex);
+        g_damageLog = std::move(log);
     }
     platform::registry::setDamageHandler(onDamage);
 }
@@ -80,7 +80,7 @@ void SettingsDamage::watch(std::shared_ptr<ExceptionLogFile> log) {
 void SettingsDamage::monitorReady() {
     std::vector<std::wstring> waiting;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_damageReportsMutex);
         g_monitorReady = true;
         waiting.swap(g_waiting);
     }
@@ -90,8 +90,8 @@ void SettingsDamage::monitorReady() {
 
 void SettingsDamage::stop() {
     platform::registry::setDamageHandler({});
-    std::lock_guard lock(g_mutex);
-    g_log.reset();
+    std::lock_guard lock(g_damageReportsMutex);
+    g_damageLog.reset();
     g_monitorReady = false;
     g_waiting.clear();
 }

@@ -28,9 +28,10 @@ constexpr unsigned kMismatchString = 284;        // the confirmation differs fro
 constexpr unsigned kLevelTooHighString = 285;    // the user's level is above the operator's
 constexpr unsigned kLastManagerString = 286;     // the change would leave no manager
 
-// Entries of the privilege list, in the order they are added.
 // The level a removed user is counted with.
 constexpr int kRemovedLevel = 0;
+
+// Entries of the privilege list, in the order they are added.
 constexpr int kTechnicianEntry = 0;
 constexpr int kManagerEntry = 1;
 
