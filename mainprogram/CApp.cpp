@@ -8,6 +8,8 @@
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/ResourceHandles.h"
+#include "mainprogram/SessionEnd.h"
+#include "mainprogram/SettingsDamage.h"
 #include "mainprogram/SingleInstanceChannel.h"
 #include "platform/system/Format.h"
 #include "platform/system/Modules.h"
@@ -24,10 +26,16 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <locale>
 
 using namespace platform::ui;
@@ -40,6 +48,11 @@ constexpr UINT kTimerResolutionMs = 1;
 constexpr UINT IDS_APP_TITLE = 57344;
 // "ORVANTA cannot start: its application core could not be loaded from %s. ..."
 constexpr UINT IDS_CORE_MISSING = 360;
+
+// "ORVANTA cannot start: its data folder %s cannot be used (%s). ..."
+constexpr UINT IDS_NO_DATA_FOLDER = 369;
+// The exit code of a start that could not run the program (the data folder cannot be used).
+constexpr int kExitCannotRun = 2;
 
 constexpr unsigned kErrorMessageSize = 32;
 constexpr wchar_t kFamilyName[] = L"CViscoException";
@@ -71,10 +84,15 @@ bool CApp::InitInstance() {
     const char* quit = std::getenv("ORVANTA_TEST_QUIT_ON_ACTIVATE");
     m_quitOnActivate = quit && *quit;
 
+    std::filesystem::path dataFolder;
+    if (!reachDataFolder(dataFolder))
+        return false;
+    // Damaged settings files are reported from the start on.
+    SettingsDamage::watch(ExceptionLogFile::shared());
     try {
-        m_instanceChannel = std::make_unique<SingleInstanceChannel>(kWindowClassName, platform::paths::dataFolder());
+        m_instanceChannel = std::make_unique<SingleInstanceChannel>(kWindowClassName, dataFolder);
     } catch (const std::exception& e) {
-        qCWarning(appLog) << "no data folder:" << e.what();
+        tellStartFailure(dataFolder, e.what());
         return false;
     }
     if (m_instanceChannel->findRunning())
@@ -102,10 +120,53 @@ bool CApp::InitInstance() {
     }
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    // From here on a signal to end, or the desktop's logout, ends the session in order.
+    m_sessionEnd = std::make_unique<SessionEnd>([this] {
+        if (m_pMainWnd)
+            m_pMainWnd->SendMessage(WM_ENDSESSION, 1, 0);
+    });
     m_frameReady = true;
     if (m_activationPending)
         activateMainWindow();
     return true;
+}
+
+bool CApp::reachDataFolder(std::filesystem::path& folder) {
+    std::string problem;
+    try {
+        folder = platform::paths::dataFolder();
+        // Written to at once (registry, logs, the instance channel): a folder that only exists is
+        // not enough.
+        std::string probe = (folder / ".orvanta-write-test-XXXXXX").string();
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0)
+            throw std::filesystem::filesystem_error("cannot write in the folder", folder,
+                                                    std::error_code(errno, std::generic_category()));
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        if (folder.empty())
+            folder = e.path1();
+        problem = e.code().message();
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (folder.empty()) {
+        const char* home = std::getenv("ORVANTA_HOME");
+        folder = home && *home ? home : "~/.local/share/orvanta";
+    }
+    tellStartFailure(folder, problem);
+    return false;
+}
+
+void CApp::tellStartFailure(const std::filesystem::path& folder, const std::string& problem) {
+    qCCritical(appLog) << "the data folder cannot be used:" << QString::fromStdString(folder.string())
+                       << QString::fromStdString(problem);
+    m_startFailed = true;
+    AfxMessageBox(platform::format::formatW(std::locale(), platform::resources::loadString(nullptr, IDS_NO_DATA_FOLDER),
+                                            folder.wstring(), QString::fromLocal8Bit(problem.c_str()).toStdWString()),
+                  MB_OK | MB_ICONERROR);
 }
 
 bool CApp::reachCore() {
@@ -125,6 +186,7 @@ bool CApp::reachCore() {
 }
 
 int CApp::ExitInstance() {
+    m_sessionEnd.reset();
     if (m_coreReached)
         GetInstrumentManager()->shutdown();
     ORVANTA_CMN::GetPortManager().closeAllPorts();
@@ -132,7 +194,9 @@ int CApp::ExitInstance() {
     if (m_timerPeriodSet)
         platform::clock::endTimerPeriod(kTimerResolutionMs);
     m_timerPeriodSet = false;
-    return CWinApp::ExitInstance();
+    SettingsDamage::stop();
+    const int code = CWinApp::ExitInstance();
+    return m_startFailed ? kExitCannotRun : code;
 }
 
 bool CApp::PreTranslateMessage(MSG& msg) {

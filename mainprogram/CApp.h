@@ -7,7 +7,9 @@
 // and shows the main frame, routes Control+E, Control+Tab and Control+F4 to the frame (a click or
 // key first takes the splash screen away), runs the About dialog, hands CViscoException objects
 // that escape a message handler to the error monitor, and at exit shuts the instrument manager and
-// the ports down. GUI thread.
+// the ports down. It checks the data folder first (a message, and exit code 2, when it cannot be
+// used), reports damaged registry files (SettingsDamage), and once the frame is shown takes SIGTERM,
+// SIGHUP and the desktop's logout as the end of the session (SessionEnd). GUI thread.
 //
 // For tests of the whole program: when the environment variable ORVANTA_TEST_QUIT_ON_ACTIVATE is set
 // (to anything but empty), a running copy closes its main frame, and so ends with 0, once a second
@@ -15,8 +17,11 @@
 
 #include "platform/ui/CWinApp.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
+class SessionEnd;
 class SingleInstanceChannel;
 
 // The main frame's window class, by which a second start finds the running copy.
@@ -30,7 +35,8 @@ public:
     CApp();
     ~CApp() override;
 
-    // False ends the process (ExitInstance still runs): a copy runs already, the class cannot be
+    // False ends the process (ExitInstance still runs): the data folder cannot be used (after
+    // telling the user; the exit code is then not 0), a copy runs already, the class cannot be
     // registered, the core cannot be loaded (after telling the user) or the frame cannot be made.
     bool InitInstance() override;
     int ExitInstance() override;
@@ -45,8 +51,14 @@ private:
     void activateMainWindow();
     // Loads the core through a forwarder; tells the user and answers false when that fails.
     bool reachCore();
+    // The data folder, made when missing and written to once; tells the user where and why and
+    // answers false when it cannot be used (the program then ends with kExitCannotRun).
+    bool reachDataFolder(std::filesystem::path& folder);
+    void tellStartFailure(const std::filesystem::path& folder, const std::string& problem);
 
     std::unique_ptr<SingleInstanceChannel> m_instanceChannel;
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+    bool m_startFailed = false;
     bool m_timerPeriodSet = false;
     bool m_coreReached = false;
     bool m_activationPending = false;

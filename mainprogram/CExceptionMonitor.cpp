@@ -68,8 +68,25 @@ CExceptionMonitor::~CExceptionMonitor() {
     }
     m_handle = nullptr;
     m_buttons.clear();
-    std::lock_guard lock(m_lock);
-    m_pending.clear();
+    std::deque<std::unique_ptr<ExceptionInfo>> pending;
+    {
+        std::lock_guard lock(m_lock);
+        pending.swap(m_pending);
+    }
+    // Records that arrived while the program was ending were never shown: those meant for the
+    // Errors table are still stored.
+    for (const auto& record : pending)
+        storeIfArchived(*record);
+}
+
+void CExceptionMonitor::storeIfArchived(ExceptionInfo& record) {
+    if (!record.archived)
+        return;
+    try {
+        GetErrorArchive()->storeError(&record); // the archive keeps a copy of its own
+    } catch (const InvalidException&) {
+        // Without the core there is no database.
+    }
 }
 
 bool CExceptionMonitor::Create(ui::CMDIFrameWnd* frame) {
@@ -111,9 +128,18 @@ void CExceptionMonitor::onError(ExceptionInfo* record) {
     const platform::messages::Window bar = m_handle.load();
     if (bar && platform::messages::postMessage(bar, kRecordMessage, 0, 0))
         return;
-    // The bar is not there (yet, or any more): the record is dropped.
-    std::lock_guard lock(m_lock);
-    std::erase_if(m_pending, [posted](const auto& pending) { return pending.get() == posted; });
+    // The bar is not there (yet, or any more): the record is not shown, but still stored.
+    std::unique_ptr<ExceptionInfo> unposted;
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                        [posted](const auto& pending) { return pending.get() == posted; });
+        if (found == m_pending.end())
+            return; // taken by the bar meanwhile
+        unposted = std::move(*found);
+        m_pending.erase(found);
+    }
+    storeIfArchived(*unposted);
 }
 
 void CExceptionMonitor::receiveRecords() {
@@ -131,13 +157,7 @@ void CExceptionMonitor::receiveRecords() {
 }
 
 void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
-    if (record->archived) {
-        try {
-            GetErrorArchive()->storeError(record.get()); // the archive keeps a copy of its own
-        } catch (const InvalidException&) {
-            // Without the core there is no database; the record is still shown.
-        }
-    }
+    storeIfArchived(*record); // without the core the record is still shown
     auto found = std::find_if(m_buttons.begin(), m_buttons.end(),
                               [&](const auto& button) { return button->instrument() == record->source; });
     if (found == m_buttons.end())

@@ -73,6 +73,8 @@ protected:
 private:
     void receiveRecords();
     void receive(std::unique_ptr<ExceptionInfo> record);
+    // Hands a record marked for the Errors table to the error archive; any thread.
+    static void storeIfArchived(ExceptionInfo& record);
     void rebuildButtons();
     platform::ui::CRect errorWindowRect() const;
 

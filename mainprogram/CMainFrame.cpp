@@ -23,6 +23,8 @@
 #include "mainprogram/HelpTopic.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/RunningActions.h"
+#include "mainprogram/SettingsDamage.h"
+#include "platform/database/Schema.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CMDIChildWnd.h"
@@ -42,6 +44,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -54,7 +57,11 @@ constexpr ui::UINT kActionEndedMessage = ui::WM_APP + 0x100;
 constexpr ui::UINT IDS_NUMBERED = 193;        // "&%d %s"
 constexpr ui::UINT IDS_NUMBERED_PAIR = 194;   // "&%d %s : %s"
 constexpr ui::UINT IDS_LOW_DISK_SPACE = 265;
-constexpr ui::UINT IDS_NO_DATABASE = 266;
+constexpr ui::UINT IDS_NO_DATABASE_AT = 367;    // the path; how to make a database
+constexpr ui::UINT IDS_DATABASE_UNUSABLE = 368; // the path, the problem
+constexpr ui::UINT IDS_DATABASE_EMPTY = 370;
+constexpr ui::UINT IDS_DATABASE_UNREADABLE = 371;
+constexpr ui::UINT IDS_DATABASE_DAMAGED = 372;
 constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
 constexpr ui::UINT IDS_SERVICE_MENU = 325;
 constexpr ui::UINT IDS_ANALYSES_MENU = 326;
@@ -110,6 +117,17 @@ ui::CMenu* menuOf(ui::HMENU handle) {
     return ui::CMenu::IsMenu(handle) ? ui::CMenu::FromHandle(handle) : nullptr;
 }
 
+ui::UINT databaseProblem(platform::database::DatabaseState state) {
+    switch (state) {
+    case platform::database::DatabaseState::Empty:
+        return IDS_DATABASE_EMPTY;
+    case platform::database::DatabaseState::Damaged:
+        return IDS_DATABASE_DAMAGED;
+    default:
+        return IDS_DATABASE_UNREADABLE;
+    }
+}
+
 // A Configure or Service action of an instrument, or null at the end of its list.
 Action* createInstrumentAction(ViscometerInstrument& instrument, bool configure, int index) {
     return configure ? instrument.createConfigAction(index) : instrument.createServiceAction(index);
@@ -135,8 +153,13 @@ CMainFrame::CMainFrame() {
         return 0;
     });
     onMessage(ui::WM_ENDSESSION, [this](ui::WPARAM ending, ui::LPARAM) -> ui::LRESULT {
-        if (ending)
+        if (ending && !m_sessionEnding) {
             abortTraysAtEndOfSession();
+            // The program ends with the session: closing aborts the running actions and waits for
+            // them; no window may keep it open.
+            m_sessionEnding = true;
+            PostMessage(ui::WM_CLOSE);
+        }
         return 0;
     });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
@@ -246,12 +269,24 @@ int CMainFrame::OnCreate() {
 }
 
 void CMainFrame::deferredStart() {
+    // Damaged settings files found so far go to the error monitor, which exists from here on.
+    SettingsDamage::monitorReady();
     ArchiveManager* archives = GetArchiveManager();
-    if (!archives->databaseExists()) {
+    const std::wstring file = archives->getArchiveDirectory() + L"samples.mdb";
+    const auto state = archives->databaseExists()
+                           ? platform::database::checkDatabase(std::filesystem::path(file))
+                           : platform::database::DatabaseState::Missing;
+    if (state != platform::database::DatabaseState::Sound) {
+        // Where, what, and how to go on; until the database manager exists, orvanta-init makes a
+        // database.
         std::wstring text;
         {
             ProgramResources resources;
-            text = load(IDS_NO_DATABASE);
+            if (state == platform::database::DatabaseState::Missing)
+                text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file);
+            else
+                text = platform::format::formatW(std::locale(), load(IDS_DATABASE_UNUSABLE), file,
+                                                 load(databaseProblem(state)));
         }
         ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
         return; // only the static menus: the user can still close the program
@@ -698,7 +733,7 @@ void CMainFrame::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
 void CMainFrame::OnClose() {
     if (m_closePending)
         return; // already waiting for the actions
-    for (ui::CMDIChildWnd* child : MDIGetChildren()) {
+    for (ui::CMDIChildWnd* child : m_sessionEnding ? std::vector<ui::CMDIChildWnd*>() : MDIGetChildren()) {
         // An earlier child's answer may have closed this one.
         const auto live = MDIGetChildren();
         if (std::find(live.begin(), live.end(), child) == live.end())

@@ -7,7 +7,9 @@
 // the deferred start of the whole system (message 5632), the static commands of the menu bar, and
 // shows the logged-in user in its title. Configure and Service commands run their action on an
 // action thread each; closing first asks every MDI child, then tells the running actions to abort
-// and waits for them with the message loop running, and only then goes.
+// and waits for them with the message loop running, and only then goes. The end of the session
+// (WM_ENDSESSION with TRUE: a signal or the desktop's logout, see SessionEnd) aborts every tray that
+// can be aborted and closes the same way, without asking the children.
 //
 // The frame deletes itself when its window is gone, and its end ends the program. GUI thread.
 
@@ -148,4 +150,5 @@ private:
     std::map<platform::ui::UINT, unsigned> m_instrumentCommands;
     std::map<platform::ui::UINT, int> m_analysisCommands;
     bool m_closePending = false;
+    bool m_sessionEnding = false; // the session ends: closing asks no MDI child
 };

@@ -8,7 +8,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,11 +58,16 @@ void ExceptionLogFile::logText(std::string_view text) {
 void ExceptionLogFile::append(const std::string& line) {
     std::lock_guard lock(m_mutex);
     try {
-        // Opened for each line, so that what was written is on disk even if the program dies.
-        std::ofstream file(path(), std::ios::app | std::ios::binary);
-        file << line << '\n';
-        if (file)
-            return;
+        // Opened for each line, so that what was written is on disk even if the program dies. Only
+        // the data folder's owner reads it: the texts may name users, samples and settings.
+        const std::string text = line + '\n';
+        const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            ::close(fd);
+            if (written)
+                return;
+        }
     } catch (const std::exception&) {
         // No data folder: the developer log below is all that is left.
     }

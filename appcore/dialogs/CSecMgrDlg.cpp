@@ -12,6 +12,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/MessageBox.h"
 
+#include <limits>
 #include <locale>
 #include <vector>
 
@@ -25,6 +26,10 @@ constexpr unsigned kManagerString = 282;
 constexpr unsigned kConfirmRemoveString = 283;   // "Are you sure you wish to remove %s?"
 constexpr unsigned kMismatchString = 284;        // the confirmation differs from the password
 constexpr unsigned kLevelTooHighString = 285;    // the user's level is above the operator's
+constexpr unsigned kLastManagerString = 286;     // the change would leave no manager
+
+// The level a removed user is counted with.
+constexpr int kRemovedLevel = 0;
 
 // Entries of the privilege list, in the order they are added.
 constexpr int kTechnicianEntry = 0;
@@ -226,6 +231,22 @@ bool CSecMgrDlg::mayChange(const CUserDatabase::User& existing) {
     return false;
 }
 
+bool CSecMgrDlg::keepsAManager(const CUserDatabase::User& existing, int newLevel) {
+    const int manager = CSecurityManager::kManagerLevel;
+    if (existing.name.empty() || existing.level < manager || newLevel >= manager)
+        return true;
+    // Users of the manager's level or above: all users less those below it.
+    std::vector<std::wstring> all;
+    std::vector<std::wstring> below;
+    m_manager.users().ListUsersBelow(all, std::numeric_limits<int>::max());
+    m_manager.users().ListUsersBelow(below, manager);
+    if (all.size() - below.size() > 1)
+        return true;
+    ui::MessageBeep(ui::MB_OK);
+    ui::AfxMessageBox(APPCORE::LoadCoreString(kLastManagerString), ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
 void CSecMgrDlg::onAddOrUpdate() {
     const std::wstring name = APPCORE::trimmed(m_userName.GetWindowText());
     const std::wstring password = APPCORE::trimmed(GetDlgItemText(kPasswordId));
@@ -242,7 +263,7 @@ void CSecMgrDlg::onAddOrUpdate() {
     CUserDatabase::User existing;
     existing.name = name;
     m_manager.users().FindUser(existing);
-    if (!mayChange(existing))
+    if (!mayChange(existing) || !keepsAManager(existing, level))
         return;
     // Empty fields on an existing user change only the level: its stored password is never shown.
     const bool keepPassword = !existing.name.empty() && password.empty();
@@ -260,7 +281,7 @@ void CSecMgrDlg::onRemove() {
     CUserDatabase::User existing;
     existing.name = name;
     m_manager.users().FindUser(existing);
-    if (!mayChange(existing))
+    if (!mayChange(existing) || !keepsAManager(existing, kRemovedLevel))
         return;
     const std::wstring question =
         platform::format::formatW(std::locale(), APPCORE::LoadCoreString(kConfirmRemoveString), name);

@@ -53,6 +53,9 @@ private:
     void onRemove();
     // False, after telling the user, when the operator may not change the user of that name.
     bool mayChange(const CUserDatabase::User& existing);
+    // False, after telling the operator, when giving the existing user newLevel would leave no user
+    // of the manager's level or above: nobody could then change the user list.
+    bool keepsAManager(const CUserDatabase::User& existing, int newLevel);
 
     // Empties the password fields after a mismatch and says so.
     void refuseMismatch(int passwordId, int confirmId);

@@ -41,6 +41,8 @@ constexpr int kPasswordConfirm = 1016;
 constexpr wchar_t kServiceName[] = L"Service";
 constexpr wchar_t kMismatchText[] = L"The text you entered to confirm your new password does not match your new password. "
                                     L"Please enter and confirm your new password.";
+constexpr wchar_t kLastManagerText[] =
+    L"At least one user must keep the Manager privilege level: otherwise nobody could change the user list.";
 constexpr wchar_t kLevelRefusedText[] = L"You cannot change or remove a user whose privilege level is above your own.";
 
 struct Row {
@@ -374,6 +376,22 @@ TEST_F(CSecurityManagerTest, OperatorChangesOnlyUsersNotAboveTheirLevel) {
     EXPECT_EQ(rows(L"mary").front().password, L"m");
     EXPECT_EQ(rows(L"mary").front().level, 10); // a manager can give only the technician level
     EXPECT_TRUE(rows(L"ghost").empty());
+}
+
+TEST_F(CSecurityManagerTest, TheLastManagerIsNeitherDemotedNorRemoved) {
+    addUser(L"alice", L"a", 50);
+    addUser(L"tom", L"t", 10);
+    ASSERT_TRUE(logIn(L"alice", L"a"));
+    const std::vector<std::wstring> messages = editUsers([&](ui::CWnd& dialog) {
+        // A manager can give only the technician level: that would lock everybody out.
+        typeName(dialog, L"alice");
+        dialog.PressButton(kAddOrUpdate);
+        typeName(dialog, L"alice");
+        dialog.PressButton(kRemoveUser);
+    });
+    EXPECT_EQ(messages, (std::vector<std::wstring>{kLastManagerText, kLastManagerText}));
+    ASSERT_EQ(rows(L"alice").size(), 1u);
+    EXPECT_EQ(rows(L"alice").front().level, 50);
 }
 
 TEST_F(CSecurityManagerTest, UpdatingWithEmptyPasswordFieldsKeepsThePassword) {

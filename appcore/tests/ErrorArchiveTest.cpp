@@ -90,8 +90,9 @@ protected:
 };
 
 TEST_F(ErrorArchiveTest, QueuedErrorsAreWrittenInOrderBeforeTheProgramEnds) {
-    // The child stores the records and returns from main at once: whatever is still queued then
-    // must be written while the database thread stops.
+    // The child stores the records before its database thread runs, so no request reaches the
+    // thread for them; it then starts the thread and returns from main at once: the records are
+    // still queued when the thread stops, and must be written then.
     constexpr int kCount = 300;
     ChildProcess child({"store-errors", std::to_string(kCount)});
     ASSERT_EQ(child.wait(), 0);
@@ -211,17 +212,18 @@ private:
 ReportWriter* g_reportWriter = nullptr;
 
 int childMain(int argc, char** argv) {
-    TestHome::instance();
     const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "store-errors" && argc > 3) {
         const int count = std::atoi(argv[3]);
         for (int i = 0; i < count; ++i) {
             ExceptionInfo info = numberedError(i);
-            if (GetErrorArchive()->storeError(&info) == 0)
-                return 2;
+            if (GetErrorArchive()->storeError(&info) != 0)
+                return 2; // the thread must not run yet
         }
-        return 0; // leaving main stops the database thread
+        TestHome::instance(); // starts the database thread
+        return 0;             // leaving main stops it
     }
+    TestHome::instance();
     if (mode == "upgrade-errors" && argc > 3) {
         g_reportWriter = new ReportWriter(std::atoi(argv[3]));
         return GetErrorArchive()->upgradeErrorTable() != 0 ? 0 : 2;

@@ -1,5 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
+#include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
@@ -12,6 +13,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <system_error>
 
 namespace reg = platform::registry;
@@ -53,6 +55,16 @@ void writeStringIfMissing(std::wstring_view name, const std::wstring& value) {
                                        " (error " + std::to_string(error) + ")");
 }
 
+void writeDwordIfMissing(std::wstring_view key, std::wstring_view name, std::uint32_t value) {
+    std::uint32_t existing = 0;
+    if (reg::readDword(reg::kLocalMachine, key, name, &existing) == reg::kSuccess)
+        return;
+    const reg::Error error = reg::writeDword(reg::kLocalMachine, key, name, value);
+    if (error != reg::kSuccess)
+        throw DataFolderSetup::Failure("cannot write the registry value " + narrow(std::wstring(name)) +
+                                       " (error " + std::to_string(error) + ")");
+}
+
 } // namespace
 
 std::wstring DataFolderSetup::databaseDirectory() {
@@ -83,6 +95,21 @@ void DataFolderSetup::prepareRegistry() {
     createKey(kAnalysisPackagesKey);
     writeStringIfMissing(kVersionValue, platform::clock::buildVersion());
     writeStringIfMissing(kDirectoryValue, databaseDirectory());
+    createKey(kMakerKey);
+    writeDwordIfMissing(kMakerKey, kUseDatabaseValue, 1);
+    writeDwordIfMissing(kProductKey, kInterimDatabaseValue, 1);
+}
+
+void DataFolderSetup::setServiceCredential(const std::wstring& password) {
+    const std::wstring secret = trimmed(password);
+    if (secret.empty())
+        throw Failure("the service password must not be empty");
+    createKey(CSecurityManager::kServiceCredentialKey);
+    const reg::Error error = reg::writeString(reg::kLocalMachine, CSecurityManager::kServiceCredentialKey,
+                                              CSecurityManager::kServiceCredentialValue,
+                                              APPCORE::PasswordHash::hash(secret));
+    if (error != reg::kSuccess)
+        throw Failure("cannot write the service credential (error " + std::to_string(error) + ")");
 }
 
 void DataFolderSetup::createDatabase(const std::wstring& userName, const std::wstring& password) {

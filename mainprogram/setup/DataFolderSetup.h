@@ -2,9 +2,11 @@
 
 // Prepares the data folder ($ORVANTA_HOME) for a first start of the program: the registry's product
 // key with its version, the database directory and the empty lists of instrument modules and
-// analysis packages; the database samples.mdb from the schema, with a first user of the manager's
-// level, whose password is kept only as its hash; the service folder. What exists already is left
-// as it is: an existing database is never touched.
+// analysis packages, and the two switches that make the instrument modules keep their results in
+// samples.mdb; the database samples.mdb from the schema, with a first user of the manager's level,
+// whose password is kept only as its hash; the service folder. What exists already is left as it
+// is: an existing database is never touched. The service account's password is set apart
+// (setServiceCredential), also as a hash only.
 
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +18,11 @@ public:
     static constexpr wchar_t kProductKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
     static constexpr wchar_t kDirectoryValue[] = L"Archive Directory";
     static constexpr wchar_t kDatabaseFileName[] = L"samples.mdb";
+    // Archives are on: "UseDatabase" (DWORD) under the maker's key, "Interim_DB" (DWORD) under the
+    // product key, both 1, so that the kinematic archives store through the core into samples.mdb.
+    static constexpr wchar_t kMakerKey[] = L"SOFTWARE\\HalvexInstrument";
+    static constexpr wchar_t kUseDatabaseValue[] = L"UseDatabase";
+    static constexpr wchar_t kInterimDatabaseValue[] = L"Interim_DB";
 
     // Thrown for what the set-up cannot do: the message says what.
     class Failure : public std::runtime_error {
@@ -34,4 +41,7 @@ public:
     // Creates the database with its first user (name and password trimmed and not empty) and the
     // service folder. Throws Failure, also when the database exists already.
     static void createDatabase(const std::wstring& userName, const std::wstring& password);
+    // Stores the hash of the service account's password (trimmed, not empty) as the machine value
+    // "Service Credential", replacing an earlier one. Throws Failure.
+    static void setServiceCredential(const std::wstring& password);
 };

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +55,25 @@ TEST_F(CAppTest, WithoutTheCoreTheStartEndsWithAMessage) {
     EXPECT_EQ(app.ExitInstance(), 0);
     // Unregistered: the next start finds no running copy.
     EXPECT_FALSE(fs::exists(m_home / "ZivorAruva.socket"));
+}
+
+TEST_F(CAppTest, ADataFolderThatCannotBeMadeEndsTheStartWithAMessageAndAFailure) {
+    // A file where a folder of the path should be.
+    const fs::path file = m_home / "file";
+    std::ofstream(file) << "x";
+    const fs::path home = file / "home";
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    platform::registry::resetForTests();
+
+    CApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+    platform::registry::resetForTests();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"ORVANTA cannot start: its data folder ")) << m_boxes[0].text;
+    EXPECT_NE(m_boxes[0].text.find(file.wstring()), std::wstring::npos) << m_boxes[0].text;
+    EXPECT_EQ(ui::AfxGetMainWnd(), nullptr);
+    EXPECT_NE(app.ExitInstance(), 0);
 }
 
 TEST_F(CAppTest, ASecondStartRestoresTheMinimisedFrameAndTheFirstRunsOn) {
@@ -104,6 +127,48 @@ public:
 
     std::vector<ExceptionInfo> m_records;
 };
+
+TEST_F(CAppTest, ADamagedSettingsFileIsLoggedAndShownOnTheErrorMonitor) {
+    const fs::path database = m_home / "database";
+    fs::create_directories(database);
+    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
+                                    L"Archive Directory", database.wstring() + L"/");
+    platform::database::createDatabase(database / "samples.mdb");
+    // Cut in the middle of its fourth line, as a crash leaves a file written in place.
+    std::ofstream(m_home / "registry" / "user.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n\"Cut\"=\"ha";
+    platform::registry::resetForTests();
+    RecordingMonitor monitor;
+    const int handle = GetInstrumentManager()->addMonitor(&monitor);
+
+    CApp app;
+    ASSERT_TRUE(app.InitInstance());
+    // Shown once the frame's start has run.
+    auto damageReports = [&] {
+        std::vector<std::wstring> found;
+        for (const ExceptionInfo& record : monitor.m_records) {
+            if (record.reason.starts_with(L"The settings file "))
+                found.push_back(record.reason);
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (damageReports().empty() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(damageReports().size(), 1u);
+    const std::wstring reason = damageReports()[0];
+    EXPECT_TRUE(reason.starts_with(L"The settings file " + (m_home / "registry" / "user.reg").wstring() +
+                                   L" is damaged at line 4.")) << reason;
+    EXPECT_NE(reason.find(L"user.reg.damaged-"), std::wstring::npos) << reason;
+    std::ifstream log(m_home / ExceptionLogFile::kFileName);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("is damaged at line 4"), std::string::npos) << text.str();
+
+    GetInstrumentManager()->removeMonitor(handle); // the manager's shutdown deletes the monitors left
+    ui::AfxGetMainWnd()->DestroyWindow();
+    app.ExitInstance();
+}
 
 TEST_F(CAppTest, EscapedViscoExceptionsReachTheErrorMonitorCompleted) {
     CApp app;

@@ -100,6 +100,18 @@ TEST_F(ExceptionMonitorTest, AnErrorFromAWorkerThreadReachesItsButtonAndIsStored
     EXPECT_EQ(monitor.button(3)->view(), nullptr);
 }
 
+TEST_F(ExceptionMonitorTest, RecordsArrivingAsTheFrameEndsAreStillStored) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    // Reported, and still waiting in the bar's queue when the frame goes.
+    ExceptionInfo info;
+    info.archived = true;
+    info.reason = L"Queued at the end";
+    reportFromWorker(info);
+    destroyFrame();
+    EXPECT_TRUE(waitForStoredError(L"Queued at the end"));
+}
+
 TEST_F(ExceptionMonitorTest, WithoutInstrumentsAReportOfNoInstrumentStillHasItsGeneralButton) {
     setInstruments(0, 0, 0);
     CMainFrame* frame = makeFrame();

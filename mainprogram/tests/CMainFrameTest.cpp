@@ -176,11 +176,14 @@ public:
     StubbornChild() {
         onMessage(CMainFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
             ++m_asked;
+            if (m_askedOutside)
+                ++*m_askedOutside;
             return m_refuse ? 1 : 0;
         });
     }
     bool m_refuse = true;
     int m_asked = 0;
+    int* m_askedOutside = nullptr; // a count that outlives the window
 };
 
 TEST_F(MainFrameTest, AChildThatMustStayOpenKeepsTheFrameAndItsActions) {
@@ -288,7 +291,9 @@ TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
     m_app.m_pMainWnd = frame;
     ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
     ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_TRUE(m_boxes[0].text.starts_with(L"Unable to find database file.")) << m_boxes[0].text;
+    // Where it was looked for, and how to make one.
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"No database was found at " + databaseFile().wstring() + L".")) << m_boxes[0].text;
+    EXPECT_NE(m_boxes[0].text.find(L"orvanta-init"), std::wstring::npos);
     EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_FALSE(frame->instrumentCommandCode(4000));
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr);
@@ -297,12 +302,47 @@ TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
     EXPECT_TRUE(frame->instrumentCommandCode(4000));
 }
 
+TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const wchar_t* problem;
+    } cases[] = {
+        {"empty", "", L"the file is empty"},
+        {"not a database", std::string(8192, 'x'), L"it cannot be opened or is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        std::filesystem::remove(databaseFile());
+        std::ofstream(databaseFile(), std::ios::binary) << c.bytes;
+        auto* frame = new CMainFrame;
+        m_app.m_pMainWnd = frame;
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+        EXPECT_EQ(m_boxes[0].text, L"The database " + databaseFile().wstring() + L" cannot be used: " + c.problem +
+                                       L". Restore it from a backup, or move it aside and create a new one with "
+                                       L"the command orvanta-init.");
+        EXPECT_FALSE(frame->instrumentCommandCode(4000)) << "the start went on";
+        EXPECT_EQ(std::filesystem::file_size(databaseFile()), c.bytes.size()) << "the file was changed";
+        destroyFrame();
+    }
+}
+
 TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);
     // Group trays 0-1 belong to the first instrument, 2-3 to the second: group tray 3 is its tray 1.
     instrument(0, 1).m_abortableTray = 1;
     instrument(1, 0).m_abortableTray = 0;
+    // A running action, and a window that would keep a plain close from happening.
+    auto* child = new StubbornChild;
+    int asked = 0;
+    child->m_askedOutside = &asked;
+    ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
+    m_script.finishAtOnce = false;
+    frame->SendMessage(ui::WM_COMMAND, 4200);
+    ASSERT_TRUE(m_log.waitFor(L"begin Check 0.0.0"));
 
     frame->SendMessage(ui::WM_ENDSESSION, 0);
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 0);
@@ -311,6 +351,11 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 1);
     EXPECT_EQ(m_log.count(L"abort tray 1.0.0"), 1);
     EXPECT_EQ(m_log.count(L"abort tray 0.0.1"), 0);
+
+    // The program ends with the session, whatever its windows would say to a plain close.
+    EXPECT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";
+    EXPECT_EQ(m_log.count(L"abort Check 0.0.0"), 1);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(MainFrameTest, TheServiceFolderIsOnlyEverOpenedAsAFolder) {

@@ -1,5 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
+#include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Statement.h"
@@ -10,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
@@ -77,6 +80,47 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     // Only the hash is kept.
     EXPECT_EQ(all[0].password.find(L"Viscous"), std::wstring::npos);
     EXPECT_TRUE(APPCORE::PasswordHash::verify(all[0].password, L"Viscous-1"));
+
+    // Results go to samples.mdb: archives on, through the core's working store.
+    const struct {
+        const wchar_t* key;
+        const wchar_t* name;
+    } switches[] = {{DataFolderSetup::kMakerKey, DataFolderSetup::kUseDatabaseValue},
+                    {DataFolderSetup::kProductKey, DataFolderSetup::kInterimDatabaseValue}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(std::string(s.name, s.name + std::wcslen(s.name)));
+        std::uint32_t value = 0;
+        EXPECT_EQ(reg::readDword(reg::kLocalMachine, s.key, s.name, &value), reg::kSuccess);
+        EXPECT_EQ(value, 1u);
+    }
+
+    // Password hashes and results are the owner's alone.
+    using std::filesystem::perms;
+    const struct {
+        std::filesystem::path path;
+        perms expected;
+    } modes[] = {{m_home, perms::owner_all},
+                 {DataFolderSetup::databaseFile(), perms::owner_read | perms::owner_write},
+                 {m_home / "registry" / "machine.reg", perms::owner_read | perms::owner_write}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.path.string());
+        EXPECT_EQ(std::filesystem::status(m.path).permissions(), m.expected);
+    }
+}
+
+TEST_F(DataFolderSetupTest, TheServicePasswordIsStoredAsItsHashOnly) {
+    DataFolderSetup::prepareRegistry();
+    EXPECT_THROW(DataFolderSetup::setServiceCredential(L"  "), DataFolderSetup::Failure);
+    for (const wchar_t* password : {L"Service-1", L"Service-2"}) {
+        SCOPED_TRACE(std::wstring(password).size());
+        DataFolderSetup::setServiceCredential(password);
+        std::wstring stored;
+        ASSERT_EQ(reg::readString(reg::kLocalMachine, CSecurityManager::kServiceCredentialKey,
+                                  CSecurityManager::kServiceCredentialValue, &stored),
+                  reg::kSuccess);
+        EXPECT_EQ(stored.find(L"Service"), std::wstring::npos);
+        EXPECT_TRUE(APPCORE::PasswordHash::verify(stored, password));
+    }
 }
 
 TEST_F(DataFolderSetupTest, AnExistingDatabaseIsNeverTouched) {

@@ -60,6 +60,9 @@ TEST(ExceptionLogFileTest, EachLoggedExceptionIsAppendedWithItsTime) {
         }
     }
     EXPECT_EQ(withUserMessage, 2);
+    // Only the data folder's owner reads it.
+    EXPECT_EQ(std::filesystem::status(ExceptionLogFile::path()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(home);
 }
 

@@ -2,126 +2,18 @@
 // forward and end with 0. The first copy runs with ORVANTA_TEST_QUIT_ON_ACTIVATE, so that being
 // brought forward also ends it with 0.
 
-#include "platform/system/Modules.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace programrun;
 
 namespace {
-
-// Generous: a start under the sanitizers on a loaded machine is slow. Only a failure waits this long.
-constexpr std::chrono::milliseconds kDeadline = 120s;
-
-fs::path outputFolder() {
-    const char* dir = std::getenv("ORVANTA_TEST_BINARY_DIR");
-    return dir && *dir ? fs::path(dir) : platform::modules::programFolder().parent_path() / "bin";
-}
-
-// One start of the program, killed by its pid should the test end before it.
-class ProgramRun {
-public:
-    ProgramRun(const fs::path& program, const std::vector<std::string>& settings) {
-        std::vector<std::string> environment = settings;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('='));
-            bool overridden = false;
-            for (const std::string& setting : settings)
-                overridden = overridden || setting.starts_with(name + "=");
-            if (!overridden)
-                environment.push_back(text);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        m_error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data());
-        if (m_error == 0)
-            m_pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    ~ProgramRun() {
-        if (m_error == 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_pidfd >= 0)
-            ::close(m_pidfd);
-    }
-
-    bool started() const { return m_error == 0 && m_pidfd >= 0; }
-    int pidfd() const { return m_pidfd; }
-
-    // The exit code once the program has ended within the time-out; -1 when a signal ended it.
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        if (m_status)
-            return code();
-        pollfd ended{m_pidfd, POLLIN, 0};
-        if (::poll(&ended, 1, int(timeout.count())) != 1)
-            return std::nullopt;
-        int status = 0;
-        if (::waitpid(m_pid, &status, 0) != m_pid)
-            return std::nullopt;
-        m_status = status;
-        return code();
-    }
-
-private:
-    int code() const { return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : -1; }
-
-    pid_t m_pid = 0;
-    int m_error = -1;
-    int m_pidfd = -1;
-    std::optional<int> m_status;
-};
-
-// Waits until a file named name appears in folder, or the first run ends, or the deadline passes.
-bool waitForFile(const fs::path& folder, const std::string& name, ProgramRun& run) {
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
-        return false;
-    bool found = fs::exists(folder / name);
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!found) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd events[] = {{watch, POLLIN, 0}, {run.pidfd(), POLLIN, 0}};
-        if (left.count() <= 0 || ::poll(events, 2, int(left.count())) <= 0 || events[1].revents)
-            break;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t size = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < size;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            found = found || (event->len && name == event->name);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    ::close(watch);
-    return found;
-}
 
 TEST(SecondInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero) {
     std::string pattern = (fs::temp_directory_path() / "orvanta-second-XXXXXX").string();
@@ -129,7 +21,7 @@ TEST(SecondInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero) {
     const fs::path home = pattern;
     const fs::path program = outputFolder() / "orvanta";
     const std::vector<std::string> settings = {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(),
-                                               "ORVANTA_MODULE_DIR=", "ORVANTA_TEST_QUIT_ON_ACTIVATE=1"};
+                                               "ORVANTA_TEST_QUIT_ON_ACTIVATE=1"};
     {
         ProgramRun first(program, settings);
         ASSERT_TRUE(first.started()) << program;

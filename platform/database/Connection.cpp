@@ -13,6 +13,13 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
     if (!file.is_absolute())
         throw DatabaseError(SQLITE_CANTOPEN, "database path is not absolute: \"" + file.string() + "\"");
 
+    // SQLite takes a file of no bytes for an empty database and writes one into it: a truncated
+    // samples.mdb would silently become an empty database.
+    std::error_code sizeError;
+    if (mode == OpenMode::ReadWrite && std::filesystem::is_regular_file(file, sizeError) &&
+        std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
+        throw DatabaseError(SQLITE_NOTADB, "the file is empty, not a database: \"" + file.string() + "\"");
+
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::ReadWriteCreate)
         flags |= SQLITE_OPEN_CREATE;

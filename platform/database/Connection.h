@@ -18,8 +18,8 @@ namespace platform::database {
 class ORVANTA_EXPORT Connection {
 public:
     enum class OpenMode {
-        ReadWrite,       // the file must exist
-        ReadWriteCreate, // an empty database is created when the file is missing
+        ReadWrite,       // the file must exist and hold a database: a file of no bytes is refused
+        ReadWriteCreate, // an empty database is made when the file is missing or has no bytes
     };
 
     static constexpr int kBusyTimeoutMs = 5000;

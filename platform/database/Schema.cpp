@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -37,8 +38,9 @@ void createDatabase(const std::filesystem::path& file) {
     if (!file.is_absolute())
         throw DatabaseError(SQLITE_CANTOPEN, "database path is not absolute: \"" + file.string() + "\"");
     // Claim the name exclusively first: an empty file is an empty database, and a file that exists
-    // already, or appears meanwhile, is refused rather than written into.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // already, or appears meanwhile, is refused rather than written into. Only its owner may read it
+    // (password hashes, results); SQLite gives its journal files the same mode.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int cause = errno;
         throw DatabaseError(SQLITE_CANTOPEN, "cannot create \"" + file.string() +
@@ -47,7 +49,7 @@ void createDatabase(const std::filesystem::path& file) {
     ::close(fd);
 
     try {
-        Connection connection(file);
+        Connection connection(file, Connection::OpenMode::ReadWriteCreate);
         applySchema(connection, schemaSql());
     } catch (...) {
         // Leave no half-made database behind; the file is the one created above.
@@ -57,6 +59,41 @@ void createDatabase(const std::filesystem::path& file) {
         std::filesystem::remove(file, ignored);
         throw;
     }
+}
+
+DatabaseState checkDatabase(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::is_regular_file(status))
+        return std::filesystem::exists(status) && !std::filesystem::is_directory(status) ? DatabaseState::Unreadable
+                                                                                       : DatabaseState::Missing;
+    if (std::filesystem::file_size(file, error) == 0 && !error)
+        return DatabaseState::Empty;
+    if (!file.is_absolute())
+        return DatabaseState::Unreadable;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto closer = [](sqlite3* handle) { sqlite3_close_v2(handle); };
+    const std::unique_ptr<sqlite3, decltype(closer)> owner(db, closer);
+    if (rc != SQLITE_OK)
+        return DatabaseState::Unreadable;
+    sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        return DatabaseState::Unreadable; // "file is not a database" shows here
+    DatabaseState state = DatabaseState::Damaged;
+    // One row "ok" when sound; otherwise one row per fault found.
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        if (text && std::string_view(reinterpret_cast<const char*>(text)) == "ok" &&
+            sqlite3_step(statement) == SQLITE_DONE)
+            state = DatabaseState::Sound;
+    } else if (step != SQLITE_CORRUPT && step != SQLITE_DONE) {
+        state = DatabaseState::Unreadable;
+    }
+    sqlite3_finalize(statement);
+    return state;
 }
 
 } // namespace platform::database

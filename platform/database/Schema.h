@@ -21,4 +21,14 @@ ORVANTA_EXPORT void applySchemaFile(Connection& connection, const std::filesyste
 // file exists already, so an existing database is never touched. Throws DatabaseError.
 ORVANTA_EXPORT void createDatabase(const std::filesystem::path& file);
 
+// What a look at a database file before use finds. Nothing is written to the file.
+enum class DatabaseState {
+    Sound,      // opens, and its integrity check (quick_check) passes
+    Missing,    // no file there (or a folder)
+    Empty,      // a file of no bytes: not a database, and never made into an empty one
+    Unreadable, // cannot be opened or is not a database
+    Damaged,    // the integrity check finds faults
+};
+ORVANTA_EXPORT DatabaseState checkDatabase(const std::filesystem::path& file);
+
 } // namespace platform::database

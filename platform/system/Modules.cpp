@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <mutex>
 
 namespace platform::modules {
@@ -117,8 +116,6 @@ std::filesystem::path moduleFolder() {
         if (!g_folder.empty())
             return g_folder;
     }
-    if (const char* env = std::getenv("ORVANTA_MODULE_DIR"); env && *env)
-        return env;
     return programFolder();
 }
 

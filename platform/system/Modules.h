@@ -29,8 +29,8 @@ ORVANTA_EXPORT std::string fileName(std::string_view name);
 
 // The folder of the running program.
 ORVANTA_EXPORT std::filesystem::path programFolder();
-// Where modules are loaded from: the folder set by setModuleFolder, else $ORVANTA_MODULE_DIR, else
-// the program's folder.
+// Where modules are loaded from: the program's folder. Nothing in the environment changes it, so no
+// one can make the shipped program run code from another folder; only a test calls setModuleFolder.
 ORVANTA_EXPORT std::filesystem::path moduleFolder();
 ORVANTA_EXPORT void setModuleFolder(const std::filesystem::path& folder); // empty restores the default
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
@@ -32,8 +33,17 @@ std::filesystem::path homeFolder() {
     return entry.pw_dir;
 }
 
+// Parents are made as usual; the folder itself only for its owner, since it holds password hashes,
+// results and logs.
 std::filesystem::path createdFolder(std::filesystem::path folder) {
-    std::filesystem::create_directories(folder);
+    if (std::filesystem::is_directory(folder))
+        return folder;
+    if (folder.has_parent_path())
+        std::filesystem::create_directories(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        fail("cannot create the folder", folder, errno);
+    if (!std::filesystem::is_directory(folder))
+        fail("not a folder", folder, ENOTDIR);
     return folder;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/system/SerialDevices.h"
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -169,14 +171,71 @@ struct RootStore {
     bool loaded = false;
     FileStamp stamp;
     std::uint64_t generation = 0;
+    // The file as last read did not read cleanly and no copy of it could be kept: it is not written.
+    bool damagedUnkept = false;
 };
+
+// The damage handler and the reports that arrived before it; apart from the store's lock, since
+// the handler runs after that lock is released and may use the registry itself.
+std::mutex g_damageMutex;
+DamageHandler g_damageHandler;
+std::vector<Damage> g_undelivered;
+
+void deliverDamage(std::vector<Damage> found) {
+    DamageHandler handler;
+    {
+        std::lock_guard lock(g_damageMutex);
+        if (!g_damageHandler) {
+            g_undelivered.insert(g_undelivered.end(), found.begin(), found.end());
+            return;
+        }
+        handler = g_damageHandler;
+    }
+    for (const Damage& damage : found)
+        handler(damage);
+}
+
+constexpr std::string_view kDamagedInfix = ".damaged-";
+// Temporary files of writeFile: "<file>." and six characters of mkostemp.
+constexpr std::size_t kTempSuffixLength = 6;
+
+bool isTempFileOf(const std::string& name, const std::string& fileName) {
+    if (name.size() != fileName.size() + 1 + kTempSuffixLength || !name.starts_with(fileName + '.'))
+        return false;
+    return std::all_of(name.end() - kTempSuffixLength, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() < 0 ? std::nullopt : readAll(fd.get());
+}
 
 // The process-wide registry state; every member is guarded by m_mutex.
 class Store {
+    // The store's lock; damage found meanwhile is reported once it is released.
+    class Locked {
+    public:
+        explicit Locked(Store& store) : m_store(store), m_lock(store.m_mutex) {}
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+        ~Locked() {
+            std::vector<Damage> found;
+            found.swap(m_store.m_found);
+            m_lock.unlock();
+            if (!found.empty())
+                deliverDamage(std::move(found));
+        }
+
+    private:
+        Store& m_store;
+        std::unique_lock<std::mutex> m_lock;
+    };
+
 public:
     // Runs reader(node) on the handle's key, with its root brought up to date.
     template <class F> Error read(Key key, std::uint32_t access, F&& reader) {
-        std::lock_guard lock(m_mutex);
+        Locked lock(*this);
         ensureInitialised();
         if (Error e = checkHandle(key, access))
             return e;
@@ -189,7 +248,7 @@ public:
 
     // Runs changer(node, changed) on the handle's key and writes the root when it reports a change.
     template <class F> Error change(Key key, std::uint32_t access, F&& changer) {
-        std::lock_guard lock(m_mutex);
+        Locked lock(*this);
         ensureInitialised();
         if (Error e = checkHandle(key, access))
             return e;
@@ -218,6 +277,11 @@ private:
     std::filesystem::path lockPath(const RootStore& r) const { return m_folder / (r.fileName + kLockSuffix); }
 
     Error refresh(RootStore& r);
+    // Keeps a copy of a file that did not read cleanly beside it (one copy for the same bytes) and
+    // reports it.
+    void keepDamaged(RootStore& r, const std::string& text, std::size_t line);
+    // Removes the temporary files a killed writer left, under the file's lock.
+    void removeStaleTempFiles(const RootStore& r);
     void replaceTree(RootStore& r, RegistryNode tree);
     template <class F> Error modify(RootId id, bool isVolatileTarget, F&& change);
     Error writeFile(RootStore& r, const std::string& text);
@@ -230,6 +294,7 @@ private:
     std::filesystem::path m_folder; // empty when the data folder cannot be made
     RootStore m_roots[2];
     std::unordered_map<KeyData*, std::unique_ptr<KeyData>> m_handles;
+    std::vector<Damage> m_found; // not yet reported
 };
 
 void Store::ensureInitialised() {
@@ -248,11 +313,67 @@ void Store::ensureInitialised() {
     m_roots[int(RootId::User)].name = L"HKEY_CURRENT_USER";
     m_roots[int(RootId::User)].fileName = "user.reg";
     replaceTree(rootOf(RootId::Machine), RegistryNode{});
+    for (RootStore& r : m_roots) {
+        removeStaleTempFiles(r);
+        refresh(r); // damage is reported at the start, not at the first use of the root
+    }
     fillSerialDevices();
 }
 
+void Store::removeStaleTempFiles(const RootStore& r) {
+    std::error_code ec;
+    if (m_folder.empty() || !std::filesystem::is_directory(m_folder, ec))
+        return;
+    // A writer holds the lock from its temporary file's creation to its rename: any temporary file
+    // seen under the lock belongs to a writer that died.
+    FileLock lock;
+    if (!lock.acquire(lockPath(r)))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+        if (isTempFileOf(entry.path().filename().string(), r.fileName))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+void Store::keepDamaged(RootStore& r, const std::string& text, std::size_t line) {
+    const std::filesystem::path file = filePath(r);
+    const std::string prefix = r.fileName + std::string(kDamagedInfix);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+        if (entry.path().filename().string().starts_with(prefix) && readWholeFile(entry.path()) == text) {
+            // Kept by an earlier read (another process, an earlier start): reported again, since
+            // the settings are still incomplete.
+            r.damagedUnkept = false;
+            m_found.push_back(Damage{file, entry.path(), line});
+            return;
+        }
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::filesystem::path kept;
+    for (int n = 0; n < 100 && kept.empty(); ++n) {
+        std::filesystem::path candidate = m_folder / (prefix + stamp + (n ? "-" + std::to_string(n) : ""));
+        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+        if (fd.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        if (writeAll(fd.get(), text) && ::fsync(fd.get()) == 0)
+            kept = candidate;
+        else
+            ::unlink(candidate.c_str());
+        break;
+    }
+    r.damagedUnkept = kept.empty();
+    m_found.push_back(Damage{file, kept, line});
+}
+
 void Store::reset() {
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     m_initialised = false;
     m_folder.clear();
     for (RootStore& r : m_roots)
@@ -275,7 +396,7 @@ Key Store::makeHandle(RootId root, std::uint32_t access, std::vector<std::wstrin
 }
 
 Error Store::close(Key key) {
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     if (key && (key == kLocalMachine || key == kCurrentUser))
         return kSuccess;
     return m_handles.erase(key) ? kSuccess : kInvalidHandle;
@@ -321,7 +442,11 @@ Error Store::refresh(RootStore& r) {
     std::optional<std::string> text = readAll(fd.get());
     if (!text)
         return kCantRead;
-    replaceTree(r, RegistryFile::parse(*text, r.name));
+    std::size_t badLine = 0;
+    replaceTree(r, RegistryFile::parse(*text, r.name, &badLine));
+    r.damagedUnkept = false;
+    if (badLine != 0)
+        keepDamaged(r, *text, badLine);
     r.stamp = stamp;
     r.generation = generation;
     r.loaded = true;
@@ -344,6 +469,8 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
         return kCantWrite;
     if (Error e = refresh(r))
         return e;
+    if (r.damagedUnkept)
+        return kCantWrite; // writing would lose what could not be read, with no copy of it
     RegistryNode tree = r.tree;
     if (Error e = change(tree, changed); e || !changed)
         return e;
@@ -391,7 +518,7 @@ Error Store::openOrCreate(Key parent, std::wstring_view subKey, std::uint32_t ac
         *created = false;
     const std::vector<std::wstring> components = splitPath(subKey);
 
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     ensureInitialised();
     if (Error e = checkHandle(parent, 0))
         return e;
@@ -447,7 +574,7 @@ Error Store::openOrCreate(Key parent, std::wstring_view subKey, std::uint32_t ac
 
 Error Store::deleteTree(Key parent, std::wstring_view subKey) {
     const std::vector<std::wstring> components = splitPath(subKey);
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     ensureInitialised();
     // The parent's access does not matter when deleting a sub-key, as on Windows; emptying the key
     // itself needs the right to change it.
@@ -528,7 +655,7 @@ Error Store::fillSerialDevices() {
 }
 
 Error Store::refreshSerialDevices() {
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     ensureInitialised();
     return fillSerialDevices();
 }
@@ -548,7 +675,7 @@ std::optional<std::string> Store::findSerialDevice(std::wstring_view comName) {
 std::optional<std::string> Store::serialDevicePath(std::wstring_view comName) {
     if (comName.substr(0, kDevicePrefix.size()) == kDevicePrefix)
         comName.remove_prefix(kDevicePrefix.size());
-    std::lock_guard lock(m_mutex);
+    Locked lock(*this);
     ensureInitialised();
     if (std::optional<std::string> path = findSerialDevice(comName))
         return path;
@@ -762,8 +889,22 @@ std::optional<std::string> serialDevicePath(std::wstring_view comName) {
     return store().serialDevicePath(comName);
 }
 
+void setDamageHandler(DamageHandler handler) {
+    std::vector<Damage> waiting;
+    {
+        std::lock_guard lock(g_damageMutex);
+        g_damageHandler = std::move(handler);
+        if (g_damageHandler)
+            waiting.swap(g_undelivered);
+    }
+    if (!waiting.empty())
+        deliverDamage(std::move(waiting));
+}
+
 void resetForTests() {
     store().reset();
+    std::lock_guard lock(g_damageMutex);
+    g_undelivered.clear();
 }
 
 } // namespace platform::registry

@@ -13,7 +13,10 @@
 
 #include "platform/system/Export.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,8 +112,25 @@ ORVANTA_EXPORT Error refreshSerialDevices();
 // the name is not there. Null when no device has that name.
 ORVANTA_EXPORT std::optional<std::string> serialDevicePath(std::wstring_view comName);
 
-// Drops everything cached (trees, the data folder), so that the next call reads ORVANTA_HOME and the
-// files again. Open handles stay valid. For tests, which point ORVANTA_HOME at a fresh folder.
+// A registry file that did not read cleanly (a line that cannot be read, a file cut short, bytes
+// that are no registry file). What could be read is used. The file's bytes are first kept beside it,
+// as "<file>.damaged-<UTC time>", and only then may a change replace the file; when no copy can be
+// made, changes to that root fail with kCantWrite rather than lose what could not be read.
+struct Damage {
+    std::filesystem::path file;
+    std::filesystem::path keptAs; // empty when no copy could be made
+    std::size_t line = 0;         // the first line not read as written, from 1
+};
+using DamageHandler = std::function<void(const Damage&)>;
+
+// Receives each damaged file when the process reads it (both files are read at the registry's first
+// use, and again whenever another process changed them), on the thread that read it and outside the
+// registry's lock. Damage found before a handler is set is handed to it when it is set.
+ORVANTA_EXPORT void setDamageHandler(DamageHandler handler);
+
+// Drops everything cached (trees, the data folder, undelivered damage), so that the next call reads
+// ORVANTA_HOME and the files again. Open handles stay valid. For tests, which point ORVANTA_HOME at a
+// fresh folder. The first use afterwards also removes the temporary files a killed writer left.
 ORVANTA_EXPORT void resetForTests();
 
 // RAII owner of an open key.

@@ -4,6 +4,7 @@
 
 #include "platform/system/Registry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -174,10 +175,16 @@ std::string rtrim(std::string_view s) {
     return std::string(s);
 }
 
-std::vector<std::string> logicalLines(std::string_view text) {
+struct LogicalLine {
+    std::string text;
+    std::size_t number; // of its first physical line, from 1
+};
+
+std::vector<LogicalLine> logicalLines(std::string_view text) {
     std::vector<std::string_view> lines = physicalLines(text);
-    std::vector<std::string> logical;
+    std::vector<LogicalLine> logical;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t number = i + 1;
         std::string line = rtrim(lines[i]);
         while (!line.empty() && line.back() == '\\' && i + 1 < lines.size() && !lines[i + 1].empty() &&
                (lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t')) {
@@ -187,7 +194,7 @@ std::vector<std::string> logicalLines(std::string_view text) {
                 next.remove_prefix(1);
             line = rtrim(line + std::string(next));
         }
-        logical.push_back(std::move(line));
+        logical.push_back({std::move(line), number});
     }
     return logical;
 }
@@ -298,38 +305,54 @@ void appendKey(std::string& out, const RegistryNode& node, const std::wstring& p
 } // namespace
 
 RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootName,
-                                 std::size_t* skippedLines) {
+                                 std::size_t* firstBadLine) {
     RegistryNode root;
     RegistryNode* current = nullptr;
-    std::size_t skipped = 0;
+    std::size_t bad = 0;
+    auto fail = [&](std::size_t number) {
+        if (bad == 0)
+            bad = number;
+    };
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
+    // Every file this registry writes ends with a line break: one without it was cut short.
+    if (!text.empty() && text.back() != '\n')
+        fail(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
 
-    for (const std::string& raw : logicalLines(text)) {
+    bool headerSeen = false;
+    for (const LogicalLine& logical : logicalLines(text)) {
+        const std::string& raw = logical.text;
         std::optional<std::wstring> decoded = fromUtf8(raw);
         if (!decoded) {
             // Values after a garbled section header must not land in the previous key.
             if (!raw.empty() && raw[0] == '[')
                 current = nullptr;
-            ++skipped;
+            fail(logical.number);
             continue;
         }
         std::wstring_view line = trim(*decoded);
-        if (line.empty() || line[0] == L';' || line == kOldHeader ||
-            (line.size() == kHeader.size() && toUtf8(line) == kHeader))
+        if (line.empty() || line[0] == L';')
             continue;
+        if (line == kOldHeader || (line.size() == kHeader.size() && toUtf8(line) == kHeader)) {
+            headerSeen = true;
+            continue;
+        }
+        if (!headerSeen) {
+            headerSeen = true; // reported once; what follows is still read
+            fail(logical.number);
+        }
         if (line[0] == L'[') {
             current = nullptr;
-            if (line.back() != L']') {
-                ++skipped;
-                continue;
-            }
-            std::wstring_view inner = line.substr(1, line.size() - 2);
+            std::wstring_view inner = line.substr(1);
+            if (inner.empty() || inner.back() != L']')
+                fail(logical.number); // the key is still taken, so that its values are not lost
+            else
+                inner.remove_suffix(1);
             if (!inner.empty() && inner[0] == L'-') // a deletion section of an import file
                 continue;
             std::size_t slash = inner.find(L'\\');
             if (!namesEqual(inner.substr(0, slash), rootName)) {
-                ++skipped;
+                fail(logical.number);
                 continue;
             }
             current = &root;
@@ -344,10 +367,12 @@ RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootNa
         }
         if (!current || (line[0] != L'"' && line[0] != L'@') ||
             parseValueLine(line, *current) == LineResult::Corrupt)
-            ++skipped;
+            fail(logical.number);
     }
-    if (skippedLines)
-        *skippedLines = skipped;
+    if (!headerSeen)
+        fail(1); // an empty file: this registry always writes the header
+    if (firstBadLine)
+        *firstBadLine = bad;
     return root;
 }
 

@@ -25,9 +25,12 @@ namespace platform::registry::detail {
 class RegistryFile {
 public:
     // Builds the tree of the root named rootName ("HKEY_LOCAL_MACHINE") from the file's text. Lines that
-    // cannot be read, and sections of another root, are skipped; skippedLines receives their number.
+    // cannot be read, and sections of another root, are skipped; a section header without its "]" still
+    // opens its key. firstBadLine receives the number (from 1) of the first line that was not read as
+    // written, or 0 when the whole text was: a text without the header line (random bytes, an empty
+    // file) fails at its first line, one that ends in the middle of a line (cut short) at its last.
     static RegistryNode parse(std::string_view text, std::wstring_view rootName,
-                              std::size_t* skippedLines = nullptr);
+                              std::size_t* firstBadLine = nullptr);
 
     // The file's text for the tree; volatile keys are left out. Keys are written parent first, sub-keys
     // and values in their order, so that parse gives the same tree back.

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -214,3 +215,63 @@ TEST(Schema, CreateDatabaseRefusesAnExistingFileAndARelativePath) {
     EXPECT_THROW(createDatabase("samples.mdb"), DatabaseError);
     EXPECT_FALSE(std::filesystem::exists("samples.mdb"));
 }
+
+namespace {
+
+// A database whose table pages are overwritten in the middle, its header left as it was.
+void damagePages(const std::filesystem::path& file) {
+    {
+        Connection connection(file);
+        connection.execute("CREATE TABLE Filler (Text TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO Filler SELECT printf('%0500d', i) FROM n;");
+    }
+    const auto size = std::filesystem::file_size(file);
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(size / 2));
+    const std::string garbage(16384, '\x5a');
+    out.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+TEST(SchemaCheckTest, TheStartCheckTellsSoundFilesFromBadOnes) {
+    ScratchDirectory directory;
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        DatabaseState expected;
+    } cases[] = {
+        {"sound", [](const auto& f) { createDatabase(f); }, DatabaseState::Sound},
+        {"missing", [](const auto&) {}, DatabaseState::Missing},
+        {"folder", [](const auto& f) { std::filesystem::create_directories(f); }, DatabaseState::Missing},
+        {"empty", [](const auto& f) { std::ofstream(f, std::ios::binary); }, DatabaseState::Empty},
+        {"not a database", [](const auto& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'x'); },
+         DatabaseState::Unreadable},
+        {"damaged pages",
+         [](const auto& f) {
+             createDatabase(f);
+             damagePages(f);
+         },
+         DatabaseState::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = directory / (std::string(c.name) + ".mdb");
+        c.make(file);
+        const auto before = std::filesystem::exists(file) && std::filesystem::is_regular_file(file)
+                                ? std::filesystem::file_size(file)
+                                : 0;
+        EXPECT_EQ(checkDatabase(file), c.expected);
+        if (std::filesystem::is_regular_file(file))
+            EXPECT_EQ(std::filesystem::file_size(file), before) << "the check wrote to the file";
+    }
+}
+
+TEST(SchemaCheckTest, AnEmptyFileIsNeverMadeAnEmptyDatabase) {
+    ScratchDirectory directory;
+    const std::filesystem::path file = directory / "samples.mdb";
+    std::ofstream(file, std::ios::binary).close();
+    EXPECT_THROW(Connection connection(file), DatabaseError);
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+}
+
+} // namespace

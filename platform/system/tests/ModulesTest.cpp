@@ -88,12 +88,11 @@ TEST_F(ModulesTest, MissingModuleFails) {
     EXPECT_EQ(pmod::symbol(nullptr, "x"), nullptr);
 }
 
-TEST_F(ModulesTest, FolderComesFromSetterThenEnvironment) {
+TEST_F(ModulesTest, TheEnvironmentNeverRedirectsTheModuleFolder) {
     EXPECT_EQ(pmod::moduleFolder(), m_folder);
     pmod::setModuleFolder({});
-    ::setenv("ORVANTA_MODULE_DIR", "/nonexistent/modules", 1);
-    EXPECT_EQ(pmod::moduleFolder(), "/nonexistent/modules");
-    EXPECT_EQ(pmod::load("platform_test_module.dll"), nullptr);
+    ::setenv("ORVANTA_MODULE_DIR", m_folder.c_str(), 1);
+    EXPECT_EQ(pmod::moduleFolder(), pmod::programFolder());
     ::unsetenv("ORVANTA_MODULE_DIR");
     EXPECT_EQ(pmod::moduleFolder(), pmod::programFolder());
 }

@@ -48,6 +48,8 @@ TEST_F(PathsTest, DataFolderFollowsOrvantaHomeAndIsCreated) {
     ScopedEnv env("ORVANTA_HOME", (home.string() + "/").c_str());
     EXPECT_EQ(platform::paths::dataFolder(), home);
     EXPECT_TRUE(std::filesystem::is_directory(home));
+    // Only its owner reaches what the folder holds.
+    EXPECT_EQ(std::filesystem::status(home).permissions(), std::filesystem::perms::owner_all);
     EXPECT_EQ(platform::paths::commonAppDataFolder(), home / "common");
     EXPECT_TRUE(std::filesystem::is_directory(home / "common"));
 }

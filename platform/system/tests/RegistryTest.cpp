@@ -66,6 +66,21 @@ Error setBytes(Key key, std::wstring_view name, std::uint32_t type, const std::v
 
 class RegistryTest : public RegistryTestHome {};
 
+// Collects the damage reports while it lives.
+class DamageReports {
+public:
+    DamageReports() {
+        setDamageHandler([this](const Damage& d) { m_reports.push_back(d); });
+    }
+    DamageReports(const DamageReports&) = delete;
+    DamageReports& operator=(const DamageReports&) = delete;
+    ~DamageReports() { setDamageHandler({}); }
+    const std::vector<Damage>& operator*() const { return m_reports; }
+
+private:
+    std::vector<Damage> m_reports;
+};
+
 struct StoredValue {
     const wchar_t* name;
     std::uint32_t type;
@@ -280,8 +295,8 @@ TEST_F(RegistryTest, DeleteTreeRemovesSubKeysAndValues) {
     EXPECT_EQ(readFile(userFile()).find("Branch"), std::string::npos);
 }
 
-TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
-    writeFile(machineFile(), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+TEST_F(RegistryTest, UnreadableLinesAreSkippedAndReported) {
+    const std::string damaged = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
                              "\r\n"
                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Good]\r\n"
                              "\"Before\"=dword:00000001\r\n"
@@ -300,7 +315,10 @@ TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
                              "[HKEY_CURRENT_USER\\Software\\WrongRoot]\r\n"
                              "\"Lost\"=dword:00000001\r\n"
                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Unclosed\r\n"
-                             "\"Lost\"=dword:00000001\r\n");
+                             "\"Lost\"=dword:00000001\r\n";
+    writeFile(machineFile(), damaged);
+    DamageReports collected;
+    const std::vector<Damage>& reports = *collected;
 
     UniqueKey key;
     ASSERT_EQ(openKey(kLocalMachine, L"SOFTWARE\\Good", kKeyRead, key.out()), kSuccess);
@@ -314,7 +332,92 @@ TEST_F(RegistryTest, UnreadableLinesAreSkipped) {
 
     UniqueKey software;
     ASSERT_EQ(openKey(kLocalMachine, L"SOFTWARE", kKeyRead, software.out()), kSuccess);
-    EXPECT_EQ(subKeys(software.get()), std::vector<std::wstring>{L"Good"});
+    // A header without its "]" still opens its key.
+    EXPECT_EQ(subKeys(software.get()), (std::vector<std::wstring>{L"Good", L"Unclosed"}));
+
+    // The first line that failed is reported, and a write keeps the file's bytes beside it.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].file, machineFile());
+    EXPECT_EQ(reports[0].line, 5u);
+    // The next start finds the same damage: reported again, with the same copy.
+    resetForTests();
+    EXPECT_EQ(readString(kLocalMachine, L"SOFTWARE\\Good", L"After", &text), kSuccess);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].keptAs, reports[0].keptAs);
+    EXPECT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Good", L"Later", 2), kSuccess);
+    EXPECT_EQ(readFile(reports[0].keptAs), damaged);
+}
+
+// How a file goes bad: cut short by a crash, overwritten with random bytes, one line broken, a section
+// header cut, emptied. Each is reported at its first bad line, its bytes are kept beside it, and the
+// next change writes what was read; the same damage is reported only once.
+TEST_F(RegistryTest, ADamagedFileIsKeptBeforeItIsWrittenOver) {
+    const std::string good = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Lab]\n"
+                             "\"First\"=dword:00000001\n"
+                             "\"Second\"=\"two\"\n\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t line;
+        std::vector<std::wstring> values; // of Software\Lab that survive
+    } cases[] = {
+        {"cut short", good.substr(0, good.find("two") + 1), 5, {L"First"}},
+        {"random bytes", std::string("\x8f\x02\xff\xfe\x10", 5), 1, {}},
+        {"broken line", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n"
+                        "\"First\"=dword:zz\n\"Second\"=\"two\"\n",
+         4, {L"Second"}},
+        {"header without ]", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab\n"
+                             "\"First\"=dword:00000001\n",
+         3, {L"First"}},
+        {"empty", "", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetForTests();
+        std::filesystem::remove_all(m_home / "registry");
+        writeFile(userFile(), c.text);
+        DamageReports collected;
+        const std::vector<Damage>& reports = *collected;
+
+        UniqueKey lab;
+        if (createKey(kCurrentUser, L"Software\\Lab", kKeyAllAccess, lab.out()) != kSuccess) {
+            ADD_FAILURE() << "no key";
+            continue;
+        }
+        EXPECT_EQ(valueNames(lab.get()), c.values);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].line, c.line);
+        EXPECT_EQ(readFile(reports[0].keptAs), c.text);
+        EXPECT_EQ(writeDword(lab.get(), L"", L"Third", 3), kSuccess);
+        EXPECT_NE(readFile(userFile()), c.text);
+
+        // Read again from scratch: the file is sound now, and nothing more is reported.
+        resetForTests();
+        DamageReports again;
+        std::uint32_t third = 0;
+        EXPECT_EQ(readDword(kCurrentUser, L"Software\\Lab", L"Third", &third), kSuccess);
+        EXPECT_TRUE((*again).empty());
+    }
+}
+
+TEST_F(RegistryTest, TemporaryFilesOfAKilledWriteAreRemovedAtTheStart) {
+    writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"v", 1);
+    const std::filesystem::path folder = machineFile().parent_path();
+    const struct {
+        const char* name;
+        bool stays;
+    } files[] = {{"machine.reg.Ab12Cd", false}, {"user.reg.x9Y8z7", false}, {"machine.reg.damaged-1", true},
+                 {"machine.reg.notes", true}, {"machine.reg.lock", true}};
+    for (const auto& f : files)
+        writeFile(folder / f.name, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFT");
+    resetForTests();
+    std::uint32_t v = 0;
+    EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab", L"v", &v), kSuccess);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(std::filesystem::exists(folder / f.name), f.stays);
+    }
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeReadGivesCantRead) {

@@ -1,0 +1,69 @@
+#include "mainprogram/SessionEnd.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+namespace {
+
+// The signal handler may only write to a pipe; the GUI thread reads it.
+int g_pipe[2] = {-1, -1};
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP};
+struct sigaction g_previous[std::size(kSignals)];
+
+void onSignal(int number) {
+    const int saved = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+SessionEnd::SessionEnd(std::function<void()> ending) : m_ending(std::move(ending)) {
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+    } else {
+        m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+            char buffer[16];
+            while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
+            }
+            end();
+        });
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &action, &g_previous[i]);
+    }
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(application, &QGuiApplication::commitDataRequest, this, [this] { end(); });
+}
+
+SessionEnd::~SessionEnd() {
+    if (g_pipe[0] >= 0) {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        m_notifier.reset();
+        ::close(g_pipe[0]);
+        ::close(g_pipe[1]);
+        g_pipe[0] = g_pipe[1] = -1;
+    }
+}
+
+void SessionEnd::end() {
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_ending)
+        m_ending();
+}
