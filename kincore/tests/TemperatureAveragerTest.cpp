@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -306,6 +307,8 @@ TEST(TemperatureAveragerTest, DestructionStopsARunningThread) {
         averager.start(std::chrono::milliseconds(std::chrono::hours(24)).count());
         EXPECT_TRUE(instrument.waitForReadingThread());
         EXPECT_FALSE(instrument.readingThreadEnded());
+        // Time for the thread to reach its pause; the outcome does not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
     ASSERT_EQ(destruction.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // Joined, not only told to stop.

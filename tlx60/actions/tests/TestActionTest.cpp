@@ -461,7 +461,10 @@ TEST(TestActionOverDriverTest, ALostLinkEndsEveryWaitOfTheTestWithAnError) {
             action->abort();
         rig.link().client()->signalCommunicationsLoss();
 
-        ASSERT_TRUE(log.waitFor(L"finish " + kContext));
+        if (!log.waitFor(L"finish " + kContext)) {
+            ADD_FAILURE() << "the test did not end";
+            continue;
+        }
         EXPECT_EQ(action->status(), ORVANTA_CMN::ActionEndedWithError);
         ASSERT_TRUE(action->error());
         EXPECT_EQ(action->error()->message, TLX60::LoadTLX60String(4000));
