@@ -155,6 +155,12 @@ bool ActionThread::addAction(std::shared_ptr<IAction> action, std::uint8_t posit
     std::lock_guard lock(m_mutex);
     if (m_finished || m_actions.size() >= kMaxActions)
         return false;
+    const std::size_t at = std::min<std::size_t>(position, m_actions.size());
+    // Before the worker's place (also while paused) an entry would never run, and the entries the
+    // worker has passed would move up to its place and run again. Its place takes an entry only until
+    // the worker has taken the action there.
+    if (m_isRunning && (at < m_position || (at == m_position && m_positionTaken)))
+        return false;
     if (m_isRunning && m_currentIndex < m_actions.size()) {
         if (refuseWhileBusy) {
             if (m_actions[m_currentIndex]->status() > ActionNotStarted)
@@ -163,7 +169,6 @@ bool ActionThread::addAction(std::shared_ptr<IAction> action, std::uint8_t posit
             return false;
         }
     }
-    const std::size_t at = std::min<std::size_t>(position, m_actions.size());
     m_actions.insert(m_actions.begin() + static_cast<std::ptrdiff_t>(at), std::move(action));
     return true;
 }
@@ -215,6 +220,8 @@ bool ActionThread::removeAction(std::uint8_t index, bool force) {
         if (m_currentIndex != kNoIndex)
             --m_currentIndex;
         m_listChanged = true;
+        // The worker keeps its index: the entry there now is the next it takes.
+        m_positionTaken = false;
     }
     if (m_actions.empty()) {
         // An emptied list is filled afresh: the next run starts at its first entry.
@@ -341,6 +348,7 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
             auto lock = LockThread(kWorkerName);
             if (index < m_actions.size())
                 action = m_actions[index];
+            m_positionTaken = action != nullptr;
         }
         if (!action)
             return true;
@@ -366,6 +374,7 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
             m_rerunCurrent = false;
             if (!keepIndex)
                 m_position = ++index;
+            m_positionTaken = false;
             if (m_pauseAfterCurrent) {
                 // No action runs now, so this pause aborts nothing.
                 m_pauseAfterCurrent = false;
@@ -434,6 +443,7 @@ void ActionThread::ThreadCleanup(bool finished) {
     if (finished)
         m_finished = true;
     m_isRunning = false;
+    m_positionTaken = false;
     m_pauseAfterCurrent = false;
     // A pause does not outlive its run: a later start must not pause and repeat its first action.
     m_pauseRequested = false;

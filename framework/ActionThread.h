@@ -47,8 +47,10 @@ public:
     void abort() override;
     std::shared_ptr<ErrorInfo> actionError(std::uint8_t index) override;
     ActionStatus actionStatus(std::uint8_t index) override;
-    // Refused when finished, when the list is full, for a null action, and while an action runs:
-    // with refuseWhileBusy once that action has started, otherwise at or before its index.
+    // Refused when finished, when the list is full, for a null action, and while running (paused
+    // included) before the worker's place, or at it once the worker has taken the action there; and
+    // while an action runs: with refuseWhileBusy once that action has started, otherwise at or
+    // before its index.
     bool addAction(std::shared_ptr<IAction> action, std::uint8_t position, bool refuseWhileBusy) override;
     std::shared_ptr<IAction> currentAction() override;
     std::uint8_t currentRunningIndex() override;
@@ -97,6 +99,8 @@ private:
     std::uint8_t m_currentIndex = kNoIndex;
     // The index the worker is at; only moves forward.
     std::uint8_t m_position = 0;
+    // The worker has taken the action at m_position and not yet moved on.
+    bool m_positionTaken = false;
     // An entry at or before m_position was removed while running: the worker keeps its index this pass.
     bool m_listChanged = false;
     bool m_isRunning = false;

@@ -24,8 +24,6 @@ namespace {
 // arrives. An instrument without a status interval reports no status to wait for: its state is
 // read again after this period.
 constexpr std::chrono::milliseconds kShortestStatusRecheck{1};
-// Keeps the abort wait from spinning when an instrument has no status interval.
-constexpr std::chrono::milliseconds kShortestAbortWait{1};
 
 } // namespace
 
@@ -318,11 +316,7 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
     if (ok) {
         const StatusClientRegistration registration(m_instrument, ClientFromThis(m_statusClient));
         for (;;) {
-            std::uint64_t statusesBefore = 0;
-            {
-                std::lock_guard lock(m_mutex);
-                statusesBefore = m_statusesRefreshed;
-            }
+            const std::uint64_t statusesBefore = StatusesRefreshed();
             if (!WaitForOperationFinish())
                 break;
             Publish(watcher, context);
@@ -331,7 +325,7 @@ bool CommonCommandAction::RunCommand(std::shared_ptr<IInstrumentCommand> command
             boost::this_thread::interruption_point();
             if (!ok)
                 break;
-            WaitForNextStatus(statusesBefore);
+            WaitForNextStatus(statusesBefore, true);
         }
     }
 
@@ -354,14 +348,17 @@ bool CommonCommandAction::CheckAbortRequest(bool waitForFinish) {
         return false;
     m_instrument.abort(ElementIndex(), nullptr);
     if (waitForFinish) {
-        const auto wait = std::max<std::chrono::milliseconds>(
-            std::chrono::milliseconds(2 * std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0)),
-            kShortestAbortWait);
-        // The instrument does not signal the end of its abort, so its status is read after each wait.
-        // An interruption of the action thread stops waiting for it; the action is aborted either way.
+        // The end of the element's abort shows only in the instrument's status: the state is read again
+        // at each status (the caller keeps the status client registered), and WaitForOperationFinish
+        // ends the wait when the instrument can no longer tell. An interruption of the action thread
+        // stops waiting for an element that never finishes; the action is aborted either way.
         try {
-            while (WaitForOperationFinish())
-                WaitForChange(wait, [] { return false; });
+            for (;;) {
+                const std::uint64_t statusesBefore = StatusesRefreshed();
+                if (!WaitForOperationFinish())
+                    break;
+                WaitForNextStatus(statusesBefore, false);
+            }
         } catch (const boost::thread_interrupted&) {
             SetActionStatus(ActionAborted);
             throw;
@@ -501,13 +498,20 @@ void CommonCommandAction::OnStatusRefreshed() {
     m_changed.notify_all();
 }
 
-void CommonCommandAction::WaitForNextStatus(std::uint64_t statusesBefore) {
+void CommonCommandAction::WaitForNextStatus(std::uint64_t statusesBefore, bool abortEndsIt) {
     // A status that arrived since the count was taken ends the wait at once. The status interval
     // bounds it, for a busy flag that changes without a status.
     const auto recheck = std::max<std::chrono::milliseconds>(
         std::chrono::milliseconds(std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0)),
         kShortestStatusRecheck);
-    WaitForChange(recheck, [this, statusesBefore] { return m_statusesRefreshed != statusesBefore || m_abortRequested; });
+    WaitForChange(recheck, [this, statusesBefore, abortEndsIt] {
+        return m_statusesRefreshed != statusesBefore || (abortEndsIt && m_abortRequested);
+    });
+}
+
+std::uint64_t CommonCommandAction::StatusesRefreshed() const {
+    std::lock_guard lock(m_mutex);
+    return m_statusesRefreshed;
 }
 
 bool CommonCommandAction::WaitForResponse() {

@@ -130,18 +130,21 @@ private:
     class ActionStatusClient;
     class StatusClientRegistration;
 
-    // When an abort is requested: aborts the instrument's element, with waitForFinish waits (twice the
-    // status interval at a time) until the operation has ended, and sets the status to aborted.
-    // Repeats the instrument's abort each time it is called while the request stands.
+    // When an abort is requested: aborts the instrument's element, with waitForFinish waits (for each
+    // status, or a status interval at the most) until the operation has ended, and sets the status
+    // to aborted. Repeats the instrument's abort each time it is called while the request stands.
     bool CheckAbortRequest(bool waitForFinish);
     void SetCurrentCommandType(const std::wstring& type);
     // Counts a reply to a command of this action.
     void SetReceivedResponseFlag();
     // Counts a status the instrument has taken in while an operation of this action is awaited.
     void OnStatusRefreshed();
-    // Waits for the instrument's next status (the only sign of an operation's end), an abort request,
-    // or the recheck period, whichever comes first. An interruption of the action thread ends it.
-    void WaitForNextStatus(std::uint64_t statusesBefore);
+    // Waits for the instrument's next status (the only sign of an operation's end), an abort request
+    // when abortEndsIt, or the recheck period, whichever comes first. An interruption of the action
+    // thread ends it.
+    void WaitForNextStatus(std::uint64_t statusesBefore, bool abortEndsIt);
+    // Statuses counted by OnStatusRefreshed so far.
+    std::uint64_t StatusesRefreshed() const;
     // True while the reply of the current command has not arrived.
     bool WaitForResponse();
     // For the clients: pin is set to keep an action held by a shared pointer alive during a call; false

@@ -231,8 +231,6 @@ void CommonKVTestAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watche
                     PauseStatusIntervals(1);
                     if (proceed) {
                         proceed = WaitForTray();
-                        if (!proceed)
-                            runStatus = ActionAborted;
                         PauseStatusIntervals(2);
                     }
                 }
@@ -307,6 +305,11 @@ void CommonKVTestAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watche
                         proceed = false;
                         break;
                     }
+                    if (CommunicationLost()) {
+                        SetActionStatus(ActionEndedWithError);
+                        proceed = false;
+                        break;
+                    }
                     if (!cooled && coolersToSwitchOff) {
                         const std::shared_ptr<const IKinematicInstrumentStatus> now = m_instrument.currentStatus();
                         const std::uint8_t element = ElementIndex();
@@ -320,7 +323,7 @@ void CommonKVTestAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watche
                 if (!cooled && coolersToSwitchOff) {
                     UpdateBathTemperature(resting, watcher, context);
                     PauseStatusIntervals(1);
-                    if (!WaitWhileTrayBusy())
+                    if (WaitWhileTrayBusy() != TrayWait::Ready)
                         proceed = false;
                 }
             }
@@ -465,6 +468,10 @@ bool CommonKVTestAction::ReportError(const std::wstring& errorText, const std::s
 bool CommonKVTestAction::WaitForOperationFinish() {
     const std::shared_ptr<const IKinematicInstrumentStatus> status = m_instrument.currentStatus();
     return status && status->trayIsBusy(ElementIndex()) && !TrayBusy();
+}
+
+bool CommonKVTestAction::CommunicationLost() {
+    return false;
 }
 
 bool CommonKVTestAction::CheckSampleValidity(bool matched) {
@@ -840,19 +847,29 @@ std::wstring CommonKVTestAction::SampleComment() const {
 }
 
 bool CommonKVTestAction::WaitForTray() {
-    if (WaitWhileTrayBusy())
+    switch (WaitWhileTrayBusy()) {
+    case TrayWait::Ready:
         return true;
-    SetActionStatus(ORVANTA_CMN::ActionAborted);
+    case TrayWait::Aborted:
+        SetActionStatus(ORVANTA_CMN::ActionAborted);
+        break;
+    case TrayWait::Lost:
+        break;
+    }
     return false;
 }
 
-bool CommonKVTestAction::WaitWhileTrayBusy() {
+CommonKVTestAction::TrayWait CommonKVTestAction::WaitWhileTrayBusy() {
     while (TrayBusy()) {
         if (CheckForAbort())
-            return false;
+            return TrayWait::Aborted;
+        if (CommunicationLost()) {
+            SetActionStatus(ORVANTA_CMN::ActionEndedWithError);
+            return TrayWait::Lost;
+        }
         WaitForAbortOrTimeout(m_trayPollPeriod);
     }
-    return true;
+    return TrayWait::Ready;
 }
 
 void CommonKVTestAction::PauseStatusIntervals(unsigned n) {

@@ -138,6 +138,9 @@ protected:
     virtual void StoreResult(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) = 0;
     // The action's tray is still moving or working.
     virtual bool TrayBusy() = 0;
+    // True when the instrument can no longer tell the end of a wait (its link is lost); the override
+    // records the error. Ends the waits for the tray with an error. The base knows no such state.
+    virtual bool CommunicationLost();
     // Sends the bath target temperature, tolerance and cooler state.
     virtual bool UpdateBathTemperature(const TemperatureInfo& info, std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
                                        const std::wstring& context) = 0;
@@ -194,10 +197,12 @@ private:
     // Whether the instrument is controlled from the host and offers several test temperatures.
     ORVANTA_CMN::IMultiTemperatureInfoProvider* RemoteMultiTempProvider() const;
     std::wstring SampleComment() const;
-    // Waits while TrayBusy; false, with the status aborted, when an abort came.
+    enum class TrayWait { Ready, Aborted, Lost };
+    // Waits while TrayBusy; false, with the status aborted, when an abort came, or ended with an
+    // error when the instrument was lost.
     bool WaitForTray();
-    // Waits while TrayBusy without touching the status; false when an abort came.
-    bool WaitWhileTrayBusy();
+    // Waits while TrayBusy; the status is set only when the instrument was lost (ended with an error).
+    TrayWait WaitWhileTrayBusy();
     // n status intervals; an abort ends it early.
     void PauseStatusIntervals(unsigned n);
     void WaitForAbortOrTimeout(std::chrono::milliseconds period);

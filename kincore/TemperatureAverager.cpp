@@ -66,7 +66,15 @@ void TemperatureAverager::stop() {
 void TemperatureAverager::reset() {
     std::lock_guard lock(m_lock);
     double temperature = 0.0;
-    m_average = ReadTemperature(temperature) ? temperature : 0.0;
+    bool read = false;
+    try {
+        read = ReadTemperature(temperature);
+    } catch (...) {
+        // As a failed reading of the thread: the test action's thread must not end on it, and the new
+        // mean starts without a temperature rather than from the previous sample's.
+        read = false;
+    }
+    m_average = read ? temperature : 0.0;
     m_count = 0;
 }
 

@@ -34,7 +34,8 @@ public:
     // Ends the thread and waits for it; does nothing when it does not run.
     void stop();
     // Starts a new mean: the average becomes the temperature now (0 when the instrument has no
-    // status yet) and the next reading of the thread is the first of the new mean.
+    // status yet or it cannot be read) and the next reading of the thread is the first of the new
+    // mean. Never throws what the instrument throws.
     void reset();
     // The last mean; 0 after construction.
     double averageTemperature() const;

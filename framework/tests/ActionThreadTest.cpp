@@ -336,6 +336,61 @@ TEST_F(ActionThreadTest, RemovingWhileRunningKeepsTheWorkerOnItsAction) {
     EXPECT_EQ(actions[4]->status(), ActionCompleted);
 }
 
+TEST_F(ActionThreadTest, NothingIsInsertedBehindTheWorker) {
+    // When the worker reaches the event, an entry is offered before its place and one at the place it
+    // goes on from: the first would never run and would bring A round again.
+    const struct {
+        const char* name;
+        std::wstring event;
+        std::uint8_t behind;
+        std::uint8_t next;
+    } cases[] = {
+        {"A has run, the worker has not moved on", L"post 0", 0, 1},
+        {"paused after A", L"pause 1", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        auto thread = ActionThread::create();
+        std::vector<bool> accepted;
+        struct InsertingWatcher : LoggingThreadWatcher {
+            InsertingWatcher(EventLog& log, std::function<void(const std::wstring&)> hook)
+                : LoggingThreadWatcher(log), onEvent(std::move(hook)) {}
+            void onPostAction(std::uint8_t index) override {
+                LoggingThreadWatcher::onPostAction(index);
+                onEvent(L"post " + std::to_wstring(index));
+            }
+            void onPauseThread(std::uint8_t index) override {
+                LoggingThreadWatcher::onPauseThread(index);
+                onEvent(L"pause " + std::to_wstring(index));
+            }
+            std::function<void(const std::wstring&)> onEvent;
+        };
+        const auto watcher = std::make_shared<InsertingWatcher>(log, [&](const std::wstring& event) {
+            if (event != c.event)
+                return;
+            accepted.push_back(thread->addAction(std::make_shared<StubAction>(L"X", log), c.behind, false));
+            accepted.push_back(thread->addAction(std::make_shared<StubAction>(L"Y", log), c.next, false));
+        });
+        const bool pauseAfterFirst = c.event.rfind(L"pause", 0) == 0;
+        ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"A", log,
+                                                                   [&] {
+                                                                       if (pauseAfterFirst)
+                                                                           thread->pause(true);
+                                                                   }),
+                                      IActionThread::kNoIndex, false));
+        ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"B", log), IActionThread::kNoIndex, false));
+        ASSERT_TRUE(thread->start(nullptr, L"0,5", watcher));
+        if (pauseAfterFirst) {
+            ASSERT_TRUE(log.waitFor(L"pause 1"));
+            thread->resume();
+        }
+        ASSERT_TRUE(log.waitFor(L"thread finish"));
+        EXPECT_EQ(accepted, (std::vector<bool>{false, true}));
+        EXPECT_EQ(log.eventsStartingWith(L"run "), (std::vector<std::wstring>{L"run A", L"run Y", L"run B"}));
+    }
+}
+
 TEST_F(ActionThreadTest, EveryFailureOfAnActionIsLoggedAndEndsItWithItsCallbacks) {
     struct Case {
         const char* name;

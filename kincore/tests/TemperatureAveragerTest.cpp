@@ -8,9 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +224,18 @@ TEST(TemperatureAveragerTest, ResetStartsANewMean) {
     EXPECT_EQ(averager.averageTemperature(), 0.0);
 }
 
+TEST(TemperatureAveragerTest, ResetOverAnUnreadableStatusStartsFromZero) {
+    InstrumentStub instrument;
+    TemperatureAverager averager(instrument, kBath);
+    instrument.script({reading(50.0)});
+    averager.reset();
+
+    // The test action's thread calls reset: a failing read must not leave it, nor keep the old mean.
+    instrument.script({kFailure});
+    EXPECT_NO_THROW(averager.reset());
+    EXPECT_EQ(averager.averageTemperature(), 0.0);
+}
+
 TEST(TemperatureAveragerTest, RestartWithoutResetContinuesTheMean) {
     InstrumentStub instrument;
     TemperatureAverager averager(instrument, kBath);
@@ -239,14 +254,65 @@ TEST(TemperatureAveragerTest, RestartWithoutResetContinuesTheMean) {
     EXPECT_DOUBLE_EQ(averager.averageTemperature(), 42.0);
 }
 
-TEST(TemperatureAveragerTest, DestructionStopsARunningThread) {
-    InstrumentStub instrument;
-    instrument.script({reading(30.0)});
-    {
-        TemperatureAverager averager(instrument, kBath);
-        // The pause between readings is cut short by the destructor, which joins the thread.
-        averager.start(60'000);
+// Tells when the thread that reads its status has ended: a thread's thread_local objects are destroyed
+// before a join of that thread returns. Only one thread may read its status.
+class ThreadEndingInstrument : public InstrumentStub {
+public:
+    std::shared_ptr<const IKinematicInstrumentStatus> currentStatus() const override {
+        struct EndSignal {
+            const ThreadEndingInstrument* instrument = nullptr;
+            ~EndSignal() {
+                if (instrument)
+                    instrument->Mark(instrument->m_ended);
+            }
+        };
+        thread_local EndSignal signal;
+        if (!signal.instrument) {
+            signal.instrument = this;
+            Mark(m_reading);
+        }
+        return InstrumentStub::currentStatus();
     }
+
+    bool waitForReadingThread() const {
+        std::unique_lock lock(m_signalMutex);
+        return m_signalled.wait_for(lock, std::chrono::seconds(10), [this] { return m_reading; });
+    }
+    bool readingThreadEnded() const {
+        std::lock_guard lock(m_signalMutex);
+        return m_ended;
+    }
+
+private:
+    void Mark(bool& flag) const {
+        {
+            std::lock_guard lock(m_signalMutex);
+            flag = true;
+        }
+        m_signalled.notify_all();
+    }
+
+    mutable std::mutex m_signalMutex;
+    mutable std::condition_variable m_signalled;
+    mutable bool m_reading = false;
+    mutable bool m_ended = false;
+};
+
+TEST(TemperatureAveragerTest, DestructionStopsARunningThread) {
+    ThreadEndingInstrument instrument;
+    instrument.script({reading(30.0)});
+    auto destruction = std::async(std::launch::async, [&instrument] {
+        TemperatureAverager averager(instrument, kBath);
+        // A pause between readings that only the stop cuts short.
+        averager.start(std::chrono::milliseconds(std::chrono::hours(24)).count());
+        EXPECT_TRUE(instrument.waitForReadingThread());
+        EXPECT_FALSE(instrument.readingThreadEnded());
+        // Time for the thread to reach its pause; the outcome does not depend on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    ASSERT_EQ(destruction.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Joined, not only told to stop.
+    EXPECT_TRUE(instrument.readingThreadEnded());
 }
 
 } // namespace

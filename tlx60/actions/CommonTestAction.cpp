@@ -296,6 +296,27 @@ bool CommonTestAction::TrayBusy() {
     return status && status->trayStatusCode(ElementIndex()) == kSeekingTemperature;
 }
 
+bool CommonTestAction::WaitForOperationFinish() {
+    // The driver keeps the last busy bits when the link goes: only the loss can end the wait then.
+    const bool busy = KV_COMMON::CommonKVTestAction::WaitForOperationFinish();
+    const auto status = KinematicInstrument().currentStatus();
+    const OperationWait::Outcome outcome = m_operationWait.poll(busy, OperationWait::linkLost(status.get()));
+    if (const auto fault = m_operationWait.fault(outcome, kLogPrefix, CurrentCommandType())) {
+        ReportError(fault->message, fault->logText, HVXCMN::HVXLevel1, false);
+        return false;
+    }
+    return outcome == OperationWait::Outcome::Waiting;
+}
+
+bool CommonTestAction::CommunicationLost() {
+    const auto status = KinematicInstrument().currentStatus();
+    if (!OperationWait::linkLost(status.get()))
+        return false;
+    if (const auto fault = m_operationWait.fault(OperationWait::Outcome::LinkLost, kLogPrefix, CurrentCommandType()))
+        ReportError(fault->message, fault->logText, HVXCMN::HVXLevel1, false);
+    return true;
+}
+
 bool CommonTestAction::UpdateBathTemperature(const TemperatureInfo& info,
                                              std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
                                              const std::wstring& context) {
@@ -443,6 +464,11 @@ bool CommonTestAction::IsVeltraTube() const {
 
 bool CommonTestAction::Run(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command,
                            std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
+    // Over a lost link a command would only wait for its time-out.
+    if (CommunicationLost()) {
+        SetActionStatus(ORVANTA_CMN::ActionEndedWithError);
+        return false;
+    }
     return RunCommand(std::move(command), std::move(watcher), context);
 }
 

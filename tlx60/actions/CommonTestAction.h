@@ -5,6 +5,7 @@
 #include "kincore/CommonKVTestAction.h"
 #include "kincore/KVDropCriteria.h"
 #include "platform/system/Export.h"
+#include "tlx60/actions/OperationWait.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,9 @@ namespace TLX60 {
 // elevation moves are reported to the error logger but not kept as the action's error: the
 // determination goes on, and with it the commands that follow. The sample-validity messages are
 // reported the same way: they only mark the sample invalid.
+//
+// A lost link fails the test with an error of level 1 (nothing more is sent): it ends every wait
+// for the instrument, and a step that comes after it sends nothing. No time bounds the waits.
 //
 // Threads as the base: run and every step on the action thread, the reply check on the link's thread.
 class ORVANTA_EXPORT CommonTestAction : public KV_COMMON::CommonKVTestAction {
@@ -82,6 +86,10 @@ protected:
                         const std::wstring& context) override;
     // The element's tray is seeking its bath temperature (tray status 2).
     bool TrayBusy() override;
+    // The base's rule, ended with an error when the link is lost.
+    bool WaitForOperationFinish() override;
+    // The status shows the link lost; the error is then recorded.
+    bool CommunicationLost() override;
     bool UpdateBathTemperature(const TemperatureInfo& info,
                                std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
                                const std::wstring& context) override;
@@ -125,6 +133,7 @@ private:
 
     std::shared_ptr<KV_COMMON::ITestMethod> m_method;
     bool m_bulbFound = false;
+    OperationWait m_operationWait{OperationWait::kNoLimit};
     // Refilled by GetDropCriteria from the test method's parameters.
     mutable KV_COMMON::KVDropCriteria m_criteria;
     // Set when a finished sample could not be stored; the test then does not complete.

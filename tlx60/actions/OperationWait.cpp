@@ -34,6 +34,8 @@ OperationWait::Outcome OperationWait::poll(bool stillBusy, bool linkLost) {
         m_deadline.reset();
         return Outcome::LinkLost;
     }
+    if (m_limit == kNoLimit)
+        return Outcome::Waiting;
     const auto now = Now();
     if (!m_deadline)
         m_deadline = now + m_limit;

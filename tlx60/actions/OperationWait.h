@@ -37,6 +37,8 @@ public:
     static constexpr std::chrono::milliseconds kTrayOperationLimit = std::chrono::hours(2);
     // The switch between local and remote mode shows in the next status or two.
     static constexpr std::chrono::milliseconds kModeSwitchLimit = std::chrono::minutes(2);
+    // No bound: a sample test's soak can outlast any fixed one; only a lost link ends its waits.
+    static constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
 
     // An empty clock means the steady clock.
     explicit OperationWait(std::chrono::milliseconds limit, Clock clock = Clock());

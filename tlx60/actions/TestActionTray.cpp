@@ -102,6 +102,7 @@ std::uint8_t TestActionTray::getTraySize() const {
 }
 
 bool TestActionTray::insertAction(std::shared_ptr<ORVANTA_CMN::IAction> action, std::uint8_t index, bool shift) {
+    AwaitEndOfLastRun();
     std::lock_guard lock(m_trayLock);
     if (!action || index >= getTraySize())
         return false;
@@ -144,6 +145,7 @@ bool TestActionTray::pausePending() {
 }
 
 bool TestActionTray::removeAction(std::uint8_t index, bool shift) {
+    AwaitEndOfLastRun();
     std::lock_guard lock(m_trayLock);
     if (index >= getTraySize())
         return false;
@@ -169,6 +171,7 @@ bool TestActionTray::setTraySize(std::uint8_t size) {
 bool TestActionTray::start(std::shared_ptr<ORVANTA_CMN::IActionWatcher> actionWatcher,
                            std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> threadWatcher) {
     // The service actions of a start belong in front of a list that has not begun.
+    AwaitEndOfLastRun();
     if (running())
         return false;
     m_lastPreheatPosition = 0;
@@ -188,11 +191,14 @@ bool TestActionTray::start(std::shared_ptr<ORVANTA_CMN::IActionWatcher> actionWa
 
     // Marked busy before the thread may already be done with a short list and mark it idle.
     m_instrument.setBusyFlag(true, TubeIndex());
+    SetRunOpen(true);
     const bool started = TrayThread()->start(std::make_shared<ORVANTA_CMN::ActionWatcherFromThis>(this),
                                              std::wstring(),
                                              std::make_shared<ORVANTA_CMN::ActionThreadWatcherFromThis>(this));
-    if (!started)
+    if (!started) {
+        SetRunOpen(false);
         m_instrument.setBusyFlag(false, TubeIndex());
+    }
     return started;
 }
 
@@ -329,9 +335,12 @@ void TestActionTray::onThreadBegin() {
 }
 
 void TestActionTray::onThreadFinish() {
+    // The watcher of this run, not of one started once the run is closed.
+    const auto watcher = ThreadWatcher();
     m_instrument.setBusyFlag(false, TubeIndex());
     removeAll();
-    if (const auto watcher = ThreadWatcher())
+    SetRunOpen(false);
+    if (watcher)
         watcher->onThreadFinish();
 }
 
@@ -438,6 +447,21 @@ std::shared_ptr<ORVANTA_CMN::IActionWatcher> TestActionTray::ActionWatcher() {
 std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> TestActionTray::ThreadWatcher() {
     std::lock_guard lock(m_watcherLock);
     return m_threadWatcher;
+}
+
+void TestActionTray::AwaitEndOfLastRun() {
+    std::unique_lock lock(m_runLock);
+    // The thread's end is told right after it stops, and the reset comes before any watcher of the
+    // caller's: this waits only for the tray's own work.
+    m_runEnded.wait(lock, [this] { return !m_runOpen || running(); });
+}
+
+void TestActionTray::SetRunOpen(bool open) {
+    {
+        std::lock_guard lock(m_runLock);
+        m_runOpen = open;
+    }
+    m_runEnded.notify_all();
 }
 
 bool TestActionTray::IsNull(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const {

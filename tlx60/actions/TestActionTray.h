@@ -8,6 +8,7 @@
 #include "platform/system/Export.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,10 @@ namespace TLX60 {
 // waiting to run. Marks the tube busy on the instrument while the tray runs; pauses after the current
 // test on request and, on firmware above 1.12 as the instrument's "End Of Tray Pause" says, after the
 // last position.
+//
+// A run lasts from start until its thread has told its end and the list has been reset; start,
+// insertAction and removeAction called after the thread has stopped but before that reset wait for
+// it, so that the reset cannot take what they put in.
 //
 // Threads: the user-interface thread calls the tray and preheat operations; the tray's thread calls
 // the watcher operations. The tray must be held by the shared pointer create returns; it stops its
@@ -123,6 +128,10 @@ private:
     bool PauseTrayAtEnd() const;
     std::wstring ServiceContext() const;
     bool IsNull(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
+    // Returns once no run is open or the thread runs (an open run whose thread has stopped is
+    // resetting the list at its end). Never called on the tray's thread.
+    void AwaitEndOfLastRun();
+    void SetRunOpen(bool open);
     std::shared_ptr<ORVANTA_CMN::IActionWatcher> ActionWatcher();
     std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> ThreadWatcher();
 
@@ -138,6 +147,10 @@ private:
     std::mutex m_trayLock;
     std::mutex m_pauseLock;
     bool m_pausePending = false;
+    // Taken before the thread's own lock, never with m_trayLock held.
+    std::mutex m_runLock;
+    std::condition_variable m_runEnded;
+    bool m_runOpen = false;
 };
 
 } // namespace TLX60

@@ -146,6 +146,17 @@ public:
         m_hook = std::move(hook);
     }
 
+    // Once a command of the code has been answered, the link answers nothing more and stops
+    // polling, as a link whose instrument has gone.
+    void goQuietAfter(const std::wstring& code) {
+        std::lock_guard lock(m_mutex);
+        m_quietAfter = code;
+    }
+    bool waitUntilQuiet() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kEventDeadline, [this] { return m_quiet; });
+    }
+
     // Hands a reply that no command asked for to the driver, on the calling thread (a parameter
     // reply that fills the driver's model, say).
     void deliver(const std::wstring& reply) { Deliver(nullptr, reply); }
@@ -220,6 +231,10 @@ private:
             m_changed.wait_for(lock, kPollPeriod, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 break;
+            if (m_quiet) {
+                m_changed.wait(lock, [this] { return m_stop; });
+                continue;
+            }
             if (!m_queue.empty()) {
                 const std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command = m_queue.front();
                 m_queue.pop_front();
@@ -312,6 +327,12 @@ private:
             }
         }
         Deliver(command->commandClient(), reply);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_quietAfter.empty() && code == m_quietAfter)
+                m_quiet = true;
+        }
+        m_changed.notify_all();
     }
 
     void Deliver(std::shared_ptr<ORVANTA_CMN::ICommandClient> commandClient, const std::wstring& reply) {
@@ -396,6 +417,8 @@ private:
     std::uint32_t m_statusCount = 0;
     std::uint64_t m_statusReplies = 0;
     std::size_t m_answered = 0;
+    std::wstring m_quietAfter;
+    bool m_quiet = false;
     bool m_stop = false;
     std::thread m_worker;
 };
@@ -616,12 +639,26 @@ public:
 
     std::int64_t statusQueryInterval() const override { return 0; }
     void setBusyFlag(bool busy, std::uint8_t element) override {
+        std::function<void(bool, std::uint8_t)> hook;
+        {
+            std::lock_guard lock(m_hookMutex);
+            hook = m_busyHook;
+        }
+        if (hook)
+            hook(busy, element);
         TLX62::setBusyFlag(busy, element);
         m_log.add(L"busy " + std::to_wstring(busy ? 1 : 0) + L" " + std::to_wstring(element));
+    }
+    // Called with each busy-flag change before it is made (a test may hold the caller there).
+    void onBusyFlag(std::function<void(bool busy, std::uint8_t element)> hook) {
+        std::lock_guard lock(m_hookMutex);
+        m_busyHook = std::move(hook);
     }
 
 private:
     EventLog& m_log;
+    std::mutex m_hookMutex;
+    std::function<void(bool, std::uint8_t)> m_busyHook;
 };
 
 // The real driver over a scripted link. The link answers "QPU" with the tube records (changed with

@@ -4,6 +4,7 @@
 
 #include "tlx60/actions/tests/ActionTestSupport.h"
 
+#include "framework/ActionThread.h"
 #include "framework/BoolDataItem.h"
 #include "framework/ConfigParameterMap.h"
 #include "framework/ErrorInfo.h"
@@ -420,6 +421,54 @@ TEST(TestActionOverDriverTest, MeasureRunsOverTheDriverAndArchivesTheSample) {
     EXPECT_EQ(sample->bulbUsed(), 1);
     EXPECT_FLOAT_EQ(float(sample->tubeConstantC()), 0.0125f);
     EXPECT_FLOAT_EQ(float(sample->tubeConstantE()), 2.5f);
+}
+
+// The driver keeps the last busy bits when its link goes quiet: only the loss can end the test's wait
+// then, and the element's abort can never be seen to finish.
+TEST(TestActionOverDriverTest, ALostLinkEndsEveryWaitOfTheTestWithAnError) {
+    const struct {
+        const char* name;
+        // Keeps the tray busy (with the status code) for good.
+        std::wstring endless;
+        std::uint8_t busyStatusCode;
+        // The link goes quiet once it has answered this command.
+        std::wstring quietAfter;
+        bool abortFirst;
+    } cases[] = {
+        {"the drain runs", L"SD", 1, L"SD", false},
+        {"the drain runs and the test is aborted", L"SD", 1, L"SD", true},
+        {"the bath seeks the test temperature", L"BT", 2, L"PU", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        DriverRig rig(log);
+        ASSERT_TRUE(rig.waitForStatus());
+        Answer endless;
+        endless.busyPolls = 1'000'000'000;
+        endless.busyStatusCode = c.busyStatusCode;
+        rig.link().always(c.endless, endless);
+        rig.link().goQuietAfter(c.quietAfter);
+
+        const auto action = TLX60::TestActionFactory::getFactory().createAction(
+            KV_COMMON::BaseOilsMethod::methodDescription(), rig.driver(), kTube,
+            L"[Preheat Temperature]60[Test Temp 1]100.00", std::make_shared<KV_COMMON::MockKVArchive>());
+        ASSERT_TRUE(action);
+        const auto thread = ORVANTA_CMN::ActionThread::create(action);
+        ASSERT_TRUE(thread->start(std::make_shared<LoggingActionWatcher>(log), kContext, nullptr));
+        ASSERT_TRUE(rig.link().waitUntilQuiet());
+        if (c.abortFirst)
+            action->abort();
+        rig.link().client()->signalCommunicationsLoss();
+
+        if (!log.waitFor(L"finish " + kContext)) {
+            ADD_FAILURE() << "the test did not end";
+            continue;
+        }
+        EXPECT_EQ(action->status(), ORVANTA_CMN::ActionEndedWithError);
+        ASSERT_TRUE(action->error());
+        EXPECT_EQ(action->error()->message, TLX60::LoadTLX60String(4000));
+    }
 }
 
 // ---- Factories and the parameter copier ----

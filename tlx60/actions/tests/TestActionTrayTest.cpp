@@ -14,6 +14,7 @@
 #include "kincore/KVSample.h"
 #include "kincore/KVSampleArchiveFilter.h"
 #include "kincore/MockKVArchive.h"
+#include "kincore/NullAction.h"
 #include "kincore/PreheatTypes.h"
 #include "tlx60/actions/MeasureKVAction.h"
 #include "tlx60/actions/TestActionTray.h"
@@ -23,8 +24,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,6 +247,59 @@ TEST_F(TestActionTrayTest, EndOfTrayPauseFollowsFirmwareAndSetting) {
         EXPECT_EQ(countOf(trace, L"HM"), 1u);
         EXPECT_EQ(countOf(trace, L"SM"), 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TestActionTrayTest, ARestartWhileTheLastRunEndsKeepsWhatItPutIn) {
+    makeRig(kFirmware116, false);
+    // Holds the end of the first run between the stop of its thread and the reset of the list.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool held = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    m_rig->driver().onBusyFlag([gate](bool busy, std::uint8_t) {
+        std::unique_lock lock(gate->mutex);
+        if (busy || std::exchange(gate->held, true))
+            return;
+        gate->opened.notify_all();
+        gate->opened.wait(lock, [&] { return gate->open; });
+    });
+    const auto openGate = [gate] {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+    };
+    // The thread's end must go on however the test ends.
+    const std::shared_ptr<void> opener(nullptr, [openGate](void*) { openGate(); });
+    const auto threadWatcher = std::make_shared<LoggingThreadWatcher>(m_log);
+    ASSERT_TRUE(m_tray->start(nullptr, threadWatcher));
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->opened.wait_for(lock, kEventDeadline, [&] { return gate->held; }));
+    }
+
+    const auto next = std::make_shared<KV_COMMON::NullAction>(kNullRunTime);
+    auto restart = std::async(std::launch::async, [&] {
+        return std::make_pair(m_tray->insertAction(next, 0, false), m_tray->start(nullptr, threadWatcher));
+    });
+    // A restart that does not wait for the end of the last run is over before that end goes on.
+    static_cast<void>(restart.wait_for(std::chrono::milliseconds(200)));
+    openGate();
+    ASSERT_EQ(restart.wait_for(kEventDeadline), std::future_status::ready);
+    EXPECT_EQ(restart.get(), std::make_pair(true, true));
+
+    ASSERT_TRUE(m_log.waitFor(L"thread finish", 2));
+    EXPECT_EQ(next->status(), ORVANTA_CMN::ActionCompleted);
+    EXPECT_EQ(m_log.eventsStartingWith(L"busy "),
+              (std::vector<std::wstring>{L"busy 1 0", L"busy 0 0", L"busy 1 0", L"busy 0 0"}));
 }
 
 } // namespace
