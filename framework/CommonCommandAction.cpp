@@ -9,6 +9,7 @@
 #include "framework/IInstrumentCommand.h"
 #include "framework/IInstrumentStatusClient.h"
 #include "framework/InterimSecurityManager.h"
+#include "utilities/StringUtilities.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/thread/thread.hpp>
@@ -67,6 +68,13 @@ public:
     void notify(const std::wstring& replyText, bool flag) override {
         m_back.call(0, [&](CommonCommandAction& action) {
             action.notify(replyText, flag);
+            return 0;
+        });
+    }
+
+    void refused(std::exception_ptr reason) override {
+        m_back.call(0, [&](CommonCommandAction& action) {
+            action.refused(reason);
             return 0;
         });
     }
@@ -205,6 +213,29 @@ ActionStatus CommonCommandAction::status() const {
 
 void CommonCommandAction::notify(const std::wstring& replyText, bool flag) {
     CheckCommandResponseValidity(replyText, flag);
+    SetReceivedResponseFlag();
+}
+
+void CommonCommandAction::refused(std::exception_ptr reason) {
+    std::wstring message;
+    std::string developerText;
+    HVXCMN::HVXExceptionLevel level = HVXCMN::HVXLevel1;
+    try {
+        std::rethrow_exception(reason);
+    } catch (const HVXCMN::HVXException& refusal) {
+        message = refusal.getUserMessage();
+        developerText = refusal.what();
+        if (const HVXCMN::HVXExceptionLevel* tagged = boost::get_error_info<HVXCMN::tagExceptionLevel>(refusal))
+            level = *tagged;
+    } catch (const std::exception& refusal) {
+        developerText = refusal.what();
+        message = HVXCMN::StringToWString(developerText);
+    } catch (...) {
+        developerText = "the command was refused for an unknown reason.";
+        message = HVXCMN::StringToWString(developerText);
+    }
+    // The command never went out: the refusal, not a missing reply, is what the user must see.
+    ReportError(message, developerText, level, false);
     SetReceivedResponseFlag();
 }
 

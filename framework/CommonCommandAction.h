@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,9 @@ public:
 
     // ICommandClient: hands the reply to CheckCommandResponseValidity, then marks it received.
     void notify(const std::wstring& replyText, bool flag) override;
+    // The command was never sent: records the reason's user message (and its level, 1 when it has
+    // none) as the action's error, in place of a reply, so the command fails with that message.
+    void refused(std::exception_ptr reason) override;
 
     // IInstrumentErrorClient
     std::uint8_t elementIndex() override;

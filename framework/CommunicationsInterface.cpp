@@ -336,13 +336,14 @@ void CommunicationsInterface::RunCommunications() {
         try {
             text = command->commandText();
         } catch (...) {
-            // A command that cannot make its line (a parameter out of range, say) is answered as
-            // unanswered, so its sender stops waiting; the link goes on with the next one.
+            // A command that cannot make its line (a parameter out of range, say) is answered with
+            // the reason, so its sender stops waiting and can tell why; the link goes on with the next.
             if (!pollDue)
                 m_commandQueue.pop_front();
             lock.unlock();
-            LogRefusedCommand(std::current_exception());
-            DeliverResponse(std::make_shared<CommandResponse>(command->commandClient(), std::wstring()));
+            const std::exception_ptr reason = std::current_exception();
+            LogRefusedCommand(reason);
+            DeliverResponse(std::make_shared<CommandResponse>(command->commandClient(), reason));
             if (pollDue)
                 pollStart = Clock::now();
             continue;

@@ -2,6 +2,7 @@
 
 #include "platform/system/Export.h"
 
+#include <exception>
 #include <string>
 
 namespace ORVANTA_CMN {
@@ -13,6 +14,10 @@ class ORVANTA_EXPORT ICommandClient {
 public:
     virtual ~ICommandClient() = default;
     virtual void notify(const std::wstring& replyText, bool flag) = 0;
+    // In place of notify when the command was never sent because its line could not be made (a value
+    // out of range, say); the reason is what was thrown. Without an override, a notify with an empty
+    // text and the flag set.
+    virtual void refused(std::exception_ptr /*reason*/) { notify(std::wstring(), true); }
 };
 
 } // namespace ORVANTA_CMN

@@ -2,6 +2,7 @@
 
 #include "platform/system/Export.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ public:
     virtual ~ICommandResponse() = default;
     virtual std::shared_ptr<ICommandClient> commandClient() = 0;
     virtual std::wstring responseText() = 0;
+    // Why the command was never sent (its line could not be made), with an empty text; empty for
+    // an exchange that took place.
+    virtual std::exception_ptr refusal() { return nullptr; }
 };
 
 } // namespace ORVANTA_CMN

@@ -118,6 +118,11 @@ void HVXSerialPort::allowOutput() {
     m_outputSignal.notify_all();
 }
 
+void HVXSerialPort::setHalfDuplexWait(std::chrono::milliseconds wait) {
+    std::lock_guard lock(m_outputMutex);
+    m_halfDuplexWait = wait;
+}
+
 bool HVXSerialPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool front) {
     std::string bytes = WStringToString(text);
     {
@@ -494,7 +499,7 @@ void HVXSerialPort::WriteThread() {
                 // Goes on after the wait whether or not allowOutput came.
                 auto lock = LockOrRaise(m_outputMutex, pe::resourceFailure(m_name, m_portName, kLockContext,
                                                                            pe::kMsgSerialWrite));
-                m_outputSignal.wait_for(lock, kAllowOutputWait, [this] { return m_outputAllowed || m_stopping; });
+                m_outputSignal.wait_for(lock, m_halfDuplexWait, [this] { return m_outputAllowed || m_stopping; });
             }
             written = true;
 
@@ -515,7 +520,7 @@ void HVXSerialPort::WriteThread() {
                 // Waits for the reply to the text before, or goes on when none comes.
                 auto lock = LockOrRaise(m_outputMutex, pe::resourceFailure(m_name, m_portName, kLockContext,
                                                                            pe::kMsgSerialWrite));
-                m_outputSignal.wait_for(lock, kReadDoneWait, [this] { return m_readDone || m_stopping; });
+                m_outputSignal.wait_for(lock, m_halfDuplexWait, [this] { return m_readDone || m_stopping; });
             }
             if (!writeText(std::move(text)))
                 return;

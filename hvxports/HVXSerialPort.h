@@ -4,6 +4,7 @@
 #include "hvxports/IPort.h"
 #include "hvxports/IPortTalker.h"
 #include "hvxports/PortWatcherTable.h"
+#include "platform/system/Export.h"
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,7 @@ namespace HVXCMN {
 //
 // Threads: callers; the I/O thread, which runs the reads and writes and calls every watcher's
 // onNewInput with no port lock held; the write thread, which takes texts from the queue.
-class HVXSerialPort : public IPort, public IPortTalker {
+class ORVANTA_EXPORT HVXSerialPort : public IPort, public IPortTalker {
 public:
     // Opens nothing.
     explicit HVXSerialPort(const std::wstring& name);
@@ -50,16 +51,19 @@ public:
     void setPortState(const std::wstring& state) override;
 
     void allowOutput() override;
+    // How long a half-duplex text waits at most for allowOutput and for a reply (kHalfDuplexWait
+    // unless changed). With waits longer than a test lasts, only the signals release a text.
+    void setHalfDuplexWait(std::chrono::milliseconds wait);
     // False once the write thread has ended after a write error.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
-private:
-    static constexpr std::size_t kReadBufferSize = 512;
     // Half-duplex: how long a text waits for allowOutput (after the first) and for a reply to the text
     // before it.
-    static constexpr std::chrono::milliseconds kAllowOutputWait{1000};
-    static constexpr std::chrono::milliseconds kReadDoneWait{1000};
+    static constexpr std::chrono::milliseconds kHalfDuplexWait{1000};
+
+private:
+    static constexpr std::size_t kReadBufferSize = 512;
     // After a read error, the next read starts this much later, so a lasting fault (a device that is
     // gone) does not spin.
     static constexpr std::chrono::milliseconds kReadRetryDelay{250};
@@ -120,6 +124,7 @@ private:
     // goes out, so that a signal given before the write thread waits for it is not lost.
     bool m_outputAllowed = false;
     bool m_readDone = false;
+    std::chrono::milliseconds m_halfDuplexWait = kHalfDuplexWait;
     bool m_writeDone = false;
     boost::system::error_code m_writeError;
     std::string m_writing; // the text being written; lives until the next write

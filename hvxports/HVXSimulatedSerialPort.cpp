@@ -106,6 +106,11 @@ void HVXSimulatedSerialPort::allowOutput() {
     m_outputSignal.notify_all();
 }
 
+void HVXSimulatedSerialPort::setHalfDuplexWait(std::chrono::milliseconds wait) {
+    std::lock_guard lock(m_outputMutex);
+    m_halfDuplexWait = wait;
+}
+
 bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
                                         const std::shared_ptr<IPortSimulatedDevice>& device, bool front) {
     if (!device)
@@ -200,7 +205,7 @@ void HVXSimulatedSerialPort::WriteThread() {
                     pe::resourceFailure(m_source, m_portName,
                                         "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
                                         pe::kMsgSerialWrite));
-                m_outputSignal.wait_for(lock, kAllowOutputWait,
+                m_outputSignal.wait_for(lock, m_halfDuplexWait,
                                         [this] { return m_outputAllowed || m_stopping; });
             }
             written = true;

@@ -4,6 +4,7 @@
 #include "hvxports/IPortTalker.h"
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "hvxports/PortWatcherTable.h"
+#include "platform/system/Export.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +25,7 @@ class SimulatedPortOutput;
 //
 // Threads: the write thread calls the device's write with no port lock held; the device's own thread
 // calls write (as ISimulatorDataRecipient) to deliver its output; callers use the rest.
-class HVXSimulatedSerialPort : public IPort, public IPortTalker, public ISimulatorDataRecipient {
+class ORVANTA_EXPORT HVXSimulatedSerialPort : public IPort, public IPortTalker, public ISimulatorDataRecipient {
 public:
     explicit HVXSimulatedSerialPort(const std::wstring& name);
     HVXSimulatedSerialPort(const HVXSimulatedSerialPort&) = delete;
@@ -44,6 +45,9 @@ public:
     void setPortState(const std::wstring& state) override;
 
     void allowOutput() override;
+    // How long a half-duplex output waits at most for allowOutput (kAllowOutputWait unless changed).
+    // With a wait longer than a test lasts, only allowOutput releases an output.
+    void setHalfDuplexWait(std::chrono::milliseconds wait);
     // Makes this port the device's recipient and queues the text for it. False without a device and
     // once the write thread has ended after an error.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
@@ -52,9 +56,10 @@ public:
     // Output of a device, delivered to every watcher before returning.
     void write(const std::string& bytes) override;
 
-private:
     // In half-duplex mode each output after the first waits this long at most for allowOutput.
     static constexpr std::chrono::milliseconds kAllowOutputWait{1000};
+
+private:
 
     void Connect();
     void WriteThread();
@@ -72,11 +77,12 @@ private:
     std::thread m_writeThread;
     std::atomic<bool> m_stopping{false};
 
-    std::mutex m_outputMutex; // guards the latch below
+    std::mutex m_outputMutex; // guards the latch and the wait below
     std::condition_variable m_outputSignal;
     // Set by allowOutput, cleared when an output goes to its device: an allowOutput that comes
     // before the write thread waits for it is not lost.
     bool m_outputAllowed = false;
+    std::chrono::milliseconds m_halfDuplexWait = kAllowOutputWait;
 
     mutable std::mutex m_stateMutex; // guards everything below
     std::condition_variable m_queueSignal;

@@ -131,13 +131,19 @@ private:
 };
 
 // A command "/0<code>\r" whose reply goes to the given client. Codes have three characters, which
-// the firmware echoes at the start of its reply.
+// the firmware echoes at the start of its reply. A code beginning with "!" cannot make its line, as a
+// command with a value out of range: its user message is "The value of <code> is out of range.".
 class TestCommand : public IInstrumentCommand {
 public:
     TestCommand(std::wstring code, std::shared_ptr<ICommandClient> client)
         : m_code(std::move(code)), m_client(std::move(client)) {}
 
-    std::wstring commandText() override { return L"/0" + m_code + L"\r"; }
+    std::wstring commandText() override {
+        if (!m_code.empty() && m_code.front() == L'!')
+            BOOST_THROW_EXCEPTION(HVXCMN::HVXInvalidArgumentException("TestCommand : value out of range.")
+                                  << HVXCMN::tagUserMessage(L"The value of " + m_code + L" is out of range."));
+        return L"/0" + m_code + L"\r";
+    }
     const std::wstring& commandType() override { return m_code; }
     std::shared_ptr<ICommandClient> commandClient() override {
         std::lock_guard lock(m_mutex);
@@ -325,11 +331,17 @@ public:
     std::wstring userID() const override { return L"Bath A"; }
 
 private:
-    // The driver's side of the link: each reply goes to its command's client, flagged when empty.
+    // The driver's side of the link: each reply goes to its command's client, flagged when empty; a
+    // refusal is passed on as it is.
     class ResponseClient : public ICommandResponseClient {
     public:
         void processCommandResponse(std::shared_ptr<ICommandResponse> response) override {
-            if (const auto client = response->commandClient()) {
+            const auto client = response->commandClient();
+            if (client && response->refusal()) {
+                client->refused(response->refusal());
+                return;
+            }
+            if (client) {
                 const std::wstring text = response->responseText();
                 client->notify(text, text.empty());
             }

@@ -209,6 +209,22 @@ TEST_F(CommonCommandActionTest, TheLateReplyOfAnAbortedCommandIsNotTakenForTheNe
     EXPECT_LT(reply - events.begin(), events.rend() - finish - 1);
 }
 
+// A command whose line cannot be made is never sent: the action ends with the refusal's own message
+// as its error, not with a missing reply, and sends nothing after it.
+TEST_F(CommonCommandActionTest, ACommandThatCannotBeMadeEndsTheActionWithTheRefusalsMessage) {
+    auto action = scripted({L"A01", L"!02", L"A03"});
+    {
+        BackgroundRun run(action, m_watcher, L"1,0");
+        ASSERT_TRUE(m_log.waitFor(L"finish 1,0"));
+    }
+    EXPECT_EQ(action->status(), ActionEndedWithError);
+    ASSERT_NE(action->error(), nullptr);
+    EXPECT_EQ(action->error()->message, L"The value of !02 is out of range.");
+    EXPECT_EQ(action->error()->level, HVXCMN::HVXLevel1);
+    EXPECT_EQ(m_log.eventsStartingWith(L"firmware "), std::vector<std::wstring>{L"firmware A01"});
+    EXPECT_EQ(m_log.eventsStartingWith(L"reply "), std::vector<std::wstring>{L"reply A A0100"});
+}
+
 TEST_F(CommonCommandActionTest, WatchersSeeOnlyChangesOfTheOperationStatus) {
     auto action = scripted({L"A01", L"A01", L"B01"});
     action->setBusyPolls(3); // the instrument stays busy a while after each reply

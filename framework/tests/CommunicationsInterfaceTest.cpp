@@ -411,7 +411,7 @@ TEST(LinkThreadTest, DriverExceptionEndsTheThreadAndIsLogged) {
     EXPECT_EQ(link->sent().size(), 1u);
 }
 
-TEST(LinkThreadTest, CommandThatCannotMakeItsLineIsAnsweredEmptyAndTheLinkGoesOn) {
+TEST(LinkThreadTest, CommandThatCannotMakeItsLineIsAnsweredWithTheRefusalAndTheLinkGoesOn) {
     class UnsendableCommand : public TestCommand {
     public:
         using TestCommand::TestCommand;
@@ -433,8 +433,10 @@ TEST(LinkThreadTest, CommandThatCannotMakeItsLineIsAnsweredEmptyAndTheLinkGoesOn
     const std::vector<Delivered> responses = client->responses();
     EXPECT_EQ(responses[0].tag, L"XX");
     EXPECT_TRUE(responses[0].text.empty());
+    EXPECT_EQ(responses[0].refusal, "value out of range");
     EXPECT_EQ(responses[1].tag, L"BB");
     EXPECT_FALSE(responses[1].text.empty());
+    EXPECT_TRUE(responses[1].refusal.empty());
     EXPECT_EQ(link->sent(), std::vector<std::wstring>{L"/0BB\r"});
     ASSERT_TRUE(g_sink->waitForEntries(logged + 1));
     link->disconnect();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,7 +59,20 @@ private:
 struct Delivered {
     std::wstring tag; // of the command's TagClient; empty when the response had no client
     std::wstring text;
+    std::string refusal; // what() of the response's refusal; empty when there is none
 };
+
+inline std::string refusalText(const std::exception_ptr& refusal) {
+    if (!refusal)
+        return {};
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "?";
+    }
+}
 
 class RecordingResponseClient : public ORVANTA_CMN::ICommandResponseClient {
 public:
@@ -66,7 +80,8 @@ public:
         const auto client = std::dynamic_pointer_cast<TagClient>(response->commandClient());
         {
             std::lock_guard lock(m_mutex);
-            m_responses.push_back({client ? client->tag() : std::wstring(), response->responseText()});
+            m_responses.push_back({client ? client->tag() : std::wstring(), response->responseText(),
+                                   refusalText(response->refusal())});
         }
         m_changed.notify_all();
     }

@@ -1,5 +1,6 @@
 #include "PortTestSupport.h"
 
+#include "hvxports/HVXSerialPort.h"
 #include "hvxports/IPort.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace HVXCMN;
 using porttest::PseudoTerminal;
@@ -285,7 +288,12 @@ TEST_F(SerialPortTest, HalfDuplexTextsStillGoOutInOrderWithoutRepliesOrPermissio
 TEST_F(SerialPortTest, HalfDuplexTextsGoOutOnRepliesAndPermission) {
     IPortTalker* talker = open(watcher);
     ASSERT_NE(nullptr, talker);
+    // Waits that outlast the test: only a reply and the permission let a text out.
+    dynamic_cast<HVXSerialPort&>(*talker).setHalfDuplexWait(std::chrono::hours(1));
     manager.setPortState(pty.comName(), L"9600,n,8,1,1");
+    // Input that comes before the first text is sent counts as the reply it waits for.
+    pty.writeMaster("x");
+    ASSERT_TRUE(watcher.waitForLength(1));
     talker->sendOutput(L"/0QST\r", nullptr, false);
     talker->sendOutput(L"/0QSR\r", nullptr, false);
     for (int i = 0; i < 2; ++i) {
@@ -293,9 +301,30 @@ TEST_F(SerialPortTest, HalfDuplexTextsGoOutOnRepliesAndPermission) {
         const std::string command = pty.readMaster(6);
         EXPECT_EQ(i == 0 ? "/0QST\r" : "/0QSR\r", command);
         pty.writeMaster("-0QS\r");
-        ASSERT_TRUE(watcher.waitForLength(5 * (i + 1)));
+        ASSERT_TRUE(watcher.waitForLength(1 + 5 * (i + 1)));
         talker->allowOutput();
     }
+}
+
+// A read error does not end reading: after a pause the port reads again. Once the error is logged,
+// the port's descriptor is given a working line that holds input, which must then arrive.
+TEST_F(SerialPortTest, ReadingStartsAgainAfterAReadError) {
+    ASSERT_NE(nullptr, open(watcher));
+    const std::vector<int> portDescriptors = pty.otherSlaveDescriptors();
+    ASSERT_EQ(1u, portDescriptors.size());
+    pty.closeMaster();
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("HVXSerialPort::ReadComplete() : unable to read"));
+
+    PseudoTerminal working;
+    termios raw = {};
+    ASSERT_EQ(0, ::tcgetattr(working.slaveFd(), &raw));
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(0, ::tcsetattr(working.slaveFd(), TCSANOW, &raw));
+    ASSERT_EQ(0, ::fcntl(working.slaveFd(), F_SETFL, ::fcntl(working.slaveFd(), F_GETFL) | O_NONBLOCK));
+    working.writeMaster("back");
+    ASSERT_EQ(portDescriptors.front(), ::dup2(working.slaveFd(), portDescriptors.front()));
+    ASSERT_TRUE(watcher.waitForLength(4));
+    EXPECT_EQ(L"back", watcher.text());
 }
 
 TEST_F(SerialPortTest, MissingOrBusyDevicesAreRefused) {

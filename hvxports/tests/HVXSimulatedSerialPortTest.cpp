@@ -1,5 +1,6 @@
 #include "PortTestSupport.h"
 
+#include "hvxports/HVXSimulatedSerialPort.h"
 #include "hvxports/IPort.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortSimulatedDevice.h"
@@ -10,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -45,14 +47,24 @@ public:
         m_recipientCalls.push_back(recipient);
     }
     void write(const std::string& bytes) override {
+        std::function<void()> onWrite;
         {
             std::lock_guard lock(m_mutex);
             if (bytes == m_failOn)
                 throw std::runtime_error("device jammed");
             m_received.push_back(bytes);
             m_inbox.push_back(bytes);
+            onWrite = m_onWrite;
         }
         m_changed.notify_all();
+        if (onWrite)
+            onWrite();
+    }
+
+    // Called on the port's write thread within each write, after the text is recorded.
+    void onWrite(std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_onWrite = std::move(action);
     }
 
     void failOn(const std::string& command) {
@@ -110,6 +122,7 @@ private:
     std::vector<ISimulatorDataRecipient*> m_recipientCalls;
     ISimulatorDataRecipient* m_recipient = nullptr;
     std::string m_failOn;
+    std::function<void()> m_onWrite;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -219,6 +232,22 @@ TEST_F(SimulatedSerialPortTest, HalfDuplexOutputsWaitForPermissionOrGoOnAfterThe
     talker->sendOutput(L"third", device, false); // released by the wait running out
     ASSERT_TRUE(device->waitForReceived(3));
     EXPECT_EQ((std::vector<std::string>{"/0QST\r", "second", "third"}), device->received());
+}
+
+// The permission for the next output, given while the port is still passing on the one before (so
+// before it waits for the permission), is kept. The wait outlasts the test: only permissions let
+// outputs out.
+TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionGivenBeforeThePortWaitsIsKept) {
+    manager.createPort(kName, HVXPortSimulatedSerial);
+    manager.setPortState(kName, L"9600,n,8,1,1");
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXSimulatedSerialPort&>(*talker).setHalfDuplexWait(std::chrono::hours(1));
+    device->onWrite([talker] { talker->allowOutput(); });
+    for (const wchar_t* text : {L"first", L"second", L"third"})
+        talker->sendOutput(text, device, false);
+    ASSERT_TRUE(device->waitForReceived(3));
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), device->received());
 }
 
 TEST_F(SimulatedSerialPortTest, ADeviceFailureEndsTheWriteThreadAndLaterOutputIsRefused) {

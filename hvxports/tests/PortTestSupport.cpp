@@ -209,18 +209,28 @@ void PseudoTerminal::closeMaster() {
 }
 
 int PseudoTerminal::openSlaveDescriptors() const {
-    // By device number: the slave's name is gone once the master has been closed.
     struct stat slave {};
     if (::fstat(m_slave, &slave) != 0)
         return -1;
-    int count = 0;
+    return static_cast<int>(otherSlaveDescriptors().size()) + 1;
+}
+
+std::vector<int> PseudoTerminal::otherSlaveDescriptors() const {
+    // By device number: the slave's name is gone once the master has been closed.
+    std::vector<int> found;
+    struct stat slave {};
+    if (::fstat(m_slave, &slave) != 0)
+        return found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
         struct stat target {};
-        if (::stat(entry.path().c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == slave.st_rdev)
-            ++count;
+        if (::stat(entry.path().c_str(), &target) != 0 || !S_ISCHR(target.st_mode) || target.st_rdev != slave.st_rdev)
+            continue;
+        const int descriptor = std::stoi(entry.path().filename().string());
+        if (descriptor != m_slave)
+            found.push_back(descriptor);
     }
-    return count;
+    return found;
 }
 
 } // namespace porttest

@@ -84,6 +84,8 @@ public:
     void closeMaster();
     // How many descriptors of this process have the slave device open, the test's own one included.
     int openSlaveDescriptors() const;
+    // The descriptors of this process that have the slave device open, besides the test's own one.
+    std::vector<int> otherSlaveDescriptors() const;
 
 private:
     int m_master = -1;

@@ -104,6 +104,8 @@ void TLX60Series::startCommunications() {
     if (m_started.exchange(true))
         return;
     m_link->setResponseClient(m_responseGuard);
+    // Until now the link sent nothing, not even its status polls.
+    m_link->allowCommunications();
 }
 
 void TLX60Series::stopCommunications() {
@@ -160,6 +162,17 @@ void TLX60Series::processCommandResponse(std::shared_ptr<ORVANTA_CMN::ICommandRe
     if (!response)
         return;
     const std::shared_ptr<ORVANTA_CMN::ICommandClient> client = response->commandClient();
+    if (const std::exception_ptr refusal = response->refusal()) {
+        // Never sent: the client hears why, not a missing reply.
+        if (!client)
+            return;
+        try {
+            client->refused(refusal);
+        } catch (...) {
+            logReplyFailure("its command client failed: " + DescribeException(std::current_exception()), L"");
+        }
+        return;
+    }
     const std::wstring text = response->responseText();
     std::wstring notification;
     bool failed = text.empty();

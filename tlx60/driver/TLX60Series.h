@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace HVXCMN {
@@ -34,7 +35,8 @@ class TLX60CommandResponseClient;
 //
 // Start-up is two-phase: the constructor only builds; startCommunications, called once the
 // most-derived driver is complete, registers the driver with its link. Shut-down mirrors it: the
-// most-derived destructor calls stopCommunications first, so no reply reaches a half-destroyed driver.
+// driver is detached from its link before the most-derived destructor begins, so no reply reaches a
+// half-built or half-destroyed driver. create does both for whatever class is the most derived.
 //
 // Threads: processCommandResponse and the communication loss come on the link's threads, one at a
 // time (the response guard serialises them); everything else on action and user-interface threads.
@@ -50,8 +52,20 @@ public:
     TLX60Series& operator=(const TLX60Series&) = delete;
     ~TLX60Series() override;
 
+    // Builds a driver of the most-derived class Driver and starts it (startCommunications). Releasing
+    // the last reference detaches it from its link before any of its destructors runs. The way to make
+    // a driver: a reply from the link's thread meets only a whole object.
+    template <class Driver, class... Args> static std::shared_ptr<Driver> create(Args&&... args) {
+        std::shared_ptr<Driver> driver(new Driver(std::forward<Args>(args)...), [](Driver* built) {
+            static_cast<TLX60Series*>(built)->stopCommunications();
+            delete built;
+        });
+        driver->startCommunications();
+        return driver;
+    }
+
     // Registers the driver with its link, which may then start its thread and deliver replies at
-    // once. Later calls do nothing.
+    // once, and lets the link send. Later calls do nothing. Only on a driver that is fully built.
     void startCommunications();
 
     // Appends the client unless it is empty or already registered.
@@ -71,7 +85,8 @@ public:
     // TLX60ReplyFrameRule, set by the constructor, has already checked the reply's form. An empty reply
     // (time-out), an unknown code and a parser that throws (a status record of another layout, say)
     // all give an empty text with the failure flag set; the last is logged. A text not starting with
-    // "Q" gives an empty text with the flag clear. A rejected status reply counts as a status that did
+    // "Q" gives an empty text with the flag clear. A command the link refused to send (its line could
+    // not be made) reaches its client's refused with the reason, and no parser. A rejected status reply counts as a status that did
     // not come: nothing is stored and no status client is called.
     void processCommandResponse(std::shared_ptr<ORVANTA_CMN::ICommandResponse> response) override;
 

@@ -183,13 +183,10 @@ TLX62::TLX62(const ORVANTA_CMN::InstrumentSignature& signature,
         [this](const std::wstring& message, std::uint8_t tray, HVXCMN::HVXExceptionLevel level) {
             LogInstrumentError(message, tray, level);
         });
-    // Last: from here on the link may deliver replies on its own thread, and it sends nothing, not
-    // even its status polls, until it is allowed to.
-    startCommunications();
-    link->allowCommunications();
 }
 
 TLX62::~TLX62() {
+    // Already done when the driver was made by create; here for a TLX62 started by hand.
     stopCommunications();
 }
 

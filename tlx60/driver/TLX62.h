@@ -75,8 +75,9 @@ public:
     static ModelSources moduleSources();
 
     // Throws HVXCMN::HVXInvalidArgumentException without a link. The logger and the simulated device
-    // (a real instrument has none) may be empty. Once the driver is built, the link delivers to it and
-    // is allowed to send.
+    // (a real instrument has none) may be empty. Made through TLX60Series::create (of this class or of
+    // a subclass), which lets the link deliver to the driver and send only once the whole driver is
+    // built; a driver constructed otherwise does not talk to its link.
     TLX62(const ORVANTA_CMN::InstrumentSignature& signature,
           std::shared_ptr<ORVANTA_CMN::ICommunicationsInterface> link,
           std::shared_ptr<ORVANTA_CMN::IErrorLogger> errorLogger,

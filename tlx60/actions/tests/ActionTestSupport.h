@@ -667,8 +667,8 @@ class DriverRig {
 public:
     explicit DriverRig(EventLog& log, double firmwareVersion = kFirmware116)
         : m_link(std::make_shared<ScriptedLink>(firmwareVersion, L"0")),
-          m_driver(std::make_unique<TestDriver>(log, protocoltest::makeSignature(L"0", firmwareVersion), m_link,
-                                                m_logger)) {
+          m_driver(TLX60::TLX60Series::create<TestDriver>(log, protocoltest::makeSignature(L"0", firmwareVersion),
+                                                          m_link, m_logger)) {
         setTubes(TubeRecord{}, TubeRecord{});
         m_link->pollStatus(true);
     }
@@ -692,7 +692,7 @@ public:
 private:
     const std::shared_ptr<RecordingErrorLogger> m_logger = std::make_shared<RecordingErrorLogger>();
     const std::shared_ptr<ScriptedLink> m_link;
-    std::unique_ptr<TestDriver> m_driver;
+    std::shared_ptr<TestDriver> m_driver;
 };
 
 } // namespace tlx60actiontest

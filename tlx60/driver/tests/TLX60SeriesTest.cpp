@@ -150,6 +150,13 @@ public:
     void notify(const std::wstring& text, bool failed) override {
         m_log->add(L"notify:" + text + (failed ? L" failed" : L""));
     }
+    void refused(std::exception_ptr reason) override {
+        try {
+            std::rethrow_exception(reason);
+        } catch (const HVXCMN::HVXException& e) {
+            m_log->add(std::wstring(L"refused:") + e.getUserMessage());
+        }
+    }
 
 private:
     const std::shared_ptr<EventLog> m_log;
@@ -229,6 +236,17 @@ TEST_F(TLX60SeriesTest, EachReplyCodeReachesItsParser) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(c.events, deliver(c.reply));
     }
+    EXPECT_TRUE(gLogSink->logged().empty());
+}
+
+// A command the link could not send reaches its client with the reason: no parser runs, and the
+// client is not told of a missing reply.
+TEST_F(TLX60SeriesTest, ARefusedCommandReachesItsClientWithTheReason) {
+    const HVXCMN::HVXInvalidArgumentException refusal =
+        HVXCMN::HVXInvalidArgumentException("out of range") << HVXCMN::tagUserMessage(L"Too hot.");
+    m_link->client()->processCommandResponse(
+        std::make_shared<ORVANTA_CMN::CommandResponse>(m_client, std::make_exception_ptr(refusal)));
+    EXPECT_EQ(Events{L"refused:Too hot."}, m_log->events());
     EXPECT_TRUE(gLogSink->logged().empty());
 }
 

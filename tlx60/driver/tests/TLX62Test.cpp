@@ -147,9 +147,9 @@ protected:
     }
     void TearDown() override { platform::resources::setLanguageOverride(""); }
 
-    std::unique_ptr<TLX_62::TLX62> makeDriver(double firmwareVersion) {
-        return std::make_unique<TLX_62::TLX62>(makeSignature(L"0", firmwareVersion), m_link, m_errorLogger,
-                                               nullptr, modelSources());
+    std::shared_ptr<TLX_62::TLX62> makeDriver(double firmwareVersion) {
+        return TLX60::TLX60Series::create<TLX_62::TLX62>(makeSignature(L"0", firmwareVersion), m_link,
+                                                         m_errorLogger, nullptr, modelSources());
     }
 
     // A reply as the link hands it over; the notification the command's client gets.
@@ -321,6 +321,50 @@ TEST_F(TLX62Test, AllowsItsLinkToSendOnceRegistered) {
     m_link = link;
     const auto driver = makeDriver(1.16);
     EXPECT_EQ(std::vector<bool>{true}, link->registeredWhenAllowed);
+}
+
+// A link's thread may report at any moment once the driver has registered. A subclass of the driver
+// (as the tests' drivers are) must see that only while it is whole: not from within the base's
+// constructor, nor once its own destructor has begun.
+TEST_F(TLX62Test, TheLinkReachesOnlyTheWholeMostDerivedDriver) {
+    // Reports a communication loss the moment a driver registers, and again when asked.
+    class EagerLink : public FakeLink {
+    public:
+        void setResponseClient(std::shared_ptr<ORVANTA_CMN::ICommandResponseClient> client) override {
+            FakeLink::setResponseClient(std::move(client));
+            reportLoss();
+        }
+        void reportLoss() {
+            if (const auto registered = client())
+                registered->signalCommunicationsLoss();
+        }
+    };
+    class WitnessDriver final : public TLX_62::TLX62 {
+    public:
+        WitnessDriver(std::vector<std::wstring>& events, const std::shared_ptr<EagerLink>& link,
+                      const std::shared_ptr<RecordingErrorLogger>& logger)
+            : TLX62(makeSignature(L"0", 1.16), link, logger, nullptr, modelSources()), m_events(events),
+              m_link(*link) {
+            m_events.push_back(L"built");
+        }
+        ~WitnessDriver() override {
+            m_events.push_back(L"destroying");
+            m_link.reportLoss();
+        }
+        void signalCommunicationsLoss() override {
+            m_events.push_back(L"loss");
+            TLX62::signalCommunicationsLoss();
+        }
+
+    private:
+        std::vector<std::wstring>& m_events;
+        EagerLink& m_link;
+    };
+
+    const auto link = std::make_shared<EagerLink>();
+    std::vector<std::wstring> events;
+    TLX60::TLX60Series::create<WitnessDriver>(events, link, m_errorLogger).reset();
+    EXPECT_EQ((std::vector<std::wstring>{L"built", L"loss", L"destroying"}), events);
 }
 
 // Before the first status the instrument's state is unknown: not remote, no temperatures, no coolers.

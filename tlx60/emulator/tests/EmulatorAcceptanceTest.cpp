@@ -237,7 +237,7 @@ protected:
     ProbeWatcher m_probe;
     std::shared_ptr<RecordingErrorLogger> m_errorLogger = std::make_shared<RecordingErrorLogger>();
     std::shared_ptr<ORVANTA_CMN::ICommunicationsInterface> m_link;
-    std::unique_ptr<TLX_62::TLX62> m_driver;
+    std::shared_ptr<TLX_62::TLX62> m_driver;
     bool m_databaseExists = false;
     bool m_useInterimArchive = false;
 };
@@ -272,7 +272,7 @@ TEST_F(EmulatorAcceptanceTest, FoundInitialisedAndMeasuredOverTheSimulatedPort) 
         ORVANTA_CMN::SerialCommunicationsInterface::create(nullptr, signature, kStatusReplyLength, m_tap);
     m_link->setStatusQuery(ORVANTA_CMN::DefaultStatusQuery::create(signature.addressText, kStatusReplyLength),
                            kPollInterval);
-    m_driver = std::make_unique<QuickTLX62>(signature, m_link, m_errorLogger, m_tap);
+    m_driver = TLX60::TLX60Series::create<QuickTLX62>(signature, m_link, m_errorLogger, m_tap);
     EXPECT_TRUE(m_driver->isSimulated());
     // The driver lets the link poll the status as soon as it is built.
     ASSERT_TRUE(m_driver->waitWhileBusy(2, kStepDeadline)) << "no status from the emulator";
