@@ -87,7 +87,8 @@ protected:
                              HVXCMN::HVXExceptionLevel level, bool alreadyLogged);
     // Forgets an earlier error, pause signal, abort request and reply.
     virtual void Reset();
-    // Whether RunCommand should send the command; the base accepts every command.
+    // Whether RunCommand should send the command; the base accepts every command. A command refused
+    // after an error was reported ends the run of a command vector with that error.
     virtual bool ValidateCommand(std::shared_ptr<IInstrumentCommand> command);
     // True while the instrument is still busy with the operation the last command started.
     virtual bool WaitForOperationFinish() = 0;

@@ -80,7 +80,15 @@ void CommonInstrumentAction::RunCommandVector(std::shared_ptr<IActionWatcher> wa
             SetActionStatus(ActionAborted);
             return;
         }
-        if (ValidateCommand(command) && !RunCommand(command, watcher, context))
+        if (!ValidateCommand(command)) {
+            // A command refused with an error ends the run: what follows may depend on it.
+            if (CheckForError()) {
+                SetActionStatus(ActionEndedWithError);
+                return;
+            }
+            continue;
+        }
+        if (!RunCommand(command, watcher, context))
             return;
     }
     SetActionStatus(ActionCompleted);

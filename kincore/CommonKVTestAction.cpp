@@ -34,6 +34,7 @@ namespace {
 
 constexpr unsigned kSampleCommentNameId = 410;
 constexpr unsigned kSampleCommentDescriptionId = 411;
+constexpr unsigned kNoDeterminationMessageId = 202;
 constexpr const wchar_t* kMiscellaneous = L"Miscellaneous";
 constexpr std::uint32_t kSampleCommentLength = 30;
 
@@ -574,7 +575,8 @@ void CommonKVTestAction::InitializeParameters(const std::wstring& text) {
             if (value != unset)
                 temperatures.push_back(value);
         } else {
-            parameter->setValue(value, false);
+            // Counts the evaluator could not finish with are refused here, where they come in.
+            KVDropCriteria::setCheckedValue(*parameter, value);
         }
     }
     if (!temperatures.empty())
@@ -657,6 +659,13 @@ bool CommonKVTestAction::RunDeterminations(std::shared_ptr<ORVANTA_CMN::IActionW
         ranAny = true;
         if (matched)
             break;
+    }
+    if (!ranAny && result) {
+        // Nothing to store as a result: the test failed, and so will every other with these rules.
+        ReportError(LoadKincoreString(kNoDeterminationMessageId), "No determination was run.", HVXCMN::HVXLevel1,
+                    false);
+        SetActionStatus(ORVANTA_CMN::ActionEndedWithError);
+        return false;
     }
     const bool valid = ranAny && CheckSampleValidity(matched);
     {

@@ -80,7 +80,8 @@ bool DropCriteriaEvaluator::operator()(const std::vector<KVTestResult>& results,
     const std::size_t n = results.size();
     const std::size_t required = criteria.requiredDeterminations();
     const std::size_t maximum = criteria.maxDeterminations();
-    if (n < required)
+    // An empty set is no agreement, in any mode: a test must not pass on no determination.
+    if (required == 0 || n < required)
         return false;
 
     const Rules rules{criteria.maxPercentDiff(), criteria.maxTime(), criteria.usePercentDiff(),
@@ -95,9 +96,6 @@ bool DropCriteriaEvaluator::operator()(const std::vector<KVTestResult>& results,
         return true;
 
     case DCModeSuccessiveOnly: {
-        // No determinations required means nothing can agree: no set.
-        if (required == 0)
-            return false;
         std::vector<unsigned> candidate = lastIndices(n, required);
         if (!passesTolerance(results, candidate, rules))
             return false;
@@ -106,8 +104,6 @@ bool DropCriteriaEvaluator::operator()(const std::vector<KVTestResult>& results,
     }
 
     case DCModeAnyDeterminations: {
-        if (required == 0)
-            return false;
         std::vector<unsigned> candidate = lastIndices(required, required); // {0, 1, ..., r-1}
         do {
             if (passesTolerance(results, candidate, rules)) {

@@ -44,7 +44,42 @@ void writeItem(ORVANTA_CMN::ConfigParameterMap& map, const wchar_t* key, Value v
         item->setDataValue(value);
 }
 
+// Sets the text into an item holding a T; a refused value is put back.
+template <class T>
+bool setChecked(ORVANTA_CMN::IConfigParameter& parameter, const std::wstring& text, bool& handled) {
+    auto* item = dynamic_cast<ORVANTA_CMN::DataItem<T>*>(&parameter);
+    if (!item)
+        return true;
+    handled = true;
+    const T before = item->getValue();
+    parameter.setValue(text, false);
+    if (KVDropCriteria::acceptsValue(parameter.itemDescription().key, unsigned(item->getValue())))
+        return true;
+    item->setDataValue(before);
+    return false;
+}
+
 } // namespace
+
+bool KVDropCriteria::acceptsValue(const std::wstring& key, unsigned value) {
+    if (key == kMaxDeterminations)
+        return value >= MIN_DETERMINATIONS && value <= MAX_DETERMINATIONS;
+    if (key == kRequiredDeterminations)
+        return value >= MIN_DETERMINATIONS && value <= MAX_REQUIRED_DETERMINATIONS;
+    if (key == kMode)
+        return value == DCModeAlwaysMaximum || value == DCModeSuccessiveOnly || value == DCModeAnyDeterminations;
+    return true;
+}
+
+bool KVDropCriteria::setCheckedValue(ORVANTA_CMN::IConfigParameter& parameter, const std::wstring& text) {
+    bool handled = false;
+    bool accepted = setChecked<std::uint8_t>(parameter, text, handled);
+    if (!handled)
+        accepted = setChecked<std::uint16_t>(parameter, text, handled);
+    if (!handled)
+        parameter.setValue(text, false);
+    return accepted;
+}
 
 KVDropCriteria::KVDropCriteria() {
     Initialize();

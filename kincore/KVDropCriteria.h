@@ -27,6 +27,19 @@ public:
     static constexpr bool DEFAULT_USE_TIME = false;
     static constexpr bool DEFAULT_USE_EITHER = false;
 
+    // The counts the evaluator can always finish with. Values that come from outside (a parameter
+    // text, a saved tray, an instrument's reply) are held to these and to the three modes.
+    static constexpr unsigned MIN_DETERMINATIONS = 1;
+    static constexpr unsigned MAX_DETERMINATIONS = 20;
+    static constexpr unsigned MAX_REQUIRED_DETERMINATIONS = 4;
+
+    // False when the key is "Max Determinations", "Required Determinations" or "Drop Criteria Mode"
+    // and the value is outside its range; true for any other key.
+    static bool acceptsValue(const std::wstring& key, unsigned value);
+    // Sets the parameter from a text; a value that acceptsValue refuses leaves the parameter as it
+    // was, and the result is then false.
+    static bool setCheckedValue(ORVANTA_CMN::IConfigParameter& parameter, const std::wstring& text);
+
     // The truth-value items of a set ("Use Percent Diff", "Use Time Diff", "Use Either").
     class ORVANTA_EXPORT DCBool : public ORVANTA_CMN::BoolDataItem {
     public:

@@ -1,5 +1,7 @@
 #include "kincore/KVTestMethod.h"
 
+#include "kincore/KVDropCriteria.h"
+
 #include <algorithm>
 #include <typeinfo>
 #include <utility>
@@ -38,7 +40,7 @@ bool KVTestMethod::isUserDefinable() const {
 
 void KVTestMethod::setParameterValue(const std::wstring& key, const std::wstring& value) {
     if (const std::shared_ptr<ORVANTA_CMN::IConfigParameter> parameter = getConfigParameter(key, 0))
-        parameter->setValue(value, false);
+        KVDropCriteria::setCheckedValue(*parameter, value);
 }
 
 void KVTestMethod::classifications(std::vector<std::wstring>& out) const {

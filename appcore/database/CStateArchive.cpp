@@ -168,8 +168,10 @@ CArchiveWindow::LRESULT CStateArchive::list(const ListRequest& request) {
     for (int row = 0; row < kMaxRows && statement.step(); ++row) {
         if (!id)
             continue;
+        // Cut the known ".type" suffix: the type itself may hold a dot ("TLX7.1CAL").
         const std::wstring name = APPCORE::textAt(statement, *id);
-        request.output->push_back(name.substr(0, name.rfind(L'.')));
+        const std::size_t suffix = request.type->size() + 1;
+        request.output->push_back(name.size() >= suffix ? name.substr(0, name.size() - suffix) : name);
     }
     return 1;
 }

@@ -96,7 +96,10 @@ TEST_F(CommonKVTestActionTest, DeterminationsRunUntilMatchedOrTheMaximum) {
         {"matched late, ascending", {100.0, 110.0, 100.1}, L"", 3, true, {0, 2}},
         {"never matched: the last required ones", {100.0, 110.0, 120.0}, L"[Max Determinations]3", 3, false, {1, 2}},
         {"maximum below required: all of them", {100.0}, L"[Max Determinations]1", 1, false, {0}},
-        {"no determination at all", {100.0}, L"[Max Determinations]0", 0, false, {}},
+        {"a maximum of 0 is refused: the default 3", {100.0, 110.0, 120.0}, L"[Max Determinations]0", 3, false, {1, 2}},
+        {"a maximum over 20 is refused", {100.0, 110.0, 120.0}, L"[Max Determinations]22", 3, false, {1, 2}},
+        {"required 0 is refused: 2 agree", {100.0, 100.1, 120.0}, L"[Required Determinations]0", 2, true, {0, 1}},
+        {"required over 4 is refused", {100.0, 100.1, 120.0}, L"[Required Determinations]10", 2, true, {0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +118,25 @@ TEST_F(CommonKVTestActionTest, DeterminationsRunUntilMatchedOrTheMaximum) {
         EXPECT_EQ(matchedOf(stored[0]), c.matched);
         EXPECT_EQ(action->status(), ORVANTA_CMN::ActionCompleted);
     }
+}
+
+TEST_F(CommonKVTestActionTest, NoDeterminationIsAFailedTest) {
+    instrument.remote = false;
+    instrument.maxDeterminations = 0; // not from a text: nothing refuses it on the way in
+    auto action = makeAction();
+
+    action->run(nullptr, L"");
+
+    EXPECT_EQ(action->determinations(), 0u);
+    const std::vector<KV_COMMON::KVSample> stored = archive->samples();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].valid());
+    EXPECT_EQ(stored[0].name(), L"Oil 17");
+    EXPECT_EQ(stored[0].sampleIndex(), 6);
+    EXPECT_EQ(stored[0].trayIndex(), kTube);
+    EXPECT_DOUBLE_EQ(stored[0].averageTemperature(), 1e-7);
+    EXPECT_EQ(action->status(), ORVANTA_CMN::ActionEndedWithError);
+    ASSERT_EQ(instrument.logger()->errors().size(), 1u);
 }
 
 TEST_F(CommonKVTestActionTest, ParameterTextSetsParametersAndPacksTestTemperatures) {

@@ -107,6 +107,7 @@ TEST_F(DropCriteriaEvaluatorTest, ChoosesTheMatchedSet) {
         {"three of five in lexicographic order", three, {100.0, 110.0, 100.2, 120.0, 100.1}, true, {0, 2, 4}},
         {"required 0: any", noneRequired[0], {100.0, 100.1}, false, {}},
         {"required 0: successive", noneRequired[1], {100.0, 100.1}, false, {}},
+        {"required 0: always maximum", noneRequired[2], {100.0, 100.1, 100.2}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -236,6 +236,17 @@ TEST_F(InterimTlxCalArchiveTest, ListComparesInstrumentTubeAndTemperatureWhole) 
                                                           L"S100-T7:140.00", L"S100-T7:40.00"}));
 }
 
+// A model name with a dot of its own ("TLX7.1") stays out of the listed names.
+TEST_F(InterimTlxCalArchiveTest, ListKeepsNamesWhoseModelHoldsADot) {
+    TlxCalDataArchiveFilter filter = identity();
+    filter.instrumentType = L"TLX7.1";
+    m_archive.storeData(TlxCalArchiveData(filter));
+
+    std::list<std::wstring> names;
+    m_archive.retrieveList(names, filter);
+    EXPECT_EQ(names, std::list<std::wstring>{L"S100-T7:40.00"});
+}
+
 TEST_F(InterimTlxCalArchiveTest, SeparatorsInUserTextsReadBackUnchanged) {
     TlxCalArchiveData record = example();
     record.calibratedBy = L"Line\nbreak\x11[x]\tand \x1B"

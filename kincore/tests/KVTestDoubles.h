@@ -30,6 +30,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ public:
     std::vector<std::uint8_t> tubesPerBath{1, 1};
     std::vector<ORVANTA_CMN::ItemDescription> methodItems;
     std::vector<double> availableTemperatures{40.0, 100.0};
+    // The instrument's own maximum of determinations; none keeps the default of the set.
+    std::optional<unsigned char> maxDeterminations;
 
     void setStatus(std::shared_ptr<const FakeStatus> status) {
         std::lock_guard lock(m_mutex);
@@ -149,7 +152,10 @@ public:
         return m_status;
     }
     const ORVANTA_CMN::ActionDescription& defaultMethod(std::uint8_t) const override { return m_defaultMethod; }
-    void dropCriteria(KV_COMMON::KVDropCriteria&, std::uint8_t) const override {}
+    void dropCriteria(KV_COMMON::KVDropCriteria& criteria, std::uint8_t) const override {
+        if (maxDeterminations)
+            criteria.maxDeterminations(*maxDeterminations);
+    }
     std::shared_ptr<KV_COMMON::ITestMethod> getTestMethodCopy(const ORVANTA_CMN::ActionDescription& method,
                                                               std::uint8_t) const override {
         return std::make_shared<KV_COMMON::KVTestMethod>(method, nullptr, true);

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,17 @@ public:
 
 private:
     void SetDefaults() override {}
+};
+
+// Method parameters with the two determination counts.
+class CountParameters : public MethodParameters {
+public:
+    CountParameters() {
+        for (const auto& [key, value] : {std::pair{L"Max Determinations", 3}, std::pair{L"Required Determinations", 2}})
+            ORVANTA_CMN::AddUINT8(GetDataMap(), std::uint8_t(value), 3, key, L"", key, L"Drop Criteria",
+                                  L"Drop Criteria", L"%u", ORVANTA_CMN::UserAccessLevel2, {},
+                                  ORVANTA_CMN::UITypeRange);
+    }
 };
 
 // Parameters that are no child of anything.
@@ -212,6 +224,24 @@ TEST(KVTestMethodTest, NullMethodHasNoParameters) {
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(method.getConfigParameter(L"Temperature", 0), nullptr);
     method.setParameterValue(L"Temperature", L"1");
+}
+
+// Counts the drop-criteria evaluator could not finish with are refused where a text sets them.
+TEST(KVTestMethodTest, DeterminationCountsFromATextAreRangeChecked) {
+    BaseOilsMethod method(std::make_shared<CountParameters>());
+    const struct {
+        const wchar_t* key;
+        const wchar_t* text;
+        const wchar_t* kept;
+    } cases[] = {
+        {L"Max Determinations", L"0", L"3"},       {L"Max Determinations", L"20", L"20"},
+        {L"Max Determinations", L"22", L"20"},     {L"Required Determinations", L"0", L"2"},
+        {L"Required Determinations", L"4", L"4"},  {L"Required Determinations", L"10", L"4"},
+    };
+    for (const auto& c : cases) {
+        method.setParameterValue(c.key, c.text);
+        EXPECT_EQ(method.getConfigParameter(c.key, 0)->toString(L""), c.kept) << c.text;
+    }
 }
 
 TEST(KVTestMethodTest, ChildIsTheParameterSource) {

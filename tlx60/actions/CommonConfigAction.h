@@ -29,6 +29,10 @@ protected:
                        KV_COMMON::IKinematicInstrument& instrument, ActionReplyCheck replyCheck);
 
     void CheckCommandResponseValidity(const std::wstring& replyType, bool timedOut) override;
+    // Refuses a command one of whose texts is longer than its parameter allows, reporting which:
+    // the instrument would drop the line and the user see only a time-out. The run then ends with
+    // that error and nothing further is sent. Overrides call this first.
+    bool ValidateCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command) override;
 
     // Sets every parameter of the command that the action also has (looked up with the action's own
     // getConfigParameter) from the action's value; parameters of the command without a namesake keep

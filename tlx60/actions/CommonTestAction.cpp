@@ -36,6 +36,8 @@
 
 #include <cmath>
 #include <cwctype>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -95,9 +97,13 @@ void setNumber(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, Value va
         item->setDataValue(static_cast<decltype(item->getValue())>(value));
 }
 
-void setText(ORVANTA_CMN::IConfigurable& command, const wchar_t* key, const std::wstring& text) {
-    if (const auto parameter = command.getConfigParameter(key, 0))
-        parameter->setValue(text, false);
+// A number written in the classic locale, as the action's temperature texts are; false when the
+// whole text is no number.
+bool readClassic(const std::wstring& text, double& value) {
+    std::wistringstream stream(text);
+    stream.imbue(std::locale::classic());
+    stream >> value;
+    return !stream.fail() && (stream >> std::ws).eof();
 }
 
 } // namespace
@@ -321,10 +327,16 @@ bool CommonTestAction::UpdateBathTemperature(const TemperatureInfo& info,
                                              std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
                                              const std::wstring& context) {
     const auto bathTemp = SetBathTemp::create(KinematicInstrument(), TubeIndex(), CommandClientFromThis());
-    setText(*bathTemp, kTargetTemperatureKey, info.temperature);
-    setText(*bathTemp, kToleranceKey, info.tolerance);
+    // Typed values: the names of a truth value, and the reading of a number text, follow the user's
+    // language and settings.
+    double temperature = 0.0;
+    if (readClassic(info.temperature, temperature))
+        setNumber<ORVANTA_CMN::DoubleDataItem>(*bathTemp, kTargetTemperatureKey, temperature);
+    double tolerance = 0.0;
+    if (readClassic(info.tolerance, tolerance))
+        setNumber<ORVANTA_CMN::DoubleDataItem>(*bathTemp, kToleranceKey, tolerance);
     if (info.hasCoolers)
-        setText(*bathTemp, kCoolersKey, info.coolersEnabled ? L"True" : L"False");
+        setNumber<ORVANTA_CMN::BoolDataItem>(*bathTemp, kCoolersKey, info.coolersEnabled);
     if (!Run(bathTemp, watcher, context))
         return false;
     // The driver reads the tube parameters that the new temperature changes.

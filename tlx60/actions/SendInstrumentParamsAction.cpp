@@ -73,6 +73,8 @@ void SendInstrumentParamsAction::LoadCommandVector() {
 }
 
 bool SendInstrumentParamsAction::ValidateCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command) {
+    if (!CommonConfigAction::ValidateCommand(command))
+        return false;
     if (command->commandType() != kSetAddressCode)
         return true;
     const std::wstring requested = RequestedAddress();

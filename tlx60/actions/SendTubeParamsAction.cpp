@@ -101,6 +101,8 @@ void SendTubeParamsAction::LoadCommandVector() {
 }
 
 bool SendTubeParamsAction::ValidateCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command) {
+    if (!CommonConfigAction::ValidateCommand(command))
+        return false;
     // The read-back of "PU" has been taken into the driver before this runs: the run waits for each
     // reply, so the driver's values are what the instrument accepted.
     const std::wstring& code = command->commandType();

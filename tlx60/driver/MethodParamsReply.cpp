@@ -1,5 +1,7 @@
 #include "tlx60/driver/MethodParamsReply.h"
 
+#include "kincore/KVDropCriteria.h"
+
 #include "tlx60/model/MethodModel.h"
 #include "tlx60/protocol/DefaultWashParamsReply.h"
 #include "tlx60/protocol/ReplyRecord.h"
@@ -48,11 +50,16 @@ ParameterWrites recordWrites(const ReplyRecord& r, std::size_t at, MethodParamsR
     if (layout == Layout::Original)
         w.push_back({L"Preheat Cresent Duty Cycle", std::uint16_t(0), {}});
     DefaultWashParamsReply::appendWashRecord(r, at + kWashRecordOffset, w);
-    w.push_back({L"Max Determinations", r.u8(at + 108), {}});
+    // A count or mode the evaluator could not finish with is not taken: the model keeps its own.
+    const auto pushChecked = [&w](const wchar_t* key, auto value) {
+        if (KV_COMMON::KVDropCriteria::acceptsValue(key, unsigned(value)))
+            w.push_back({key, value, {}});
+    };
+    pushChecked(L"Max Determinations", r.u8(at + 108));
     w.push_back({L"Max Percent Diff", r.f64(at + 88), {}});
-    w.push_back({L"Required Determinations", r.u8(at + 109), {}});
+    pushChecked(L"Required Determinations", r.u8(at + 109));
     w.push_back({L"Max Time Diff", r.f64(at + 96), {}});
-    w.push_back({L"Drop Criteria Mode", r.u16(at + 104), {}});
+    pushChecked(L"Drop Criteria Mode", r.u16(at + 104));
     w.push_back({L"Use Either", r.boolean(at + 110), {}});
     w.push_back({L"Use Percent Diff", r.boolean(at + 111), {}});
     w.push_back({L"Use Time Diff", r.boolean(at + 112), {}});

@@ -31,7 +31,8 @@ struct WashParameter {
     unsigned descriptionId;
 };
 
-// In id order; times in seconds.
+// In id order; times in seconds. The ranges are those of the models' wash parameters
+// (addWashParameters): every value the editor takes is sent.
 constexpr WashParameter kParameters[] = {
     {L"B1 Solvent A Washes", Kind::UInt8, 5, 0, 36, 650, 651},
     {L"B1 Solvent B Washes", Kind::UInt8, 2, 0, 36, 656, 657},
@@ -45,9 +46,9 @@ constexpr WashParameter kParameters[] = {
     {L"Max Solvent A Fill Time", Kind::UInt8, 120, 1, 255, 668, 669},
     {L"Max Solvent B Fill Time", Kind::UInt8, 120, 1, 255, 670, 671},
     {L"Max Solvent C Fill Time", Kind::UInt8, 120, 1, 255, 672, 673},
-    {L"Solvent A Inject Time", Kind::UInt8, 11, 0, 60, 674, 675},
-    {L"Solvent B Inject Time", Kind::UInt8, 7, 0, 60, 676, 677},
-    {L"Solvent C Inject Time", Kind::UInt8, 0, 0, 60, 678, 679},
+    {L"Solvent A Inject Time", Kind::UInt8, 11, 0, 120, 674, 675},
+    {L"Solvent B Inject Time", Kind::UInt8, 7, 0, 120, 676, 677},
+    {L"Solvent C Inject Time", Kind::UInt8, 0, 0, 120, 678, 679},
     {L"Cup Empty Time", Kind::UInt8, 45, 0, 255, 682, 683},
     {L"Tip Soak Time", Kind::UInt8, 12, 0, 60, 684, 685},
     {L"Solvent Evacuation Time", Kind::UInt8, 8, 0, 255, 680, 681},

@@ -38,14 +38,10 @@ const std::wstring kMethodListOptions = L"Remove Null Method";
 constexpr std::uint16_t kDefaultTubeType = 1;
 constexpr std::uint16_t kFullDutyCycle = 100; // percent
 
-// Firmware versions at which the record changes (each compared strictly, except the serial number
-// limit, which is 12 from 1.06 on).
+// Firmware versions above which the record changes.
 constexpr double kLongRecordFirmware = 1.05;
-constexpr double kLongSerialNumberFirmware = 1.06;
 constexpr double kCalibrationFlagFirmware = 1.06;
 constexpr double kEndOfTrayPauseFirmware = 1.12;
-constexpr std::uint32_t kShortSerialNumberLength = 11;
-constexpr std::uint32_t kLongSerialNumberLength = 12;
 
 // Board firmware above which the heaters can be driven.
 constexpr double kHeaterMainBoardFirmware = 1.0;
@@ -109,10 +105,10 @@ SendTubeParams::SendTubeParams(KV_COMMON::IKinematicInstrument& instrument, std:
     KV_COMMON::AddTubeTypeName(parameters(), kDefaultTubeType, tubeTypeDescriptions, 1,
                                describe(kTubeType, 746), L"%d", ORVANTA_CMN::UserAccessLevel2);
 
-    const std::uint32_t serialNumberLength =
-        instrument.instrumentSignature().firmwareVersion >= kLongSerialNumberFirmware
-            ? kLongSerialNumberLength
-            : kShortSerialNumberLength;
+    // The record's own field: a number read back from the instrument can always be sent again.
+    const std::uint32_t serialNumberLength = std::uint32_t(
+        instrument.instrumentSignature().firmwareVersion > kLongRecordFirmware ? kLongSerialNumberUnits
+                                                                              : kShortSerialNumberUnits);
     ORVANTA_CMN::AddWString(parameters(), std::wstring(), 2, describe(kTubeSN, 730), serialNumberLength,
                             std::wstring(), ORVANTA_CMN::UserAccessLevel2);
     ORVANTA_CMN::AddUINT16(parameters(), 0, 3, describe(kBucketHeater, 748), L"%d",

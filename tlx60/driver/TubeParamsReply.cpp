@@ -24,7 +24,8 @@ SerialField serialField(TubeParamsReply::Layout layout) {
     case TubeParamsReply::Layout::Original:
         return {28, 24};
     case TubeParamsReply::Layout::Fw106:
-        return {32, 28};
+        // The record holds 13 code units whatever follows them: a longer number could not be sent back.
+        return {32, 26};
     case TubeParamsReply::Layout::Fw113:
         break;
     }

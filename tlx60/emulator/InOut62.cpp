@@ -29,6 +29,9 @@ constexpr std::uint8_t kStatusFault = 0x10;
 constexpr std::uint8_t kTrayOutCode = 44;
 constexpr std::uint32_t kTranslatedOut = 1;
 constexpr std::uint16_t kMiscellaneousSensorBit = 0x0008;
+// Stored instrument addresses: 0 to 15 name "0" to "F"; 255 names none.
+constexpr std::uint8_t kLastAddress = 15;
+constexpr std::uint8_t kNoAddress = 255;
 
 std::uint16_t codeOf(const std::string& line) {
     return commandKey(line[1], line[2]);
@@ -101,7 +104,10 @@ CommandResult InOut62::handleQuery(const std::string& line) {
         sendStatus();
         return {};
     }
-    return respondToQuery(m_queryContext, code);
+    // Replies carry the address the channel answers at now.
+    QueryContext context = m_queryContext;
+    context.address = address();
+    return respondToQuery(context, code);
 }
 
 void InOut62::processLine(const std::string& line) {
@@ -140,6 +146,17 @@ void InOut62::processLine(const std::string& line) {
     }
     if (kind != 'Q')
         sendStatus();
+    // A new address counts from the next line on: the reply to "SA" still goes out at the old one.
+    if (kind == 'C' && result.code == 0 && line.size() >= kCodeEnd && codeOf(line) == commandKey('S', 'A'))
+        followStoredAddress();
+}
+
+void InOut62::followStoredAddress() {
+    std::uint8_t value = kNoAddress;
+    Model(m_modelKey).getValue(Model::valueName(ModelValueId::InstrumentAddress), value);
+    // A character that names no address leaves the channel where it was, so that it stays reachable.
+    if (value <= kLastAddress)
+        setAddress(char(value < 10 ? '0' + value : 'A' + (value - 10)));
 }
 
 void InOut62::sendStatus() {

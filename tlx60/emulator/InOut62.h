@@ -45,6 +45,8 @@ public:
 private:
     E_TLX60::CommandResult handleCommand(const std::string& line, std::int32_t ownMode, std::int32_t controlMode);
     E_TLX60::CommandResult handleQuery(const std::string& line);
+    // Answers from now on at the address the model holds.
+    void followStoredAddress();
 
     const std::shared_ptr<ModelKey> m_modelKey;
     const CommandContext m_commandContext;

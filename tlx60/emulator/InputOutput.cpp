@@ -32,7 +32,7 @@ void InputOutput::receiveByte(std::uint8_t byte) {
             return;
         case Framing::ExpectingAddress:
             // A line for another instrument on the same wire.
-            m_framing = byte == std::uint8_t(m_address) ? Framing::CollectingLine : Framing::WaitingForStart;
+            m_framing = byte == std::uint8_t(address()) ? Framing::CollectingLine : Framing::WaitingForStart;
             return;
         case Framing::CollectingLine:
             if (byte != std::uint8_t(kCarriageReturn)) {

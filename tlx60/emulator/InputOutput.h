@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -45,7 +46,9 @@ public:
     // Not owned; null drops the replies from now on.
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient);
 
-    char address() const { return m_address; }
+    char address() const { return m_address.load(); }
+    // The address the channel answers at from the next line on ("SA"); its replies carry it too.
+    void setAddress(char address) { m_address.store(address); }
     // The channel's control mode, fixed at construction: 0 local, 1 remote.
     std::int32_t ownMode() const { return m_ownMode; }
 
@@ -57,7 +60,7 @@ private:
     std::mutex m_framingMutex;
     std::string m_line;
     Framing m_framing = Framing::WaitingForStart;
-    const char m_address;
+    std::atomic<char> m_address;
     const std::int32_t m_ownMode;
 };
 

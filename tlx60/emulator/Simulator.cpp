@@ -31,6 +31,15 @@ struct BoardRow {
 constexpr BoardRow kBoards[] = {{0, 119, 0x2041}, {1, 7, 0x2045}, {2, 5, 0x2041}};
 constexpr std::uint16_t kBoardSerialNumbers[2] = {2501, 2502};
 
+// The stored form of an address character: "0" to "9" and "A" to "F" are 0 to 15, any other 255.
+std::uint8_t addressNumber(char address) {
+    if (address >= '0' && address <= '9')
+        return std::uint8_t(address - '0');
+    if (address >= 'A' && address <= 'F')
+        return std::uint8_t(address - 'A' + 10);
+    return 255;
+}
+
 template <class T> bool readBathValue(Model& model, std::int32_t bath, ModelValueId id, T& value) {
     model.selectBath(bath);
     return model.getValue(Model::valueName(id), value);
@@ -130,6 +139,8 @@ void Simulator::run() {
     Model model(key);
     model.setValue(Model::valueName(ModelValueId::Options), std::uint16_t(0));
     model.setValue(Model::valueName(ModelValueId::SerialNumber), std::string(kSerialNumberPrefix) + m_address);
+    // The instrument reports the address it answers at ("QPI").
+    model.setValue(Model::valueName(ModelValueId::InstrumentAddress), addressNumber(m_address));
     model.setVersion(Model::kVersion);
 
     E_TLX62::SimulatedInstrument instrument(key, m_clock);

@@ -78,14 +78,15 @@ const std::vector<std::wstring> kNarrowTargetRange = {L"20", L"150"};
 // Firmware versions of the bath at which parameters appear.
 constexpr double kLastFirmwareWithoutCoolers = 1.08; // TE coolers hidden at or below
 constexpr double kCoolersFirmware = 1.09;            // TE coolers shown at or above
-constexpr double kLongTubeSerialFirmware = 1.06;     // 12-character tube serial at or above
+constexpr double kLongTubeRecordFirmware = 1.05;     // 13-character tube serial above (the long record)
 constexpr double kCupHeaterFirmware = 1.05;          // cup heater above
 constexpr double kEndOfTrayPauseFirmware = 1.12;     // end-of-tray pause above
 constexpr double kHighTubeTypesFirmware = 1.09;      // tube types above 4 at or above
 constexpr double kVeltraTubesFirmware = 1.14;        // Veltra tubes at or above
 constexpr std::uint16_t kLastEarlyTubeType = 4;
-constexpr std::uint32_t kShortTubeSerialLength = 11;
-constexpr std::uint32_t kLongTubeSerialLength = 12;
+// The tube record's field: a number the instrument reports can always be sent back.
+constexpr std::uint32_t kShortTubeSerialLength = 12;
+constexpr std::uint32_t kLongTubeSerialLength = 13;
 
 constexpr std::uint8_t kBulbsNotGiven = TLX60::MethodModel::kAllBulbs;
 
@@ -180,7 +181,7 @@ void BathModel::addTubeParameters() {
         return describe(key, nameId, kTube, kTubeCaptionId);
     };
     ORVANTA_CMN::AddWString(map, std::wstring(), 6, d(L"Tube SN", 730),
-                            m_firmwareVersion >= kLongTubeSerialFirmware ? kLongTubeSerialLength
+                            m_firmwareVersion > kLongTubeRecordFirmware ? kLongTubeSerialLength
                                                                          : kShortTubeSerialLength,
                             std::wstring(), UserAccessLevel2);
     TLX60::ModelItems::addTestMethodName(map, KV_COMMON::BaseOilsMethod::methodDescription().name,

@@ -20,7 +20,8 @@ struct WashParameter {
     unsigned nameId; // the description is the next entry
 };
 
-// In identifier order. Times in seconds.
+// In identifier order. Times in seconds. The ranges are those of the "CPW" block
+// (SendDefaultWashParams): a value the editor takes must also be sendable.
 constexpr WashParameter kWashParameters[] = {
     {L"B1 Solvent A Washes", Kind::UInt8, 5, 0, 36, 650},
     {L"B1 Solvent B Washes", Kind::UInt8, 2, 0, 36, 656},
@@ -34,11 +35,11 @@ constexpr WashParameter kWashParameters[] = {
     {L"Max Solvent A Fill Time", Kind::UInt8, 120, 1, 255, 668},
     {L"Max Solvent B Fill Time", Kind::UInt8, 120, 1, 255, 670},
     {L"Max Solvent C Fill Time", Kind::UInt8, 120, 1, 255, 672},
-    {L"Solvent A Inject Time", Kind::UInt8, 11, 1, 120, 674},
-    {L"Solvent B Inject Time", Kind::UInt8, 7, 1, 120, 676},
-    {L"Solvent C Inject Time", Kind::UInt8, 1, 1, 120, 678},
+    {L"Solvent A Inject Time", Kind::UInt8, 11, 0, 120, 674},
+    {L"Solvent B Inject Time", Kind::UInt8, 7, 0, 120, 676},
+    {L"Solvent C Inject Time", Kind::UInt8, 1, 0, 120, 678},
     {L"Cup Empty Time", Kind::UInt8, 45, 0, 255, 682},
-    {L"Tip Soak Time", Kind::UInt8, 12, 1, 60, 684},
+    {L"Tip Soak Time", Kind::UInt8, 12, 0, 60, 684},
     {L"Solvent Evacuation Time", Kind::UInt8, 8, 0, 255, 680},
     {L"Final Air Dry Time", Kind::UInt16, 80, 0, 300, 686},
     {L"Wash BPipe", Kind::Bool, 0, 0, 0, 688},

@@ -18,6 +18,7 @@
 #include "framework/IMultiTemperatureInfoProvider.h"
 #include "framework/tests/ActionTestSupport.h"
 #include "kincore/IKinematicInstrumentStatus.h"
+#include "kincore/ISupportsBathCooling.h"
 #include "kincore/KVTestResult.h"
 #include "tlx60/driver/IStatusResponse.h"
 #include "tlx60/driver/StatusResponse.h"
@@ -431,6 +432,7 @@ class ScriptedInstrument : public protocoltest::ModelStubs<KV_COMMON::IKinematic
                            public ORVANTA_CMN::ICommandResponseClient,
                            public ORVANTA_CMN::IMultiTemperatureInfoProvider,
                            public ORVANTA_CMN::IControlSource,
+                           public KV_COMMON::ISupportsBathCooling,
                            public std::enable_shared_from_this<ScriptedInstrument> {
 public:
     using MethodSource = std::function<std::shared_ptr<KV_COMMON::ITestMethod>(
@@ -453,6 +455,8 @@ public:
     std::shared_ptr<RecordingErrorLogger> logger() { return m_logger; }
     void setStatusQueryInterval(std::int64_t interval) { m_interval = interval; }
     void setSimulated(bool simulated) { m_simulated = simulated; }
+    // Every bath has coolers, switched on.
+    void setCoolers(bool coolers) { m_coolers = coolers; }
     void setMethodSource(MethodSource source) { m_methods = std::move(source); }
     // The element's parameter of that key (replacing one set before).
     void setParameter(std::uint8_t element, std::shared_ptr<ORVANTA_CMN::IConfigParameter> parameter) {
@@ -524,6 +528,8 @@ public:
     void removeStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>) override {}
     ORVANTA_CMN::InstrumentSignature instrumentSignature() const override { return m_signature; }
     bool isSimulated() const override { return m_simulated; }
+    bool bathCoolersEnabled(std::uint8_t) const override { return m_coolers; }
+    bool hasCoolers(std::uint8_t) const override { return m_coolers; }
     void sendCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command) override {
         m_link->sendCommand(std::move(command));
     }
@@ -580,6 +586,7 @@ private:
     const std::shared_ptr<RecordingErrorLogger> m_logger = std::make_shared<RecordingErrorLogger>();
     std::int64_t m_interval = 0;
     bool m_simulated = false;
+    bool m_coolers = false;
     MethodSource m_methods;
 
     mutable std::mutex m_mutex;

@@ -254,6 +254,42 @@ TEST_F(ConfigActionTest, AMethodNameIsShownFromTheInstrumentAndSentEdited) {
     EXPECT_EQ(lineFor(expected, L"Method Name", L"Fresh"), line);
 }
 
+// A text the instrument would drop is refused with a message, and nothing of the run is sent; at
+// its limit it goes out.
+TEST_F(InstrumentParametersTest, OverLongTextsAreRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char* name;
+        bool methodName;
+        const wchar_t* key;
+        std::size_t length;
+        bool refused;
+    } cases[] = {
+        {"method name at its limit", true, L"Method Name", 30, false},
+        {"method name over", true, L"Method Name", 31, true},
+        {"description at its limit", true, L"Method Description", 256, false},
+        {"description over", true, L"Method Description", 257, true},
+        {"instrument ID at its limit", false, L"Instrument ID", 12, false},
+        {"instrument ID over the reply's length byte", false, L"Instrument ID", 256, true},
+    };
+    m_instrument.setMethodUserInfo(0, 3, {L"Old", L"Old description"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t sentBefore = m_instrument.lines().size();
+        const auto action = c.methodName ? TLX60::SendMethodNameAction::create(3, m_instrument, 0)
+                                         : TLX60::SendInstrumentParamsAction::create(m_instrument);
+        parameterOf(action, c.key)->setValue(std::wstring(c.length, L'x'), false);
+        action->run(nullptr, L"0");
+
+        if (!c.refused) {
+            EXPECT_EQ(ORVANTA_CMN::ActionCompleted, action->status()) << errorLog(*action);
+            continue;
+        }
+        EXPECT_EQ(ORVANTA_CMN::ActionEndedWithError, action->status());
+        EXPECT_NE(std::wstring::npos, errorMessage(*action).find(std::to_wstring(c.methodName ? c.length - 1 : 12)));
+        EXPECT_EQ(sentBefore, m_instrument.lines().size());
+    }
+}
+
 TEST_F(ConfigActionTest, MethodParametersAreEditableFromLevelTwoAndSentUnderTheMethodsNumber) {
     m_instrument.setParameterSource(L"No Such Method\v", 0, [] {
         return Parameters{

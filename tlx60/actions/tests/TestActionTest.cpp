@@ -36,6 +36,8 @@
 #include "tlx60/model/MethodModel.h"
 #include "tlx60/protocol/TLX60Strings.h"
 
+#include "platform/system/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +177,27 @@ TEST_F(TestActionTest, MeasureRunsTheTestAtAnotherTemperatureAndArchivesTheSampl
     EXPECT_FLOAT_EQ(float(sample.tubeConstantC()), 0.0125f);
     EXPECT_FLOAT_EQ(float(sample.tubeConstantE()), 2.5f);
     EXPECT_EQ(sample.methodName(), KV_COMMON::BaseOilsMethod::methodDescription().name);
+}
+
+// The coolers are forced on for the return to rest, under every language of the user interface.
+TEST_F(TestActionTest, CoolerChoiceOfATemperatureReachesTheInstrumentInEveryLanguage) {
+    m_instrument->setCoolers(true);
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        const std::size_t before = linesOf(L"BT").size();
+        const auto action = measure(L"[Test Temp 1]100.00");
+        run(*action);
+        platform::resources::setLanguageOverride("");
+
+        auto bathTemps = linesOf(L"BT");
+        bathTemps.erase(bathTemps.begin(), bathTemps.begin() + std::ptrdiff_t(before));
+        ASSERT_EQ(bathTemps.size(), 2u);
+        // Element byte, then the record: the coolers byte is its 18th.
+        EXPECT_EQ(fieldOf(bathTemps[0]).substr(2 + 2 * 17, 2), L"00");
+        EXPECT_EQ(fieldOf(bathTemps[1]).substr(2 + 2 * 17, 2), L"01");
+        EXPECT_EQ(fieldOf(bathTemps[0]).substr(2 + 2 * 4, 8), L"A0860100"); // 100.000 degrees
+    }
 }
 
 TEST_F(TestActionTest, CheckActionTakesTheKnownValueOfTheSecondTemperature) {

@@ -227,6 +227,27 @@ TEST_F(ParameterBlocksTest, DefaultWashValueOutsideItsRangeIsRefused) {
     EXPECT_THROW(command->commandText(), HVXCMN::HVXInvalidArgumentException);
 }
 
+// What the wash editor takes, the block sends: both keep the same range for every wash value.
+TEST_F(ParameterBlocksTest, DefaultWashTakesTheRangesOfTheWashEditor) {
+    BlockInstrument instrument(1.16);
+    const auto command =
+        TLX60::SendDefaultWashParams::create(instrument, TLX60::TubeTypeFactory::getFactory(), nullptr);
+    const auto model = TLX60::MethodModel::create(1.16, 3);
+    std::vector<ORVANTA_CMN::ItemDescription> items;
+    command->configParameters(items, std::wstring(), ORVANTA_CMN::UserAccessLevel3, 0);
+    ASSERT_EQ(items.size(), 24u);
+    for (const ORVANTA_CMN::ItemDescription& item : items) {
+        SCOPED_TRACE(std::string(item.key.begin(), item.key.end()));
+        const auto edited = model->getConfigParameter(item.key, 0);
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(command->getConfigParameter(item.key, 0)->acceptableValues(), edited->acceptableValues());
+    }
+
+    command->applyContext(L"0");
+    setValue<std::uint8_t>(*command, L"Solvent A Inject Time", 90);
+    EXPECT_EQ(command->commandText().substr(7 + 2 * 8, 2), L"5A");
+}
+
 // ---- Method blocks ("CMP", "CSM") ----
 
 // One field of the method block as the layout gives it, with a value of its own.
@@ -599,7 +620,7 @@ TEST_F(TubeBlockTest, SerialNumberIsRefusedBeyondItsLimit) {
     const struct {
         double firmware;
         std::size_t limit;
-    } cases[] = {{1.16, 12}, {1.06, 12}, {1.05, 11}};
+    } cases[] = {{1.16, 13}, {1.06, 13}, {1.05, 12}}; // the record's field, whole
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firmware);
         BlockInstrument instrument(c.firmware);
@@ -609,11 +630,10 @@ TEST_F(TubeBlockTest, SerialNumberIsRefusedBeyondItsLimit) {
         command->applyContext(L"0");
         setValue(*command, L"Tube SN", std::wstring(c.limit, L'7'));
         const std::wstring line = command->commandText();
-        // Low byte first, padded with zero code units to the field.
+        // Low byte first, filling the field.
         std::wstring field;
         for (std::size_t i = 0; i < c.limit; ++i)
             field += L"3700";
-        field += L"0000";
         EXPECT_EQ(field, line.substr(7 + 2 * (c.firmware > 1.05 ? 32 : 28), field.size()));
         setValue(*command, L"Tube SN", std::wstring(c.limit + 1, L'7'));
         EXPECT_THROW(command->commandText(), HVXCMN::HVXInvalidArgumentException);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <string>
 #include <vector>
@@ -198,6 +199,12 @@ TEST(TubeParamsReplyTest, ReadsEachLayoutsFieldsInTheModelsOrder) {
          L"TX-1",
          {L"Tube SN", L"Default Method", L"Tube Type", L"Bucket Heater Duty Cycle", L"B1 C Constant",
           L"B1 E Constant", L"B2 C Constant", L"B2 E Constant", L"B3 C Constant", L"B3 E Constant"}},
+        // Whatever follows the record's 13 code units is no part of the number.
+        {Layout::Fw106,
+         u"ABCDEFGHIJKLMN",
+         L"ABCDEFGHIJKLM",
+         {L"Tube SN", L"Default Method", L"Tube Type", L"Bucket Heater Duty Cycle", L"B1 C Constant",
+          L"B1 E Constant", L"B2 C Constant", L"B2 E Constant", L"B3 C Constant", L"B3 E Constant"}},
         {Layout::Fw113,
          u"ABCDEFGHIJKLM",
          L"ABCDEFGHIJKLM",
@@ -371,6 +378,30 @@ TEST(MethodParamsReplyTest, ReadsTheRecordOfEachLayout) {
         EXPECT_EQ(layout == Layout::Original, find(w, L"Preheat Cresent Duty Cycle") != nullptr);
         EXPECT_EQ(layout == Layout::Fw116, find(w, L"Test Temp 20") != nullptr);
         EXPECT_EQ(L"Use Time Diff", (layout == Layout::Fw116 ? w.end() - 21 : w.end() - 1)->key);
+    }
+}
+
+TEST(MethodParamsReplyTest, LeavesOutDropCriteriaTheEvaluatorCannotFinish) {
+    using Layout = TLX60::MethodParamsReply::Layout;
+    const struct {
+        const wchar_t* key;
+        std::size_t offset;
+        std::size_t width;
+        unsigned value;
+        bool taken;
+    } cases[] = {
+        {L"Max Determinations", 108, 1, 0, false},  {L"Max Determinations", 108, 1, 1, true},
+        {L"Max Determinations", 108, 1, 20, true},  {L"Max Determinations", 108, 1, 22, false},
+        {L"Required Determinations", 109, 1, 0, false}, {L"Required Determinations", 109, 1, 4, true},
+        {L"Required Determinations", 109, 1, 10, false}, {L"Drop Criteria Mode", 104, 2, 2, true},
+        {L"Drop Criteria Mode", 104, 2, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + std::wcslen(c.key)) << " " << c.value);
+        Bytes block = methodBlock(1, Layout::Fw106);
+        put(block, 2 + c.offset, c.value, c.width);
+        const auto blocks = TLX60::MethodParamsReply::decode(hexOf(block), Layout::Fw106, 14);
+        EXPECT_EQ(c.taken, find(blocks.at(0).writes, c.key) != nullptr);
     }
 }
 

@@ -204,6 +204,23 @@ TEST_F(InOut62Test, StatusRecordOfAFreshInstrument) {
     EXPECT_EQ(status.preheatState, 0xFF);
 }
 
+TEST_F(InOut62Test, AfterAnAddressChangeTheChannelAnswersAtTheNewAddress) {
+    // The reply to "SA" still goes out at the old address.
+    EXPECT_EQ(statusOf("CSA35").errorCode, 0);
+    EXPECT_TRUE(send("QST").empty());
+    for (char c : std::string("/5QPI\r"))
+        m_io.receiveByte(std::uint8_t(c));
+    const std::vector<std::string> replies = m_replies.take();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].substr(0, 7), "-5QPI05");
+
+    // An address character that names none leaves the channel where it was.
+    for (char c : std::string("/5CSA5A\r"))
+        m_io.receiveByte(std::uint8_t(c));
+    EXPECT_EQ(m_replies.take().size(), 1u);
+    EXPECT_EQ(m_io.address(), '5');
+}
+
 // ---- queries
 
 TEST_F(InOut62Test, QueriesAnswerFromTheStore) {
@@ -344,6 +361,7 @@ TEST_F(InOut62Test, RandomAndMutatedLinesNeverBreakTheChannel) {
         const std::string framed = (pick(8) == 0 ? "" : "/0") + line + "\r";
         for (char c : framed)
             m_io.receiveByte(std::uint8_t(c));
+        m_io.setAddress('0'); // a mutated "SA" may have moved the channel
         m_rig.context.stepControllers();
         m_io.update();
         if (pick(4) == 0) {

@@ -115,6 +115,23 @@ TEST_F(SimulatorTest, AFreshEmulatorIdentifiesItselfAndItsBoards) {
     }
 }
 
+TEST_F(SimulatorTest, TheEmulatorReportsTheAddressItAnswersAt) {
+    ReplyCollector replies;
+    TLX_62::Simulator other(ORVANTA_CMN::InstrumentAddress3, false, m_clock);
+    other.setRecipient(&replies);
+    m_clock->settle();
+    other.write("/3QPI\r");
+    const auto end = m_clock->now() + std::chrono::minutes(1);
+    std::vector<std::string> answered;
+    while (answered.empty() && m_clock->now() < end) {
+        m_clock->advanceToNextEvent(std::min(end, m_clock->now() + 100ms));
+        answered = replies.take();
+    }
+    other.cleanUp();
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].substr(0, 7), "-3QPI03");
+}
+
 TEST_F(SimulatorTest, ReplyTargetChangesAtTheNextCycle) {
     m_simulator->setRecipient(nullptr);
     m_simulator->write("/0QST\r");

@@ -61,15 +61,15 @@ TEST_F(BathModelTest, FirmwareChoosesLevelsLengthsAndTubeTypes) {
         ORVANTA_CMN::UserAccessLevel endOfTrayPause;
         std::vector<std::wstring> tubeTypes;
     } cases[] = {
-        {1.05, UserAccessLevel3, L"11", UserAccessLevel3, UserAccessLevel3, {L"1", L"2"}},
-        {1.06, UserAccessLevel3, L"12", UserAccessLevel2, UserAccessLevel3, {L"1", L"2"}},
-        {1.08, UserAccessLevel3, L"12", UserAccessLevel2, UserAccessLevel3, {L"1", L"2"}},
-        {1.09, UserAccessLevel0, L"12", UserAccessLevel2, UserAccessLevel3, {L"1", L"2", L"5", L"9"}},
-        {1.12, UserAccessLevel0, L"12", UserAccessLevel2, UserAccessLevel3, {L"1", L"2", L"5", L"9"}},
-        {1.13, UserAccessLevel0, L"12", UserAccessLevel2, UserAccessLevel2, {L"1", L"2", L"5", L"9"}},
+        {1.05, UserAccessLevel3, L"12", UserAccessLevel3, UserAccessLevel3, {L"1", L"2"}},
+        {1.06, UserAccessLevel3, L"13", UserAccessLevel2, UserAccessLevel3, {L"1", L"2"}},
+        {1.08, UserAccessLevel3, L"13", UserAccessLevel2, UserAccessLevel3, {L"1", L"2"}},
+        {1.09, UserAccessLevel0, L"13", UserAccessLevel2, UserAccessLevel3, {L"1", L"2", L"5", L"9"}},
+        {1.12, UserAccessLevel0, L"13", UserAccessLevel2, UserAccessLevel3, {L"1", L"2", L"5", L"9"}},
+        {1.13, UserAccessLevel0, L"13", UserAccessLevel2, UserAccessLevel2, {L"1", L"2", L"5", L"9"}},
         {1.14,
          UserAccessLevel0,
-         L"12",
+         L"13",
          UserAccessLevel2,
          UserAccessLevel2,
          {L"1", L"2", L"5", L"7", L"8", L"9"}},
