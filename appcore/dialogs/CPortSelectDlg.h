@@ -6,6 +6,7 @@
 // holds, and (by the port kinds mask) the new-file entry. It opens no port. The caller's variables
 // are written on OK only. Runs with the core's resources current. GUI thread.
 
+#include "appcore/dialogs/PortDialogTemplate.h"
 #include "hvxports/HVXPortType.h"
 #include "platform/system/Export.h"
 #include "platform/ui/CDialog.h"
@@ -18,21 +19,8 @@ class IPortManager;
 
 namespace ORVANTA_COMMON_GUI {
 
-class ORVANTA_EXPORT CPortSelectDlg : public platform::ui::CDialog {
+class ORVANTA_EXPORT CPortSelectDlg : public platform::ui::CDialog, public PortDialogTemplate {
 public:
-    static constexpr platform::ui::UINT kTemplateId = 129;
-    static constexpr int kPortListId = 1005;
-    static constexpr int kBaudRateId = 1006;
-    static constexpr int kStopBitsId = 1007;
-    static constexpr int kParityId = 1008;
-    static constexpr int kReconnectId = 1009;
-    static constexpr int kFileId = 1015;
-    static constexpr int kBaudRateLabelId = 1019;
-    static constexpr int kParityLabelId = 1020;
-    static constexpr int kStopBitsLabelId = 1021;
-    static constexpr int kFileLabelId = 1022;
-    static constexpr int kPickFileId = 3;
-
     // Bits of the port kinds mask.
     static constexpr int kSerialPorts = 1;
     static constexpr int kNewFile = 2;

@@ -7,6 +7,7 @@
 // opens no port. The caller's variables are written on OK only. Runs with the core's resources
 // current. GUI thread.
 
+#include "appcore/dialogs/PortDialogTemplate.h"
 #include "platform/system/Export.h"
 #include "platform/ui/CDialog.h"
 
@@ -15,22 +16,8 @@
 
 class PortManager;
 
-class ORVANTA_EXPORT CPortDlg : public platform::ui::CDialog {
+class ORVANTA_EXPORT CPortDlg : public platform::ui::CDialog, public PortDialogTemplate {
 public:
-    // The template is shared with the port selection dialog of the newer port library.
-    static constexpr platform::ui::UINT kTemplateId = 129;
-    static constexpr int kPortListId = 1005;
-    static constexpr int kBaudRateId = 1006;
-    static constexpr int kStopBitsId = 1007;
-    static constexpr int kParityId = 1008;
-    static constexpr int kReconnectId = 1009;
-    static constexpr int kFileId = 1015;
-    static constexpr int kBaudRateLabelId = 1019;
-    static constexpr int kParityLabelId = 1020;
-    static constexpr int kStopBitsLabelId = 1021;
-    static constexpr int kFileLabelId = 1022;
-    static constexpr int kPickFileId = 3;
-
     // Settings shown for a serial port the manager has none for.
     static constexpr wchar_t kDefaultSettings[] = L"96,N,8,1,0";
 
