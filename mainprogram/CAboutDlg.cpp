@@ -69,6 +69,8 @@ bool CAboutDlg::OnInitDialog() {
         if (row >= 0)
             m_modules.SetItemText(row, 1, module.version);
     }
+    // Names that begin alike are told apart by their ends: give them the room the list has.
+    m_modules.SetColumnWidth(0, ui::LVSCW_AUTOSIZE);
     PopResourceHandle();
     return true;
 }

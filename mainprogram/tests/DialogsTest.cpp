@@ -234,15 +234,17 @@ TEST_F(AboutDlgTest, ModuleNamesThatBeginAlikeCanBeToldApart) {
             list.SetItemText(list.InsertItem(list.GetItemCount(), name), 1, L"2.00");
         auto* view = qobject_cast<QTreeView*>(list.widget());
         const QFontMetrics metrics(view->font());
+        // As the dialog sizes the column for the names it lists.
+        list.SetColumnWidth(0, ui::LVSCW_AUTOSIZE);
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(about, (folder / "about.png").string());
         // As narrow as the column is for a larger font (144 dpi): about the names' common beginning.
         list.SetColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("libplatform_")));
         for (int row = 0; row < list.GetItemCount(); ++row) {
             const QString name = QString::fromStdWString(list.GetItemText(row, 0));
             shown.push_back(metrics.elidedText(name, view->textElideMode(), list.GetColumnWidth(0)));
         }
-        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
-        std::filesystem::create_directories(folder);
-        ui::saveWindowImage(about, (folder / "about.png").string());
         return int(ui::IDOK);
     });
     CAboutDlg about;

@@ -236,6 +236,8 @@ constexpr UINT LVNI_SELECTED = 0x2;
 constexpr int LVCFMT_LEFT = 0x0;
 constexpr int LVCFMT_RIGHT = 0x1;
 constexpr int LVCFMT_CENTER = 0x2;
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 constexpr UINT TVIS_SELECTED = 0x2;
 
 // Check-box states.
