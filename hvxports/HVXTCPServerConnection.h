@@ -91,7 +91,7 @@ private:
     boost::asio::steady_timer m_refusalTimer;
 
     // Strand only.
-    std::array<unsigned char, kReadBufferSize> m_readBuffer{};
+    std::array<unsigned char, kReadBufferSize> m_readBuffer; // written by each read before it is looked at
     std::wstring m_key;
     LoginRules m_rules;
     std::wstring m_accumulator;
