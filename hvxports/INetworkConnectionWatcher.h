@@ -11,7 +11,7 @@ class HVXTCPServerConnection;
 class INetworkConnectionWatcher {
 public:
     virtual ~INetworkConnectionWatcher() = default;
-    // A piece of input of a logged-in connection.
+    // Input of a logged-in connection, as it was read.
     virtual void onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) = 0;
     // The login has completed with this client address; comes before the connection's first input.
     virtual void onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) = 0;
