@@ -279,6 +279,17 @@ int run(std::chrono::milliseconds answerDelay) {
     std::atomic<bool> stop{false};
     std::atomic<long> churned{0};
     std::vector<std::thread> churn;
+    // Stops the peers however the measurement ends.
+    struct ChurnEnd {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~ChurnEnd() {
+            stop = true;
+            for (std::thread& thread : threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+    } churnEnd{stop, churn};
     for (int t = 0; t < kChurnThreads; ++t)
         churn.emplace_back([&] {
             while (!stop) {
@@ -293,6 +304,7 @@ int run(std::chrono::milliseconds answerDelay) {
     stop = true;
     for (std::thread& thread : churn)
         thread.join();
+    churn.clear();
     std::printf("round trips of one instrument answering after %lld ms: %.1f/s quiet, %.1f/s during churn "
                 "(%ld peers), %.0f%%\n",
                 static_cast<long long>(answerDelay.count()), quiet, busy, churned.load(), 100.0 * busy / quiet);
