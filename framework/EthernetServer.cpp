@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <limits>
 #include <locale>
-#include <set>
 #include <system_error>
 
 namespace ORVANTA_CMN {
@@ -113,7 +112,7 @@ EthernetServer::~EthernetServer() {
         HVXCMN::GetExceptionLogger().logException(e);
     } catch (...) {
     }
-    std::lock_guard lock(m_recipientMutex);
+    std::lock_guard lock(m_deliveryMutex);
     m_pollingRecipient = nullptr;
 }
 
@@ -142,10 +141,10 @@ void EthernetServer::start(const std::wstring& portName, unsigned watcherAddress
     }
     m_serverInitialized = true;
     {
-        std::lock_guard lock(m_wakeMutex);
+        std::lock_guard lock(m_clientMutex);
         m_portOpen = true;
     }
-    m_wake.notify_all();
+    m_serverWake.notify_all();
 }
 
 void EthernetServer::cleanUp() {
@@ -154,10 +153,10 @@ void EthernetServer::cleanUp() {
         return;
     m_cleanedUp = true;
     {
-        std::lock_guard lock(m_wakeMutex);
+        std::lock_guard lock(m_clientMutex);
         m_stop = true;
     }
-    m_wake.notify_all();
+    m_serverWake.notify_all();
     if (m_serverThread.joinable())
         m_serverThread.join();
     std::wstring portName;
@@ -180,18 +179,34 @@ bool EthernetServer::serverInitialized() const {
 
 void EthernetServer::ServerThread() {
     try {
-        {
-            std::unique_lock lock(m_wakeMutex);
-            m_wake.wait(lock, [this] { return m_stop || m_portOpen; });
-            if (m_stop)
-                return;
-        }
-        for (;;) {
-            checkClients();
-            SendUserCommand();
-            std::unique_lock lock(m_wakeMutex);
-            if (m_wake.wait_for(lock, kPassInterval, [this] { return m_stop; }))
-                return;
+        std::unique_lock lock(m_clientMutex);
+        m_serverWake.wait(lock, [this] { return m_stop || m_portOpen; });
+        while (!m_stop) {
+            if (!m_refusedConnections.empty()) {
+                const std::vector<std::wstring> refused = std::move(m_refusedConnections);
+                m_refusedConnections.clear();
+                const std::wstring portName = m_portName;
+                lock.unlock();
+                for (const std::wstring& clientID : refused)
+                    removeConnection(portName, clientID);
+                lock.lock();
+                continue;
+            }
+            std::optional<std::chrono::steady_clock::time_point> nextFree;
+            if (const std::shared_ptr<EthernetResponseInfo> entry =
+                    takeSendable(std::chrono::steady_clock::now(), nextFree)) {
+                const bool anyClient = !m_registeredClients.empty();
+                lock.unlock();
+                send(*entry, anyClient);
+                lock.lock();
+                continue;
+            }
+            // Nothing to do until something is queued, a reply comes, a wait runs out or a refusal
+            // is asked for: each of them notifies.
+            if (nextFree)
+                m_serverWake.wait_until(lock, *nextFree);
+            else
+                m_serverWake.wait(lock);
         }
     } catch (HVXCMN::HVXException& e) {
         const HVXCMN::HVXExceptionLevel* level = boost::get_error_info<HVXCMN::tagExceptionLevel>(e);
@@ -214,130 +229,102 @@ void EthernetServer::ServerThread() {
     }
 }
 
-void EthernetServer::checkClients() {
-    std::wstring portName;
-    TCPServerSettings settings;
-    {
-        std::lock_guard lock(m_clientMutex);
-        portName = m_portName;
-        settings = serverSettings();
-    }
-    HVXCMN::IPortManager& ports = GetPortManager();
-
-    // The port describes one connection at a time: each is selected by its number in turn.
-    const auto describe = [&](std::size_t number) {
-        settings.connection = L"0.0.0.0,0";
-        settings.connectionNumber = std::to_wstring(number);
-        settings.removeConnection = L"0";
-        SetServerSettings(portName, settings);
-        std::wstring state;
-        ports.getPortState(portName, state);
-        return split(state);
-    };
-    const auto removeConnection = [&](const std::wstring& clientID) {
-        settings.connection = clientID;
-        settings.connectionNumber = L"1";
-        settings.removeConnection = L"1";
-        SetServerSettings(portName, settings);
-    };
-
-    try {
-        std::vector<std::wstring> fields = describe(1);
-        std::size_t count = fields.size() >= 9 ? std::size_t(decimalAddress(fields[7]).value_or(0)) : 0;
-        std::set<std::wstring> present;
-        bool changed = false;
-        for (std::size_t number = 1; number <= count;) {
-            if (number > 1)
-                fields = describe(number);
-            if (fields.size() < 9) {
-                ++number;
-                continue;
-            }
-            const std::wstring clientID = fields[5] + L"," + fields[6];
-            const bool loggedIn = fields[3] == L"1";
-            const std::wstring clientAddress = joinFrom(fields, 8);
-
-            enum class Action { Keep, Register, Remove } action = Action::Keep;
-            std::optional<unsigned> address;
-            {
-                std::lock_guard lock(m_clientMutex);
-                const auto registered =
-                    std::find_if(m_registeredClients.begin(), m_registeredClients.end(),
-                                 [&](const ConnectedClient& client) { return client.clientID == clientID; });
-                if (registered != m_registeredClients.end()) {
-                    // Its connection has ended: the client goes, and the port lets the connection go.
-                    if (!loggedIn) {
-                        m_registeredClients.erase(registered);
-                        action = Action::Remove;
-                    }
-                } else if (loggedIn && (address = decimalAddress(clientAddress))) {
-                    // An address serves one client only; a second client announcing it is refused.
-                    if (clientFor(*address)) {
-                        action = Action::Remove;
-                    } else {
-                        m_registeredClients.push_back({clientID, *address});
-                        action = Action::Register;
-                    }
-                }
-                // A client that has not logged in yet, or gave no decimal address, is not registered.
-            }
-            if (action == Action::Remove) {
-                removeConnection(clientID);
-                changed = true;
-                --count; // the connections after it move up one number
-                continue;
-            }
-            changed = changed || action == Action::Register;
-            present.insert(clientID);
-            ++number;
-        }
-        // Clients whose connection the port no longer has at all.
-        std::lock_guard lock(m_clientMutex);
-        const auto gone =
-            std::remove_if(m_registeredClients.begin(), m_registeredClients.end(),
-                           [&](const ConnectedClient& client) { return !present.count(client.clientID); });
-        changed = changed || gone != m_registeredClients.end();
-        m_registeredClients.erase(gone, m_registeredClients.end());
-        if (changed)
-            m_clientsChanged.notify_all();
-    } catch (const HVXCMN::HVXInvalidArgumentException&) {
-        // The port's connections changed under the scan (one is gone); the next pass looks again.
-    }
-}
-
-void EthernetServer::SendUserCommand() {
+std::shared_ptr<EthernetResponseInfo>
+EthernetServer::takeSendable(std::chrono::steady_clock::time_point now,
+                             std::optional<std::chrono::steady_clock::time_point>& nextFree) {
     const std::int64_t commandInterval = getTimeoutInterval();
     const std::int64_t pollingInterval = getPollingTimeoutInterval();
-    std::shared_ptr<EthernetResponseInfo> entry;
-    bool anyClient = false;
-    {
-        std::lock_guard lock(m_clientMutex);
-        const auto now = std::chrono::steady_clock::now();
-        // The oldest message whose address is free: a busy address keeps its messages waiting, in
-        // order, without holding up the others.
-        for (auto it = m_outputQueue.begin(); it != m_outputQueue.end(); ++it) {
-            EthernetResponseInfo& record = senderRecord((*it)->instrumentAddress);
-            if (record.awaitingReply && record.timedOut(now))
-                record.awaitingReply = false;
-            if (!record.awaitingReply) {
-                entry = *it;
-                m_outputQueue.erase(it);
-                break;
-            }
+    // The oldest message whose address is free: a busy address keeps its messages waiting, in order,
+    // without holding up the others.
+    for (auto it = m_outputQueue.begin(); it != m_outputQueue.end(); ++it) {
+        EthernetResponseInfo& record = senderRecord((*it)->instrumentAddress);
+        if (record.awaitingReply && record.timedOut(now))
+            record.awaitingReply = false;
+        if (record.awaitingReply) {
+            const auto freeAt = record.start + record.timeout;
+            if (!nextFree || freeAt < *nextFree)
+                nextFree = freeAt;
+            continue;
         }
-        if (!entry)
-            return;
+        std::shared_ptr<EthernetResponseInfo> entry = *it;
+        m_outputQueue.erase(it);
         const std::int64_t interval = entry->instrumentCommand ? commandInterval : pollingInterval;
         entry->timeout = std::chrono::milliseconds(interval);
         entry->start = now;
         entry->awaitingReply = true;
         senderRecord(entry->instrumentAddress) = *entry;
         m_gatheredReplies.erase(entry->instrumentAddress);
-        anyClient = !m_registeredClients.empty();
+        return entry;
     }
+    return nullptr;
+}
+
+void EthernetServer::send(const EthernetResponseInfo& entry, bool anyClient) {
     std::lock_guard lock(m_talkerMutex);
     if (anyClient && m_portTalker)
-        m_portTalker->sendOutput(entry->message, nullptr, false);
+        m_portTalker->sendOutput(entry.message, nullptr, false);
+}
+
+void EthernetServer::removeConnection(const std::wstring& portName, const std::wstring& clientID) {
+    TCPServerSettings settings;
+    {
+        std::lock_guard lock(m_clientMutex);
+        settings = serverSettings();
+    }
+    settings.connection = clientID;
+    settings.connectionNumber = L"1";
+    settings.removeConnection = L"1";
+    try {
+        SetServerSettings(portName, settings);
+    } catch (const HVXCMN::HVXInvalidArgumentException&) {
+        // The connection has ended and left the port already.
+    }
+}
+
+// ---- Clients ----
+
+void EthernetServer::onConnectionLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
+    // A client that gave no decimal address is not registered, and its input is never heard.
+    const std::optional<unsigned> address = decimalAddress(clientAddress);
+    if (!address)
+        return;
+    std::wstring holder;
+    {
+        std::lock_guard lock(m_clientMutex);
+        if (const ConnectedClient* client = clientFor(*address)) {
+            // An address serves one client only: the first keeps it, the second is refused.
+            holder = client->clientID;
+            m_refusedConnections.push_back(connectionKey);
+        } else {
+            m_registeredClients.push_back({connectionKey, *address});
+        }
+    }
+    if (holder.empty()) {
+        m_clientsChanged.notify_all();
+        m_serverWake.notify_all();
+        return;
+    }
+    m_serverWake.notify_all();
+    HVXCMN::HVXInvalidArgumentException error(FormatLogExceptionMsg(
+        "EthernetServer::AddNewClient() : client '" + HVXCMN::WStringToString(connectionKey) +
+            "' announced address " + std::to_string(*address) + ", which client '" +
+            HVXCMN::WStringToString(holder) + "' holds; the second client is refused",
+        "duplicate instrument address"));
+    error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+    HVXCMN::GetExceptionLogger().logException(error);
+}
+
+void EthernetServer::onConnectionEnded(const std::wstring& connectionKey) {
+    {
+        std::lock_guard lock(m_clientMutex);
+        const auto gone =
+            std::remove_if(m_registeredClients.begin(), m_registeredClients.end(),
+                           [&](const ConnectedClient& client) { return client.clientID == connectionKey; });
+        if (gone == m_registeredClients.end())
+            return;
+        m_registeredClients.erase(gone, m_registeredClients.end());
+    }
+    m_clientsChanged.notify_all();
 }
 
 void EthernetServer::SetServerSettings(const std::wstring& portName, const TCPServerSettings& settings) {
@@ -387,6 +374,14 @@ void EthernetServer::handleInput(const std::wstring* source, const std::wstring&
 
     const std::wstring_view terminator = kPacketTerminator;
     std::wstring whole;
+    // Taken before the watcher is looked up, so that removeResponseWatcher either comes first or
+    // waits for the call.
+    std::lock_guard delivery(m_deliveryMutex);
+    m_deliveringThread = std::this_thread::get_id();
+    struct DeliveryEnd {
+        std::atomic<std::thread::id>& thread;
+        ~DeliveryEnd() { thread = std::thread::id(); }
+    } end{m_deliveringThread};
     HVXCMN::IPortWatcher* watcher = nullptr;
     {
         std::lock_guard lock(m_clientMutex);
@@ -408,11 +403,8 @@ void EthernetServer::handleInput(const std::wstring* source, const std::wstring&
         m_gatheredReplies.erase(*address);
         watcher = senderRecord(*address).responseWatcher;
     }
-    {
-        std::lock_guard lock(m_recipientMutex);
-        if (m_pollingRecipient)
-            m_pollingRecipient->onNewInput(whole);
-    }
+    if (m_pollingRecipient)
+        m_pollingRecipient->onNewInput(whole);
     if (watcher)
         watcher->onNewInput(whole);
     // Only now is the address free, so the next message goes out after this reply has been handed on.
@@ -421,6 +413,7 @@ void EthernetServer::handleInput(const std::wstring* source, const std::wstring&
         senderRecord(*address).awaitingReply = false;
     }
     m_replyArrived.notify_all();
+    m_serverWake.notify_all();
 }
 
 // ---- Queueing ----
@@ -466,8 +459,31 @@ bool EthernetServer::sendOutput(const std::wstring& text,
 }
 
 void EthernetServer::queue(std::shared_ptr<EthernetResponseInfo> entry) {
-    std::lock_guard lock(m_clientMutex);
-    m_outputQueue.push_back(std::move(entry));
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_outputQueue.push_back(std::move(entry));
+    }
+    m_serverWake.notify_all();
+}
+
+void EthernetServer::removeResponseWatcher(HVXCMN::IPortWatcher* watcher) {
+    if (!watcher)
+        return;
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_outputQueue.erase(std::remove_if(m_outputQueue.begin(), m_outputQueue.end(),
+                                           [watcher](const std::shared_ptr<EthernetResponseInfo>& entry) {
+                                               return entry->responseWatcher == watcher;
+                                           }),
+                            m_outputQueue.end());
+        for (auto& [address, record] : m_senderRecords)
+            if (record->responseWatcher == watcher)
+                record->responseWatcher = nullptr;
+    }
+    // The watcher itself may be what the delivery is calling; then nothing is left to wait for.
+    if (m_deliveringThread.load() == std::this_thread::get_id())
+        return;
+    std::lock_guard delivery(m_deliveryMutex);
 }
 
 void EthernetServer::WaitForResponse(unsigned address) {
@@ -497,7 +513,7 @@ const EthernetServer::ConnectedClient* EthernetServer::clientFor(unsigned addres
 }
 
 void EthernetServer::assignPollingRecipient(HVXCMN::IPortWatcher* recipient) {
-    std::lock_guard lock(m_recipientMutex);
+    std::lock_guard lock(m_deliveryMutex);
     m_pollingRecipient = recipient;
 }
 

@@ -35,15 +35,20 @@ namespace ORVANTA_CMN {
 // pieces. It is taken only from the connection that registered the address, and handed on whole to
 // the polling recipient and to the watcher of the message last sent to that address.
 //
-// A client that announces an address already registered is refused (its connection is removed). A
-// message for a busy address waits in the queue, behind nothing else, until the reply has come or
-// its wait has run out; no message is sent twice and none accepted is given up, except that messages
-// still queued at cleanUp are never sent.
+// A client that announces an address already registered is refused (its connection is removed) and
+// the attempt is logged with both peers' addresses. A message for a busy address waits in the queue,
+// behind nothing else, until the reply has come or its wait has run out; no message is sent twice and
+// none accepted is given up, except that messages still queued at cleanUp are never sent, and those
+// of a watcher that is removed.
 //
-// Threads: the server thread (registration, removal, sending: one pass every 10 ms, at most one
-// message per pass); the port's delivery thread (onNewInput, and through it the recipients); the
-// links' threads (WaitForResponse, sendDataToInstrument); the instrument search; the module's thread
-// (start, cleanUp, interval setters).
+// Work follows events, whatever the number of connections: the port tells of logins and ends, and
+// the server thread wakes for a queued message, a reply, a wait that runs out or a refusal to carry
+// out; it sleeps otherwise.
+//
+// Threads: the server thread (refusals, sending); the port's delivery thread (registration, removal,
+// onNewInput, and through it the recipients); the links' threads (WaitForResponse,
+// sendDataToInstrument, removeResponseWatcher); the instrument search; the module's thread (start,
+// cleanUp, interval setters).
 class ORVANTA_EXPORT EthernetServer : public IEthernetServer, public HVXCMN::IConnectionInputWatcher {
 public:
     // One registered client.
@@ -70,7 +75,6 @@ public:
     static constexpr std::int64_t kDefaultTimeoutInterval = 20000;
     static constexpr std::int64_t kDefaultPollingTimeoutInterval = 2000;
     static constexpr std::int64_t kMinimumInterval = 100;
-    static constexpr std::chrono::milliseconds kPassInterval{10};
     static constexpr wchar_t kPacketTerminator[] = L"\r";
 
     // Starts the server thread, which waits for start. Throws HVXResourceException when it cannot.
@@ -82,6 +86,8 @@ public:
     void onNewInput(const std::wstring& input) override;
     // Input with the connection it came from, from the TCP server port.
     void onConnectionInput(const std::wstring& connectionKey, const std::wstring& input) override;
+    void onConnectionLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
+    void onConnectionEnded(const std::wstring& connectionKey) override;
 
     void addFoundInstrument(unsigned address) override;
     void assignPollingRecipient(HVXCMN::IPortWatcher* recipient) override;
@@ -100,6 +106,7 @@ public:
     void setTimeoutInterval(std::int64_t intervalMs) override;
     void start(const std::wstring& portName, unsigned watcherAddress) override;
     void WaitForResponse(unsigned address) override;
+    void removeResponseWatcher(HVXCMN::IPortWatcher* watcher) override;
 
     void allowOutput() override;
     bool sendOutput(const std::wstring& text, const std::shared_ptr<HVXCMN::IPortSimulatedDevice>& device,
@@ -118,9 +125,13 @@ private:
     static constexpr std::size_t kMaxReplyLength = 65536;
 
     void ServerThread();
-    // Registers logged-in clients, refuses duplicate addresses, drops clients whose connection ended.
-    void checkClients();
-    void SendUserCommand();
+    // The oldest queued message whose address is free, made the address's record; null when none. The
+    // earliest time a busy address with messages waiting becomes free goes to nextFree. Client lock held.
+    std::shared_ptr<EthernetResponseInfo>
+    takeSendable(std::chrono::steady_clock::time_point now,
+                 std::optional<std::chrono::steady_clock::time_point>& nextFree);
+    void send(const EthernetResponseInfo& entry, bool anyClient);
+    void removeConnection(const std::wstring& portName, const std::wstring& clientID);
     void handleInput(const std::wstring* source, const std::wstring& text);
     void SetServerSettings(const std::wstring& portName, const TCPServerSettings& settings);
     TCPServerSettings serverSettings() const; // client lock held
@@ -133,17 +144,16 @@ private:
     std::mutex m_lifecycleMutex; // serialises start of the thread and cleanUp
     bool m_cleanedUp = false;
 
-    mutable std::mutex m_wakeMutex; // guards the two flags below
-    std::condition_variable m_wake;
-    bool m_portOpen = false;
-    bool m_stop = false;
-
     mutable std::mutex m_talkerMutex;
     HVXCMN::IPortTalker* m_portTalker = nullptr;
 
     mutable std::mutex m_clientMutex; // guards everything down to the interval lock, records included
     mutable std::condition_variable m_clientsChanged;
     std::condition_variable m_replyArrived;
+    std::condition_variable m_serverWake; // the server thread has something to do
+    bool m_portOpen = false;
+    bool m_stop = false;
+    std::vector<std::wstring> m_refusedConnections; // for the server thread to remove
     std::vector<ConnectedClient> m_registeredClients;
     std::vector<unsigned> m_polledInstruments;
     std::deque<std::shared_ptr<EthernetResponseInfo>> m_outputQueue;
@@ -152,7 +162,10 @@ private:
     std::wstring m_portName;
     std::wstring m_serverPassword;
 
-    std::mutex m_recipientMutex; // held while the recipient is called, so that a reassignment waits
+    // Held while a reply is handed on, so that a reassignment of the recipient or the removal of a
+    // watcher waits for a call under way; taken before the client lock.
+    std::mutex m_deliveryMutex;
+    std::atomic<std::thread::id> m_deliveringThread;
     HVXCMN::IPortWatcher* m_pollingRecipient = nullptr;
 
     mutable std::mutex m_intervalMutex;

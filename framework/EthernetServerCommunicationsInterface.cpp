@@ -52,6 +52,10 @@ EthernetServerCommunicationsInterface::EthernetServerCommunicationsInterface(
 
 EthernetServerCommunicationsInterface::~EthernetServerCommunicationsInterface() {
     disconnect();
+    // The server keeps this link's watcher with the message last sent; a reply arriving after this
+    // link is gone must not reach it.
+    if (m_server)
+        m_server->removeResponseWatcher(portWatcher());
 }
 
 std::wstring EthernetServerCommunicationsInterface::GetPortOptions(const std::wstring&) {

@@ -42,6 +42,9 @@ public:
     virtual void start(const std::wstring& portName, unsigned watcherAddress) = 0;
     // Returns once the address no longer awaits a reply to an earlier message, or that wait has run out.
     virtual void WaitForResponse(unsigned address) = 0;
+    // The watcher is never called again once this returns: its queued messages are dropped, and a
+    // reply being handed to it is waited for (unless this is called from within that call).
+    virtual void removeResponseWatcher(HVXCMN::IPortWatcher* watcher) = 0;
 };
 
 } // namespace ORVANTA_CMN

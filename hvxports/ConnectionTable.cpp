@@ -17,7 +17,6 @@ std::shared_ptr<HVXTCPServerConnection> ConnectionTable::add(Entry entry) {
     const std::wstring key = entry.key;
     m_entries.emplace(key, std::move(entry));
     m_order.push_back(key);
-    renumber();
     return replaced;
 }
 
@@ -28,8 +27,15 @@ std::shared_ptr<HVXTCPServerConnection> ConnectionTable::remove(const std::wstri
     std::shared_ptr<HVXTCPServerConnection> connection = std::move(found->second.connection);
     m_entries.erase(found);
     m_order.erase(std::find(m_order.begin(), m_order.end(), key));
-    renumber();
     return connection;
+}
+
+bool ConnectionTable::removeConnection(const std::wstring& key, const HVXTCPServerConnection& connection) {
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end() || found->second.connection.get() != &connection)
+        return false;
+    remove(key);
+    return true;
 }
 
 const ConnectionTable::Entry* ConnectionTable::find(const std::wstring& key) const {
@@ -47,14 +53,9 @@ std::wstring ConnectionTable::lastKey() const {
     return m_order.empty() ? std::wstring(tcplogin::kNoConnectionKey) : m_order.back();
 }
 
-void ConnectionTable::renumber() const {
-    std::int32_t number = 0;
-    for (const std::wstring& key : m_order) {
-        const Entry& entry = m_entries.at(key);
-        ConnectionInfo info = entry.connection->getConnectionInfo();
-        info.connectionID = ++number;
-        entry.connection->setConnectionInfo(info);
-    }
+std::int32_t ConnectionTable::numberOf(const std::wstring& key) const {
+    const auto found = std::find(m_order.begin(), m_order.end(), key);
+    return found == m_order.end() ? 0 : static_cast<std::int32_t>(found - m_order.begin()) + 1;
 }
 
 } // namespace HVXCMN

@@ -12,8 +12,8 @@ class HVXTCPServerConnection;
 
 // The connections of a TCP server port by key (remote address as dotted text, a comma, remote port),
 // with the order in which they were accepted. A connection's number is its position in that order,
-// from 1, and is kept in its record (ConnectionInfo::connectionID) as connections come and go.
-// Not locked: the port guards it. Internal to the port library.
+// from 1: it is worked out when asked for, so neither an accept nor a removal touches the other
+// connections. Not locked: the port guards it. Internal to the port library.
 class ConnectionTable {
 public:
     struct Entry {
@@ -31,6 +31,8 @@ public:
     // Erases the entry of the key; the connections after it move up one number. The erased
     // connection, or null when the key has none.
     std::shared_ptr<HVXTCPServerConnection> remove(const std::wstring& key);
+    // Erases the entry of the key only when it holds this connection; whether it did.
+    bool removeConnection(const std::wstring& key, const HVXTCPServerConnection& connection);
 
     std::size_t size() const { return m_order.size(); }
     const Entry* find(const std::wstring& key) const;
@@ -38,6 +40,8 @@ public:
     std::wstring keyOf(long long number) const;
     // The key of the last accepted connection, or the no-connection key.
     std::wstring lastKey() const;
+    // The number of the key's connection; 0 when there is none.
+    std::int32_t numberOf(const std::wstring& key) const;
 
     template <class Function> void forEach(Function&& function) const {
         for (const std::wstring& key : m_order)
@@ -45,8 +49,6 @@ public:
     }
 
 private:
-    void renumber() const;
-
     std::map<std::wstring, Entry> m_entries;
     std::vector<std::wstring> m_order;
 };

@@ -66,6 +66,18 @@ bool HVXFilePort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
 
 void HVXFilePort::disconnect() {
     stopWriteThread();
+    // What could not be written yet is given up with the port, not kept open for.
+    std::size_t discarded = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        discarded = m_queue.size();
+        m_queue.clear();
+    }
+    if (discarded != 0)
+        pe::log(pe::makeError<HVXResourceException>(m_path, m_portName,
+                                                    "HVXFilePort::disconnect() : output discarded",
+                                                    std::to_string(discarded) + " texts not written",
+                                                    pe::kMsgFileWrite));
 }
 
 unsigned HVXFilePort::getWatcherCount() const {
@@ -73,8 +85,6 @@ unsigned HVXFilePort::getWatcherCount() const {
         LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
                                                  "HVXFilePort::getWatcherCount() : unable to acquire mutex",
                                                  pe::kMsgFileResource));
-    if (m_watchers.empty() && !m_queue.empty() && !m_writerFailed && !m_stop)
-        return kPendingOutputCount;
     return static_cast<unsigned>(m_watchers.size());
 }
 
@@ -113,8 +123,21 @@ bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPo
                                                  pe::kMsgFileResource));
     if (m_writerFailed || m_stop)
         return false;
+    bool reportDrop = false;
+    if (m_queue.size() >= kMaxQueued) {
+        // The oldest that is not being written right now.
+        m_queue.erase(m_writing ? m_queue.begin() + 1 : m_queue.begin());
+        reportDrop = !m_dropping;
+        m_dropping = true;
+    }
     m_queue.push_back(WStringToString(text));
     m_wake.notify_one();
+    lock.unlock();
+    // A run of drops is logged once.
+    if (reportDrop)
+        pe::log(pe::makeError<HVXResourceException>(
+            m_path, m_portName, "HVXFilePort::sendOutput() : oldest output discarded",
+            std::to_string(kMaxQueued) + " texts already wait to be written", pe::kMsgFileWrite));
     return true;
 }
 
@@ -159,8 +182,9 @@ void HVXFilePort::WriteThread() {
                 m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
                 if (m_stop)
                     return;
-                // The text stays queued until it is written, so the port keeps counting it.
+                // The text stays queued until it is written.
                 text = m_queue.front();
+                m_writing = true;
             }
             if (!text.empty()) {
                 bool openFailed = false;
@@ -181,6 +205,7 @@ void HVXFilePort::WriteThread() {
                     }
                     // Kept at the front and tried again later, unless the port closes meanwhile.
                     std::unique_lock lock(m_mutex);
+                    m_writing = false;
                     if (m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop; }))
                         return;
                     continue;
@@ -188,6 +213,9 @@ void HVXFilePort::WriteThread() {
             }
             std::lock_guard lock(m_mutex);
             m_queue.pop_front();
+            m_writing = false;
+            if (m_queue.empty())
+                m_dropping = false;
         }
     } catch (const HVXResourceException& e) {
         markWriterFailed();

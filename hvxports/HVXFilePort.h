@@ -16,8 +16,14 @@ namespace HVXCMN {
 // Port kind 2: appends every text sent to the file whose path is the port's name. The write thread
 // opens the file, writes one text and closes it again, so other programs can read the file at any
 // time. It never produces input. Internal to the port library; reached through IPortManager.
+//
+// A text whose file cannot be opened is tried again each second; at most kMaxQueued texts wait, and
+// beyond that the oldest is dropped and logged. Closing the port discards what waits (logged), and
+// waiting texts do not count as a watcher, so the manager closes the port when its watchers are gone.
 class HVXFilePort : public IPort, public IPortTalker {
 public:
+    static constexpr std::size_t kMaxQueued = 256;
+
     // Starts the write thread; nothing is opened yet.
     explicit HVXFilePort(const std::wstring& name);
     HVXFilePort(const HVXFilePort&) = delete;
@@ -27,7 +33,7 @@ public:
     // Tries the file once for a new watcher: false when it cannot be opened for appending.
     bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
     void disconnect() override;
-    // With no watchers but texts still to write: 2.
+    // The watchers only.
     unsigned getWatcherCount() const override;
     void getPortState(std::wstring& state) const override;
     std::wstring getPortType() const override;
@@ -45,8 +51,6 @@ public:
 private:
     // Waits after a failed open before the same text is tried again.
     static constexpr std::chrono::milliseconds kRetryInterval{1000};
-    // Reported while no watcher is left but texts wait, so the manager keeps the port.
-    static constexpr unsigned kPendingOutputCount = 2;
 
     // Whether the file can be opened for appending (created when missing).
     bool Connect();
@@ -65,7 +69,9 @@ private:
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_wake;
-    std::deque<std::string> m_queue;
+    std::deque<std::string> m_queue; // kMaxQueued at most; the front one until it is written
+    bool m_writing = false;          // the front one is being written
+    bool m_dropping = false;         // the oldest are being dropped; logged once a run
     std::map<IPortWatcher*, unsigned> m_watchers;
     bool m_stop = false;
     bool m_writerFailed = false;

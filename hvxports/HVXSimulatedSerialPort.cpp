@@ -9,6 +9,7 @@
 
 #include <boost/thread/exceptions.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace HVXCMN {
@@ -47,12 +48,24 @@ void HVXSimulatedSerialPort::disconnect() {
         stopWriteThread();
         m_connected = false;
     }
-    std::lock_guard lock(m_stateMutex);
-    while (!m_queue.empty()) {
-        if (const std::shared_ptr<IPortSimulatedDevice> device = m_queue.front()->device())
-            device->setRecipient(nullptr);
-        m_queue.pop_front();
+    std::vector<std::shared_ptr<IPortSimulatedDevice>> devices;
+    {
+        std::lock_guard lock(m_stateMutex);
+        while (!m_queue.empty()) {
+            if (std::shared_ptr<IPortSimulatedDevice> device = m_queue.front()->device())
+                devices.push_back(std::move(device));
+            m_queue.pop_front();
+        }
+        // Each queued output lets its device go; a device with none queued is let go once.
+        for (const std::weak_ptr<IPortSimulatedDevice>& known : m_devices)
+            if (std::shared_ptr<IPortSimulatedDevice> device = known.lock())
+                if (std::find(devices.begin(), devices.end(), device) == devices.end())
+                    devices.push_back(std::move(device));
+        m_devices.clear();
     }
+    // Without the state lock: a device may wait here for an answer under way into this port.
+    for (const std::shared_ptr<IPortSimulatedDevice>& device : devices)
+        device->setRecipient(nullptr);
 }
 
 unsigned HVXSimulatedSerialPort::getWatcherCount() const {
@@ -124,6 +137,11 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
         if (m_writerFailed)
             return false;
         device->setRecipient(this);
+        const auto known = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& entry) {
+            return !entry.owner_before(device) && !device.owner_before(entry);
+        });
+        if (known == m_devices.end())
+            m_devices.push_back(device);
         auto output = std::make_shared<SimulatedPortOutput>(text, device);
         if (front)
             m_queue.push_front(std::move(output));

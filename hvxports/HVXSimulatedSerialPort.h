@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,9 @@ private:
     bool m_halfDuplex = false;
     std::deque<std::shared_ptr<SimulatedPortOutput>> m_queue;
     bool m_writerFailed = false;
+    // Every device this port has made itself the recipient of: closing sets them none, so that no
+    // device answers into a port that is gone.
+    std::vector<std::weak_ptr<IPortSimulatedDevice>> m_devices;
 
     PortWatcherTable m_watchers;
 };

@@ -25,6 +25,7 @@ constexpr unsigned kMsgConnect = 114;
 constexpr unsigned kMsgResource = 115;
 constexpr unsigned kMsgConfigure = 116;
 constexpr unsigned kMsgRead = 117;
+constexpr unsigned kMsgWrite = 118;
 
 } // namespace
 
@@ -85,6 +86,17 @@ void HVXTCPClientPort::disconnect() {
         m_ioThread.join();
     // No handler runs any more.
     closeSocket();
+    // Output that waited for a login is given up with the port, not kept open for.
+    std::size_t discarded = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        discarded = m_output.size();
+        m_output.clear();
+    }
+    if (discarded != 0)
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW, "HVXTCPClientPort::disconnect() : output discarded",
+            std::to_string(discarded) + " texts waiting for the login", kMsgWrite));
 }
 
 unsigned HVXTCPClientPort::getWatcherCount() const {
@@ -95,9 +107,7 @@ unsigned HVXTCPClientPort::getWatcherCount() const {
     } catch (const std::system_error& e) {
         RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
-    auto lock =
-        LockOrRaise(m_stateMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
-    return m_output.empty() ? 0 : 1;
+    return 0;
 }
 
 void HVXTCPClientPort::getPortState(std::wstring& state) const {
@@ -205,16 +215,27 @@ void HVXTCPClientPort::allowOutput() {}
 bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&,
                                   bool front) {
     std::string bytes = WStringToString(text);
+    bool reportDrop = false;
     {
         auto lock = LockOrRaise(
             m_stateMutex,
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
+        if (m_output.size() >= kMaxHeldOutput) {
+            m_output.pop_front();
+            reportDrop = !m_droppingOutput;
+            m_droppingOutput = true;
+        }
         if (front)
             m_output.push_front(std::move(bytes));
         else
             m_output.push_back(std::move(bytes));
     }
+    // A run of drops is logged once.
+    if (reportDrop)
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW, "HVXTCPClientPort::sendOutput() : oldest output discarded",
+            std::to_string(kMaxHeldOutput) + " texts already wait for the login", kMsgWrite));
     asio::post(m_io, [this] { pumpOutput(); });
     return true;
 }
@@ -447,6 +468,8 @@ void HVXTCPClientPort::pumpOutput() {
         } else if (m_loggedIn && !m_output.empty()) {
             m_writingText = std::move(m_output.front());
             m_output.pop_front();
+            if (m_output.empty())
+                m_droppingOutput = false;
         } else {
             return;
         }

@@ -25,7 +25,9 @@ namespace HVXCMN {
 // port manager; exported only so that tests and benchmarks can drive one directly.
 //
 // Output given before the login has completed waits for it, and so does output of a connection that
-// ended until the next login: nothing but the login replies reaches the server before "READY".
+// ended until the next login: nothing but the login replies reaches the server before "READY". At
+// most kMaxHeldOutput texts wait; beyond that the oldest is dropped and logged. Closing the port
+// discards what waits (logged), and waiting output does not count as a watcher.
 //
 // State text (getPortState): password (masked), password enabled, logged in, invalid password,
 // local address, remote address, local port. setPortState takes "password,password enabled,
@@ -44,8 +46,12 @@ public:
 
     // The first watcher starts the I/O thread and the connection; later ones share them.
     bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
-    // Closes the connection and stops the thread for good; watchers and queued output stay.
+    static constexpr std::size_t kMaxHeldOutput = 256;
+
+    // Closes the connection and stops the thread for good; the watchers stay, waiting output is
+    // discarded.
     void disconnect() override;
+    // The watchers only.
     unsigned getWatcherCount() const override;
     void getPortState(std::wstring& state) const override;
     std::wstring getPortType() const override;
@@ -97,7 +103,8 @@ private:
     std::thread m_ioThread;
 
     mutable std::mutex m_stateMutex;          // guards everything down to the server address
-    std::deque<std::string> m_output;         // held until logged in
+    std::deque<std::string> m_output;         // held until logged in, kMaxHeldOutput at most
+    bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
     std::wstring m_accumulator;

@@ -16,6 +16,7 @@ namespace login = tcplogin;
 namespace {
 
 constexpr unsigned kMsgConnectionResource = 127;
+constexpr unsigned kMsgConnectionRefused = 128;
 
 // The prompt sent on entering each login state.
 constexpr std::wstring_view kPrompts[] = {L"", login::kEnterPassword, login::kEnterClientAddress,
@@ -26,14 +27,14 @@ constexpr std::wstring_view kPrompts[] = {L"", login::kEnterPassword, login::kEn
 HVXTCPServerConnection::HVXTCPServerConnection(asio::io_context& io, INetworkConnectionWatcher& watcher,
                                                std::string hostName)
     : m_hostName(std::move(hostName)), m_watcher(watcher), m_strand(asio::make_strand(io)),
-      m_socket(m_strand), m_loginTimer(m_strand) {}
+      m_socket(m_strand), m_loginTimer(m_strand), m_refusalTimer(m_strand) {}
 
 HVXTCPServerConnection::~HVXTCPServerConnection() = default;
 
-void HVXTCPServerConnection::start(std::wstring key, std::chrono::milliseconds loginTimeLimit) {
-    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), loginTimeLimit]() mutable {
+void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules) {
+    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), rules]() mutable {
         self->m_key = std::move(key);
-        self->m_loginTimeLimit = loginTimeLimit;
+        self->m_rules = rules;
         bool passwordEnabled = true;
         {
             std::lock_guard lock(self->m_stateMutex);
@@ -41,6 +42,7 @@ void HVXTCPServerConnection::start(std::wstring key, std::chrono::milliseconds l
         }
         self->startRead();
         self->SetLoginState(passwordEnabled ? 1 : 2);
+        self->armLoginTimer();
     });
 }
 
@@ -49,7 +51,7 @@ void HVXTCPServerConnection::close() {
 }
 
 void HVXTCPServerConnection::closeStopped() {
-    closeSocket();
+    closeSocket(false);
 }
 
 void HVXTCPServerConnection::sendMessageToDevice(const std::wstring& text) {
@@ -74,8 +76,9 @@ bool HVXTCPServerConnection::setConnectionInfo(const ConnectionInfo& info) {
 // ---- Reading and the login ----
 
 void HVXTCPServerConnection::startRead() {
-    if (m_closed)
+    if (m_closed || m_reading)
         return;
+    m_reading = true;
     m_socket.async_read_some(
         asio::buffer(m_readBuffer.data(), kReadSize),
         asio::bind_executor(
@@ -85,18 +88,9 @@ void HVXTCPServerConnection::startRead() {
 }
 
 void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& error, std::size_t size) {
+    m_reading = false;
     if (error) {
-        // The client closed, the socket failed or it was closed here: the connection has ended, and
-        // stays in the port's table until it is removed.
-        {
-            std::lock_guard lock(m_stateMutex);
-            m_loginState = 0;
-        }
-        ProcessLoginInput(std::wstring());
-        {
-            std::lock_guard lock(m_stateMutex);
-            m_info.disconnected = true;
-        }
+        // The client closed, the socket failed or it was closed here: the connection has ended.
         closeSocket();
         return;
     }
@@ -114,7 +108,8 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
             logInputFailure(text, loggedIn);
         }
     }
-    startRead();
+    if (!m_refusalPending)
+        startRead();
 }
 
 void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
@@ -141,7 +136,6 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
         case login::FrameCheck::NotAFrame:
             return;
         case login::FrameCheck::Partial:
-            armLoginTimer();
             return;
         case login::FrameCheck::Complete:
             break;
@@ -159,7 +153,8 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
                 m_watcher.onNetworkDataReceived(m_key, rest);
             return;
         }
-        if (m_accumulator.empty())
+        // A refused password holds back what followed it until the refusal has gone out.
+        if (m_refusalPending || m_accumulator.empty())
             return;
     }
 }
@@ -178,19 +173,52 @@ int HVXTCPServerConnection::handlePassword(const std::wstring& received) {
         std::lock_guard lock(m_stateMutex);
         m_info.invalidPassword = true;
     }
-    // No limit on attempts: the client may try again, within the login time limit of each.
-    sendFrame(login::kInvalidPassword);
-    armLoginTimer();
+    ++m_wrongPasswords;
+    // Who tried is logged; what was tried never is.
+    pe::log(pe::makeError<HVXInvalidArgumentException>(
+        m_hostName, StringToWString(m_hostName),
+        pe::formatContext("HVXTCPServerConnection::ProcessLoginInput() : wrong password from '%s'",
+                          WStringToString(m_key)),
+        "invalid password " + std::to_string(m_wrongPasswords) + " of " +
+            std::to_string(m_rules.maxWrongPasswords),
+        kMsgConnectionRefused));
+    m_refusalPending = true;
+    m_refusalTimer.expires_after(m_rules.refusalDelay);
+    m_refusalTimer.async_wait(
+        asio::bind_executor(m_strand, [self = shared_from_this()](const boost::system::error_code& error) {
+            if (!error && !self->m_closed)
+                self->refusePassword();
+        }));
     return 1;
 }
 
+void HVXTCPServerConnection::refusePassword() {
+    m_refusalPending = false;
+    if (m_wrongPasswords >= m_rules.maxWrongPasswords) {
+        closeSocket();
+        return;
+    }
+    sendFrame(login::kInvalidPassword);
+    try {
+        ProcessLoginInput(std::wstring()); // frames that came during the delay
+    } catch (...) {
+        logInputFailure(std::wstring(), false);
+    }
+    if (!m_refusalPending)
+        startRead();
+}
+
 int HVXTCPServerConnection::handleClientAddress(const std::wstring& received) {
+    const std::wstring clientAddress = received.substr(1, received.size() - 2);
     {
         std::lock_guard lock(m_stateMutex);
-        m_info.clientAddress = received.substr(1, received.size() - 2);
+        m_info.clientAddress = clientAddress;
         m_info.loggedIn = true;
         m_info.invalidPassword = false;
     }
+    m_wasLoggedIn = true;
+    m_loginTimer.cancel();
+    m_watcher.onNetworkLoggedIn(m_key, clientAddress);
     SetLoginState(3);
     return 3;
 }
@@ -204,10 +232,6 @@ void HVXTCPServerConnection::SetLoginState(int state) {
     if (prompt.empty())
         return;
     sendFrame(prompt);
-    if (state == 3)
-        m_loginTimer.cancel();
-    else
-        armLoginTimer();
 }
 
 void HVXTCPServerConnection::sendFrame(std::wstring_view text) {
@@ -217,11 +241,10 @@ void HVXTCPServerConnection::sendFrame(std::wstring_view text) {
 void HVXTCPServerConnection::armLoginTimer() {
     if (m_closed)
         return;
-    m_loginTimer.expires_after(m_loginTimeLimit);
+    m_loginTimer.expires_after(m_rules.timeLimit);
     m_loginTimer.async_wait(
         asio::bind_executor(m_strand, [self = shared_from_this()](const boost::system::error_code& error) {
-            // A wait that was cancelled or overtaken by a later arming is not the one that counts.
-            if (error || self->m_closed || self->m_loginTimer.expiry() > std::chrono::steady_clock::now())
+            if (error || self->m_closed)
                 return;
             int state = 0;
             {
@@ -269,16 +292,25 @@ void HVXTCPServerConnection::writeNext() {
                       }));
 }
 
-void HVXTCPServerConnection::closeSocket() {
+void HVXTCPServerConnection::closeSocket(bool notify) {
     if (m_closed)
         return;
     m_closed = true;
     m_loginTimer.cancel();
+    m_refusalTimer.cancel();
     boost::system::error_code ignored;
     if (m_socket.is_open()) {
         m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         m_socket.close(ignored);
     }
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_loginState = 0;
+        m_info.loggedIn = m_info.invalidPassword = false;
+        m_info.disconnected = true;
+    }
+    if (notify)
+        m_watcher.onNetworkConnectionEnded(m_key, *this, m_wasLoggedIn);
 }
 
 void HVXTCPServerConnection::logInputFailure(const std::wstring& text, bool loggedIn) {

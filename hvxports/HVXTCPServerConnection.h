@@ -34,12 +34,20 @@ public:
     // The socket the acceptor accepts into; bound to the connection's strand.
     boost::asio::ip::tcp::socket& socket() { return m_socket; }
 
+    // How a login is held to account.
+    struct LoginRules {
+        // From the start of the connection, whatever the client sends meanwhile.
+        std::chrono::milliseconds timeLimit{20000};
+        // The wrong password that closes the connection.
+        unsigned maxWrongPasswords = 3;
+        // Each refusal waits this long, reading nothing meanwhile, so a peer cannot try passwords fast.
+        std::chrono::milliseconds refusalDelay{1000};
+    };
+
     // Starts reading and the login, with the record's password settings; the key names the
-    // connection to the watcher. The login time limit: how long the login may go without progress (a
-    // prompt sent, a piece of a frame received) before the connection is dropped.
-    void start(std::wstring key, std::chrono::milliseconds loginTimeLimit);
-    // Shuts the socket down and closes it, on the strand. The pending read then ends and marks the
-    // connection disconnected.
+    // connection to the watcher.
+    void start(std::wstring key, const LoginRules& rules);
+    // Shuts the socket down and closes it, on the strand; the connection has ended.
     void close();
     // The same, for a port whose I/O threads have stopped (no handler can run any more).
     void closeStopped();
@@ -66,9 +74,12 @@ private:
     void write(std::string bytes);
     void writeNext();
     void armLoginTimer();
-    // Ends a login that made no progress in time: the record is cleared and the socket closed.
+    // The delayed answer to a wrong password: the refusal, or the end of the connection.
+    void refusePassword();
+    // Ends a login that did not complete in time: the record is cleared and the socket closed.
     void drop();
-    void closeSocket();
+    // Closes the socket; with notify, tells the watcher that the connection has ended (once).
+    void closeSocket(bool notify = true);
     void logInputFailure(const std::wstring& text, bool loggedIn);
 
     const std::string m_hostName;
@@ -77,12 +88,17 @@ private:
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     boost::asio::ip::tcp::socket m_socket;
     boost::asio::steady_timer m_loginTimer;
+    boost::asio::steady_timer m_refusalTimer;
 
     // Strand only.
-    std::array<unsigned char, kReadBufferSize> m_readBuffer{};
+    std::array<unsigned char, kReadBufferSize> m_readBuffer; // written by each read before it is looked at
     std::wstring m_key;
-    std::chrono::milliseconds m_loginTimeLimit{0};
+    LoginRules m_rules;
     std::wstring m_accumulator;
+    unsigned m_wrongPasswords = 0;
+    bool m_refusalPending = false; // reading waits for the refusal's delay
+    bool m_reading = false;        // a read is pending
+    bool m_wasLoggedIn = false;
     std::deque<std::string> m_outgoing; // the front one is being written while m_writing
     bool m_writing = false;
     bool m_closed = false;

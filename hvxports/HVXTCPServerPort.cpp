@@ -32,6 +32,7 @@ constexpr unsigned kMsgResource = 121;
 constexpr unsigned kMsgConfigure = 122;
 constexpr unsigned kMsgAccept = 123;
 constexpr unsigned kMsgDeliver = 124;
+constexpr unsigned kMsgRefused = 128;
 
 } // namespace
 
@@ -39,20 +40,35 @@ constexpr unsigned kMsgDeliver = 124;
 
 class HVXTCPServerPort::SourceForwarder : public IPortWatcher {
 public:
-    SourceForwarder(IPortWatcher& target, const std::wstring& source)
-        : m_target(target), m_sourced(dynamic_cast<IConnectionInputWatcher*>(&target)), m_source(source) {}
+    SourceForwarder(IPortWatcher& target, const std::wstring& source, const DeliveryKind& kind)
+        : m_target(target), m_sourced(dynamic_cast<IConnectionInputWatcher*>(&target)), m_source(source),
+          m_kind(kind) {}
 
-    void onNewInput(const std::wstring& input) override {
-        if (m_sourced)
-            m_sourced->onConnectionInput(m_source, input);
-        else
-            m_target.onNewInput(input);
+    void onNewInput(const std::wstring& text) override {
+        switch (m_kind) {
+        case DeliveryKind::Input:
+            if (m_sourced)
+                m_sourced->onConnectionInput(m_source, text);
+            else
+                m_target.onNewInput(text);
+            break;
+        case DeliveryKind::LoggedIn:
+            if (m_sourced)
+                m_sourced->onConnectionLoggedIn(m_source, text);
+            break;
+        case DeliveryKind::Ended:
+            if (m_sourced)
+                m_sourced->onConnectionEnded(m_source);
+            break;
+        }
     }
 
 private:
     IPortWatcher& m_target;
     IConnectionInputWatcher* const m_sourced;
-    const std::wstring& m_source; // the port's, set by the delivery thread before each delivery
+    // The port's, set by the delivery thread before each delivery.
+    const std::wstring& m_source;
+    const DeliveryKind& m_kind;
 };
 
 // ---- Construction ----
@@ -60,7 +76,11 @@ private:
 HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
     : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_acceptor(m_io),
       m_acceptRetry(m_io), m_selectedKey(login::kNoConnectionKey),
-      m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)) {
+      m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)),
+      m_maxLoginsInProgress(readNetworkNumber(kTCPServerLoginLimitValue, kDefaultTCPServerLoginLimit)) {
+    m_loginRules.timeLimit = kDefaultLoginTimeLimit;
+    m_loginRules.maxWrongPasswords = kDefaultMaxWrongPasswords;
+    m_loginRules.refusalDelay = kDefaultRefusalDelay;
     SetPortOptions(name);
 
     tcp::endpoint endpoint(tcp::v4(), m_portNumber);
@@ -157,7 +177,7 @@ bool HVXTCPServerPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
         // Later watchers share what the first one started.
         if (!m_started)
             Connect();
-        auto forwarder = std::make_unique<SourceForwarder>(watcher, m_deliverySource);
+        auto forwarder = std::make_unique<SourceForwarder>(watcher, m_deliverySource, m_deliveryKind);
         if (m_watchers.add(forwarder.get(), address) != PortWatcherTable::AddResult::Added)
             return false;
         std::lock_guard lock(m_forwarderMutex);
@@ -198,6 +218,7 @@ unsigned HVXTCPServerPort::getWatcherCount() const {
 void HVXTCPServerPort::getPortState(std::wstring& state) const {
     state.clear();
     std::size_t count = 0;
+    std::int32_t number = 0;
     ConnectionTable::Entry entry;
     ConnectionInfo info;
     {
@@ -212,10 +233,11 @@ void HVXTCPServerPort::getPortState(std::wstring& state) const {
         if (!found)
             return;
         entry = *found;
+        number = m_table.numberOf(key);
         info = entry.connection->getConnectionInfo();
     }
     state = std::wstring(login::kPasswordMask) + L"," + flag(info.passwordEnabled) + L"," +
-            std::to_wstring(info.connectionID) + L"," + flag(info.loggedIn) + L"," +
+            std::to_wstring(number) + L"," + flag(info.loggedIn) + L"," +
             flag(info.invalidPassword) + L"," + StringToWString(entry.address) + L"," +
             std::to_wstring(entry.port) + L"," + std::to_wstring(count) + L"," + info.clientAddress;
 }
@@ -384,7 +406,19 @@ std::uint16_t HVXTCPServerPort::localPort() const {
 }
 
 void HVXTCPServerPort::setLoginTimeLimit(std::chrono::milliseconds limit) {
-    m_loginTimeLimit = limit.count();
+    std::lock_guard lock(m_tableMutex);
+    m_loginRules.timeLimit = limit;
+}
+
+void HVXTCPServerPort::setPasswordRefusal(unsigned maxWrongPasswords, std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_tableMutex);
+    m_loginRules.maxWrongPasswords = maxWrongPasswords;
+    m_loginRules.refusalDelay = delay;
+}
+
+void HVXTCPServerPort::setMaxLoginsInProgress(unsigned maximum) {
+    std::lock_guard lock(m_tableMutex);
+    m_maxLoginsInProgress = maximum;
 }
 
 // ---- Starting, accepting and delivering ----
@@ -476,17 +510,41 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
     const std::wstring key = entry.key;
 
     std::shared_ptr<HVXTCPServerConnection> replaced;
+    HVXTCPServerConnection::LoginRules rules;
+    bool refused = false;
+    bool firstRefusal = false;
     {
         std::lock_guard lock(m_tableMutex);
-        ConnectionInfo info;
-        info.password = m_password;
-        info.passwordEnabled = m_passwordEnabled;
-        connection->setConnectionInfo(info);
-        replaced = m_table.add(std::move(entry));
+        if (m_loginsInProgress >= m_maxLoginsInProgress) {
+            refused = true;
+            firstRefusal = !m_refusingLogins;
+            m_refusingLogins = true;
+        } else {
+            m_refusingLogins = false;
+            ++m_loginsInProgress;
+            ConnectionInfo info;
+            info.password = m_password;
+            info.passwordEnabled = m_passwordEnabled;
+            connection->setConnectionInfo(info);
+            replaced = m_table.add(std::move(entry));
+            rules = m_loginRules;
+        }
+    }
+    if (refused) {
+        // Closed before it was ever read, so it costs nothing more; a run of refusals is logged once.
+        boost::system::error_code ignored;
+        connection->socket().close(ignored);
+        if (firstRefusal)
+            pe::log(pe::makeError<HVXResourceException>(
+                m_hostName, m_hostNameW,
+                pe::formatContext("HVXTCPServerPort::HandleAccept() : connection from '%s' refused",
+                                  WStringToString(key)),
+                "too many logins in progress", kMsgRefused));
+        return false;
     }
     if (replaced)
         replaced->close();
-    connection->start(key, std::chrono::milliseconds(m_loginTimeLimit.load()));
+    connection->start(key, rules);
     return true;
 }
 
@@ -516,8 +574,9 @@ void HVXTCPServerPort::DataReceivedThread() {
             m_inputSignal.wait(lock, [this] { return m_stopping || !m_input.empty(); });
             if (m_stopping)
                 return;
-            m_deliverySource = std::move(m_input.front().first);
-            text = std::move(m_input.front().second);
+            m_deliverySource = std::move(m_input.front().key);
+            m_deliveryKind = m_input.front().kind;
+            text = std::move(m_input.front().text);
             m_input.pop_front();
         }
         // A watcher's failure is logged and the next piece is delivered: one bad watcher or piece
@@ -547,13 +606,42 @@ void HVXTCPServerPort::DataReceivedThread() {
 }
 
 void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) {
+    queueDelivery({DeliveryKind::Input, connectionKey, text});
+}
+
+void HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
+    {
+        std::lock_guard lock(m_tableMutex);
+        if (m_loginsInProgress > 0)
+            --m_loginsInProgress;
+    }
+    queueDelivery({DeliveryKind::LoggedIn, connectionKey, clientAddress});
+}
+
+void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKey,
+                                                const HVXTCPServerConnection& connection, bool wasLoggedIn) {
+    if (connectionKey.empty())
+        return; // never registered
+    {
+        std::lock_guard lock(m_tableMutex);
+        if (!wasLoggedIn && m_loginsInProgress > 0)
+            --m_loginsInProgress;
+        // A connection removed already, or replaced by a new one with its key, is not this entry.
+        if (m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
+            m_selectedKey = m_table.lastKey();
+    }
+    if (wasLoggedIn)
+        queueDelivery({DeliveryKind::Ended, connectionKey, {}});
+}
+
+void HVXTCPServerPort::queueDelivery(Delivery delivery) {
     {
         auto lock = LockOrRaise(
             m_inputMutex,
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex",
                                 kMsgResource));
-        m_input.emplace_back(connectionKey, text);
+        m_input.push_back(std::move(delivery));
     }
     m_inputSignal.notify_one();
 }

@@ -2,6 +2,7 @@
 
 #include "hvxports/Asio.h"
 #include "hvxports/ConnectionTable.h"
+#include "hvxports/HVXTCPServerConnection.h"
 #include "hvxports/INetworkConnectionWatcher.h"
 #include "hvxports/IPort.h"
 #include "hvxports/IPortTalker.h"
@@ -31,7 +32,8 @@ namespace HVXCMN {
 //
 // Input of all logged-in connections reaches every watcher, one piece at a time in arrival order, on
 // the port's delivery thread and with no port lock held; a watcher that also implements
-// IConnectionInputWatcher is told the connection each piece came from. Output names its connection
+// IConnectionInputWatcher is told the connection each piece came from, and when a connection logs in
+// and when a logged-in one ends. Output names its connection
 // by its first two fields: "remote address,remote port,text"; the whole text is written.
 //
 // State text (getPortState), for the selected connection: password (masked), password enabled,
@@ -41,12 +43,18 @@ namespace HVXCMN {
 // the key is "0.0.0.0,0", gives it the password, and with remove "1" closes and removes it.
 //
 // Threads: callers; a pool of I/O threads (accepting, and each connection's reads, writes and login
-// on its own strand); the delivery thread. A connection whose login makes no progress within the
-// login time limit (a frame begun and not ended, a prompt not answered) is dropped; it stays in the
-// table, ended, until a state text removes it.
+// on its own strand); the delivery thread.
+//
+// A connection leaves the table as soon as it ends, and the numbers of those after it move up. A
+// login must complete within the login time limit from the connection's start, or the connection is
+// dropped; each wrong password is logged with the peer's address and answered after a delay, and the
+// last one allowed closes the connection. While the settings' number of connections are logging in,
+// further connections are closed at once.
 class ORVANTA_EXPORT HVXTCPServerPort : public IPort, public IPortTalker, private INetworkConnectionWatcher {
 public:
     static constexpr std::chrono::milliseconds kDefaultLoginTimeLimit{20000};
+    static constexpr unsigned kDefaultMaxWrongPasswords = 3;
+    static constexpr std::chrono::milliseconds kDefaultRefusalDelay{1000};
 
     // Opens the listening socket. A wrong number of fields throws HVXInvalidArgumentException; a
     // listen address that is not an address literal throws HVXInvalidArgumentException with the
@@ -79,6 +87,9 @@ public:
     std::uint16_t localPort() const;
     // For connections accepted from now on.
     void setLoginTimeLimit(std::chrono::milliseconds limit);
+    void setPasswordRefusal(unsigned maxWrongPasswords, std::chrono::milliseconds delay);
+    // In place of the settings' number; 0 refuses every connection.
+    void setMaxLoginsInProgress(unsigned maximum);
 
 private:
     // Stands for a registered watcher in the watcher table and tells a watcher that wants it the
@@ -101,6 +112,17 @@ private:
     void IoThread();
     void DataReceivedThread();
     void onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) override;
+    void onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
+    void onNetworkConnectionEnded(const std::wstring& connectionKey, const HVXTCPServerConnection& connection,
+                                  bool wasLoggedIn) override;
+    // What the delivery thread hands the watchers.
+    enum class DeliveryKind { Input, LoggedIn, Ended };
+    struct Delivery {
+        DeliveryKind kind = DeliveryKind::Input;
+        std::wstring key;
+        std::wstring text; // the input, or the client address of a login
+    };
+    void queueDelivery(Delivery delivery);
     void stopThreads();
 
     const std::string m_hostName; // starts the texts of the port's exceptions
@@ -120,7 +142,7 @@ private:
 
     std::mutex m_inputMutex; // guards the input queue and the stop flag
     std::condition_variable m_inputSignal;
-    std::deque<std::pair<std::wstring, std::wstring>> m_input; // connection key, text
+    std::deque<Delivery> m_input;
     bool m_stopping = false;
 
     mutable std::mutex m_tableMutex; // guards everything down to the table
@@ -128,16 +150,19 @@ private:
     std::wstring m_password;
     bool m_passwordEnabled = true;
     ConnectionTable m_table;
-
-    std::atomic<std::chrono::milliseconds::rep> m_loginTimeLimit{kDefaultLoginTimeLimit.count()};
+    HVXTCPServerConnection::LoginRules m_loginRules;
+    unsigned m_maxLoginsInProgress;
+    unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
+    bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 
     PortWatcherTable m_watchers;
     mutable std::mutex m_forwarderMutex; // guards the forwarders
     std::map<IPortWatcher*, std::unique_ptr<SourceForwarder>> m_forwarders;
     // Forwarders of watchers that removed themselves during a delivery; freed after it.
     std::vector<std::unique_ptr<SourceForwarder>> m_retiredForwarders;
-    // Delivery thread only: the connection of the piece being delivered.
+    // Delivery thread only: what is being delivered, and for which connection.
     std::wstring m_deliverySource;
+    DeliveryKind m_deliveryKind = DeliveryKind::Input;
     std::atomic<std::thread::id> m_deliveryThreadId;
 
     std::mutex m_lifecycleMutex; // serialises starting and closing

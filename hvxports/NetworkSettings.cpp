@@ -13,4 +13,12 @@ std::wstring readNetworkPassword(std::wstring_view valueName, std::wstring_view 
     return value;
 }
 
+unsigned readNetworkNumber(std::wstring_view valueName, unsigned defaultValue) {
+    std::uint32_t value = 0;
+    if (platform::registry::readDword(platform::registry::kLocalMachine, kNetworkSettingsPath, valueName,
+                                      &value) != platform::registry::kSuccess)
+        return defaultValue;
+    return value;
+}
+
 } // namespace HVXCMN

@@ -18,6 +18,14 @@ inline constexpr std::wstring_view kNetworkSettingsPath =
 inline constexpr std::wstring_view kTCPPortPasswordValue = L"TCP Port Password";
 inline constexpr std::wstring_view kDefaultTCPPortPassword = L"Kestrels";
 
+// How many connections of a TCP server port may be logging in at once (REG_DWORD); beyond it a new
+// connection is closed at once, so slow or stalled logins cannot use up the host's descriptors.
+inline constexpr std::wstring_view kTCPServerLoginLimitValue = L"TCP Server Login Limit";
+inline constexpr unsigned kDefaultTCPServerLoginLimit = 32;
+
+// The named number under kNetworkSettingsPath; the default when it is missing or not a number.
+ORVANTA_EXPORT unsigned readNetworkNumber(std::wstring_view valueName, unsigned defaultValue);
+
 // The named text value under kNetworkSettingsPath; the default when it is missing, empty or not a
 // text. Never logged.
 ORVANTA_EXPORT std::wstring readNetworkPassword(std::wstring_view valueName,

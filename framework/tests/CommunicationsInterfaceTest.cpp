@@ -19,41 +19,7 @@ using linktest::TestCommand;
 
 namespace {
 
-// Receives what the link threads log; installed before the logger is first made.
-class RecordingSink : public HVXCMN::IAppExceptionLogger {
-public:
-    void logException(const HVXCMN::HVXException& exception) override {
-        const auto* level = boost::get_error_info<HVXCMN::tagExceptionLevel>(exception);
-        {
-            std::lock_guard lock(m_mutex);
-            m_levels.push_back(level ? int(*level) : -1);
-            m_texts.push_back(exception.what());
-        }
-        m_changed.notify_all();
-    }
-
-    bool waitForEntries(std::size_t count) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, linktest::kEventDeadline, [&] { return m_levels.size() >= count; });
-    }
-
-    std::vector<int> levels() {
-        std::lock_guard lock(m_mutex);
-        return m_levels;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<int> m_levels;
-    std::vector<std::string> m_texts;
-};
-
-const std::shared_ptr<RecordingSink> g_sink = [] {
-    auto sink = std::make_shared<RecordingSink>();
-    HVXCMN::InitializeAppExcptnLogger(sink);
-    return sink;
-}();
+const std::shared_ptr<linktest::RecordingLogSink> g_sink = linktest::installedLogSink();
 
 // So fast a line that a reply time-out is the command's own response time-out.
 const std::wstring kFastLine = L"12000000,n,8,1,0";

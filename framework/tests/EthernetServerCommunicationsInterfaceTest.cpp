@@ -48,6 +48,8 @@ public:
         return true;
     }
 
+    void removeResponseWatcher(HVXCMN::IPortWatcher*) override {}
+
     void WaitForResponse(unsigned address) override {
         std::unique_lock lock(m_mutex);
         m_waitedFor.push_back(address);

@@ -1,10 +1,13 @@
 #include "framework/EthernetServer.h"
 
+#include "LinkTestSupport.h"
+#include "framework/EthernetServerCommunicationsInterface.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/HVXTCPServerPort.h"
 #include "hvxports/NetworkSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
+#include "utilities/StringUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <random>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ORVANTA_CMN;
@@ -29,6 +33,8 @@ namespace {
 // Long enough for a loaded sanitizer build; tests wait for events, never for the time itself.
 constexpr std::chrono::seconds kDeadline{10};
 constexpr unsigned kServerWatcherAddress = 0xFFFFFFFF;
+
+const std::shared_ptr<linktest::RecordingLogSink> g_ethernetLog = linktest::installedLogSink();
 
 class EthernetTestEnvironment : public ::testing::Environment {
 public:
@@ -308,6 +314,50 @@ TEST_F(EthernetServerTest, AddressServesOneClientAndRepliesComeOnlyFromIt) {
     EXPECT_TRUE(polling.replies().empty());
     server->onConnectionInput(first->wideId(), first->wideId() + L",5,real\r");
     EXPECT_EQ(polling.replies(), std::vector<std::wstring>{L"real\r"});
+}
+
+TEST_F(EthernetServerTest, SecondClientForAnAddressIsReportedWithBothPeers) {
+    const auto first = registeredInstrument(5);
+    const std::size_t logged = g_ethernetLog->texts().size();
+    Instrument impostor(port);
+    ASSERT_TRUE(impostor.logIn("quietMeadowBicycle47", "5"));
+    EXPECT_TRUE(impostor.waitForClose());
+    ASSERT_TRUE(g_ethernetLog->waitForEntries(logged + 1));
+    const std::string report = g_ethernetLog->texts()[logged];
+    EXPECT_NE(report.find(impostor.id()), std::string::npos) << report;
+    EXPECT_NE(report.find(first->id()), std::string::npos) << report;
+    EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
+}
+
+TEST_F(EthernetServerTest, LinkDestroyedWhileItsReplyIsAwaitedIsNeverCalled) {
+    const auto instrument = registeredInstrument(5);
+    InstrumentSignature signature;
+    signature.addressText = L"5";
+    auto link = EthernetServerCommunicationsInterface::create(
+        std::make_shared<linktest::RecordingResponseClient>(), signature, 170, server.get());
+    link->setStatusQuery(nullptr, 500);
+    link->sendCommand(std::make_shared<linktest::TestCommand>(L"/5AA\r", 10, 60000));
+    link->allowCommunications();
+    ASSERT_EQ(instrument->readMessage(command(*instrument, 5, "/5AA\r")), command(*instrument, 5, "/5AA\r"));
+
+    link.reset();
+    instrument->reply(5, "-5AA00\r");
+    // The reply goes on to the others; the link's memory is not touched.
+    ASSERT_TRUE(polling.waitForReplies(1));
+}
+
+TEST_F(EthernetServerTest, IdleServerLeavesThePortAlone) {
+    const auto first = registeredInstrument(1);
+    const auto second = registeredInstrument(2);
+    GetPortManager().setPortState(kPortName, L"********,1," + first->wideId() + L",1,0");
+    // Long enough for many rounds of a server that looked at the port by itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::wstring state;
+    GetPortManager().getPortState(kPortName, state);
+    std::vector<std::wstring> fields;
+    HVXCMN::ParseStringW(state, L',', fields);
+    ASSERT_GE(fields.size(), 7u);
+    EXPECT_EQ(fields[5] + L"," + fields[6], first->wideId());
 }
 
 TEST_F(EthernetServerTest, ClientWhoseConnectionEndsIsDropped) {

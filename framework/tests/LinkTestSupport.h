@@ -7,6 +7,9 @@
 #include "framework/ICommandResponse.h"
 #include "framework/ICommandResponseClient.h"
 #include "framework/IInstrumentCommand.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "utilities/IAppExceptionLogger.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -128,5 +131,50 @@ private:
     std::vector<std::size_t> m_responsesAtLoss;
     int m_losses = 0;
 };
+
+// Receives what the threads of the test program log.
+class RecordingLogSink : public HVXCMN::IAppExceptionLogger {
+public:
+    void logException(const HVXCMN::HVXException& exception) override {
+        const auto* level = boost::get_error_info<HVXCMN::tagExceptionLevel>(exception);
+        {
+            std::lock_guard lock(m_mutex);
+            m_levels.push_back(level ? int(*level) : -1);
+            m_texts.push_back(exception.what());
+        }
+        m_changed.notify_all();
+    }
+
+    bool waitForEntries(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kEventDeadline, [&] { return m_levels.size() >= count; });
+    }
+
+    std::vector<int> levels() {
+        std::lock_guard lock(m_mutex);
+        return m_levels;
+    }
+
+    std::vector<std::string> texts() {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_levels;
+    std::vector<std::string> m_texts;
+};
+
+// The program's one sink, installed by whichever test file asks first, before the logger is made.
+inline const std::shared_ptr<RecordingLogSink>& installedLogSink() {
+    static const std::shared_ptr<RecordingLogSink> sink = [] {
+        auto made = std::make_shared<RecordingLogSink>();
+        HVXCMN::InitializeAppExcptnLogger(made);
+        return made;
+    }();
+    return sink;
+}
 
 } // namespace linktest

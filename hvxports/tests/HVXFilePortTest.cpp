@@ -1,5 +1,6 @@
 #include "PortTestSupport.h"
 
+#include "hvxports/HVXFilePort.h"
 #include "hvxports/IPort.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -119,11 +120,33 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
     EXPECT_EQ(2u, error.level);
     manager.removePortWatcher(path.wstring(), watcher);
-    EXPECT_EQ(2u, manager.getWatcherCount(path.wstring())) << "texts still waiting keep the port";
+    EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "waiting texts are no watcher";
 
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(waitForContents(path, "kept and this")) << contents(path);
     EXPECT_EQ(1u, porttest::LogRecorder::instance().errors().size()) << "a lasting failure is logged once";
+}
+
+TEST_F(FilePortTest, WaitingTextsAreBoundedAndClosingDiscardsThem) {
+    const std::filesystem::path dir = folder / "gone";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "out.txt";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    std::filesystem::remove_all(dir);
+
+    for (std::size_t i = 0; i < HVXFilePort::kMaxQueued + 10; ++i)
+        talker->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("oldest output discarded"));
+    manager.removePortWatcher(path.wstring(), watcher);
+    manager.closePort(path.wstring());
+    EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor(std::to_string(HVXFilePort::kMaxQueued) +
+                                                          " texts not written"));
+    int dropReports = 0;
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        dropReports += error.what.find("oldest output discarded") != std::string::npos;
+    EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
 TEST_F(FilePortTest, AfterAWriteErrorOutputIsRefused) {

@@ -209,6 +209,21 @@ TEST_F(SimulatedSerialPortTest, FrontOutputOvertakesQueuedOnesAndDisconnectDrops
     EXPECT_EQ((std::vector<std::string>{"F", "1", "2"}), device->received());
 }
 
+TEST_F(SimulatedSerialPortTest, AClosedPortIsNoLongerTheRecipientOfItsDevices) {
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    talker->sendOutput(L"/0QST\r", device, false);
+    ASSERT_TRUE(watcher.waitForLength(10));
+    ISimulatorDataRecipient* const port = device->recipientCalls().back();
+    ASSERT_NE(nullptr, port);
+
+    manager.removePortWatcher(kName, watcher);
+    manager.closePort(kName);
+    EXPECT_EQ(nullptr, device->recipientCalls().back());
+    // What the device says now reaches no port.
+    device->emit("-0late\r");
+}
+
 TEST_F(SimulatedSerialPortTest, OnlyTheHalfDuplexFieldCounts) {
     manager.createPort(kName, HVXPortSimulatedSerial);
     for (const wchar_t* options : {L"fast,q,9,7,1", L"9600,n,8,1,2", L"9600,n,8,1,on", L"9600,n,8", L""}) {

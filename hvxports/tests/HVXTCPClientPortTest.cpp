@@ -97,7 +97,7 @@ TEST_F(ClientPortTest, LogsInAnsweringPromptsInPiecesAndHoldsOutputUntilReady) {
     // Queued before there is a connection: written after the login, the front one first.
     port->sendOutput(L"early", nullptr, false);
     port->sendOutput(L"first", nullptr, true);
-    EXPECT_EQ(port->getWatcherCount(), 1u);
+    EXPECT_EQ(port->getWatcherCount(), 0u) << "waiting output is no watcher";
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
 
     RawSocket server = listener.accept();
@@ -122,6 +122,20 @@ TEST_F(ClientPortTest, LogsInAnsweringPromptsInPiecesAndHoldsOutputUntilReady) {
     EXPECT_EQ(fields[5], peer[0]);
     port->sendOutput(L"later", nullptr, false);
     EXPECT_EQ(server.read(5), "later");
+}
+
+TEST_F(ClientPortTest, OutputWaitingForTheLoginIsBoundedAndClosingDiscardsIt) {
+    auto port = makePort();
+    for (std::size_t i = 0; i < HVXTCPClientPort::kMaxHeldOutput + 10; ++i)
+        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("oldest output discarded"));
+    port->disconnect();
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor(std::to_string(HVXTCPClientPort::kMaxHeldOutput) +
+                                                          " texts waiting for the login"));
+    int dropReports = 0;
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        dropReports += error.what.find("oldest output discarded") != std::string::npos;
+    EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
 TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {
@@ -264,6 +278,8 @@ TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
     server.sendOutput(key + L",reply", nullptr, false);
     EXPECT_TRUE(clientWatcher.waitForText(key + L",reply"));
     client.removePortWatcher(secondWatcher);
+    // The server port tells its watcher when the client's connection ends.
+    server.removePortWatcher(serverWatcher);
 }
 
 TEST(TCPPortManagerTest, ManagerBuildsBothKindsByName) {

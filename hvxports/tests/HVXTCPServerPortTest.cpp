@@ -13,6 +13,8 @@
 #include <boost/system/system_error.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -91,6 +93,20 @@ protected:
         std::wstring text;
         port->getPortState(text);
         return split(text);
+    }
+
+    // Waits until the table holds that many connections.
+    bool waitForConnections(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+        for (;;) {
+            const std::vector<std::wstring> fields = state();
+            const std::wstring expected = std::to_wstring(count);
+            if ((count == 0 && fields.empty()) || (fields.size() > 7 && fields[7] == expected))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     void select(int number, bool remove = false) {
@@ -306,8 +322,9 @@ TEST(ServerPortSettingsTest, LoginPasswordComesFromTheSettings) {
     reg::deleteValue(key.get(), kTCPPortPasswordValue);
 }
 
-TEST_F(ServerPortTest, LoginWithoutProgressIsDroppedAndStaysInTheTable) {
+TEST_F(ServerPortTest, LoginNotCompletedInTimeIsDroppedAndLeavesTheTable) {
     port->setLoginTimeLimit(kShortLoginLimit);
+    port->setPasswordRefusal(3, std::chrono::milliseconds(0));
     RawSocket loggedIn = loggedInClient("1");
     RawSocket partial = connect();
     ASSERT_EQ(partial.read(16), frameBytes("ENTER PASSWORD"));
@@ -321,10 +338,113 @@ TEST_F(ServerPortTest, LoginWithoutProgressIsDroppedAndStaysInTheTable) {
     EXPECT_TRUE(partial.waitForClose());
     EXPECT_TRUE(silent.waitForClose());
     EXPECT_TRUE(wrong.waitForClose());
-    EXPECT_EQ(state()[7], L"4");
+    EXPECT_TRUE(waitForConnections(1));
     // A logged-in connection has no time limit.
     send(loggedIn.localKey(), L"alive");
     EXPECT_EQ(loggedIn.read(loggedIn.localKey().size() + 6), WStringToString(loggedIn.localKey()) + ",alive");
+}
+
+TEST_F(ServerPortTest, LoginTimeLimitCountsFromTheStartWhateverComesMeanwhile) {
+    port->setLoginTimeLimit(std::chrono::milliseconds(500));
+    RawSocket slow = connect();
+    ASSERT_EQ(slow.read(16), frameBytes("ENTER PASSWORD"));
+    slow.send("\xFE");
+    // A byte of the frame now and then; the connection is dropped all the same.
+    const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slow.send("K");
+        open = state().size() > 7;
+    }
+    EXPECT_FALSE(open);
+    EXPECT_TRUE(slow.waitForClose());
+}
+
+TEST_F(ServerPortTest, EndedConnectionsLeaveTheTableAndTheOthersMoveUp) {
+    port->setLoginTimeLimit(std::chrono::milliseconds(300));
+    port->setPasswordRefusal(1, std::chrono::milliseconds(0));
+    // One way to end each; the survivors keep their acceptance order.
+    struct Case {
+        const char* how;
+        std::function<void(RawSocket&)> end;
+    };
+    const Case cases[] = {
+        {"the client closes after its login", [](RawSocket& c) { c.close(); }},
+        {"the client closes during its login", [](RawSocket& c) { c.send("\xFEKe"); c.close(); }},
+        {"the login runs out of time", [](RawSocket& c) { c.send("\xFEKe"); }},
+        {"the password is wrong", [](RawSocket& c) { c.send(frameBytes("guess")); }},
+    };
+    RawSocket first = loggedInClient("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        RawSocket ending = c.how == std::string("the client closes after its login") ? loggedInClient("2")
+                                                                                     : connect();
+        if (c.how != std::string("the client closes after its login"))
+            ASSERT_EQ(ending.read(16), frameBytes("ENTER PASSWORD"));
+        RawSocket last = loggedInClient("3");
+        c.end(ending);
+        EXPECT_TRUE(waitForConnections(2));
+        select(2);
+        EXPECT_EQ(state()[5] + L"," + state()[6], last.localKey());
+        EXPECT_EQ(state()[2], L"2");
+        port->setPortState(L"********,1," + last.localKey() + L",1,1");
+        EXPECT_TRUE(last.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(1));
+    EXPECT_EQ(state()[5] + L"," + state()[6], first.localKey());
+}
+
+TEST_F(ServerPortTest, WrongPasswordsAreAnsweredLateLoggedWithThePeerAndEndTheConnection) {
+    port->setPasswordRefusal(3, std::chrono::milliseconds(0));
+    RawSocket client = connect();
+    ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+    for (const char* guess : {"guess-one", "guess-two"}) {
+        client.send(frameBytes(guess));
+        EXPECT_EQ(client.read(18), frameBytes("INVALID PASSWORD"));
+    }
+    client.send(frameBytes("guess-three"));
+    EXPECT_TRUE(client.waitForClose());
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("wrong password"));
+    int refusals = 0;
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors()) {
+        if (error.what.find("wrong password") == std::string::npos)
+            continue;
+        ++refusals;
+        EXPECT_NE(error.what.find(WStringToString(client.localKey())), std::string::npos) << error.what;
+        EXPECT_EQ(error.what.find("guess"), std::string::npos) << error.what;
+    }
+    EXPECT_EQ(refusals, 3);
+
+    // The refusal waits: a login that runs out of time meanwhile never hears it.
+    port->setPasswordRefusal(3, std::chrono::hours(1));
+    port->setLoginTimeLimit(kShortLoginLimit);
+    RawSocket hasty = connect();
+    ASSERT_EQ(hasty.read(16), frameBytes("ENTER PASSWORD"));
+    hasty.send(frameBytes("guess") + frameBytes("Kestrels"));
+    EXPECT_EQ(hasty.read(18), "");
+    EXPECT_TRUE(hasty.waitForClose());
+}
+
+TEST_F(ServerPortTest, ConnectionsBeyondTheLoginsInProgressAreRefused) {
+    port->setMaxLoginsInProgress(2);
+    RawSocket a = connect();
+    RawSocket b = connect();
+    ASSERT_EQ(a.read(16), frameBytes("ENTER PASSWORD"));
+    ASSERT_EQ(b.read(16), frameBytes("ENTER PASSWORD"));
+    RawSocket refused = connect();
+    EXPECT_EQ(refused.read(16), "");
+    EXPECT_TRUE(refused.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many logins in progress"));
+    EXPECT_EQ(state()[7], L"2");
+
+    // A completed login makes room.
+    a.send(frameBytes("Kestrels"));
+    ASSERT_EQ(a.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    a.send(frameBytes("1"));
+    ASSERT_EQ(a.read(7), frameBytes("READY"));
+    RawSocket next = connect();
+    EXPECT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
 }
 
 TEST_F(ServerPortTest, BadInputLeavesTheServerAndOtherConnectionsWorking) {

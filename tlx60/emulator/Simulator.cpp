@@ -67,14 +67,22 @@ void Simulator::cleanUp() {
 }
 
 void Simulator::setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (recipient == m_recipient)
-            return;
-        m_recipient = recipient;
-        m_recipientChanged = true;
-    }
-    m_sleeper->wake();
+    m_gate.setTarget(recipient);
+}
+
+void Simulator::RecipientGate::write(const std::string& bytes) {
+    std::lock_guard lock(m_mutex);
+    if (HVXCMN::ISimulatorDataRecipient* target = m_target.load())
+        target->write(bytes);
+}
+
+void Simulator::RecipientGate::setTarget(HVXCMN::ISimulatorDataRecipient* target) {
+    // The port names itself before every output: the usual call changes nothing and must not wait,
+    // since the sender may hold a lock that the reply under way needs.
+    if (m_target.load() == target)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_target = target;
 }
 
 void Simulator::write(const std::string& bytes) {
@@ -93,17 +101,6 @@ bool Simulator::GetNextSerial(std::uint8_t& byte) {
 bool Simulator::inputWaiting() {
     std::lock_guard lock(m_mutex);
     return !m_input.empty();
-}
-
-bool Simulator::RecipientChanged() {
-    std::lock_guard lock(m_mutex);
-    return m_recipientChanged;
-}
-
-HVXCMN::ISimulatorDataRecipient* Simulator::takeRecipient() {
-    std::lock_guard lock(m_mutex);
-    m_recipientChanged = false;
-    return m_recipient;
 }
 
 void Simulator::MainLoop(Simulator* simulator) {
@@ -148,6 +145,7 @@ void Simulator::run() {
     const std::int32_t mode = m_localMode ? E_TLX62::EmulatorContext::kLocalMode : E_TLX62::EmulatorContext::kRemoteMode;
     E_TLX62::EmulatorContext context(instrument, errorQueue, mode);
     E_TLX62::InOut62 inOut(m_address, &context, &errorQueue, key, mode);
+    inOut.setRecipient(&m_gate);
 
     InitializeMicrocontrollerBoardInfo(model);
     for (std::int32_t bath : {0, 1})
@@ -182,8 +180,6 @@ void Simulator::run() {
     // The hardware's changes move waiting procedures on and show in the status record.
     instrument.setChangeListener([this] { m_sleeper->wake(); });
     for (;;) {
-        if (RecipientChanged())
-            inOut.setRecipient(takeRecipient());
         std::uint8_t byte = 0;
         if (GetNextSerial(byte))
             inOut.receiveByte(byte);

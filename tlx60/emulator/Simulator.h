@@ -5,19 +5,17 @@
 
 #include "framework/InstrumentAddress.h"
 #include "hvxports/IPortSimulatedDevice.h"
+#include "hvxports/ISimulatorDataRecipient.h"
 
 #include "platform/system/Export.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-
-namespace HVXCMN {
-class ISimulatorDataRecipient;
-}
 
 namespace E_TLX62 {
 class IClockSleeper;
@@ -33,9 +31,9 @@ namespace TLX_62 {
 // input waits or a procedure is due, and otherwise until input, a procedure or the simulated
 // hardware needs it.
 //
-// Threads: the port calls write and setRecipient; the owner calls cleanUp (or destroys the
-// simulator) before the recipient goes away, since replies go to it from the emulator's thread
-// until then.
+// Threads: the port calls write and setRecipient; replies go to the recipient from the emulator's
+// thread. Once setRecipient has changed the recipient, the old one is never called again, so a port
+// may go away after it has set none.
 class ORVANTA_EXPORT Simulator : public HVXCMN::IPortSimulatedDevice {
 public:
     static constexpr std::chrono::milliseconds kCycle{1};
@@ -51,7 +49,8 @@ public:
 
     // Stops the emulator's thread and waits for it; later calls do nothing.
     void cleanUp() override;
-    // Takes effect at the start of the next cycle.
+    // Takes effect at once: a reply being handed to the old recipient is waited for (unless this is
+    // called from within it).
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override;
     // Queues the host's bytes; when more than 65,535 wait, the oldest are dropped.
     void write(const std::string& bytes) override;
@@ -59,8 +58,6 @@ public:
 private:
     bool GetNextSerial(std::uint8_t& byte);
     bool inputWaiting();
-    bool RecipientChanged();
-    HVXCMN::ISimulatorDataRecipient* takeRecipient();
     static void MainLoop(Simulator* simulator);
     void run();
     void InitializeMicrocontrollerBoardInfo(E_TLX62::Model& model);
@@ -71,9 +68,20 @@ private:
     // Made here, not on the thread, so that a manual clock waits for the thread's start-up.
     const std::unique_ptr<E_TLX62::IClockSleeper> m_sleeper;
 
-    std::mutex m_mutex; // guards the recipient, its flag and the input
-    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    bool m_recipientChanged = false;
+    // Where the emulator's replies go: forwards them to the recipient of the moment, holding its lock
+    // while it does, so that a change of recipient waits for a reply under way.
+    class RecipientGate : public HVXCMN::ISimulatorDataRecipient {
+    public:
+        void write(const std::string& bytes) override;
+        void setTarget(HVXCMN::ISimulatorDataRecipient* target);
+
+    private:
+        std::recursive_mutex m_mutex; // the emulator's thread may be asked for a change from within
+        std::atomic<HVXCMN::ISimulatorDataRecipient*> m_target{nullptr};
+    };
+    RecipientGate m_gate;
+
+    std::mutex m_mutex; // guards the input
     E_TLX62::InputRing m_input;
 
     std::mutex m_threadMutex; // serialises cleanUp

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 
 namespace {
 
@@ -145,6 +150,60 @@ TEST_F(SimulatorTest, ReplyTargetChangesAtTheNextCycle) {
     // The unanswered status request was counted too.
     EXPECT_EQ(record.statusCount, 2u);
     EXPECT_EQ(record.errorCode, 0);
+}
+
+// Keeps the emulator's reply (and its thread) until released.
+class HeldRecipient : public HVXCMN::ISimulatorDataRecipient {
+public:
+    void write(const std::string&) override {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    bool entered() {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    bool waitEntered() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return m_entered; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+TEST_F(SimulatorTest, ANewRecipientWaitsForTheReplyUnderWayToTheOldOne) {
+    HeldRecipient held;
+    m_simulator->setRecipient(&held);
+    m_simulator->write("/0QST\r");
+    std::thread clock([&] {
+        while (!held.entered())
+            m_clock->advanceToNextEvent(m_clock->now() + 10ms);
+    });
+    ASSERT_TRUE(held.waitEntered());
+
+    std::atomic<bool> changed{false};
+    std::thread change([&] {
+        m_simulator->setRecipient(&m_replies);
+        changed = true;
+    });
+    // The old recipient may go away once the change returns, so it must not return before the reply.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(changed);
+    held.release();
+    change.join();
+    clock.join();
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(SimulatorTest, BoardRequestKeepsTheStoredInventory) {
