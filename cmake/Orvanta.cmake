@@ -48,6 +48,9 @@ function(orvanta_tests name prefix)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test files compile in batches, so a fixture in one file's anonymous namespace reads to the
+  # compiler as one in a header's.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
   if(NOT T_COST)
     list(LENGTH T_SOURCES T_COST)
