@@ -43,7 +43,7 @@ void BoolDataItem::setValue(const std::wstring& text, bool /*hex*/) {
 
 std::wstring BoolDataItem::toString(const std::wstring& format) const {
     return ParameterNames::applyCase(
-        ParameterNames::load(getValue() ? ParameterNames::kTrue : ParameterNames::kFalse), format);
+        ParameterNames::text(getValue() ? ParameterNames::kTrue : ParameterNames::kFalse), format);
 }
 
 } // namespace ORVANTA_CMN

@@ -1,7 +1,7 @@
 #include "framework/CommonInstrConfigAction.h"
 
 #include "framework/ActionParameters.h"
-#include "framework/IConvertibleParameter.h"
+#include "framework/CopyParameterValue.h"
 #include "framework/IInstrument.h"
 #include "framework/IInstrumentCommand.h"
 
@@ -55,9 +55,7 @@ void CommonInstrConfigAction::SetCommandParameterData(std::shared_ptr<IInstrumen
         if (!target)
             continue;
         // In stored units: the command sends what the instrument keeps, not what the user sees.
-        const auto convertible = std::dynamic_pointer_cast<IConvertibleParameter>(source);
-        target->setValue(convertible ? convertible->toString(false, std::wstring()) : source->toString(std::wstring()),
-                         false);
+        CopyParameterValue(*source, *target);
     }
 }
 

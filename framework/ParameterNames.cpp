@@ -14,6 +14,10 @@ std::wstring load(unsigned id) {
     return HVXCMN::LoadResourceStringW(id, HVXCMN::GetStringResourceHandle(kModuleName));
 }
 
+std::wstring text(unsigned id) {
+    return HVXCMN::LoadValueNameW(id, HVXCMN::GetStringResourceHandle(kModuleName));
+}
+
 std::wstring toLowerLatin(std::wstring text) {
     for (wchar_t& c : text) {
         if (c >= L'A' && c <= L'Z')
@@ -41,14 +45,7 @@ std::wstring applyCase(std::wstring name, const std::wstring& format) {
 }
 
 int find(const std::wstring& text, std::span<const unsigned> ids) {
-    const std::wstring wanted = toLowerLatin(text);
-    int index = 0;
-    for (unsigned id : ids) {
-        if (toLowerLatin(load(id)) == wanted)
-            return index;
-        ++index;
-    }
-    return -1;
+    return HVXCMN::FindValueNameW(text, ids, HVXCMN::GetStringResourceHandle(kModuleName), true);
 }
 
 } // namespace ORVANTA_CMN::ParameterNames

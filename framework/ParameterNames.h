@@ -19,6 +19,8 @@ constexpr unsigned kFahrenheit = 316;
 
 // Loaded anew on each call, so a change of language shows at once.
 std::wstring load(unsigned id);
+// The name as an item's text: as load, but in English inside a platform::numbers::StoredTextScope.
+std::wstring text(unsigned id);
 
 // Only the Latin letters A-Z change case; other characters stay as they are.
 std::wstring toLowerLatin(std::wstring text);
@@ -27,7 +29,8 @@ std::wstring toUpperLatin(std::wstring text);
 // A format starting with "L" asks for the name in lower case, "U" in upper case.
 std::wstring applyCase(std::wstring name, const std::wstring& format);
 
-// The position in ids of the first name equal to text, Latin letter case ignored; -1 when none is.
+// The position in ids of the first name equal to text in any language the suite ships, Latin letter
+// case ignored; -1 when none is.
 int find(const std::wstring& text, std::span<const unsigned> ids);
 
 } // namespace ORVANTA_CMN::ParameterNames

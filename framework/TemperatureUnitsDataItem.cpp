@@ -47,7 +47,7 @@ std::wstring TemperatureUnitsDataItem::toString(const std::wstring& format) cons
     const std::uint16_t value = getValue();
     if (value >= std::size(kNameIds))
         return std::wstring();
-    return ParameterNames::applyCase(ParameterNames::load(kNameIds[value]), format);
+    return ParameterNames::applyCase(ParameterNames::text(kNameIds[value]), format);
 }
 
 void TemperatureUnitsDataItem::setValue(bool /*convert*/, const std::wstring& text, bool hex) {

@@ -45,7 +45,7 @@ std::wstring TimeUnitsDataItem::toString(const std::wstring& format) const {
     const std::uint16_t value = getValue();
     if (value >= std::size(kNameIds))
         return std::wstring();
-    return ParameterNames::applyCase(ParameterNames::load(kNameIds[value]), format);
+    return ParameterNames::applyCase(ParameterNames::text(kNameIds[value]), format);
 }
 
 void TimeUnitsDataItem::setValue(bool /*convert*/, const std::wstring& text, bool hex) {

@@ -46,18 +46,17 @@ DCModeDataItem& DCModeDataItem::operator=(const DCModeDataItem& other) = default
 DCModeDataItem::~DCModeDataItem() = default;
 
 void DCModeDataItem::setValue(const std::wstring& text, bool /*hex*/) {
-    for (const ModeName& entry : kModeNames) {
-        if (text == LoadKincoreString(entry.stringId)) {
-            setDataValue(std::uint16_t(entry.mode));
-            return;
-        }
-    }
+    std::array<unsigned, kModeNames.size()> ids{};
+    for (std::size_t i = 0; i < kModeNames.size(); ++i)
+        ids[i] = kModeNames[i].stringId;
+    if (const int found = FindKincoreValueName(text, ids); found >= 0)
+        setDataValue(std::uint16_t(kModeNames[std::size_t(found)].mode));
 }
 
 std::wstring DCModeDataItem::toString(const std::wstring& /*format*/) const {
     for (const ModeName& entry : kModeNames)
         if (getValue() == entry.mode)
-            return LoadKincoreString(entry.stringId);
+            return LoadKincoreValueName(entry.stringId);
     return {};
 }
 

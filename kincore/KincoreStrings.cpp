@@ -13,3 +13,15 @@ std::wstring LoadKincoreString(unsigned stringId) {
 }
 
 } // namespace KV_COMMON
+
+namespace KV_COMMON {
+
+std::wstring LoadKincoreValueName(unsigned stringId) {
+    return HVXCMN::LoadValueNameW(stringId, HVXCMN::GetStringResourceHandle(kModuleName));
+}
+
+int FindKincoreValueName(const std::wstring& text, std::span<const unsigned> stringIds) {
+    return HVXCMN::FindValueNameW(text, stringIds, HVXCMN::GetStringResourceHandle(kModuleName), false);
+}
+
+} // namespace KV_COMMON

@@ -41,17 +41,13 @@ PreheatTypeDataItem& PreheatTypeDataItem::operator=(const PreheatTypeDataItem& o
 PreheatTypeDataItem::~PreheatTypeDataItem() = default;
 
 void PreheatTypeDataItem::setValue(const std::wstring& text, bool /*hex*/) {
-    for (std::size_t value = 0; value < kNameIds.size(); ++value) {
-        if (text == LoadKincoreString(kNameIds[value])) {
-            setDataValue(std::uint16_t(value));
-            return;
-        }
-    }
+    if (const int value = FindKincoreValueName(text, kNameIds); value >= 0)
+        setDataValue(std::uint16_t(value));
 }
 
 std::wstring PreheatTypeDataItem::toString(const std::wstring& /*format*/) const {
     const std::uint16_t value = getValue();
-    return LoadKincoreString(value < kNameIds.size() ? kNameIds[value] : kNameIds[NoPreheat]);
+    return LoadKincoreValueName(value < kNameIds.size() ? kNameIds[value] : kNameIds[NoPreheat]);
 }
 
 void PreheatTypeDataItem::setValue(bool /*convert*/, const std::wstring& text, bool hex) {

@@ -2,6 +2,7 @@
 
 #include "kincore/KincoreStrings.h"
 
+#include <array>
 #include <vector>
 
 namespace KV_COMMON {
@@ -37,17 +38,16 @@ TargetBulbDataItem& TargetBulbDataItem::operator=(const TargetBulbDataItem& othe
 TargetBulbDataItem::~TargetBulbDataItem() = default;
 
 void TargetBulbDataItem::setValue(const std::wstring& text, bool /*hex*/) {
-    for (std::uint16_t value = 0; value < kBulbCount; ++value) {
-        if (text == LoadKincoreString(kFirstNameId + value)) {
-            setDataValue(value);
-            return;
-        }
-    }
+    std::array<unsigned, kBulbCount> ids{};
+    for (std::uint16_t value = 0; value < kBulbCount; ++value)
+        ids[value] = kFirstNameId + value;
+    if (const int value = FindKincoreValueName(text, ids); value >= 0)
+        setDataValue(std::uint16_t(value));
 }
 
 std::wstring TargetBulbDataItem::toString(const std::wstring& /*format*/) const {
     const std::uint16_t value = getValue();
-    return value < kBulbCount ? LoadKincoreString(kFirstNameId + value) : std::wstring();
+    return value < kBulbCount ? LoadKincoreValueName(kFirstNameId + value) : std::wstring();
 }
 
 void TargetBulbDataItem::setValue(bool /*convert*/, const std::wstring& text, bool hex) {

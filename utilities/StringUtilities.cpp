@@ -1,6 +1,7 @@
 #include "utilities/StringUtilities.h"
 
 #include "platform/system/Format.h"
+#include "platform/system/UserNumbers.h"
 
 #include <stdexcept>
 
@@ -10,6 +11,14 @@ namespace {
 
 // The 8-bit string-table text is cut to this many characters, the size of the buffer callers had.
 constexpr std::size_t kMaxNarrowResourceLength = 1023;
+
+std::wstring lowerLatin(std::wstring_view text) {
+    std::wstring lower(text);
+    for (wchar_t& c : lower)
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    return lower;
+}
 
 [[noreturn]] void badConversion() {
     throw std::range_error("bad conversion");
@@ -79,6 +88,34 @@ std::string LoadResourceStringA(unsigned stringId, platform::resources::Module m
 
 std::wstring LoadResourceStringW(unsigned stringId, platform::resources::Module module) {
     return platform::resources::loadString(module, stringId);
+}
+
+std::wstring LoadValueNameW(unsigned stringId, platform::resources::Module module) {
+    if (platform::numbers::inStoredTextScope())
+        return platform::resources::loadString(module, stringId, "en");
+    return platform::resources::loadString(module, stringId);
+}
+
+int FindValueNameW(std::wstring_view text, std::span<const unsigned> ids, platform::resources::Module module,
+                   bool ignoreLatinCase) {
+    if (text.empty())
+        return -1;
+    const std::wstring wanted = ignoreLatinCase ? lowerLatin(text) : std::wstring(text);
+    const std::string current = platform::resources::currentLanguage();
+    std::vector<std::string> languages{current};
+    for (std::string& language : platform::resources::supportedLanguages())
+        if (language != current)
+            languages.push_back(std::move(language));
+    for (const std::string& language : languages) {
+        int index = 0;
+        for (unsigned id : ids) {
+            const std::wstring name = platform::resources::loadString(module, id, language);
+            if (!name.empty() && (ignoreLatinCase ? lowerLatin(name) : name) == wanted)
+                return index;
+            ++index;
+        }
+    }
+    return -1;
 }
 
 void ParseStringA(const std::string& text, char delimiter, std::vector<std::string>& pieces) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <locale>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,17 @@ ORVANTA_EXPORT platform::resources::Module GetStringResourceHandle(const std::st
 // own table. The 8-bit form is UTF-8 of at most the first 1023 characters.
 ORVANTA_EXPORT std::string LoadResourceStringA(unsigned stringId, platform::resources::Module module);
 ORVANTA_EXPORT std::wstring LoadResourceStringW(unsigned stringId, platform::resources::Module module);
+
+// A value name a parameter shows (a truth value, a mode, a unit): the entry in the user interface
+// language, but in English inside a platform::numbers::StoredTextScope, so stored texts read back
+// under any language.
+ORVANTA_EXPORT std::wstring LoadValueNameW(unsigned stringId, platform::resources::Module module);
+
+// The position in ids of the entry equal to text in any language the suite ships, the current one
+// searched first (a text stored or typed under another language still reads); -1 when none is. With
+// ignoreLatinCase, the letters A-Z match either case. An empty text matches nothing.
+ORVANTA_EXPORT int FindValueNameW(std::wstring_view text, std::span<const unsigned> ids,
+                                  platform::resources::Module module, bool ignoreLatinCase);
 
 // ---- Splitting ----
 

@@ -12,16 +12,21 @@
 #include "framework/TestParameters.h"
 #include "kincore/ArchiveFactory.h"
 #include "kincore/BaseOilsMethod.h"
+#include "kincore/DCModeDataItem.h"
 #include "kincore/DieselFuelsMethod.h"
 #include "kincore/IKVTestMethodProxy.h"
 #include "kincore/ITestMethod.h"
 #include "kincore/KVTestActionFactory.h"
 #include "kincore/MethodNameData.h"
+#include "kincore/PreheatTypeDataItem.h"
 #include "kincore/SampleTrayArchiveData.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
 #include "kincore/SampleTrayNameArchiveData.h"
+#include "kincore/TargetBulbDataItem.h"
+#include "platform/system/Resources.h"
 #include "platform/system/tests/UserLocaleScope.h"
 #include "utilities/HVXException.h"
+#include "framework/BoolDataItem.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +167,17 @@ public:
         ORVANTA_CMN::AddWString(map, L"", 90, L"Sample ID", L"", L"Sample ID", L"Sample", L"Sample", 80, L"",
                                 ORVANTA_CMN::UserAccessLevel0);
         AddParameterToDataMap(L"Sample ID", map.at(L"Sample ID"));
+        // Items a set-up stores by name.
+        ORVANTA_CMN::AddBool(map, false, 91, L"Use TE Coolers", L"", L"Use TE Coolers", L"Sample", L"Sample",
+                             ORVANTA_CMN::UserAccessLevel0);
+        AddDCMode(map, DCModeAlwaysMaximum, 92, L"Drop Criteria Mode", L"", L"Drop Criteria Mode", L"Sample",
+                  L"Sample", ORVANTA_CMN::UserAccessLevel0);
+        AddPreheatType(map, NoPreheat, 93, L"Preheat Type", L"", L"Preheat Type", L"Sample", L"Sample",
+                       ORVANTA_CMN::UserAccessLevel0, {});
+        AddTargetBulb(map, NoBulb, 94, L"Target Bulb", L"", L"Target Bulb", L"Sample", L"Sample",
+                      ORVANTA_CMN::UserAccessLevel0);
+        for (const wchar_t* key : {L"Use TE Coolers", L"Drop Criteria Mode", L"Preheat Type", L"Target Bulb"})
+            AddParameterToDataMap(key, map.at(key));
         InitializeParameters(parameters);
     }
     const ORVANTA_CMN::ActionDescription& description() const override { return m_method; }
@@ -308,6 +324,86 @@ TEST_F(TrayArchiveTest, SavedSetUpLoadsTheSameActionsInOrder) {
                   expected[i][2]);
     }
     EXPECT_EQ(loaded->identity().trayName, L"Morning");
+}
+
+struct NamedValues {
+    bool coolers;
+    std::uint16_t mode, preheat, bulb;
+    bool operator==(const NamedValues&) const = default;
+};
+
+NamedValues namedValues(const ORVANTA_CMN::IAction& action) {
+    const auto& configurable = dynamic_cast<const ORVANTA_CMN::IConfigurable&>(action);
+    const auto number = [&](const wchar_t* key) {
+        return std::dynamic_pointer_cast<ORVANTA_CMN::UINT16DataItem>(configurable.getConfigParameter(key, 0))
+            ->getValue();
+    };
+    return {std::dynamic_pointer_cast<ORVANTA_CMN::BoolDataItem>(configurable.getConfigParameter(L"Use TE Coolers", 0))
+                ->getValue(),
+            number(L"Drop Criteria Mode"), number(L"Preheat Type"), number(L"Target Bulb")};
+}
+
+// Every value differs from the items' defaults.
+constexpr NamedValues kNamedValues{true, DCModeSuccessiveOnly, SerializePreheat, Bulb2};
+
+void setNamedValues(ORVANTA_CMN::IAction& action) {
+    auto& configurable = dynamic_cast<ORVANTA_CMN::IConfigurable&>(action);
+    std::dynamic_pointer_cast<ORVANTA_CMN::BoolDataItem>(configurable.getConfigParameter(L"Use TE Coolers", 0))
+        ->setDataValue(kNamedValues.coolers);
+    const std::pair<const wchar_t*, std::uint16_t> numbers[] = {{L"Drop Criteria Mode", kNamedValues.mode},
+                                                                {L"Preheat Type", kNamedValues.preheat},
+                                                                {L"Target Bulb", kNamedValues.bulb}};
+    for (const auto& [key, value] : numbers)
+        std::dynamic_pointer_cast<ORVANTA_CMN::UINT16DataItem>(configurable.getConfigParameter(key, 0))
+            ->setDataValue(value);
+}
+
+class LanguageOverride {
+public:
+    explicit LanguageOverride(const char* language) { platform::resources::setLanguageOverride(language); }
+    LanguageOverride(const LanguageOverride&) = delete;
+    LanguageOverride& operator=(const LanguageOverride&) = delete;
+    ~LanguageOverride() { platform::resources::setLanguageOverride(""); }
+};
+
+TEST_F(TrayArchiveTest, NamedValuesLoadUnderEveryLanguage) {
+    const std::vector<std::string> languages = platform::resources::supportedLanguages();
+    std::wstring storedUnderEnglish;
+    for (const std::string& saved : languages) {
+        {
+            const LanguageOverride language(saved.c_str());
+            const auto action = this->action(BaseOilsMethod::methodDescription(), L"1", L"s");
+            setNamedValues(*action);
+            SampleTrayArchiveData setUp(m_filter);
+            setUp.actions = {action};
+            m_trays.storeData(setUp);
+        }
+        // One stored form whatever the language it was saved under.
+        const std::wstring stored = stateText(L"Morning:T7:TLX62.SampleTrayData", L"SampleTrayData");
+        if (storedUnderEnglish.empty())
+            storedUnderEnglish = stored;
+        EXPECT_EQ(stored, storedUnderEnglish) << saved;
+        for (const std::string& loaded : languages) {
+            const LanguageOverride language(loaded.c_str());
+            const auto setUp = load(m_filter);
+            ASSERT_TRUE(setUp && setUp->actions.size() == 1 && setUp->actions[0]);
+            EXPECT_EQ(namedValues(*setUp->actions[0]), kNamedValues) << "saved " << saved << ", loaded " << loaded;
+        }
+    }
+}
+
+// Set-ups saved before names were stored in one language hold the names of the language of the day.
+TEST_F(TrayArchiveTest, SetUpsStoredWithRussianNamesLoadUnderEveryLanguage) {
+    const std::wstring line = L"\vBaseOils,1\v[Use TE Coolers]Истина[Drop Criteria Mode]Использовать только "
+                              L"последовательные определения[Preheat Type]Последовательный предварительный "
+                              L"нагрев[Target Bulb]Колба 2\n";
+    APPCORE::GetStateStorage()->storeState(L"Morning:T7:TLX62.SampleTrayData", L"SampleTrayData", line);
+    for (const std::string& loaded : platform::resources::supportedLanguages()) {
+        const LanguageOverride language(loaded.c_str());
+        const auto setUp = load(m_filter);
+        ASSERT_TRUE(setUp && setUp->actions.size() == 1 && setUp->actions[0]);
+        EXPECT_EQ(namedValues(*setUp->actions[0]), kNamedValues) << loaded;
+    }
 }
 
 TEST_F(TrayArchiveTest, AMethodNoLongerOfferedLoadsAsAnEmptyAction) {

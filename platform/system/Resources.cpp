@@ -3,6 +3,7 @@
 #include "platform/system/Format.h"
 
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -24,8 +25,13 @@ namespace {
 
 constexpr std::string_view kEnglish = "en";
 
+constexpr std::string_view kLanguages[] = {kEnglish, "ru", "fr"};
+
 bool isSupportedLanguage(std::string_view language) {
-    return language == "en" || language == "ru" || language == "fr";
+    for (std::string_view known : kLanguages)
+        if (language == known)
+            return true;
+    return false;
 }
 
 class ResourceTable {
@@ -347,6 +353,10 @@ std::string currentLanguage() {
         }
     }
     return std::string(kEnglish);
+}
+
+std::vector<std::string> supportedLanguages() {
+    return {std::begin(kLanguages), std::end(kLanguages)};
 }
 
 void setLanguageOverride(std::string_view language) {

@@ -40,6 +40,8 @@ ORVANTA_EXPORT std::vector<std::string> fileNames(Module module);
 // "en", "ru" or "fr": ORVANTA_LANG, else the override, else the registry value (setLanguageLookup),
 // else the user's locale (LC_ALL, LC_MESSAGES, LANG), else "en".
 ORVANTA_EXPORT std::string currentLanguage();
+// Every language the suite ships, English first.
+ORVANTA_EXPORT std::vector<std::string> supportedLanguages();
 ORVANTA_EXPORT void setLanguageOverride(std::string_view language); // tests; empty clears
 // Where the registry's language setting is read; its answer counts when it is "en", "ru" or "fr".
 // Empty function clears it.

@@ -95,4 +95,8 @@ StoredTextScope::~StoredTextScope() {
     --t_storedTextDepth;
 }
 
+bool inStoredTextScope() {
+    return t_storedTextDepth > 0;
+}
+
 } // namespace platform::numbers

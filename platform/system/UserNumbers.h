@@ -5,7 +5,9 @@
 // named or it is not installed). Only the decimal separator is taken from it; digits are never
 // grouped. Texts that are stored (records, registry values, database columns) or sent to an
 // instrument stay in the classic form, whatever the user's settings: code that makes such texts
-// through user-text conversions (a parameter's text, say) does so inside a StoredTextScope.
+// through user-text conversions (a parameter's text, say) does so inside a StoredTextScope. There,
+// parameters that show names (truth values, modes) write them in English too, so a stored text reads
+// back under any user interface language.
 
 #include "platform/system/Export.h"
 #include "platform/system/Format.h"
@@ -43,5 +45,8 @@ public:
     StoredTextScope& operator=(const StoredTextScope&) = delete;
     ~StoredTextScope();
 };
+
+// True while a StoredTextScope lives on this thread.
+ORVANTA_EXPORT bool inStoredTextScope();
 
 } // namespace platform::numbers

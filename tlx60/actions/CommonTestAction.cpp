@@ -1,6 +1,7 @@
 #include "tlx60/actions/CommonTestAction.h"
 
 #include "framework/BoolDataItem.h"
+#include "framework/CopyParameterValue.h"
 #include "framework/ConfigParameterMap.h"
 #include "framework/ErrorInfo.h"
 #include "framework/IErrorLogger.h"
@@ -216,7 +217,7 @@ const KV_COMMON::KVDropCriteria& CommonTestAction::GetDropCriteria() const {
         const std::shared_ptr<ORVANTA_CMN::IConfigParameter> source = getConfigParameter(item.key, 0);
         const std::shared_ptr<ORVANTA_CMN::IConfigParameter> target = m_criteria.getConfigParameter(item.key, 0);
         if (source && target)
-            target->setValue(source->toString(std::wstring()), false);
+            ORVANTA_CMN::CopyParameterValue(*source, *target);
     }
     return m_criteria;
 }

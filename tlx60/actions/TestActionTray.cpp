@@ -4,6 +4,7 @@
 #include "framework/ActionThreadWatcherFromThis.h"
 #include "framework/ActionWatcherFromThis.h"
 #include "framework/BoolDataItem.h"
+#include "framework/CopyParameterValue.h"
 #include "framework/IAction.h"
 #include "framework/IActionThread.h"
 #include "framework/IConfigurable.h"
@@ -32,17 +33,6 @@ constexpr std::uint16_t kElevationDown = 0;
 
 std::shared_ptr<ORVANTA_CMN::IConfigurable> configurable(const std::shared_ptr<ORVANTA_CMN::IAction>& action) {
     return std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(action);
-}
-
-// Copies a value between parameters: by number where both hold one (a preheat type item shows a
-// name, the method's a number), otherwise as text.
-void copyValue(const ORVANTA_CMN::IConfigParameter& source, ORVANTA_CMN::IConfigParameter& target) {
-    const auto* from = dynamic_cast<const ORVANTA_CMN::UINT16DataItem*>(&source);
-    auto* to = dynamic_cast<ORVANTA_CMN::UINT16DataItem*>(&target);
-    if (from && to)
-        to->setDataValue(from->getValue());
-    else
-        target.setValue(source.toString(std::wstring()), false);
 }
 
 } // namespace
@@ -227,7 +217,7 @@ void TestActionTray::enablePreheat(std::uint8_t index) {
     const auto setting = action->getConfigParameter(CommonTestAction::kPreheatTypeSettingKey, 0);
     const auto type = action->getConfigParameter(kPreheatTypeKey, 0);
     if (setting && type)
-        copyValue(*type, *setting);
+        ORVANTA_CMN::CopyParameterValue(*type, *setting);
 }
 
 void TestActionTray::enablePreheatAll() {
@@ -377,7 +367,7 @@ void TestActionTray::AddPreheatParamsAction(std::uint8_t position,
             const auto source = test->getConfigParameter(item.key, 0);
             const auto target = preheat->getConfigParameter(item.key, 0);
             if (source && target)
-                copyValue(*source, *target);
+                ORVANTA_CMN::CopyParameterValue(*source, *target);
         }
     }
     AddAction(std::move(action), position, false);
