@@ -1,5 +1,6 @@
 #include "uictrls/GridCtrlList.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
@@ -125,8 +126,7 @@ void GridCtrlList::OnAttach() {
     if (QTreeWidget* tree = treeOf(*this)) {
         auto* delegate = new GridLineDelegate(*this, tree);
         tree->setItemDelegate(delegate);
-        for (int c = 0; c < tree->columnCount(); ++c)
-            tree->setItemDelegateForColumn(c, delegate);
+        tree->setItemDelegateForColumn(0, delegate); // instead of the platform's label editor
         tree->setSelectionMode(QAbstractItemView::NoSelection);
         tree->header()->setSectionsClickable(false);
     }
@@ -352,7 +352,8 @@ void GridCtrlList::onEndLabelEdit(const GridEditEnd& end) {
     }
     if (!applied)
         return;
-    SetItemText(end.row, end.column, *end.text);
+    // A drop-down closed without a choice keeps the cell's value, and shows it.
+    SetItemText(end.row, end.column, item && item->editType() == DropDownList ? item->data().text() : *end.text);
     if (m_newRow) {
         // The other cells of a row just added show what the host gave them.
         if (const std::shared_ptr<GridPacket> packet = m_host->getGridPacket(row))
@@ -441,6 +442,7 @@ void GridCtrlList::PasteRows() {
         return;
     unsigned count = 1;
     if (m_host->displayPasteDialog()) {
+        ResourceModuleScope resources(platform::resources::findModule("hvxuictrls"));
         PasteDlg dialog(this);
         // A cancelled dialog pastes nothing.
         if (dialog.DoModal() != IDOK)

@@ -19,7 +19,7 @@ class IDataTest;
 
 // One cell value: the choices of a drop-down cell in display order (an edit-box cell: one element,
 // the text) and the position of the current one.
-struct GridItemData {
+struct ORVANTA_EXPORT GridItemData {
     std::vector<std::wstring> values;
     std::uint32_t index = 0;
 

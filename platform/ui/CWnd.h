@@ -154,7 +154,7 @@ protected:
     virtual void OnTimer(UINT_PTR id);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnSetFocus(CWnd* previous);
-    // The widget lost the keyboard focus (after the widget's own handling).
+    // The widget lost the keyboard focus.
     virtual void OnKillFocus(CWnd* next);
     virtual void OnClose();
     virtual void OnDestroy();
