@@ -129,6 +129,13 @@ void GridCtrlList::OnAttach() {
         tree->setItemDelegateForColumn(0, delegate); // instead of the platform's label editor
         tree->setSelectionMode(QAbstractItemView::NoSelection);
         tree->header()->setSectionsClickable(false);
+        // Scrolling ends an open edit: the editor would stay where the cell was.
+        auto endEdit = [this] {
+            if (m_editor)
+                SetFocus();
+        };
+        QObject::connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, tree, endEdit);
+        QObject::connect(tree->horizontalScrollBar(), &QScrollBar::valueChanged, tree, endEdit);
     }
 }
 
@@ -259,6 +266,7 @@ bool GridCtrlList::EditSubItem(unsigned column, unsigned line) {
         return false;
     const GridItemEditType kind = item->editType();
     if (kind == NotEditable) {
+        // Only the row just added goes again; an existing row stays.
         if (column == 0 && !m_host->immutableNumPackets() && m_newRow)
             m_host->deletePacket(line);
         MessageBeep(MB_ICONEXCLAMATION);
@@ -483,8 +491,8 @@ void GridCtrlList::PasteRows() {
 bool GridCtrlList::PreTranslateMessage(MSG& msg) {
     if (msg.message == WM_LBUTTONDOWN && msg.hwnd == GetSafeHwnd()) {
         const CPoint point(short(LOWORD(UINT_PTR(msg.lParam))), short(HIWORD(UINT_PTR(msg.lParam))));
-        click(point);
-        return false;
+        // The view keeps its hands off a press that opened an editor (it would take the focus back).
+        return click(point);
     }
     if (msg.message != WM_KEYDOWN)
         return CListCtrl::PreTranslateMessage(msg);
@@ -604,7 +612,8 @@ bool GridCtrlList::handleKey(UINT key) {
     return true;
 }
 
-void GridCtrlList::click(const CPoint& point) {
+bool GridCtrlList::click(const CPoint& point) {
+    bool opened = false;
     const auto [line, column] = HitTestEx(point);
     if (line >= 0) {
         const bool ctrl = ctrlDown();
@@ -619,11 +628,13 @@ void GridCtrlList::click(const CPoint& point) {
                 ToggleCopyMark(line);
             MoveCurrentLine(line, old);
         } else if (EditSubItem(unsigned(column), unsigned(line))) {
+            opened = true;
             currentColumn = unsigned(column);
             SkipToEditableColumn(true);
         }
     }
     notifyParent(kGridHelpUpdate);
+    return opened;
 }
 
 void GridCtrlList::OnChar(UINT ch, UINT repeat, UINT flags) {

@@ -82,7 +82,7 @@ protected:
 
 private:
     bool handleKey(platform::ui::UINT key);
-    void click(const platform::ui::CPoint& point);
+    bool click(const platform::ui::CPoint& point); // true when it opened an editor
     void onEndLabelEdit(const struct GridEditEnd& end);
     void MoveToNextCell();
     void notifyParent(platform::ui::UINT message);

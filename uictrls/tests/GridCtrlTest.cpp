@@ -373,6 +373,14 @@ TEST_F(GridCtrlTest, ADropDownClosedWithoutAChoiceKeepsTheValue) {
     EXPECT_EQ(cell(0, 2), L"cSt");
 }
 
+TEST_F(GridCtrlTest, AnExistingRowWhoseFirstCellCannotBeEditedIsKept) {
+    host->rows[0]->items[0] = std::make_shared<ToyItem>(NotEditable, GridItemData{{L"Water"}, 0}, nullptr);
+    open();
+    EXPECT_FALSE(list().EditSubItem(0, 0));
+    EXPECT_EQ(host->rows.size(), 2u);
+    EXPECT_EQ(list().editor(), nullptr);
+}
+
 TEST_F(GridCtrlTest, AHostWithoutColumnsShowsAnEmptyGrid) {
     host->headers.clear();
     host->rows.clear();
