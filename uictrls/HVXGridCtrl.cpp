@@ -20,7 +20,7 @@ constexpr unsigned kStringEmptyItem = 201;
 constexpr unsigned kStringCopyHint = 204;
 constexpr int kButtonGap = 2;
 
-// "status text\nlabel": the part after the line break labels the button, the whole is its tip.
+// "status text\nlabel": the label names the button, the status text becomes its tip.
 std::pair<std::wstring, std::wstring> labelAndTip(UINT command) {
     const std::wstring text = uictrlsString(command);
     const auto cut = text.find(L'\n');
