@@ -64,6 +64,10 @@ public:
             if (watched == m_owner.m_widget)
                 guarded(WM_SETFOCUS, 0, 0);
             return false;
+        case QEvent::FocusOut:
+            if (watched == m_owner.m_widget)
+                guarded(WM_KILLFOCUS, 0, 0);
+            return false;
         case QEvent::Close: {
             if (watched != m_owner.m_widget || m_owner.m_closing)
                 return false;
@@ -693,6 +697,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         OnSetFocus(nullptr);
         return 0;
+    case WM_KILLFOCUS:
+        OnKillFocus(nullptr);
+        return 0;
     case WM_CLOSE:
         OnClose();
         return 0;
@@ -863,6 +870,8 @@ void CWnd::OnTimer(UINT_PTR) {
 void CWnd::OnSize(UINT, int, int) {
     Default();
 }
+void CWnd::OnKillFocus(CWnd*) {}
+
 void CWnd::OnSetFocus(CWnd*) {
     Default();
 }

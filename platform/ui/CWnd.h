@@ -154,6 +154,8 @@ protected:
     virtual void OnTimer(UINT_PTR id);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnSetFocus(CWnd* previous);
+    // The widget lost the keyboard focus.
+    virtual void OnKillFocus(CWnd* next);
     virtual void OnClose();
     virtual void OnDestroy();
     // After the window is gone; frames that delete themselves do it here.
