@@ -513,7 +513,9 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
 bool CDC::Ellipse(int left, int top, int right, int bottom) {
     if (!m_painter)
         return false;
-    m_painter->drawEllipse(toDevice(CRect(left, top, right, bottom)).adjusted(0, 0, -1, -1));
+    const QRectF box = toDevice(CRect(left, top, right, bottom)).adjusted(0, 0, -1, -1);
+    if (box.width() > 0 && box.height() > 0)
+        m_painter->drawEllipse(box);
     return true;
 }
 
