@@ -4,11 +4,16 @@
 
 #include "platform/ui/CPen.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -169,6 +174,82 @@ TEST(ChartCtrlTest, AnAxisWithoutRangePutsItsValuesAtItsStart) {
                                         : ui::CRect(plot.left, plot.bottom - 5, plot.right, plot.bottom);
         EXPECT_GT(countColour(image, kTraceColor, start), 0);
     }
+}
+
+TEST(ChartCtrlTest, ANewPointRepaintsOnlyItsNeighbourhood) {
+    constexpr int kDot = 6;
+    const struct {
+        const char* what;
+        int earlierPoints; // before the new one
+        bool repaintAll;
+    } cases[] = {
+        {"the first point: around it", 0, false},
+        {"a later point: around its link to the previous one", 1, false},
+        {"a repaint of everything: the plot area", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(300, 200);
+        ui::CWnd parent;
+        parent.Attach(&window);
+        const auto x = axis(0.0, 10.0, 2.0);
+        const auto y = axis(0.0, 10.0, 2.0);
+        ProbeChart chart(x, y, nullptr);
+        ASSERT_TRUE(chart.create(ui::WS_VISIBLE, ui::CRect(0, 0, 300, 200), &parent, 1007));
+        auto trace = ChartTrace::create(kTraceColor, true, ui::PS_SOLID, 1, kDot);
+        const unsigned index = chart.addTrace(trace, false);
+        for (int i = 0; i < c.earlierPoints; ++i)
+            trace->addDataPoint({2.0 * i, 1.0 + i});
+        window.show();
+        QApplication::processEvents(); // the first paint lays the chart out
+        uictrlstest::PaintSpy spy;
+        chart.widget()->installEventFilter(&spy);
+
+        const HVXCMN::DataPoint<double, double> point{5.0, 8.0};
+        chart.addDataPoint(point, index, c.repaintAll);
+        QApplication::processEvents();
+        chart.widget()->removeEventFilter(&spy);
+
+        const ui::CRect plot = chart.plot();
+        ui::CRect expected = plot;
+        if (!c.repaintAll) {
+            const ui::CPoint p = HVXCMN::GetDataPosition(point, plot, *x, *y);
+            expected = ui::CRect(p.x, p.y, p.x + 1, p.y + 1);
+            if (c.earlierPoints > 0) {
+                const ui::CPoint q = HVXCMN::GetDataPosition(*trace->getDataPoint(trace->size() - 2), plot, *x, *y);
+                expected = ui::CRect(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y));
+            }
+            expected.InflateRect(kDot + 1, kDot + 1);
+        }
+        ASSERT_EQ(spy.areas.size(), 1u);
+        EXPECT_EQ(spy.areas.front(),
+                  QRect(expected.left, expected.top, expected.Width(), expected.Height()).intersected(chart.widget()->rect()));
+        chart.DestroyWindow();
+        parent.Detach();
+    }
+}
+
+TEST(ChartCtrlTest, AnAxisSetWithoutRepaintWaitsForTheNextPaint) {
+    QWidget window;
+    window.resize(300, 200);
+    ui::CWnd parent;
+    parent.Attach(&window);
+    ProbeChart chart(axis(0.0, 10.0, 2.0), axis(0.0, 10.0, 2.0), nullptr);
+    ASSERT_TRUE(chart.create(ui::WS_VISIBLE, ui::CRect(0, 0, 300, 200), &parent, 1008));
+    window.show();
+    QApplication::processEvents();
+    uictrlstest::PaintSpy spy;
+    chart.widget()->installEventFilter(&spy);
+    chart.setXAxis(axis(0.0, 100.0, 20.0), false);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.areas.empty());
+    chart.setPrimaryYAxis(axis(0.0, 100.0, 20.0), true);
+    QApplication::processEvents();
+    EXPECT_EQ(spy.areas.size(), 1u);
+    chart.widget()->removeEventFilter(&spy);
+    chart.DestroyWindow();
+    parent.Detach();
 }
 
 TEST(ChartCtrlTest, PointsGoOnlyToATraceThatExists) {
