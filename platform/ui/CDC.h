@@ -146,7 +146,7 @@ public:
     // Outlined with the pen, filled with the brush.
     bool Ellipse(int left, int top, int right, int bottom);
     bool Ellipse(const CRect& rect) { return Ellipse(rect.left, rect.top, rect.right, rect.bottom); }
-    // The part of the ellipse in the rectangle cut off by the line between the radial points start
+    // The region of the ellipse in the rectangle cut off by the line between the radial points start
     // and end, the arc running counter-clockwise from start to end.
     bool Chord(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
     // Drawing is limited to the rectangle as well (until RestoreDC).
