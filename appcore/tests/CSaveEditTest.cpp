@@ -1,7 +1,7 @@
 #include "appcore/dialogs/CSaveEdit.h"
 
 #include "appcore/tests/CoreUiTestSupport.h" // one offscreen QApplication for the run
-#include "appcore/tests/EditTestSupport.h"
+#include "platform/ui/tests/EditTestSupport.h"
 
 #include <QApplication>
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform::ui {
 
@@ -407,24 +408,32 @@ bool CDC::TextOut(int x, int y, std::wstring_view text) {
         return false;
     const QString qtext = toQString(text);
     const QFontMetricsF metrics(m_painter->font(), m_painter->device());
-    QPointF p = toDevice(x, y);
+    const QPointF anchor = toDevice(x, y);
+    LOGFONT font;
+    if (m_state.font)
+        m_state.font->GetLogFont(&font);
+    // The text is laid out from the anchor along its own baseline, then turned about the anchor.
+    double left = 0;
     const double width = metrics.horizontalAdvance(qtext);
     const UINT horizontal = m_state.textAlign & TA_CENTER;
     if (horizontal == TA_CENTER)
-        p.rx() -= width / 2;
+        left -= width / 2;
     else if (horizontal == TA_RIGHT)
-        p.rx() -= width;
+        left -= width;
     const UINT vertical = m_state.textAlign & TA_BASELINE;
-    double top = p.y();
+    double top = 0;
     if (vertical == TA_BASELINE)
         top -= metrics.ascent();
     else if (vertical == TA_BOTTOM)
         top -= metrics.height();
-    if (m_state.bkMode == OPAQUE)
-        m_painter->fillRect(QRectF(p.x(), top, width, metrics.height()), toQColor(m_state.bkColor));
     m_painter->save();
+    m_painter->translate(anchor);
+    if (font.lfEscapement != 0)
+        m_painter->rotate(-font.lfEscapement / 10.0);
+    if (m_state.bkMode == OPAQUE)
+        m_painter->fillRect(QRectF(left, top, width, metrics.height()), toQColor(m_state.bkColor));
     m_painter->setPen(toQColor(m_state.textColor));
-    m_painter->drawText(QPointF(p.x(), top + metrics.ascent()), qtext);
+    m_painter->drawText(QPointF(left, top + metrics.ascent()), qtext);
     m_painter->restore();
     return true;
 }
@@ -501,6 +510,39 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
     return true;
 }
 
+bool CDC::Ellipse(int left, int top, int right, int bottom) {
+    if (!m_painter)
+        return false;
+    const QRectF box = toDevice(CRect(left, top, right, bottom)).adjusted(0, 0, -1, -1);
+    if (box.width() > 0 && box.height() > 0)
+        m_painter->drawEllipse(box);
+    return true;
+}
+
+bool CDC::Chord(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
+    if (!m_painter)
+        return false;
+    const QRectF box = toDevice(CRect(left, top, right, bottom)).adjusted(0, 0, -1, -1);
+    if (box.width() <= 0 || box.height() <= 0)
+        return false;
+    // Angles of the radial points, counter-clockwise on screen from three o'clock.
+    const auto angleOf = [&](int x, int y) {
+        const QPointF p = toDevice(x, y);
+        return std::atan2(box.center().y() - p.y(), p.x() - box.center().x()) * 180.0 / std::numbers::pi;
+    };
+    const double start = angleOf(startX, startY);
+    double span = angleOf(endX, endY) - start;
+    if (span <= 0)
+        span += 360.0;
+    m_painter->drawChord(box, int(std::lround(start * 16)), int(std::lround(span * 16)));
+    return true;
+}
+
+void CDC::IntersectClipRect(const CRect& rect) {
+    if (m_painter)
+        m_painter->setClipRect(toDevice(rect), Qt::IntersectClip);
+}
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
     if (m_painter)
         m_painter->fillRect(toDevice(rect), toQColor(color));
@@ -522,16 +564,29 @@ void CDC::Draw3dRect(const CRect& rect, COLORREF topLeft, COLORREF bottomRight) 
     m_painter->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), toQColor(bottomRight));
 }
 
-bool CDC::DrawEdge(CRect* rect, UINT edge, UINT) {
+bool CDC::DrawEdge(CRect* rect, UINT edge, UINT flags) {
     if (!rect || !m_painter)
         return false;
-    const bool raised = edge & (BDR_RAISEDOUTER | BDR_RAISEDINNER);
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
     CRect r = *rect;
-    Draw3dRect(r, raised ? light : dark, raised ? dark : light);
-    r.DeflateRect(1, m_state.mapMode == MM_TEXT ? 1 : -1);
-    Draw3dRect(r, raised ? light : dark, raised ? dark : light);
+    const int inward = m_state.mapMode == MM_TEXT ? 1 : -1;
+    if (flags & BF_MONO) {
+        Draw3dRect(r, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOWTEXT));
+        return true;
+    }
+    // The outer ring, then the inner one; each is raised, sunken or absent.
+    const UINT rings[2] = {edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER), edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)};
+    for (const UINT ring : rings) {
+        if (ring == 0)
+            continue;
+        const bool raised = ring & (BDR_RAISEDOUTER | BDR_RAISEDINNER);
+        if (flags & BF_FLAT)
+            Draw3dRect(r, dark, dark);
+        else
+            Draw3dRect(r, raised ? light : dark, raised ? dark : light);
+        r.DeflateRect(1, inward);
+    }
     return true;
 }
 

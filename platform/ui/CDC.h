@@ -74,7 +74,11 @@ constexpr UINT BDR_RAISEDINNER = 0x4;
 constexpr UINT BDR_SUNKENINNER = 0x8;
 constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
 constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
 constexpr UINT BF_RECT = 0xF;
+constexpr UINT BF_FLAT = 0x4000; // both rings in the shadow colour
+constexpr UINT BF_MONO = 0x8000; // one ring in the frame colour
 
 // Stock objects for SelectStockObject.
 constexpr int WHITE_BRUSH = 0;
@@ -130,6 +134,7 @@ public:
     UINT SetTextAlign(UINT align);
 
     // --- Drawing, in logical units ---
+    // A font with an escapement (tenths of a degree, counter-clockwise) turns the text about (x, y).
     bool TextOut(int x, int y, std::wstring_view text);
     // Returns the text's height in logical units; DT_CALCRECT only measures, into rect.
     int DrawText(std::wstring_view text, CRect* rect, UINT format);
@@ -138,6 +143,14 @@ public:
     bool LineTo(int x, int y);
     bool Rectangle(int left, int top, int right, int bottom);
     bool Rectangle(const CRect& rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
+    // Outlined with the pen, filled with the brush.
+    bool Ellipse(int left, int top, int right, int bottom);
+    bool Ellipse(const CRect& rect) { return Ellipse(rect.left, rect.top, rect.right, rect.bottom); }
+    // The region of the ellipse in the rectangle cut off by the line between the radial points start
+    // and end, the arc running counter-clockwise from start to end.
+    bool Chord(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY);
+    // Drawing is limited to the rectangle as well (until RestoreDC).
+    void IntersectClipRect(const CRect& rect);
     void FillSolidRect(const CRect& rect, COLORREF color);
     void FillRect(const CRect& rect, const CBrush* brush);
     void Draw3dRect(const CRect& rect, COLORREF topLeft, COLORREF bottomRight);

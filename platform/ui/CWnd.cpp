@@ -621,6 +621,15 @@ void CWnd::Invalidate(bool) {
         m_widget->update();
 }
 
+void CWnd::InvalidateRect(const CRect* rect, bool erase) {
+    if (!rect) {
+        Invalidate(erase);
+        return;
+    }
+    if (m_widget)
+        m_widget->update(QRect(rect->left, rect->top, rect->Width(), rect->Height()).normalized());
+}
+
 void CWnd::UpdateWindow() {
     if (m_widget)
         m_widget->repaint();

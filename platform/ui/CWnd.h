@@ -105,6 +105,8 @@ public:
     bool GetWindowPlacement(WINDOWPLACEMENT* placement) const;
     bool SetWindowPlacement(const WINDOWPLACEMENT* placement);
     void Invalidate(bool erase = true);
+    // Only the rectangle (client pixels) is painted again; null: the whole window.
+    void InvalidateRect(const CRect* rect, bool erase = true);
     void UpdateWindow();
     void BringWindowToTop();
 

@@ -1,14 +1,14 @@
-#include "appcore/dialogs/CNumEdit.h"
+#include "platform/ui/CNumberEdit.h"
 
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/MessageBox.h"
 
-namespace ui = platform::ui;
+namespace platform::ui {
 
 namespace {
 
 // The bell: a character the edit refuses.
-constexpr ui::UINT kRefused = 7;
+constexpr UINT kRefused = 7;
 
 wchar_t decimalSeparator() {
     return platform::numbers::userDecimalPoint();
@@ -25,17 +25,17 @@ bool startsWithMinus(const std::wstring& text) {
 
 } // namespace
 
-CNumEdit::CNumEdit(unsigned char integerDigits, unsigned char decimals, double minimum, double maximum)
+CNumberEdit::CNumberEdit(unsigned char integerDigits, unsigned char decimals, double minimum, double maximum)
     : m_integerDigits(integerDigits), m_decimals(decimals), m_maximum(maximum), m_minimum(minimum) {}
 
-bool CNumEdit::insideRange(const std::wstring& text) const {
+bool CNumberEdit::insideRange(const std::wstring& text) const {
     // Read as the user types it: what does not parse counts 0.
     double value = 0;
     platform::numbers::fromUserText(text, value);
     return m_minimum < value && value < m_maximum;
 }
 
-bool CNumEdit::acceptsBackspace(const std::wstring& text, int s, int e) const {
+bool CNumberEdit::acceptsBackspace(const std::wstring& text, int s, int e) const {
     const int length = static_cast<int>(text.size());
     std::wstring candidate = text;
     if (s != e)
@@ -57,7 +57,7 @@ bool CNumEdit::acceptsBackspace(const std::wstring& text, int s, int e) const {
     return digits <= m_integerDigits;
 }
 
-bool CNumEdit::acceptsDigit(wchar_t ch, const std::wstring& text, int s, int e) const {
+bool CNumberEdit::acceptsDigit(wchar_t ch, const std::wstring& text, int s, int e) const {
     if (s == 0 && e == 0 && startsWithMinus(text))
         return false; // nothing goes before the sign
     if (!text.empty()) {
@@ -81,7 +81,7 @@ bool CNumEdit::acceptsDigit(wchar_t ch, const std::wstring& text, int s, int e) 
     return insideRange(candidate);
 }
 
-bool CNumEdit::accepts(wchar_t ch, const std::wstring& text, int s, int e) const {
+bool CNumberEdit::accepts(wchar_t ch, const std::wstring& text, int s, int e) const {
     if (ch == L'-') {
         if (!(m_minimum < 0 && s == 0))
             return false;
@@ -98,12 +98,12 @@ bool CNumEdit::accepts(wchar_t ch, const std::wstring& text, int s, int e) const
     return d < 0 || (s <= d && d < e);
 }
 
-void CNumEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
+void CNumberEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
     int start = 0;
     int end = 0;
     GetSel(start, end);
     if (!accepts(static_cast<wchar_t>(ch), GetWindowText(), start, end)) {
-        ui::MessageBeep(ui::MB_OK);
+        MessageBeep(MB_OK);
         CEdit::OnChar(kRefused, repeat, flags);
         return;
     }
@@ -111,8 +111,8 @@ void CNumEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
     CEdit::OnChar(ch, ch == L'-' ? 1 : repeat, flags);
 }
 
-void CNumEdit::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
-    if (key != ui::VK_DELETE) {
+void CNumberEdit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key != VK_DELETE) {
         CEdit::OnKeyDown(key, repeat, flags);
         return;
     }
@@ -131,8 +131,10 @@ void CNumEdit::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
     GetSel(from, to);
     if (!acceptsBackspace(text, from, to)) {
         SetSel(start, end);
-        ui::MessageBeep(ui::MB_OK);
+        MessageBeep(MB_OK);
         return;
     }
     CEdit::OnChar(L'\b', 1, flags);
 }
+
+} // namespace platform::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-// For the tests of the core's edit controls: a bare parent window to create an edit in, and typing
+// For the tests of edit controls: a bare parent window to create an edit in, and typing
 // into a widget the way a person does (key presses through Qt, so that the control's key and
 // character handlers run).
 
