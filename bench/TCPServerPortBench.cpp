@@ -1,14 +1,14 @@
 // TCP server port throughput and idle cost, on loopback, in a scratch data folder:
-//  1. 50 TCP client ports log in to one TCP server port and each sends 1000 short commands; the
-//     server's watcher checks that every connection's commands arrive complete and in order, and the
-//     time from the first command to the last delivery gives the throughput.
-//  2. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
+//  1. the reference: 50 clients of a minimal client and server on plain asio (one I/O thread each, a
+//     client gathering what is queued into one write) each send 1000 short commands; the server
+//     checks that every connection's commands arrive complete and in order, and the time from the
+//     first command to the last arrival gives the throughput.
+//  2. the same traffic from 50 TCP client ports, logged in to one TCP server port whose watcher
+//     checks the order, and its ratio to 1.
+//  3. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
 //     client ports included.
-//  3. the reference: the same traffic through a minimal client and server on plain asio (one I/O
-//     thread each, a client gathering what is queued into one write, the server checking the order),
-//     and the ratio of the ports' throughput to it.
-// Each of 1 and 3 sends in two patterns: one command to each client in turn, then runs of 200 to one
-// client before the next (fewer than a client port holds for a login, so none is dropped).
+// 1 and 2 send in two patterns: one command to each client in turn, then runs of 200 to one client
+// before the next.
 
 #include "hvxports/Asio.h"
 #include "hvxports/HVXTCPClientPort.h"
@@ -41,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 50;
 constexpr int kCommandsPerClient = 1000;
 constexpr int kRun = 200;
+constexpr int kLoginGroup = 25;
 
 struct Pattern {
     const char* name;
@@ -310,6 +311,8 @@ std::vector<double> runReference() {
 }
 
 int run() {
+    const std::vector<double> referenceRates = runReference();
+
     HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
     CountingWatcher counter;
     if (!server.addPortWatcher(counter, 0))
@@ -322,10 +325,13 @@ int run() {
         clients.push_back(std::make_unique<HVXCMN::HVXTCPClientPort>(prefix + std::to_wstring(i)));
         clients.back()->sendOutput(L"hello;", nullptr, false);
         clients.back()->addPortWatcher(nothing, 1);
+        // Each client's first text goes out once it has logged in. The server closes connections
+        // beyond its limit of logins under way, so the clients log in a group at a time.
+        if ((i + 1) % kLoginGroup == 0 || i + 1 == kClients) {
+            if (!counter.waitFor(i + 1, 0))
+                throw std::runtime_error("not every client logged in: " + counter.error());
+        }
     }
-    // Each client's first text goes out once it has logged in.
-    if (!counter.waitFor(kClients, 0))
-        throw std::runtime_error("not every client logged in: " + counter.error());
 
     std::vector<double> portRates;
     long total = 0;
@@ -341,8 +347,9 @@ int run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         portRates.push_back(double(kClients) * kCommandsPerClient / seconds);
         std::printf("%d clients x %d commands through the server port, in order per connection, %s: %.3f s, "
-                    "%.0f commands/s\n",
-                    kClients, kCommandsPerClient, pattern.name, seconds, portRates.back());
+                    "%.0f commands/s; against the reference %.3f\n",
+                    kClients, kCommandsPerClient, pattern.name, seconds, portRates.back(),
+                    portRates.back() / referenceRates[portRates.size() - 1]);
     }
 
     const double cpuBefore = cpuSeconds();
@@ -364,10 +371,7 @@ int run() {
     clients.clear();
     server.removePortWatcher(counter);
 
-    const std::vector<double> referenceRates = runReference();
-    for (std::size_t i = 0; i < referenceRates.size(); ++i)
-        std::printf("client and server ports against the reference, %s: %.3f\n", kPatterns[i].name,
-                    portRates[i] / referenceRates[i]);
+
     return 0;
 }
 
