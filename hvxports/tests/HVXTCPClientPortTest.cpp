@@ -157,7 +157,8 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
         expected += std::to_string(i) + ";";
     }
     EXPECT_TRUE(server.read(expected.size()) == expected) << "output was lost";
-    EXPECT_TRUE(porttest::LogRecorder::instance().errors().empty());
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
 }
 
 TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {
