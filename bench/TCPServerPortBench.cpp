@@ -1,16 +1,23 @@
 // TCP server port throughput and idle cost, on loopback, in a scratch data folder:
-//  1. 50 TCP client ports log in to one TCP server port and each sends 1000 short commands; the
-//     server's watcher checks that every connection's commands arrive complete and in order, and the
-//     time from the first command to the last delivery gives the throughput.
-//  2. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
+//  1. the reference: 50 clients of a minimal client and server on plain asio (one I/O thread each, a
+//     client gathering what is queued into one write) each send 1000 short commands; the server
+//     checks that every connection's commands arrive complete and in order, and the time from the
+//     first command to the last arrival gives the throughput.
+//  2. the same traffic from 50 TCP client ports, logged in to one TCP server port whose watcher
+//     checks the order, and its ratio to 1.
+//  3. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
 //     client ports included.
+// 1 and 2 send in two patterns: one command to each client in turn, then runs of 200 to one client
+// before the next.
 
+#include "hvxports/Asio.h"
 #include "hvxports/HVXTCPClientPort.h"
 #include "hvxports/HVXTCPServerPort.h"
 #include "hvxports/IConnectionInputWatcher.h"
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,9 +28,11 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -31,6 +40,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 50;
 constexpr int kCommandsPerClient = 1000;
+constexpr int kRun = 200;
+constexpr int kLoginGroup = 25;
+
+struct Pattern {
+    const char* name;
+    int run; // commands to one client before the next
+};
+constexpr Pattern kPatterns[] = {{"one to each client in turn", 1}, {"runs of 200 to one client", kRun}};
+
+// Sends commands first, first + 1, ... to every client, `run` of them to one client at a time.
+template <class Send> void sendPattern(std::size_t clients, int first, int run, Send send) {
+    for (int base = first; base < first + kCommandsPerClient; base += run)
+        for (std::size_t client = 0; client < clients; ++client)
+            for (int n = base; n < base + run; ++n)
+                send(client, n);
+}
 constexpr std::chrono::seconds kIdleTime{10};
 constexpr std::chrono::seconds kDeadline{60};
 
@@ -102,7 +127,192 @@ public:
     void onNewInput(const std::wstring&) override {}
 };
 
+// ---- The plain asio reference ----
+
+namespace asio = boost::asio;
+using boost::asio::ip::tcp;
+
+class ReferenceServer {
+public:
+    ReferenceServer() : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        accept();
+        m_thread = std::thread([this] { m_io.run(); });
+    }
+    ~ReferenceServer() {
+        m_io.stop();
+        m_thread.join();
+    }
+    unsigned short port() const { return m_acceptor.local_endpoint().port(); }
+
+    bool waitFor(int hellos, long commands) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kDeadline, [&] {
+            return !m_error.empty() || (m_hellos >= hellos && m_commands >= commands);
+        }) && m_error.empty();
+    }
+    std::string error() {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    struct Connection {
+        explicit Connection(asio::io_context& io) : socket(io) {}
+        tcp::socket socket;
+        std::array<char, 65536> buffer{};
+        std::string pending;
+        long next = 0;
+    };
+
+    void accept() {
+        auto connection = std::make_shared<Connection>(m_io);
+        m_acceptor.async_accept(connection->socket, [this, connection](const boost::system::error_code& error) {
+            if (error)
+                return;
+            connection->socket.set_option(tcp::no_delay(true));
+            read(connection);
+            accept();
+        });
+    }
+
+    void read(const std::shared_ptr<Connection>& connection) {
+        connection->socket.async_read_some(
+            asio::buffer(connection->buffer),
+            [this, connection](const boost::system::error_code& error, std::size_t size) {
+                if (error)
+                    return;
+                take(*connection, std::string_view(connection->buffer.data(), size));
+                read(connection);
+            });
+    }
+
+    void take(Connection& connection, std::string_view input) {
+        std::lock_guard lock(m_mutex);
+        connection.pending += input;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        while ((end = connection.pending.find(';', begin)) != std::string::npos) {
+            const std::string_view token(connection.pending.data() + begin, end - begin);
+            begin = end + 1;
+            if (token == "hello") {
+                ++m_hellos;
+            } else if (token == std::to_string(connection.next)) {
+                ++connection.next;
+                ++m_commands;
+            } else {
+                m_error = "out of order or corrupted";
+            }
+        }
+        connection.pending.erase(0, begin);
+        m_changed.notify_all();
+    }
+
+    asio::io_context m_io;
+    tcp::acceptor m_acceptor;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_hellos = 0;
+    long m_commands = 0;
+    std::string m_error;
+};
+
+// Queues texts from any thread; the I/O thread writes everything queued in one write.
+class ReferenceClient {
+public:
+    ReferenceClient(asio::io_context& io, unsigned short port) : m_socket(io) {
+        m_socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        m_socket.set_option(tcp::no_delay(true));
+    }
+    void send(std::string_view text) {
+        std::lock_guard lock(m_mutex);
+        m_pending += text;
+        if (!m_posted) {
+            m_posted = true;
+            asio::post(m_socket.get_executor(), [this] { flush(); });
+        }
+    }
+    void close() {
+        boost::system::error_code ignored;
+        m_socket.close(ignored);
+    }
+
+private:
+    void flush() {
+        if (m_writing)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_posted = false;
+            if (m_pending.empty())
+                return;
+            m_writingText.swap(m_pending);
+            m_pending.clear();
+        }
+        m_writing = true;
+        asio::async_write(m_socket, asio::buffer(m_writingText), [this](const boost::system::error_code& error, std::size_t) {
+            m_writing = false;
+            if (!error)
+                flush();
+        });
+    }
+
+    tcp::socket m_socket;
+    std::mutex m_mutex;
+    std::string m_pending;
+    bool m_posted = false;
+    bool m_writing = false; // I/O thread only
+    std::string m_writingText;
+};
+
+std::vector<double> runReference() {
+    ReferenceServer server;
+    asio::io_context io;
+    auto work = asio::make_work_guard(io);
+    std::vector<std::unique_ptr<ReferenceClient>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<ReferenceClient>(io, server.port()));
+    std::thread ioThread([&io] { io.run(); });
+    for (auto& client : clients)
+        client->send("hello;");
+    if (!server.waitFor(kClients, 0))
+        throw std::runtime_error("the reference clients did not connect: " + server.error());
+
+    std::vector<double> rates;
+    bool complete = true;
+    std::string failure;
+    long total = 0;
+    for (const Pattern& pattern : kPatterns) {
+        const int first = int(total / kClients);
+        const auto start = Clock::now();
+        sendPattern(clients.size(), first, pattern.run,
+                    [&](std::size_t client, int n) { clients[client]->send(std::to_string(n) + ";"); });
+        total += long(kClients) * kCommandsPerClient;
+        complete = server.waitFor(kClients, total);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!complete) {
+            failure = server.error();
+            break;
+        }
+        rates.push_back(double(kClients) * kCommandsPerClient / seconds);
+        std::printf("reference, plain asio client and server, %d clients x %d commands, %s: %.3f s, %.0f "
+                    "commands/s\n",
+                    kClients, kCommandsPerClient, pattern.name, seconds, rates.back());
+    }
+    asio::post(io, [&clients] {
+        for (auto& client : clients)
+            client->close();
+    });
+    work.reset();
+    ioThread.join();
+    if (!complete)
+        throw std::runtime_error("the reference lost commands: " + failure);
+    return rates;
+}
+
 int run() {
+    const std::vector<double> referenceRates = runReference();
+
     HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
     CountingWatcher counter;
     if (!server.addPortWatcher(counter, 0))
@@ -115,22 +325,32 @@ int run() {
         clients.push_back(std::make_unique<HVXCMN::HVXTCPClientPort>(prefix + std::to_wstring(i)));
         clients.back()->sendOutput(L"hello;", nullptr, false);
         clients.back()->addPortWatcher(nothing, 1);
+        // Each client's first text goes out once it has logged in. The server closes connections
+        // beyond its limit of logins under way, so the clients log in a group at a time.
+        if ((i + 1) % kLoginGroup == 0 || i + 1 == kClients) {
+            if (!counter.waitFor(i + 1, 0))
+                throw std::runtime_error("not every client logged in: " + counter.error());
+        }
     }
-    // Each client's first text goes out once it has logged in.
-    if (!counter.waitFor(kClients, 0))
-        throw std::runtime_error("not every client logged in: " + counter.error());
 
-    const auto start = Clock::now();
-    for (int n = 0; n < kCommandsPerClient; ++n)
-        for (auto& client : clients)
-            client->sendOutput(std::to_wstring(n) + L";", nullptr, false);
-    const long total = long(kClients) * kCommandsPerClient;
-    if (!counter.waitFor(kClients, total))
-        throw std::runtime_error("not every command arrived in order: " + counter.error());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%d clients x %d commands through the server port, in order per connection: %.3f s, %.0f "
-                "commands/s\n",
-                kClients, kCommandsPerClient, seconds, double(total) / seconds);
+    std::vector<double> portRates;
+    long total = 0;
+    for (const Pattern& pattern : kPatterns) {
+        const int first = int(total / kClients);
+        const auto start = Clock::now();
+        sendPattern(clients.size(), first, pattern.run, [&](std::size_t client, int n) {
+            clients[client]->sendOutput(std::to_wstring(n) + L";", nullptr, false);
+        });
+        total += long(kClients) * kCommandsPerClient;
+        if (!counter.waitFor(kClients, total))
+            throw std::runtime_error("not every command arrived in order: " + counter.error());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        portRates.push_back(double(kClients) * kCommandsPerClient / seconds);
+        std::printf("%d clients x %d commands through the server port, in order per connection, %s: %.3f s, "
+                    "%.0f commands/s; against the reference %.3f\n",
+                    kClients, kCommandsPerClient, pattern.name, seconds, portRates.back(),
+                    portRates.back() / referenceRates[portRates.size() - 1]);
+    }
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = Clock::now();
@@ -150,6 +370,8 @@ int run() {
         client->removePortWatcher(nothing);
     clients.clear();
     server.removePortWatcher(counter);
+
+
     return 0;
 }
 

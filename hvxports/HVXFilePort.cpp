@@ -116,6 +116,11 @@ void HVXFilePort::setPortState(const std::wstring&) {}
 
 void HVXFilePort::allowOutput() {}
 
+void HVXFilePort::setRetryInterval(std::chrono::milliseconds interval) {
+    std::lock_guard lock(m_mutex);
+    m_retryInterval = interval;
+}
+
 bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool) {
     auto lock =
         LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
@@ -206,7 +211,7 @@ void HVXFilePort::WriteThread() {
                     // Kept at the front and tried again later, unless the port closes meanwhile.
                     std::unique_lock lock(m_mutex);
                     m_writing = false;
-                    if (m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop; }))
+                    if (m_wake.wait_for(lock, m_retryInterval, [this] { return m_stop; }))
                         return;
                     continue;
                 }

@@ -2,6 +2,7 @@
 
 #include "hvxports/IPort.h"
 #include "hvxports/IPortTalker.h"
+#include "platform/system/Export.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,12 +16,14 @@ namespace HVXCMN {
 
 // Port kind 2: appends every text sent to the file whose path is the port's name. The write thread
 // opens the file, writes one text and closes it again, so other programs can read the file at any
-// time. It never produces input. Internal to the port library; reached through IPortManager.
+// time. It never produces input. Reached through IPortManager; exported only so that tests can
+// drive one directly.
 //
-// A text whose file cannot be opened is tried again each second; at most kMaxQueued texts wait, and
-// beyond that the oldest is dropped and logged. Closing the port discards what waits (logged), and
-// waiting texts do not count as a watcher, so the manager closes the port when its watchers are gone.
-class HVXFilePort : public IPort, public IPortTalker {
+// A text whose file cannot be opened is tried again each second (setRetryInterval); at most
+// kMaxQueued texts wait, and beyond that the oldest is dropped and logged. Closing the port discards
+// what waits (logged), and waiting texts do not count as a watcher, so the manager closes the port
+// when its watchers are gone.
+class ORVANTA_EXPORT HVXFilePort : public IPort, public IPortTalker {
 public:
     static constexpr std::size_t kMaxQueued = 256;
 
@@ -48,6 +51,10 @@ public:
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
+    // How long a text whose file cannot be opened waits before it is tried again (kRetryInterval
+    // unless changed); the wait under way keeps its length.
+    void setRetryInterval(std::chrono::milliseconds interval);
+
 private:
     // Waits after a failed open before the same text is tried again.
     static constexpr std::chrono::milliseconds kRetryInterval{1000};
@@ -68,6 +75,7 @@ private:
     const std::string m_path;
 
     mutable std::mutex m_mutex; // guards everything below
+    std::chrono::milliseconds m_retryInterval = kRetryInterval;
     std::condition_variable m_wake;
     std::deque<std::string> m_queue; // kMaxQueued at most; the front one until it is written
     bool m_writing = false;          // the front one is being written

@@ -123,6 +123,10 @@ void HVXSerialPort::setHalfDuplexWait(std::chrono::milliseconds wait) {
     m_halfDuplexWait = wait;
 }
 
+void HVXSerialPort::setReadRetryDelay(std::chrono::milliseconds delay) {
+    m_readRetryDelay = delay.count();
+}
+
 bool HVXSerialPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool front) {
     std::string bytes = WStringToString(text);
     {
@@ -371,7 +375,7 @@ void HVXSerialPort::startRead() {
 }
 
 void HVXSerialPort::scheduleReadRetry() {
-    m_readRetry->expires_after(kReadRetryDelay);
+    m_readRetry->expires_after(std::chrono::milliseconds(m_readRetryDelay.load()));
     m_readRetry->async_wait([this](const boost::system::error_code& error) {
         if (error)
             return;

@@ -54,6 +54,9 @@ public:
     // How long a half-duplex text waits at most for allowOutput and for a reply (kHalfDuplexWait
     // unless changed). With waits longer than a test lasts, only the signals release a text.
     void setHalfDuplexWait(std::chrono::milliseconds wait);
+    // How long reading rests after a read error before it starts again (kReadRetryDelay unless
+    // changed).
+    void setReadRetryDelay(std::chrono::milliseconds delay);
     // False once the write thread has ended after a write error.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
@@ -115,6 +118,7 @@ private:
     std::thread m_ioThread;
     std::thread m_writeThread;
     std::atomic<bool> m_stopping{false};
+    std::atomic<std::chrono::milliseconds::rep> m_readRetryDelay{kReadRetryDelay.count()};
     // I/O thread only (and Connect, before it starts): the error of the current run of failed reads.
     boost::system::error_code m_lastReadError;
 

@@ -221,8 +221,11 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
             m_stateMutex,
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
-        if (m_output.size() >= kMaxHeldOutput) {
-            m_output.pop_front();
+        // Only output held for a login is bounded: once logged in, what waits is what the write under
+        // way has not reached yet, and the next write takes all of it.
+        if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
+            while (m_output.size() >= kMaxHeldOutput)
+                m_output.pop_front();
             reportDrop = !m_droppingOutput;
             m_droppingOutput = true;
         }
@@ -236,7 +239,9 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW, "HVXTCPClientPort::sendOutput() : oldest output discarded",
             std::to_string(kMaxHeldOutput) + " texts already wait for the login", kMsgWrite));
-    asio::post(m_io, [this] { pumpOutput(); });
+    // One wake-up serves every text queued until the I/O thread looks.
+    if (!m_pumpPosted.exchange(true))
+        asio::post(m_io, [this] { pumpOutput(); });
     return true;
 }
 
@@ -458,32 +463,35 @@ void HVXTCPClientPort::SetLoginState(int state) {
 // ---- Writing ----
 
 void HVXTCPClientPort::pumpOutput() {
-    if (m_writing || m_writeFailed || !m_socket.is_open())
+    // The write under way gathers what is queued meanwhile when it completes.
+    if (m_writing)
         return;
+    m_pumpPosted = false;
+    if (m_writeFailed || !m_socket.is_open())
+        return;
+    // Everything queued goes out in one write: the login replies first, then, once logged in, the
+    // held output in queue order.
+    m_writingText.clear();
     {
         std::lock_guard lock(m_stateMutex);
-        if (!m_loginOutput.empty()) {
-            m_writingText = std::move(m_loginOutput.front());
-            m_loginOutput.pop_front();
-        } else if (m_loggedIn && !m_output.empty()) {
-            m_writingText = std::move(m_output.front());
-            m_output.pop_front();
-            if (m_output.empty())
-                m_droppingOutput = false;
-        } else {
-            return;
+        for (const std::string& text : m_loginOutput)
+            m_writingText += text;
+        m_loginOutput.clear();
+        if (m_loggedIn && !m_output.empty()) {
+            for (const std::string& text : m_output)
+                m_writingText += text;
+            m_output.clear();
+            m_droppingOutput = false;
         }
     }
-    if (m_writingText.empty()) {
-        pumpOutput();
+    if (m_writingText.empty())
         return;
-    }
     m_writing = true;
     asio::async_write(m_socket, asio::buffer(m_writingText),
                       [this](const boost::system::error_code& error, std::size_t) {
                           m_writing = false;
-                          m_writingText.clear();
-                          // The text under a failed write is lost; the rest waits for the next connection.
+                          // The texts under a failed write are lost; the rest waits for the next
+                          // connection.
                           if (error)
                               m_writeFailed = true;
                           pumpOutput();

@@ -26,8 +26,9 @@ namespace HVXCMN {
 //
 // Output given before the login has completed waits for it, and so does output of a connection that
 // ended until the next login: nothing but the login replies reaches the server before "READY". At
-// most kMaxHeldOutput texts wait; beyond that the oldest is dropped and logged. Closing the port
-// discards what waits (logged), and waiting output does not count as a watcher.
+// most kMaxHeldOutput texts wait for a login; beyond that the oldest are dropped and logged. Output
+// of a logged-in port is never dropped. Closing the port discards what waits (logged), and waiting
+// output does not count as a watcher.
 //
 // State text (getPortState): password (masked), password enabled, logged in, invalid password,
 // local address, remote address, local port. setPortState takes "password,password enabled,
@@ -35,7 +36,8 @@ namespace HVXCMN {
 // counts from the next connection; reconnect "1" connects again when the connection has ended.
 //
 // Threads: callers; one I/O thread, which resolves, connects, reads, runs the login, writes the
-// queued output one text after another and calls every watcher's onNewInput with no port lock held.
+// queued output (everything queued so far in one write) and calls every watcher's onNewInput with no
+// port lock held.
 class ORVANTA_EXPORT HVXTCPClientPort : public IPort, public IPortTalker {
 public:
     // Connects nothing. Not exactly three fields throws HVXInvalidArgumentException.
@@ -100,10 +102,11 @@ private:
 
     std::mutex m_lifecycleMutex; // serialises starting and closing
     std::atomic<bool> m_started{false};
+    std::atomic<bool> m_pumpPosted{false}; // a pumpOutput is posted or a write under way will gather
     std::thread m_ioThread;
 
     mutable std::mutex m_stateMutex;          // guards everything down to the server address
-    std::deque<std::string> m_output;         // held until logged in, kMaxHeldOutput at most
+    std::deque<std::string> m_output;         // not written yet; kMaxHeldOutput at most while not logged in
     bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
@@ -128,7 +131,7 @@ private:
     bool m_connecting = false;
     bool m_writing = false;
     bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
-    std::string m_writingText;
+    std::string m_writingText; // the texts of the write under way, gathered
 
     PortWatcherTable m_watchers;
 };

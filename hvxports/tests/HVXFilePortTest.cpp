@@ -108,6 +108,7 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     const std::filesystem::path path = dir / "out.txt";
     IPortTalker* talker = open(path);
     ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
     std::filesystem::remove_all(dir);
 
     EXPECT_TRUE(talker->sendOutput(L"kept", nullptr, false));
@@ -133,6 +134,7 @@ TEST_F(FilePortTest, WaitingTextsAreBoundedAndClosingDiscardsThem) {
     const std::filesystem::path path = dir / "out.txt";
     IPortTalker* talker = open(path);
     ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
     std::filesystem::remove_all(dir);
 
     for (std::size_t i = 0; i < HVXFilePort::kMaxQueued + 10; ++i)

@@ -279,6 +279,7 @@ TEST_F(SerialPortTest, WatchersMayAnswerAndRemoveThemselvesFromTheirInput) {
 TEST_F(SerialPortTest, HalfDuplexTextsStillGoOutInOrderWithoutRepliesOrPermission) {
     IPortTalker* talker = open(watcher);
     ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXSerialPort&>(*talker).setHalfDuplexWait(std::chrono::milliseconds(20));
     manager.setPortState(pty.comName(), L"9600,n,8,1,1");
     talker->sendOutput(L"A", nullptr, false);
     talker->sendOutput(L"B", nullptr, false);
@@ -309,7 +310,9 @@ TEST_F(SerialPortTest, HalfDuplexTextsGoOutOnRepliesAndPermission) {
 // A read error does not end reading: after a pause the port reads again. Once the error is logged,
 // the port's descriptor is given a working line that holds input, which must then arrive.
 TEST_F(SerialPortTest, ReadingStartsAgainAfterAReadError) {
-    ASSERT_NE(nullptr, open(watcher));
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXSerialPort&>(*talker).setReadRetryDelay(std::chrono::milliseconds(10));
     const std::vector<int> portDescriptors = pty.otherSlaveDescriptors();
     ASSERT_EQ(1u, portDescriptors.size());
     pty.closeMaster();

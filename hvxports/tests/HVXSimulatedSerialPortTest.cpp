@@ -240,6 +240,7 @@ TEST_F(SimulatedSerialPortTest, HalfDuplexOutputsWaitForPermissionOrGoOnAfterThe
     manager.setPortState(kName, L"9600,n,8,1,1");
     IPortTalker* talker = open(watcher);
     ASSERT_NE(nullptr, talker);
+    dynamic_cast<HVXSimulatedSerialPort&>(*talker).setHalfDuplexWait(std::chrono::milliseconds(20));
     talker->sendOutput(L"/0QST\r", device, false);
     ASSERT_TRUE(watcher.waitForLength(10));
     talker->allowOutput();

@@ -138,6 +138,29 @@ TEST_F(ClientPortTest, OutputWaitingForTheLoginIsBoundedAndClosingDiscardsIt) {
     EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
+// A text larger than the socket buffers keeps the write under way while the server does not read;
+// what is queued meanwhile is not held for a login and none of it is dropped.
+TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    server.send(frameBytes("READY") + "go");
+    ASSERT_TRUE(watcher.waitForText(L"go"));
+
+    std::string expected(std::size_t(1) << 20, 'x');
+    port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
+    for (std::size_t i = 0; i < HVXTCPClientPort::kMaxHeldOutput + 10; ++i) {
+        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+        expected += std::to_string(i) + ";";
+    }
+    EXPECT_TRUE(server.read(expected.size()) == expected) << "output was lost";
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
+}
+
 TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
@@ -277,6 +300,16 @@ TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
 
     server.sendOutput(key + L",reply", nullptr, false);
     EXPECT_TRUE(clientWatcher.waitForText(key + L",reply"));
+
+    // A burst queued faster than it is written: texts queued during a write go out with the next one,
+    // every one once and in order.
+    std::wstring burst = L"hello";
+    for (int n = 0; n < 3000; ++n) {
+        const std::wstring text = std::to_wstring(n) + L";";
+        client.sendOutput(text, nullptr, false);
+        burst += text;
+    }
+    EXPECT_TRUE(serverWatcher.waitForText(burst));
     client.removePortWatcher(secondWatcher);
     // The server port tells its watcher when the client's connection ends.
     server.removePortWatcher(serverWatcher);
