@@ -71,6 +71,18 @@ void Connection::close() noexcept {
         sqlite3_close_v2(std::exchange(m_db, nullptr));
 }
 
+void Connection::closeDetached(bool moveCommitted) noexcept {
+    if (!m_db)
+        return;
+    // A checkpoint that empties the log leaves no committed page behind that a later opener of the
+    // path could replay onto another database.
+    if (moveCommitted)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // A normal close checkpoints and then deletes the log and index files by their names.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+}
+
 void Connection::execute(std::string_view sql) {
     while (true) {
         Statement statement(*this, sql, Statement::Tail::Allow);
