@@ -20,7 +20,9 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
         std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
         throw DatabaseError(SQLITE_NOTADB, "the file is empty, not a database: \"" + file.string() + "\"");
 
-    int flags = SQLITE_OPEN_READWRITE;
+    // A connection is used by one thread at a time: the engine's own lock around every call (several
+    // per column read) would guard nothing.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::ReadWriteCreate)
         flags |= SQLITE_OPEN_CREATE;
     // The handle is allocated even when opening fails; it carries the reason and must be closed.
