@@ -319,8 +319,8 @@ CArchiveWindow::LRESULT CSampleDatabase::retrieve(RetrieveRequest& request) {
         return 0;
     }
     const SampleColumns columns(statement);
-    // Every row starts from a new record's defaults. They are made once per query, with the clock
-    // read once: reading the local time for every row was most of the cost of a large read.
+    // Every row starts from a new record's defaults, with a GUID of its own. The rest of them are
+    // made once per query: the local time is read once, not for each of up to 10,000 rows.
     const Sample defaults;
     for (int row = 0; row < kMaxRows && statement.step(); ++row) {
         auto sample = std::make_unique<Sample>(defaults);
