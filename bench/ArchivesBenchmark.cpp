@@ -1,20 +1,31 @@
-// Throughput of the archives on a fresh samples.mdb: samples stored per second through the sample
-// archive, the time to read them back, and how long a request sent to an idle database thread
-// takes to be answered.
+// Throughput of the archives on a fresh samples.mdb, each figure beside a plain SQLite reference
+// measured in the same run on its own file in the same folder (same schema, statements and pragmas,
+// one connection for the whole run):
+// - samples stored per second through the sample archive, one request each;
+// - the kinematic filter (one instrument, one day, time order) at 10k and 100k rows;
+// - reading 10k rows into samples;
+// - how long a request sent to an idle database thread takes to be answered.
+//
+// Usage: bench_archives [stores]   (default 2000 stores)
 
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/InterimSampleStore.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
+#include "kincore/StdKVSampleArchiveFilter.h"
 #include "platform/database/Schema.h"
 #include "platform/system/Registry.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +35,18 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The median of several timed runs of the same work, in milliseconds.
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(millisecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 class Query final : public SampleArchiveFilter {
@@ -36,11 +59,109 @@ private:
     platform::database::BoundQuery m_query;
 };
 
+constexpr int kInstruments = 10;
+
+std::string instrumentName(int i) {
+    return "Bench " + std::to_string(i % kInstruments);
+}
+
+// One row a minute from 2020-01-01, the instruments taking turns.
+std::string minuteText(int i) {
+    const boost::posix_time::ptime time =
+        boost::posix_time::time_from_string("2020-01-01 00:00:00") + boost::posix_time::minutes(i);
+    std::string text = boost::posix_time::to_iso_extended_string(time);
+    text[10] = ' ';
+    return text;
+}
+
+// Plain SQLite on one connection, as the reference.
+class Raw {
+public:
+    explicit Raw(const std::filesystem::path& file) {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+    }
+    ~Raw() { sqlite3_close_v2(m_db); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    sqlite3_stmt* prepare(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(m_db));
+        return statement;
+    }
+    sqlite3* db() const { return m_db; }
+
+    // Rows of the bulk: one a minute, `count` of them, numbered from `first`.
+    void fill(int first, int count) {
+        exec("BEGIN");
+        sqlite3_stmt* insert =
+            prepare("INSERT INTO Samples (s_GUID, Description, Timestamp, Instrument, "
+                    "\"Instrument Type\", \"Average Viscosity\", \"Known Viscosity\", Valid, "
+                    "\"Constant 1\", \"Datum 1\", \"VI Match Time\", \"VI Low GUID\") "
+                    "VALUES (?, ?, ?, ?, 'TLX62', ?, 0, 1, 0.01, 300.5, "
+                    "'1938-01-01 00:00:00', ?)");
+        for (int i = first; i < first + count; ++i) {
+            char guid[40];
+            std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-%012X}", i, i);
+            const std::string description = "Sample " + std::to_string(i);
+            const std::string time = minuteText(i);
+            const std::string instrument = instrumentName(i);
+            sqlite3_bind_text(insert, 1, guid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, description.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, time.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, instrument.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 5, 10.0 + i % 100);
+            sqlite3_bind_text(insert, 6, guid, -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Reads every column of every row the statement gives into plain values; returns the row count.
+int readAllColumns(sqlite3_stmt* statement) {
+    int rows = 0;
+    std::vector<std::string> texts;
+    double sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        texts.clear();
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_TEXT:
+                texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                sum += sqlite3_column_double(statement, c);
+            }
+        }
+        ++rows;
+    }
+    sqlite3_reset(statement);
+    return rows + (sum < 0 ? 1 : 0);
+}
+
+void printRatio(const char* what, double suiteMs, double referenceMs) {
+    std::printf("%-36s suite %9.3f ms  reference %9.3f ms  reference/suite %.2f\n", what, suiteMs,
+                referenceMs, referenceMs / suiteMs);
+}
+
 } // namespace
 
-int main() {
-    constexpr int kSamples = 10'000;
+int main(int argc, char** argv) {
+    const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2'000;
     constexpr int kIdleRequests = 1'000;
+    constexpr int kQueryRuns = 21;
 
     std::string pattern = (std::filesystem::temp_directory_path() / "bench_archives.XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -48,38 +169,174 @@ int main() {
     const std::filesystem::path folder = pattern;
     setenv("ORVANTA_HOME", (folder / "home").c_str(), 1);
     std::filesystem::create_directories(folder / "db");
-    platform::database::createDatabase(folder / "db" / "samples.mdb");
-    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
-                                    L"Archive Directory", (folder / "db").wstring() + L"/");
+    const std::filesystem::path suiteFile = folder / "db" / "samples.mdb";
+    const std::filesystem::path referenceFile = folder / "db" / "reference.mdb";
+    platform::database::createDatabase(suiteFile);
+    platform::database::createDatabase(referenceFile);
+    platform::registry::writeString(platform::registry::kLocalMachine,
+                                    L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0", L"Archive Directory",
+                                    (folder / "db").wstring() + L"/");
     GetArchiveManager()->startDatabaseThread();
 
-    // Stores, one request each, as the instruments make them.
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < kSamples; ++i) {
-        Sample sample;
-        sample.description = L"Sample " + std::to_wstring(i);
-        sample.instrument = L"Bench";
-        sample.constants.fill(i);
-        sample.data.fill(i * 0.5);
-        GetSampleArchive()->storeSample(&sample);
+    // Stores, one request each, as the instruments make them; the suite and the reference take turns
+    // in blocks, so that a disk that changes speed meets both alike.
+    constexpr int kBlock = 25;
+    double storeMs = 0;
+    double referenceStoreMs = 0;
+    {
+        // The archive's own statements: every column of the current layout bound, update by GUID,
+        // insert when no row changed, one transaction each.
+        Raw raw(referenceFile);
+        std::vector<std::string> names = {"Description",
+                                          "Average Viscosity",
+                                          "Average Datum",
+                                          "Timestamp",
+                                          "Valid",
+                                          "Tray",
+                                          "Cup",
+                                          "Bulb",
+                                          "Known Viscosity",
+                                          "Technician",
+                                          "Instrument Type",
+                                          "Instrument",
+                                          "Average Temperature",
+                                          "Density",
+                                          "Pressure"};
+        for (int c = 1; c <= 10; ++c)
+            names.push_back("Constant " + std::to_string(c));
+        for (int c = 1; c <= 20; ++c)
+            names.push_back("Datum " + std::to_string(c));
+        names.insert(names.end(), {"s_GUID", "VI Match Time", "VI Low GUID", "Tray Position"});
+        for (int c = 11; c <= 20; ++c)
+            names.push_back("Constant " + std::to_string(c));
+        names.insert(names.end(), {"Spare String 1", "Spare String 2"});
+        constexpr int kGuid = 46;
+        std::string set, columns, values;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            const std::string placeholder = "?" + std::to_string(c + 1);
+            if (c + 1 != kGuid)
+                set += (set.empty() ? "" : ", ") + ('"' + names[c] + "\" = ") + placeholder;
+            columns += (c ? ", \"" : "\"") + names[c] + '"';
+            values += (c ? ", " : "") + placeholder;
+        }
+        sqlite3_stmt* update =
+            raw.prepare("UPDATE Samples SET " + set + " WHERE s_GUID = ?" + std::to_string(kGuid));
+        sqlite3_stmt* insert = raw.prepare("INSERT INTO Samples (" + columns + ") VALUES (" + values + ")");
+        const std::vector<int> textColumns = {1, 4, 6, 10, 11, 12, 46, 47, 48, 60, 61};
+        for (int block = 0; block < stores; block += kBlock) {
+            Clock::time_point start = Clock::now();
+            for (int i = block; i < std::min(stores, block + kBlock); ++i) {
+                Sample sample;
+                sample.description = L"Sample " + std::to_wstring(i);
+                sample.instrument = L"Stored";
+                sample.constants.fill(i);
+                sample.data.fill(i * 0.5);
+                GetSampleArchive()->storeSample(&sample);
+            }
+            storeMs += millisecondsSince(start);
+            start = Clock::now();
+            for (int i = block; i < std::min(stores, block + kBlock); ++i) {
+                char guid[40];
+                std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-%012X}", i + 900'000'000, i);
+                const std::string description = "Sample " + std::to_string(i);
+                raw.exec("BEGIN IMMEDIATE");
+                for (sqlite3_stmt* s : {update, insert}) {
+                    for (int c = 1; c <= 61; ++c) {
+                        if (std::find(textColumns.begin(), textColumns.end(), c) == textColumns.end())
+                            sqlite3_bind_double(s, c, c < 16 ? 1.0 : i * 0.5);
+                        else
+                            sqlite3_bind_text(s, c, "", -1, SQLITE_STATIC);
+                    }
+                    sqlite3_bind_text(s, 1, description.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(s, 4, "2020-01-01 00:00:00", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(s, 12, "Stored", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(s, 46, guid, -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(s, 47, "1938-01-01 00:00:00", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(s, 48, guid, -1, SQLITE_TRANSIENT);
+                }
+                sqlite3_step(update);
+                sqlite3_reset(update);
+                if (sqlite3_changes(raw.db()) == 0) {
+                    sqlite3_step(insert);
+                    sqlite3_reset(insert);
+                }
+                raw.exec("COMMIT");
+            }
+            referenceStoreMs += millisecondsSince(start);
+        }
+        sqlite3_finalize(update);
+        sqlite3_finalize(insert);
     }
-    const double storeMs = millisecondsSince(start);
-    std::printf("store: %d samples in %.0f ms, %.0f stores/s\n", kSamples, storeMs, kSamples * 1000.0 / storeMs);
+    std::printf("store: %d samples, suite %.0f stores/s, reference %.0f stores/s, suite/reference %.2f\n",
+                stores, stores * 1000.0 / storeMs, stores * 1000.0 / referenceStoreMs,
+                referenceStoreMs / storeMs);
 
-    start = Clock::now();
-    ArrayOfSamples all;
-    Query everything({"SELECT * FROM Samples ORDER BY Description", {}});
-    GetSampleArchive()->retrieveSamples(&all, &everything);
-    std::printf("retrieve: %d samples in %.0f ms\n", all.GetSize(), millisecondsSince(start));
+    // The kinematic filter: one instrument, one day, in time order, as the table grows. The
+    // reference runs the plain range on its own file with the (Instrument, Timestamp) index.
+    KV_COMMON::StdKVSampleArchiveFilter filter;
+    filter.includeSamples = true;
+    filter.includeStandards = true;
+    filter.instruments = {L"Bench 3"};
+    filter.startTime = boost::posix_time::time_from_string("2020-01-02 00:00:00");
+    filter.endTime = boost::posix_time::time_from_string("2020-01-02 23:59:59");
+    Query kinematic(filter.query());
+    {
+        Raw suiteRaw(suiteFile);
+        Raw raw(referenceFile);
+        raw.exec("CREATE INDEX IF NOT EXISTS ReferenceByInstrument ON Samples (Instrument, Timestamp)");
+        sqlite3_stmt* range = raw.prepare("SELECT * FROM Samples WHERE Instrument = ? AND Timestamp >= ? AND "
+                                          "Timestamp <= ? AND \"Average Viscosity\" <> 0 ORDER BY Timestamp");
+        sqlite3_bind_text(range, 1, "Bench 3", -1, SQLITE_STATIC);
+        sqlite3_bind_text(range, 2, "2020-01-02 00:00:00", -1, SQLITE_STATIC);
+        sqlite3_bind_text(range, 3, "2020-01-02 23:59:59", -1, SQLITE_STATIC);
+        int filled = 0;
+        for (int rows : {10'000, 100'000}) {
+            suiteRaw.fill(filled, rows - filled);
+            raw.fill(filled, rows - filled);
+            filled = rows;
+            std::size_t found = 0;
+            const double suiteMs = medianMs(kQueryRuns, [&] {
+                ArrayOfSamples out;
+                GetSampleArchive()->retrieveSamples(&out, &kinematic);
+                found = std::size_t(out.GetSize());
+            });
+            int referenceRows = 0;
+            const double referenceMs = medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(range); });
+            const std::string what = "filter at " + std::to_string(rows) + " rows (" + std::to_string(found) +
+                                     "/" + std::to_string(referenceRows) + " found)";
+            printRatio(what.c_str(), suiteMs, referenceMs);
+        }
+        sqlite3_finalize(range);
 
-    start = Clock::now();
+        // Reading 10k rows into samples against reading their columns.
+        // The bulk rows follow the stored ones in both files.
+        constexpr char kFirst10k[] = "SELECT * FROM Samples WHERE rowid > ? ORDER BY rowid LIMIT 10000";
+        Query first10k({kFirst10k, {std::int64_t{stores}}});
+        sqlite3_stmt* all = raw.prepare(kFirst10k);
+        sqlite3_bind_int64(all, 1, stores);
+        std::size_t read = 0;
+        const double suiteMs = medianMs(5, [&] {
+            ArrayOfSamples out;
+            GetSampleArchive()->retrieveSamples(&out, &first10k);
+            read = std::size_t(out.GetSize());
+        });
+        int referenceRows = 0;
+        const double referenceMs = medianMs(5, [&] { referenceRows = readAllColumns(all); });
+        const std::string what =
+            "read " + std::to_string(read) + "/" + std::to_string(referenceRows) + " rows";
+        printRatio(what.c_str(), suiteMs, referenceMs);
+        sqlite3_finalize(all);
+    }
+
+    Clock::time_point start = Clock::now();
     std::vector<std::shared_ptr<APPCORE::InterimSample>> interim;
-    InterimRetrieveSamples(interim, {"SELECT * FROM Samples WHERE Instrument = ?", {std::wstring(L"Bench")}});
+    InterimRetrieveSamples(interim,
+                           {"SELECT * FROM Samples WHERE Instrument = ?", {std::wstring(L"Stored")}});
     std::printf("interim retrieve: %zu samples in %.0f ms\n", interim.size(), millisecondsSince(start));
 
-    // Each request opens and closes its own connection: that is most of an idle answer.
     std::vector<double> answers;
-    Query nothing({"SELECT * FROM Samples WHERE Cup = ?", {std::int64_t{-1}}});
+    Query nothing(
+        {"SELECT * FROM Samples WHERE s_GUID = ?", {std::string("{00000000-0000-0000-0000-000000000000}")}});
     for (int i = 0; i < kIdleRequests; ++i) {
         ArrayOfSamples none;
         start = Clock::now();
@@ -87,8 +344,8 @@ int main() {
         answers.push_back(millisecondsSince(start));
     }
     std::sort(answers.begin(), answers.end());
-    std::printf("idle request answered: median %.3f ms, 99th percentile %.3f ms\n", answers[answers.size() / 2],
-                answers[answers.size() * 99 / 100]);
+    std::printf("idle request answered: median %.3f ms, 99th percentile %.3f ms\n",
+                answers[answers.size() / 2], answers[answers.size() * 99 / 100]);
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

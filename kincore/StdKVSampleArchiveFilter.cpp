@@ -11,18 +11,21 @@ namespace {
 
 namespace db = platform::database;
 
-// "YYYY-MM-DD HH:MM:SS", then "." and six digits when there is a fraction of a second.
-std::string isoTimeText(const boost::posix_time::ptime& time) {
+// The time as the Samples table stores it, "YYYY-MM-DD HH:MM:SS" and ".mmm" when there is a fraction
+// of a second, so that comparing the texts orders them as the times and an index can serve the range.
+// A fraction finer than a millisecond is rounded to the nearest one, as the date functions would.
+std::string storedTimeText(const boost::posix_time::ptime& exact) {
+    const boost::posix_time::ptime time = exact + boost::posix_time::microseconds(500);
     const boost::gregorian::date day = time.date();
     const boost::posix_time::time_duration clock = time.time_of_day();
     char text[48];
     int length =
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", int(day.year()), int(day.month()),
                       int(day.day()), int(clock.hours()), int(clock.minutes()), int(clock.seconds()));
-    const long long microseconds =
-        clock.fractional_seconds() * 1'000'000 / boost::posix_time::time_duration::ticks_per_second();
-    if (microseconds != 0)
-        length += std::snprintf(text + length, sizeof text - std::size_t(length), ".%06lld", microseconds);
+    const long long milliseconds =
+        clock.fractional_seconds() * 1'000 / boost::posix_time::time_duration::ticks_per_second();
+    if (milliseconds != 0)
+        length += std::snprintf(text + length, sizeof text - std::size_t(length), ".%03lld", milliseconds);
     return std::string(text, std::size_t(length));
 }
 
@@ -61,10 +64,9 @@ StdKVSampleArchiveFilter::~StdKVSampleArchiveFilter() = default;
 db::BoundQuery StdKVSampleArchiveFilter::query() const {
     db::BoundQuery query;
     query.sql = "SELECT * FROM Samples "
-                "WHERE (julianday(Samples.Timestamp) >= julianday(?) "
-                "AND julianday(Samples.Timestamp) <= julianday(?)) ";
-    query.values.emplace_back(isoTimeText(startTime));
-    query.values.emplace_back(isoTimeText(endTime));
+                "WHERE (Samples.Timestamp >= ? AND Samples.Timestamp <= ?) ";
+    query.values.emplace_back(storedTimeText(startTime));
+    query.values.emplace_back(storedTimeText(endTime));
     if (!includeZeroResults)
         query.sql += "AND Samples.[Average Viscosity] <> 0 ";
     if (validOnly)

@@ -2,10 +2,39 @@
 
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveManager.h"
+#include "platform/database/DatabaseError.h"
+
+#include "platform/database/Schema.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace messages = platform::messages;
+
+namespace {
+
+namespace db = platform::database;
+
+// The database thread's connection and the identity of the file it was opened on. Kept per thread:
+// only the database thread makes requests, and a connection is used by one thread at a time.
+struct HeldConnection {
+    std::optional<db::Connection> connection;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Prepared statements of the connection, valid while the schema version they were made for holds.
+    std::map<std::string, db::Statement, std::less<>> statements;
+    std::optional<db::Statement> schemaVersion;
+    std::int64_t statementsVersion = 0;
+};
+
+thread_local HeldConnection t_held;
+
+constexpr int kCannotOpen = 14; // the engine's code for a file it cannot open
+
+} // namespace
 
 void CArchiveWindow::OpenArchive() {
     loadTexts();
@@ -20,6 +49,9 @@ void CArchiveWindow::OpenArchive() {
             try {
                 return handleRequest(message, lParam);
             } catch (...) {
+                // A transaction left open by a failure would hold every later request in it.
+                if (t_held.connection && t_held.connection->inTransaction())
+                    closeDatabase();
                 return 0;
             }
         });
@@ -33,6 +65,64 @@ bool CArchiveWindow::post(UINT message) const {
     return messages::postMessage(m_window.load(), message, 0, 0);
 }
 
-platform::database::Connection CArchiveWindow::openDatabase() {
-    return platform::database::Connection(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory()));
+platform::database::Connection& CArchiveWindow::openDatabase() {
+    const std::filesystem::path file = APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory());
+    // One stat per request instead of an open: a file deleted, emptied or put in its place since the
+    // last request is not the one the connection holds.
+    if (t_held.connection) {
+        struct stat now {};
+        if (::stat(file.c_str(), &now) != 0 || t_held.connection->path() != file || now.st_dev != t_held.device ||
+            now.st_ino != t_held.inode || now.st_size == 0)
+            closeDatabase();
+    }
+    if (!t_held.connection) {
+        db::Connection connection(file); // refuses a missing or empty file
+        struct stat opened {};
+        if (::stat(file.c_str(), &opened) != 0)
+            throw db::DatabaseError(kCannotOpen, "the database file went away: \"" + file.string() + "\"");
+        // Files made before the filters had their indexes get them once, on the first open.
+        try {
+            db::upgradeSchema(connection);
+        } catch (const db::DatabaseError&) {
+            // Not fatal: the queries run without them, only slower.
+        }
+        t_held.connection.emplace(std::move(connection));
+        t_held.device = opened.st_dev;
+        t_held.inode = opened.st_ino;
+    }
+    return *t_held.connection;
+}
+
+db::Statement& CArchiveWindow::cachedStatement(const std::string& sql) {
+    db::Connection& connection = *t_held.connection;
+    // A table changed by another connection (an older layout put in, a column added) would make a
+    // kept statement fail where a new one is prepared against the table as it is.
+    if (!t_held.schemaVersion)
+        t_held.schemaVersion.emplace(connection, "PRAGMA schema_version");
+    t_held.schemaVersion->reset();
+    const std::int64_t version = t_held.schemaVersion->step() ? t_held.schemaVersion->columnInt64(0) : -1;
+    t_held.schemaVersion->reset();
+    if (version != t_held.statementsVersion) {
+        t_held.statements.clear();
+        t_held.statementsVersion = version;
+    }
+    auto found = t_held.statements.find(sql);
+    if (found == t_held.statements.end())
+        found = t_held.statements.emplace(sql, db::Statement(connection, sql)).first;
+    return found->second;
+}
+
+void CArchiveWindow::closeDatabase() noexcept {
+    // The statements first: a statement left over keeps the engine's handles of the file open.
+    t_held.statements.clear();
+    t_held.schemaVersion.reset();
+    if (!t_held.connection)
+        return;
+    struct stat now {};
+    if (::stat(t_held.connection->path().c_str(), &now) != 0 || now.st_dev != t_held.device ||
+        now.st_ino != t_held.inode)
+        t_held.connection->closeDetached(true);
+    else if (now.st_size == 0)
+        t_held.connection->closeDetached(false);
+    t_held.connection.reset();
 }

@@ -10,9 +10,11 @@
 // stopped) answers 0 at once.
 
 #include "platform/database/Connection.h"
+#include "platform/database/Statement.h"
 #include "platform/system/Messages.h"
 
 #include <atomic>
+#include <string>
 
 class CArchiveWindow {
 public:
@@ -45,9 +47,20 @@ protected:
     LRESULT send(UINT message, const void* request) const;
     bool post(UINT message) const;
 
-    // A new connection to samples.mdb in the archive directory, by absolute path.
+    // Database thread: the connection to samples.mdb in the archive directory, by absolute path.
+    // It stays open between requests (each request still runs its own transactions); before it is
+    // handed out, the file is looked at again: one that was deleted, emptied or replaced by another
+    // file, or an archive directory that changed, drops it and the file there is opened anew.
     // Throws platform::database::DatabaseError when the file cannot be opened.
-    static platform::database::Connection openDatabase();
+    static platform::database::Connection& openDatabase();
+
+public:
+    // Database thread, when it ends: closes the connection that openDatabase keeps.
+    static void closeDatabase() noexcept;
+    // Database thread, after openDatabase: a statement of fixed text prepared once on that connection
+    // and kept with it until it closes or the file's schema changes. Bindings and a finished run are
+    // left behind: reset and bind before each use. Throws platform::database::DatabaseError.
+    static platform::database::Statement& cachedStatement(const std::string& sql);
 
 private:
     // Written on the database thread before it reports ready; read by senders after that.

@@ -76,4 +76,5 @@ void CDaoThread::exitInstance() {
             // The thread is ending; nothing is left to report a failure to.
         }
     }
+    CArchiveWindow::closeDatabase();
 }

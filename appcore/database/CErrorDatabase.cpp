@@ -140,7 +140,7 @@ void CErrorDatabase::insertQueued() {
     if (records.empty())
         return; // an earlier request took this request's record
     try {
-        db::Connection connection = openDatabase();
+        db::Connection& connection = openDatabase();
         db::Statement statement(connection, kInsertSql);
         for (const ExceptionInfo& record : records) {
             try {
@@ -156,7 +156,7 @@ void CErrorDatabase::insertQueued() {
 
 void CErrorDatabase::upgrade() {
     try {
-        db::Connection connection = openDatabase();
+        db::Connection& connection = openDatabase();
         try {
             db::Statement probe(connection, kProbeTubeIdSql);
             return; // the column exists
@@ -177,7 +177,7 @@ void CErrorDatabase::upgrade() {
 CArchiveWindow::LRESULT CErrorDatabase::retrieve(RetrieveRequest& request) {
     const db::BoundQuery query = request.filter ? request.filter->GetSql()
                                                 : db::BoundQuery{"SELECT * FROM Errors", {}};
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, query);
     // Only a query reads: one that changes nothing and returns columns (ATTACH, BEGIN and the like
     // change nothing in the file but are no queries either).

@@ -104,22 +104,23 @@ std::vector<db::Value> rowValues(const Sample& s, int columnCount) {
     return v;
 }
 
-// Prepared statements of the layout the table has: the current one, else the older one.
+// Prepared statements of the layout the table has: the current one, else the older one. They are
+// kept with the database thread's connection.
 struct Writer {
-    db::Statement update;
-    db::Statement insert;
+    db::Statement& update;
+    db::Statement& insert;
     int columnCount;
 };
 
-Writer prepareWriter(db::Connection& connection) {
+Writer prepareWriter() {
     static const LayoutStatements current = layoutStatements(kCurrentColumnCount);
     static const LayoutStatements older = layoutStatements(kOlderColumnCount);
     try {
-        return {db::Statement(connection, current.update), db::Statement(connection, current.insert),
+        return {CArchiveWindow::cachedStatement(current.update), CArchiveWindow::cachedStatement(current.insert),
                 kCurrentColumnCount};
     } catch (const db::DatabaseError&) {
         // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-        return {db::Statement(connection, older.update), db::Statement(connection, older.insert),
+        return {CArchiveWindow::cachedStatement(older.update), CArchiveWindow::cachedStatement(older.insert),
                 kOlderColumnCount};
     }
 }
@@ -275,8 +276,8 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
     switch (message) {
     case kStoreSample: {
         const Sample& sample = *reinterpret_cast<const Sample*>(request);
-        db::Connection connection = openDatabase();
-        Writer writer = prepareWriter(connection);
+        db::Connection& connection = openDatabase();
+        Writer writer = prepareWriter();
         storeRow(connection, writer, sample);
         return 1;
     }
@@ -292,8 +293,8 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
 CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples) {
     if (samples.IsEmpty())
         return 0;
-    db::Connection connection = openDatabase();
-    Writer writer = prepareWriter(connection);
+    db::Connection& connection = openDatabase();
+    Writer writer = prepareWriter();
     LRESULT stored = 0;
     // Each sample in a transaction of its own: one that fails leaves the others stored.
     for (const auto& sample : samples) {
@@ -309,7 +310,7 @@ CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples)
 CArchiveWindow::LRESULT CSampleDatabase::retrieve(RetrieveRequest& request) {
     const db::BoundQuery query = request.filter ? request.filter->GetSql()
                                                 : db::BoundQuery{"SELECT * FROM Samples", {}};
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, query);
     // Only a query reads: one that changes nothing and returns columns (ATTACH, BEGIN and the like
     // change nothing in the file but are no queries either).
@@ -318,8 +319,13 @@ CArchiveWindow::LRESULT CSampleDatabase::retrieve(RetrieveRequest& request) {
         return 0;
     }
     const SampleColumns columns(statement);
+    // Every row starts from a new record's defaults, with a GUID of its own. The rest of them are
+    // made once per query: the local time is read once, not for each of up to 10,000 rows.
+    const Sample defaults;
     for (int row = 0; row < kMaxRows && statement.step(); ++row) {
-        auto sample = std::make_unique<Sample>();
+        auto sample = std::make_unique<Sample>(defaults);
+        sample->sampleGuid = Guid::create();
+        sample->viLowGuid = sample->sampleGuid;
         columns.read(statement, *sample);
         request.out->Add(std::move(sample));
     }

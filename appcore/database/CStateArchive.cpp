@@ -116,7 +116,7 @@ CArchiveWindow::LRESULT CStateArchive::handleRequest(UINT message, LPARAM reques
 }
 
 CArchiveWindow::LRESULT CStateArchive::remove(const std::wstring& id) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Transaction transaction(connection);
     deleteRecord(connection, id);
     transaction.commit();
@@ -124,7 +124,7 @@ CArchiveWindow::LRESULT CStateArchive::remove(const std::wstring& id) {
 }
 
 CArchiveWindow::LRESULT CStateArchive::read(const ReadRequest& request) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, kReadSql);
     statement.bindText(1, *request.id);
     statement.bindText(2, *request.type);
@@ -138,7 +138,7 @@ CArchiveWindow::LRESULT CStateArchive::read(const ReadRequest& request) {
 }
 
 CArchiveWindow::LRESULT CStateArchive::write(const WriteRequest& request) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Transaction transaction(connection);
     const bool exists = recordExists(connection, *request.id);
     if (request.state->empty()) {
@@ -161,7 +161,7 @@ CArchiveWindow::LRESULT CStateArchive::write(const WriteRequest& request) {
 }
 
 CArchiveWindow::LRESULT CStateArchive::list(const ListRequest& request) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, kListSql);
     statement.bindText(1, endsWithTypePattern(*request.type));
     const std::optional<int> id = statement.findColumn("ID");

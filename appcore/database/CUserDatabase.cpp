@@ -93,7 +93,7 @@ CArchiveWindow::LRESULT CUserDatabase::handleRequest(UINT message, LPARAM reques
 }
 
 CArchiveWindow::LRESULT CUserDatabase::find(User& user) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, kFindSql);
     statement.bindText(1, user.name);
     if (!statement.step()) {
@@ -118,7 +118,7 @@ CArchiveWindow::LRESULT CUserDatabase::store(const User& user) {
     const std::wstring name = APPCORE::trimmed(user.name);
     if (name.empty())
         return 1;
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Transaction transaction(connection);
     if (firstRowOf(connection, name)) {
         db::Statement update(connection, kUpdateSql);
@@ -138,7 +138,7 @@ CArchiveWindow::LRESULT CUserDatabase::store(const User& user) {
 }
 
 CArchiveWindow::LRESULT CUserDatabase::list(const ListRequest& request) {
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Statement statement(connection, kListSql);
     statement.bindInt64(1, request.level);
     const std::optional<int> name = statement.findColumn("Name");
@@ -154,7 +154,7 @@ CArchiveWindow::LRESULT CUserDatabase::list(const ListRequest& request) {
 
 CArchiveWindow::LRESULT CUserDatabase::remove(const std::wstring& text) {
     const std::wstring name = APPCORE::trimmed(text);
-    db::Connection connection = openDatabase();
+    db::Connection& connection = openDatabase();
     db::Transaction transaction(connection);
     if (const std::optional<std::int64_t> row = firstRowOf(connection, name)) {
         db::Statement remove(connection, kDeleteSql);

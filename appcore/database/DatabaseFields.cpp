@@ -31,42 +31,110 @@ platform::database::Value dateValue(const OleDateTime& date) {
     return std::string(text, std::size_t(length));
 }
 
-OleDateTime dateFromText(std::string_view text) {
-    // "YYYY-MM-DD", optionally followed by ' ' or 'T' and "HH:MM[:SS[.fraction]]".
+namespace {
+
+struct DateFields {
     int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
     long microseconds = 0;
+};
+
+// Digits at text[pos, pos + count) as a number, or -1 when any of them is not a digit.
+int digitsAt(std::string_view text, std::size_t pos, std::size_t count) {
+    if (pos + count > text.size())
+        return -1;
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Fractional digits from pos on, as microseconds; digits past the sixth are ignored.
+long fractionAt(std::string_view text, std::size_t& pos) {
+    long microseconds = 0;
+    long scale = 100000;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        microseconds += (text[pos] - '0') * scale;
+        scale /= 10;
+    }
+    return microseconds;
+}
+
+// The form the archives write, "YYYY-MM-DD[ HH:MM[:SS[.fraction]]]" with every field at full width,
+// read without the scanner that the other forms need: every row read has two dates.
+bool parseWrittenForm(std::string_view text, DateFields& f) {
+    f.year = digitsAt(text, 0, 4);
+    f.month = digitsAt(text, 5, 2);
+    f.day = digitsAt(text, 8, 2);
+    if (f.year < 0 || f.month < 0 || f.day < 0 || text[4] != '-' || text[7] != '-')
+        return false;
+    if (text.size() == 10)
+        return true;
+    if (text[10] != ' ' && text[10] != 'T')
+        return false;
+    f.hours = digitsAt(text, 11, 2);
+    f.minutes = digitsAt(text, 14, 2);
+    if (f.hours < 0 || f.minutes < 0 || text[13] != ':')
+        return false;
+    if (text.size() == 16)
+        return true;
+    f.seconds = digitsAt(text, 17, 2);
+    if (f.seconds < 0 || text[16] != ':')
+        return false;
+    std::size_t pos = 19;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        f.microseconds = fractionAt(text, pos);
+    }
+    return pos == text.size();
+}
+
+// Any other form the scanner accepts ("YYYY-MM-DD", optionally followed by ' ' or 'T' and
+// "HH:MM[:SS[.fraction]]", with fields of fewer digits).
+bool parseScanned(std::string_view text, DateFields& f) {
     const std::string copy(text);
     int consumed = 0;
-    if (std::sscanf(copy.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &consumed) != 3)
-        return OleDateTime();
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2d%n", &f.year, &f.month, &f.day, &consumed) != 3)
+        return false;
     std::size_t pos = std::size_t(consumed);
     if (pos < copy.size() && (copy[pos] == ' ' || copy[pos] == 'T')) {
         int timeConsumed = 0;
-        if (std::sscanf(copy.c_str() + pos + 1, "%2d:%2d%n", &hours, &minutes, &timeConsumed) != 2)
-            return OleDateTime();
+        if (std::sscanf(copy.c_str() + pos + 1, "%2d:%2d%n", &f.hours, &f.minutes, &timeConsumed) != 2)
+            return false;
         pos += 1 + std::size_t(timeConsumed);
         if (pos < copy.size() && copy[pos] == ':') {
             int secondsConsumed = 0;
-            if (std::sscanf(copy.c_str() + pos + 1, "%2d%n", &seconds, &secondsConsumed) != 1)
-                return OleDateTime();
+            if (std::sscanf(copy.c_str() + pos + 1, "%2d%n", &f.seconds, &secondsConsumed) != 1)
+                return false;
             pos += 1 + std::size_t(secondsConsumed);
             if (pos < copy.size() && copy[pos] == '.') {
-                long scale = 100000;
-                for (++pos; pos < copy.size() && copy[pos] >= '0' && copy[pos] <= '9'; ++pos) {
-                    microseconds += (copy[pos] - '0') * scale;
-                    scale /= 10;
-                }
+                ++pos;
+                f.microseconds = fractionAt(copy, pos);
             }
         }
     }
-    if (pos != copy.size() || hours > 23 || minutes > 59 || seconds > 59)
+    return pos == copy.size();
+}
+
+} // namespace
+
+OleDateTime dateFromText(std::string_view text) {
+    DateFields f;
+    if (!parseWrittenForm(text, f)) {
+        f = DateFields{};
+        if (!parseScanned(text, f))
+            return OleDateTime();
+    }
+    if (f.hours > 23 || f.minutes > 59 || f.seconds > 59)
         return OleDateTime();
     try {
         const boost::posix_time::ptime time(
-            boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
-                                   static_cast<unsigned short>(day)),
-            boost::posix_time::hours(hours) + boost::posix_time::minutes(minutes) +
-                boost::posix_time::seconds(seconds) + boost::posix_time::microseconds(microseconds));
+            boost::gregorian::date(static_cast<unsigned short>(f.year), static_cast<unsigned short>(f.month),
+                                   static_cast<unsigned short>(f.day)),
+            boost::posix_time::hours(f.hours) + boost::posix_time::minutes(f.minutes) +
+                boost::posix_time::seconds(f.seconds) + boost::posix_time::microseconds(f.microseconds));
         return OleDateTime(platform::clock::toOleDate(time));
     } catch (const std::exception&) {
         return OleDateTime();
@@ -131,7 +199,7 @@ std::int64_t integerAt(const Statement& statement, int column) {
 OleDateTime dateAt(const Statement& statement, int column) {
     switch (statement.columnType(column)) {
     case Statement::ColumnType::Text:
-        return dateFromText(statement.columnText(column));
+        return dateFromText(statement.columnTextView(column));
     case Statement::ColumnType::Integer:
     case Statement::ColumnType::Real:
         return OleDateTime(statement.columnDouble(column));
@@ -143,7 +211,7 @@ OleDateTime dateAt(const Statement& statement, int column) {
 std::optional<Guid> guidAt(const Statement& statement, int column) {
     if (statement.columnType(column) != Statement::ColumnType::Text)
         return std::nullopt;
-    return Guid::parse(statement.columnWideText(column));
+    return Guid::parse(statement.columnTextView(column));
 }
 
 } // namespace APPCORE

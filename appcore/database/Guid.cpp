@@ -38,27 +38,36 @@ Guid Guid::create() {
     return guid;
 }
 
-std::optional<Guid> Guid::parse(std::wstring_view text) {
-    if (text.size() == 38 && text.front() == L'{' && text.back() == L'}')
+template <class Char>
+std::optional<Guid> Guid::parseText(std::basic_string_view<Char> text) {
+    if (text.size() == 38 && text.front() == Char('{') && text.back() == Char('}'))
         text = text.substr(1, 36);
     if (text.size() != 36)
         return std::nullopt;
     Guid guid;
     std::size_t pos = 0;
     for (std::size_t i = 0; i < guid.m_bytes.size(); ++i) {
-        const int high = hexValue(text[pos]);
-        const int low = hexValue(text[pos + 1]);
+        const int high = hexValue(static_cast<wchar_t>(text[pos]));
+        const int low = hexValue(static_cast<wchar_t>(text[pos + 1]));
         if (high < 0 || low < 0)
             return std::nullopt;
         guid.m_bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
         pos += 2;
         if (hyphenAfter(i)) {
-            if (text[pos] != L'-')
+            if (text[pos] != Char('-'))
                 return std::nullopt;
             ++pos;
         }
     }
     return guid;
+}
+
+std::optional<Guid> Guid::parse(std::wstring_view text) {
+    return parseText(text);
+}
+
+std::optional<Guid> Guid::parse(std::string_view text) {
+    return parseText(text);
 }
 
 std::wstring Guid::toString() const {

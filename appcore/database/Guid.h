@@ -19,6 +19,8 @@ public:
     static Guid create();
     // The registry form, braces optional, either letter case; nothing for any other text.
     static std::optional<Guid> parse(std::wstring_view text);
+    // The same from narrow text, as the database stores it.
+    static std::optional<Guid> parse(std::string_view text);
 
     std::wstring toString() const;
     // In the order the text shows them.
@@ -27,5 +29,8 @@ public:
     friend bool operator==(const Guid&, const Guid&) = default;
 
 private:
+    template <class Char>
+    static std::optional<Guid> parseText(std::basic_string_view<Char> text);
+
     std::array<std::uint8_t, 16> m_bytes{};
 };

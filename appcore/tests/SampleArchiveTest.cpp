@@ -10,6 +10,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using archivetest::TestHome;
@@ -269,3 +272,80 @@ TEST_F(SampleArchiveTest, FailuresThrowTheArchiveMessages) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::wstring> descriptionsIn(const std::filesystem::path& file) {
+    db::Connection connection(file);
+    db::Statement rows(connection, "SELECT Description FROM Samples ORDER BY Description");
+    std::vector<std::wstring> texts;
+    while (rows.step())
+        texts.push_back(rows.columnWideText(0));
+    return texts;
+}
+
+std::vector<std::wstring> descriptionsThroughArchive() {
+    ArrayOfSamples out;
+    QueryFilter filter({"SELECT * FROM Samples ORDER BY Description", {}});
+    GetSampleArchive()->retrieveSamples(&out, &filter);
+    std::vector<std::wstring> texts;
+    for (const auto& s : out)
+        texts.push_back(s->description);
+    return texts;
+}
+
+void storeDescribed(const std::wstring& description) {
+    Sample sample;
+    sample.description = description;
+    GetSampleArchive()->storeSample(&sample);
+}
+
+} // namespace
+
+// The database thread keeps its connection between requests; a file put in place of the one it
+// holds is the one the next request works on, and what went into the old file stays with it.
+TEST_F(SampleArchiveTest, AFileMovedInPlaceOfTheOpenOneIsUsedAndTheOldOneKeepsItsRows) {
+    const TestHome& home = TestHome::instance();
+    storeDescribed(L"old 1");
+    storeDescribed(L"old 2");
+
+    const std::filesystem::path replacement = home.databaseDirectory() / "replacement.mdb";
+    const std::filesystem::path movedAway = home.databaseDirectory() / "moved.mdb";
+    std::filesystem::remove(replacement);
+    db::createDatabase(replacement);
+    {
+        db::Connection connection(replacement);
+        connection.execute("INSERT INTO Samples (s_GUID, Description) VALUES ('{r}', 'new 1')");
+    }
+    std::filesystem::remove(movedAway);
+    std::filesystem::rename(home.databaseFile(), movedAway);
+    std::filesystem::rename(replacement, home.databaseFile());
+
+    EXPECT_EQ(descriptionsThroughArchive(), (std::vector<std::wstring>{L"new 1"}));
+    storeDescribed(L"new 2");
+    EXPECT_EQ(descriptionsIn(home.databaseFile()), (std::vector<std::wstring>{L"new 1", L"new 2"}));
+    EXPECT_EQ(descriptionsIn(movedAway), (std::vector<std::wstring>{L"old 1", L"old 2"}));
+}
+
+TEST_F(SampleArchiveTest, AFileDeletedOrEmptiedWhileOpenFailsTheNextRequests) {
+    const TestHome& home = TestHome::instance();
+    const struct {
+        const char* name;
+        std::function<void()> lose;
+    } cases[] = {{"deleted", [&] { std::filesystem::remove(home.databaseFile()); }},
+                 {"emptied", [&] { std::filesystem::resize_file(home.databaseFile(), 0); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.recreateDatabase();
+        storeDescribed(L"kept open");
+        c.lose();
+        Sample sample;
+        EXPECT_THROW(GetSampleArchive()->storeSample(&sample), ArchiveException);
+        ArrayOfSamples out;
+        EXPECT_THROW(GetSampleArchive()->retrieveSamples(&out, nullptr), ArchiveException);
+        EXPECT_TRUE(out.IsEmpty());
+        home.recreateDatabase();
+        storeDescribed(L"back");
+        EXPECT_EQ(descriptionsThroughArchive(), (std::vector<std::wstring>{L"back"}));
+    }
+}

@@ -10,6 +10,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -37,8 +38,7 @@ std::vector<std::wstring> textValues(const db::BoundQuery& query) {
 TEST(StdKVSampleArchiveFilterTest, DefaultSelectsNothingButTheTimeRangeIsBound) {
     const db::BoundQuery query = StdKVSampleArchiveFilter().query();
     EXPECT_EQ(query.sql, "SELECT * FROM Samples "
-                         "WHERE (julianday(Samples.Timestamp) >= julianday(?) "
-                         "AND julianday(Samples.Timestamp) <= julianday(?)) "
+                         "WHERE (Samples.Timestamp >= ? AND Samples.Timestamp <= ?) "
                          "AND Samples.[Average Viscosity] <> 0 "
                          "AND Samples.[Known Viscosity] = -1000 "
                          "ORDER BY Samples.Timestamp");
@@ -60,8 +60,7 @@ TEST(StdKVSampleArchiveFilterTest, EveryConditionInItsPlaceWithItsValue) {
     const db::BoundQuery query = filter.query();
     EXPECT_EQ(query.sql,
               "SELECT * FROM Samples "
-              "WHERE (julianday(Samples.Timestamp) >= julianday(?) "
-              "AND julianday(Samples.Timestamp) <= julianday(?)) "
+              "WHERE (Samples.Timestamp >= ? AND Samples.Timestamp <= ?) "
               "AND Samples.[Average Viscosity] <> 0 "
               "AND Samples.[Valid] <> 0 "
               "AND (Samples.[Average Temperature] > ?) "
@@ -74,7 +73,7 @@ TEST(StdKVSampleArchiveFilterTest, EveryConditionInItsPlaceWithItsValue) {
               "AND (Samples.[Bulb] LIKE ? ESCAPE '\\') "
               "ORDER BY Samples.Timestamp");
     EXPECT_EQ(textValues(query),
-              (std::vector<std::wstring>{L"2012-03-05 14:07:09.250000", L"9999-12-31 00:00:00", L"#39.980000",
+              (std::vector<std::wstring>{L"2012-03-05 14:07:09.250", L"9999-12-31 00:00:00", L"#39.980000",
                                          L"#40.020000", L"A", L"B'); DROP TABLE Samples; --", L"T123",
                                          L"50\\%\\_\\\\", L"N10", L"2"}));
 }
@@ -281,6 +280,43 @@ TEST_F(InterimKVArchiveTest, DateRangeIsInclusiveAndResultsComeOldestFirst) {
 
     range.startTime = pt::time_from_string("2012-03-05 14:07:08.500");
     EXPECT_EQ(retrieve(range).front()->name(), L"march 5 start");
+}
+
+// The range compares the stored texts; it must select what comparing the instants selects, down to
+// fractions of a second on either side of a bound.
+TEST_F(InterimKVArchiveTest, DateRangeSelectsWhatComparingInstantsSelects) {
+    const char* stored[] = {"2012-03-05 14:07:08.999", "2012-03-05 14:07:09", "2012-03-05 14:07:09.001",
+                            "2012-03-05 14:07:09.250", "2012-03-05 14:07:09.999", "2012-03-05 14:07:10"};
+    for (const char* time : stored)
+        m_archive.storeData(sample(std::wstring(time, time + std::strlen(time)), time));
+    const char* bounds[] = {"2012-03-05 14:07:09",        "2012-03-05 14:07:09.000400", "2012-03-05 14:07:09.000600",
+                            "2012-03-05 14:07:09.25",     "2012-03-05 14:07:09.250300", "2012-03-05 14:07:09.249800",
+                            "2012-03-05 14:07:09.999700", "2012-03-05 14:07:10"};
+    const auto descriptions = [](const db::BoundQuery& query) {
+        std::vector<std::shared_ptr<APPCORE::InterimSample>> rows;
+        InterimRetrieveSamples(rows, query);
+        std::vector<std::wstring> texts;
+        for (const auto& row : rows)
+            texts.push_back(row->description);
+        return texts;
+    };
+    const auto isoText = [](const char* time) {
+        std::string text = pt::to_iso_extended_string(pt::time_from_string(time));
+        text[10] = ' ';
+        return text;
+    };
+    for (const char* start : bounds) {
+        for (const char* end : bounds) {
+            SCOPED_TRACE(std::string(start) + " to " + end);
+            StdKVSampleArchiveFilter range = m_all;
+            range.startTime = pt::time_from_string(start);
+            range.endTime = pt::time_from_string(end);
+            const db::BoundQuery instants{"SELECT * FROM Samples WHERE julianday(Timestamp) >= julianday(?) "
+                                          "AND julianday(Timestamp) <= julianday(?) ORDER BY Timestamp",
+                                          {isoText(start), isoText(end)}};
+            EXPECT_EQ(descriptions(range.query()), descriptions(instants));
+        }
+    }
 }
 
 TEST_F(InterimKVArchiveTest, SamplesStandardsFailedAndInvalidAreSelectedByTheFlags) {

@@ -20,7 +20,9 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
         std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
         throw DatabaseError(SQLITE_NOTADB, "the file is empty, not a database: \"" + file.string() + "\"");
 
-    int flags = SQLITE_OPEN_READWRITE;
+    // A connection is used by one thread at a time: the engine's own lock around every call (several
+    // per column read) would guard nothing.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::ReadWriteCreate)
         flags |= SQLITE_OPEN_CREATE;
     // The handle is allocated even when opening fails; it carries the reason and must be closed.
@@ -69,6 +71,18 @@ void Connection::close() noexcept {
     // statement that outlives its connection stays valid until it is destroyed.
     if (m_db)
         sqlite3_close_v2(std::exchange(m_db, nullptr));
+}
+
+void Connection::closeDetached(bool moveCommitted) noexcept {
+    if (!m_db)
+        return;
+    // A checkpoint that empties the log leaves no committed page behind that a later opener of the
+    // path could replay onto another database.
+    if (moveCommitted)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // A normal close checkpoints and then deletes the log and index files by their names.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
 }
 
 void Connection::execute(std::string_view sql) {

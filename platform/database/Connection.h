@@ -10,8 +10,8 @@ struct sqlite3;
 
 namespace platform::database {
 
-// One open connection to a database file, closed by the destructor. Each request of the archives
-// opens its own connection and drops it when done. A connection is used by one thread at a time.
+// One open connection to a database file, closed by the destructor. A connection is used by one
+// thread at a time.
 //
 // Every connection runs in WAL journal mode, with foreign keys enforced and a busy time-out, so a
 // writer that meets another connection's write transaction waits for it instead of failing.
@@ -45,6 +45,12 @@ public:
     bool inTransaction() const;
 
     const std::filesystem::path& path() const noexcept { return m_path; }
+
+    // Closes a connection whose file was moved, deleted or replaced while it was open. What it
+    // committed still goes into the file it opened, through its own handles, and nothing is deleted
+    // by name: the files now at the path (another database's log among them) are not its own.
+    // Without moveCommitted, as for a file emptied in place, the file is not written to at all.
+    void closeDetached(bool moveCommitted) noexcept;
 
 private:
     friend class Statement;

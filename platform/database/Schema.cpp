@@ -34,6 +34,18 @@ void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFil
     applySchema(connection, text.str());
 }
 
+namespace {
+
+// Kept in step with the indexes of schema.sql.
+constexpr char kIndexesSql[] = "CREATE INDEX IF NOT EXISTS SamplesByTimestamp ON Samples (Timestamp);"
+                               "CREATE INDEX IF NOT EXISTS SamplesByInstrument ON Samples (Instrument, Timestamp);";
+
+} // namespace
+
+void upgradeSchema(Connection& connection) {
+    applySchema(connection, kIndexesSql);
+}
+
 void createDatabase(const std::filesystem::path& file) {
     if (!file.is_absolute())
         throw DatabaseError(SQLITE_CANTOPEN, "database path is not absolute: \"" + file.string() + "\"");

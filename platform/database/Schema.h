@@ -17,6 +17,11 @@ ORVANTA_EXPORT void applySchema(Connection& connection, std::string_view sql);
 // The same with the text read from a file (UTF-8).
 ORVANTA_EXPORT void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFile);
 
+// Brings a database made by an earlier release up to the built-in schema's indexes; tables are
+// left as they are. Safe to run on every open: what exists already is kept. Throws DatabaseError
+// (a file without a Samples table, for one).
+ORVANTA_EXPORT void upgradeSchema(Connection& connection);
+
 // Creates a new database file at an absolute path with the built-in schema. Refuses a path where a
 // file exists already, so an existing database is never touched. Throws DatabaseError.
 ORVANTA_EXPORT void createDatabase(const std::filesystem::path& file);

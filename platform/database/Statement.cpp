@@ -327,8 +327,18 @@ std::string Statement::columnText(int index) const {
     return std::string(text, static_cast<std::size_t>(size));
 }
 
+std::string_view Statement::columnTextView(int index) const {
+    expectType(index, ColumnType::Text, typeName(ColumnType::Text));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    const int size = sqlite3_column_bytes(m_stmt, index);
+    if (!text)
+        fail(SQLITE_NOMEM, "out of memory reading column \"" + columnName(index) + "\"");
+    return std::string_view(text, static_cast<std::size_t>(size));
+}
+
 std::wstring Statement::columnWideText(int index) const {
-    return utf8::toWide(columnText(index));
+    // Converted from SQLite's own buffer: no narrow copy on the way.
+    return utf8::toWide(columnTextView(index));
 }
 
 Blob Statement::columnBlob(int index) const {

@@ -86,6 +86,8 @@ public:
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
     std::string columnText(int index) const;
+    // The text without a copy: valid until the next step, reset or read of the same column.
+    std::string_view columnTextView(int index) const;
     std::wstring columnWideText(int index) const;
     Blob columnBlob(int index) const;
     Value columnValue(int index) const;

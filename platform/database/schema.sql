@@ -69,6 +69,10 @@ CREATE TABLE Samples (
     "Spare String 2"      TEXT COLLATE NOCASE
 );
 
+-- The sample filters select a time range, often of one instrument, in time order.
+CREATE INDEX IF NOT EXISTS SamplesByTimestamp ON Samples (Timestamp);
+CREATE INDEX IF NOT EXISTS SamplesByInstrument ON Samples (Instrument, Timestamp);
+
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),
     Reason         TEXT COLLATE NOCASE,

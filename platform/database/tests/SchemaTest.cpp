@@ -202,6 +202,54 @@ TEST(Schema, FailingSchemaLeavesNoTable) {
     EXPECT_TRUE(tableInfo(connection, "A").empty());
 }
 
+namespace {
+
+// Index name and its columns in order, of every index of a table made by a CREATE INDEX.
+std::vector<std::string> indexesOf(Connection& connection, const std::string& table) {
+    std::vector<std::string> found;
+    Statement list(connection, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                               "AND sql IS NOT NULL ORDER BY name");
+    list.bindText(1, table);
+    while (list.step()) {
+        std::string entry = list.columnText(0) + ":";
+        Statement columns(connection, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        columns.bindText(1, list.columnText(0));
+        while (columns.step())
+            entry += " " + columns.columnText(0);
+        found.push_back(entry);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
+    const std::vector<std::string> expected = {"SamplesByInstrument: Instrument Timestamp",
+                                               "SamplesByTimestamp: Timestamp"};
+    ScratchDirectory directory;
+    // A file as earlier releases made it: the tables without the indexes.
+    Connection connection(directory / "older.mdb", Connection::OpenMode::ReadWriteCreate);
+    std::string tablesOnly(schemaSql());
+    tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE INDEX[^;]*;"), "");
+    applySchema(connection, tablesOnly);
+    connection.execute("INSERT INTO Samples (s_GUID, Instrument, Timestamp) VALUES ('{a}', 'S1', '2012-03-05 14:07:09')");
+    ASSERT_TRUE(indexesOf(connection, "Samples").empty());
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        upgradeSchema(connection);
+        EXPECT_EQ(indexesOf(connection, "Samples"), expected);
+    }
+    Statement count(connection, "SELECT count(*) FROM Samples INDEXED BY SamplesByInstrument WHERE Instrument = 'S1'");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.columnInt64(0), 1);
+
+    ScratchDirectory fresh;
+    createDatabase(fresh / "samples.mdb");
+    Connection made(fresh / "samples.mdb");
+    EXPECT_EQ(indexesOf(made, "Samples"), expected); // new files have them from the start
+}
+
 TEST(Schema, CreateDatabaseRefusesAnExistingFileAndARelativePath) {
     ScratchDirectory directory;
     const auto file = directory / "samples.mdb";
