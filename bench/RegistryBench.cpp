@@ -3,7 +3,8 @@
 //
 // Usage: registry_bench [reads|writes|polls|all] [count]
 //   (ORVANTA_HOME defaults to a fresh temporary folder)
-// System calls per poll: strace -f -c ./registry_bench polls 1000, less those of ./registry_bench polls 0.
+// System calls per poll: strace -f -c ./registry_bench polls 1000, less those of ./registry_bench polls 0,
+// over 1000 (the status polls and query rounds together).
 
 #include "tlx60/emulator/EmulatorContext.h"
 #include "tlx60/emulator/InOut62.h"
@@ -110,13 +111,27 @@ int benchPolls(long count) {
     E_TLX62::InOut62 io('0', &context, &queue, key, E_TLX62::EmulatorContext::kRemoteMode);
     DiscardReplies replies;
     io.setRecipient(&replies);
-    Measure m;
-    for (long i = 0; i < count; ++i) {
-        io.update();
-        for (char c : std::string("/0QST\r"))
+    const auto send = [&](const std::string& line) {
+        for (char c : "/0" + line + "\r")
             io.receiveByte(std::uint8_t(c));
+    };
+    {
+        Measure m;
+        for (long i = 0; i < count; ++i) {
+            io.update();
+            send("QST");
+        }
+        m.report("emulator status poll (QST)", count, 1e6, "us");
     }
-    m.report("emulator status poll", count, 1e6, "us");
+    {
+        // The configuration queries a host asks, each answered from the registry-backed model.
+        Measure m;
+        for (long i = 0; i < count; ++i) {
+            for (const char* query : {"QBT", "QCI", "QMN", "QPI", "QPM", "QPU", "QPW", "QMT", "QBI"})
+                send(query);
+        }
+        m.report("emulator query round (9 queries)", count, 1e6, "us");
+    }
     return count == 0 || replies.m_bytes > 0 ? 0 : 1;
 }
 

@@ -189,7 +189,7 @@ std::int64_t monotonicMillis() {
 // How long a read trusts the shared counter alone. Every writer through this registry raises the
 // counter, which reads see at once; the file itself is looked at this often as well, for an edit
 // made by other means or a lock file that was replaced.
-constexpr std::int64_t kRecheckMillis = 100;
+constexpr std::int64_t kRecheckMillis = 1000;
 
 // Exclusive lock on the lock file, held while a process reads, changes and replaces the file.
 // Opened anew for each change: a descriptor inherited across fork() shares its lock with the parent.
