@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
             return 2;
         home = folder;
         ::setenv("ORVANTA_HOME", folder.c_str(), 1);
+        // The libraries' static set-up may have used the registry already, under the default folder.
+        reg::resetForTests();
     }
     int status = 0;
     if (mode == "reads" || mode == "all")
