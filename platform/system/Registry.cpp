@@ -6,6 +6,7 @@
 #include "platform/system/SerialDevices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <ctime>
 #include <cerrno>
@@ -15,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -115,6 +118,79 @@ bool writeGeneration(int fd, std::uint64_t g) {
     return ::pwrite(fd, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes);
 }
 
+// The lock file's counter seen through a read-only shared mapping, so that a read can tell without a
+// system call whether any process has written the file since this one read it. Mapped only while the
+// lock file holds the whole counter (the registry never shortens it).
+class SharedGeneration {
+public:
+    SharedGeneration() = default;
+    SharedGeneration(const SharedGeneration&) = delete;
+    SharedGeneration& operator=(const SharedGeneration&) = delete;
+    SharedGeneration(SharedGeneration&& other) noexcept
+        : m_counter(std::exchange(other.m_counter, nullptr)), m_device(other.m_device), m_inode(other.m_inode) {}
+    SharedGeneration& operator=(SharedGeneration&& other) noexcept {
+        if (this != &other) {
+            unmap();
+            m_counter = std::exchange(other.m_counter, nullptr);
+            m_device = other.m_device;
+            m_inode = other.m_inode;
+        }
+        return *this;
+    }
+    ~SharedGeneration() { unmap(); }
+
+    bool mapped() const { return m_counter != nullptr; }
+    bool mapsFile(const struct stat& st) const { return mapped() && m_device == st.st_dev && m_inode == st.st_ino; }
+
+    // Maps the lock file open as fd, unless that file is mapped already or is too short. Never given a
+    // descriptor that holds the flock: the mapping keeps its open file, and with it the lock.
+    void map(int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || mapsFile(st))
+            return;
+        unmap();
+        if (st.st_size < off_t(sizeof(std::uint64_t)))
+            return;
+        void* at = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
+        if (at == MAP_FAILED)
+            return;
+        m_counter = static_cast<const std::uint64_t*>(at);
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+
+    // The counter as stored (little-endian). A read torn by a concurrent writer only causes a reload.
+    std::uint64_t load() const {
+        const std::uint64_t raw = __atomic_load_n(m_counter, __ATOMIC_ACQUIRE);
+        if constexpr (std::endian::native == std::endian::big)
+            return __builtin_bswap64(raw);
+        return raw;
+    }
+
+private:
+    void unmap() {
+        if (m_counter)
+            ::munmap(const_cast<std::uint64_t*>(m_counter), sizeof(std::uint64_t));
+        m_counter = nullptr;
+    }
+
+    const std::uint64_t* m_counter = nullptr;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
+// A coarse monotonic clock, read without a system call.
+std::int64_t monotonicMillis() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long a read trusts the shared counter alone. Every writer through this registry raises the
+// counter, which reads see at once; the file itself is looked at this often as well, for an edit
+// made by other means or a lock file that was replaced.
+constexpr std::int64_t kRecheckMillis = 1000;
+
 // Exclusive lock on the lock file, held while a process reads, changes and replaces the file.
 // Opened anew for each change: a descriptor inherited across fork() shares its lock with the parent.
 class FileLock {
@@ -129,6 +205,7 @@ public:
         while (rc != 0 && errno == EINTR);
         return rc == 0;
     }
+    int fd() const { return m_fd.get(); }
     std::uint64_t generation() const { return readGeneration(m_fd.get()); }
     bool setGeneration(std::uint64_t g) const { return writeGeneration(m_fd.get(), g); }
 
@@ -171,6 +248,10 @@ struct RootStore {
     bool loaded = false;
     FileStamp stamp;
     std::uint64_t generation = 0;
+    SharedGeneration shared;
+    // Until then (monotonicMillis) a read whose shared counter still equals generation uses the tree
+    // as it is; 0 when the last look at the file failed.
+    std::int64_t trustedUntil = 0;
     // The file as last read did not read cleanly and no copy of it could be kept: it is not written.
     bool damagedUnkept = false;
 };
@@ -276,12 +357,17 @@ private:
     std::filesystem::path filePath(const RootStore& r) const { return m_folder / r.fileName; }
     std::filesystem::path lockPath(const RootStore& r) const { return m_folder / (r.fileName + kLockSuffix); }
 
+    // Brings the root up to date: without a system call while the shared counter is unchanged and the
+    // file was looked at recently, else by reload.
     Error refresh(RootStore& r);
+    // Looks at the lock file's counter and the file's identity, and reads the file when either changed.
+    Error reload(RootStore& r);
     // Keeps a copy of a file that did not read cleanly beside it (one copy for the same bytes) and
     // reports it.
     void keepDamaged(RootStore& r, const std::string& text, std::size_t line);
-    // Removes the temporary files a killed writer left, under the file's lock.
-    void removeStaleTempFiles(const RootStore& r);
+    // Under the file's lock: removes the temporary files a killed writer left, and gives the lock file
+    // its whole counter so that it can be mapped.
+    void prepareFiles(RootStore& r);
     void replaceTree(RootStore& r, RegistryNode tree);
     template <class F> Error modify(RootId id, bool isVolatileTarget, F&& change);
     Error writeFile(RootStore& r, const std::string& text);
@@ -314,13 +400,13 @@ void Store::ensureInitialised() {
     m_roots[int(RootId::User)].fileName = "user.reg";
     replaceTree(rootOf(RootId::Machine), RegistryNode{});
     for (RootStore& r : m_roots) {
-        removeStaleTempFiles(r);
-        refresh(r); // damage is reported at the start, not at the first use of the root
+        prepareFiles(r);
+        reload(r); // damage is reported at the start, not at the first use of the root
     }
     fillSerialDevices();
 }
 
-void Store::removeStaleTempFiles(const RootStore& r) {
+void Store::prepareFiles(RootStore& r) {
     std::error_code ec;
     if (m_folder.empty() || !std::filesystem::is_directory(m_folder, ec))
         return;
@@ -333,6 +419,9 @@ void Store::removeStaleTempFiles(const RootStore& r) {
         if (isTempFileOf(entry.path().filename().string(), r.fileName))
             std::filesystem::remove(entry.path(), ec);
     }
+    struct stat st {};
+    if (::fstat(lock.fd(), &st) == 0 && st.st_size < off_t(sizeof(std::uint64_t)))
+        lock.setGeneration(lock.generation()); // a short counter reads as 0
 }
 
 void Store::keepDamaged(RootStore& r, const std::string& text, std::size_t line) {
@@ -415,41 +504,54 @@ void Store::replaceTree(RootStore& r, RegistryNode tree) {
 }
 
 Error Store::refresh(RootStore& r) {
+    if (r.loaded && r.shared.mapped() && r.shared.load() == r.generation && monotonicMillis() < r.trustedUntil)
+        return kSuccess;
+    return reload(r);
+}
+
+Error Store::reload(RootStore& r) {
+    r.trustedUntil = 0;
     if (m_folder.empty())
         return kCantRead;
     std::uint64_t generation = 0;
-    if (UniqueFd lockFd(::open(lockPath(r).c_str(), O_RDONLY | O_CLOEXEC)); lockFd.get() >= 0)
+    if (UniqueFd lockFd(::open(lockPath(r).c_str(), O_RDONLY | O_CLOEXEC)); lockFd.get() >= 0) {
         generation = readGeneration(lockFd.get());
+        r.shared.map(lockFd.get());
+    } else {
+        r.shared = SharedGeneration{};
+    }
 
     UniqueFd fd(::open(filePath(r).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT)
             return kCantRead;
-        if (r.loaded && !r.stamp.exists && r.generation == generation)
-            return kSuccess;
-        replaceTree(r, RegistryNode{});
-        r.stamp = FileStamp{};
-        r.generation = generation;
-        r.loaded = true;
+        if (!r.loaded || r.stamp.exists || r.generation != generation) {
+            replaceTree(r, RegistryNode{});
+            r.stamp = FileStamp{};
+            r.generation = generation;
+            r.loaded = true;
+        }
+        r.trustedUntil = monotonicMillis() + kRecheckMillis;
         return kSuccess;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kCantRead;
     FileStamp stamp = FileStamp::of(st);
-    if (r.loaded && r.stamp == stamp && r.generation == generation)
-        return kSuccess;
-    std::optional<std::string> text = readAll(fd.get());
-    if (!text)
-        return kCantRead;
-    std::size_t badLine = 0;
-    replaceTree(r, RegistryFile::parse(*text, r.name, &badLine));
-    r.damagedUnkept = false;
-    if (badLine != 0)
-        keepDamaged(r, *text, badLine);
-    r.stamp = stamp;
-    r.generation = generation;
-    r.loaded = true;
+    if (!r.loaded || r.stamp != stamp || r.generation != generation) {
+        std::optional<std::string> text = readAll(fd.get());
+        if (!text)
+            return kCantRead;
+        std::size_t badLine = 0;
+        replaceTree(r, RegistryFile::parse(*text, r.name, &badLine));
+        r.damagedUnkept = false;
+        if (badLine != 0)
+            keepDamaged(r, *text, badLine);
+        r.stamp = stamp;
+        r.generation = generation;
+        r.loaded = true;
+    }
+    r.trustedUntil = monotonicMillis() + kRecheckMillis;
     return kSuccess;
 }
 
@@ -467,7 +569,8 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
     FileLock lock;
     if (ec || !lock.acquire(lockPath(r)))
         return kCantWrite;
-    if (Error e = refresh(r))
+    // Under the lock the file itself is looked at, whatever the shared counter says.
+    if (Error e = reload(r))
         return e;
     if (r.damagedUnkept)
         return kCantWrite; // writing would lose what could not be read, with no copy of it
@@ -482,6 +585,7 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
     if (::stat(filePath(r).c_str(), &st) == 0) {
         r.stamp = FileStamp::of(st);
         r.generation = generation;
+        r.trustedUntil = monotonicMillis() + kRecheckMillis;
     } else {
         r.loaded = false;
     }

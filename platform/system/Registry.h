@@ -7,7 +7,8 @@
 //
 // Every change is written to the file at once (a temporary file renamed over it) under a lock on
 // a ".lock" file beside it, after reading the changes of other processes, so none is lost. Reads
-// pick up other processes' changes. Handles name their key by path, so they stay valid whatever
+// pick up other processes' changes at once (a counter in the lock file, shared by mapping it), and
+// edits made by other means within a second. Handles name their key by path, so they stay valid whatever
 // reloads; a handle whose key was deleted gives kKeyDeleted. All functions may be called from any
 // thread. The data folder is read from ORVANTA_HOME on first use.
 

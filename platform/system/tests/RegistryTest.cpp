@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <sys/wait.h>
@@ -475,6 +476,64 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
         }
     }
     EXPECT_EQ(valueNames(shared.get()).size(), std::size_t(3 * kCount));
+}
+
+// Runs body in a child process and returns whether it succeeded.
+bool inChildProcess(const std::function<bool()>& body) {
+    pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(body() ? 0 : 1);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(RegistryTest, ChangesByAnotherProcessAreSeenByTheNextRead) {
+    UniqueKey lab;
+    ASSERT_EQ(createKey(kLocalMachine, L"SOFTWARE\\Lab", kKeyAllAccess, lab.out()), kSuccess);
+    ASSERT_EQ(writeDword(lab.get(), L"", L"Round", 0), kSuccess);
+    for (std::uint32_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        std::uint32_t value = 999;
+        ASSERT_EQ(readDword(lab.get(), L"", L"Round", &value), kSuccess);
+        ASSERT_EQ(value, round - 1);
+        ASSERT_TRUE(inChildProcess([&] {
+            return writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Round", round) == kSuccess &&
+                   writeDword(kLocalMachine, L"SOFTWARE\\Lab\\Made" + std::to_wstring(round), L"v", 1) == kSuccess;
+        }));
+        EXPECT_EQ(readDword(lab.get(), L"", L"Round", &value), kSuccess);
+        EXPECT_EQ(value, round);
+        EXPECT_EQ(subKeys(lab.get()).size(), std::size_t(round));
+    }
+    // A key deleted by the other process is gone for this one's handle at once.
+    UniqueKey made;
+    ASSERT_EQ(openKey(lab.get(), L"Made1", kKeyRead, made.out()), kSuccess);
+    ASSERT_TRUE(inChildProcess([] { return deleteTree(kLocalMachine, L"SOFTWARE\\Lab\\Made1") == kSuccess; }));
+    EXPECT_EQ(queryValue(made.get(), L"v", nullptr, nullptr, nullptr), kKeyDeleted);
+}
+
+// A file changed by other means than this registry (an editor, a copy) is read again too, and a
+// damaged one is kept and reported as at the start.
+TEST_F(RegistryTest, AFileEditedByHandIsReadAgainAndItsDamageReported) {
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"First", 1), kSuccess);
+    std::uint32_t value = 0;
+    ASSERT_EQ(readDword(kCurrentUser, L"Software\\Lab", L"First", &value), kSuccess);
+    DamageReports collected;
+    const std::string edited = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n"
+                               "\"First\"=dword:00000002\n\"Cut\"=dword:0";
+    writeFile(userFile(), edited);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((readDword(kCurrentUser, L"Software\\Lab", L"First", &value) != kSuccess || value != 2) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(value, 2u);
+    ASSERT_EQ((*collected).size(), 1u);
+    EXPECT_EQ((*collected)[0].line, 5u);
+    EXPECT_EQ(readFile((*collected)[0].keptAs), edited);
+    EXPECT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"Second", 2), kSuccess);
+    EXPECT_EQ(readFile((*collected)[0].keptAs), edited);
 }
 
 } // namespace
