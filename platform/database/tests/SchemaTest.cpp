@@ -309,8 +309,9 @@ TEST(SchemaCheckTest, TheStartCheckTellsSoundFilesFromBadOnes) {
                                 ? std::filesystem::file_size(file)
                                 : 0;
         EXPECT_EQ(checkDatabase(file), c.expected);
-        if (std::filesystem::is_regular_file(file))
+        if (std::filesystem::is_regular_file(file)) {
             EXPECT_EQ(std::filesystem::file_size(file), before) << "the check wrote to the file";
+        }
     }
 }
 
