@@ -187,29 +187,12 @@ int main(int argc, char** argv) {
         // The archive's own statements: every column of the current layout bound, update by GUID,
         // insert when no row changed, one transaction each.
         Raw raw(referenceFile);
-        std::vector<std::string> names = {"Description",
-                                          "Average Viscosity",
-                                          "Average Datum",
-                                          "Timestamp",
-                                          "Valid",
-                                          "Tray",
-                                          "Cup",
-                                          "Bulb",
-                                          "Known Viscosity",
-                                          "Technician",
-                                          "Instrument Type",
-                                          "Instrument",
-                                          "Average Temperature",
-                                          "Density",
-                                          "Pressure"};
-        for (int c = 1; c <= 10; ++c)
-            names.push_back("Constant " + std::to_string(c));
-        for (int c = 1; c <= 20; ++c)
-            names.push_back("Datum " + std::to_string(c));
-        names.insert(names.end(), {"s_GUID", "VI Match Time", "VI Low GUID", "Tray Position"});
-        for (int c = 11; c <= 20; ++c)
-            names.push_back("Constant " + std::to_string(c));
-        names.insert(names.end(), {"Spare String 1", "Spare String 2"});
+        // The table's columns in ordinal order, as the schema made them.
+        std::vector<std::string> names;
+        sqlite3_stmt* columnList = raw.prepare("SELECT name FROM pragma_table_info('Samples') ORDER BY cid");
+        while (sqlite3_step(columnList) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columnList, 0)));
+        sqlite3_finalize(columnList);
         constexpr int kGuid = 46;
         std::string set, columns, values;
         for (std::size_t c = 0; c < names.size(); ++c) {
