@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,28 +68,39 @@ double cpuSeconds() {
 }
 
 // Reassembles each connection's stream ("hello;" then "<n>;" for n = 0, 1, ...) and counts the
-// commands that arrive in order; any other text is an error.
-class CountingWatcher : public HVXCMN::IPortWatcher, public HVXCMN::IConnectionInputWatcher {
+// commands that arrive in order; any other text is an error. Shared by the port's watcher and the
+// reference server, in the port's wide and the socket's narrow text.
+class StreamTally {
 public:
-    void onNewInput(const std::wstring&) override { fail("input without its connection"); }
+    template <class Char> struct Stream {
+        std::basic_string<Char> pending;
+        long next = 0;
+    };
 
-    void onConnectionInput(const std::wstring& key, const std::wstring& input) override {
+    template <class Char> void take(Stream<Char>& stream, std::basic_string_view<Char> input) {
         std::lock_guard lock(m_mutex);
-        Stream& stream = m_streams[key];
         stream.pending += input;
+        std::size_t begin = 0;
         std::size_t end = 0;
-        while ((end = stream.pending.find(L';')) != std::wstring::npos) {
-            const std::wstring token = stream.pending.substr(0, end);
-            stream.pending.erase(0, end + 1);
-            if (token == L"hello") {
+        while ((end = stream.pending.find(Char(';'), begin)) != std::basic_string<Char>::npos) {
+            const std::basic_string_view<Char> token(stream.pending.data() + begin, end - begin);
+            begin = end + 1;
+            if (token == hello<Char>()) {
                 ++m_hellos;
-            } else if (token == std::to_wstring(stream.next)) {
+            } else if (token == digits<Char>(stream.next)) {
                 ++stream.next;
                 ++m_commands;
             } else {
                 m_error = "out of order or corrupted";
             }
         }
+        stream.pending.erase(0, begin);
+        m_changed.notify_all();
+    }
+
+    void fail(const char* why) {
+        std::lock_guard lock(m_mutex);
+        m_error = why;
         m_changed.notify_all();
     }
 
@@ -104,22 +116,44 @@ public:
     }
 
 private:
-    struct Stream {
-        std::wstring pending;
-        long next = 0;
-    };
-    void fail(const char* why) {
-        std::lock_guard lock(m_mutex);
-        m_error = why;
-        m_changed.notify_all();
+    template <class Char> static std::basic_string_view<Char> hello() {
+        if constexpr (std::is_same_v<Char, wchar_t>)
+            return L"hello";
+        else
+            return "hello";
+    }
+    template <class Char> static std::basic_string<Char> digits(long value) {
+        const std::string text = std::to_string(value);
+        return std::basic_string<Char>(text.begin(), text.end());
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<std::wstring, Stream> m_streams;
     int m_hellos = 0;
     long m_commands = 0;
     std::string m_error;
+};
+
+class CountingWatcher : public HVXCMN::IPortWatcher, public HVXCMN::IConnectionInputWatcher {
+public:
+    void onNewInput(const std::wstring&) override { m_tally.fail("input without its connection"); }
+
+    void onConnectionInput(const std::wstring& key, const std::wstring& input) override {
+        StreamTally::Stream<wchar_t>* stream = nullptr;
+        {
+            std::lock_guard lock(m_streamsMutex);
+            stream = &m_streams[key];
+        }
+        m_tally.take(*stream, std::wstring_view(input));
+    }
+
+    bool waitFor(int hellos, long commands) { return m_tally.waitFor(hellos, commands); }
+    std::string error() { return m_tally.error(); }
+
+private:
+    std::mutex m_streamsMutex;
+    std::map<std::wstring, StreamTally::Stream<wchar_t>> m_streams;
+    StreamTally m_tally;
 };
 
 class NullWatcher : public HVXCMN::IPortWatcher {
@@ -144,24 +178,15 @@ public:
     }
     unsigned short port() const { return m_acceptor.local_endpoint().port(); }
 
-    bool waitFor(int hellos, long commands) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kDeadline, [&] {
-            return !m_error.empty() || (m_hellos >= hellos && m_commands >= commands);
-        }) && m_error.empty();
-    }
-    std::string error() {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
+    bool waitFor(int hellos, long commands) { return m_tally.waitFor(hellos, commands); }
+    std::string error() { return m_tally.error(); }
 
 private:
     struct Connection {
         explicit Connection(asio::io_context& io) : socket(io) {}
         tcp::socket socket;
         std::array<char, 65536> buffer{};
-        std::string pending;
-        long next = 0;
+        StreamTally::Stream<char> stream;
     };
 
     void accept() {
@@ -181,40 +206,15 @@ private:
             [this, connection](const boost::system::error_code& error, std::size_t size) {
                 if (error)
                     return;
-                take(*connection, std::string_view(connection->buffer.data(), size));
+                m_tally.take(connection->stream, std::string_view(connection->buffer.data(), size));
                 read(connection);
             });
-    }
-
-    void take(Connection& connection, std::string_view input) {
-        std::lock_guard lock(m_mutex);
-        connection.pending += input;
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        while ((end = connection.pending.find(';', begin)) != std::string::npos) {
-            const std::string_view token(connection.pending.data() + begin, end - begin);
-            begin = end + 1;
-            if (token == "hello") {
-                ++m_hellos;
-            } else if (token == std::to_string(connection.next)) {
-                ++connection.next;
-                ++m_commands;
-            } else {
-                m_error = "out of order or corrupted";
-            }
-        }
-        connection.pending.erase(0, begin);
-        m_changed.notify_all();
     }
 
     asio::io_context m_io;
     tcp::acceptor m_acceptor;
     std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_hellos = 0;
-    long m_commands = 0;
-    std::string m_error;
+    StreamTally m_tally;
 };
 
 // Queues texts from any thread; the I/O thread writes everything queued in one write.
