@@ -56,6 +56,12 @@ bool ParameterConfigPage::OnInitDialog() {
     return false;
 }
 
+void ParameterConfigPage::OnSize(ui::UINT type, int cx, int cy) {
+    CPropertyPage::OnSize(type, cx, cy);
+    if (m_grid && m_grid->IsWindow())
+        m_grid->MoveWindow(0, 0, cx, cy, true);
+}
+
 void ParameterConfigPage::refresh() {
     if (m_grid->IsWindow())
         m_grid->refresh(false);

@@ -52,6 +52,8 @@ public:
     void onActionStatus(const std::wstring& context, const std::wstring& status) override;
 
     bool OnInitDialog() override;
+    // The grid fills the page.
+    void OnSize(platform::ui::UINT type, int cx, int cy) override;
     // Undoes every cell (all) or the modified ones.
     void UndoAllItems(bool all);
 

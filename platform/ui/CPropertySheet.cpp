@@ -147,11 +147,8 @@ void CPropertySheet::addPageWidget(CPropertyPage* page) {
         QSignalBlocker block(m_tabs);
         m_tabs->addTab(QString::fromStdWString(page->m_template->caption));
     }
-    if (page->m_template->positioned()) {
-        const DialogUnits units = DialogBuilder::unitsOf(DialogBuilder::templateFont(*page->m_template));
-        m_stack->setMinimumSize(m_stack->minimumSize().expandedTo(
-            QSize(units.x(page->m_template->size.cx), units.y(page->m_template->size.cy))));
-    }
+    // A child sheet is sized by its owner; the pages take the room it gives, never the tabs'.
+    m_tabs->setFixedHeight(m_tabs->sizeHint().height());
 }
 
 bool CPropertySheet::Create(CWnd* parent, DWORD style) {
@@ -165,6 +162,7 @@ bool CPropertySheet::Create(CWnd* parent, DWORD style) {
     m_tabs = new QTabBar(sheet);
     m_tabs->setExpanding(false);
     m_stack = new QStackedWidget(sheet);
+    m_stack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
     for (CPropertyPage* page : m_pages)

@@ -34,7 +34,7 @@ public:
     void SetTitle(std::wstring_view caption) { m_caption = caption; }
 
     virtual std::intptr_t DoModal();
-    // A child sheet of the parent, sized to its largest page; false when it exists already.
+    // A child sheet of the parent, sized by its owner (MoveWindow); false when it exists already.
     bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE);
     // The tab text of a page (its template's caption until set).
     void SetPageTitle(int index, std::wstring_view title);
