@@ -1,6 +1,7 @@
 #include "plugins/framework/ConfigurationSheet.h"
 
 #include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/OutputDialogs.h"
 #include "plugins/framework/SampleFilters.h"
 
 #include "appcore/database/ArrayOfSamples.h"
@@ -638,10 +639,17 @@ void CASCIIOutputPage::onDeletePort() {
     }
 }
 
-void CASCIIOutputPage::onHeaderFooter(bool) {
-    // The header and footer are edited in their own dialog, which this page does not offer yet.
-    if (selectedName().empty())
+void CASCIIOutputPage::onHeaderFooter(bool footer) {
+    CPortStateAndOutputFormat* port = m_ports.find(selectedName());
+    if (!port) {
         tell(kNoPortSelected);
+        return;
+    }
+    std::wstring& text = footer ? port->footer : port->header;
+    COutputFooterHeaderDlg dialog(selectedName(), FrameworkString(footer ? 239 : 238), text, !m_settings.started(),
+                                  m_delayFormat);
+    if (dialog.DoModal() == ui::IDOK)
+        text = dialog.text;
 }
 
 bool CASCIIOutputPage::OnApply() {

@@ -103,6 +103,8 @@ public:
     // Adds a port as "Add Port" does after its dialog; false with a message when it is refused.
     bool addPort(const std::wstring& name, const std::wstring& options, int portType);
     void selectPort(int index);
+    // The plug-in's delay token, "%d" for the milliseconds.
+    void setDelayFormat(std::wstring format) { m_delayFormat = std::move(format); }
 
 private:
     void showButtonPage(int page);
@@ -122,6 +124,7 @@ private:
     int m_selected = -1;
     bool m_dynamic = true;
     bool m_enabled = false;
+    std::wstring m_delayFormat = L"[DELAY, %d]";
 };
 
 class CExportConfigSheet : public platform::ui::CPropertySheet {

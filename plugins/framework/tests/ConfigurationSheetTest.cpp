@@ -134,3 +134,53 @@ TEST(SampleFilterQuotingTest, SelectionTextsBecomeQuotedLists) {
 }
 
 } // namespace
+
+#include "plugins/framework/OutputDialogs.h"
+
+namespace {
+
+TEST_F(ConfigurationSheetTest, TheDelayDialogMakesTokensOfPausesTheSenderKeeps) {
+    const struct {
+        const wchar_t* time;
+        int unit; // radio button
+        const wchar_t* token; // empty: refused, the dialog stays open
+    } cases[] = {{L"2", 1034, L"[DELAY, 2000]"},
+                 {L"250", 1033, L"[DELAY, 250]"},
+                 {L"60", 1035, L"[DELAY, 3600000]"},
+                 {L"61", 1035, L""},
+                 {L"999999999", 1034, L""},
+                 {L"", 1033, L""}};
+    for (const auto& c : cases) {
+        int rounds = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (rounds++ > 0)
+                return int(ui::IDCANCEL); // still open after OK: refused
+            request.window->SetDlgItemText(1032, c.time);
+            request.window->CheckRadioButton(1033, 1035, c.unit);
+            return int(ui::IDOK);
+        });
+        CDelayConfigDlg dialog(L"[DELAY, %d]");
+        const bool accepted = dialog.DoModal() == ui::IDOK;
+        EXPECT_EQ(accepted ? dialog.token : std::wstring(), c.token) << c.time;
+    }
+}
+
+TEST_F(ConfigurationSheetTest, TheSmallDialogsGiveTheirTokens) {
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.templateId == CRawByteOutput::kTemplateId) {
+            request.window->SetDlgItemText(1028, request.round == 0 ? L"256" : L"13");
+            return int(ui::IDOK);
+        }
+        EXPECT_EQ(request.window->GetWindowText(), L"Format Data Output( Sample ID )");
+        return int(ui::IDOK);
+    });
+    CRawByteOutput code;
+    EXPECT_EQ(code.DoModal(), ui::IDOK);
+    EXPECT_EQ(code.token, L"[ASCII,13]");
+    COutputDataFormatDlg format(L"Sample ID", 0, 50, -1, 0, false);
+    EXPECT_EQ(format.DoModal(), ui::IDOK);
+    EXPECT_EQ(format.width, 0);
+    EXPECT_EQ(format.precision, 0);
+}
+
+} // namespace
