@@ -22,6 +22,7 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -146,11 +147,12 @@ void CSampleTimeFilterPage::updateDayRange(const Row& row) {
     if (month < 1)
         return;
     const int days = daysInMonth(month, year);
+    const int day = std::min(fieldValue(row.day, 1, 31, last[1]), days);
+    last[1] = day;
+    // Setting the range moves the spin, which writes its buddy: the day is written again after.
     GetDlgItemAs<ui::CSpinButtonCtrl>(row.daySpin)->SetRange(1, days);
-    if (fieldValue(row.day, 1, 31, last[1]) > days) {
-        last[1] = days;
-        SetDlgItemText(row.day, twoDigits(days));
-    }
+    GetDlgItemAs<ui::CSpinButtonCtrl>(row.daySpin)->SetPos(day);
+    SetDlgItemText(row.day, twoDigits(day));
 }
 
 int CSampleTimeFilterPage::fieldValue(int id, int minimum, int maximum, int& lastAccepted) {
@@ -413,6 +415,13 @@ bool CSamplesFilterPage::OnInitDialog() {
 bool CSamplesFilterPage::OnApply() {
     if (m_settings.started())
         return true;
+    // A tab or vertical tab would shift the fields of the stored settings.
+    for (int id : {1011, 1012, 1013, 1014}) {
+        if (GetDlgItemText(id).find_first_of(L"\t\v") != std::wstring::npos) {
+            tell(kUnstorableText, {GetDlgItemText(id)});
+            return false;
+        }
+    }
     for (const ListBinding& binding : kBindings)
         m_settings.*binding.field = QuoteList(GetDlgItemText(binding.edit), L'\'');
     m_settings.sampleIds = QuoteList(GetDlgItemText(1013), L'\'');

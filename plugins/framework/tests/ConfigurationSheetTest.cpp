@@ -120,7 +120,29 @@ TEST_F(ConfigurationSheetTest, OkStoresThePagesAndTokensGoInAtTheCaret) {
     EXPECT_EQ(sheet.DoModal(), ui::IDOK);
     EXPECT_EQ(m_settings.ports.find(L"COM1")->recordTemplate, L"A\rBCDEF");
     EXPECT_EQ(m_settings.technicians, L"'Jo','Ann'");
+    // The date rows give back the stored range.
+    EXPECT_EQ(m_settings.start, L"01/01/2026 00:00:00");
+    EXPECT_EQ(m_settings.end, L"01/31/2026 23:59:59");
     EXPECT_EQ(m_settings.ports.size(), 2u);
+}
+
+TEST_F(ConfigurationSheetTest, ASelectionTextTheSettingsCannotStoreKeepsTheSheetOpen) {
+    const std::wstring before = m_settings.ToString();
+    std::vector<std::wstring> boxes;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            boxes.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        if (request.round > 0)
+            return int(ui::IDCANCEL);
+        static_cast<CExportConfigSheet*>(request.window)->samplePage().SetDlgItemText(1013, L"A\vB");
+        return int(ui::IDOK);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(m_settings.ToString(), before);
 }
 
 TEST(SampleFilterQuotingTest, SelectionTextsBecomeQuotedLists) {
