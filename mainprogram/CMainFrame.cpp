@@ -609,8 +609,8 @@ void CMainFrame::configureAnalysis(ui::UINT command) {
     try {
         Analysis* analysis = GetAnalysisManager()->getAnalysis(found->second);
         std::unique_ptr<Action> action(analysis->CreateConfigAction(0));
-        if (action)
-            action->edit(); // the plug-in takes its new settings on itself
+        if (action && action->edit())
+            analysis->Refresh();
     } catch (const InvalidException&) {
         rebuildAnalysesMenu();
     }

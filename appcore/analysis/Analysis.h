@@ -16,6 +16,9 @@ class CWnd;
 class Analysis {
 public:
     virtual ~Analysis() = default;
+    // Refreshes the analysis's view from the database (on the plug-in's worker); nothing while no
+    // view is open.
+    virtual void Refresh() = 0;
     // Opens the plug-in's MDI child frame with its view; the frame window, or null.
     virtual platform::ui::CWnd* OpenView() = 0;
     // For 0, a new configuration action bound to the plug-in, which the caller deletes; any other

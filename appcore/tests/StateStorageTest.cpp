@@ -128,6 +128,7 @@ TEST_F(StateStorageTest, OnlyAMissingRecordIsTaggedNotFound) {
 // An analysis plug-in as the archive sees it.
 class FakeAnalysis final : public Analysis {
 public:
+    void Refresh() override {}
     platform::ui::CWnd* OpenView() override { return nullptr; }
     Action* CreateConfigAction(int) override { return nullptr; }
     std::wstring GetName() override { return L"name"; }

@@ -14,6 +14,7 @@ struct TestAnalysisControl {
     int created = 0;
     int deleted = 0;
     int edits = 0;
+    int refreshes = 0;
     std::vector<std::wstring> configurations; // every SetConfiguration
 };
 

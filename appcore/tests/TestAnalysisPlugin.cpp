@@ -51,6 +51,7 @@ public:
             ++g_control->deleted;
     }
 
+    void Refresh() override { ++g_control->refreshes; }
     ui::CWnd* OpenView() override {
         if (g_control->openViewFails)
             return nullptr;

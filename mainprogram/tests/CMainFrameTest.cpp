@@ -2,6 +2,10 @@
 
 #include "FakeCore.h"
 
+#include "appcore/analysis/Analysis.h"
+#include "appcore/analysis/AnalysisManager.h"
+#include "appcore/tests/TestAnalysisControl.h"
+
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/MonitorButton.h"
@@ -122,6 +126,36 @@ TEST_F(MainFrameTest, ConfigureAndServiceCommandsRunTheirActionsOnWorkerThreads)
     EXPECT_EQ(m_log.count(L"begin Set 0.0.1"), 0);
     EXPECT_EQ(m_log.count(L"deleted Set 0.0.1"), deletedBefore + 1);
     EXPECT_EQ(frame->runningActionCount(), 0);
+}
+
+// Configure Analysis refreshes the analysis only when its settings were confirmed.
+TEST_F(MainFrameTest, ConfigureAnalysisRefreshesAConfirmedAnalysis) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
+                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\Test\\Report",
+                                              L"DLL", L"appcore_test_analysis.dll"),
+              platform::registry::kSuccess);
+    platform::modules::UniqueModule plugin(platform::modules::load("appcore_test_analysis.dll"));
+    ASSERT_TRUE(plugin);
+    auto* setControl =
+        platform::modules::symbolAs<SetTestAnalysisControlFunction>(plugin.get(), kSetTestAnalysisControlExport);
+    ASSERT_NE(setControl, nullptr);
+    TestAnalysisControl control;
+    control.name = L"Daily";
+    setControl(&control);
+    ASSERT_NE(GetAnalysisManager()->openAnalysis(L"appcore_test_analysis.dll", L"Report", L"", false), nullptr);
+    QCoreApplication::processEvents();
+
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed);
+        control.editAnswer = confirmed;
+        const int refreshes = control.refreshes;
+        frame->SendMessage(ui::WM_COMMAND, 5004);
+        EXPECT_EQ(control.refreshes, refreshes + (confirmed ? 1 : 0));
+    }
+    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
+    setControl(nullptr);
 }
 
 // A client whose window creation the GUI thread must run.

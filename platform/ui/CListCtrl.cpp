@@ -124,6 +124,12 @@ void CListCtrl::OnAttach() {
                                  NotifyParent(change.hdr, LVN_ITEMCHANGED);
                              }
                          }));
+    list->header()->setSectionsClickable(true);
+    m_connections.push_back(QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [this](int section) {
+        NMLISTVIEW click;
+        click.iSubItem = section;
+        NotifyParent(click.hdr, LVN_COLUMNCLICK);
+    }));
     m_connections.push_back(
         QObject::connect(list, &QTreeWidget::itemClicked, list, [this, list](QTreeWidgetItem* item) {
             NMLISTVIEW click;

@@ -47,6 +47,7 @@ std::intptr_t CPrintDialog::DoModal() {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdWString(request.path));
         }
+        printer.setPrintRange(request.flags & kChooseSelection ? QPrinter::Selection : QPrinter::AllPages);
         return IDOK;
     }
     QWidget* parent =
@@ -91,6 +92,10 @@ std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {
 void CPrintDialog::SetPageRange(UINT minimum, UINT maximum) {
     m_minPage = minimum;
     m_maxPage = maximum;
+}
+
+bool CPrintDialog::PrintSelection() const {
+    return applicationPrinter().printRange() == QPrinter::Selection;
 }
 
 UINT CPrintDialog::GetFromPage() const {

@@ -40,6 +40,10 @@ public:
     UINT GetFromPage() const;
     UINT GetToPage() const;
     bool PrintAll() const;
+    // True when the user chose to print the selection (offered with PD_SELECTION).
+    bool PrintSelection() const;
+    // A test's modal hook sets this in the request's flags to choose the selection.
+    static constexpr UINT kChooseSelection = 0x100;
 
     // The process's printer, created on first use and kept by the QApplication.
     static QPrinter& applicationPrinter();

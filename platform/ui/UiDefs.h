@@ -218,6 +218,7 @@ constexpr int NM_DBLCLK = -3;
 constexpr int NM_RCLICK = -5;
 constexpr int NM_SETFOCUS = -7;
 constexpr int LVN_ITEMCHANGED = -101;
+constexpr int LVN_COLUMNCLICK = -108; // NMLISTVIEW: iSubItem is the clicked column
 constexpr int LVN_BEGINLABELEDIT = -175;
 constexpr int LVN_ENDLABELEDIT = -176;
 constexpr int LVN_KEYDOWN = -155;

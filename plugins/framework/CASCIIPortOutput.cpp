@@ -1,0 +1,453 @@
+#include "plugins/framework/CASCIIPortOutput.h"
+
+#include "plugins/framework/AnalysisException.h"
+#include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/CExportConfigAction.h"
+#include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/SampleFilters.h"
+
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CWaitCursor.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceModuleScope.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/ExceptionInfo.h"
+#include "viscocommon/InvalidException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cmath>
+#include <locale>
+
+namespace ui = platform::ui;
+namespace msg = platform::messages;
+
+namespace {
+
+constexpr unsigned kFrameResource = 130;
+constexpr unsigned kSaveQuestion = 102;
+constexpr unsigned kSampleIdHeading = 103;
+constexpr unsigned kPortUnavailable = 232;
+constexpr unsigned kPortHeading = 234;
+constexpr unsigned kStatusHeading = 235;
+constexpr unsigned kPortInUse = 241;
+constexpr unsigned kFooterQuestion = 252;
+constexpr unsigned kSendingQuestion = 253;
+constexpr unsigned kNoData = 254;
+constexpr unsigned kStoredPortSkipped = 260;
+constexpr unsigned kStoredPortBadType = 261;
+constexpr unsigned kStoredPortBadName = 262;
+
+// Status and label texts of an export module, by index.
+constexpr unsigned kTextIds[] = {236, 237, 0, 242, 243};
+
+OleDateTime shiftedByDays(const OleDateTime& time, double days) {
+    return OleDateTime(time.value() - days, time.status());
+}
+
+} // namespace
+
+CASCIIPortOutput::CASCIIPortOutput(std::wstring type, std::wstring name, std::unique_ptr<CPortOutputConfig> settings)
+    : m_type(std::move(type)), m_name(std::move(name)), m_settings(std::move(settings)) {
+    if (!m_settings)
+        m_settings = std::make_unique<CPortOutputConfig>();
+    m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
+        return onMessage(message, wParam);
+    });
+    for (unsigned id : kTextIds)
+        m_texts.push_back(id ? FrameworkString(id) : std::wstring());
+}
+
+CASCIIPortOutput::~CASCIIPortOutput() {
+    stopWorker();
+    if (m_table)
+        m_table->detachAnalysis();
+    if (m_frame && !m_frameLifetime.expired())
+        m_frame->DestroyWindow();
+    ReleasePorts();
+    msg::destroyWindow(m_window);
+}
+
+void CASCIIPortOutput::stopWorker() {
+    m_stop.set();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_stop.reset();
+}
+
+void CASCIIPortOutput::GetDataTypes(ArrayOfDataTypeInfo& out) {
+    std::lock_guard lock(m_settingsLock);
+    out.reserve(out.size() + m_columns.size());
+    for (const auto& column : m_columns)
+        out.push_back(std::make_unique<DataTypeInfo>(*column));
+}
+
+void CASCIIPortOutput::Refresh() {
+    {
+        std::lock_guard settingsLock(m_settingsLock);
+        if (!m_view)
+            return;
+        std::lock_guard stateLock(m_stateLock);
+        m_state.updateRequested = true;
+    }
+    if (m_workerCount.load() != 0)
+        return; // the running worker takes the request in its next pass
+    if (m_worker.joinable())
+        m_worker.join(); // it has ended: its count is 0
+    m_workerCount = 1;
+    m_stop.reset();
+    try {
+        m_worker = std::thread([this] { workerMain(); });
+    } catch (const std::system_error&) {
+        m_workerCount = 0; // the next Refresh tries again
+    }
+}
+
+void CASCIIPortOutput::workerMain() {
+    auto t0 = std::chrono::steady_clock::now();
+    while (!m_stop.waitUntil(std::chrono::steady_clock::now())) {
+        bool goOn = true;
+        {
+            std::lock_guard settingsLock(m_settingsLock);
+            std::unique_lock stateLock(m_stateLock);
+            const bool timed = std::chrono::steady_clock::now() - t0 > kUpdatePeriod;
+            if (timed || m_state.updateRequested) {
+                if (!m_state.updateRequested && m_settings->dynamicUpdate())
+                    SetFilterTime(1, OleDateTime::now());
+                m_state.updateRequested = false;
+                m_state.updating = true;
+                stateLock.unlock();
+                const bool result = UpdateExport();
+                stateLock.lock();
+                m_state.updating = false;
+                stateLock.unlock();
+                // A fixed range makes one update per refresh.
+                goOn = result && m_settings->dynamicUpdate();
+                t0 = std::chrono::steady_clock::now();
+            }
+        }
+        if (!goOn || m_stop.waitFor(kPassInterval))
+            break;
+    }
+    m_workerCount = 0;
+}
+
+platform::ui::CWnd* CASCIIPortOutput::OpenView() {
+    ui::ResourceModuleScope resources(FrameworkModule());
+    ui::CWaitCursor wait;
+    if (!m_settings->started())
+        RestartExport();
+    auto* frame = new CChildFrame(-1, 0, true);
+    if (!frame->LoadFrame(kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
+        delete frame;
+        return nullptr;
+    }
+    m_frame = frame;
+    m_frameLifetime = frame->lifetime();
+    m_statusBar = frame->getStatusBar();
+    const ui::UINT pane[] = {ui::ID_SEPARATOR};
+    m_statusBar->SetIndicators(pane, 1);
+    m_statusBar->ShowWindow(ui::SW_SHOW);
+    m_table = new CAnalysisTable(this);
+    m_view = m_table;
+    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
+    frame->SetWindowText(m_name);
+    Refresh();
+    frame->setActiveView(m_table);
+    frame->RecalcLayout();
+    frame->ActivateFrame();
+    return frame;
+}
+
+Action* CASCIIPortOutput::CreateConfigAction(int index) {
+    if (index != 0)
+        throw InvalidException();
+    return new CExportConfigAction(*this);
+}
+
+std::wstring CASCIIPortOutput::GetConfiguration() {
+    std::lock_guard lock(m_settingsLock);
+    return m_settings->ToString();
+}
+
+bool CASCIIPortOutput::IsAutoUpdate() {
+    std::lock_guard lock(m_settingsLock);
+    return m_settings->dynamicUpdate();
+}
+
+void CASCIIPortOutput::SetConfiguration(std::wstring configuration) {
+    std::vector<RefusedPort> refused;
+    {
+        std::lock_guard lock(m_settingsLock);
+        refused = m_settings->FromString(configuration);
+    }
+    for (const RefusedPort& port : refused) {
+        const unsigned why = port.reason == RefusedPort::Reason::badType ? kStoredPortBadType : kStoredPortBadName;
+        ReportError(FrameworkMessage(kStoredPortSkipped, {port.name, FrameworkString(why)}));
+    }
+}
+
+CASCIIPortOutput::StateFlags CASCIIPortOutput::copyState() {
+    std::lock_guard lock(m_stateLock);
+    return m_state;
+}
+
+bool CASCIIPortOutput::anyOpenPortHasFooter() const {
+    for (const auto& [name, talker] : m_portMap) {
+        const CPortStateAndOutputFormat* port = m_settings->ports.find(name);
+        if (port && !port->footer.empty())
+            return true;
+    }
+    return false;
+}
+
+int CASCIIPortOutput::ask(unsigned stringId, ui::UINT flags) {
+    ui::ResourceModuleScope resources(FrameworkModule());
+    return ui::AfxMessageBox(FrameworkMessage(stringId, {m_name}), flags);
+}
+
+bool CASCIIPortOutput::QueryClose() {
+    // The flags are copied and the lock released before any question: the worker takes the state
+    // lock in every pass and must not wait for the user.
+    const StateFlags state = copyState();
+    const bool footerHandled = state.footerRequested || state.footerDone;
+    if (state.updating && !footerHandled)
+        return ask(kSendingQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES;
+    // The port map and the settings change only while the worker is stopped, on this thread.
+    if (m_settings->dynamicUpdate() && anyOpenPortHasFooter() && !footerHandled) {
+        if (ask(kFooterQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
+            {
+                std::lock_guard lock(m_stateLock);
+                m_state.footerRequested = true;
+                m_state.updateRequested = true;
+            }
+            return true;
+        }
+        return false;
+    }
+    if (state.footerRequested && !state.footerDone)
+        return ask(kSendingQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES;
+    return false;
+}
+
+void CASCIIPortOutput::SetFilterTime(int which, const OleDateTime& time) {
+    std::lock_guard lock(m_settingsLock);
+    const std::optional<boost::posix_time::ptime> when = time.toPtime();
+    if (!when || (which != 0 && which != 1))
+        return;
+    const std::tm broken = boost::posix_time::to_tm(*when);
+    wchar_t text[64];
+    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
+    (which == 0 ? m_settings->start : m_settings->end) = std::wstring(text, length);
+}
+
+void CASCIIPortOutput::RestartExport() {
+    {
+        std::lock_guard lock(m_settingsLock);
+        if (m_settings->dynamicUpdate()) {
+            const OleDateTime now = OleDateTime::now();
+            SetFilterTime(0, m_settings->hidePreviousSamples() ? now : shiftedByDays(now, m_settings->window));
+            SetFilterTime(1, now);
+        }
+    }
+    stopWorker();
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.clear();
+    }
+    {
+        std::lock_guard lock(m_settingsLock);
+        m_columns.clear();
+        ui::ResourceModuleScope resources(FrameworkModule());
+        BuildColumns(m_columns);
+        ReleasePorts();
+        OpenPorts();
+    }
+    if (m_view)
+        m_view->RebuildTable();
+    m_settings->setFlag(CPortOutputConfig::kStarted, true);
+}
+
+void CASCIIPortOutput::BuildColumns(ArrayOfDataTypeInfo& columns) {
+    for (unsigned id : {kSampleIdHeading, kPortHeading, kStatusHeading})
+        columns.push_back(std::make_unique<DataTypeInfo>(FrameworkString(id), std::wstring()));
+}
+
+HVXCMN::IPortManager& CASCIIPortOutput::PortManager() {
+    return ORVANTA_CMN::GetPortManager();
+}
+
+void CASCIIPortOutput::ReportError(const std::wstring& reason) {
+    ExceptionInfo info;
+    info.reason = reason;
+    info.instrumentType = m_type;
+    info.instrument = info.sampleID = info.technician = L"N/A";
+    AnalysisException error(info);
+    GetInstrumentManager()->reportError(&error);
+}
+
+void CASCIIPortOutput::OpenPorts() {
+    HVXCMN::IPortManager& manager = PortManager();
+    for (const auto& [name, port] : m_settings->ports) {
+        std::wstring current;
+        manager.getPortState(name, current);
+        if (current != port->portOptions && manager.getWatcherCount(name) > 0) {
+            std::wstring reason = FrameworkMessage(kPortInUse, {name, current});
+            std::erase(reason, L'\t');
+            std::replace(reason.begin(), reason.end(), L'\n', L' ');
+            ReportError(reason);
+            continue;
+        }
+        HVXCMN::IPortTalker* talker = nullptr;
+        try {
+            talker = manager.openPort(name, HVXCMN::HVXPortType(port->portType), m_portWatcher, unsigned(-1));
+            manager.setPortState(name, port->portOptions);
+        } catch (const std::exception&) {
+            // A port that fails to open is reported below like one that refuses.
+        }
+        if (talker)
+            m_portMap.emplace_back(name, talker);
+        else
+            ReportError(FrameworkMessage(kPortUnavailable, {name}));
+    }
+}
+
+void CASCIIPortOutput::ReleasePorts() {
+    HVXCMN::IPortManager& manager = PortManager();
+    for (const auto& [name, talker] : m_portMap)
+        manager.removePortWatcher(name, m_portWatcher);
+    m_portMap.clear();
+}
+
+bool CASCIIPortOutput::hasPort(const std::wstring& name) const {
+    for (const auto& entry : m_portMap) {
+        if (entry.first == name)
+            return true;
+    }
+    return false;
+}
+
+bool CASCIIPortOutput::RunConfiguration() {
+    std::unique_lock lock(m_settingsLock); // no update runs while the sheet is shown
+    const std::wstring before = GetConfiguration();
+    if (!RunConfigurationSheet(*m_settings))
+        return false;
+    if (m_settings->started())
+        return false; // the edits stay in memory; nothing is saved or restarted
+    if (GetConfiguration() != before && ask(kSaveQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
+        try {
+            SaveConfiguration();
+        } catch (const ArchiveException& error) {
+            ui::MessageBeep();
+            ui::AfxMessageBox(error.getInfo().reason, ui::MB_OK);
+        }
+    }
+    lock.unlock();
+    RestartExport();
+    Refresh();
+    return true;
+}
+
+void CASCIIPortOutput::SaveConfiguration() {
+    GetAnalysisArchive()->saveConfigurationAs(this);
+}
+
+void CASCIIPortOutput::viewDestroyed(AnalysisClient* view) {
+    if (m_view != view)
+        return;
+    stopWorker();
+    m_view = nullptr;
+    m_table = nullptr;
+    m_frame = nullptr;
+    m_statusBar = nullptr;
+}
+
+std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellValue>& values,
+                                                       const OleDateTime& time) const {
+    auto row = std::make_unique<CUpdateData>();
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        auto cell = std::make_unique<DataTypeInfo>(*m_columns[i]);
+        if (i < values.size())
+            cell->value = values[i];
+        row->cells.push_back(std::move(cell));
+    }
+    row->time = time;
+    row->window = {m_settings->window, m_settings->windowValid};
+    return row;
+}
+
+void CASCIIPortOutput::PostRow(std::unique_ptr<CUpdateData> row) {
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.push_back(std::move(row));
+    }
+    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
+        std::lock_guard lock(m_rowLock);
+        if (!m_pendingRows.empty())
+            m_pendingRows.pop_back();
+    }
+}
+
+void CASCIIPortOutput::PostStatus(int textIndex) {
+    msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(textIndex), 0);
+}
+
+void CASCIIPortOutput::PostNoData() {
+    msg::postMessage(m_window, kNoDataMessage, 0, 0);
+}
+
+int CASCIIPortOutput::SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker) {
+    return ::SendRecord(record, talker, m_stop);
+}
+
+bool CASCIIPortOutput::TakeFooterRequest() {
+    std::lock_guard lock(m_stateLock);
+    if (!m_state.footerRequested)
+        return false;
+    m_state.footerRequested = false;
+    return true;
+}
+
+void CASCIIPortOutput::SetFooterDone(bool done) {
+    std::lock_guard lock(m_stateLock);
+    m_state.footerDone = done;
+}
+
+const std::wstring& CASCIIPortOutput::text(int index) const {
+    static const std::wstring empty;
+    return index >= 0 && std::size_t(index) < m_texts.size() ? m_texts[std::size_t(index)] : empty;
+}
+
+msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) {
+    switch (message) {
+    case kNewRowMessage: {
+        std::unique_ptr<CUpdateData> row;
+        {
+            std::lock_guard lock(m_rowLock);
+            if (m_pendingRows.empty())
+                return 0;
+            row = std::move(m_pendingRows.front());
+            m_pendingRows.pop_front();
+        }
+        if (m_view)
+            m_view->AddRows(row->cells, row->time, row->window);
+        return 1;
+    }
+    case kStatusTextMessage:
+        if (m_statusBar)
+            m_statusBar->SetPaneText(0, text(int(wParam)));
+        return 1;
+    case kNoDataMessage:
+        ui::MessageBeep(ui::MB_OK);
+        ask(kNoData, ui::MB_OK);
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// The module object of an export plug-in: it owns the export's settings record, its column
+// descriptors, the ports it has opened and the rows produced and not yet shown; it answers the
+// Analysis operations; it runs the plug-in's update (UpdateExport) on one worker thread, every
+// 30,000 ms in dynamic mode or once per request; and it hands each produced row to the report
+// table on the GUI thread through its hidden window (messages 38400 to 38402).
+//
+// Locks: the settings lock (settings, columns, ports; held by the worker for a whole pass and by a
+// configuration run while its sheet is shown) is always taken before the state lock (the request
+// and footer flags) and the row lock (pending rows). No lock is held across a question to the user
+// except the settings lock of a configuration run, which keeps updates out while the sheet is open.
+
+#include "plugins/framework/OutputRecord.h"
+#include "plugins/framework/PortOutputConfig.h"
+#include "plugins/framework/ReportAnalysis.h"
+
+#include "hvxports/IPortWatcher.h"
+#include "platform/system/Messages.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class Action;
+class CAnalysisTable;
+class CChildFrame;
+
+namespace HVXCMN {
+class IPortManager;
+class IPortTalker;
+}
+namespace platform::ui {
+class CStatusBar;
+}
+
+// The watcher under which a module opens its ports; it ignores their input.
+class CDummyWatcher : public HVXCMN::IPortWatcher {
+public:
+    void onNewInput(const std::wstring&) override {}
+};
+
+class CASCIIPortOutput : public ReportAnalysis {
+public:
+    static constexpr platform::messages::UINT kNewRowMessage = 38400;
+    static constexpr platform::messages::UINT kStatusTextMessage = 38401;
+    static constexpr platform::messages::UINT kNoDataMessage = 38402;
+    static constexpr std::chrono::milliseconds kUpdatePeriod{30000};
+    static constexpr std::chrono::milliseconds kPassInterval{1000};
+
+    // Status texts every export module has, by index into its texts.
+    enum Text { kQueuedText = 0, kUnableToSendText = 1, kIdleText = 3, kReadingText = 4 };
+
+    // type and name are the two texts given to CreateAnalysis; settings is the plug-in's record.
+    // GUI thread: the hidden window belongs to the creating thread.
+    CASCIIPortOutput(std::wstring type, std::wstring name, std::unique_ptr<CPortOutputConfig> settings);
+    CASCIIPortOutput(const CASCIIPortOutput&) = delete;
+    CASCIIPortOutput& operator=(const CASCIIPortOutput&) = delete;
+    // Stops the worker, releases the ports and closes the view's frame when one is open.
+    ~CASCIIPortOutput() override;
+
+    // Analysis
+    void GetDataTypes(ArrayOfDataTypeInfo& out) override;
+    void Refresh() override;
+    platform::ui::CWnd* OpenView() override;
+    Action* CreateConfigAction(int index) override;
+    std::wstring GetName() override { return m_name; }
+    std::wstring GetPackageName() override { return L"Data Export Package"; }
+    std::wstring GetConfiguration() override;
+    std::wstring GetType() override { return m_type; }
+    bool IsAutoUpdate() override;
+    void SetName(std::wstring name) override { m_name = std::move(name); }
+    void SetConfiguration(std::wstring configuration) override;
+    bool QueryClose() override;
+
+    // Puts the settings into effect: fixes the time window, stops the worker, drops pending rows,
+    // builds the columns, opens the ports, rebuilds the view's table and marks the export started.
+    void RestartExport();
+    // The configuration action's edit: the sheet on the live settings; true when they were taken.
+    bool RunConfiguration();
+    // which 0: the start text, 1: the end text.
+    void SetFilterTime(int which, const OleDateTime& time);
+
+    // The view, when its window goes away.
+    void viewDestroyed(AnalysisClient* view);
+
+    // For the plug-in's tests and for the view.
+    CPortOutputConfig& settings() { return *m_settings; }
+    std::recursive_mutex& settingsLock() { return m_settingsLock; }
+    bool workerRunning() const { return m_workerCount.load() != 0; }
+    bool hasPort(const std::wstring& name) const;
+    // Attaches a view made by someone else (OpenView makes its own).
+    void attachView(AnalysisClient* view) { m_view = view; }
+    // Waits until no worker runs; for the tests and the destructor.
+    void stopWorker();
+
+protected:
+    // The plug-in's update, on the worker with the settings lock held; false ends the worker.
+    virtual bool UpdateExport() = 0;
+    // The plug-in's configuration sheet, modal, on the live settings; true on OK.
+    virtual bool RunConfigurationSheet(CPortOutputConfig& settings) = 0;
+    // Appends the column descriptors; by default "Sample ID", "Port" and "Status".
+    virtual void BuildColumns(ArrayOfDataTypeInfo& columns);
+    // A port or settings failure for the error monitor; by default through the instrument manager.
+    virtual void ReportError(const std::wstring& reason);
+    // The port manager the ports are opened through.
+    virtual HVXCMN::IPortManager& PortManager();
+    // Saves the configuration through the analysis archive (asks the name).
+    virtual void SaveConfiguration();
+
+    // For UpdateExport, on the worker.
+    void PostRow(std::unique_ptr<CUpdateData> row);
+    void PostStatus(int textIndex);
+    void PostNoData();
+    // A row of the columns with the values given in column order (missing ones stay empty).
+    std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time) const;
+    // Sends one record to one port; 1 accepted, 0 refused, -1 stopping.
+    int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker);
+    // The ports opened, in the settings' order.
+    const std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>>& OpenedPorts() const { return m_portMap; }
+    // Under the state lock: whether a footer was asked for and not yet sent; marks it handled.
+    bool TakeFooterRequest();
+    void SetFooterDone(bool done);
+    const std::wstring& text(int index) const;
+    void setTexts(std::vector<std::wstring> texts) { m_texts = std::move(texts); }
+
+    bool m_headerSent = false;
+
+private:
+    struct StateFlags {
+        bool updateRequested = false;
+        bool updating = false;
+        bool footerRequested = false;
+        bool footerDone = false;
+    };
+
+    platform::messages::LRESULT onMessage(platform::messages::UINT message, platform::messages::WPARAM wParam);
+    void workerMain();
+    void OpenPorts();
+    void ReleasePorts();
+    StateFlags copyState();
+    bool anyOpenPortHasFooter() const;
+    int ask(unsigned stringId, platform::messages::UINT flags);
+
+    platform::messages::Window m_window = nullptr;
+    std::atomic<int> m_workerCount{0};
+    std::thread m_worker;
+    std::vector<std::wstring> m_texts;
+    std::recursive_mutex m_settingsLock;
+    StopEvent m_stop;
+    std::wstring m_type;
+    std::wstring m_name;
+    std::mutex m_stateLock;
+    StateFlags m_state;
+    ArrayOfDataTypeInfo m_columns;
+    AnalysisClient* m_view = nullptr;
+    CAnalysisTable* m_table = nullptr; // the view OpenView made
+    CChildFrame* m_frame = nullptr;
+    std::weak_ptr<const void> m_frameLifetime;
+    std::unique_ptr<CPortOutputConfig> m_settings;
+    CDummyWatcher m_portWatcher;
+    std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> m_portMap;
+    std::mutex m_rowLock;
+    std::deque<std::unique_ptr<CUpdateData>> m_pendingRows;
+    platform::ui::CStatusBar* m_statusBar = nullptr;
+};

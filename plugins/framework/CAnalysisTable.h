@@ -1,0 +1,95 @@
+#pragma once
+
+// The report table of an analysis: a report list that shows the rows a plug-in hands it
+// (AnalysisClient), sorts them by a clicked column when the report is static, drops rows older than
+// the time window when it rolls (dynamic update), asks its analysis before its frame closes, and
+// prints its rows as pages under the analysis type and the report header of the registry. When its
+// window goes away it has the analysis closed. GUI thread.
+
+#include "plugins/framework/ReportAnalysis.h"
+
+#include "platform/ui/CFont.h"
+#include "platform/ui/CListView.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class CDC;
+struct CPrintInfo;
+}
+
+class CAnalysisTable : public platform::ui::CListView, public AnalysisClient {
+public:
+    static constexpr int kMaxColumns = 101;
+    static constexpr int kTextMargin = 12;
+
+    explicit CAnalysisTable(ReportAnalysis* analysis);
+    ~CAnalysisTable() override;
+
+    // Creates the list and builds its columns.
+    bool Create(platform::ui::CWnd* parentFrame, int id = platform::ui::AFX_IDW_PANE_FIRST,
+                platform::ui::DWORD style = platform::ui::WS_CHILD | platform::ui::WS_VISIBLE | platform::ui::LVS_REPORT,
+                const platform::ui::CRect& rect = {}) override;
+
+    void RebuildTable() override;
+    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) override;
+
+    // The analysis goes away before the view (it no longer answers nor is closed by the view).
+    void detachAnalysis() { m_analysis = nullptr; }
+    // Sorts the rows by the column, ascending; nothing in a rolling report.
+    void SortByColumn(int column);
+    bool sortable() const { return m_sortable; }
+
+    static std::wstring FormatValue(const DataTypeInfo& cell);
+    // -1, 0 or 1 for the texts of two cells of a column of that variant type.
+    static int CompareItems(const std::wstring& a, const std::wstring& b, int columnType);
+    // Rows per page for a page height and the heights of the lines; at least 1.
+    static int RowsPerPage(int pageHeight, int topOffset, int headingHeight, int headerLines, int headerHeight,
+                           int titleHeight, int rowHeight);
+
+    // Who closes the analysis when the view goes away; the analysis manager unless a test says.
+    static void setCloseAnalysis(std::function<void(Analysis*)> close);
+
+    bool OnPreparePrinting(platform::ui::CPrintInfo* info) override;
+    void OnBeginPrinting(platform::ui::CDC* dc, platform::ui::CPrintInfo* info) override;
+    void OnPrint(platform::ui::CDC* dc, platform::ui::CPrintInfo* info) override;
+    void OnEndPrinting(platform::ui::CDC* dc, platform::ui::CPrintInfo* info) override;
+
+protected:
+    void PostNcDestroy() override;
+
+private:
+    struct Row {
+        std::vector<std::wstring> texts;
+        std::vector<CellValue> values;
+    };
+
+    void widen(int column, const std::wstring& text);
+    void readReportHeader();
+    void scaleColumnsForPrinter(platform::ui::CDC& dc);
+    void printCells(platform::ui::CDC& dc, const std::vector<std::wstring>& texts, int x0, int top, int height);
+
+    ReportAnalysis* m_analysis;
+    int m_columnCount = 0;
+    std::vector<int> m_fixedWidths;
+    std::vector<int> m_widestTexts;
+    std::vector<int> m_columnTypes;
+    std::vector<std::wstring> m_headings;
+    bool m_sortable = false;
+    std::vector<Row> m_rows;
+    std::vector<OleDateTime> m_timeStamps; // rolling reports only
+
+    // The print job's state.
+    std::vector<int> m_printRows;
+    std::size_t m_nextPrintRow = 0;
+    std::vector<int> m_printedWidths;
+    int m_tableWidth = 0;
+    int m_rowsPerPage = 1;
+    int m_titleHeight = 0, m_headerHeight = 0, m_headingHeight = 0, m_rowHeight = 0;
+    std::wstring m_headerText;
+    int m_headerLines = 0;
+    int m_percent = 100;
+    platform::ui::CFont m_titleFont, m_headerFont, m_headingFont, m_rowFont;
+};

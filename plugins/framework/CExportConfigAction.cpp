@@ -1,0 +1,7 @@
+#include "plugins/framework/CExportConfigAction.h"
+
+#include "plugins/framework/CASCIIPortOutput.h"
+
+bool CExportConfigAction::edit() {
+    return m_module.RunConfiguration();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// What the framework's plug-ins and their report table share besides the core's Analysis
+// interface: the column descriptors and cells (DataTypeInfo), the rows handed from a plug-in's
+// worker to its view (CUpdateData), the view side of a plug-in (AnalysisClient), and the
+// operations the view asks of its plug-in (ReportAnalysis: GetDataTypes, GetPackageName,
+// IsAutoUpdate, QueryClose). The core calls only the operations of Analysis.
+
+#include "appcore/analysis/Analysis.h"
+#include "viscocommon/OleDateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A cell value or a column's type, with the variant type numbers the sorting and formatting go by:
+// empty 0, 16-bit integer 2, 32-bit integer 3, single 4, double 5, date 7, text 8.
+using CellValue = std::variant<std::monostate, std::int16_t, std::int32_t, float, double, OleDateTime, std::wstring>;
+int VariantType(const CellValue& value);
+
+// One column descriptor, or one cell of a row.
+class DataTypeInfo {
+public:
+    DataTypeInfo() = default;
+    DataTypeInfo(std::wstring name, std::wstring units, CellValue value = {}, std::wstring format = {})
+        : name(std::move(name)), units(std::move(units)), format(std::move(format)), value(std::move(value)) {}
+    virtual ~DataTypeInfo() = default;
+    DataTypeInfo(const DataTypeInfo&) = default;
+    DataTypeInfo& operator=(const DataTypeInfo&) = default;
+
+    std::wstring name;
+    std::wstring tag;   // set by the plug-in on cells, never shown
+    std::wstring units; // appended to the name in the heading
+    std::wstring format; // printf-style; empty: the default of the value's type
+    CellValue value;
+};
+
+using ArrayOfDataTypeInfo = std::vector<std::unique_ptr<DataTypeInfo>>;
+
+// The length of a time window in days, and whether it is valid.
+struct TimeWindow {
+    double days = 0;
+    bool valid = true;
+};
+
+// One produced row: its cells in column order, the time it belongs to, and the time window of the
+// settings it was produced with.
+struct CUpdateData {
+    ArrayOfDataTypeInfo cells;
+    OleDateTime time;
+    TimeWindow window;
+};
+
+class AnalysisClient {
+public:
+    virtual void RebuildTable() = 0;
+    virtual void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) = 0;
+    virtual ~AnalysisClient() = default;
+};
+
+class ReportAnalysis : public Analysis {
+public:
+    // Appends a new copy of each column descriptor, in order.
+    virtual void GetDataTypes(ArrayOfDataTypeInfo& out) = 0;
+    virtual std::wstring GetPackageName() = 0;
+    // True when the plug-in keeps refreshing by itself (a rolling report).
+    virtual bool IsAutoUpdate() = 0;
+    // Asked before the view's frame closes; true keeps it open.
+    virtual bool QueryClose() = 0;
+};

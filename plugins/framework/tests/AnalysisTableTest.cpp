@@ -1,0 +1,185 @@
+// The report table offscreen: sorting, rolling, printing to PDF under the report header.
+
+#include "plugins/framework/CAnalysisTable.h"
+
+#include "FrameworkTestSupport.h"
+
+#include "platform/system/Registry.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+namespace reg = platform::registry;
+
+namespace {
+
+// Columns: a text, a double, an integer.
+class Report : public ReportAnalysis {
+public:
+    void GetDataTypes(ArrayOfDataTypeInfo& out) override {
+        out.push_back(std::make_unique<DataTypeInfo>(L"Sample ID", L"", std::wstring()));
+        out.push_back(std::make_unique<DataTypeInfo>(L"KV", L" (cSt)", 0.0));
+        out.push_back(std::make_unique<DataTypeInfo>(L"Tray", L"", std::int32_t(0)));
+    }
+    void Refresh() override {}
+    ui::CWnd* OpenView() override { return nullptr; }
+    Action* CreateConfigAction(int) override { return nullptr; }
+    std::wstring GetName() override { return L"Daily"; }
+    std::wstring GetPackageName() override { return L"Data Export Package"; }
+    std::wstring GetConfiguration() override { return {}; }
+    std::wstring GetType() override { return L"Viscosity Export"; }
+    bool IsAutoUpdate() override { return dynamic; }
+    void SetName(std::wstring) override {}
+    void SetConfiguration(std::wstring) override {}
+    bool QueryClose() override { return false; }
+    bool dynamic = false;
+};
+
+ArrayOfDataTypeInfo row(const std::wstring& id, double kv, int tray) {
+    ArrayOfDataTypeInfo cells;
+    cells.push_back(std::make_unique<DataTypeInfo>(L"", L"", id));
+    cells.push_back(std::make_unique<DataTypeInfo>(L"", L"", kv));
+    cells.push_back(std::make_unique<DataTypeInfo>(L"", L"", std::int32_t(tray)));
+    return cells;
+}
+
+class AnalysisTableTest : public frameworktest::DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        CAnalysisTable::setCloseAnalysis([this](Analysis* analysis) { closed.push_back(analysis); });
+        m_frame = new ui::CFrameWnd();
+        ASSERT_TRUE(m_frame->LoadFrame(9999));
+    }
+    void TearDown() override {
+        if (m_frame)
+            m_frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CAnalysisTable::setCloseAnalysis({});
+        DataFolderTest::TearDown();
+    }
+
+    CAnalysisTable* makeTable() {
+        auto* table = new CAnalysisTable(&m_report);
+        EXPECT_TRUE(table->Create(m_frame));
+        return table;
+    }
+
+    std::vector<std::wstring> column(CAnalysisTable* table, int index) {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < table->GetListCtrl().GetItemCount(); ++i)
+            texts.push_back(table->GetListCtrl().GetItemText(i, index));
+        return texts;
+    }
+
+    Report m_report;
+    ui::CFrameWnd* m_frame = nullptr;
+    std::vector<Analysis*> closed;
+};
+
+TEST_F(AnalysisTableTest, AStaticReportSortsByTheClickedColumn) {
+    CAnalysisTable* table = makeTable();
+    EXPECT_TRUE(table->sortable());
+    table->AddRows(row(L"b", 10.5, 3), OleDateTime::now(), {});
+    table->AddRows(row(L"A", 9, 12), OleDateTime::now(), {});
+    table->AddRows(row(L"c", 100, 2), OleDateTime::now(), {});
+    EXPECT_EQ(table->GetListCtrl().GetItemText(0, 1), L"10.50");
+
+    const struct {
+        int column;
+        std::vector<std::wstring> ids;
+    } cases[] = {{1, {L"A", L"b", L"c"}}, {2, {L"c", L"b", L"A"}}, {0, {L"A", L"b", L"c"}}};
+    for (const auto& c : cases) {
+        table->SortByColumn(c.column);
+        EXPECT_EQ(column(table, 0), c.ids) << c.column;
+    }
+    // Texts differing only in case are equal; numbers compare as numbers.
+    EXPECT_EQ(CAnalysisTable::CompareItems(L"abc", L"ABC", 8), 0);
+    EXPECT_EQ(CAnalysisTable::CompareItems(L" 9", L"10.5", 5), -1);
+    EXPECT_EQ(CAnalysisTable::CompareItems(L"10", L"9", 8), -1);
+}
+
+TEST_F(AnalysisTableTest, ADynamicReportRollsAndDoesNotSort) {
+    m_report.dynamic = true;
+    CAnalysisTable* table = makeTable();
+    EXPECT_FALSE(table->sortable());
+    const TimeWindow hour{1.0 / 24, true};
+    const double t0 = 46000.5;
+    table->AddRows(row(L"old", 1, 1), OleDateTime(t0), hour);
+    table->AddRows(row(L"edge", 2, 1), OleDateTime(t0 + 1.0 / 48), hour);
+    // One window after "edge": "old" is older than the window and goes; "edge" stays.
+    table->AddRows(row(L"new", 3, 1), OleDateTime(t0 + 1.0 / 48 + 1.0 / 24), hour);
+    EXPECT_EQ(column(table, 0), (std::vector<std::wstring>{L"edge", L"new"}));
+    table->SortByColumn(0);
+    table->AddRows(row(L"a", 3, 1), OleDateTime(t0 + 1.0 / 48 + 1.0 / 24), hour);
+    EXPECT_EQ(column(table, 0), (std::vector<std::wstring>{L"edge", L"new", L"a"}));
+}
+
+TEST_F(AnalysisTableTest, PrintsItsRowsUnderTheReportHeader) {
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Report Header",
+                               L"Header Text", L"Central Laboratory\r\nLine Two"),
+              reg::kSuccess);
+    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Report Header",
+                              L"Number Lines", 2),
+              reg::kSuccess);
+    CAnalysisTable* table = makeTable();
+    for (int i = 0; i < 5; ++i)
+        table->AddRows(row(L"SAMPLE-" + std::to_wstring(i), 1.25 * i, i), OleDateTime::now(), {});
+    // Two of five chosen, printed alone.
+    table->GetListCtrl().SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    table->GetListCtrl().SetItemState(3, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+
+    const std::filesystem::path pdf = m_home / "report.pdf";
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PrintDialog)
+            return int(ui::IDCANCEL);
+        request.path = pdf.wstring();
+        request.flags |= ui::CPrintDialog::kChooseSelection;
+        return int(ui::IDOK);
+    });
+    table->OnFilePrint();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    const qsizetype title = page.indexOf("Viscosity Export");
+    const qsizetype header = page.indexOf("Central Laboratory");
+    const qsizetype second = page.indexOf("Line Two");
+    const qsizetype heading = page.indexOf("KV (cSt)");
+    const qsizetype first = page.indexOf("SAMPLE-1");
+    const qsizetype last = page.indexOf("SAMPLE-3");
+    EXPECT_GE(title, 0) << page.toStdString();
+    EXPECT_GT(header, title);
+    EXPECT_GT(second, header);
+    EXPECT_GT(heading, second);
+    EXPECT_GT(first, heading);
+    EXPECT_GT(last, first);
+    EXPECT_FALSE(page.contains("SAMPLE-2"));
+    EXPECT_TRUE(page.contains("3.75"));
+}
+
+TEST(AnalysisTablePagesTest, APageAlwaysHoldsAtLeastOneRow) {
+    const struct {
+        int pageHeight;
+        int rows;
+    } cases[] = {{11000, 171}, {300, 1}, {0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CAnalysisTable::RowsPerPage(c.pageHeight, 100, 40, 2, 40, 50, 30), c.rows) << c.pageHeight;
+}
+
+TEST_F(AnalysisTableTest, WhenItsWindowGoesTheAnalysisIsClosed) {
+    makeTable();
+    m_frame->DestroyWindow();
+    m_frame = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], &m_report);
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The export configuration sheet offscreen, with the framework's resources and a fake port manager.
+
+#include "plugins/framework/ConfigurationSheet.h"
+
+#include "plugins/framework/FrameworkResources.h"
+
+#include "FrameworkTestSupport.h"
+
+#include "hvxports/IPortManager.h"
+#include "platform/ui/CEdit.h"
+#include "platform/ui/CListBox.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/ResourceModuleScope.h"
+#include "platform/ui/TestSupport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Knows only how many watchers a port has.
+class Ports : public HVXCMN::IPortManager {
+public:
+    void createPort(const std::wstring&, HVXCMN::HVXPortType) override {}
+    HVXCMN::IPortTalker* openPort(const std::wstring&, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&, unsigned) override {
+        return nullptr;
+    }
+    void closeAllPorts() override {}
+    std::vector<std::wstring> portNames(HVXCMN::HVXPortType) override { return {}; }
+    void getPortState(const std::wstring&, std::wstring&) override {}
+    unsigned getWatcherCount(const std::wstring& name) override { return watchers[name]; }
+    bool isAddressAvailable(const std::wstring&, unsigned) override { return true; }
+    void closePort(const std::wstring&) override {}
+    void removePortWatcher(const std::wstring&, HVXCMN::IPortWatcher&) override {}
+    bool setMaxWatchers(const std::wstring&, unsigned) override { return true; }
+    void setPortState(const std::wstring&, const std::wstring&) override {}
+    std::map<std::wstring, unsigned> watchers;
+};
+
+std::vector<TokenPage> tokens() {
+    const auto insert = [](const wchar_t* text) {
+        return [text]() -> std::optional<std::wstring> { return std::wstring(text); };
+    };
+    TokenPage first{{{L"&a Smpl ID", insert(L"[ID,%-10.10s]")}, {L"&b VI", insert(L"[VI,%6.2f]")},
+                     {L"&v CR", insert(L"\\r")}, {L"&w LF", insert(L"\\n")}},
+                    L"&x More..."};
+    TokenPage second{{{L"&u Delay", insert(L"[DELAY, 500]")}}, L"&x Previous..."};
+    return {first, second};
+}
+
+std::vector<std::wstring> listValues(const platform::database::BoundQuery& query) {
+    if (query.sql.find("DISTINCT Instrument") != std::string::npos)
+        return {L"TLX62-A", L"TLX62-B", L"MiniLX"};
+    if (query.sql.find("DISTINCT Tray") != std::string::npos)
+        return {L"T1", L"T2"};
+    return {L"Jo", L"Ann"};
+}
+
+class ConfigurationSheetTest : public frameworktest::DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        m_settings.FromString(L"1\t0\t\vCOM1\t/data/Results.txt\t\v9600,n,8,1,0\t\t\v1\t2\t\v\t\t\v"
+                              L"ID=[ID,%-10.10s]\r\n\t\t\v\t\t\v'TLX62-A'\v\v\v\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v"
+                              L"0.041666666666667\v0\v1\v");
+    }
+
+    CPortOutputConfig m_settings;
+    Ports m_ports;
+    ui::ResourceModuleScope m_resources{FrameworkModule()};
+};
+
+TEST_F(ConfigurationSheetTest, TheSheetShowsItsPagesOnTheSettings) {
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    std::wstring templateShown;
+    std::wstring instrumentsShown;
+    int selectedInstruments = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
+        instrumentsShown = sheet.samplePage().GetDlgItemText(1011);
+        selectedInstruments = sheet.samplePage().GetDlgItemAs<ui::CListBox>(1007)->GetSelCount();
+        sheet.SetActivePage(2);
+        templateShown = sheet.outputPage().GetDlgItemText(1000);
+        EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "export_configuration_sheet.png").string()));
+        return int(ui::IDCANCEL);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(templateShown, L"ID=[ID,%-10.10s]\\r\\n");
+    EXPECT_EQ(instrumentsShown, L"'TLX62-A'");
+    EXPECT_EQ(selectedInstruments, 1);
+    const QImage image(QString::fromStdString((folder / "export_configuration_sheet.png").string()));
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(ConfigurationSheetTest, OkStoresThePagesAndTokensGoInAtTheCaret) {
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox)
+            return int(ui::IDYES);
+        EXPECT_EQ(request.round, 0);
+        auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
+        sheet.SetActivePage(2);
+        CASCIIOutputPage& page = sheet.outputPage();
+        // "BCD" of "ABCDEF" selected: the escape goes in at the selection's start.
+        page.SetDlgItemText(1000, L"ABCDEF");
+        page.GetDlgItemAs<ui::CEdit>(1000)->SetSel(1, 4);
+        page.insertToken(L"\\r");
+        EXPECT_EQ(page.GetDlgItemText(1000), L"A\\rBCDEF");
+        EXPECT_FALSE(page.addPort(L"COM1", L"9600,n,8,1,0", 1)); // already there
+        sheet.samplePage().SetDlgItemText(1014, L"Jo, Ann");
+        return int(ui::IDOK);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_EQ(m_settings.ports.find(L"COM1")->recordTemplate, L"A\rBCDEF");
+    EXPECT_EQ(m_settings.technicians, L"'Jo','Ann'");
+    // The date rows give back the stored range.
+    EXPECT_EQ(m_settings.start, L"01/01/2026 00:00:00");
+    EXPECT_EQ(m_settings.end, L"01/31/2026 23:59:59");
+    EXPECT_EQ(m_settings.ports.size(), 2u);
+}
+
+TEST_F(ConfigurationSheetTest, ASelectionTextTheSettingsCannotStoreKeepsTheSheetOpen) {
+    const std::wstring before = m_settings.ToString();
+    std::vector<std::wstring> boxes;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            boxes.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        if (request.round > 0)
+            return int(ui::IDCANCEL);
+        static_cast<CExportConfigSheet*>(request.window)->samplePage().SetDlgItemText(1013, L"A\vB");
+        return int(ui::IDOK);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(m_settings.ToString(), before);
+}
+
+TEST(SampleFilterQuotingTest, SelectionTextsBecomeQuotedLists) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* quoted;
+    } cases[] = {{L"", L""}, {L"A, B", L"'A','B'"}, {L"A,,B", L"'A','','B'"}, {L",A", L"'A'"},
+                 {L"A,", L"'A'"}, {L"'A', \"B\"", L"'A','B'"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CSamplesFilterPage::QuoteList(c.text, L'\''), c.quoted);
+}
+
+} // namespace
+
+#include "plugins/framework/OutputDialogs.h"
+
+namespace {
+
+TEST_F(ConfigurationSheetTest, TheDelayDialogMakesTokensOfPausesTheSenderKeeps) {
+    const struct {
+        const wchar_t* time;
+        int unit; // radio button
+        const wchar_t* token; // empty: refused, the dialog stays open
+    } cases[] = {{L"2", 1034, L"[DELAY, 2000]"},
+                 {L"250", 1033, L"[DELAY, 250]"},
+                 {L"60", 1035, L"[DELAY, 3600000]"},
+                 {L"61", 1035, L""},
+                 {L"999999999", 1034, L""},
+                 {L"", 1033, L""}};
+    for (const auto& c : cases) {
+        int rounds = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (rounds++ > 0)
+                return int(ui::IDCANCEL); // still open after OK: refused
+            request.window->SetDlgItemText(1032, c.time);
+            request.window->CheckRadioButton(1033, 1035, c.unit);
+            return int(ui::IDOK);
+        });
+        CDelayConfigDlg dialog(L"[DELAY, %d]");
+        const bool accepted = dialog.DoModal() == ui::IDOK;
+        EXPECT_EQ(accepted ? dialog.token : std::wstring(), c.token) << c.time;
+    }
+}
+
+TEST_F(ConfigurationSheetTest, TheSmallDialogsGiveTheirTokens) {
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.templateId == CRawByteOutput::kTemplateId) {
+            request.window->SetDlgItemText(1028, request.round == 0 ? L"256" : L"13");
+            return int(ui::IDOK);
+        }
+        EXPECT_EQ(request.window->GetWindowText(), L"Format Data Output( Sample ID )");
+        return int(ui::IDOK);
+    });
+    CRawByteOutput code;
+    EXPECT_EQ(code.DoModal(), ui::IDOK);
+    EXPECT_EQ(code.token, L"[ASCII,13]");
+    COutputDataFormatDlg format(L"Sample ID", 0, 50, -1, 0, false);
+    EXPECT_EQ(format.DoModal(), ui::IDOK);
+    EXPECT_EQ(format.width, 0);
+    EXPECT_EQ(format.precision, 0);
+}
+
+} // namespace

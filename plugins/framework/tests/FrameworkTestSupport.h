@@ -1,0 +1,66 @@
+#pragma once
+
+// For the framework's tests: a data folder and registry of their own, and running the GUI
+// thread's events and messages until something holds.
+
+#include "platform/system/Messages.h"
+#include "platform/system/Registry.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace frameworktest {
+
+using namespace std::chrono_literals;
+
+// Generous: the machine running the tests may be busy.
+constexpr auto kDeadline = 20s;
+
+inline bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kDeadline) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        platform::messages::Message message;
+        while (platform::messages::peekMessage(&message))
+            platform::messages::dispatchMessage(message);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DataFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-plugins-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+        ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+        platform::registry::resetForTests();
+    }
+    void TearDown() override {
+        platform::registry::resetForTests();
+        std::error_code error;
+        std::filesystem::remove_all(m_home, error);
+    }
+    std::filesystem::path m_home;
+};
+
+} // namespace frameworktest

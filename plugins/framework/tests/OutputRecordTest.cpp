@@ -1,0 +1,148 @@
+#include "plugins/framework/OutputRecord.h"
+
+#include "hvxports/IPortTalker.h"
+
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SampleFields : public TemplateFields {
+public:
+    std::optional<FieldValue> fieldValue(const std::wstring& tag) override {
+        const auto found = values.find(tag);
+        return found == values.end() ? std::nullopt : std::optional<FieldValue>(found->second);
+    }
+    std::map<std::wstring, FieldValue> values{{L"ID", std::wstring(L"ABCDEFG")},
+                                              {L"TRAY", std::int64_t(0)},
+                                              {L"KV", 1.5},
+                                              {L"DATA", std::wstring(L"A[1]B")}};
+};
+
+TEST(OutputRecordTest, TemplatesExpandToTheirText) {
+    const struct {
+        const wchar_t* templateText;
+        const wchar_t* text;
+    } cases[] = {
+        {L"ID=[ID,%-5.5s]", L"ID=ABCDE"},
+        {L"ID=[id , %-5.5s ]", L"ID=ABCDE"},
+        {L"<[ID]>", L"<>"},
+        {L"<[NOPE,%s]>", L"<>"},
+        {L"<[ID,%s", L"<"},
+        {L"a]b", L"a]b"},
+        {L"[ASCII,65]", L"A"},
+        {L"[ASCII,0]", L"0"},
+        {L"[ASCII,abc]", L"abc"},
+        {L"[TRAY,%3.d]", L"   "},
+        {L"[KV,%6.2f]", L"  1.50"},
+        // A bracket made by a code or held by a value is text like any other.
+        {L"[ASCII,91]x]", L"[x]"},
+        {L"[DATA,%s]", L"A[1]B"},
+        // User formats that are not one conversion of the field's type give nothing.
+        {L"<[ID,%d]>", L"<>"},
+        {L"<[KV,%s]>", L"<>"},
+        {L"<[ID,%s%s]>", L"<>"},
+        {L"<[ID,%n]>", L"<>"},
+        {L"<[TRAY,%ld]>", L"<>"},
+        {L"<[KV,%500.2f]>", L"<>"},
+        {L"<[KV,%.99f]>", L"<>"},
+        {L"<[KV,%*f]>", L"<>"},
+        {L"<[ID,%%%s%%]>", L"<%ABCDEFG%>"},
+    };
+    SampleFields fields;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.templateText, c.templateText + std::wcslen(c.templateText)));
+        const OutputRecord record = ExpandTemplate(c.templateText, fields, true);
+        EXPECT_EQ(record.text(), c.text);
+        for (const OutputSegment& segment : record.segments())
+            EXPECT_FALSE(segment.isPause);
+    }
+}
+
+TEST(OutputRecordTest, OnlyDelayTokensWithinRangePause) {
+    const struct {
+        const wchar_t* templateText;
+        std::vector<OutputSegment> segments;
+    } cases[] = {
+        {L"A[DELAY, 500]B", {{L"A"}, {L"", 500ms, true}, {L"B"}}},
+        {L"[Delay,100][DELAY,200]", {{L"", 100ms, true}, {L"", 200ms, true}}},
+        {L"A[DELAY,]B", {{L"A"}, {L"", 0ms, true}, {L"B"}}},
+        {L"A[DELAY,-5]B", {{L"AB"}}},
+        {L"A[DELAY,3600001]B", {{L"AB"}}},
+        {L"A[DELAY,99999999999999999999]B", {{L"AB"}}},
+    };
+    SampleFields fields;
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandTemplate(c.templateText, fields, true).segments(), c.segments);
+}
+
+TEST(OutputRecordTest, EachFormatUsesItsOwnLocale) {
+    std::locale comma;
+    try {
+        comma = std::locale("fr_FR.utf8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    ::setenv("LC_ALL", "fr_FR.utf8", 1);
+    const std::locale before;
+    SampleFields fields;
+    EXPECT_EQ(ExpandTemplate(L"[KV,%.2f]", fields, true).text(), L"1.50");
+    EXPECT_EQ(ExpandTemplate(L"[KV,%.2f]", fields, false).text(), L"1,50");
+    EXPECT_EQ(std::locale().name(), before.name());
+    ::unsetenv("LC_ALL");
+}
+
+// What a port was handed, and whether it takes more.
+class Talker : public HVXCMN::IPortTalker {
+public:
+    void allowOutput() override {}
+    bool sendOutput(const std::wstring& text, const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&, bool) override {
+        sent.push_back(text);
+        return int(sent.size()) <= accepts;
+    }
+    std::vector<std::wstring> sent;
+    int accepts = 100;
+};
+
+TEST(OutputRecordTest, TheSenderHandsOverTextsAndWaitsOutPauses) {
+    const struct {
+        const wchar_t* templateText;
+        int accepts;
+        int result;
+        std::vector<std::wstring> sent;
+    } cases[] = {
+        {L"AB", 100, 1, {L"AB"}},
+        {L"", 100, 1, {L""}},
+        {L"A[DELAY,1]B", 100, 1, {L"A", L"B"}},
+        {L"A[DELAY,1]", 100, 1, {L"A", L""}},
+        {L"A[DELAY,1]B[DELAY,1]C", 1, 0, {L"A", L"B"}},
+    };
+    SampleFields fields;
+    for (const auto& c : cases) {
+        Talker talker;
+        talker.accepts = c.accepts;
+        StopEvent stop;
+        EXPECT_EQ(SendRecord(ExpandTemplate(c.templateText, fields, true), talker, stop), c.result);
+        EXPECT_EQ(talker.sent, c.sent);
+    }
+}
+
+TEST(OutputRecordTest, AStopEndsTheSendingEvenInAPause) {
+    SampleFields fields;
+    Talker talker;
+    StopEvent stop;
+    std::thread stopper([&] { stop.set(); });
+    // An hour's pause: only the stop ends it.
+    EXPECT_EQ(SendRecord(ExpandTemplate(L"A[DELAY,3600000]B", fields, true), talker, stop), -1);
+    stopper.join();
+    EXPECT_TRUE(talker.sent.empty() || talker.sent == std::vector<std::wstring>{L"A"});
+    EXPECT_FALSE(stop.waitFor(0ms)); // consumed
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "plugins/framework/SampleFilters.h"
+
+#include "platform/database/Connection.h"
+#include "platform/database/Schema.h"
+#include "platform/database/Statement.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+
+namespace {
+
+// A samples.mdb made from the schema, with a few rows.
+class SampleFiltersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-filters-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_connection = std::make_unique<db::Connection>(m_folder / "samples.mdb", db::Connection::OpenMode::ReadWriteCreate);
+        db::applySchemaFile(*m_connection, ORVANTA_SCHEMA_FILE);
+        const struct {
+            const char* id;
+            const char* instrument;
+            const char* tray;
+            const char* time;
+        } rows[] = {{"S1", "TLX62-A", "T1", "2026-01-02 10:00:00"},
+                    {"S2", "TLX62-B", "T_2", "2026-01-02 11:00:00"},
+                    {"S3", "MiniLX", "T12", "2026-01-03 09:00:00"}};
+        for (const auto& row : rows) {
+            db::Statement insert(*m_connection, "INSERT INTO Samples (s_GUID, Description, Instrument, Tray, Timestamp) "
+                                                "VALUES (hex(randomblob(16)), ?, ?, ?, ?)");
+            insert.bindAll({std::string(row.id), std::string(row.instrument), std::string(row.tray),
+                            std::string(row.time)});
+            insert.step();
+        }
+    }
+    void TearDown() override {
+        m_connection.reset();
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+    std::vector<std::string> ids(db::BoundQuery query) {
+        db::Statement select(*m_connection, query);
+        std::vector<std::string> found;
+        while (select.step())
+            found.push_back(select.columnText(0));
+        return found;
+    }
+
+    std::filesystem::path m_folder;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+TEST_F(SampleFiltersTest, SelectionListsAreBoundLikeTermsWithTheirWildcardsMapped) {
+    const struct {
+        const char* column;
+        const wchar_t* list;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"Instrument", L"", {"S1", "S2", "S3"}},
+        {"Instrument", L"'TLX62-A','MiniLX'", {"S1", "S3"}},
+        {"Instrument", L"'tlx*'", {"S1", "S2"}},
+        {"Instrument", L"TLX62-?", {"S1", "S2"}},
+        // "_" and "%" of a stored value match only themselves.
+        {"Tray", L"'T_2'", {"S2"}},
+        {"Tray", L"'T_'", {}},
+        {"Instrument", L"'%'", {}},
+        // Stored text never becomes statement text.
+        {"Instrument", L"'x'') OR 1=1 --'", {}},
+        {"Instrument", L"x' OR '1'='1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        db::BoundQuery query{"SELECT Description FROM Samples WHERE 1", {}};
+        AppendCondition(query, BuildLikeTerms(c.column, c.list));
+        query.sql += " ORDER BY Description;";
+        EXPECT_EQ(query.sql.find('\''), query.sql.find("'\\'")); // the only quotes are the escape's
+        EXPECT_EQ(ids(query), c.found);
+    }
+}
+
+TEST_F(SampleFiltersTest, TheTimeWindowIsBoundAsStoredTimes) {
+    const struct {
+        const wchar_t* text;
+        std::optional<std::string> stored;
+    } cases[] = {{L"01/02/2026 10:30:00", "2026-01-02 10:30:00"},
+                 {L"12/31/1999 23:59:59", "1999-12-31 23:59:59"},
+                 {L"02/30/2026 10:00:00", std::nullopt},
+                 {L"01/02/2026 24:00:00", std::nullopt},
+                 {L"01/02/2026 10:00:00'; DROP TABLE Samples; --", std::nullopt},
+                 {L"", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredTimeText(c.text), c.stored);
+
+    db::BoundQuery query{"SELECT Description FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? ORDER BY Timestamp;",
+                         {*StoredTimeText(L"01/02/2026 10:30:00"), *StoredTimeText(L"01/03/2026 09:00:00")}};
+    EXPECT_EQ(ids(query), (std::vector<std::string>{"S2", "S3"}));
+}
+
+TEST_F(SampleFiltersTest, ThePagesListsAreRestrictedToTheChosenInstruments) {
+    EXPECT_EQ(ids(DistinctValuesQuery("Tray", L"")).size(), 3u);
+    const db::BoundQuery query = DistinctValuesQuery("Tray", L"'TLX62-A', 'MiniLX'");
+    EXPECT_EQ(query.values.size(), 2u);
+    std::vector<std::string> trays = ids(query);
+    std::sort(trays.begin(), trays.end());
+    EXPECT_EQ(trays, (std::vector<std::string>{"T1", "T12"}));
+    EXPECT_TRUE(ids(DistinctValuesQuery("Tray", L"'x\") OR 1=1 --'")).empty());
+}
+
+} // namespace
