@@ -1,0 +1,33 @@
+// The manager's main window offscreen, without a core.
+
+#include "dbmanager/CImageButton.h"
+#include "dbmanager/CMainFrame.h"
+#include "dbmanager/MainView.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+using namespace DBMANAGER;
+
+TEST(MainViewTest, ShowsFivePictureButtons) {
+    ui::CWinApp application;
+    auto* frame = new CMainFrame(false); // deletes itself with its window
+    application.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(CMainFrame::kFrameResource));
+    frame->ShowWindow(ui::SW_SHOW);
+    for (int id : {MainView::kDirectoryButton, MainView::kArchiveButton, MainView::kImportButton,
+                   MainView::kRepairButton, MainView::kHelpButton})
+        EXPECT_NE(frame->mainView()->GetDlgItemAs<CImageButton>(id), nullptr) << id;
+    EXPECT_EQ(frame->GetTitle(), L"ORVANTAII Database Manager");
+    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+    EXPECT_TRUE(ui::saveWindowImage(*frame, ORVANTA_ARTIFACT_DIR "/dbmanager_main.png"));
+    application.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
