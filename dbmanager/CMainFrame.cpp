@@ -25,11 +25,6 @@ constexpr int kNormalHeight = 426;
 } // namespace
 
 CMainFrame::CMainFrame(bool reachCore) : m_reachCore(reachCore) {
-    onCommand(MainView::kDirectoryButton, [this] { SelectDatabaseDirectory(); });
-    onCommand(MainView::kArchiveButton, [this] { ArchiveOldData(); });
-    onCommand(MainView::kImportButton, [this] { ImportArchive(); });
-    onCommand(MainView::kRepairButton, [this] { RepairAndCompact(); });
-    onCommand(MainView::kHelpButton, [this] { ShowHelp(); });
     onCommand(ui::ID_HELP, [this] { ShowHelp(); });
     onCommand(ui::ID_APP_ABOUT, [this] {
         CAboutDlg about(this);

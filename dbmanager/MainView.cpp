@@ -1,5 +1,7 @@
 #include "dbmanager/MainView.h"
 
+#include "dbmanager/CMainFrame.h"
+
 namespace DBMANAGER {
 
 namespace {
@@ -16,6 +18,21 @@ constexpr ButtonPicture kPictures[] = {
 };
 
 } // namespace
+
+MainView::MainView() : CFormView(kTemplateId) {
+    // The clicks reach this view, their parent; the commands are the frame's.
+    const auto toFrame = [this](void (CMainFrame::*command)()) {
+        return [this, command] {
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame()))
+                (frame->*command)();
+        };
+    };
+    onCommand(kDirectoryButton, toFrame(&CMainFrame::SelectDatabaseDirectory));
+    onCommand(kArchiveButton, toFrame(&CMainFrame::ArchiveOldData));
+    onCommand(kImportButton, toFrame(&CMainFrame::ImportArchive));
+    onCommand(kRepairButton, toFrame(&CMainFrame::RepairAndCompact));
+    onCommand(kHelpButton, toFrame(&CMainFrame::ShowHelp));
+}
 
 void MainView::OnInitialUpdate() {
     for (std::size_t i = 0; i < std::size(kPictures); ++i) {

@@ -1,7 +1,6 @@
 #pragma once
 
-// The manager's form (101): five picture buttons for its commands, which reach the main frame as
-// commands of the buttons' ids.
+// The manager's form (101): five picture buttons for the main frame's commands.
 
 #include "dbmanager/CImageButton.h"
 #include "platform/ui/CFormView.h"
@@ -17,7 +16,7 @@ public:
     static constexpr int kRepairButton = 1007;
     static constexpr int kHelpButton = 1008;
 
-    MainView() : CFormView(kTemplateId) {}
+    MainView();
     void OnInitialUpdate() override;
 
 private:

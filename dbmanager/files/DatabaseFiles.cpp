@@ -94,7 +94,7 @@ void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
         flushToDisk(temporary);
         if (fs::exists(destination)) {
             // The file about to be replaced must have nothing left in a log of its own, which would
-            // otherwise be read as part of the new file. A destination that is no database at all
+            // otherwise be read as belonging to the new file. A destination that is no database at all
             // has no log to empty.
             try {
                 db::Connection connection(destination);
