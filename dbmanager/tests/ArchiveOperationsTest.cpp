@@ -73,10 +73,13 @@ TEST_F(ArchiveOperationsTest, TheArchiveHoldsExactlyTheRowsUpToTheCutoff) {
     }
 }
 
-TEST_F(ArchiveOperationsTest, ARemovalThatFailsMidwayLosesNothing) {
+TEST_F(ArchiveOperationsTest, ARemovalThatFailsMidwayLosesNothingAndIsReported) {
     dbtest::execute(m_working, "CREATE TRIGGER injected BEFORE DELETE ON Errors WHEN old.Reason = 'e-old'"
                                " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    EXPECT_ANY_THROW(archiveOldRows(request(true)));
+    Reporter reporter;
+    EXPECT_FALSE(archiveOldData(m_working, {m_archive, kCutoff, true}, reporter));
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_NE(reporter.failures[0].find(L"injected failure"), std::wstring::npos) << reporter.failures[0];
     EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples);
     EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), kAllErrors);
     EXPECT_TRUE(fs::exists(m_folder / "work/c1.dat"));
@@ -110,9 +113,11 @@ TEST_F(ArchiveOperationsTest, AnImportThatFailsMidwayLosesNothingAndKeepsTheBack
     dbtest::execute(m_working, "CREATE TRIGGER injected BEFORE INSERT ON Errors"
                                " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     dbtest::execute(m_working, "DELETE FROM Errors WHERE Reason = 'e-old'");
+    dbtest::execute(m_working, "DELETE FROM Samples WHERE s_GUID = '{A2}'");
     Reporter reporter;
     EXPECT_FALSE(importArchive(m_working, m_archive, reporter));
-    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples);
+    // The rows the import had put back before the failure are gone with it.
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A1} {A3} {C1} {C2}");
     EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), "e-new");
     EXPECT_TRUE(fs::exists(m_folder / "work" / kBackupFileName));
     EXPECT_EQ(reporter.messages, std::vector<unsigned>{kDatabaseInUseString});
