@@ -29,17 +29,14 @@ bool ActionLink::running() const {
 }
 
 void ActionLink::finish() {
-    ActionWatcher* watcher = nullptr;
-    std::wstring context;
-    {
-        std::lock_guard lock(m_lock);
-        watcher = m_watcher;
-        context = m_context;
-        m_watcher = nullptr;
-        m_running = false;
-    }
+    // The watcher is told under the lock: an abort on the action's thread waits here until the
+    // call is over, so the watcher cannot go away in the middle of it.
+    std::lock_guard lock(m_lock);
+    ActionWatcher* watcher = m_watcher;
+    m_watcher = nullptr;
+    m_running = false;
     if (watcher)
-        watcher->actionFinished(context);
+        watcher->actionFinished(m_context);
 }
 
 CBaseAction::CBaseAction(ViscometerInstrument& instrument, unsigned descriptionId)
