@@ -11,8 +11,10 @@ CArchiveDlg::CArchiveDlg(ui::CWnd* parent) : CDialog(kTemplateId, parent), m_cut
 
 bool CArchiveDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (auto* picker = GetDlgItemAs<ui::CDateTimeCtrl>(kCutoffPicker))
+    if (auto* picker = GetDlgItemAs<ui::CDateTimeCtrl>(kCutoffPicker)) {
+        picker->SetFormat(kCutoffFormat);
         picker->SetDateTime(m_cutoff);
+    }
     if (auto* box = GetDlgItemAs<ui::CButton>(kRemoveBox))
         box->SetCheck(ui::BST_UNCHECKED);
     return true;

@@ -14,6 +14,8 @@ public:
     static constexpr unsigned kTemplateId = 130;
     static constexpr int kCutoffPicker = 500;
     static constexpr int kRemoveBox = 1003;
+    // Two blanks before the hour.
+    static constexpr wchar_t kCutoffFormat[] = L"MMM d yyyy  h:mm tt";
 
     explicit CArchiveDlg(platform::ui::CWnd* parent = nullptr);
 
