@@ -26,6 +26,7 @@
 #include "mainprogram/SettingsDamage.h"
 #include "platform/database/Schema.h"
 #include "platform/system/Format.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMenu.h"
@@ -277,13 +278,14 @@ void CMainFrame::deferredStart() {
                            ? platform::database::checkDatabase(std::filesystem::path(file))
                            : platform::database::DatabaseState::Missing;
     if (state != platform::database::DatabaseState::Sound) {
-        // Where, what, and how to go on; until the database manager exists, orvanta-init makes a
-        // database.
+        // Where, what, and how to go on: the database manager beside the program points the suite at
+        // another database folder; orvanta-init makes a new database.
         std::wstring text;
         {
             ProgramResources resources;
             if (state == platform::database::DatabaseState::Missing)
-                text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file);
+                text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file,
+                                                 (platform::paths::programFolder() / "dbmanager").wstring());
             else
                 text = platform::format::formatW(std::locale(), load(IDS_DATABASE_UNUSABLE), file,
                                                  load(databaseProblem(state)));

@@ -22,6 +22,8 @@ namespace db = platform::database;
 namespace {
 
 constexpr wchar_t kInstrumentsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";
+// The instrument modules every installation loads; each is a subkey named after its library.
+constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
 constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";
@@ -92,6 +94,8 @@ bool DataFolderSetup::isSetUp() {
 void DataFolderSetup::prepareRegistry() {
     createKey(kProductKey);
     createKey(kInstrumentsKey);
+    for (const wchar_t* module : kBuiltInModules)
+        createKey(std::wstring(kInstrumentsKey) + L"\\" + module);
     createKey(kAnalysisPackagesKey);
     writeStringIfMissing(kVersionValue, platform::clock::buildVersion());
     writeStringIfMissing(kDirectoryValue, databaseDirectory());

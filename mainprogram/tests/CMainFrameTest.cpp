@@ -328,6 +328,9 @@ TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
     // Where it was looked for, and how to make one.
     EXPECT_TRUE(m_boxes[0].text.starts_with(L"No database was found at " + databaseFile().wstring() + L".")) << m_boxes[0].text;
     EXPECT_NE(m_boxes[0].text.find(L"orvanta-init"), std::wstring::npos);
+    // The database manager, by the path it is installed at.
+    EXPECT_NE(m_boxes[0].text.find((platform::paths::programFolder() / "dbmanager").wstring()), std::wstring::npos)
+        << m_boxes[0].text;
     EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_FALSE(frame->instrumentCommandCode(4000));
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr);

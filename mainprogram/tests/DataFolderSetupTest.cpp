@@ -72,6 +72,12 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
                            reg::kKeyRead, &instruments),
               reg::kSuccess);
     reg::closeKey(instruments);
+    // The VI matcher is loaded by every installation.
+    reg::Key matcher = nullptr;
+    EXPECT_EQ(reg::openKey(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\vicompare",
+                           reg::kKeyRead, &matcher),
+              reg::kSuccess);
+    reg::closeKey(matcher);
 
     const auto all = users();
     ASSERT_EQ(all.size(), 1u);

@@ -74,4 +74,34 @@ bool CDateTimeCtrl::SetRange(const QDateTime& minimum, const QDateTime& maximum)
     return true;
 }
 
+QString CDateTimeCtrl::qtFormat(std::wstring_view format) {
+    QString result;
+    bool quoted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const wchar_t c = format[i];
+        if (c == L'\'') {
+            quoted = !quoted;
+            result += QLatin1Char('\'');
+            continue;
+        }
+        if (!quoted && c == L't') {
+            // "t" and "tt" both show the AM or PM marker, which also makes Qt's "h" a 12-hour hour.
+            while (i + 1 < format.size() && format[i + 1] == L't')
+                ++i;
+            result += QStringLiteral("AP");
+            continue;
+        }
+        result += QChar(char16_t(c));
+    }
+    return result;
+}
+
+bool CDateTimeCtrl::SetFormat(std::wstring_view format) {
+    auto* picker = qobject_cast<QDateTimeEdit*>(widget());
+    if (!picker)
+        return false;
+    picker->setDisplayFormat(qtFormat(format));
+    return true;
+}
+
 } // namespace platform::ui

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <string_view>
+
 namespace platform::ui {
 
 class ORVANTA_EXPORT CDateTimeCtrl : public CWnd {
@@ -19,6 +21,11 @@ public:
     double GetOleTime() const;
     bool SetOleTime(double oleDate);
     bool SetRange(const QDateTime& minimum, const QDateTime& maximum);
+    // A Windows display picture ("MMM d yyyy  h:mm tt"): d, M, y, h (12-hour), H, m, s and t (AM or
+    // PM) in their Windows counts, text in single quotes.
+    bool SetFormat(std::wstring_view format);
+    // The picture in Qt's terms, as SetFormat gives it to the widget.
+    static QString qtFormat(std::wstring_view format);
 
 protected:
     void OnAttach() override;

@@ -1,0 +1,36 @@
+#include "dbmanager/CDbmanagerApp.h"
+
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/ports/PortManager.h"
+#include "dbmanager/CMainFrame.h"
+#include "forwarders/EntryPointForwarders.h"
+#include "viscocommon/CViscoException.h"
+
+namespace ui = platform::ui;
+
+namespace DBMANAGER {
+
+CDbmanagerApp::CDbmanagerApp() : CWinApp(L"Archive Manager") {}
+
+bool CDbmanagerApp::InitInstance() {
+    auto* frame = new CMainFrame; // deletes itself when its window is gone
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(CMainFrame::kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
+        m_pMainWnd = nullptr;
+        return false;
+    }
+    frame->ShowWindow(ui::SW_SHOW);
+    return true;
+}
+
+int CDbmanagerApp::ExitInstance() {
+    try {
+        GetInstrumentManager()->shutdown();
+        GetPortManager()->CloseAllPorts();
+    } catch (const CViscoException&) {
+        // Without the core there is nothing to shut down.
+    }
+    return CWinApp::ExitInstance();
+}
+
+} // namespace DBMANAGER

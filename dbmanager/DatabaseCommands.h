@@ -1,0 +1,39 @@
+#pragma once
+
+// The manager's three commands on the working database, apart from their windows: each reports its
+// progress and its failures to a CommandReporter (the main frame shows them in its status bar and
+// in message boxes) and keeps the working file's owner and mode across everything it does.
+
+#include <filesystem>
+#include <string>
+
+namespace DBMANAGER {
+
+class CommandReporter {
+public:
+    // A status text by string number.
+    virtual void status(unsigned stringId) = 0;
+    // A message box: a string of the program's, or a failure's own text.
+    virtual void message(unsigned stringId) = 0;
+    virtual void failure(const std::wstring& text) = 0;
+
+protected:
+    ~CommandReporter() = default;
+};
+
+struct ArchiveChoice {
+    std::filesystem::path archive;
+    std::string cutoff; // "YYYY-MM-DD HH:MM:SS"
+    bool removeFromWorking = false;
+};
+
+// Each returns true when the command did all it set out to do.
+bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& choice, CommandReporter& reporter);
+// The backup of the working database, REPAIR.MDB in its folder, stays when the import fails.
+bool importArchive(const std::filesystem::path& working, const std::filesystem::path& archive,
+                   CommandReporter& reporter);
+bool repairAndCompact(const std::filesystem::path& working, CommandReporter& reporter);
+
+constexpr char kBackupFileName[] = "REPAIR.MDB";
+
+} // namespace DBMANAGER

@@ -1,0 +1,166 @@
+#include "dbmanager/files/ArchiveOperations.h"
+
+#include "dbmanager/files/DatabaseFiles.h"
+#include "dbmanager/files/FileAccess.h"
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
+
+namespace db = platform::database;
+namespace fs = std::filesystem;
+
+namespace DBMANAGER {
+
+namespace {
+
+constexpr int kMostCompanionFiles = 10000;
+
+std::string quotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// The table's columns in the working database's order, quoted.
+std::vector<std::string> columnsOf(db::Connection& connection, const std::string& table) {
+    db::Statement info(connection, "PRAGMA main.table_info(" + quotedName(table) + ")");
+    std::vector<std::string> columns;
+    while (info.step())
+        columns.push_back(quotedName(info.columnText(1)));
+    if (columns.empty())
+        throw DatabaseFileError("the working database has no table " + table);
+    return columns;
+}
+
+std::string joined(const std::vector<std::string>& columns, const std::string& prefix = {}) {
+    std::string text;
+    for (const std::string& column : columns)
+        text += (text.empty() ? "" : ", ") + prefix + column;
+    return text;
+}
+
+// "a.c1 IS b.c1 AND ...": the same error row, NULLs included.
+std::string sameRow(const std::vector<std::string>& columns, const std::string& a, const std::string& b) {
+    std::string text;
+    for (const std::string& column : columns)
+        text += (text.empty() ? "" : " AND ") + a + "." + column + " IS " + b + "." + column;
+    return text;
+}
+
+std::int64_t countOf(db::Connection& connection, const std::string& sql, const std::string& cutoff = {}) {
+    db::Statement count(connection, sql);
+    if (count.parameterCount() > 0)
+        count.bindText(1, cutoff);
+    count.step();
+    return count.columnInt64(0);
+}
+
+void run(db::Connection& connection, const std::string& sql, const std::string* value = nullptr) {
+    db::Statement statement(connection, sql);
+    if (value)
+        statement.bindText(1, *value);
+    while (statement.step()) {
+    }
+}
+
+// Attaches the archive for the connection's life; the path is a bound value.
+void attachArchive(db::Connection& connection, const fs::path& archive) {
+    db::Statement attach(connection, "ATTACH DATABASE ? AS archive");
+    attach.bindText(1, fs::absolute(archive).string());
+    attach.step();
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    return sameFile(fs::absolute(a).parent_path(), fs::absolute(b).parent_path());
+}
+
+} // namespace
+
+std::vector<std::wstring> companionFileNames(const fs::path& database, const std::string* cutoff) {
+    db::Connection connection(fs::absolute(database));
+    db::Statement query(connection,
+                        std::string("SELECT DISTINCT \"Spare String 2\" FROM Samples WHERE \"Known Viscosity\" = -3") +
+                            (cutoff ? " AND Timestamp <= ?" : "") + " LIMIT " + std::to_string(kMostCompanionFiles));
+    if (cutoff)
+        query.bindText(1, *cutoff);
+    std::vector<std::wstring> names;
+    while (query.step()) {
+        if (!query.isNull(0) && !query.columnWideText(0).empty())
+            names.push_back(query.columnWideText(0));
+    }
+    return names;
+}
+
+void archiveOldRows(const ArchiveRequest& request) {
+    compactInto(request.working, request.archive);
+
+    std::vector<std::wstring> copied;
+    if (!sameFolder(request.working, request.archive))
+        copied = copyCompanionFiles(companionFileNames(request.working, &request.cutoff),
+                                    fs::absolute(request.working).parent_path(),
+                                    fs::absolute(request.archive).parent_path());
+    {
+        db::Connection archive(fs::absolute(request.archive));
+        db::Transaction transaction(archive);
+        run(archive, "DELETE FROM Samples WHERE Timestamp IS NULL OR Timestamp > ?", &request.cutoff);
+        run(archive, "DELETE FROM Errors WHERE Timestamp IS NULL OR Timestamp > ?", &request.cutoff);
+        transaction.commit();
+    }
+    if (!request.removeFromWorking)
+        return;
+
+    db::Connection working(fs::absolute(request.working));
+    attachArchive(working, request.archive);
+    const std::vector<std::string> errorColumns = columnsOf(working, "Errors");
+    {
+        db::Transaction transaction(working);
+        // Rows stored since the copy was made, or a copy that lost some, stop the removal.
+        const std::int64_t samplesMissing = countOf(
+            working,
+            "SELECT COUNT(*) FROM main.Samples AS w WHERE w.Timestamp <= ?"
+            " AND NOT EXISTS (SELECT 1 FROM archive.Samples AS a WHERE a.s_GUID = w.s_GUID)",
+            request.cutoff);
+        const std::int64_t errorsMissing = countOf(
+            working,
+            "SELECT COUNT(*) FROM main.Errors AS w WHERE w.Timestamp <= ?"
+            " AND NOT EXISTS (SELECT 1 FROM archive.Errors AS a WHERE " + sameRow(errorColumns, "a", "w") + ")",
+            request.cutoff);
+        if (samplesMissing != 0 || errorsMissing != 0)
+            throw DatabaseFileError("the archive " + request.archive.string() +
+                                    " does not hold every row to be removed; nothing was removed");
+        run(working, "DELETE FROM main.Samples WHERE Timestamp <= ?", &request.cutoff);
+        run(working, "DELETE FROM main.Errors WHERE Timestamp <= ?", &request.cutoff);
+        transaction.commit();
+    }
+    removeCompanionFiles(copied, fs::absolute(request.working).parent_path());
+}
+
+void importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile) {
+    if (!sameFolder(workingFile, archiveFile))
+        copyCompanionFiles(companionFileNames(archiveFile, nullptr), fs::absolute(archiveFile).parent_path(),
+                           fs::absolute(workingFile).parent_path());
+
+    db::Connection working(fs::absolute(workingFile));
+    attachArchive(working, archiveFile);
+    const std::vector<std::string> sampleColumns = columnsOf(working, "Samples");
+    const std::vector<std::string> errorColumns = columnsOf(working, "Errors");
+    const std::string samples = joined(sampleColumns);
+    const std::string errors = joined(errorColumns);
+
+    db::Transaction transaction(working);
+    run(working, "DELETE FROM main.Samples WHERE s_GUID IN (SELECT s_GUID FROM archive.Samples)");
+    run(working, "INSERT INTO main.Samples (" + samples + ") SELECT " + samples + " FROM archive.Samples");
+    run(working, "INSERT INTO main.Errors (" + errors + ") SELECT DISTINCT " + joined(errorColumns, "a.") +
+                     " FROM archive.Errors AS a WHERE NOT EXISTS (SELECT 1 FROM main.Errors AS w WHERE " +
+                     sameRow(errorColumns, "w", "a") + ")");
+    const std::int64_t samplesMissing =
+        countOf(working, "SELECT COUNT(*) FROM archive.Samples AS a"
+                         " WHERE NOT EXISTS (SELECT 1 FROM main.Samples AS w WHERE w.s_GUID = a.s_GUID)");
+    if (samplesMissing != 0)
+        throw DatabaseFileError("the import of " + archiveFile.string() + " is incomplete; nothing was imported");
+    transaction.commit();
+}
+
+} // namespace DBMANAGER

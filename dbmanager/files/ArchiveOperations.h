@@ -1,0 +1,41 @@
+#pragma once
+
+// Moving old rows of the working database into an archive file, and reading an archive back.
+//
+// Both work in transactions on the working database with the archive ATTACHed (its path bound as a
+// value): rows leave the working database only after a check in the same transaction has found
+// every one of them in the archive, and any failure rolls the whole step back, so that no row is
+// ever in neither file. The Errors table has no row identity: an error row is the same as another
+// when every column is the same, and an import adds only the error rows the working database does
+// not hold yet.
+//
+// Failures throw DatabaseFileError (file operations) or platform::database::DatabaseError.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace DBMANAGER {
+
+struct ArchiveRequest {
+    std::filesystem::path working;
+    std::filesystem::path archive;
+    // The newest time stamp that is archived, "YYYY-MM-DD HH:MM:SS" (four-digit year), local time.
+    std::string cutoff;
+    bool removeFromWorking = false;
+};
+
+// The companion files the rows name (Spare String 2 of the rows whose Known Viscosity is -3),
+// distinct, empty ones left out, at most 10,000. With a cut-off only rows up to it.
+std::vector<std::wstring> companionFileNames(const std::filesystem::path& database, const std::string* cutoff);
+
+// Makes the archive: a compacted copy of the working database pruned to the rows up to the cut-off
+// (also the rows without a time stamp go). With removeFromWorking those rows then leave the
+// working database. The working database must not be the archive (checked by the caller).
+void archiveOldRows(const ArchiveRequest& request);
+
+// Puts the archive's rows into the working database: the Samples rows replace the rows of the
+// same GUID; error rows the working database already holds are not added again.
+void importArchiveRows(const std::filesystem::path& working, const std::filesystem::path& archive);
+
+} // namespace DBMANAGER

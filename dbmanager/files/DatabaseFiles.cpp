@@ -1,0 +1,156 @@
+#include "dbmanager/files/DatabaseFiles.h"
+
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
+
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace db = platform::database;
+namespace fs = std::filesystem;
+
+namespace DBMANAGER {
+
+namespace {
+
+void flushToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DatabaseFileError("cannot open " + path.string() + " to flush it");
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw DatabaseFileError("cannot flush " + path.string());
+}
+
+fs::path temporaryBeside(const fs::path& destination) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            destination.parent_path() / (destination.filename().string() + ".compact-" + std::to_string(random()));
+        std::error_code error;
+        if (!fs::exists(candidate, error) && !error)
+            return candidate;
+    }
+    throw DatabaseFileError("no free name for a temporary file beside " + destination.string());
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// Moves the log's changes into the file and empties the log; throws when a reader or writer of
+// another connection keeps that from finishing.
+void emptyLog(db::Connection& connection) {
+    db::Statement checkpoint(connection, "PRAGMA wal_checkpoint(TRUNCATE)");
+    if (checkpoint.step() && checkpoint.columnInt64(0) != 0)
+        throw DatabaseFileError("the database " + connection.path().string() +
+                                " is in use by another program");
+}
+
+bool logHoldsChanges(const fs::path& file) {
+    std::error_code error;
+    const fs::path log = file.string() + "-wal";
+    return fs::exists(log, error) && fs::file_size(log, error) > 0 && !error;
+}
+
+} // namespace
+
+void checkIntegrity(const fs::path& file) {
+    try {
+        db::Connection connection(fs::absolute(file));
+        db::Statement check(connection, "PRAGMA integrity_check");
+        std::string faults;
+        while (check.step()) {
+            const std::string line = check.columnText(0);
+            if (line != "ok")
+                faults += (faults.empty() ? "" : "; ") + line;
+        }
+        if (!faults.empty())
+            throw DatabaseFileError("the database " + file.string() + " is damaged: " + faults);
+    } catch (const db::DatabaseError& error) {
+        std::throw_with_nested(DatabaseFileError("the database " + file.string() + " cannot be read: " + error.what()));
+    }
+}
+
+void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
+    const fs::path source = fs::absolute(sourceFile);
+    const fs::path destination = fs::absolute(destinationFile);
+    const fs::path temporary = temporaryBeside(destination);
+    std::error_code sameError;
+    const bool sourceIsDestination = fs::equivalent(source, destination, sameError) && !sameError;
+    try {
+        {
+            db::Connection connection(source);
+            emptyLog(connection);
+            db::Statement vacuum(connection, "VACUUM INTO ?");
+            vacuum.bindText(1, temporary.string());
+            vacuum.step();
+        }
+        checkIntegrity(temporary);
+        flushToDisk(temporary);
+        if (fs::exists(destination)) {
+            // The file about to be replaced must have nothing left in a log of its own, which would
+            // otherwise be read as belonging to the new file. A destination that is no database at all
+            // has no log to empty.
+            try {
+                db::Connection connection(destination);
+                emptyLog(connection);
+            } catch (const db::DatabaseError&) {
+                if (sourceIsDestination)
+                    throw;
+            }
+            if (logHoldsChanges(destination))
+                throw DatabaseFileError("the database " + destination.string() + " is in use by another program");
+        }
+        fs::rename(temporary, destination);
+        flushToDisk(destination.parent_path());
+    } catch (const db::DatabaseError& error) {
+        removeQuietly(temporary);
+        std::throw_with_nested(DatabaseFileError("cannot compact " + source.string() + " into " +
+                                                 destination.string() + ": " + error.what()));
+    } catch (const fs::filesystem_error& error) {
+        removeQuietly(temporary);
+        std::throw_with_nested(DatabaseFileError(error.what()));
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
+}
+
+bool isDiskSpaceShort(const fs::path& folder, std::uintmax_t bytesNeeded) {
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    return !error && space.available < bytesNeeded;
+}
+
+bool isPlainFileName(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"/\\") == std::wstring::npos &&
+           name.find(L'\0') == std::wstring::npos;
+}
+
+std::vector<std::wstring> copyCompanionFiles(const std::vector<std::wstring>& names, const fs::path& fromFolder,
+                                             const fs::path& toFolder) {
+    std::vector<std::wstring> copied;
+    for (const std::wstring& name : names) {
+        if (!isPlainFileName(name))
+            continue;
+        std::error_code error;
+        fs::copy_file(fromFolder / name, toFolder / name, fs::copy_options::overwrite_existing, error);
+        if (!error)
+            copied.push_back(name);
+    }
+    return copied;
+}
+
+void removeCompanionFiles(const std::vector<std::wstring>& names, const fs::path& folder) {
+    for (const std::wstring& name : names) {
+        if (isPlainFileName(name))
+            removeQuietly(folder / name);
+    }
+}
+
+} // namespace DBMANAGER

@@ -1,0 +1,92 @@
+#include "dbmanager/DatabaseCommands.h"
+#include "dbmanager/DbStrings.h"
+#include "dbmanager/files/DatabaseFiles.h"
+#include "dbmanager/files/FileAccess.h"
+#include "dbmanager/tests/DbTestFiles.h"
+#include "platform/database/Schema.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace DBMANAGER;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Reporter = dbtest::RecordingReporter;
+
+mode_t modeOf(const fs::path& file) {
+    struct stat status {};
+    ::stat(file.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+class DatabaseFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::database::createDatabase(m_working); }
+
+    dbtest::ScratchFolder m_folder;
+    fs::path m_working = m_folder / "samples.mdb";
+};
+
+} // namespace
+
+TEST_F(DatabaseFilesTest, CompactionShrinksAFileWithDeletedRowsAndKeepsTheRest) {
+    dbtest::execute(m_working, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                               " INSERT INTO Samples (s_GUID, Description, Timestamp)"
+                               " SELECT printf('{%08d}', i), hex(randomblob(200)), '2026-01-01 00:00:00' FROM n");
+    dbtest::execute(m_working, "DELETE FROM Samples WHERE s_GUID > '{00000010}'");
+    const auto before = fs::file_size(m_working);
+    Reporter reporter;
+    EXPECT_TRUE(repairAndCompact(m_working, reporter));
+    EXPECT_LT(fs::file_size(m_working), before / 4);
+    EXPECT_NO_THROW(checkIntegrity(m_working));
+    // Ten GUIDs of ten characters, with the nine blanks between them.
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples").size(), 109u);
+    EXPECT_TRUE(reporter.failures.empty());
+}
+
+TEST_F(DatabaseFilesTest, ACompactedCopyReplacesTheDestination) {
+    dbtest::addSample(m_working, "{S1}", "2026-01-01 00:00:00");
+    const fs::path copy = m_folder / "copy.mdb";
+    std::ofstream(copy) << "not a database";
+    compactInto(m_working, copy);
+    EXPECT_EQ(dbtest::rowsOf(copy, "Samples"), "{S1}");
+    for (const auto& entry : fs::directory_iterator(m_folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".compact-"), std::string::npos) << entry.path();
+}
+
+TEST_F(DatabaseFilesTest, ADamagedDatabaseIsNotCompacted) {
+    const fs::path damaged = m_folder / "damaged.mdb";
+    std::ofstream(damaged) << std::string(4096, 'x');
+    Reporter reporter;
+    EXPECT_FALSE(repairAndCompact(damaged, reporter));
+    EXPECT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(fs::file_size(damaged), 4096u);
+}
+
+TEST_F(DatabaseFilesTest, OwnerAndModeSurviveTheCommands) {
+    ::chmod(m_working.c_str(), 0600);
+    Reporter reporter;
+    EXPECT_TRUE(repairAndCompact(m_working, reporter));
+    EXPECT_EQ(modeOf(m_working), 0600u);
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+TEST_F(DatabaseFilesTest, OwnerAndModeComeBackWhenAnOperationThrows) {
+    ::chmod(m_working.c_str(), 0600);
+    try {
+        FileAccessKeeper access(m_working);
+        compactInto(m_working, m_working);
+        throw std::runtime_error("a later step fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(modeOf(m_working), 0600u);
+}
+
+TEST_F(DatabaseFilesTest, AMissingFileReportsThatItsAccessWasNotRestored) {
+    Reporter reporter;
+    EXPECT_FALSE(repairAndCompact(m_folder / "none.mdb", reporter));
+    EXPECT_EQ(reporter.messages, std::vector<unsigned>{kAccessNotRestoredString});
+}

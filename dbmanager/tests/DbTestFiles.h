@@ -1,0 +1,88 @@
+#pragma once
+
+// A scratch folder with a working samples.mdb of the built-in schema, and helpers that add and count
+// the rows the manager moves.
+
+#include "dbmanager/DatabaseCommands.h"
+#include "platform/database/Connection.h"
+#include "platform/database/Schema.h"
+#include "platform/database/Statement.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dbtest {
+
+namespace db = platform::database;
+
+// What a command reported, for the tests to look at.
+struct RecordingReporter : DBMANAGER::CommandReporter {
+    std::vector<unsigned> messages;
+    std::vector<std::wstring> failures;
+    void status(unsigned) override {}
+    void message(unsigned id) override { messages.push_back(id); }
+    void failure(const std::wstring& text) override { failures.push_back(text); }
+};
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dbmanager.XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void execute(const std::filesystem::path& file, const std::string& sql) {
+    db::Connection connection(file);
+    connection.execute(sql);
+}
+
+inline void addSample(const std::filesystem::path& file, const std::string& guid, const std::string& timestamp,
+                      double knownViscosity = 0, const std::string& companion = {}) {
+    db::Connection connection(file);
+    db::Statement insert(connection, "INSERT INTO Samples (s_GUID, Description, Timestamp, \"Known Viscosity\","
+                                     " \"Spare String 2\", \"Average Viscosity\") VALUES (?, 'OIL', ?, ?, ?, 46.2)");
+    insert.bindText(1, guid);
+    insert.bindText(2, timestamp);
+    insert.bindDouble(3, knownViscosity);
+    insert.bindText(4, companion);
+    insert.step();
+}
+
+inline void addError(const std::filesystem::path& file, const std::string& reason, const std::string& timestamp) {
+    db::Connection connection(file);
+    db::Statement insert(connection, "INSERT INTO Errors (Timestamp, Reason, Level, Tray) VALUES (?, ?, 2, 1)");
+    insert.bindText(1, timestamp);
+    insert.bindText(2, reason);
+    insert.step();
+}
+
+// "Samples" or "Errors": the rows' identities (s_GUID, or the reason of an error) in order.
+inline std::string rowsOf(const std::filesystem::path& file, const std::string& table) {
+    db::Connection connection(file);
+    db::Statement query(connection, table == "Samples" ? "SELECT s_GUID FROM Samples ORDER BY s_GUID"
+                                                       : "SELECT Reason FROM Errors ORDER BY Reason");
+    std::string rows;
+    while (query.step())
+        rows += (rows.empty() ? "" : " ") + query.columnText(0);
+    return rows;
+}
+
+} // namespace dbtest

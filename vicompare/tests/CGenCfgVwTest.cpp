@@ -1,0 +1,135 @@
+// The configuration view offscreen, in an MDI main frame, over a fixture database.
+
+#include "vicompare/CGenCfgFrame.h"
+#include "vicompare/CGenCfgVw.h"
+#include "vicompare/CGenConfigAction.h"
+#include "vicompare/CVIComparer.h"
+#include "vicompare/tests/ViTestDatabase.h"
+#include "platform/ui/CButton.h"
+#include "platform/ui/CListBox.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+using namespace VICOMPARE;
+
+namespace {
+
+class CGenCfgVwTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_mainFrame = new ui::CMDIFrameWnd(); // deletes itself with its window
+        ASSERT_TRUE(m_mainFrame->LoadFrame(0));
+        m_application.m_pMainWnd = m_mainFrame;
+        m_mainFrame->ShowWindow(ui::SW_SHOW);
+        m_db.addRow("T1", "A", "2026-03-02 08:00:00");
+        m_db.addRow("T3", "A", "2026-03-02 08:00:00");
+        m_db.addRow("  ", "A", "2026-03-02 08:00:00"); // blanks only: not offered
+
+        ViComparerServices services;
+        const std::filesystem::path file = m_db.file();
+        services.store = [file] { return std::make_unique<ViSampleStore>(file); };
+        services.restore = [](ViscometerInstrument& instrument) {
+            instrument.loadTray(15, L"T1\nT7\nT2\nT8\nT4\nT9\n\t1");
+        };
+        services.save = [this](ViscometerInstrument&) { ++m_saves; };
+        services.userLevel = [] { return 50; };
+        services.report = [](CViscoException&) {};
+        m_comparer = std::make_unique<CVIComparer>(std::move(services), false);
+    }
+
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        settle();
+        m_application.m_pMainWnd = nullptr;
+        m_mainFrame->DestroyWindow();
+        settle();
+    }
+
+    static void settle() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CGenCfgVw& open() {
+        CGenConfigAction action(*m_comparer);
+        EXPECT_EQ(action.performCreation(), 1);
+        CGenCfgFrame* frame = CGenCfgFrame::find(m_comparer->getDisplayName());
+        EXPECT_NE(frame, nullptr);
+        return *frame->view();
+    }
+
+    ui::CListCtrl& rows(CGenCfgVw& view) { return *view.GetDlgItemAs<ui::CListCtrl>(1000); }
+    ui::CListBox& lowTubes(CGenCfgVw& view) { return *view.GetDlgItemAs<ui::CListBox>(1007); }
+
+    ui::CWinApp m_application;
+    ui::CMDIFrameWnd* m_mainFrame = nullptr;
+    vitest::TestDatabase m_db;
+    std::unique_ptr<CVIComparer> m_comparer;
+    int m_saves = 0;
+};
+
+} // namespace
+
+TEST_F(CGenCfgVwTest, ShowsTheDomainsAndTheTubes) {
+    CGenCfgVw& view = open();
+    ASSERT_EQ(rows(view).GetItemCount(), 3);
+    EXPECT_EQ(rows(view).GetItemText(1, 0), L"1");
+    EXPECT_EQ(rows(view).GetItemText(1, 1), L"T2");
+    EXPECT_EQ(rows(view).GetItemText(1, 2), L"T8");
+    EXPECT_EQ(lowTubes(view).GetCount(), 2);
+    EXPECT_EQ(view.GetDlgItemText(1011), L"T1");
+    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+    EXPECT_TRUE(ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/vicompare_configuration.png"));
+}
+
+TEST_F(CGenCfgVwTest, ASecondConfigureBringsTheOpenWindowForward) {
+    open();
+    CGenConfigAction second(*m_comparer);
+    EXPECT_EQ(second.performCreation(), 0);
+    EXPECT_EQ(m_mainFrame->MDIGetChildren().size(), 1u);
+}
+
+TEST_F(CGenCfgVwTest, ChosenTubesGoIntoTheSelectedRow) {
+    CGenCfgVw& view = open();
+    lowTubes(view).SetSel(0);
+    lowTubes(view).SetSel(1);
+    lowTubes(view).NotifyParent(ui::LBN_SELCHANGE);
+    EXPECT_EQ(view.GetDlgItemText(1011), L"T1, T3");
+    EXPECT_EQ(rows(view).GetItemText(0, 1), L"T1, T3");
+}
+
+TEST_F(CGenCfgVwTest, DeletingRenumbersAndOkAppliesAndSaves) {
+    CGenCfgVw& view = open();
+    rows(view).SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    view.deleteDomain();
+    ASSERT_EQ(rows(view).GetItemCount(), 2);
+    EXPECT_EQ(rows(view).GetItemText(1, 0), L"1");
+    EXPECT_EQ(rows(view).GetItemText(1, 1), L"T4");
+    view.GetDlgItemAs<ui::CButton>(1001)->SetCheck(ui::BST_UNCHECKED);
+    view.apply();
+    settle();
+    const ViSettings applied = m_comparer->settings();
+    EXPECT_EQ(applied.domains, (std::vector<ViDomain>{{L"T1", L"T7"}, {L"T4", L"T9"}}));
+    EXPECT_FALSE(applied.allowInvalid);
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
+}
+
+TEST_F(CGenCfgVwTest, CancelLeavesTheInstrumentAlone) {
+    CGenCfgVw& view = open();
+    view.addDomain();
+    view.cancel();
+    settle();
+    EXPECT_EQ(m_comparer->settings().domains.size(), 3u);
+    EXPECT_EQ(m_saves, 0);
+}
