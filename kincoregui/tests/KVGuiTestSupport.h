@@ -39,7 +39,8 @@ inline QString pdfText(const QString& pdf) {
 
 inline int pdfPages(const QString& text) { return int(text.count(QChar(u'\f'))); }
 
-// Parameters by index (255: the instrument's own), listed in the order added.
+// Parameters by index (255: the instrument's own), listed in the order added; an empty
+// classification lists them all.
 class ParameterTable : public ORVANTA_CMN::IConfigurable {
 public:
     void add(std::uint8_t index, const std::wstring& group, const std::wstring& key, const std::wstring& label,
@@ -57,7 +58,7 @@ public:
                           ORVANTA_CMN::UserAccessLevel, std::uint8_t) const override {
         std::vector<std::wstring> seen;
         for (const ORVANTA_CMN::ItemDescription& item : m_order)
-            if (item.classification == classification &&
+            if ((classification.empty() || item.classification == classification) &&
                 std::find(seen.begin(), seen.end(), item.key) == seen.end()) {
                 seen.push_back(item.key);
                 out.push_back(item);

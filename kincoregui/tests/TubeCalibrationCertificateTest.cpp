@@ -87,9 +87,15 @@ TEST_F(TubeCalibrationCertificateTest, OnePageShowsAtMostFiveRunsABulbAndMarksTh
     record.samples.push_back(run(2, L"ThirdBulb"));
     for (int i = 1; i <= 6; ++i)
         record.samples.push_back(run(0, L"Run" + std::to_wstring(i)));
-    archive->add(L"SN5-T123:40.00", record);
-
-    ASSERT_TRUE(printCertificate());
+    {
+        ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+            request.path = pdf().toStdWString();
+            return ui::IDOK;
+        });
+        ui::CPrintDialog dialog(false);
+        ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+        PrintTubeCalibrationCertificate(*dialog.CreatePrinterDC(), record);
+    }
     const QString text = kvguitest::pdfText(pdf());
     EXPECT_EQ(kvguitest::pdfPages(text), 1);
     for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "Tech One", "2019-Apr-26 13:39:21", "T123", "SN5",
