@@ -7,7 +7,7 @@
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/ITestMethod.h"
 #include "kincoregui/print/CalibrationDataFile.h"
-#include "kincoregui/print/ViewTexts.h"
+#include "kincoregui/GuiResources.h"
 #include "platform/system/Format.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
@@ -107,7 +107,7 @@ void InstrumentSettingsPrintout::PrintHeader() {
     arial(normal, 20, false);
     arial(bold, 20, true);
     m_dc.SelectObject(&normal);
-    drawText(m_dc, LoadViewText(39000), COL1A, -50, COL2B, -90);
+    drawText(m_dc, guiString(39000), COL1A, -50, COL2B, -90);
     m_dc.SelectObject(&bold);
     drawText(m_dc, m_model, COL3A, -50, COL3B, -90);
     m_dc.RestoreDC(saved);
@@ -144,7 +144,7 @@ void InstrumentSettingsPrintout::printParameterLine(const ORVANTA_CMN::IConfigur
 }
 
 void InstrumentSettingsPrintout::PrintInstrument() {
-    startPage(LoadViewText(39001), COL2B);
+    startPage(guiString(39001), COL2B);
     std::vector<std::wstring> groups;
     m_driver.classifications(groups);
     for (const std::wstring& group : groups) {
@@ -157,7 +157,7 @@ void InstrumentSettingsPrintout::PrintInstrument() {
 }
 
 void InstrumentSettingsPrintout::PrintTray(std::uint8_t tray) {
-    startPage(platform::numbers::toUserText(LoadViewText(39002), int(tray) + 1), COL2B);
+    startPage(platform::numbers::toUserText(guiString(39002), int(tray) + 1), COL2B);
     std::vector<std::wstring> groups;
     m_driver.classifications(groups);
     for (const std::wstring& group : groups) {
@@ -191,7 +191,7 @@ void InstrumentSettingsPrintout::PrintMethod(const ORVANTA_CMN::ActionDescriptio
     std::vector<std::wstring> groups;
     method->classifications(groups);
     for (const std::wstring& group : groups) {
-        startPage(platform::numbers::toUserText(LoadViewText(39003), description.displayName, group, int(tube) + 1),
+        startPage(platform::numbers::toUserText(guiString(39003), description.displayName, group, int(tube) + 1),
                   COL3B);
         std::vector<ORVANTA_CMN::ItemDescription> items;
         method->configParameters(items, group, kMethodPrintedLevel, 0);

@@ -6,10 +6,9 @@
 #include "kincore/TlxCalArchive.h"
 #include "kincore/TlxCalDataArchiveFilter.h"
 #include "kincoregui/print/CalibrationDataFile.h"
-#include "kincoregui/print/ViewTexts.h"
+#include "kincoregui/GuiResources.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/CListCtrl.h"
-#include "platform/ui/ResourceModuleScope.h"
 
 #include <list>
 
@@ -33,7 +32,7 @@ PrintCalSelDialog::PrintCalSelDialog(KV_COMMON::TlxCalDataArchiveFilter& filter,
 }
 
 std::intptr_t PrintCalSelDialog::DoModal() {
-    ui::ResourceModuleScope resources(ViewResourceModule());
+    GuiResourceScope resources;
     return CDialog::DoModal();
 }
 
@@ -42,8 +41,8 @@ bool PrintCalSelDialog::OnInitDialog() {
     auto* list = GetDlgItemAs<ui::CListCtrl>(kListId);
     ui::CRect area;
     list->GetClientRect(&area);
-    list->InsertColumn(0, LoadViewText(39100), ui::LVCFMT_LEFT, area.Width() / 2);
-    list->InsertColumn(1, LoadViewText(39101), ui::LVCFMT_LEFT, area.Width() / 2);
+    list->InsertColumn(0, guiString(39100), ui::LVCFMT_LEFT, area.Width() / 2);
+    list->InsertColumn(1, guiString(39101), ui::LVCFMT_LEFT, area.Width() / 2);
 
     if (!m_archive)
         m_archive = KV_COMMON::ArchiveFactory::getArchive(KV_COMMON::TlxCalArchive::getArchiveType());
@@ -89,9 +88,9 @@ void PrintCalSelDialog::onSaveToFile() {
             folder = manager->getArchiveDirectory();
     const std::filesystem::path proposed = DefaultCalibrationDataPath(folder, m_keys[std::size_t(row)], m_filter);
     ui::CFileDialog dialog(false, L".dat", proposed.wstring(),
-                           ui::OFN_OVERWRITEPROMPT | ui::OFN_HIDEREADONLY | ui::OFN_NOCHANGEDIR, LoadViewText(22001),
+                           ui::OFN_OVERWRITEPROMPT | ui::OFN_HIDEREADONLY | ui::OFN_NOCHANGEDIR, guiString(22001),
                            this);
-    dialog.SetTitle(LoadViewText(22000));
+    dialog.SetTitle(guiString(22000));
     if (dialog.DoModal() == ui::IDOK)
         SetDlgItemText(kFileId, dialog.GetPathName());
 }

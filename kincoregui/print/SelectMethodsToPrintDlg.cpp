@@ -2,10 +2,9 @@
 
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/RetrieveRankedMethodDescriptions.h"
-#include "kincoregui/print/ViewTexts.h"
+#include "kincoregui/GuiResources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CListBox.h"
-#include "platform/ui/ResourceModuleScope.h"
 
 #include <algorithm>
 
@@ -33,7 +32,7 @@ SelectMethodsToPrintDlg::SelectMethodsToPrintDlg(MethodLister lister, std::vecto
     : CDialog(kTemplateId), m_lister(std::move(lister)), m_chosen(chosen), m_tubeCount(tubeCount) {}
 
 std::intptr_t SelectMethodsToPrintDlg::DoModal() {
-    ui::ResourceModuleScope resources(ViewResourceModule());
+    GuiResourceScope resources;
     return CDialog::DoModal();
 }
 
@@ -46,7 +45,7 @@ bool SelectMethodsToPrintDlg::OnInitDialog() {
         longest = std::max(longest, methods[tube].size());
     }
     auto* list = GetDlgItemAs<ui::CListBox>(kMethodListId);
-    const std::wstring format = LoadViewText(103);
+    const std::wstring format = guiString(103);
     m_rows.clear();
     for (std::size_t index = 0; index < longest; ++index)
         for (std::uint8_t tube = 0; tube < m_tubeCount; ++tube) {

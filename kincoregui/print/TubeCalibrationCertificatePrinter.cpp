@@ -10,7 +10,7 @@
 #include "kincoregui/print/KVPrintDialog.h"
 #include "kincoregui/print/PrintCalSelDialog.h"
 #include "kincoregui/print/TubeCalibrationCertificate.h"
-#include "kincoregui/print/ViewTexts.h"
+#include "kincoregui/GuiResources.h"
 #include "platform/system/Format.h"
 #include "platform/ui/MessageBox.h"
 
@@ -57,7 +57,7 @@ bool TubeCalibrationCertificatePrinter::edit() {
     KV_COMMON::TlxCalArchiveData record;
     if (!RetrieveCalibrationData(record, filter)) {
         // A certificate of default values would look like a real calibration.
-        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), LoadViewText(22003), filter.tubeID,
+        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), guiString(22003), filter.tubeID,
                                                     selection.selectedTemperature()),
                           ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return false;
@@ -67,7 +67,7 @@ bool TubeCalibrationCertificatePrinter::edit() {
     std::unique_ptr<ui::CDC> dc = printDialog.CreatePrinterDC();
     if (!dc) {
         ui::MessageBeep(ui::MB_ICONHAND);
-        ui::AfxMessageBox(LoadViewText(34010), ui::MB_OK);
+        ui::AfxMessageBox(guiString(34010), ui::MB_OK);
         return false;
     }
     PrintTubeCalibrationCertificate(*dc, record);
@@ -79,7 +79,7 @@ void TubeCalibrationCertificatePrinter::SaveToFile(const KV_COMMON::TlxCalArchiv
     if (path.empty())
         return;
     if (!WriteCalibrationDataFile(record, std::filesystem::path(path)))
-        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), LoadViewText(22002), path),
+        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), guiString(22002), path),
                           ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
