@@ -5,11 +5,14 @@
 #include "KVGuiTestSupport.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace KV_COMMONGUI {
 namespace {
@@ -41,6 +44,9 @@ protected:
                 shown.push_back(list->GetText(row));
             for (int row : rows)
                 list->SetSel(row);
+            const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(artifacts);
+            ui::saveWindowImage(*request.window, (artifacts / "kincoregui_select_methods_to_print.png").string());
             return ui::IDOK;
         });
         return PrintInstrumentSettings(
