@@ -38,7 +38,8 @@ std::intptr_t PrintCalSelDialog::DoModal() {
 
 bool PrintCalSelDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    auto* list = GetDlgItemAs<ui::CListCtrl>(kListId);
+    m_list.SubclassDlgItem(kListId, this);
+    ui::CListCtrl* list = &m_list;
     ui::CRect area;
     list->GetClientRect(&area);
     list->InsertColumn(0, guiString(39100), ui::LVCFMT_LEFT, area.Width() / 2);
@@ -70,7 +71,7 @@ bool PrintCalSelDialog::OnInitDialog() {
 }
 
 int PrintCalSelDialog::selectedRow() const {
-    const int row = GetDlgItemAs<ui::CListCtrl>(kListId)->GetNextItem(-1, ui::LVNI_SELECTED);
+    const int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
     return row >= 0 && std::size_t(row) < m_keys.size() ? row : -1;
 }
 

@@ -3,6 +3,7 @@
 // "Select Calibration Data": the stored calibrations of an instrument, one row per record (tube
 // serial and temperature), and optionally a ".dat" file to write the chosen calibration into.
 
+#include "kincoregui/controls/HVXListCtrl.h"
 #include "platform/system/Export.h"
 #include "platform/ui/CDialog.h"
 
@@ -42,6 +43,7 @@ private:
     void onSaveToFile();
     int selectedRow() const;
 
+    HVXListCtrl m_list;
     KV_COMMON::TlxCalDataArchiveFilter& m_filter;
     std::shared_ptr<ORVANTA_CMN::IArchive> m_archive;
     std::wstring m_folder;
