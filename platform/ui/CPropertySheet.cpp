@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -84,20 +85,117 @@ private:
 CPropertySheet::CPropertySheet(std::wstring_view caption, CWnd* parent, UINT selectPage)
     : m_caption(caption), m_parent(parent), m_startPage(selectPage) {}
 
-CPropertySheet::~CPropertySheet() = default;
+CPropertySheet::~CPropertySheet() {
+    if (m_child) {
+        for (CPropertyPage* page : m_pages) {
+            page->destroyBuilt();
+            page->m_sheet = nullptr;
+        }
+        QWidget* built = m_built;
+        m_built = nullptr;
+        Detach();
+        delete built;
+    }
+}
 
 void CPropertySheet::AddPage(CPropertyPage* page) {
     if (!page)
         return;
     page->m_sheet = this;
     m_pages.push_back(page);
+    if (m_child && widget()) {
+        addPageWidget(page);
+        if (m_active < 0)
+            showPage(0);
+    }
 }
 
 void CPropertySheet::RemovePage(int index) {
-    if (index < 0 || index >= int(m_pages.size()) || widget())
+    if (index < 0 || index >= int(m_pages.size()) || (widget() && !m_child))
         return;
-    m_pages[std::size_t(index)]->m_sheet = nullptr;
+    CPropertyPage* page = m_pages[std::size_t(index)];
+    page->m_sheet = nullptr;
     m_pages.erase(m_pages.begin() + index);
+    if (m_child && widget() && std::size_t(index) < m_pageWidgets.size()) {
+        // A page that was shown was built into its container, which goes with it.
+        QPointer<QWidget> container = m_pageWidgets[std::size_t(index)];
+        m_pageWidgets.erase(m_pageWidgets.begin() + index);
+        {
+            QSignalBlocker block(m_tabs);
+            m_tabs->removeTab(index);
+            if (container)
+                m_stack->removeWidget(container);
+        }
+        page->destroyBuilt();
+        delete container.data();
+        if (m_active == index) {
+            m_active = -1;
+            if (!m_pages.empty())
+                showPage(std::min(index, int(m_pages.size()) - 1));
+        } else if (m_active > index) {
+            --m_active;
+        }
+    }
+}
+
+void CPropertySheet::addPageWidget(CPropertyPage* page) {
+    page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+    auto* container = new QWidget(m_stack);
+    m_stack->addWidget(container);
+    m_pageWidgets.push_back(container);
+    {
+        QSignalBlocker block(m_tabs);
+        m_tabs->addTab(QString::fromStdWString(page->m_template->caption));
+    }
+    // A child sheet is sized by its owner; the pages take the room it gives, never the tabs'.
+    m_tabs->setFixedHeight(m_tabs->sizeHint().height());
+}
+
+bool CPropertySheet::Create(CWnd* parent, DWORD style) {
+    if (widget() || !parent || !parent->widget())
+        return false;
+    auto* sheet = new QWidget(parent->widget());
+    m_child = true;
+    m_built = sheet;
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabBar(sheet);
+    m_tabs->setExpanding(false);
+    m_stack = new QStackedWidget(sheet);
+    m_stack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+    for (CPropertyPage* page : m_pages)
+        addPageWidget(page);
+    Attach(sheet);
+    QObject::connect(m_tabs, &QTabBar::currentChanged, sheet, [this](int index) {
+        try {
+            showPage(index);
+        } catch (...) {
+            if (CWinApp* app = AfxGetApp())
+                app->ProcessWndProcException(std::current_exception(), MSG{GetSafeHwnd(), WM_NOTIFY});
+        }
+    });
+    // The pages go with the sheet's widget (its parent deletes it).
+    QObject::connect(sheet, &QObject::destroyed, [this] {
+        for (CPropertyPage* page : m_pages)
+            page->m_built = nullptr;
+        m_pageWidgets.clear();
+        m_built = nullptr;
+        m_tabs = nullptr;
+        m_stack = nullptr;
+        m_active = -1;
+    });
+    if (!m_pages.empty())
+        showPage(std::min<int>(int(m_startPage), int(m_pages.size()) - 1));
+    sheet->setVisible((style & WS_VISIBLE) != 0);
+    sheet->adjustSize();
+    return true;
+}
+
+void CPropertySheet::SetPageTitle(int index, std::wstring_view title) {
+    if (m_tabs && index >= 0 && index < m_tabs->count())
+        m_tabs->setTabText(index, QString::fromWCharArray(title.data(), qsizetype(title.size())));
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {

@@ -2,7 +2,8 @@
 
 // A modal property sheet: a caption, pages behind tabs, and OK, Cancel and Apply (ID_APPLY_NOW).
 // The test hook (ModalHook.h) answers it as it answers dialogs: request.window is the sheet, and
-// GetActivePage() reaches the page shown.
+// GetActivePage() reaches the page shown. Create makes it a child window of another instead: tabs
+// and pages only, pages may be added and removed while it exists, and its owner adds any buttons.
 
 #include "platform/ui/CWnd.h"
 
@@ -33,6 +34,10 @@ public:
     void SetTitle(std::wstring_view caption) { m_caption = caption; }
 
     virtual std::intptr_t DoModal();
+    // A child sheet of the parent, sized by its owner (MoveWindow); false when it exists already.
+    bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE);
+    // The tab text of a page (its template's caption until set).
+    void SetPageTitle(int index, std::wstring_view title);
     void EndDialog(int result);
 
     bool OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) override;
@@ -46,6 +51,7 @@ protected:
 private:
     class Widget;
     bool showPage(int index);
+    void addPageWidget(CPropertyPage* page);
     void refreshApply();
 
     std::wstring m_caption;
@@ -60,6 +66,7 @@ private:
     int m_result = IDCANCEL;
     bool m_ended = false;
     bool m_inLoop = false;
+    bool m_child = false;
 };
 
 } // namespace platform::ui

@@ -1,0 +1,118 @@
+#include "kincoregui/controls/AlphaNumericEditBox.h"
+#include "kincoregui/controls/DisableTabCtrl.h"
+#include "kincoregui/controls/HVXListCtrl.h"
+
+#include "platform/ui/tests/EditTestSupport.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+using namespace KV_COMMONGUI;
+using namespace platform::ui;
+
+TEST(AlphaNumericEditBoxTest, TakesLettersDigitsAndAFewMarksOnly) {
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* shown;
+    } cases[] = {{L"Tray_1", L"Tray1"}, {L"(A-1)", L"(A-1)"}, {L"B\u00e9 2", L"B 2"}, {L"a.b,c;d", L"abcd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed, c.typed + std::wcslen(c.typed)));
+        edittest::EditHost<AlphaNumericEditBox> host;
+        edittest::type(host.edit().widget(), c.typed);
+        EXPECT_EQ(host.edit().GetWindowText(), c.shown);
+    }
+}
+
+TEST(HVXListCtrlTest, FitsTextsToTheirColumn) {
+    const auto tenPerCharacter = [](const std::wstring& t) { return int(t.size()) * 10; };
+    const struct {
+        const wchar_t* text;
+        int width;
+        const wchar_t* shown;
+    } cases[] = {{L"abc", 30, L"abc"}, {L"abcdefgh", 60, L"abc..."}, {L"abcdefgh", 20, L"..."}, {L"", 0, L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HVXListCtrl::FitTextToWidth(tenPerCharacter, c.text, c.width), c.shown) << c.width;
+}
+
+namespace {
+
+// The tab control's parent: records the selection notifications and may refuse a change.
+class TabParent : public CWnd {
+public:
+    explicit TabParent(DisableTabCtrl& tabs) : m_tabs(tabs) {
+        onNotify(7, TCN_SELCHANGING_CODE, [this](NMHDR&, LRESULT& result) { result = refuse ? -1 : 0; });
+        onNotify(7, TCN_SELCHANGE, [this](NMHDR&, LRESULT&) { ++changes; });
+    }
+    // The owner's pre-translation hands the control keys to the tab control.
+    bool PreTranslateMessage(MSG& msg) override { return m_tabs.HandleCtrlNavigation(msg); }
+    bool refuse = false;
+    int changes = 0;
+
+private:
+    DisableTabCtrl& m_tabs;
+};
+
+class DisableTabCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent.Attach(&window);
+        tabs.Create(WS_VISIBLE, CRect(0, 0, 300, 30), &parent, 7);
+        for (int i = 0; i < 4; ++i)
+            tabs.InsertItem(i, L"Tab " + std::to_wstring(i));
+        tabs.InitializeTabs();
+        window.show();
+    }
+    void TearDown() override {
+        tabs.DestroyWindow();
+        parent.Detach();
+    }
+    void disable(std::initializer_list<int> indices) {
+        for (int i : indices)
+            tabs.EnableTab(i, false);
+    }
+    int press(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(tabs.widget(), Qt::Key(qtKey), modifiers);
+        return tabs.GetCurSel();
+    }
+
+    QWidget window;
+    DisableTabCtrl tabs;
+    TabParent parent{tabs};
+};
+
+} // namespace
+
+TEST_F(DisableTabCtrlTest, ArrowsSkipDisabledTabsWithoutWrapping) {
+    disable({1, 2});
+    EXPECT_EQ(press(Qt::Key_Right), 3);
+    EXPECT_EQ(press(Qt::Key_Right), 3);
+    EXPECT_EQ(press(Qt::Key_Left), 0);
+    EXPECT_EQ(press(Qt::Key_End), 3);
+    EXPECT_EQ(press(Qt::Key_Home), 0);
+    EXPECT_EQ(parent.changes, 4);
+}
+
+TEST_F(DisableTabCtrlTest, ParentCanRefuseTheChange) {
+    parent.refuse = true;
+    EXPECT_EQ(press(Qt::Key_Right), 0);
+    EXPECT_EQ(parent.changes, 0);
+}
+
+TEST_F(DisableTabCtrlTest, ControlKeysGoToTheNextOrPreviousEnabledTabAndWrap) {
+    disable({2});
+    const struct {
+        int start;
+        int key;
+        int expected;
+    } cases[] = {{0, Qt::Key_PageDown, 1}, {1, Qt::Key_Tab, 3}, {3, Qt::Key_PageDown, 0}, {0, Qt::Key_PageUp, 3},
+                 {3, Qt::Key_PageUp, 1}};
+    for (const auto& c : cases) {
+        tabs.SetCurSel(c.start);
+        EXPECT_EQ(press(c.key, Qt::ControlModifier), c.expected) << c.start << " key " << c.key;
+    }
+}
