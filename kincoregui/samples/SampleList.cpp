@@ -2,6 +2,7 @@
 
 #include "kincoregui/samples/SampleArchiveDlg.h"
 #include "kincoregui/samples/SampleCommentDlg.h"
+#include "kincoregui/samples/SampleConfigDlg.h"
 #include "kincoregui/samples/SequentialIDsDlg.h"
 #include "kincoregui/samples/TrayUiResources.h"
 #include "kincoregui/tray/IClearTrays.h"
@@ -369,8 +370,11 @@ void SampleList::runMenuCommand(int row, unsigned command, std::size_t methodCou
 }
 
 void SampleList::configureRow(int row) {
-    // The configuration of a sample's test opens in its own dialog, which this list does not hold yet.
-    (void)row;
+    const auto action = m_commands.action(row);
+    if (!action || !m_instrument || isNullAction(action.get()))
+        return;
+    SampleConfigDlg dialog(*m_instrument, m_trayIndex, this, action);
+    dialog.DoModal();
 }
 
 void SampleList::editComment(int row) {
