@@ -10,6 +10,8 @@
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "kincoregui/tray/TrayPage.h"
+#include "platform/system/Paths.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,9 @@ public:
     TrayGroup(int instruments, int trays) : HVXViscometerGroup(L"COM9", instruments, trays) { Initialize(); }
     ~TrayGroup() override { CleanUp(); }
     using HVXViscometerGroup::AddInstrument;
-    std::wstring getHelpName() override { return {}; }
+    std::wstring getHelpName() override { return help; }
     std::wstring getType() override { return L"KV"; }
+    std::wstring help;
     bool usesTrays() override { return true; }
     void searchForInstruments() override {}
     void restoreConfiguration() override {}
@@ -174,6 +177,22 @@ TEST_F(TrayViewTest, ClosingAsksOnlyWhileATrayRuns) {
     EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage), 1);
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(calls(1), std::vector<std::wstring>{L"abort"}); // only the first, question-free round
+}
+
+TEST_F(TrayViewTest, HelpComesFromTheProgramsFolder) {
+    KV_COMMONGUI::TrayView* view = open();
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    EXPECT_EQ(view->SendMessage(ui::WM_COMMANDHELP), 1); // a group without help shows none
+    m_group->help = L"KV";
+    EXPECT_EQ(view->SendMessage(ui::WM_COMMANDHELP), 1);
+    std::filesystem::current_path(previous);
+    ui::setHelpHook({});
+    ASSERT_EQ(topics.size(), 1u);
+    EXPECT_EQ(topics[0].rfind(platform::paths::programFolder().wstring(), 0), 0u);
+    EXPECT_EQ(m_application.m_pszHelpFilePath, L""); // restored
 }
 
 TEST_F(TrayViewTest, Screenshot) {
