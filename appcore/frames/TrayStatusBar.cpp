@@ -1,3 +1,4 @@
 #include "appcore/frames/TrayStatusBar.h"
 
 void TrayStatusBar::setSampleStatus(int, int, std::wstring) {}
+bool TrayStatusBar::selectTray(int) { return false; }

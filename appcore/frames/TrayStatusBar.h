@@ -14,4 +14,6 @@ class ORVANTA_EXPORT TrayStatusBar : public platform::ui::CDialogBar {
 public:
     // The status text of the running sample of a tray; does nothing by default.
     virtual void setSampleStatus(int tray, int sample, std::wstring status);
+    // The tray now selected in the group's tray manager; false when the bar does not follow it (the default).
+    virtual bool selectTray(int tray);
 };

@@ -319,6 +319,7 @@ std::intptr_t CPropertySheet::DoModal() {
     layout->addLayout(buttons);
     Attach(dialog);
     refreshApply();
+    OnInitDialog();
 
     QObject::connect(m_tabs, &QTabBar::currentChanged, dialog, [this](int index) {
         try {

@@ -47,6 +47,8 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
     virtual bool OnApplyNow();
+    // A modal sheet's windows exist (its buttons included), before its first page is shown.
+    virtual void OnInitDialog() {}
 
 private:
     class Widget;
