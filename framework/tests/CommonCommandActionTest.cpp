@@ -181,17 +181,19 @@ TEST_F(CommonCommandActionTest, ListensForTheInstrumentsStatusWhileAnOperationsE
 }
 
 // The pauses after a command's reply and after its operation last two status intervals of the host
-// clock: with an hour's interval the action ends as soon as a manual host clock has moved on.
+// clock: with half a minute's interval the action ends as soon as a manual host clock has moved on.
 TEST_F(CommonCommandActionTest, StatusPausesRunOnTheHostClock) {
     const auto clock = std::make_shared<HVXCMN::ManualClock>();
     setHostClock(clock);
-    m_instrument.setStatusQueryInterval(3'600'000);
+    m_instrument.setStatusQueryInterval(30'000);
     auto action = scripted({L"A01"});
     std::atomic<bool> done{false};
+    // Moves host time to the end of the pause under way, a minute at a time when none is.
     std::thread pump([&] {
         while (!done) {
-            clock->advanceToNextEvent(clock->now() + std::chrono::hours(1));
-            std::this_thread::yield();
+            const auto limit = clock->now() + std::chrono::minutes(1);
+            if (clock->advanceToNextEvent(limit) == limit)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     bool finished = false;
