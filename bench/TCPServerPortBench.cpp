@@ -3,11 +3,13 @@
 //     client gathering what is queued into one write) each send 1000 short commands; the server
 //     checks that every connection's commands arrive complete and in order, and the time from the
 //     first command to the last arrival gives the throughput.
-//  2. the same traffic from 50 TCP client ports, logged in to one TCP server port whose watcher
+//  2. the same traffic from 50 TCP client ports to the reference server, which prompts them through
+//     the login first: the client port alone, and its ratio to 1.
+//  3. the same traffic from 50 TCP client ports, logged in to one TCP server port whose watcher
 //     checks the order, and its ratio to 1.
-//  3. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
+//  4. the same 50 connections with nothing to do; the process's CPU time over 10 s (getrusage),
 //     client ports included.
-// 1 and 2 send in two patterns: one command to each client in turn, then runs of 200 to one client
+// 1 to 3 send in two patterns: one command to each client in turn, then runs of 200 to one client
 // before the next.
 
 #include "hvxports/Asio.h"
@@ -29,11 +31,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <thread>
 #include <type_traits>
-#include <vector>
-#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,7 +87,9 @@ public:
         while ((end = stream.pending.find(Char(';'), begin)) != std::basic_string<Char>::npos) {
             const std::basic_string_view<Char> token(stream.pending.data() + begin, end - begin);
             begin = end + 1;
-            if (token == hello<Char>()) {
+            // A client port's login replies come in frames before its first text.
+            if (token == hello<Char>() ||
+                (!token.empty() && token.front() == Char(0xFE) && token.ends_with(hello<Char>()))) {
                 ++m_hellos;
             } else if (token == digits<Char>(stream.next)) {
                 ++stream.next;
@@ -168,7 +172,10 @@ using boost::asio::ip::tcp;
 
 class ReferenceServer {
 public:
-    ReferenceServer() : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    // With `prompt`, each connection is sent the login prompts of a server port at once, so a client
+    // port logs in.
+    explicit ReferenceServer(bool prompt = false)
+        : m_prompt(prompt), m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
         accept();
         m_thread = std::thread([this] { m_io.run(); });
     }
@@ -191,13 +198,22 @@ private:
 
     void accept() {
         auto connection = std::make_shared<Connection>(m_io);
-        m_acceptor.async_accept(connection->socket, [this, connection](const boost::system::error_code& error) {
-            if (error)
-                return;
-            connection->socket.set_option(tcp::no_delay(true));
-            read(connection);
-            accept();
-        });
+        m_acceptor.async_accept(connection->socket,
+                                [this, connection](const boost::system::error_code& error) {
+                                    if (error)
+                                        return;
+                                    connection->socket.set_option(tcp::no_delay(true));
+                                    if (m_prompt) {
+                                        static const std::string prompts = "\xFE"
+                                                                           "ENTER PASSWORD\xFF\xFE"
+                                                                           "ENTER CLIENT ADDRESS\xFF\xFE"
+                                                                           "READY\xFF";
+                                        boost::system::error_code ignored;
+                                        asio::write(connection->socket, asio::buffer(prompts), ignored);
+                                    }
+                                    read(connection);
+                                    accept();
+                                });
     }
 
     void read(const std::shared_ptr<Connection>& connection) {
@@ -211,6 +227,7 @@ private:
             });
     }
 
+    const bool m_prompt;
     asio::io_context m_io;
     tcp::acceptor m_acceptor;
     std::thread m_thread;
@@ -250,11 +267,12 @@ private:
             m_pending.clear();
         }
         m_writing = true;
-        asio::async_write(m_socket, asio::buffer(m_writingText), [this](const boost::system::error_code& error, std::size_t) {
-            m_writing = false;
-            if (!error)
-                flush();
-        });
+        asio::async_write(m_socket, asio::buffer(m_writingText),
+                          [this](const boost::system::error_code& error, std::size_t) {
+                              m_writing = false;
+                              if (!error)
+                                  flush();
+                          });
     }
 
     tcp::socket m_socket;
@@ -310,47 +328,70 @@ std::vector<double> runReference() {
     return rates;
 }
 
-int run() {
-    const std::vector<double> referenceRates = runReference();
+using ClientPorts = std::vector<std::unique_ptr<HVXCMN::HVXTCPClientPort>>;
 
-    HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
-    CountingWatcher counter;
-    if (!server.addPortWatcher(counter, 0))
-        throw std::runtime_error("the server port does not listen");
-    const std::wstring prefix = L"127.0.0.1," + std::to_wstring(server.localPort()) + L",";
-
-    NullWatcher nothing;
-    std::vector<std::unique_ptr<HVXCMN::HVXTCPClientPort>> clients;
+// 50 client ports of `prefix` ("address,port,"), each logged in and its "hello;" arrived at `sink`.
+template <class Sink>
+ClientPorts connectClientPorts(const std::wstring& prefix, Sink& sink, HVXCMN::IPortWatcher& watcher) {
+    ClientPorts clients;
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<HVXCMN::HVXTCPClientPort>(prefix + std::to_wstring(i)));
         clients.back()->sendOutput(L"hello;", nullptr, false);
-        clients.back()->addPortWatcher(nothing, 1);
-        // Each client's first text goes out once it has logged in. The server closes connections
-        // beyond its limit of logins under way, so the clients log in a group at a time.
+        clients.back()->addPortWatcher(watcher, 1);
+        // Each client's first text goes out once it has logged in. The server port closes
+        // connections beyond its limit of logins under way, so the clients log in a group at a time.
         if ((i + 1) % kLoginGroup == 0 || i + 1 == kClients) {
-            if (!counter.waitFor(i + 1, 0))
-                throw std::runtime_error("not every client logged in: " + counter.error());
+            if (!sink.waitFor(i + 1, 0))
+                throw std::runtime_error("not every client logged in: " + sink.error());
         }
     }
+    return clients;
+}
 
-    std::vector<double> portRates;
+// Both patterns through `clients`, each rate printed beside the reference's.
+template <class Sink>
+void sendThroughPorts(const char* through, ClientPorts& clients, Sink& sink,
+                      const std::vector<double>& referenceRates) {
     long total = 0;
-    for (const Pattern& pattern : kPatterns) {
+    for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
+        const Pattern& pattern = kPatterns[p];
         const int first = int(total / kClients);
         const auto start = Clock::now();
         sendPattern(clients.size(), first, pattern.run, [&](std::size_t client, int n) {
             clients[client]->sendOutput(std::to_wstring(n) + L";", nullptr, false);
         });
         total += long(kClients) * kCommandsPerClient;
-        if (!counter.waitFor(kClients, total))
-            throw std::runtime_error("not every command arrived in order: " + counter.error());
+        if (!sink.waitFor(kClients, total))
+            throw std::runtime_error("not every command arrived in order: " + sink.error());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        portRates.push_back(double(kClients) * kCommandsPerClient / seconds);
-        std::printf("%d clients x %d commands through the server port, in order per connection, %s: %.3f s, "
-                    "%.0f commands/s; against the reference %.3f\n",
-                    kClients, kCommandsPerClient, pattern.name, seconds, portRates.back(),
-                    portRates.back() / referenceRates[portRates.size() - 1]);
+        const double rate = double(kClients) * kCommandsPerClient / seconds;
+        std::printf("%d client ports x %d commands %s, in order per connection, %s: %.3f s, %.0f commands/s; "
+                    "against the reference %.3f\n",
+                    kClients, kCommandsPerClient, through, pattern.name, seconds, rate,
+                    rate / referenceRates[p]);
     }
+}
+
+int run() {
+    const std::vector<double> referenceRates = runReference();
+    NullWatcher nothing;
+
+    {
+        ReferenceServer reference(true);
+        const std::wstring prefix = L"127.0.0.1," + std::to_wstring(reference.port()) + L",";
+        ClientPorts clients = connectClientPorts(prefix, reference, nothing);
+        sendThroughPorts("to the reference server", clients, reference, referenceRates);
+        for (auto& client : clients)
+            client->removePortWatcher(nothing);
+    }
+
+    HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
+    CountingWatcher counter;
+    if (!server.addPortWatcher(counter, 0))
+        throw std::runtime_error("the server port does not listen");
+    const std::wstring prefix = L"127.0.0.1," + std::to_wstring(server.localPort()) + L",";
+    ClientPorts clients = connectClientPorts(prefix, counter, nothing);
+    sendThroughPorts("through the server port", clients, counter, referenceRates);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = Clock::now();
@@ -370,7 +411,6 @@ int run() {
         client->removePortWatcher(nothing);
     clients.clear();
     server.removePortWatcher(counter);
-
 
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/ActionContext.h"
 #include "framework/ErrorInfo.h"
+#include "framework/HostClock.h"
 #include "framework/IActionWatcher.h"
 #include "framework/IClientSideSecurityManager.h"
 #include "framework/IErrorLogger.h"
@@ -568,8 +569,7 @@ void CommonCommandAction::PauseForStatusIntervals() {
         return;
     // Whole, even after an abort request: the abort check that follows reads the status this waits
     // for, and a stale status would leave an operation the command started running.
-    boost::this_thread::disable_interruption noInterruption;
-    WaitForChange(std::chrono::milliseconds(2 * interval), [] { return false; });
+    HostPause().sleepFor(std::chrono::milliseconds(2 * interval), [] { return false; });
 }
 
 } // namespace ORVANTA_CMN

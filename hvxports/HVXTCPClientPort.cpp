@@ -9,7 +9,10 @@
 
 #include <boost/system/system_error.hpp>
 
+#include <cerrno>
 #include <locale>
+
+#include <sys/socket.h>
 
 namespace HVXCMN {
 
@@ -216,33 +219,76 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
                                   bool front) {
     std::string bytes = WStringToString(text);
     bool reportDrop = false;
+    bool wake = false;
     {
         auto lock = LockOrRaise(
             m_stateMutex,
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
-        // Only output held for a login is bounded: once logged in, what waits is what the write under
-        // way has not reached yet, and the next write takes all of it.
-        if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
-            while (m_output.size() >= kMaxHeldOutput)
-                m_output.pop_front();
-            reportDrop = !m_droppingOutput;
-            m_droppingOutput = true;
+        // A logged-in port with nothing before this text writes it at once from the caller's thread,
+        // without a hop to the I/O thread; what the socket does not take now, the I/O thread writes next.
+        // A text that follows the caller's last write closely is likely one of a run: it goes through
+        // the I/O thread, which gathers the rest of the run into few writes.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_loggedIn && m_writeSocket >= 0 && !m_writeQueued && m_output.empty() &&
+            now - m_lastCallerWrite >= kRunGap) {
+            m_lastCallerWrite = now;
+            const std::size_t written = writeNow(bytes);
+            if (written == bytes.size())
+                return true;
+            if (m_writeFailed)
+                return true; // lost with the connection, as under a write of the I/O thread
+            m_unwritten.assign(bytes, written);
+            m_writeQueued = true;
+            wake = true;
+        } else {
+            // Only output held for a login is bounded: once logged in, what waits is what the write
+            // under way has not reached yet, and the next write takes all of it.
+            if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
+                while (m_output.size() >= kMaxHeldOutput)
+                    m_output.pop_front();
+                reportDrop = !m_droppingOutput;
+                m_droppingOutput = true;
+            }
+            if (front)
+                m_output.push_front(std::move(bytes));
+            else
+                m_output.push_back(std::move(bytes));
+            // One wake-up serves every text queued until the I/O thread looks.
+            wake = !m_writeQueued;
+            m_writeQueued = true;
         }
-        if (front)
-            m_output.push_front(std::move(bytes));
-        else
-            m_output.push_back(std::move(bytes));
     }
     // A run of drops is logged once.
     if (reportDrop)
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW, "HVXTCPClientPort::sendOutput() : oldest output discarded",
             std::to_string(kMaxHeldOutput) + " texts already wait for the login", kMsgWrite));
-    // One wake-up serves every text queued until the I/O thread looks.
-    if (!m_pumpPosted.exchange(true))
+    if (wake)
         asio::post(m_io, [this] { pumpOutput(); });
     return true;
+}
+
+std::size_t HVXTCPClientPort::writeNow(const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t sent = ::send(m_writeSocket, bytes.data() + written, bytes.size() - written,
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            written += std::size_t(sent);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        // A full socket leaves the rest to the I/O thread; a broken connection loses the text, and the
+        // read sees the end.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_writeFailed = true;
+            m_writeSocket = -1;
+        }
+        break;
+    }
+    return written;
 }
 
 // ---- Connecting ----
@@ -329,7 +375,6 @@ void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
         return;
     }
     m_connecting = false;
-    m_writeFailed = false;
     boost::system::error_code ignored;
     const tcp::endpoint local = m_socket.local_endpoint(ignored);
     const tcp::endpoint remote = m_socket.remote_endpoint(ignored);
@@ -340,6 +385,8 @@ void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
         m_remoteAddress = remote.address().to_string(ignored);
         m_localPort = local.port();
         m_connected = true;
+        m_writeFailed = false;
+        m_writeSocket = m_socket.native_handle();
         passwordEnabled = m_passwordEnabled;
     }
     startRead();
@@ -354,6 +401,7 @@ void HVXTCPClientPort::connectionEnded() {
         m_connected = m_loggedIn = m_invalidPassword = false;
         m_loginState = 0;
         m_loginOutput.clear();
+        m_unwritten.clear(); // lost with the connection, like a write under way
         m_accumulator.clear();
     }
     closeSocket();
@@ -466,23 +514,28 @@ void HVXTCPClientPort::pumpOutput() {
     // The write under way gathers what is queued meanwhile when it completes.
     if (m_writing)
         return;
-    m_pumpPosted = false;
-    if (m_writeFailed || !m_socket.is_open())
-        return;
-    // Everything queued goes out in one write: the login replies first, then, once logged in, the
-    // held output in queue order.
+    // Everything queued goes out in one write: the login replies first, then, once logged in, the rest
+    // of a text the caller's write left, and the held output in queue order.
     m_writingText.clear();
     {
         std::lock_guard lock(m_stateMutex);
+        if (m_writeFailed || !m_socket.is_open()) {
+            m_writeQueued = false;
+            return;
+        }
         for (const std::string& text : m_loginOutput)
             m_writingText += text;
         m_loginOutput.clear();
-        if (m_loggedIn && !m_output.empty()) {
+        if (m_loggedIn) {
+            m_writingText += m_unwritten;
+            m_unwritten.clear();
             for (const std::string& text : m_output)
                 m_writingText += text;
             m_output.clear();
             m_droppingOutput = false;
         }
+        // Until this write completes, callers queue behind it.
+        m_writeQueued = !m_writingText.empty();
     }
     if (m_writingText.empty())
         return;
@@ -492,8 +545,11 @@ void HVXTCPClientPort::pumpOutput() {
                           m_writing = false;
                           // The texts under a failed write are lost; the rest waits for the next
                           // connection.
-                          if (error)
+                          if (error) {
+                              std::lock_guard lock(m_stateMutex);
                               m_writeFailed = true;
+                              m_writeSocket = -1;
+                          }
                           pumpOutput();
                       });
 }
@@ -517,6 +573,9 @@ void HVXTCPClientPort::deliver(const std::wstring& input) {
 
 void HVXTCPClientPort::closeSocket() {
     boost::system::error_code ignored;
+    // Under the lock: a caller writing at once never meets a closed (or reused) descriptor.
+    std::lock_guard lock(m_stateMutex);
+    m_writeSocket = -1;
     if (m_socket.is_open()) {
         m_socket.shutdown(tcp::socket::shutdown_both, ignored);
         m_socket.close(ignored);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,9 +36,9 @@ namespace HVXCMN {
 // reconnect": a new password is sent at once when the server refused the last one; password enabled
 // counts from the next connection; reconnect "1" connects again when the connection has ended.
 //
-// Threads: callers; one I/O thread, which resolves, connects, reads, runs the login, writes the
-// queued output (everything queued so far in one write) and calls every watcher's onNewInput with no
-// port lock held.
+// Threads: callers, which write a text of a logged-in port at once when nothing waits before it; one
+// I/O thread, which resolves, connects, reads, runs the login, writes the queued output (everything
+// queued so far in one write) and calls every watcher's onNewInput with no port lock held.
 class ORVANTA_EXPORT HVXTCPClientPort : public IPort, public IPortTalker {
 public:
     // Connects nothing. Not exactly three fields throws HVXInvalidArgumentException.
@@ -72,6 +73,8 @@ public:
 private:
     static constexpr std::size_t kReadBufferSize = 65536;
     static constexpr std::size_t kReadSize = 65534;
+    // Texts closer than this to a caller's write are taken for a run and gathered by the I/O thread.
+    static constexpr std::chrono::microseconds kRunGap{100};
 
     void SetPortOptions(const std::wstring& options);
     void Connect(bool startThread);
@@ -85,6 +88,8 @@ private:
     void ProcessLoginInput(const std::wstring& text);
     void SetLoginState(int state);
     void pumpOutput();
+    // Writes what the socket takes without waiting; under m_stateMutex, from any thread.
+    std::size_t writeNow(const std::string& bytes);
     void deliver(const std::wstring& input);
     void connectionEnded();
     void closeSocket();
@@ -102,11 +107,15 @@ private:
 
     std::mutex m_lifecycleMutex; // serialises starting and closing
     std::atomic<bool> m_started{false};
-    std::atomic<bool> m_pumpPosted{false}; // a pumpOutput is posted or a write under way will gather
     std::thread m_ioThread;
 
-    mutable std::mutex m_stateMutex;          // guards everything down to the server address
-    std::deque<std::string> m_output;         // not written yet; kMaxHeldOutput at most while not logged in
+    mutable std::mutex m_stateMutex;  // guards everything down to the server address
+    std::deque<std::string> m_output; // not written yet; kMaxHeldOutput at most while not logged in
+    std::string m_unwritten;          // the rest of a text a caller's write left; written first
+    bool m_writeQueued = false;       // a pumpOutput is posted or a write under way will gather
+    bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
+    int m_writeSocket = -1;     // the connected socket, for callers' writes; -1 when closed or failed
+    std::chrono::steady_clock::time_point m_lastCallerWrite{};
     bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
@@ -130,7 +139,6 @@ private:
     // I/O thread only.
     bool m_connecting = false;
     bool m_writing = false;
-    bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
     std::string m_writingText; // the texts of the write under way, gathered
 
     PortWatcherTable m_watchers;

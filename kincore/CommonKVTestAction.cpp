@@ -129,6 +129,8 @@ CommonKVTestAction::~CommonKVTestAction() {
 void CommonKVTestAction::abort() {
     CommonCommandAction::abort();
     std::lock_guard lock(m_waitMutex);
+    if (m_pause)
+        m_pause->wake();
     m_waitChanged.notify_all();
 }
 
@@ -883,8 +885,16 @@ CommonKVTestAction::TrayWait CommonKVTestAction::WaitWhileTrayBusy() {
 
 void CommonKVTestAction::PauseStatusIntervals(unsigned n) {
     const std::int64_t interval = std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0);
-    if (interval > 0 && n > 0)
-        WaitForAbortOrTimeout(std::chrono::milliseconds(interval * n));
+    if (interval <= 0 || n == 0)
+        return;
+    ORVANTA_CMN::HostPause pause;
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_pause = &pause;
+    }
+    pause.sleepFor(std::chrono::milliseconds(interval * n), [this] { return CheckForAbort(); });
+    std::lock_guard lock(m_waitMutex);
+    m_pause = nullptr;
 }
 
 void CommonKVTestAction::WaitForAbortOrTimeout(std::chrono::milliseconds period) {

@@ -3,6 +3,7 @@
 #include "framework/ActionDescription.h"
 #include "framework/CommonCommandAction.h"
 #include "framework/ConfigParameterMap.h"
+#include "framework/HostClock.h"
 #include "framework/IConfigurable.h"
 #include "framework/IMultiTemperatureInfoProvider.h"
 #include "kincore/IKinematicSampleAccess.h"
@@ -203,7 +204,7 @@ private:
     bool WaitForTray();
     // Waits while TrayBusy; the status is set only when the instrument was lost (ended with an error).
     TrayWait WaitWhileTrayBusy();
-    // n status intervals; an abort ends it early.
+    // n status intervals on the host clock; an abort ends it early.
     void PauseStatusIntervals(unsigned n);
     void WaitForAbortOrTimeout(std::chrono::milliseconds period);
     // An abort requested before the base forgets it (Reset) ends the action as aborted.
@@ -225,6 +226,7 @@ private:
     // Ends the waits for the tray and the pauses early on an abort.
     std::mutex m_waitMutex;
     std::condition_variable m_waitChanged;
+    ORVANTA_CMN::HostPause* m_pause = nullptr; // the status pause under way
     std::chrono::milliseconds m_trayPollPeriod = kTrayPollPeriod;
 };
 

@@ -3,6 +3,8 @@
 #include "ActionTestSupport.h"
 
 #include "framework/ActionContext.h"
+#include "framework/HostClock.h"
+#include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,60 @@ TEST_F(CommonCommandActionTest, ListensForTheInstrumentsStatusWhileAnOperationsE
 
     action.reset();
     m_instrument.refreshStatusClients(true);
+}
+
+// The pauses after a command's reply and after its operation last two status intervals of the host
+// clock: with half a minute's interval the action ends as soon as a manual host clock has moved on.
+TEST_F(CommonCommandActionTest, StatusPausesRunOnTheHostClock) {
+    const auto clock = std::make_shared<HVXCMN::ManualClock>();
+    setHostClock(clock);
+    m_instrument.setStatusQueryInterval(30'000);
+    auto action = scripted({L"A01"});
+    std::atomic<bool> done{false};
+    // Moves host time to the end of the pause under way, a minute at a time when none is.
+    std::thread pump([&] {
+        while (!done) {
+            const auto limit = clock->now() + std::chrono::minutes(1);
+            if (clock->advanceToNextEvent(limit) == limit)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    bool finished = false;
+    {
+        BackgroundRun run(action, m_watcher, L"1,0");
+        finished = m_log.waitFor(L"finish 1,0");
+        done = true;
+        pump.join();
+        if (!finished)
+            action->abort();
+    }
+    setHostClock(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(action->status(), ActionCompleted);
+}
+
+// Another thread cuts a pause short by waking it once its condition holds (an abort, say); a wake
+// without it, or time standing still, leaves the pause going on.
+TEST(HostPauseTest, AWakeEndsThePauseOnlyWhenItsConditionHolds) {
+    const auto clock = std::make_shared<HVXCMN::ManualClock>();
+    setHostClock(clock);
+    const auto start = clock->now();
+    HostPause pause;
+    std::atomic<bool> cut{false};
+    std::atomic<bool> ended{false};
+    std::thread sleeper([&] {
+        pause.sleepFor(std::chrono::hours(1), [&] { return cut.load(); });
+        ended = true;
+    });
+    clock->settle(); // the pause sleeps
+    pause.wake();
+    clock->settle(); // and sleeps again
+    EXPECT_FALSE(ended);
+    cut = true;
+    pause.wake();
+    sleeper.join();
+    setHostClock(nullptr);
+    EXPECT_EQ(clock->now(), start);
 }
 
 TEST_F(CommonCommandActionTest, TheLateReplyOfAnAbortedCommandIsNotTakenForTheNextOne) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace HVXCMN;
 using porttest::frameBytes;
 using porttest::RawListener;
@@ -159,6 +161,81 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     EXPECT_TRUE(server.read(expected.size()) == expected) << "output was lost";
     for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
         EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
+}
+
+// Logged-in texts are written by the calling threads themselves when nothing waits before them, and
+// by the I/O thread otherwise: from several threads at once each text arrives whole and each thread's
+// texts in its order.
+TEST_F(ClientPortTest, TextsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    server.send(frameBytes("READY") + "go");
+    ASSERT_TRUE(watcher.waitForText(L"go"));
+
+    constexpr int kThreads = 4;
+    constexpr int kTexts = 2000;
+    // Every text "<thread>:<n>;", one in fifty long enough to fill the socket now and then.
+    const auto text = [](int thread, int n) {
+        return std::to_string(thread) + ":" + std::to_string(n) +
+               (n % 50 == 0 ? std::string(20000, '.') : "") + ";";
+    };
+    std::size_t total = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int n = 0; n < kTexts; ++n)
+            total += text(t, n).size();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.emplace_back([&, t] {
+            for (int n = 0; n < kTexts; ++n) {
+                const std::string bytes = text(t, n);
+                port->sendOutput(std::wstring(bytes.begin(), bytes.end()), nullptr, false);
+            }
+        });
+    const std::string received = server.read(total);
+    for (std::thread& sender : senders)
+        sender.join();
+    ASSERT_EQ(received.size(), total);
+
+    int next[kThreads] = {};
+    std::size_t begin = 0;
+    for (std::size_t end = received.find(';'); end != std::string::npos; end = received.find(';', begin)) {
+        const std::string piece = received.substr(begin, end - begin + 1);
+        begin = end + 1;
+        const int thread = piece[0] - '0';
+        ASSERT_TRUE(thread >= 0 && thread < kThreads) << piece.substr(0, 20);
+        ASSERT_EQ(piece, text(thread, next[thread])) << "thread " << thread << " text " << next[thread];
+        ++next[thread];
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(next[t], kTexts) << "thread " << t;
+}
+
+// Closing while a long text is still being written and more wait behind it: what reaches the server
+// is the texts in order, cut off at most, and then the connection ends.
+TEST_F(ClientPortTest, ClosingWithTextsWaitingSendsNothingOutOfOrder) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    server.send(frameBytes("READY") + "go");
+    ASSERT_TRUE(watcher.waitForText(L"go"));
+
+    std::string expected(std::size_t(4) << 20, 'x');
+    port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
+    for (int i = 0; i < 100; ++i) {
+        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+        expected += std::to_string(i) + ";";
+    }
+    port->disconnect();
+    const std::string received = server.read(expected.size());
+    EXPECT_TRUE(expected.compare(0, received.size(), received) == 0) << "out of order or corrupted";
+    EXPECT_TRUE(server.waitForClose());
 }
 
 TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {

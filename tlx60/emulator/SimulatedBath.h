@@ -23,7 +23,7 @@ class ICommandErrorClient;
 
 namespace E_TLX62 {
 
-class IClockSleeper;
+using HVXCMN::IClockSleeper;
 class Model;
 
 // The physics of one side of the emulated TLX62: bath temperature, the four tube sensors, sample

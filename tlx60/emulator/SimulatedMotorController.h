@@ -13,7 +13,7 @@
 
 namespace E_TLX62 {
 
-class IClockSleeper;
+using HVXCMN::IClockSleeper;
 
 // The motor board of one simulated bath: tray position, elevator and preheat arm. Commands are
 // accepted (or refused with the firmware's motor codes) at once and carried out step by step on the

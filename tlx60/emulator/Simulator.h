@@ -18,7 +18,7 @@
 #include <thread>
 
 namespace E_TLX62 {
-class IClockSleeper;
+using HVXCMN::IClockSleeper;
 class Model;
 } // namespace E_TLX62
 

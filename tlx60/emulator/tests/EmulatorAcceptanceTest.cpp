@@ -15,8 +15,10 @@
 #include "framework/ActionThread.h"
 #include "framework/DefaultStatusQuery.h"
 #include "framework/ErrorInfo.h"
+#include "framework/HostClock.h"
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
+#include "framework/IInstrumentStatusClient.h"
 #include "framework/SerialCommunicationsInterface.h"
 #include "framework/tests/ActionTestSupport.h"
 #include "hvxports/IPortManager.h"
@@ -49,17 +51,21 @@ constexpr unsigned kStatusReplyLength = 170;
 // Real time allowed for each step; the emulator's minutes pass in virtual time meanwhile.
 constexpr std::chrono::seconds kStepDeadline{60};
 // Every command of an action waits two status intervals after its reply and two after its operation,
-// so at the driver's 500 ms the test would spend most of a minute waiting. The host side runs with a
-// shorter interval here, and the link polls twice as often as the actions count on, so that the status
-// an action reads after its two intervals was asked for after its command, with room to spare.
-constexpr std::int64_t kStatusInterval = 100;
-constexpr std::int64_t kPollInterval = kStatusInterval / 2;
+// for the status to catch up with it. Here the host side waits them out on a clock of its own that
+// moves one status interval with each status the driver reads, so each pause lasts two statuses
+// however fast the link polls, and the link polls often.
+constexpr std::int64_t kPollInterval = 5;
 
-// The module's driver with the test's status interval.
-class QuickTLX62 final : public TLX_62::TLX62 {
+// The host side's clock: one status interval on with each status the driver reads.
+class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
 public:
-    using TLX62::TLX62;
-    std::int64_t statusQueryInterval() const override { return kStatusInterval; }
+    StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock, std::chrono::milliseconds interval)
+        : m_clock(std::move(clock)), m_interval(interval) {}
+    void refreshStatus() override { m_clock->advance(m_interval); }
+
+private:
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
+    const std::chrono::milliseconds m_interval;
 };
 
 // Moves the emulator's virtual time on for as long as it lives: the link and the actions wait in real
@@ -215,6 +221,7 @@ protected:
         m_emulator = std::make_shared<TLX_62::Simulator>(ORVANTA_CMN::InstrumentAddress0, false, m_clock);
         m_tap = std::make_shared<WireTap>(m_emulator);
         m_pump = std::make_unique<VirtualTimePump>(m_clock);
+        ORVANTA_CMN::setHostClock(m_hostClock);
     }
 
     ~EmulatorAcceptanceTest() override {
@@ -226,11 +233,13 @@ protected:
         ports.removePortWatcher(kPortName, m_probe);
         ports.closePort(kPortName);
         m_pump.reset();
+        ORVANTA_CMN::setHostClock(nullptr);
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
         KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
     }
 
     std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
+    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
     std::shared_ptr<TLX_62::Simulator> m_emulator;
     std::shared_ptr<WireTap> m_tap;
     std::unique_ptr<VirtualTimePump> m_pump;
@@ -272,8 +281,10 @@ TEST_F(EmulatorAcceptanceTest, FoundInitialisedAndMeasuredOverTheSimulatedPort) 
         ORVANTA_CMN::SerialCommunicationsInterface::create(nullptr, signature, kStatusReplyLength, m_tap);
     m_link->setStatusQuery(ORVANTA_CMN::DefaultStatusQuery::create(signature.addressText, kStatusReplyLength),
                            kPollInterval);
-    m_driver = TLX60::TLX60Series::create<QuickTLX62>(signature, m_link, m_errorLogger, m_tap);
+    m_driver = TLX60::TLX60Series::create<TLX_62::TLX62>(signature, m_link, m_errorLogger, m_tap);
     EXPECT_TRUE(m_driver->isSimulated());
+    m_driver->addStatusClient(std::make_shared<StatusTicker>(
+        m_hostClock, std::chrono::milliseconds(m_driver->statusQueryInterval())));
     // The driver lets the link poll the status as soon as it is built.
     ASSERT_TRUE(m_driver->waitWhileBusy(2, kStepDeadline)) << "no status from the emulator";
     EXPECT_TRUE(m_driver->isRemote());

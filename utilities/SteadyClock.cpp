@@ -1,11 +1,11 @@
-#include "tlx60/emulator/SteadyClock.h"
+#include "utilities/SteadyClock.h"
 
-#include "tlx60/emulator/IClockSleeper.h"
+#include "utilities/IClockSleeper.h"
 
 #include <condition_variable>
 #include <mutex>
 
-namespace E_TLX62 {
+namespace HVXCMN {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::unique_ptr<IClockSleeper> SteadyClock::makeSleeper() {
     return std::make_unique<SteadySleeper>();
 }
 
-} // namespace E_TLX62
+} // namespace HVXCMN

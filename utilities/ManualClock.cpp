@@ -1,14 +1,14 @@
-#include "tlx60/emulator/ManualClock.h"
+#include "utilities/ManualClock.h"
 
-#include "tlx60/emulator/IClockSleeper.h"
 #include "utilities/HVXException.h"
+#include "utilities/IClockSleeper.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <list>
 #include <mutex>
 
-namespace E_TLX62 {
+namespace HVXCMN {
 
 namespace {
 
@@ -40,7 +40,7 @@ struct ManualClock::Core {
     void waitForRest(std::unique_lock<std::mutex>& lock) {
         if (!rest.wait_for(lock, kRestTimeout, [&] { return atRest(); }))
             BOOST_THROW_EXCEPTION(HVXCMN::HVXResourceException(
-                "E_TLX62::ManualClock - the emulator's threads did not come to rest."));
+                "HVXCMN::ManualClock - the threads of the clock did not come to rest."));
     }
 
     TimePoint earliestDeadline() const {
@@ -154,4 +154,4 @@ IClock::TimePoint ManualClock::advanceToNextEvent(TimePoint limit) {
     return m_core->now;
 }
 
-} // namespace E_TLX62
+} // namespace HVXCMN
