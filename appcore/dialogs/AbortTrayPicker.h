@@ -6,7 +6,7 @@
 
 namespace APPCORE {
 
-class AbortTrayPicker : public TrayPicker {
+class ORVANTA_EXPORT AbortTrayPicker : public TrayPicker {
 public:
     using TrayPicker::TrayPicker;
 

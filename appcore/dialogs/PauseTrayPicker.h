@@ -8,7 +8,7 @@
 
 namespace APPCORE {
 
-class PauseTrayPicker : public TrayPicker {
+class ORVANTA_EXPORT PauseTrayPicker : public TrayPicker {
 public:
     using TrayPicker::TrayPicker;
 

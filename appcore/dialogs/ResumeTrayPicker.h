@@ -6,7 +6,7 @@
 
 namespace APPCORE {
 
-class ResumeTrayPicker : public TrayPicker {
+class ORVANTA_EXPORT ResumeTrayPicker : public TrayPicker {
 public:
     using TrayPicker::TrayPicker;
 

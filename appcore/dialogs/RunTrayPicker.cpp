@@ -1,16 +1,11 @@
 #include "appcore/dialogs/RunTrayPicker.h"
 
-#include "appcore/instruments/ViscometerInstrument.h"
-
 namespace APPCORE {
 
 void RunTrayPicker::updateTrays() {
     for (int tray = 0; tray < m_trayCount; ++tray) {
-        ViscometerInstrument* instrument = nullptr;
-        int ownTray = 0;
-        const bool enabled =
-            instrumentTray(tray, instrument, ownTray) && instrument->trayAvailableToRun(ownTray);
-        m_trayBoxes[static_cast<std::size_t>(tray)]->EnableWindow(enabled);
+        ITrayAvailability* a = availability(tray);
+        m_trayBoxes[static_cast<std::size_t>(tray)]->EnableWindow(a && a->availableToRun());
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace APPCORE {
 
-class RunTrayPicker : public TrayPicker {
+class ORVANTA_EXPORT RunTrayPicker : public TrayPicker {
 public:
     using TrayPicker::TrayPicker;
 

@@ -25,9 +25,25 @@ constexpr unsigned kAfterSampleString = 512;
 } // namespace
 
 TrayPicker::TrayPicker(HVXViscometerGroup* group, int trayCount, ui::CWnd* parent)
-    : CDialog(kTemplateId, parent), m_group(group), m_trayCount(std::max(0, trayCount)),
-      m_selected(static_cast<std::size_t>(m_trayCount), false),
-      m_now(static_cast<std::size_t>(m_trayCount), false) {
+    : TrayPicker(std::vector<ITrayAvailability*>(static_cast<std::size_t>(std::max(0, trayCount))), parent) {
+    for (int tray = 0; tray < m_trayCount; ++tray) {
+        ViscometerInstrument* instrument = nullptr;
+        try {
+            instrument = group ? group->getInstrumentForTray(tray) : nullptr;
+        } catch (const InvalidException&) {
+            instrument = nullptr;
+        }
+        const int count = instrument ? instrument->getTrayCount() : 0;
+        if (count <= 0)
+            continue;
+        m_ownAnswers.push_back(std::make_unique<InstrumentTrayAvailability>(*instrument, tray % count));
+        m_trays[static_cast<std::size_t>(tray)] = m_ownAnswers.back().get();
+    }
+}
+
+TrayPicker::TrayPicker(std::vector<ITrayAvailability*> trays, ui::CWnd* parent)
+    : CDialog(kTemplateId, parent), m_trayCount(static_cast<int>(trays.size())),
+      m_selected(trays.size(), false), m_now(trays.size(), false), m_trays(std::move(trays)) {
     onControl(kSelectAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(true); });
     onControl(kClearAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(false); });
 }
@@ -38,6 +54,11 @@ bool TrayPicker::selected(int tray) const {
 
 bool TrayPicker::now(int tray) const {
     return tray >= 0 && tray < m_trayCount && m_now[static_cast<std::size_t>(tray)];
+}
+
+std::intptr_t TrayPicker::DoModal() {
+    CoreResourceScope resources;
+    return CDialog::DoModal();
 }
 
 bool TrayPicker::OnInitDialog() {
@@ -83,19 +104,8 @@ void TrayPicker::makeRows() {
     }
 }
 
-bool TrayPicker::instrumentTray(int tray, ViscometerInstrument*& instrument, int& ownTray) const {
-    try {
-        instrument = m_group ? m_group->getInstrumentForTray(tray) : nullptr;
-    } catch (const InvalidException&) {
-        instrument = nullptr;
-    }
-    if (!instrument)
-        return false;
-    const int count = instrument->getTrayCount();
-    if (count <= 0)
-        return false;
-    ownTray = tray % count;
-    return true;
+ITrayAvailability* TrayPicker::availability(int tray) const {
+    return tray >= 0 && tray < m_trayCount ? m_trays[static_cast<std::size_t>(tray)] : nullptr;
 }
 
 void TrayPicker::checkEnabledBoxes(bool check) {
@@ -113,5 +123,11 @@ void TrayPicker::OnOK() {
     }
     EndDialog(ui::IDOK);
 }
+
+bool InstrumentTrayAvailability::pausePending() { return m_instrument.getTubeFlag(m_tray); }
+bool InstrumentTrayAvailability::availableToAbort() { return m_instrument.trayAvailableToAbort(m_tray); }
+bool InstrumentTrayAvailability::availableToPause() { return m_instrument.trayAvailableToPause(m_tray); }
+bool InstrumentTrayAvailability::availableToResume() { return m_instrument.trayAvailableToResume(m_tray); }
+bool InstrumentTrayAvailability::availableToRun() { return m_instrument.trayAvailableToRun(m_tray); }
 
 } // namespace APPCORE

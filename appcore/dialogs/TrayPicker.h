@@ -1,11 +1,14 @@
 #pragma once
 
-// The "Select Trays" dialog with which a group asks the user which trays to act on: one row per tray
-// of the group (a tray box and, for pausing, "Now" and "After current sample"), "Select All", "Clear
-// All" and OK. The rows are made when the dialog opens, as many as the group has trays. Each
-// subclass enables the tray boxes by its own availability rule (updateTrays). Escape or the close
-// box end it without a choice. GUI thread.
+// The "Select Trays" dialog with which a group or a tray manager asks the user which trays to act
+// on: one row per tray (a tray box and, for pausing, "Now" and "After current sample"), "Select
+// All", "Clear All" and OK. The rows are made when the dialog opens, as many as there are trays.
+// Each subclass enables the tray boxes by its own availability rule (updateTrays) from the trays'
+// ITrayAvailability answers (an empty entry is a tray without instrument). Escape or the close box
+// end it without a choice. GUI thread.
 
+#include "appcore/dialogs/TrayAvailability.h"
+#include "platform/system/Export.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CDialog.h"
 
@@ -18,7 +21,7 @@ namespace APPCORE {
 
 class HVXViscometerGroup;
 
-class TrayPicker : public platform::ui::CDialog {
+class ORVANTA_EXPORT TrayPicker : public platform::ui::CDialog {
 public:
     static constexpr platform::ui::UINT kTemplateId = 135;
     static constexpr int kSelectAllId = 1030;
@@ -32,13 +35,18 @@ public:
     static constexpr int nowButtonId(int tray) { return tray < 10 ? 1210 + tray : 10001 + 3 * tray; }
     static constexpr int afterButtonId(int tray) { return tray < 10 ? 1220 + tray : 10002 + 3 * tray; }
 
+    // The trays of the group, asked through their instruments.
     TrayPicker(HVXViscometerGroup* group, int trayCount, platform::ui::CWnd* parent = nullptr);
+    // The trays as given, in order; the answers are not owned and must outlive the dialog.
+    explicit TrayPicker(std::vector<ITrayAvailability*> trays, platform::ui::CWnd* parent = nullptr);
 
     int trayCount() const { return m_trayCount; }
     // After OK: whether the tray was chosen, and whether "Now" was chosen for it.
     bool selected(int tray) const;
     bool now(int tray) const;
 
+    // Runs with the core's resources current, whoever shows it.
+    std::intptr_t DoModal() override;
     bool OnInitDialog() override;
 
 protected:
@@ -46,11 +54,9 @@ protected:
     virtual void updateTrays() = 0;
     void OnOK() override;
 
-    // The instrument of the tray and its own number for it; false (and every control of the row
-    // disabled by the caller) for an empty tray.
-    bool instrumentTray(int tray, ViscometerInstrument*& instrument, int& ownTray) const;
+    // The answers of the tray; null for a tray without instrument.
+    ITrayAvailability* availability(int tray) const;
 
-    HVXViscometerGroup* m_group;
     int m_trayCount;
     std::vector<std::shared_ptr<platform::ui::CButton>> m_trayBoxes;
     std::vector<std::shared_ptr<platform::ui::CButton>> m_nowButtons;
@@ -60,6 +66,8 @@ protected:
 
 private:
     void makeRows();
+    std::vector<std::unique_ptr<ITrayAvailability>> m_ownAnswers;
+    std::vector<ITrayAvailability*> m_trays;
     void checkEnabledBoxes(bool check);
 };
 

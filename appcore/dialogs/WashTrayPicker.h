@@ -6,7 +6,7 @@
 
 namespace APPCORE {
 
-class WashTrayPicker : public TrayPicker {
+class ORVANTA_EXPORT WashTrayPicker : public TrayPicker {
 public:
     using TrayPicker::TrayPicker;
 

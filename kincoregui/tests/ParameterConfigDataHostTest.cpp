@@ -259,3 +259,14 @@ TEST_F(HostTest, SaveSignalsBeginAndEndAndRunsTheActionsWhenAsked) {
         host.reset();
     }
 }
+
+TEST_F(HostTest, ASaveThatRunsNothingStillEnds) {
+    ActionList none;
+    auto empty = ParameterConfigDataHost::create(none, 0, true, nullptr, refreshable, L"Setup", L"");
+    auto watcher = std::make_shared<RecordingWatcher>();
+    dynamic_cast<ParameterConfigDataHost&>(*empty).addClient(watcher);
+    empty->createDataSet(L"");
+    empty->saveData(L"");
+    EXPECT_EQ(watcher->begins, 1);
+    EXPECT_EQ(watcher->finishes, 1);
+}

@@ -2,8 +2,16 @@
 
 #include "platform/ui/MenuModel.h"
 
+#include "platform/ui/CWnd.h"
+#include "platform/ui/ModalHook.h"
+
 #include "platform/ui/ResourceLoader.h"
 #include "platform/ui/TemplateLexer.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QPoint>
 
 #include <algorithm>
 #include <unordered_set>
@@ -314,6 +322,54 @@ UINT CMenu::CheckMenuItem(UINT item, UINT check) {
     const UINT previous = entry.state & MF_CHECKED;
     entry.state = (entry.state & ~MF_CHECKED) | (check & MF_CHECKED);
     return previous;
+}
+
+namespace {
+
+void fillQMenu(QMenu& target, HMENU menu) {
+    for (const MenuItem& item : menu->items) {
+        if (item.separator) {
+            target.addSeparator();
+        } else if (item.popup) {
+            QMenu* sub = target.addMenu(QString::fromStdWString(item.text));
+            sub->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+            fillQMenu(*sub, item.popup);
+        } else {
+            QAction* action = target.addAction(QString::fromStdWString(item.text));
+            action->setData(item.id);
+            action->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+            action->setCheckable(item.state & MF_CHECKED);
+            action->setChecked(item.state & MF_CHECKED);
+        }
+    }
+}
+
+} // namespace
+
+int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
+    if (!IsMenu(m_menu))
+        return 0;
+    UINT chosen = 0;
+    if (hasModalHook()) {
+        ModalRequest request;
+        request.kind = ModalKind::PopupMenu;
+        request.window = window;
+        request.menu = m_menu;
+        chosen = UINT(callModalHook(request));
+    } else {
+        QMenu shown(window ? window->widget() : nullptr);
+        fillQMenu(shown, m_menu);
+        QPoint at(x, y);
+        if (flags & TPM_RIGHTALIGN)
+            at.rx() -= shown.sizeHint().width();
+        if (QAction* action = shown.exec(at))
+            chosen = action->data().toUInt();
+    }
+    if (flags & TPM_RETURNCMD)
+        return int(chosen);
+    if (chosen && window)
+        window->SendMessage(WM_COMMAND, chosen, 0);
+    return chosen != 0;
 }
 
 } // namespace platform::ui

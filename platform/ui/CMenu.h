@@ -23,6 +23,7 @@
 
 namespace platform::ui {
 
+class CWnd;
 struct MenuData; // never exposed
 using HMENU = MenuData*;
 
@@ -36,6 +37,10 @@ constexpr UINT MF_CHECKED = 0x8;
 constexpr UINT MF_POPUP = 0x10;
 constexpr UINT MF_BYPOSITION = 0x400;
 constexpr UINT MF_SEPARATOR = 0x800;
+constexpr UINT TPM_LEFTALIGN = 0x0;
+constexpr UINT TPM_RIGHTALIGN = 0x8;
+constexpr UINT TPM_NONOTIFY = 0x80;
+constexpr UINT TPM_RETURNCMD = 0x100;
 
 class ORVANTA_EXPORT CMenu {
 public:
@@ -69,6 +74,11 @@ public:
     UINT GetMenuState(UINT item, UINT flags) const; // UINT(-1) when there is no such item
     UINT EnableMenuItem(UINT item, UINT enable);    // the previous state, UINT(-1) for none
     UINT CheckMenuItem(UINT item, UINT check);
+
+    // Shows a pop-up menu at the screen point until the user chooses or dismisses it. With
+    // TPM_RETURNCMD the chosen command is returned (0 for none); otherwise it is sent to the window
+    // as WM_COMMAND and the result is whether one was chosen. Answered by the modal hook when one is set.
+    int TrackPopupMenu(UINT flags, int x, int y, CWnd* window);
 
 private:
     HMENU m_menu = nullptr;

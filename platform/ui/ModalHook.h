@@ -23,7 +23,9 @@ namespace platform::ui {
 
 class CWnd;
 
-enum class ModalKind { Dialog, PropertySheet, MessageBox, FileDialog, FolderDialog, PrintDialog };
+struct MenuData;
+
+enum class ModalKind { Dialog, PropertySheet, MessageBox, FileDialog, FolderDialog, PrintDialog, PopupMenu };
 
 struct ModalRequest {
     ModalKind kind = ModalKind::Dialog;
@@ -34,6 +36,7 @@ struct ModalRequest {
     UINT flags = 0;
     std::wstring path;
     int round = 0;
+    MenuData* menu = nullptr; // pop-up menus: the menu shown; the answer is the command chosen, 0 for none
 };
 
 using ModalHook = std::function<int(ModalRequest&)>;

@@ -1,0 +1,434 @@
+#include "kincoregui/samples/SampleList.h"
+
+#include "kincoregui/samples/SampleArchiveDlg.h"
+#include "kincoregui/samples/SampleCommentDlg.h"
+#include "kincoregui/samples/SequentialIDsDlg.h"
+#include "kincoregui/samples/TrayUiResources.h"
+#include "kincoregui/tray/IClearTrays.h"
+
+#include "appcore/instruments/InstrumentManager.h"
+#include "framework/IAction.h"
+#include "framework/IConfigurable.h"
+#include "kincore/IKinematicInstrument.h"
+#include "kincore/IKinematicSample.h"
+#include "kincore/IKinematicSampleAccess.h"
+#include "kincore/ITestActionTray.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CWaitCursor.h"
+#include "platform/ui/Keyboard.h"
+
+#include <QCursor>
+#include <QPoint>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <locale>
+
+namespace ui = platform::ui;
+
+namespace KV_COMMONGUI {
+
+namespace {
+
+constexpr ui::UINT kKeyF5 = 0x74;
+constexpr unsigned kDefaultIdString = 38014;
+constexpr unsigned kHeadingStrings = 37000;
+constexpr unsigned kConfigureString = 37007;
+constexpr unsigned kCommentString = 37013;
+constexpr unsigned kDeleteString = 37005;
+constexpr unsigned kInsertString = 37006;
+constexpr unsigned kCopyString = 37008;
+constexpr unsigned kPasteString = 37009;
+constexpr unsigned kSequentialString = 37003;
+constexpr unsigned kClearString = 37004;
+constexpr unsigned kSaveString = 37010;
+constexpr unsigned kRestoreString = 37011;
+constexpr unsigned kDeleteSetUpString = 37012;
+
+// The offsets of the fixed commands after the method entries.
+enum MenuOffset : unsigned { Configure = 0, Comment, Delete, Insert, Copy, Paste, Sequential, Clear, Save, Restore, DeleteSetUp };
+
+// "<tray>,<position>,..." as two bytes; 255 each when the text has fewer than two fields.
+void parseContext(const std::wstring& context, unsigned& tray, unsigned& position) {
+    tray = position = 255;
+    const auto comma = context.find(L',');
+    if (comma == std::wstring::npos)
+        return;
+    tray = static_cast<unsigned>(std::wcstoul(context.c_str(), nullptr, 10)) & 0xFF;
+    position = static_cast<unsigned>(std::wcstoul(context.c_str() + comma + 1, nullptr, 10)) & 0xFF;
+}
+
+} // namespace
+
+SampleList::SampleList(KV_COMMON::IKinematicInstrument* instrument, int pagePosition, std::uint8_t trayIndex,
+                       SampleClipboard& clipboard, KV_COMMON::ITestActionFactory* factory,
+                       std::shared_ptr<KV_COMMON::ITestActionTray> tray, IClearTrays* clearTrays)
+    : m_instrument(instrument), m_pagePosition(pagePosition), m_trayIndex(trayIndex), m_tray(tray),
+      m_clearTrays(clearTrays), m_commands(instrument, trayIndex, tray, factory, clipboard, trayUiString(kDefaultIdString)),
+      m_defaultId(trayUiString(kDefaultIdString)) {
+    onMessage(kActionBegun, [this](ui::WPARAM wParam, ui::LPARAM lParam) -> ui::LRESULT {
+        if (wParam == m_trayIndex) {
+            if (m_statusBar && m_statusBar->IsWindow())
+                m_statusBar->SetPaneText(m_pagePosition + 1, std::to_wstring(lParam + 1));
+            refreshSamples();
+        }
+        return 0;
+    });
+    onMessage(kThreadFinished, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        if (m_statusBar && m_statusBar->IsWindow())
+            m_statusBar->SetPaneText(m_pagePosition + 1, L" ");
+        refreshSamples();
+        return 0;
+    });
+    onMessage(kActionFinished, [this](ui::WPARAM wParam, ui::LPARAM) -> ui::LRESULT {
+        if (wParam == m_trayIndex)
+            refreshSamples();
+        return 0;
+    });
+}
+
+SampleList::~SampleList() {
+    if (m_monitorIndex >= 0)
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+}
+
+bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
+    if (!Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP | ui::LVS_EDITLABELS | ui::LVS_REPORT,
+                rectangle, page, kControlId))
+        return false;
+    SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    SetLabelEditLimit(kIdLimit);
+    {
+        TrayUiScope resources;
+        for (int column = 0; column < 2; ++column) {
+            if (InsertColumn(column, trayUiString(kHeadingStrings + column), ui::LVCFMT_LEFT, 180, column) < 0)
+                return false;
+        }
+    }
+    refreshSamples();
+    if (InstrumentManager* manager = GetInstrumentManager())
+        m_monitorIndex = manager->addMonitor(this);
+    return true;
+}
+
+void SampleList::OnAttach() {
+    ListControl::OnAttach();
+    // The sample action menu opens on a right click as on F5.
+    widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget(), &QWidget::customContextMenuRequested, widget(), [this](const QPoint& at) {
+        int row = -1;
+        if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
+            const QPoint inside = tree->viewport()->mapFrom(widget(), at);
+            if (QTreeWidgetItem* item = tree->itemAt(inside))
+                row = tree->indexOfTopLevelItem(item);
+        }
+        const QPoint global = widget()->mapToGlobal(at);
+        showActionMenu(row, global.x(), global.y());
+    });
+}
+
+void SampleList::OnDestroy() {
+    if (m_monitorIndex >= 0) {
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+        m_monitorIndex = -1;
+    }
+    ListControl::OnDestroy();
+}
+
+std::wstring SampleList::actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const {
+    const ORVANTA_CMN::ActionStatus status = action->status();
+    if (status >= 0) {
+        if (auto* access = dynamic_cast<KV_COMMON::IKinematicSampleAccess*>(action.get())) {
+            if (!m_tray->paused() || status == ORVANTA_CMN::ActionCompleted) {
+                if (const auto sample = access->getKVSampleInfo())
+                    return sample->resultStr(L"%#8.4g");
+            }
+        }
+    }
+    return action->description().displayName;
+}
+
+std::wstring SampleList::rowText(int row, const ORVANTA_CMN::IAction* action) const {
+    const std::wstring number = platform::format::formatW(std::locale::classic(), row < 9 ? L"  (%d)  " : L"(%2d)  ", row + 1);
+    return number + (action ? action->getID() : std::wstring());
+}
+
+void SampleList::refreshSamples() {
+    if (!IsWindow() || !m_instrument)
+        return;
+    unsigned trays = 0;
+    for (std::uint8_t bath = 0; bath < m_instrument->numBaths(); ++bath)
+        trays += m_instrument->numTubesInBath(bath);
+    if (m_trayIndex >= trays)
+        return;
+    const int size = m_instrument->traySize(m_trayIndex);
+    if (GetItemCount() != size) {
+        DeleteAllItems();
+        for (int row = 0; row < size; ++row)
+            InsertItem(row, L"");
+        m_focusRow = 0;
+    }
+    for (int row = 0; row < size; ++row) {
+        const auto action = m_tray ? m_commands.action(row) : nullptr;
+        const std::wstring first = rowText(row, action.get());
+        const std::wstring second = action ? actionText(action) : std::wstring();
+        if (GetItemText(row, 0) != first)
+            SetItemText(row, 0, first);
+        if (GetItemText(row, 1) != second)
+            SetItemText(row, 1, second);
+        if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
+            // The running test in red, tests that may not be edited greyed.
+            const bool running = action && action->status() == ORVANTA_CMN::ActionRunning;
+            const bool disabled = action && action->disabled();
+            const QBrush brush = disabled ? QBrush(Qt::gray) : running ? QBrush(Qt::red) : QBrush();
+            if (QTreeWidgetItem* item = tree->topLevelItem(row)) {
+                for (int column = 0; column < 2; ++column)
+                    item->setForeground(column, brush);
+            }
+        }
+    }
+}
+
+void SampleList::clearTray() {
+    if (!m_tray)
+        return;
+    for (int position = 0; position < m_tray->getTraySize(); ++position) {
+        if (m_tray->modifiablePosition(static_cast<std::uint8_t>(position)))
+            m_tray->removeAction(static_cast<std::uint8_t>(position), false);
+    }
+    refreshSamples();
+}
+
+void SampleList::setSampleID(int row, const std::wstring& text) {
+    m_commands.setSampleID(row, text);
+    refreshSamples();
+}
+
+std::vector<int> SampleList::selectedRows() const {
+    std::vector<int> rows;
+    for (int row = GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, ui::LVNI_SELECTED))
+        rows.push_back(row);
+    return rows;
+}
+
+void SampleList::select(int row) {
+    for (int i = 0; i < GetItemCount(); ++i)
+        SetItemState(i, i == row ? ui::LVIS_SELECTED | ui::LVIS_FOCUSED : 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    if (row >= 0 && row < GetItemCount()) {
+        m_focusRow = row;
+        EnsureVisible(row, false);
+    }
+    Invalidate();
+}
+
+int SampleList::currentRow() const {
+    for (int row : selectedRows()) {
+        if ((GetItemState(row, ui::LVIS_FOCUSED) & ui::LVIS_FOCUSED) && row < m_commands.traySize()) {
+            const auto action = m_commands.action(row);
+            return action && !action->disabled() ? row : -1;
+        }
+    }
+    return -1;
+}
+
+void SampleList::endLabelEdit(int row, const std::wstring* text) {
+    select(row);
+    if (row >= 0 && text)
+        setSampleID(row, *text);
+}
+
+bool SampleList::PreTranslateMessage(ui::MSG& msg) {
+    if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
+        return ListControl::PreTranslateMessage(msg);
+    const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;
+    const auto key = static_cast<ui::UINT>(msg.wParam);
+    if (control && key == 'C') {
+        m_commands.copy(selectedRows());
+    } else if (control && key == 'V') {
+        m_commands.paste(selectedRows());
+        refreshSamples();
+    } else if (!control && key == ui::VK_INSERT) {
+        select(m_commands.insertAt(selectedRows()));
+        refreshSamples();
+    } else if (!control && key == ui::VK_DELETE) {
+        select(m_commands.deleteRows(selectedRows()));
+        refreshSamples();
+    } else if (!control && key == ui::VK_F2) {
+        if (const int row = currentRow(); row >= 0)
+            EditLabel(row);
+    } else if (!control && key == kKeyF5) {
+        if (const int row = currentRow(); row >= 0) {
+            const QPoint at = widget()->mapToGlobal(QPoint(2, 0));
+            showActionMenu(row, at.x(), at.y());
+        }
+    } else {
+        return ListControl::PreTranslateMessage(msg);
+    }
+    return true;
+}
+
+void SampleList::showActionMenu(int row, int x, int y) {
+    TrayUiScope resources;
+    if (row < 0) {
+        // Below the last row: every row is selected, and there is no menu.
+        for (int i = 0; i < GetItemCount(); ++i)
+            SetItemState(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        return;
+    }
+    if (row >= GetItemCount())
+        return;
+    if (!(GetItemState(row, ui::LVIS_SELECTED) & ui::LVIS_SELECTED))
+        select(row);
+    SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    const auto action = m_commands.action(row);
+    if (!action || action->disabled())
+        return;
+    const auto methods = m_commands.methods();
+    const unsigned n = static_cast<unsigned>(methods.size());
+    ui::CMenu menu;
+    menu.CreatePopupMenu();
+    for (unsigned k = 0; k < n; ++k)
+        menu.AppendMenu(ui::MF_STRING, kFirstMethodCommand + k,
+                        platform::format::formatW(std::locale::classic(), L"&%d ", static_cast<int>(k)) + methods[k].displayName);
+    const unsigned base = kFirstMethodCommand + n;
+    auto item = [&](unsigned offset, unsigned text, ui::UINT flags = ui::MF_STRING) {
+        menu.AppendMenu(flags, base + offset, trayUiString(text));
+    };
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    item(Configure, kConfigureString);
+    item(Comment, kCommentString);
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    item(Delete, kDeleteString);
+    item(Insert, kInsertString);
+    item(Copy, kCopyString);
+    item(Paste, kPasteString, m_commands.clipboardEmpty() ? ui::MF_GRAYED : ui::MF_STRING);
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    item(Sequential, kSequentialString);
+    item(Clear, kClearString);
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    item(Save, kSaveString);
+    item(Restore, kRestoreString);
+    item(DeleteSetUp, kDeleteSetUpString);
+    const int chosen = menu.TrackPopupMenu(ui::TPM_RIGHTALIGN | ui::TPM_NONOTIFY | ui::TPM_RETURNCMD, x, y, this);
+    if (chosen > 0)
+        runMenuCommand(row, static_cast<unsigned>(chosen), n);
+}
+
+void SampleList::runMenuCommand(int row, unsigned command, std::size_t methodCount) {
+    const unsigned base = kFirstMethodCommand + static_cast<unsigned>(methodCount);
+    if (command < base) {
+        for (int selected : selectedRows()) {
+            if (m_commands.setSampleMethod(command - kFirstMethodCommand, selected))
+                configureRow(selected);
+        }
+        refreshSamples();
+        return;
+    }
+    switch (command - base) {
+    case Configure:
+        for (int selected : selectedRows())
+            configureRow(selected);
+        break;
+    case Comment:
+        editComment(row);
+        break;
+    case Delete:
+        select(m_commands.deleteRows(selectedRows()));
+        break;
+    case Insert:
+        select(m_commands.insertAt(selectedRows()));
+        break;
+    case Copy:
+        m_commands.copy(selectedRows());
+        break;
+    case Paste:
+        m_commands.paste(selectedRows());
+        break;
+    case Sequential:
+        assignSequentialIDs();
+        break;
+    case Clear:
+        if (m_clearTrays)
+            m_clearTrays->clearTrays();
+        break;
+    case Save:
+    case Restore:
+    case DeleteSetUp:
+        archiveCommand(static_cast<int>(command - base - Save));
+        break;
+    default:
+        break;
+    }
+    refreshSamples();
+}
+
+void SampleList::configureRow(int row) {
+    // The configuration of a sample's test opens in its own dialog, which this list does not hold yet.
+    (void)row;
+}
+
+void SampleList::editComment(int row) {
+    const auto action = m_commands.action(row);
+    auto* configurable = dynamic_cast<ORVANTA_CMN::IConfigurable*>(action.get());
+    if (!configurable)
+        return;
+    if (const auto comment = configurable->getConfigParameter(L"Sample Comment", m_trayIndex)) {
+        SampleCommentDlg dialog(comment, this);
+        dialog.DoModal();
+    }
+}
+
+void SampleList::assignSequentialIDs() {
+    std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return;
+    if (rows.size() == 1) {
+        for (int row = rows.front() + 1; row < GetItemCount(); ++row) {
+            SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            rows.push_back(row);
+        }
+    }
+    SequentialIDsDlg dialog(static_cast<unsigned short>(rows.size()));
+    if (dialog.DoModal() != ui::IDOK)
+        return;
+    const long wanted = std::wcstol(dialog.GetNumberOfSamples().c_str(), nullptr, 10);
+    std::vector<std::wstring> ids;
+    for (long n = 1; n <= wanted && n <= static_cast<long>(rows.size()); ++n)
+        ids.push_back(dialog.GetPrefix() + dialog.GetNextID(n == wanted) + dialog.GetSuffix());
+    m_commands.assignIDs(rows, ids);
+}
+
+void SampleList::archiveCommand(int mode) {
+    std::wstring name;
+    SampleArchiveDlg dialog(name, m_commands.setUpFilter(L""), mode, this);
+    if (dialog.DoModal() != ui::IDOK || name.empty())
+        return;
+    ui::CWaitCursor wait;
+    if (mode == SampleArchiveDlg::Save)
+        m_commands.saveSetUp(name);
+    else if (mode == SampleArchiveDlg::Restore)
+        m_commands.restoreSetUp(name);
+    else
+        m_commands.deleteSetUp(name);
+}
+
+void SampleList::postFromContext(ui::UINT message, const std::wstring& context) {
+    unsigned tray = 0;
+    unsigned position = 0;
+    parseContext(context, tray, position);
+    PostMessage(message, tray, position);
+}
+
+void SampleList::onActionBegin(const std::wstring& context) { postFromContext(kActionBegun, context); }
+
+void SampleList::onActionFinish(const std::wstring& context) { postFromContext(kActionFinished, context); }
+
+void SampleList::onThreadFinish() { PostMessage(kThreadFinished, 0, 0); }
+
+} // namespace KV_COMMONGUI
