@@ -4,8 +4,14 @@
 #include "tlx60gui/ModuleSettings.h"
 #include "tlx60gui/TLX62Finder.h"
 #include "tlx60gui/TLX62ViscometerInstrument.h"
+#include "tlx60gui/TestActionManager.h"
+#include "tlx60gui/TrayStatusBar.h"
+
+#include "kincoregui/tray/TrayView.h"
 
 #include "tlx60/emulator/Simulator.h"
+
+#include "appcore/frames/CChildFrame.h"
 
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -132,11 +138,29 @@ void TLX62Group::EnableSimulatedPortPacing(const std::wstring& port) {
 }
 
 platform::ui::CView* TLX62Group::createMainView() {
-    return nullptr;
+    return new KV_COMMONGUI::TrayView(*this, std::make_shared<TLX60GUI::TestActionManager>());
 }
 
-platform::ui::CControlBar* TLX62Group::createStatusBar(CChildFrame*, platform::ui::CView*) {
-    return nullptr;
+platform::ui::CControlBar* TLX62Group::createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) {
+    auto* trayView = dynamic_cast<KV_COMMONGUI::TrayView*>(mainView);
+    if (!trayView)
+        return nullptr;
+    // The tray manager's answers; the view lives as long as the frame, which deletes the bar.
+    TLX60GUI::TrayStatusBar::TrayQuestions questions{
+        [trayView](int tray) {
+            KV_COMMONGUI::ITrayAvailability* availability = trayView->getTrayAvailability(tray);
+            return availability && availability->availableToResume();
+        },
+        [trayView](int tray) {
+            KV_COMMONGUI::ITrayAvailability* availability = trayView->getTrayAvailability(tray);
+            return availability && availability->availableToAbort();
+        }};
+    auto* bar = new TLX60GUI::TrayStatusBar(*this);
+    if (!bar->Create(frame, mainView, std::move(questions))) {
+        delete bar;
+        return nullptr;
+    }
+    return bar;
 }
 
 } // namespace TLX_62
