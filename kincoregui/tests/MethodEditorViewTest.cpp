@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <list>
 #include <memory>
 #include <string>
@@ -49,6 +51,28 @@ std::shared_ptr<FakeMethodAction> methodAction(const std::wstring& name, std::ve
             ORVANTA_CMN::UserAccessLevel0, ORVANTA_CMN::UITypeList, std::vector<std::wstring>{}, 10 + i));
     return std::make_shared<FakeMethodAction>(parameters);
 }
+
+// A method action whose run waits until the test lets it go.
+class GatedMethodAction : public FakeMethodAction {
+public:
+    using FakeMethodAction::FakeMethodAction;
+    void run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) override {
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [&] { return m_open; });
+        guard.unlock();
+        FakeMethodAction::run(std::move(watcher), context);
+    }
+    void open() {
+        std::lock_guard guard(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
 
 class BoardKinematic : public FakeKinematic, public ORVANTA_CMN::IMicroBoardsInfoProvider {
 public:
@@ -236,6 +260,34 @@ TEST_F(MethodEditorViewTest, UnsavedEditsAskBeforeTheWindowCloses) {
     ASSERT_TRUE(pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(action->parameter(L"Flush Time")->value(), L"A flush");
     EXPECT_EQ(questions, 4);
+}
+
+TEST_F(MethodEditorViewTest, PagesFollowTheUserAndHoldTheWindowWhileSaving) {
+    security.level = 50;
+    ParameterList parameters{
+        std::make_shared<FakeParameter>(L"Setup", L"Runs", L"3", ORVANTA_CMN::UserAccessLevel2)};
+    auto action = std::make_shared<GatedMethodAction>(parameters);
+    MethodEditorView* view = open(action);
+    auto& page = *view->pages()[0];
+    auto cell = [&] { return HVXCMN::gridItem(*page.host(), 0, 1); };
+    ASSERT_EQ(cell()->editType(), HVXCMN::EditBox);
+
+    security.changeLevel(10);
+    ASSERT_TRUE(pumpUntil([&] { return cell()->editType() == HVXCMN::NotEditable; }));
+
+    // A save that runs the action holds the window until the action thread has finished.
+    page.host()->saveData(L"");
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(page.saving());
+    EXPECT_TRUE(view->saving());
+    EXPECT_FALSE(view->Button(ui::IDOK).IsWindowEnabled());
+    EXPECT_EQ(page.SendMessage(ParameterConfigPage::kCloseRequestMessage), 1);
+    EXPECT_EQ(view->SendMessage(ParameterConfigPage::kCloseRequestMessage), 1);
+    action->open();
+    ASSERT_TRUE(pumpUntil([&] { return !page.saving() && !view->saving(); }));
+    EXPECT_EQ(page.SendMessage(ParameterConfigPage::kCloseRequestMessage), 0);
+    EXPECT_TRUE(view->Button(ui::IDOK).IsWindowEnabled());
+    EXPECT_EQ(action->runs, 1);
 }
 
 TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView) {

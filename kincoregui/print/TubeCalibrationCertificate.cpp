@@ -1,0 +1,264 @@
+#include "kincoregui/print/TubeCalibrationCertificate.h"
+
+#include "kincore/TlxCalArchiveData.h"
+#include "kincoregui/print/CalibrationDataFile.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CDC.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace KV_COMMONGUI {
+
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr ui::COLORREF kBlack = ui::RGB(0, 0, 0);
+constexpr ui::COLORREF kWhite = ui::RGB(255, 255, 255);
+constexpr ui::COLORREF kGrey = ui::RGB(230, 230, 230);
+constexpr unsigned kAnsiCharset = 0;
+constexpr unsigned kSwiss = 0x20;
+
+std::wstring fixed(const wchar_t* format, double value) {
+    return platform::format::formatW(std::locale::classic(), format, value);
+}
+
+// Positions in hundredths of an inch, drawn at the printer's resolution.
+class CertificatePage {
+public:
+    explicit CertificatePage(ui::CDC& dc)
+        : m_dc(dc), m_ux(dc.GetDeviceCaps(ui::LOGPIXELSX) / 100), m_uy(dc.GetDeviceCaps(ui::LOGPIXELSY) / 100) {}
+
+    void font(ui::CFont& font, std::wstring_view face, int factor, bool bold, bool italic, unsigned family) {
+        font.CreateFont(m_uy * factor, 0, 0, 0, bold ? ui::FW_BOLD : ui::FW_NORMAL, italic, false, false, kAnsiCharset,
+                        0, 0, 0, family, face);
+    }
+    void text(int x, int y, std::wstring_view text) { m_dc.TextOut(x * m_ux, y * m_uy, text); }
+    void centred(int x, int y, std::wstring_view text) {
+        const int width = m_dc.GetTextExtent(text).cx;
+        m_dc.TextOut((x - (width / m_ux) / 2) * m_ux, y * m_uy, text);
+    }
+    void box(int left, int top, int right, int bottom) {
+        m_dc.Rectangle(left * m_ux, top * m_uy, right * m_ux, bottom * m_uy);
+    }
+    void line(int x1, int y1, int x2, int y2) {
+        m_dc.MoveTo(x1 * m_ux, y1 * m_uy);
+        m_dc.LineTo(x2 * m_ux, y2 * m_uy);
+    }
+
+    ui::CDC& m_dc;
+    const int m_ux;
+    const int m_uy;
+};
+
+// Saves the surface's objects and colours for one drawing step and puts them back after it.
+class DrawingStep {
+public:
+    explicit DrawingStep(ui::CDC& dc) : m_dc(dc), m_saved(dc.SaveDC()) {}
+    DrawingStep(const DrawingStep&) = delete;
+    DrawingStep& operator=(const DrawingStep&) = delete;
+    ~DrawingStep() { m_dc.RestoreDC(m_saved); }
+
+private:
+    ui::CDC& m_dc;
+    int m_saved;
+};
+
+void printHeader(CertificatePage& page) {
+    DrawingStep step(page.m_dc);
+    ui::CFont header;
+    page.font(header, L"Times New Roman", 34, true, false, 0);
+    page.m_dc.SelectObject(&header);
+    page.m_dc.SetTextColor(kBlack);
+    page.m_dc.SetBkColor(kWhite);
+    page.centred(400, 130, L"HALVEX AUTOMATIC VISCOMETER");
+    page.centred(400, 160, L"TUBE CALIBRATION CERTIFICATE");
+}
+
+void printTables(CertificatePage& page) {
+    DrawingStep step(page.m_dc);
+    ui::CPen thin(ui::PS_SOLID, 3, kBlack);
+    ui::CPen medium(ui::PS_SOLID, 6, kBlack);
+    ui::CPen thick(ui::PS_SOLID, 12, kBlack);
+    ui::CBrush white(kWhite);
+    ui::CBrush grey(kGrey);
+
+    page.m_dc.SelectObject(&thin);
+    page.m_dc.SelectObject(&white);
+    for (auto [left, right] : {std::pair{50, 283}, {283, 517}, {517, 750}})
+        for (auto [top, bottom] : {std::pair{209, 229}, {229, 249}, {249, 270}})
+            page.box(left, top, right, bottom);
+    page.box(30, 853, 750, 883);
+    page.box(30, 883, 750, 913);
+    page.line(250, 853, 250, 913);
+    page.line(490, 853, 490, 913);
+    page.box(50, 330, 110, 750);
+    page.box(110, 330, 200, 750);
+
+    page.m_dc.SelectObject(&grey);
+    page.m_dc.SelectObject(&medium);
+    for (auto [top, bottom] : {std::pair{284, 330}, {330, 470}, {470, 610}, {610, 750}})
+        page.box(51, top, 749, bottom);
+
+    page.m_dc.SelectObject(&white);
+    page.m_dc.SelectObject(&thin);
+    page.box(109, 330, 749, 750);
+
+    for (int x : {109, 187, 271, 350, 431, 513, 590, 667})
+        page.line(x, 284, x, 750);
+    for (int y : {358, 386, 414, 442, 498, 526, 554, 582, 638, 666, 694, 722})
+        page.line(187, y, 748, y);
+
+    page.m_dc.SelectObject(&thick);
+    for (int y : {284, 330, 470, 610, 750})
+        page.line(51, y, 748, y);
+    page.line(51, 284, 51, 750);
+    page.line(748, 284, 748, 750);
+}
+
+void printTopTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+    DrawingStep step(page.m_dc);
+    ui::CFont data;
+    page.font(data, L"Arial", 15, false, false, kSwiss);
+    page.m_dc.SelectObject(&data);
+    const KV_COMMON::TlxCalDataArchiveFilter identity = record.identity();
+    page.text(60, 210, L"Customer:");
+    page.text(60, 230, L"Date:");
+    page.text(100, 230, CalibrationTimeText(record.calibrationDate));
+    page.text(300, 230, L"Calibrated By:");
+    page.text(390, 230, record.calibratedBy);
+    page.text(60, 250, L"Instrument S/N:");
+    page.text(160, 250, identity.instrumentID);
+    page.text(300, 250, L"Tube S/N:");
+    page.text(380, 250, identity.tubeID);
+    page.text(530, 250, L"Tube Range:");
+}
+
+void printDataTableHeader(CertificatePage& page) {
+    DrawingStep step(page.m_dc);
+    ui::CFont header;
+    page.font(header, L"Arial", 18, true, false, kSwiss);
+    page.m_dc.SelectObject(&header);
+    page.m_dc.SetBkColor(kGrey);
+    constexpr std::array<int, 9> columns{80, 150, 230, 310, 390, 470, 550, 630, 710};
+    constexpr std::array<const wchar_t*, 9> first{L"", L"Calib.", L"Sample", L"Known", L"Calculated",
+                                                  L"KV% Diff", L"Average", L"Efflux", L"Time"};
+    constexpr std::array<const wchar_t*, 9> second{L"Bulb #", L"Constant", L"Name", L"KV", L"KV",
+                                                   L"Tol:\u00B1.35%", L"Efflux", L"% Diff", L"Stamp"};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        page.centred(columns[i], 290, first[i]);
+        page.centred(columns[i], 308, second[i]);
+    }
+}
+
+void printBulbColumn(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+    DrawingStep step(page.m_dc);
+    ui::CFont bulbFont;
+    page.font(bulbFont, L"Arial", 30, false, false, kSwiss);
+    page.m_dc.SelectObject(&bulbFont);
+    page.m_dc.SetBkColor(kGrey);
+    std::array<int, 3> counts{};
+    for (const KV_COMMON::TlxCalSampleData& run : record.samples)
+        if (run.bulbIndex < counts.size())
+            ++counts[run.bulbIndex];
+    constexpr std::array<int, 3> rows{384, 524, 664};
+    for (std::size_t bulb = 0; bulb < 3; ++bulb) {
+        std::wstring label = std::to_wstring(bulb + 1);
+        if (counts[bulb] > kCertificateRowsPerBulb)
+            label += L"*";
+        page.centred(80, rows[bulb], label);
+    }
+}
+
+void printData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+    DrawingStep step(page.m_dc);
+    ui::CFont data;
+    page.font(data, L"Arial", 15, false, false, kSwiss);
+    page.m_dc.SelectObject(&data);
+    for (int bulb = 0; bulb < 3; ++bulb) {
+        const KV_COMMON::KVTubeConstants constants = BulbConstants(record, std::size_t(bulb));
+        const int band = bulb * 140;
+        page.centred(150, 355 + band, L"C =");
+        page.centred(150, 405 + band, L"E =");
+        page.centred(150, 380 + band, fixed(L"%.5f", constants.C));
+        page.centred(150, 430 + band, fixed(L"%.5f", constants.E));
+        int row = 0;
+        for (const KV_COMMON::TlxCalSampleData& run : record.samples) {
+            if (run.bulbIndex != bulb)
+                continue;
+            if (row == kCertificateRowsPerBulb)
+                break;
+            const int y = (row + 5 * bulb) * 28 + 337;
+            page.centred(230, y, run.sampleName);
+            page.centred(310, y, fixed(L"%.2fcSt", run.knownKV));
+            page.centred(390, y, fixed(L"%.2fcSt", run.calculatedKV));
+            page.centred(470, y, fixed(L"%.2f%%", run.kvPercentDiff));
+            page.centred(550, y, fixed(L"%.2fs", run.averageEfflux));
+            page.centred(630, y, fixed(L"%.2f%%", run.effluxPercentDiff));
+            page.centred(710, y, CalibrationSampleDate(run.timeStamp));
+            ++row;
+        }
+    }
+}
+
+void printBottomTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+    DrawingStep step(page.m_dc);
+    ui::CFont note;
+    page.font(note, L"Times New Roman", 18, false, false, 0);
+    page.m_dc.SelectObject(&note);
+    page.text(40, 860, L"Cal Temp:");
+    page.text(130, 860, fixed(L"%.2f", record.bathTemperature) + L" \u00B0C");
+    page.text(278, 860, L"Temp Ref SN:");
+    page.text(518, 860, L"NIST-Traceable:");
+    page.text(46, 890, L"Cal Date:");
+    page.text(260, 890, L"Cal approved by:");
+    page.text(500, 890, L"Next Cal Due Date:");
+}
+
+void printNotes(CertificatePage& page) {
+    DrawingStep step(page.m_dc);
+    ui::CFont note;
+    ui::CFont italic;
+    ui::CFont footnote;
+    page.font(note, L"Times New Roman", 18, false, false, 0);
+    page.font(italic, L"Times New Roman", 15, false, true, 0);
+    page.font(footnote, L"Times New Roman", 14, false, false, 0);
+    page.m_dc.SelectObject(&note);
+    page.text(40, 760, L"The HALVEX instrument having the serial number indicated above has been calibrated in "
+                       L"accordance with");
+    page.text(40, 780, L"HALVEX Instrument Company laboratory practice and ASTM D 445 methodology using certified "
+                       L"viscosity");
+    page.text(40, 800, L"standards traceable to NIST. Test data is within the acceptable tolerance for this "
+                       L"instrument.");
+    page.text(40, 825, L"This instrument has been calibrated within the acceptable tolerance and approved for use "
+                       L"on this date.");
+    page.m_dc.SelectObject(&italic);
+    page.text(80, 920, L"Calibration verification was performed using standards supplied by an ISO "
+                       L"17025-accredited laboratory,");
+    page.text(130, 937, L"and was found to be within allowable ASTM D 445 reproducibility/precision parameters.");
+    page.m_dc.SelectObject(&footnote);
+    page.text(70, 960, L"* All of the data used to calibrate this bulb could not fit on the certificate. Use the "
+                       L"Orvanta software to view the rest of the data.");
+}
+
+} // namespace
+
+void PrintTubeCalibrationCertificate(ui::CDC& dc, const KV_COMMON::TlxCalArchiveData& record) {
+    dc.StartDoc(L"TLX Calibration");
+    dc.StartPage();
+    CertificatePage page(dc);
+    printHeader(page);
+    printTables(page);
+    printTopTableData(page, record);
+    printDataTableHeader(page);
+    printBulbColumn(page, record);
+    printData(page, record);
+    printBottomTableData(page, record);
+    printNotes(page);
+    dc.EndPage();
+    dc.EndDoc();
+}
+
+} // namespace KV_COMMONGUI

@@ -1,0 +1,180 @@
+// Choosing a stored calibration, writing its ".dat" file and printing its certificate, as the user
+// meets them: the dialogs are answered by the modal hook and the certificate is printed to a PDF.
+#include "kincoregui/print/PrintCalSelDialog.h"
+#include "kincoregui/print/TubeCalibrationCertificate.h"
+#include "kincoregui/print/TubeCalibrationCertificatePrinter.h"
+
+#include "KVGuiTestSupport.h"
+#include "platform/system/tests/UserLocaleScope.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/ModalHook.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace KV_COMMONGUI {
+namespace {
+
+namespace ui = platform::ui;
+using kvguitest::FakeCalibrationArchive;
+using kvguitest::FakeDriver;
+
+KV_COMMON::TlxCalArchiveData calibration(const wchar_t* tube, double temperature) {
+    KV_COMMON::TlxCalDataArchiveFilter identity;
+    identity.instrumentType = L"TLX62";
+    identity.instrumentID = L"SN5";
+    identity.tubeID = tube;
+    KV_COMMON::TlxCalArchiveData record(identity);
+    record.bathTemperature = temperature;
+    record.calibratedBy = L"Tech One";
+    record.calibrationDate = boost::posix_time::time_from_string("2019-04-26 13:39:21");
+    return record;
+}
+
+KV_COMMON::TlxCalSampleData run(std::uint8_t bulb, const std::wstring& name) {
+    KV_COMMON::TlxCalSampleData data;
+    data.bulbIndex = bulb;
+    data.sampleName = name;
+    data.knownKV = 10.0;
+    data.calculatedKV = 10.01;
+    return data;
+}
+
+class TubeCalibrationCertificateTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString pdf() const { return folder.filePath("certificate.pdf"); }
+    std::wstring path(const char* name) const { return folder.filePath(name).toStdWString(); }
+    std::shared_ptr<FakeCalibrationArchive> archive = std::make_shared<FakeCalibrationArchive>();
+    FakeDriver driver;
+    std::vector<std::wstring> told;
+    std::vector<std::wstring> listedTubes;
+    std::wstring fileToWrite;
+
+    // Runs the certificate action: OK on the first row of the selection, printing into pdf().
+    bool printCertificate() {
+        ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+            switch (request.kind) {
+            case ui::ModalKind::Dialog: {
+                auto* list = request.window->GetDlgItemAs<ui::CListCtrl>(1152);
+                for (int row = 0; row < list->GetItemCount(); ++row)
+                    listedTubes.push_back(list->GetItemText(row, 0) + L" " + list->GetItemText(row, 1));
+                request.window->SetDlgItemText(1153, fileToWrite);
+                return request.round == 0 ? ui::IDOK : ui::IDCANCEL;
+            }
+            case ui::ModalKind::PrintDialog:
+                request.path = pdf().toStdWString();
+                return ui::IDOK;
+            case ui::ModalKind::MessageBox:
+                told.push_back(request.text);
+                return ui::IDOK;
+            default:
+                return ui::IDCANCEL;
+            }
+        });
+        return TubeCalibrationCertificatePrinter(driver, archive, path("")).edit();
+    }
+};
+
+TEST_F(TubeCalibrationCertificateTest, OnePageShowsAtMostFiveRunsABulbAndMarksTheBulbWithMore) {
+    KV_COMMON::TlxCalArchiveData record = calibration(L"T123", 40.0);
+    record.tubeConstants = {{0.5, 2.0}}; // one bulb's constants for a tube of three bulbs
+    record.samples.push_back(run(2, L"ThirdBulb"));
+    for (int i = 1; i <= 6; ++i)
+        record.samples.push_back(run(0, L"Run" + std::to_wstring(i)));
+    {
+        ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+            request.path = pdf().toStdWString();
+            return ui::IDOK;
+        });
+        ui::CPrintDialog dialog(false);
+        ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+        PrintTubeCalibrationCertificate(*dialog.CreatePrinterDC(), record);
+    }
+    const QString text = kvguitest::pdfText(pdf());
+    EXPECT_EQ(kvguitest::pdfPages(text), 1);
+    for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "Tech One", "2019-Apr-26 13:39:21", "T123", "SN5",
+                              "1*", "Run5", "ThirdBulb", "0.50000", "2.00000", "40.00 °C"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_FALSE(text.contains("Run6"));
+    // Bulbs 2 and 3 have no constants of their own: C = 1, E = 0.
+    EXPECT_EQ(text.count("1.00000"), 2);
+    EXPECT_EQ(text.count("0.00000"), 2);
+}
+
+TEST_F(TubeCalibrationCertificateTest, TheChosenCalibrationIsFoundUnderADecimalComma) {
+    platform::numbers::test::UserLocaleScope commaLocale(platform::numbers::test::kDecimalCommaLocale);
+    archive->add(L"SN5-T123:40.50", calibration(L"T123", 40.5));
+    archive->add(L"SN5-T123:40.00", calibration(L"T123", 40.0));
+    ASSERT_TRUE(printCertificate());
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(kvguitest::pdfText(pdf()).contains(QString::fromUtf8("40,50 °C")) ||
+                kvguitest::pdfText(pdf()).contains(QString::fromUtf8("40.50 °C")));
+}
+
+TEST_F(TubeCalibrationCertificateTest, WithoutTheRecordTheUserIsToldAndNothingIsPrinted) {
+    archive->listOnly(L"SN5-T123:40.00");
+    EXPECT_FALSE(printCertificate());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(L"T123"), std::wstring::npos);
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+TEST_F(TubeCalibrationCertificateTest, AFileThatCannotBeWrittenIsReportedAndTheCertificateStillPrints) {
+    archive->add(L"SN5-T123:40.00", calibration(L"T123", 40.0));
+    fileToWrite = path("missing folder/T123.dat");
+    ASSERT_TRUE(printCertificate());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(fileToWrite), std::wstring::npos);
+    EXPECT_EQ(kvguitest::pdfPages(kvguitest::pdfText(pdf())), 1);
+}
+
+TEST_F(TubeCalibrationCertificateTest, EachCalibrationIsARowOfTubeAndTemperature) {
+    archive->add(L"SN5-T123:40.00", calibration(L"T123", 40.0));
+    archive->add(L"SN5-T123:100.00", calibration(L"T123", 100.0));
+    archive->listOnly(L"COM1:A-T9:20.00");
+    printCertificate();
+    EXPECT_EQ(listedTubes, (std::vector<std::wstring>{L"T123 40.00", L"T123 100.00", L"T9 20.00"}));
+}
+
+TEST_F(TubeCalibrationCertificateTest, WithoutCalibrationsOnlyCancelEndsTheSelection) {
+    KV_COMMON::TlxCalDataArchiveFilter filter;
+    PrintCalSelDialog dialog(filter, archive, path(""));
+    bool warned = false;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        warned = request.window->GetDlgItem(1151)->IsWindowVisible();
+        EXPECT_FALSE(request.window->GetDlgItem(ui::IDOK)->IsWindowEnabled());
+        static_cast<PrintCalSelDialog*>(request.window)->OnOK(); // as Enter would
+        return ui::IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(TubeCalibrationCertificateTest, SavingToAFileProposesTheKeyAsAFileNameInTheDatabaseFolder) {
+    archive->add(L"SN5-T123:40.00", calibration(L"T123", 40.0));
+    KV_COMMON::TlxCalDataArchiveFilter filter = TubeCalibrationCertificatePrinter(driver, archive).instrumentFilter();
+    PrintCalSelDialog dialog(filter, archive, path("db"));
+    std::wstring proposed;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::FileDialog) {
+            proposed = request.path;
+            request.path = L"/chosen/T123.dat";
+            return ui::IDOK;
+        }
+        return request.round == 0 ? 1154 : ui::IDOK;
+    });
+    ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+    EXPECT_EQ(proposed, path("db/SN5-T123_40.00.TLX62CAL"));
+    EXPECT_EQ(dialog.fileName(), L"/chosen/T123.dat");
+    EXPECT_EQ(dialog.selectedTube(), L"T123");
+    EXPECT_EQ(dialog.selectedTemperature(), L"40.00");
+}
+
+} // namespace
+} // namespace KV_COMMONGUI
