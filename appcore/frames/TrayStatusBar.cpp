@@ -1,4 +1,9 @@
 #include "appcore/frames/TrayStatusBar.h"
 
 void TrayStatusBar::setSampleStatus(int, int, std::wstring) {}
-bool TrayStatusBar::selectTray(int) { return false; }
+
+void TrayStatusBar::setTrayStatusText(int, std::wstring) {}
+
+bool TrayStatusBar::selectTray(int) {
+    return false;
+}

@@ -24,6 +24,9 @@ namespace {
 constexpr wchar_t kInstrumentsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";
 // The instrument modules every installation loads; each is a subkey named after its library.
 constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
+// The TLX60 series' module and its TLX62 settings: two simulated instruments until a site sets "Simulate"
+// to 0 for its networked ones.
+constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
 constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";
@@ -47,11 +50,11 @@ void createKey(std::wstring_view path) {
     reg::closeKey(key);
 }
 
-void writeStringIfMissing(std::wstring_view name, const std::wstring& value) {
+void writeStringIfMissing(std::wstring_view key, std::wstring_view name, const std::wstring& value) {
     std::wstring existing;
-    if (reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, name, &existing) == reg::kSuccess)
+    if (reg::readString(reg::kLocalMachine, key, name, &existing) == reg::kSuccess)
         return;
-    const reg::Error error = reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, name, value);
+    const reg::Error error = reg::writeString(reg::kLocalMachine, key, name, value);
     if (error != reg::kSuccess)
         throw DataFolderSetup::Failure("cannot write the registry value " + narrow(std::wstring(name)) +
                                        " (error " + std::to_string(error) + ")");
@@ -97,11 +100,14 @@ void DataFolderSetup::prepareRegistry() {
     for (const wchar_t* module : kBuiltInModules)
         createKey(std::wstring(kInstrumentsKey) + L"\\" + module);
     createKey(kAnalysisPackagesKey);
-    writeStringIfMissing(kVersionValue, platform::clock::buildVersion());
-    writeStringIfMissing(kDirectoryValue, databaseDirectory());
+    writeStringIfMissing(kProductKey, kVersionValue, platform::clock::buildVersion());
+    writeStringIfMissing(kProductKey, kDirectoryValue, databaseDirectory());
     createKey(kMakerKey);
     writeDwordIfMissing(kMakerKey, kUseDatabaseValue, 1);
     writeDwordIfMissing(kProductKey, kInterimDatabaseValue, 1);
+    createKey(kTLX62Key);
+    writeDwordIfMissing(kTLX62Key, L"Simulate", 1);
+    writeStringIfMissing(kTLX62Key, L"Addresses", L"01");
 }
 
 void DataFolderSetup::setServiceCredential(const std::wstring& password) {

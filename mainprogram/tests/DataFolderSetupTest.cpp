@@ -78,6 +78,14 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
                            reg::kKeyRead, &matcher),
               reg::kSuccess);
     reg::closeKey(matcher);
+    // The TLX60 series' module, with two simulated TLX62 on the simulated port.
+    constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
+    std::uint32_t simulate = 0;
+    EXPECT_EQ(reg::readDword(reg::kLocalMachine, kTLX62Key, L"Simulate", &simulate), reg::kSuccess);
+    EXPECT_EQ(simulate, 1u);
+    std::wstring addresses;
+    EXPECT_EQ(reg::readString(reg::kLocalMachine, kTLX62Key, L"Addresses", &addresses), reg::kSuccess);
+    EXPECT_EQ(addresses, L"01");
 
     const auto all = users();
     ASSERT_EQ(all.size(), 1u);

@@ -35,6 +35,26 @@ void setDlError(std::string_view fallback) {
     setError(text ? std::string_view(text) : fallback);
 }
 
+// Module names are not case-sensitive (the registry lists "TLX60GUI" for "tlx60gui.so"): the file
+// of that name in the folder, else the one whose name differs only in case.
+std::filesystem::path resolveCase(const std::filesystem::path& folder, const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::exists(folder / file, error))
+        return folder / file;
+    const auto sameNoCase = [&file](const std::string& other) {
+        return other.size() == file.size() &&
+               std::equal(other.begin(), other.end(), file.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (sameNoCase(entry->path().filename().string()) && entry->is_regular_file(error))
+            return entry->path();
+    }
+    return folder / file;
+}
+
 } // namespace
 
 std::string fileName(std::string_view name) {
@@ -62,7 +82,7 @@ Module load(std::string_view name) {
                  "\": modules load only from the program's folder");
         return nullptr;
     }
-    const std::filesystem::path path = moduleFolder() / file;
+    const std::filesystem::path path = resolveCase(moduleFolder(), file);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         setDlError("cannot load " + path.string());

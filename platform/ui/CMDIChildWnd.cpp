@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -18,9 +21,20 @@ bool CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent) {
     m_frameStyle = style;
     auto* inner = new QMainWindow();
     buildFrame(inner, createCenter(inner));
-    QMdiSubWindow* sub = m_mdiFrame->mdiArea()->addSubWindow(inner);
+    QMdiArea* area = m_mdiFrame->mdiArea();
+    QMdiSubWindow* sub = area->addSubWindow(inner);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->hide();
+    // Made without a size, a child window starts as Windows makes one: three quarters of the area,
+    // a title bar below and right of the one made before (a stored layout moves it afterwards).
+    const QRect inside = area->viewport()->rect();
+    const QSize size(std::max(inside.width() * 3 / 4, 1), std::max(inside.height() * 3 / 4, 1));
+    const int step = std::max(area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, area), 8);
+    const int before = static_cast<int>(area->subWindowList().size()) - 1;
+    QPoint at(step * before, step * before);
+    if (at.x() + size.width() > inside.width() || at.y() + size.height() > inside.height())
+        at = QPoint(0, 0);
+    sub->setGeometry(QRect(at, size));
     Attach(sub);
     loadResources(resourceId);
     CMenu menu;

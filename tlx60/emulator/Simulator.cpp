@@ -45,13 +45,26 @@ template <class T> bool readBathValue(Model& model, std::int32_t bath, ModelValu
     return model.getValue(Model::valueName(id), value);
 }
 
+std::mutex g_defaultClockMutex;
+std::shared_ptr<E_TLX62::IClock> g_defaultClock; // null: the steady clock
+
 } // namespace
+
+void Simulator::setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock) {
+    std::lock_guard lock(g_defaultClockMutex);
+    g_defaultClock = std::move(clock);
+}
+
+std::shared_ptr<E_TLX62::IClock> Simulator::defaultClock() {
+    std::lock_guard lock(g_defaultClockMutex);
+    return g_defaultClock ? g_defaultClock : E_TLX62::SteadyClock::instance();
+}
 
 Simulator::Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
                      std::shared_ptr<E_TLX62::IClock> clock)
     : m_address(char(address)),
       m_localMode(localMode),
-      m_clock(clock ? std::move(clock) : E_TLX62::SteadyClock::instance()),
+      m_clock(clock ? std::move(clock) : defaultClock()),
       m_sleeper(m_clock->makeSleeper()),
       m_thread(&Simulator::MainLoop, this) {}
 
@@ -116,8 +129,19 @@ void Simulator::MainLoop(Simulator* simulator) {
                 << HVXCMN::tagNestedException(boost::current_exception());
         HVXCMN::GetExceptionLogger().logException(wrapped);
     }
+    {
+        std::lock_guard lock(simulator->m_startMutex);
+        simulator->m_ended = true;
+    }
+    simulator->m_startChanged.notify_all();
     // A thread that ended on its own must not keep a manual clock waiting for it.
     simulator->m_sleeper->stop();
+}
+
+bool Simulator::waitUntilRunning(std::chrono::milliseconds within) {
+    std::unique_lock lock(m_startMutex);
+    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended; });
+    return m_running && !m_ended;
 }
 
 void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
@@ -179,6 +203,11 @@ void Simulator::run() {
 
     // The hardware's changes move waiting procedures on and show in the status record.
     instrument.setChangeListener([this] { m_sleeper->wake(); });
+    {
+        std::lock_guard lock(m_startMutex);
+        m_running = true;
+    }
+    m_startChanged.notify_all();
     for (;;) {
         std::uint8_t byte = 0;
         if (GetNextSerial(byte))

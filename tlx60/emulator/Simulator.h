@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,12 +41,23 @@ public:
 
     // localMode starts the instrument in local mode (the mode command is accepted, and the status
     // shows local control); the series module passes false. The clock is the instrument's time
-    // (the steady clock when null); tests pass a manual one.
+    // (the default clock when null); tests pass a manual one.
     Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
               std::shared_ptr<E_TLX62::IClock> clock = nullptr);
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
     ~Simulator() override;
+
+    // The clock of the simulators made without one from now on: the steady clock, unless a test that
+    // reaches the simulators only through the series module sets its manual clock (null restores
+    // the steady clock). Any thread.
+    static void setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock);
+    static std::shared_ptr<E_TLX62::IClock> defaultClock();
+
+    // Waits until the emulator answers its line (its start-up, which writes its store, is over); false
+    // when it has not within the time or has stopped. Bytes written before are answered afterwards,
+    // so a caller that waits for a reply for a short time waits for this first.
+    bool waitUntilRunning(std::chrono::milliseconds within);
 
     // Stops the emulator's thread and waits for it; later calls do nothing.
     void cleanUp() override;
@@ -83,6 +95,12 @@ private:
 
     std::mutex m_mutex; // guards the input
     E_TLX62::InputRing m_input;
+
+    // Start-up: running once the line is answered, ended once the thread has left its loop.
+    std::mutex m_startMutex;
+    std::condition_variable m_startChanged;
+    bool m_running = false;
+    bool m_ended = false;
 
     std::mutex m_threadMutex; // serialises cleanUp
     std::thread m_thread;

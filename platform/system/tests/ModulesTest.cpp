@@ -52,6 +52,11 @@ TEST_F(ModulesTest, LoadsBySuiteNameFindsSymbolsAndFrees) {
         EXPECT_NE(pmod::lastError().find(L"noSuchSymbol"), std::wstring::npos);
     }
     EXPECT_FALSE(isLoaded(path)) << "freed with its owner";
+
+    // As on the system the names come from, the case of a module's name does not matter.
+    pmod::UniqueModule module(pmod::load(L"Platform_Test_MODULE.dll"));
+    ASSERT_TRUE(module) << pmod::lastError();
+    EXPECT_TRUE(isLoaded(path));
 }
 
 TEST_F(ModulesTest, MapsSuiteNamesAndRefusesFolders) {

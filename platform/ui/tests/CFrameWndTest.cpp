@@ -192,6 +192,18 @@ TEST_F(MdiWindowsTest, CascadeKeepsEveryWindowAUsableSize) {
     }
 }
 
+TEST_F(MdiWindowsTest, ANewWindowStartsAtTheAreasDefaultSizeBelowThePreviousOne) {
+    CMDIChildWnd* first = open(L"First");
+    CMDIChildWnd* second = open(L"Second");
+    for (CMDIChildWnd* child : {first, second}) {
+        EXPECT_EQ(placed(child).width(), area().width() * 3 / 4);
+        EXPECT_EQ(placed(child).height(), area().height() * 3 / 4);
+        EXPECT_TRUE(area().contains(placed(child)));
+    }
+    EXPECT_GT(placed(second).top(), placed(first).top());
+    EXPECT_GT(placed(second).left(), placed(first).left());
+}
+
 TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) {
     CMDIChildWnd* first = open(L"Errors");
     CMDIChildWnd* second = open(L"Bath 1");

@@ -1,0 +1,166 @@
+#include "tlx60gui/TLX62Group.h"
+
+#include "tlx60gui/InterimErrorLogger.h"
+#include "tlx60gui/ModuleSettings.h"
+#include "tlx60gui/TLX62Finder.h"
+#include "tlx60gui/TLX62ViscometerInstrument.h"
+#include "tlx60gui/TestActionManager.h"
+#include "tlx60gui/TrayStatusBar.h"
+
+#include "kincoregui/tray/TrayView.h"
+
+#include "tlx60/emulator/Simulator.h"
+
+#include "appcore/frames/CChildFrame.h"
+
+#include "framework/EthernetServer.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/HVXPortType.h"
+#include "hvxports/IPortTalker.h"
+
+#include <chrono>
+#include <memory>
+
+namespace TLX_62 {
+
+namespace {
+
+constexpr ORVANTA_CMN::InstrumentAddress kAddresses[] = {
+    ORVANTA_CMN::InstrumentAddress0, ORVANTA_CMN::InstrumentAddress1, ORVANTA_CMN::InstrumentAddress2,
+    ORVANTA_CMN::InstrumentAddress3, ORVANTA_CMN::InstrumentAddress4, ORVANTA_CMN::InstrumentAddress5,
+    ORVANTA_CMN::InstrumentAddress6, ORVANTA_CMN::InstrumentAddress7, ORVANTA_CMN::InstrumentAddress8,
+    ORVANTA_CMN::InstrumentAddress9, ORVANTA_CMN::InstrumentAddressA, ORVANTA_CMN::InstrumentAddressB,
+    ORVANTA_CMN::InstrumentAddressC, ORVANTA_CMN::InstrumentAddressD, ORVANTA_CMN::InstrumentAddressE,
+    ORVANTA_CMN::InstrumentAddressF};
+
+constexpr unsigned kAnyAddress = 0xFFFFFFFF;
+constexpr std::chrono::seconds kSimulatorStartTimeout{30};
+
+} // namespace
+
+TLX62Group::TLX62Group(std::wstring portName, bool simulated, int maximumInstruments)
+    : HVXViscometerGroup(std::move(portName), maximumInstruments, 2),
+      m_server(&TLX60GUI::moduleEthernetServer()), m_simulated(simulated) {
+    Initialize();
+}
+
+TLX62Group::~TLX62Group() {
+    CleanUp();
+}
+
+std::wstring TLX62Group::getType() {
+    return TLX60GUI::kGroupType;
+}
+
+void TLX62Group::searchForInstruments() {
+    const std::int64_t timeout = m_simulated ? kSimulatedResponseTimeout : m_server->getPollingTimeoutInterval();
+    TLX62Finder finder(timeout);
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    const std::wstring port = getPort();
+    unsigned count = ports.getWatcherCount(port);
+    HVXCMN::IPortTalker* talker = nullptr;
+    if (!m_simulated) {
+        m_server->assignPollingRecipient(&finder);
+        count = m_server->getNumberOfPolledInstruments();
+        talker = m_server;
+    } else {
+        talker = ports.openPort(port, HVXCMN::HVXPortSimulatedSerial, finder, kAnyAddress);
+    }
+    int added = 0;
+    if (talker && count < static_cast<unsigned>(getMaxViscometerCount())) {
+        const SimulatorAddresses simulatorAddresses;
+        for (ORVANTA_CMN::InstrumentAddress address : kAddresses) {
+            std::shared_ptr<Simulator> device;
+            if (m_simulated) {
+                if (!ports.isAddressAvailable(port, address) || !simulatorAddresses.findAddress(address))
+                    continue;
+                device = std::make_shared<Simulator>(address, false);
+                // The emulator answers only once its start-up (which writes its store) is over,
+                // which can take longer than a probe waits.
+                if (!device->waitUntilRunning(kSimulatorStartTimeout))
+                    continue;
+            }
+            finder.searchForInstrument(*talker, address, device);
+            if (finder.instrumentFound()) {
+                const auto serverAddress = static_cast<unsigned>(addressPosition(address));
+                bool known = false;
+                if (!m_simulated) {
+                    known = m_server->instrumentFound(serverAddress);
+                    if (!known)
+                        m_server->addFoundInstrument(serverAddress);
+                }
+                if (!known) {
+                    if (m_simulated)
+                        EnableSimulatedPortPacing(port);
+                    const ORVANTA_CMN::InstrumentSignature signature =
+                        BuildSignature(finder.getResponsePacket(), port);
+                    finder.responseRetrieved();
+                    const auto logger = std::make_shared<TLX60::InterimErrorLogger>();
+                    std::unique_ptr<TLX62ViscometerInstrument> instrument(CreateInstrument(signature, logger, device));
+                    logger->setInstrument(instrument.get());
+                    if (RunModelInitialization(*instrument)) {
+                        AttachLocalRemoteMonitor(*instrument);
+                        AddInstrument(instrument.release(), addressPosition(address));
+                        ++count;
+                        ++added;
+                    } else {
+                        logger->setInstrument(nullptr);
+                    }
+                }
+            } else if (device) {
+                // Nothing answered: the emulator made for the probe stops here.
+                device->cleanUp();
+            }
+            if (m_simulated)
+                talker->allowOutput();
+            if (count >= static_cast<unsigned>(getMaxViscometerCount()))
+                break;
+        }
+    }
+    if (m_simulated) {
+        if (added > 0)
+            ports.setMaxWatchers(port, static_cast<unsigned>(getMaxViscometerCount()));
+        ports.removePortWatcher(port, finder);
+    } else {
+        m_server->assignPollingRecipient(nullptr);
+    }
+}
+
+void TLX62Group::EnableSimulatedPortPacing(const std::wstring& port) {
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    std::wstring state;
+    ports.getPortState(port, state);
+    const std::size_t comma = state.rfind(L',');
+    if (comma != std::wstring::npos && state.substr(comma + 1) == L"0") {
+        state.back() = L'1';
+        ports.setPortState(port, state);
+    }
+}
+
+platform::ui::CView* TLX62Group::createMainView() {
+    return new KV_COMMONGUI::TrayView(*this, std::make_shared<TLX60GUI::TestActionManager>());
+}
+
+platform::ui::CControlBar* TLX62Group::createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) {
+    auto* trayView = dynamic_cast<KV_COMMONGUI::TrayView*>(mainView);
+    if (!trayView)
+        return nullptr;
+    // The tray manager's answers; the view lives as long as the frame, which deletes the bar.
+    TLX60GUI::TrayStatusBar::TrayQuestions questions{
+        [trayView](int tray) {
+            KV_COMMONGUI::ITrayAvailability* availability = trayView->getTrayAvailability(tray);
+            return availability && availability->availableToResume();
+        },
+        [trayView](int tray) {
+            KV_COMMONGUI::ITrayAvailability* availability = trayView->getTrayAvailability(tray);
+            return availability && availability->availableToAbort();
+        }};
+    auto* bar = new TLX60GUI::TrayStatusBar(*this);
+    if (!bar->Create(frame, mainView, std::move(questions))) {
+        delete bar;
+        return nullptr;
+    }
+    return bar;
+}
+
+} // namespace TLX_62

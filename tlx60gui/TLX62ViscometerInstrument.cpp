@@ -1,0 +1,234 @@
+#include "tlx60gui/TLX62ViscometerInstrument.h"
+
+#include "tlx60gui/MaintenanceActions.h"
+#include "tlx60gui/ModuleSettings.h"
+
+#include "tlx60/actions/CommunicationsMode.h"
+#include "tlx60/actions/LocalRemoteMonitor.h"
+#include "tlx60/actions/ModelInitializationAction.h"
+#include "tlx60/driver/TLX62.h"
+
+#include "framework/ActionStatus.h"
+#include "framework/ActionThread.h"
+#include "framework/EthernetServer.h"
+#include "framework/EthernetServerCommunicationsInterface.h"
+#include "framework/IAction.h"
+#include "framework/IActionThreadWatcher.h"
+#include "framework/ItemDescription.h"
+#include "framework/SerialCommunicationsInterface.h"
+#include "platform/system/Registry.h"
+#include "utilities/HVXException.h"
+#include "utilities/IRegistry.h"
+#include "viscocommon/InvalidException.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <locale>
+#include <mutex>
+#include <sstream>
+
+namespace TLX_62 {
+
+namespace {
+
+// The length of the status reply the link expects.
+constexpr unsigned kStatusReplyLength = 170;
+
+// Tells when an action thread has ended.
+class ThreadEnd : public ORVANTA_CMN::IActionThreadWatcher {
+public:
+    void onPauseThread(std::uint8_t) override {}
+    void onPreAction(std::uint8_t) override {}
+    void onPostAction(std::uint8_t) override {}
+    void onResumeThread(std::uint8_t) override {}
+    void onThreadBegin() override {}
+    void onThreadFinish() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_signal.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        m_signal.wait(lock, [this] { return m_ended; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    bool m_ended = false;
+};
+
+} // namespace
+
+TLX62ViscometerInstrument::TLX62ViscometerInstrument(const ORVANTA_CMN::InstrumentSignature& signature,
+                                                     std::shared_ptr<ORVANTA_CMN::ICommunicationsInterface> link,
+                                                     std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger,
+                                                     std::shared_ptr<HVXCMN::IPortSimulatedDevice> device)
+    : m_controller(std::make_shared<InterimController>(
+          TLX60::TLX60Series::create<TLX62>(signature, std::move(link), std::move(logger), std::move(device)))),
+      m_signature(signature) {}
+
+TLX62ViscometerInstrument::~TLX62ViscometerInstrument() {
+    if (m_monitor) {
+        driver().removeStatusClient(m_monitor);
+        m_monitor.reset();
+    }
+    m_controller.reset();
+}
+
+void TLX62ViscometerInstrument::attachStatusMonitor(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient> monitor) {
+    if (m_monitor)
+        driver().removeStatusClient(m_monitor);
+    m_monitor = std::move(monitor);
+    if (m_monitor)
+        driver().addStatusClient(m_monitor);
+}
+
+KV_COMMON::IKinematicInstrument& TLX62ViscometerInstrument::kinematicInstrument() {
+    return driver();
+}
+
+Action* TLX62ViscometerInstrument::createConfigAction(int index) {
+    return TLX60GUI::createConfigAction(*this, index, m_signature.firmwareVersion >= kRenameFirmwareVersion);
+}
+
+Action* TLX62ViscometerInstrument::createServiceAction(int index) {
+    return TLX60GUI::createServiceAction(*this, index);
+}
+
+void* TLX62ViscometerInstrument::getTrayRecord(int) {
+    throw InvalidException();
+}
+
+int TLX62ViscometerInstrument::getTrayCount() {
+    return tubeCount() * (tubeHasTray(0) ? 1 : 0);
+}
+
+std::wstring TLX62ViscometerInstrument::getTrayName(int tray) {
+    if (tray < 0 || tray >= getTrayCount())
+        return {};
+    return driver().tubeID(static_cast<std::uint8_t>(tray));
+}
+
+std::wstring TLX62ViscometerInstrument::getType() {
+    return TLX60GUI::kGroupType;
+}
+
+std::wstring TLX62ViscometerInstrument::getDisplayName() {
+    return m_signature.portName + L" " + m_signature.addressText + L"h";
+}
+
+std::wstring TLX62ViscometerInstrument::getName() {
+    return driver().userID();
+}
+
+void TLX62ViscometerInstrument::classifications(std::vector<std::wstring>& out) const {
+    std::vector<ORVANTA_CMN::ItemDescription> descriptions;
+    configParameters(descriptions, std::wstring(), ORVANTA_CMN::UserAccessLevel3, 0);
+    for (const ORVANTA_CMN::ItemDescription& description : descriptions) {
+        if (!description.classification.empty() &&
+            std::find(out.begin(), out.end(), description.classification) == out.end())
+            out.push_back(description.classification);
+    }
+}
+
+void TLX62ViscometerInstrument::configParameters(std::vector<ORVANTA_CMN::ItemDescription>& out,
+                                                 const std::wstring& classification,
+                                                 ORVANTA_CMN::UserAccessLevel level, std::uint8_t index) const {
+    driver().configParameters(out, classification, level, index);
+}
+
+std::shared_ptr<ORVANTA_CMN::IConfigParameter>
+TLX62ViscometerInstrument::getConfigParameter(const std::wstring& key, std::uint8_t index) const {
+    return driver().getConfigParameter(key, index);
+}
+
+void TLX62ViscometerInstrument::copyConfigParameters(std::vector<std::shared_ptr<ORVANTA_CMN::IConfigParameter>>& out,
+                                                     const std::wstring& classification, std::uint8_t index,
+                                                     ORVANTA_CMN::UserAccessLevel level) const {
+    driver().copyConfigParameters(out, classification, index, level);
+}
+
+ORVANTA_CMN::InstrumentSignature BuildSignature(const std::wstring& packet, const std::wstring& portName) {
+    ORVANTA_CMN::InstrumentSignature signature;
+    signature.portName = portName;
+    if (packet.empty())
+        return signature;
+    signature.address = ORVANTA_CMN::InstrumentAddress(packet[0]);
+    signature.addressText = packet.substr(0, 1);
+    if (packet.size() > 4)
+        signature.model = packet.substr(4, 4);
+    if (packet.size() > 9)
+        signature.configurationCode = static_cast<std::uint16_t>((packet[8] & 0xFF) * 256 + (packet[9] & 0xFF));
+    if (packet.size() > 10) {
+        signature.firmwareVersionText = packet.substr(10, 5);
+        std::wistringstream version(signature.firmwareVersionText);
+        version.imbue(std::locale::classic());
+        double value = 0.0;
+        if (version >> value)
+            signature.firmwareVersion = value;
+    }
+    if (packet.size() > 15)
+        signature.identificationText = packet.substr(15);
+    return signature;
+}
+
+TLX62ViscometerInstrument* CreateInstrument(const ORVANTA_CMN::InstrumentSignature& signature,
+                                            std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger,
+                                            std::shared_ptr<HVXCMN::IPortSimulatedDevice> device) {
+    std::shared_ptr<ORVANTA_CMN::ICommunicationsInterface> link =
+        device ? ORVANTA_CMN::SerialCommunicationsInterface::create(nullptr, signature, kStatusReplyLength, device)
+               : ORVANTA_CMN::EthernetServerCommunicationsInterface::create(
+                     nullptr, signature, kStatusReplyLength, &TLX60GUI::moduleEthernetServer());
+    return new TLX62ViscometerInstrument(signature, std::move(link), std::move(logger), std::move(device));
+}
+
+bool RunModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    const std::shared_ptr<ORVANTA_CMN::IAction> action =
+        ModelInitializationAction::create(instrument.kinematicInstrument());
+    const std::shared_ptr<ORVANTA_CMN::IActionThread> thread = ORVANTA_CMN::ActionThread::create(action);
+    const auto end = std::make_shared<ThreadEnd>();
+    if (!thread->start(nullptr, std::wstring(), end))
+        return false;
+    // The action's own waits are bounded; its end is what the search waits for.
+    end->wait();
+    return action->status() == ORVANTA_CMN::ActionCompleted;
+}
+
+void AttachLocalRemoteMonitor(TLX62ViscometerInstrument& instrument) {
+    instrument.attachStatusMonitor(
+        std::make_shared<LocalRemoteMonitor>(instrument.kinematicInstrument(), TLX60::CommunicationsMode::Remote));
+}
+
+SimulatorAddresses::SimulatorAddresses() {
+    Initialize();
+}
+
+void SimulatorAddresses::Initialize() {
+    try {
+        const std::shared_ptr<HVXCMN::IRegistry> registry = HVXCMN::GetRegistry();
+        registry->openKey(platform::registry::kLocalMachine, TLX60GUI::settingsKeyPath(), false,
+                          platform::registry::kKeyAllAccess);
+        registry->getString(TLX60GUI::kAddressesValue, m_addresses, TLX60GUI::kMaxAddressesLength);
+        registry->closeKey();
+    } catch (const HVXCMN::HVXException&) {
+        m_addresses.clear();
+    }
+}
+
+bool SimulatorAddresses::findAddress(ORVANTA_CMN::InstrumentAddress address) const {
+    return m_addresses.find(wchar_t(address)) != std::wstring::npos;
+}
+
+int addressPosition(ORVANTA_CMN::InstrumentAddress address) {
+    const auto c = static_cast<std::uint32_t>(address);
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return 255;
+}
+
+} // namespace TLX_62

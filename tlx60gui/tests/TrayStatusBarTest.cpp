@@ -1,0 +1,105 @@
+#include "tlx60gui/TrayStatusBar.h"
+
+#include "ModuleTestDoubles.h"
+
+#include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/tests/CoreTestEnvironment.h"
+#include "platform/system/UserNumbers.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+namespace ui = platform::ui;
+using moduletest::Instrument;
+
+// Two trays per instrument, room for two instruments, one of them there.
+class Group : public APPCORE::HVXViscometerGroup {
+public:
+    Group() : HVXViscometerGroup(L"sCOM1", 2, 2) {
+        Initialize();
+        AddInstrument(instrument = new Instrument, 1);
+    }
+    ~Group() override { CleanUp(); }
+    std::wstring getHelpName() override { return {}; }
+    std::wstring getType() override { return L"TLX7.1"; }
+    bool usesTrays() override { return true; }
+    void searchForInstruments() override {}
+    void restoreConfiguration() override {}
+    void saveConfiguration() override {}
+    ui::CView* createMainView() override { return nullptr; }
+    ui::CView* createSecondView() override { return nullptr; }
+    ui::CControlBar* createStatusBar(CChildFrame*, ui::CView*) override { return nullptr; }
+
+    Instrument* instrument = nullptr;
+};
+
+class TrayStatusBarTest : public ::testing::Test {
+protected:
+    TrayStatusBarTest() {
+        m_frame->LoadFrame(0);
+        m_bar = new TLX60GUI::TrayStatusBar(m_group);
+    }
+    ~TrayStatusBarTest() override {
+        delete m_bar;
+        m_frame->DestroyWindow();
+    }
+
+    Group m_group;
+    ui::CFrameWnd* m_frame = new ui::CFrameWnd;
+    ui::CView m_view;
+    TLX60GUI::TrayStatusBar* m_bar = nullptr;
+};
+
+TEST_F(TrayStatusBarTest, ATrayWithoutAnInstrumentLeavesTheBarOnItsTray) {
+    ASSERT_TRUE(m_bar->Create(m_frame, &m_view, {}));
+    // The first tray with an instrument is shown, its instrument watched.
+    EXPECT_EQ(m_bar->currentTray(), 0);
+    ASSERT_EQ(m_group.instrument->driver.clients.size(), 1u);
+
+    EXPECT_TRUE(m_bar->selectTray(1));
+    EXPECT_EQ(m_bar->currentTray(), 1);
+    EXPECT_EQ(m_group.instrument->driver.clients.size(), 1u);
+
+    for (int tray : {2, 3, -1, 7}) {
+        SCOPED_TRACE(tray);
+        EXPECT_FALSE(m_bar->selectTray(tray));
+        EXPECT_EQ(m_bar->currentTray(), 1);
+        EXPECT_EQ(m_group.instrument->driver.clients.size(), 1u);
+    }
+    // Gone, the bar no longer watches the instrument.
+    delete m_bar;
+    m_bar = nullptr;
+    EXPECT_TRUE(m_group.instrument->driver.clients.empty());
+}
+
+TEST(TrayStatusTextTest, CountAndElapsedTimeFollowTheInstrumentsText) {
+    struct Case {
+        std::uint16_t count;
+        std::uint32_t seconds;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {0xFFFF, 0xFFFFFFFF, L"Wash"},
+        {3, 0xFFFFFFFF, L"Wash(3)"},
+        {0xFFFF, 59, L"Wash(00:59)"},
+        {2, 3599, L"Wash(2)(59:59)"},
+        {0, 3600, L"Wash(0)(1:00:00)"},
+        {0xFFFF, 36125, L"Wash(10:02:05)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TLX60GUI::TrayStatusBar::composeTrayStatus(L"Wash", c.count, c.seconds), c.expected);
+}
+
+TEST(TrayStatusTextTest, TemperaturesShowInTheInstrumentsUnits) {
+    const std::wstring point(1, platform::numbers::userDecimalPoint());
+    EXPECT_EQ(TLX60GUI::TrayStatusBar::temperatureText(25.0, true, 2), L"77" + point + L"00 F");
+    EXPECT_EQ(TLX60GUI::TrayStatusBar::temperatureText(40.0, false, 2), L"40" + point + L"00 C");
+    EXPECT_EQ(TLX60GUI::TrayStatusBar::temperatureText(39.6, false, 0), L"40 C");
+}
+
+} // namespace
