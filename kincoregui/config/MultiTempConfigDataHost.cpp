@@ -62,14 +62,13 @@ MultiTempConfigDataHost::MultiTempConfigDataHost(const ActionList& actions,
                                                  std::uint32_t bathIndex, bool runOnSave,
                                                  ORVANTA_CMN::IRefreshable& refreshable)
     : m_refreshable(refreshable), m_actions(actions), m_provider(provider), m_bathIndex(bathIndex),
-      m_runOnSave(runOnSave), m_actionThread(ORVANTA_CMN::ActionThread::create()),
-      m_threadWatcher(std::make_shared<ORVANTA_CMN::ActionThreadWatcherFromThis>(this)) {
+      m_save(actions, bathIndex, runOnSave, this, [this] { signalFinish(); }) {
     const bool check = !actions.empty() && dynamic_cast<KV_COMMON::IMultiTempCheckAction*>(actions.front().get());
     m_columnHeaders = {guiString(210), check ? guiString(211) : std::wstring(L" ")};
 }
 
 MultiTempConfigDataHost::~MultiTempConfigDataHost() {
-    m_actionThread->abort();
+    m_save.abort();
     detachCells();
 }
 
@@ -436,35 +435,11 @@ void MultiTempConfigDataHost::saveData(const std::wstring&) {
         if (watcher)
             watcher->onActionBegin(L"");
     UpdateActionData();
-    if (m_runOnSave) {
-        RunActions();
-        return;
-    }
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
-}
-
-void MultiTempConfigDataHost::RunActions() {
-    m_actionThread->removeAll();
-    bool queued = false;
-    for (const auto& action : m_actions)
-        queued = m_actionThread->addAction(action, 255, false) || queued;
-    if (queued) {
-        wchar_t context[16];
-        std::swprintf(context, 16, L"%u", unsigned(m_bathIndex));
-        if (m_actionThread->start(nullptr, context, m_threadWatcher))
-            return;
-    }
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
+    m_save.run();
 }
 
 void MultiTempConfigDataHost::onThreadFinish() {
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
+    m_save.finished();
 }
 
 } // namespace KV_COMMONGUI

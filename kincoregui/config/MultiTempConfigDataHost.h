@@ -101,7 +101,6 @@ private:
                                   const std::wstring& key, unsigned column, bool set);
     void UpdateFriends(ORVANTA_CMN::IConfigParameter& parameter, bool set, unsigned column);
     void UpdateActionData();
-    void RunActions();
     void signalFinish();
     void detachCells();
 
@@ -109,9 +108,7 @@ private:
     const ActionList& m_actions;
     const ORVANTA_CMN::IMultiTemperatureInfoProvider& m_provider;
     std::uint32_t m_bathIndex;
-    bool m_runOnSave;
-    std::shared_ptr<ORVANTA_CMN::IActionThread> m_actionThread;
-    std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> m_threadWatcher;
+    ActionSave m_save;
     std::vector<std::wstring> m_columnHeaders;
     bool m_editingEnabled = true;
     std::atomic<bool> m_dirty{false}; // cleared at the end of a save, on the action thread

@@ -32,15 +32,14 @@ ParameterConfigDataHost::ParameterConfigDataHost(const ActionList& actions, std:
                                                  ORVANTA_CMN::IDefaultInfoProvider* defaults,
                                                  ORVANTA_CMN::IRefreshable& refreshable, std::wstring classification,
                                                  std::wstring ownerKey)
-    : m_refreshable(refreshable), m_actions(actions), m_bathIndex(bathIndex), m_runOnSave(runOnSave),
+    : m_refreshable(refreshable), m_actions(actions), m_bathIndex(bathIndex),
       m_classification(std::move(classification)), m_ownerKey(std::move(ownerKey)),
-      m_actionThread(ORVANTA_CMN::ActionThread::create()),
-      m_threadWatcher(std::make_shared<ORVANTA_CMN::ActionThreadWatcherFromThis>(this)),
+      m_save(actions, bathIndex, runOnSave, this, [this] { signalFinish(); }),
       m_columnHeaders{guiString(200), guiString(201)}, m_defaultInfoProvider(defaults) {}
 
 ParameterConfigDataHost::~ParameterConfigDataHost() {
     // A save still running reports to this host: wait for it before the host goes.
-    m_actionThread->abort();
+    m_save.abort();
     detachCells();
 }
 
@@ -212,36 +211,11 @@ void ParameterConfigDataHost::UpdateActionData() {
 void ParameterConfigDataHost::saveData(const std::wstring&) {
     signalBegin();
     UpdateActionData();
-    if (m_runOnSave) {
-        RunActions();
-        return;
-    }
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
-}
-
-void ParameterConfigDataHost::RunActions() {
-    m_actionThread->removeAll();
-    bool queued = false;
-    for (const auto& action : m_actions)
-        queued = m_actionThread->addAction(action, 255, false) || queued;
-    if (queued) {
-        wchar_t context[16];
-        std::swprintf(context, 16, L"%u", unsigned(m_bathIndex));
-        if (m_actionThread->start(nullptr, context, m_threadWatcher))
-            return;
-    }
-    // Nothing runs: the save ends here, as the watchers expect an end for every begin.
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
+    m_save.run();
 }
 
 void ParameterConfigDataHost::onThreadFinish() {
-    for (const auto& action : m_actions)
-        action->refresh();
-    signalFinish();
+    m_save.finished();
 }
 
 void ParameterConfigDataHost::restoreDefaultData() {

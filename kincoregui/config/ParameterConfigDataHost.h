@@ -2,6 +2,7 @@
 
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
+#include "kincoregui/config/ActionSave.h"
 #include "framework/IActionWatcher.h"
 #include "framework/IConfigurable.h"
 #include "framework/IRefreshable.h"
@@ -28,7 +29,6 @@ namespace KV_COMMONGUI {
 
 class ParameterConfigGridItem;
 
-using ActionList = std::vector<std::shared_ptr<ORVANTA_CMN::IAction>>;
 using ActionWatcherRegistrar = ORVANTA_CMN::Registrar<std::shared_ptr<ORVANTA_CMN::IActionWatcher>>;
 
 // The grid data behind a page of one classification of a set of configurable actions: a row per
@@ -100,7 +100,6 @@ private:
     bool ParameterIsModifiable(int accessLevel, int securityLevel) const;
     void UpdateFriends(ORVANTA_CMN::IConfigParameter& parameter, bool set);
     void UpdateActionData();
-    void RunActions();
     void signalBegin();
     void signalFinish();
     std::vector<ORVANTA_CMN::ItemDescription> descriptions(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
@@ -109,11 +108,9 @@ private:
     ORVANTA_CMN::IRefreshable& m_refreshable;
     const ActionList& m_actions;
     std::uint32_t m_bathIndex;
-    bool m_runOnSave;
     std::wstring m_classification;
     std::wstring m_ownerKey;
-    std::shared_ptr<ORVANTA_CMN::IActionThread> m_actionThread;
-    std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> m_threadWatcher;
+    ActionSave m_save;
     std::vector<std::wstring> m_columnHeaders;
     std::vector<std::shared_ptr<HVXCMN::GridPacket>> m_rows;
     bool m_editingEnabled = true;

@@ -93,14 +93,14 @@ TEST_F(SequentialIDsDlgTest, NumbersWithWidthWrapAndTheNextStart) {
         std::wstring nextStart;
     };
     const Case cases[] = {
-        {{L"098", true}, 3, {L"098", L"099", L"100"}, L"101"},
-        {{L"98", true}, 4, {L"98", L"99", L"01", L"02"}, L"03"},
-        {{L"007", false}, 3, {L"7", L"8", L"9"}, L"10"},
-        {{L"999999998", false}, 3, {L"999999998", L"999999999", L"1"}, L"2"},
+        {{L"098", true, L"", L""}, 3, {L"098", L"099", L"100"}, L"101"},
+        {{L"98", true, L"", L""}, 4, {L"98", L"99", L"01", L"02"}, L"03"},
+        {{L"007", false, L"", L""}, 3, {L"7", L"8", L"9"}, L"10"},
+        {{L"999999998", false, L"", L""}, 3, {L"999999998", L"999999999", L"1"}, L"2"},
         {{L"5", false, L"AB-", L"/X"}, 2, {L"AB-5/X", L"AB-6/X"}, L"7"},
         // Without a starting number the format still has a digit: never an empty identifier.
-        {{L"", true}, 3, {L"1", L"2", L"3"}, L"4"},
-        {{L"  ", true}, 1, {L"1"}, L"2"},
+        {{L"", true, L"", L""}, 3, {L"1", L"2", L"3"}, L"4"},
+        {{L"  ", true, L"", L""}, 1, {L"1"}, L"2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.entry.start.begin(), c.entry.start.end()));
@@ -110,9 +110,9 @@ TEST_F(SequentialIDsDlgTest, NumbersWithWidthWrapAndTheNextStart) {
 }
 
 TEST_F(SequentialIDsDlgTest, TheNextRunProposesWhatThisOneLeft) {
-    number(2, {L"41", true, L"LOT"});
+    number(2, {L"41", true, L"LOT", L""});
     std::vector<std::wstring> offered;
-    number(1, {L"43", true, L"lot"}, &offered);
+    number(1, {L"43", true, L"lot", L""}, &offered);
     EXPECT_EQ(offered, (std::vector<std::wstring>{L"LOT", L"start 43"}));
     // A prefix that differs only in case is not stored again.
     EXPECT_EQ(storedPrefixes(), (std::vector<std::wstring>{L"LOT"}));
@@ -120,14 +120,14 @@ TEST_F(SequentialIDsDlgTest, TheNextRunProposesWhatThisOneLeft) {
 
 TEST_F(SequentialIDsDlgTest, RecentPrefixesKeepTheTenLatestOfFullLength) {
     for (int n = 1; n <= 11; ++n)
-        number(1, {L"1", false, L"PRE" + std::wstring(n < 10 ? L"00" : L"0") + std::to_wstring(n)});
+        number(1, {L"1", false, L"PRE" + std::wstring(n < 10 ? L"00" : L"0") + std::to_wstring(n), L""});
     std::vector<std::wstring> expected;
     for (int n = 2; n <= 11; ++n)
         expected.push_back(L"PRE" + std::wstring(n < 10 ? L"00" : L"0") + std::to_wstring(n));
     EXPECT_EQ(storedPrefixes(), expected);
 
     std::vector<std::wstring> offered;
-    number(1, {L"1"}, &offered);
+    number(1, {L"1", false, L"", L""}, &offered);
     offered.pop_back(); // the starting number
     EXPECT_EQ(offered, expected);
 }
