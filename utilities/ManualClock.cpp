@@ -10,7 +10,8 @@
 
 namespace HVXCMN {
 
-namespace {
+// Named, not anonymous: the clock's classes hold entries, and a unity batch reads this file as a header.
+namespace manualclock {
 
 struct SleeperEntry {
     IClock::TimePoint deadline = IClock::kNever;
@@ -20,7 +21,9 @@ struct SleeperEntry {
     std::condition_variable condition;
 };
 
-} // namespace
+} // namespace manualclock
+
+using manualclock::SleeperEntry;
 
 struct ManualClock::Core {
     mutable std::mutex mutex;

@@ -380,8 +380,9 @@ TEST_F(ServerPortTest, EndedConnectionsLeaveTheTableAndTheOthersMoveUp) {
         SCOPED_TRACE(c.how);
         RawSocket ending = c.how == std::string("the client closes after its login") ? loggedInClient("2")
                                                                                      : connect();
-        if (c.how != std::string("the client closes after its login"))
+        if (c.how != std::string("the client closes after its login")) {
             ASSERT_EQ(ending.read(16), frameBytes("ENTER PASSWORD"));
+        }
         RawSocket last = loggedInClient("3");
         c.end(ending);
         EXPECT_TRUE(waitForConnections(2));
