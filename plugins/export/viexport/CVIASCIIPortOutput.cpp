@@ -3,6 +3,7 @@
 #include "plugins/export/viexport/CVIRecordFields.h"
 #include "plugins/export/viexport/VIExportResources.h"
 #include "plugins/framework/ConfigurationSheet.h"
+#include "plugins/framework/FrameworkResources.h"
 
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -12,6 +13,10 @@
 #include <thread>
 
 namespace {
+
+// The framework's row keys of a header and a footer.
+constexpr unsigned kHeaderString = 249;
+constexpr unsigned kFooterString = 250;
 
 // The earlier of the pair's times, the high row's when the low row's is not earlier or either is
 // invalid.
@@ -78,7 +83,7 @@ bool CVIASCIIPortOutput::UpdateExport() {
     }
     if (dynamic) {
         // The window restarts at the second of the last pair sent: skip what was sent then.
-        std::erase_if(pairs, [&](const VIPair& pair) { return m_exported.alreadyExported(pair); });
+        std::erase_if(pairs, [&](const VIPair& pair) { return m_exported.alreadyExported(pair.low->viMatchTime, pair.high->sampleGuid); });
     } else if (pairs.empty()) {
         PostNoData();
     }
@@ -93,7 +98,7 @@ bool CVIASCIIPortOutput::UpdateExport() {
         int result = 0;
         if ((!dynamic || !m_headerSent) && !port->header.empty()) {
             const OutputRecord header = Build(blank, blank, port->header, port->useUSLocale).value_or(OutputRecord());
-            if (!Send(header, *talker, name, VIExportString(kHeaderText), OleDateTime::now(), result))
+            if (!Send(header, *talker, name, FrameworkString(kHeaderString), OleDateTime::now(), result))
                 return false;
         }
         for (const VIPair& pair : pairs) {
@@ -105,7 +110,7 @@ bool CVIASCIIPortOutput::UpdateExport() {
         }
         if (footerWanted && !port->footer.empty()) {
             const OutputRecord footer = Build(blank, blank, port->footer, port->useUSLocale).value_or(OutputRecord());
-            if (!Send(footer, *talker, name, VIExportString(kFooterText), OleDateTime::now(), footerResult))
+            if (!Send(footer, *talker, name, FrameworkString(kFooterString), OleDateTime::now(), footerResult))
                 return false;
         }
     }
@@ -116,7 +121,7 @@ bool CVIASCIIPortOutput::UpdateExport() {
 
     if (dynamic && !pairs.empty()) {
         for (const VIPair& pair : pairs)
-            m_exported.markExported(pair);
+            m_exported.markExported(pair.low->viMatchTime, pair.high->sampleGuid);
         SetFilterTime(0, m_exported.boundary());
     }
     return true;

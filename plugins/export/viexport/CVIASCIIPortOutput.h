@@ -4,6 +4,7 @@
 // goes to every open port as one record of the port's template, between the port's header and
 // footer, and each send becomes a row of the report table.
 
+#include "plugins/export/common/CExportedRows.h"
 #include "plugins/export/viexport/VIPairs.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
@@ -32,5 +33,6 @@ private:
     std::optional<OutputRecord> Build(const Sample& first, const Sample& second, const std::wstring& templateText,
                                       bool useUSLocale);
 
-    CExportedPairs m_exported;
+    // A pair is known by its high row, at the low row's match time.
+    CExportedRows m_exported;
 };

@@ -14,7 +14,3 @@ enum VIExportText : unsigned {
 
 std::wstring VIExportString(unsigned id);
 
-enum VIExportRowText : unsigned {
-    kHeaderText = 105, // row key of a header
-    kFooterText = 106,
-};

@@ -6,8 +6,6 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchive.h"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
 #include <string>
 
 namespace db = platform::database;
@@ -29,13 +27,6 @@ db::Value windowValue(const std::wstring& text) {
     // A text that is no date binds NULL, which no comparison accepts.
     const auto stored = StoredTimeText(text);
     return stored ? db::Value(*stored) : db::Value();
-}
-
-std::optional<boost::posix_time::ptime> second(const OleDateTime& time) {
-    auto exact = time.toPtime();
-    if (exact)
-        *exact -= boost::posix_time::microseconds(exact->time_of_day().fractional_seconds());
-    return exact;
 }
 
 } // namespace
@@ -88,20 +79,4 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
         if (count < kVIPairRowsPerPage)
             return pairs;
     }
-}
-
-bool CExportedPairs::alreadyExported(const VIPair& pair) const {
-    return second(pair.low->viMatchTime) == second(m_boundary) && m_keys.count(pair.high->sampleGuid.toString()) != 0;
-}
-
-void CExportedPairs::markExported(const VIPair& pair) {
-    const auto time = second(pair.low->viMatchTime);
-    if (!time)
-        return;
-    if (m_keys.empty() || *time > *second(m_boundary)) {
-        m_boundary = OleDateTime::fromPtime(*time);
-        m_keys.clear();
-    }
-    if (*time == *second(m_boundary))
-        m_keys.insert(pair.high->sampleGuid.toString());
 }

@@ -5,14 +5,10 @@
 // the order of the low row's "VI Match Time", so that a pair is never made of rows that merely
 // share a position in two lists.
 
-#include "appcore/database/Guid.h"
 #include "appcore/database/Sample.h"
 #include "platform/database/BoundQuery.h"
-#include "viscocommon/OleDateTime.h"
 
 #include <memory>
-#include <set>
-#include <string>
 #include <vector>
 
 class CPortOutputConfig;
@@ -33,19 +29,3 @@ platform::database::BoundQuery VIPairsQuery(const CPortOutputConfig& settings, b
 
 // Every pair of the window, page after page. Throws what the archive throws.
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic);
-
-// The pairs a moving window has exported at its latest "VI Match Time" second. The window's next
-// start is that second, not the one after it, so pairs matched later in the same second are not
-// skipped; the ones already sent are recognised by the high row's s_GUID.
-class CExportedPairs {
-public:
-    bool alreadyExported(const VIPair& pair) const;
-    void markExported(const VIPair& pair);
-    bool empty() const { return m_keys.empty(); }
-    // The second of the latest exported match time.
-    const OleDateTime& boundary() const { return m_boundary; }
-
-private:
-    OleDateTime m_boundary;
-    std::set<std::wstring> m_keys;
-};

@@ -1,5 +1,7 @@
 #include "plugins/export/viexport/VIPairs.h"
 
+#include "plugins/export/common/CExportedRows.h"
+
 #include "plugins/framework/PortOutputConfig.h"
 
 #include "appcore/database/SampleArchive.h"
@@ -135,16 +137,16 @@ TEST_F(VIPairsTest, MorePairsThanOneStatementReadsArePagedOn) {
 TEST_F(VIPairsTest, MovingWindowSkipsOnlyThePairsItHasSent) {
     insert({{"F-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
             {"F-high", "F-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"}});
-    CExportedPairs exported;
+    CExportedRows exported;
     for (const VIPair& pair : RetrieveVIPairs(*GetSampleArchive(), m_settings, true))
-        exported.markExported(pair);
+        exported.markExported(pair.low->viMatchTime, pair.high->sampleGuid);
     // A pair matched later in the same second, after the cycle that sent F.
     insert({{"G-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
             {"G-high", "G-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"}});
     m_settings.start = L"01/10/2026 10:00:05"; // the next window starts at the boundary second
     std::vector<std::string> fresh;
     for (const VIPair& pair : RetrieveVIPairs(*GetSampleArchive(), m_settings, true)) {
-        if (!exported.alreadyExported(pair))
+        if (!exported.alreadyExported(pair.low->viMatchTime, pair.high->sampleGuid))
             fresh.emplace_back(pair.low->description.begin(), pair.low->description.end());
     }
     EXPECT_EQ(fresh, std::vector<std::string>{"G-low"});
