@@ -1,0 +1,44 @@
+#pragma once
+
+// The polymer export: every polymer row of the Samples table (Known Viscosity -1) in the window
+// goes to every open port as one record of the port's template, between the port's header and
+// footer, and each send becomes a row of the report table.
+
+#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CASCIIPortOutput.h"
+
+#include "platform/database/BoundQuery.h"
+
+#include <optional>
+
+class CSampleExportConfig;
+class CViscoException;
+class Sample;
+class SampleArchive;
+
+// The rows read per statement; later rows are read by further statements.
+constexpr int kPolyRowsPerPage = 10'000;
+
+// One page of the polymer rows the settings select, in time-stamp order. The window texts and the
+// selection lists are bound values; a window text that is no date matches nothing.
+platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, int page);
+
+class CPolyASCIIPortOutput : public CASCIIPortOutput {
+public:
+    // type and name as given to CreateAnalysis. GUI thread.
+    CPolyASCIIPortOutput(std::wstring type, std::wstring name);
+    ~CPolyASCIIPortOutput() override;
+
+protected:
+    bool UpdateExport() override;
+    bool RunConfigurationSheet(CPortOutputConfig& settings) override;
+    virtual SampleArchive& Archive();
+    virtual void ReportException(CViscoException& error);
+
+private:
+    bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
+              const std::wstring& key, const OleDateTime& time, int& result);
+    std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
+
+    CExportedRows m_exported;
+};

@@ -1,0 +1,169 @@
+// The polymer export driven as the application drives it: polymer rows of a fixture samples.mdb go
+// to a file port, in a fixed pass and in two passes of a moving window.
+
+#include "plugins/export/common/CSampleExportConfig.h"
+#include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
+
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+#include "viscocommon/CViscoException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+using archivetest::TestHome;
+using frameworktest::fileText;
+using frameworktest::runUntil;
+
+namespace {
+
+class TestPolyExport : public CPolyASCIIPortOutput {
+public:
+    TestPolyExport() : CPolyASCIIPortOutput(L"Polymer Export", L"Polymer runs") {}
+    std::vector<std::wstring> reasons;
+
+protected:
+    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
+    bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+};
+
+class Rows : public AnalysisClient {
+public:
+    void RebuildTable() override {}
+    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+        keys.push_back(std::get<std::wstring>(cells.at(0)->value));
+    }
+    std::vector<std::wstring> keys;
+};
+
+struct Row {
+    std::string id;
+    std::string timestamp;
+    double rv;
+    double knownViscosity = -1;
+    int valid = 1;
+};
+
+std::string textOf(const boost::posix_time::ptime& time) {
+    std::string text = boost::posix_time::to_iso_extended_string(time);
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
+
+class PolyExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        m_output = TestHome::instance().folder() / "Out" / "POLY.TXT";
+        std::filesystem::create_directories(m_output.parent_path());
+        std::filesystem::remove(m_output);
+    }
+
+    void insert(const std::vector<Row>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection, "INSERT INTO Samples (s_GUID, Timestamp, Description, \"Average Viscosity\", "
+                                            "\"Known Viscosity\", Valid, Pressure) VALUES (?, ?, ?, ?, ?, ?, 0.5)");
+        for (const Row& row : rows) {
+            statement.reset();
+            const std::wstring guid = Guid::create().toString();
+            statement.bindAll({std::string(guid.begin(), guid.end()), row.timestamp, row.id, row.rv, row.knownViscosity,
+                               std::int64_t{row.valid}});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    // Fields 1 to 16 of the shared record, then the two flags of the sample exports.
+    std::wstring settingsText(bool dynamic, const wchar_t* flags) const {
+        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vPOLY[ASCII,13][ASCII,10]\t\v"
+               L"[ID,%s];[RV,%.2f];[REDV,%.1f][ASCII,13][ASCII,10]\t\vEND\t\v\v\v\v\v"
+               L"01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
+               std::wstring(dynamic ? L"1" : L"0") + L"\v0\v" + flags;
+    }
+
+    std::filesystem::path m_output;
+};
+
+} // namespace
+
+TEST_F(PolyExportTest, FixedPassSendsThePolymerRowsTheFlagsSelect) {
+    insert({{"P1", "2026-01-10 10:00:00", 1.5},
+            {"Solvent", "2026-01-10 10:00:01", -1},
+            {"Failed", "2026-01-10 10:00:02", 0},
+            {"Invalid", "2026-01-10 10:00:03", 2.0, -1, 0},
+            {"Kinematic", "2026-01-10 10:00:04", 12.0, 0},
+            {"Late", "2026-02-10 10:00:00", 1.5}});
+    struct Case {
+        const wchar_t* flags; // output unsuccessful, output invalid
+        const char* records;
+    } const cases[] = {
+        {L"0\v0\v", "P1;1.50;1.0\r\nSolvent;-1.00;0.0\r\n"},
+        {L"1\v1\v", "P1;1.50;1.0\r\nSolvent;-1.00;0.0\r\nFailed;0.00;-2.0\r\nInvalid;2.00;2.0\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_output);
+        TestPolyExport module;
+        module.SetConfiguration(settingsText(false, c.flags));
+        Rows view;
+        module.attachView(&view);
+        module.RestartExport();
+        ASSERT_TRUE(module.hasPort(m_output.wstring()));
+        module.Refresh();
+        const std::string expected = std::string("POLY\r\n") + c.records + "END";
+        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == expected; })) << fileText(m_output);
+        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+        EXPECT_TRUE(module.reasons.empty());
+        module.attachView(nullptr);
+    }
+}
+
+TEST_F(PolyExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string stamped = textOf(*now - boost::posix_time::hours(1));
+    insert({{"P1", stamped, 1.5}});
+    TestPolyExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.settings().dynamicUpdate());
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
+    // Stored in the same second as P1, after the pass that sent P1.
+    insert({{"P2", stamped, 2.0}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"P1", L"P2"}));
+    EXPECT_EQ(fileText(m_output), "POLY\r\nP1;1.50;1.0\r\nP2;2.00;2.0\r\n");
+    module.attachView(nullptr);
+}
+
+TEST_F(PolyExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
+    std::vector<Row> rows;
+    const int count = kPolyRowsPerPage + 2;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"R" + std::to_string(i), "2026-01-10 10:00:00", 1.5});
+    insert(rows);
+    TestPolyExport module;
+    module.SetConfiguration(settingsText(false, L"0\v1\v"));
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    module.Refresh();
+    // Header, every row and the footer.
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == std::size_t(count) + 2; }, std::chrono::seconds(120)))
+        << view.keys.size();
+    EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+    module.attachView(nullptr);
+}

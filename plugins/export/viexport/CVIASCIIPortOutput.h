@@ -1,0 +1,38 @@
+#pragma once
+
+// The VI export: each pair of a low- and a high-temperature result that the VI matching linked
+// goes to every open port as one record of the port's template, between the port's header and
+// footer, and each send becomes a row of the report table.
+
+#include "plugins/export/common/CExportedRows.h"
+#include "plugins/export/viexport/VIPairs.h"
+#include "plugins/framework/CASCIIPortOutput.h"
+
+class CViscoException;
+class SampleArchive;
+
+class CVIASCIIPortOutput : public CASCIIPortOutput {
+public:
+    // type and name as given to CreateAnalysis. GUI thread.
+    CVIASCIIPortOutput(std::wstring type, std::wstring name);
+    ~CVIASCIIPortOutput() override;
+
+protected:
+    bool UpdateExport() override;
+    bool RunConfigurationSheet(CPortOutputConfig& settings) override;
+    // Where the pairs are read; the application's sample archive.
+    virtual SampleArchive& Archive();
+    // A failure of the query or of a record, for the error monitor.
+    virtual void ReportException(CViscoException& error);
+
+private:
+    // Sends one output and posts its row; false when the update is to stop.
+    bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
+              const std::wstring& key, const OleDateTime& time, int& result);
+    // The record, or nothing (reported) when it cannot be built.
+    std::optional<OutputRecord> Build(const Sample& first, const Sample& second, const std::wstring& templateText,
+                                      bool useUSLocale);
+
+    // A pair is known by its high row, at the low row's match time.
+    CExportedRows m_exported;
+};

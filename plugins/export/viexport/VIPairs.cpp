@@ -1,0 +1,82 @@
+#include "plugins/export/viexport/VIPairs.h"
+
+#include "plugins/framework/PortOutputConfig.h"
+#include "plugins/framework/SampleFilters.h"
+
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
+
+#include <string>
+
+namespace db = platform::database;
+
+namespace {
+
+// Either row of the pair matches the list.
+void appendEitherRow(db::BoundQuery& query, const std::string& column, const std::wstring& list) {
+    const db::BoundQuery low = BuildLikeTerms("L." + column, list);
+    if (low.sql.empty())
+        return;
+    const db::BoundQuery high = BuildLikeTerms("H." + column, list);
+    db::BoundQuery either{"(" + low.sql + " OR " + high.sql + ")", low.values};
+    either.values.insert(either.values.end(), high.values.begin(), high.values.end());
+    AppendCondition(query, either);
+}
+
+db::Value windowValue(const std::wstring& text) {
+    // A text that is no date binds NULL, which no comparison accepts.
+    const auto stored = StoredTimeText(text);
+    return stored ? db::Value(*stored) : db::Value();
+}
+
+} // namespace
+
+db::BoundQuery VIPairsQuery(const CPortOutputConfig& settings, bool dynamic, int page) {
+    const db::Value start = windowValue(settings.start);
+    const db::Value end = windowValue(settings.end);
+    db::BoundQuery query;
+    query.sql = "WITH pairs AS (SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime "
+                "FROM Samples AS L INNER JOIN Samples AS H ON L.s_GUID = H.\"VI Low GUID\" "
+                "AND L.s_GUID <> H.s_GUID AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE ";
+    if (dynamic) {
+        query.sql += "(L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ?)";
+        query.values = {start, end};
+    } else {
+        query.sql += "((L.Timestamp >= ? AND L.Timestamp <= ?) OR (H.Timestamp >= ? AND H.Timestamp <= ?))";
+        query.values = {start, end, start, end};
+    }
+    appendEitherRow(query, "Instrument", settings.instruments);
+    appendEitherRow(query, "Tray", settings.trays);
+    appendEitherRow(query, "Technician", settings.technicians);
+    appendEitherRow(query, "Description", settings.sampleIds);
+    query.sql += ") SELECT Samples.*, pairs.pairTime AS pairTime, pairs.highGuid AS pairKey, "
+                 "Samples.s_GUID = pairs.highGuid AS pairSide FROM pairs INNER JOIN Samples "
+                 "ON Samples.s_GUID = pairs.lowGuid OR Samples.s_GUID = pairs.highGuid "
+                 "ORDER BY pairs.pairTime, pairs.highGuid, pairSide LIMIT ? OFFSET ?";
+    query.values.emplace_back(std::int64_t{kVIPairRowsPerPage});
+    query.values.emplace_back(std::int64_t{kVIPairRowsPerPage} * page);
+    return query;
+}
+
+std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic) {
+    std::vector<VIPair> pairs;
+    for (int page = 0;; ++page) {
+        CAvailableDataFilter filter(VIPairsQuery(settings, dynamic, page));
+        ArrayOfSamples rows;
+        archive.retrieveSamples(&rows, &filter);
+        const int count = static_cast<int>(rows.GetSize());
+        // Each pair is its low row followed by its high row; a page holds whole pairs.
+        for (int i = 0; i + 1 < count;) {
+            Sample& low = *rows[i];
+            Sample& high = *rows[i + 1];
+            if (high.viLowGuid == low.sampleGuid && !(high.sampleGuid == low.sampleGuid)) {
+                pairs.push_back({std::make_unique<Sample>(low), std::make_unique<Sample>(high)});
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        if (count < kVIPairRowsPerPage)
+            return pairs;
+    }
+}

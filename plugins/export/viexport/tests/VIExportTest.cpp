@@ -1,0 +1,154 @@
+// The VI export driven as the application drives it: pairs in a fixture samples.mdb go to a file
+// port, in a fixed pass and in two passes of a moving window.
+
+#include "plugins/export/viexport/CVIASCIIPortOutput.h"
+
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+#include "viscocommon/CViscoException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+using archivetest::TestHome;
+using frameworktest::fileText;
+using frameworktest::runUntil;
+
+namespace {
+
+class TestVIExport : public CVIASCIIPortOutput {
+public:
+    TestVIExport() : CVIASCIIPortOutput(L"VI Export", L"VI pairs") {}
+    std::vector<std::wstring> reasons;
+
+protected:
+    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
+    bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+};
+
+class Rows : public AnalysisClient {
+public:
+    void RebuildTable() override {}
+    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+        keys.push_back(std::get<std::wstring>(cells.at(0)->value));
+    }
+    std::vector<std::wstring> keys;
+};
+
+struct Result {
+    std::string id;
+    std::string lowId; // empty: a low row
+    double temperature;
+    double viscosity;
+    std::string matchTime;
+};
+
+std::string textOf(const boost::posix_time::ptime& time) {
+    std::string text = boost::posix_time::to_iso_extended_string(time);
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
+
+class VIExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        m_output = TestHome::instance().folder() / "Out" / "VI.TXT";
+        std::filesystem::create_directories(m_output.parent_path());
+        std::filesystem::remove(m_output);
+    }
+
+    void insert(const std::vector<Result>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection,
+                                "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, Description, "
+                                "\"Average Temperature\", \"Average Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
+        for (const Result& row : rows) {
+            statement.reset();
+            statement.bindAll({guid(row.id), guid(row.lowId.empty() ? row.id : row.lowId), row.matchTime,
+                               std::string("2026-01-10 09:00:00"), row.id, row.temperature, row.viscosity});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    std::string guid(const std::string& id) {
+        auto& text = m_guids[id];
+        if (text.empty()) {
+            const std::wstring created = Guid::create().toString();
+            text.assign(created.begin(), created.end());
+        }
+        return text;
+    }
+
+    std::wstring settingsText(bool dynamic) const {
+        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vVI[ASCII,13][ASCII,10]\t\v"
+               L"[ID,%s];[LKV,%.2f];[HKV,%.2f];[VI,%.0f][ASCII,13][ASCII,10]\t\vEND\t\v\v\v\v\v"
+               L"01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
+               std::wstring(dynamic ? L"1" : L"0") + L"\v1\v";
+    }
+
+    std::filesystem::path m_output;
+    std::map<std::string, std::string> m_guids;
+};
+
+} // namespace
+
+TEST_F(VIExportTest, FixedPassSendsEveryPairBetweenHeaderAndFooter) {
+    insert({{"A", "", 40, 73.30, "2026-01-10 10:00:00"},
+            {"A100", "A", 100, 8.86, "2026-01-10 10:00:00"},
+            // Equal temperatures: reported, no record; the pairs after it still go out.
+            {"B", "", 60, 20, "2026-01-10 10:00:01"},
+            {"B60", "B", 60, 10, "2026-01-10 10:00:01"},
+            {"C", "", 40, 22.83, "2026-01-10 10:00:02"},
+            {"C100", "C", 100, 5.05, "2026-01-10 10:00:02"}});
+    TestVIExport module;
+    module.SetConfiguration(settingsText(false));
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.hasPort(m_output.wstring()));
+    module.Refresh();
+    const std::string expected = "VI\r\nA;73.30;8.86;92\r\nC;22.83;5.05;156\r\nEND";
+    EXPECT_TRUE(runUntil([&] { return fileText(m_output) == expected; })) << fileText(m_output);
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"C", L"Footer"}));
+    EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+    EXPECT_EQ(module.reasons, std::vector<std::wstring>{L"VI calculation error. Low temp must be less than high temp."});
+    module.attachView(nullptr);
+}
+
+TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string matched = textOf(*now - boost::posix_time::hours(1));
+    insert({{"A", "", 40, 73.30, matched}, {"A100", "A", 100, 8.86, matched}});
+    TestVIExport module;
+    module.SetConfiguration(settingsText(true));
+    module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.settings().dynamicUpdate());
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
+    // Matched in the same second as A, after the pass that sent A.
+    insert({{"D", "", 40, 22.83, matched}, {"D100", "D", 100, 5.05, matched}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"D"}));
+    EXPECT_EQ(fileText(m_output), "VI\r\nA;73.30;8.86;92\r\nD;22.83;5.05;156\r\n");
+    EXPECT_TRUE(module.reasons.empty());
+    module.attachView(nullptr);
+}

@@ -1,0 +1,156 @@
+#include "plugins/export/viexport/VIPairs.h"
+
+#include "plugins/export/common/CExportedRows.h"
+
+#include "plugins/framework/PortOutputConfig.h"
+
+#include "appcore/database/SampleArchive.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace db = platform::database;
+using archivetest::TestHome;
+
+namespace {
+
+struct Row {
+    std::string id;
+    std::string lowId; // the row its "VI Low GUID" names; itself when empty
+    std::string matchTime;
+    std::string timestamp;
+    std::string instrument = "TLX62-A";
+};
+
+std::string guidOf(const std::string& id) {
+    // A GUID per row name, stable within the test.
+    static std::map<std::string, std::string> guids;
+    auto& guid = guids[id];
+    if (guid.empty()) {
+        const Guid created = Guid::create();
+        const std::wstring text = created.toString();
+        guid.assign(text.begin(), text.end());
+    }
+    return guid;
+}
+
+class VIPairsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        m_settings.start = L"01/01/2026 00:00:00";
+        m_settings.end = L"01/31/2026 23:59:59";
+    }
+
+    void insert(const std::vector<Row>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection, "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, "
+                                            "Description, Instrument, \"Average Viscosity\") VALUES (?, ?, ?, ?, ?, ?, 1)");
+        for (const Row& row : rows) {
+            statement.reset();
+            statement.bindAll({guidOf(row.id), guidOf(row.lowId.empty() ? row.id : row.lowId), row.matchTime,
+                               row.timestamp, row.id, row.instrument});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    // Each pair as "low>high", checking its link.
+    std::vector<std::string> pairs(bool dynamic) {
+        std::vector<std::string> out;
+        for (const VIPair& pair : RetrieveVIPairs(*GetSampleArchive(), m_settings, dynamic)) {
+            EXPECT_EQ(pair.high->viLowGuid, pair.low->sampleGuid);
+            out.push_back(std::string(pair.low->description.begin(), pair.low->description.end()) + ">" +
+                          std::string(pair.high->description.begin(), pair.high->description.end()));
+        }
+        return out;
+    }
+
+    CPortOutputConfig m_settings;
+};
+
+} // namespace
+
+TEST_F(VIPairsTest, PairsAreFormedByTheLinkNotByPosition) {
+    // Two pairs matched in the same second, inserted crosswise; a low row linked twice; rows never
+    // matched; a pair matched outside the window.
+    insert({{"A-low", "", "2026-01-10 10:00:00", "2026-01-10 09:00:00"},
+            {"B-low", "", "2026-01-10 10:00:00", "2026-01-10 09:00:00"},
+            {"B-high", "B-low", "2026-01-10 10:00:00", "2026-01-10 09:30:00"},
+            {"A-high", "A-low", "2026-01-10 10:00:00", "2026-01-10 09:30:00"},
+            {"C-low", "", "2026-01-11 10:00:00", "2026-01-11 09:00:00"},
+            {"C-high1", "C-low", "2026-01-11 10:00:00", "2026-01-11 09:30:00"},
+            {"C-high2", "C-low", "2026-01-11 10:00:00", "2026-01-11 09:40:00"},
+            {"Lone", "", "1938-01-01 00:00:00", "2026-01-12 09:00:00"},
+            {"D-low", "", "2026-02-10 10:00:00", "2026-01-30 09:00:00"},
+            {"D-high", "D-low", "2026-02-10 10:00:00", "2026-02-10 09:00:00"}});
+    std::vector<std::string> dynamic = pairs(true);
+    std::sort(dynamic.begin(), dynamic.begin() + 2); // same match time: either order
+    std::sort(dynamic.begin() + 2, dynamic.begin() + 4);
+    EXPECT_EQ(dynamic, (std::vector<std::string>{"A-low>A-high", "B-low>B-high", "C-low>C-high1", "C-low>C-high2"}));
+    // The fixed window takes a pair when either row's Timestamp lies in it.
+    EXPECT_EQ(pairs(false).size(), 5u);
+}
+
+TEST_F(VIPairsTest, SelectionListsAcceptAPairWhenEitherRowMatches) {
+    Row low{"E-low", "", "2026-01-10 10:00:00", "2026-01-10 09:00:00", "Bath-1"};
+    Row high{"E-high", "E-low", "2026-01-10 10:00:00", "2026-01-10 09:30:00", "Bath 2"};
+    insert({low, high});
+    struct Case {
+        const wchar_t* instruments;
+        std::size_t pairs;
+    } const cases[] = {{L"Bath-1", 1}, {L"'Bath 2'", 1}, {L"Bath*", 1}, {L"Other", 0}, {L"x' OR 1=1 --", 0}};
+    for (const auto& c : cases) {
+        m_settings.instruments = c.instruments;
+        EXPECT_EQ(pairs(true).size(), c.pairs) << c.instruments;
+    }
+}
+
+TEST_F(VIPairsTest, MorePairsThanOneStatementReadsArePagedOn) {
+    std::vector<Row> rows;
+    const int count = kVIPairRowsPerPage / 2 + 3;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"P" + n + "-low", "", "2026-01-10 10:00:00", "2026-01-10 09:00:00"});
+        rows.push_back({"P" + n + "-high", "P" + n + "-low", "2026-01-10 10:00:00", "2026-01-10 09:30:00"});
+    }
+    insert(rows);
+    const std::vector<VIPair> found = RetrieveVIPairs(*GetSampleArchive(), m_settings, true);
+    ASSERT_EQ(found.size(), std::size_t(count));
+    std::set<std::wstring> highs;
+    for (const VIPair& pair : found) {
+        EXPECT_EQ(pair.high->viLowGuid, pair.low->sampleGuid);
+        highs.insert(pair.high->sampleGuid.toString());
+    }
+    EXPECT_EQ(highs.size(), std::size_t(count));
+}
+
+TEST_F(VIPairsTest, MovingWindowSkipsOnlyThePairsItHasSent) {
+    insert({{"F-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
+            {"F-high", "F-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"}});
+    CExportedRows exported;
+    for (const VIPair& pair : RetrieveVIPairs(*GetSampleArchive(), m_settings, true))
+        exported.markExported(pair.low->viMatchTime, pair.high->sampleGuid);
+    // A pair matched later in the same second, after the cycle that sent F.
+    insert({{"G-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
+            {"G-high", "G-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"}});
+    m_settings.start = L"01/10/2026 10:00:05"; // the next window starts at the boundary second
+    std::vector<std::string> fresh;
+    for (const VIPair& pair : RetrieveVIPairs(*GetSampleArchive(), m_settings, true)) {
+        if (!exported.alreadyExported(pair.low->viMatchTime, pair.high->sampleGuid))
+            fresh.emplace_back(pair.low->description.begin(), pair.low->description.end());
+    }
+    EXPECT_EQ(fresh, std::vector<std::string>{"G-low"});
+    const auto boundary = exported.boundary().toPtime();
+    ASSERT_TRUE(boundary);
+    EXPECT_EQ(boost::posix_time::to_simple_string(*boundary), "2026-Jan-10 10:00:05");
+}
