@@ -322,9 +322,9 @@ TEST_F(EthernetServerTest, SecondClientForAnAddressIsReportedWithBothPeers) {
     Instrument impostor(port);
     ASSERT_TRUE(impostor.logIn("quietMeadowBicycle47", "5"));
     EXPECT_TRUE(impostor.waitForClose());
-    ASSERT_TRUE(g_ethernetLog->waitForEntries(logged + 1));
-    const std::string report = g_ethernetLog->texts()[logged];
-    EXPECT_NE(report.find(impostor.id()), std::string::npos) << report;
+    const std::string report = g_ethernetLog->waitForEntry(
+        logged, [&](const std::string& text) { return text.find(impostor.id()) != std::string::npos; });
+    ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find(first->id()), std::string::npos) << report;
     EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
 }

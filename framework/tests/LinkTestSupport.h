@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -148,6 +149,22 @@ public:
     bool waitForEntries(std::size_t count) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, kEventDeadline, [&] { return m_levels.size() >= count; });
+    }
+
+    // The first entry from position `from` on that `matches` accepts, or empty text when none comes
+    // in time: other entries (a time-out under load, say) may be logged around the awaited one.
+    std::string waitForEntry(std::size_t from, const std::function<bool(const std::string&)>& matches) {
+        std::unique_lock lock(m_mutex);
+        std::string found;
+        m_changed.wait_for(lock, kEventDeadline, [&] {
+            for (; from < m_texts.size(); ++from)
+                if (matches(m_texts[from])) {
+                    found = m_texts[from];
+                    return true;
+                }
+            return false;
+        });
+        return found;
     }
 
     std::vector<int> levels() {
