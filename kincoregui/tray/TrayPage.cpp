@@ -4,6 +4,7 @@
 
 #include "framework/ActionThreadWatcherFromThis.h"
 #include "framework/ActionWatcherFromThis.h"
+#include "framework/IAction.h"
 #include "kincore/ITestActionTray.h"
 
 #include <QWidget>
