@@ -196,6 +196,7 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_IDLEUPDATECMDUI = 0x0363; // the modal loop is idle: windows update their command states
 constexpr UINT WM_COMMANDHELP = 0x0365; // F1 help request; lParam: help context, 0 for none
 
 // Control notifications (high word of WM_COMMAND's wParam).
