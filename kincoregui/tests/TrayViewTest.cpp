@@ -200,6 +200,41 @@ TEST_F(TrayViewTest, HelpComesFromTheProgramsFolder) {
     EXPECT_EQ(m_application.m_pszHelpFilePath, L""); // restored
 }
 
+TEST_F(TrayViewTest, KeysScrollAViewSmallerThanTheTrayManager) {
+    KV_COMMONGUI::TrayView* view = open();
+    view->GetParentFrame()->MoveWindow(0, 0, 260, 200);
+    guitest::pumpFor(std::chrono::milliseconds(50));
+    const ui::CSize total = view->GetTotalSize();
+    EXPECT_EQ(total, view->sheet().size());
+    ui::CRect client;
+    view->GetClientRect(&client);
+    ASSERT_GT(total.cx, client.Width());
+    ASSERT_GT(total.cy, client.Height());
+    const int page = total.cy / 10;
+    const int line = std::max(1, page / 10);
+    const struct {
+        ui::UINT key;
+        ui::CPoint expected;
+    } cases[] = {{ui::VK_DOWN, {0, line}},          {ui::VK_NEXT, {0, line + page}}, {ui::VK_UP, {0, page}},
+                 {ui::VK_PRIOR, {0, 0}},            {ui::VK_RIGHT, {std::max(1, total.cx / 100), 0}},
+                 {ui::VK_HOME, {0, 0}},             {ui::VK_LEFT, {0, 0}}};
+    for (const auto& c : cases) {
+        ui::MSG msg{view->GetSafeHwnd(), ui::WM_KEYDOWN, c.key, 1};
+        EXPECT_TRUE(view->PreTranslateMessage(msg)) << c.key;
+        EXPECT_EQ(view->GetScrollPosition(), c.expected) << c.key;
+        ui::CRect sheet;
+        view->sheet().GetWindowRect(&sheet);
+        view->ScreenToClient(&sheet);
+        EXPECT_EQ(sheet.left, -c.expected.x) << c.key;
+        EXPECT_EQ(sheet.top, -c.expected.y) << c.key;
+    }
+    // End goes to the right edge: the rest of the sheet fills the view.
+    ui::MSG end{view->GetSafeHwnd(), ui::WM_KEYDOWN, ui::VK_END, 1};
+    view->PreTranslateMessage(end);
+    EXPECT_GT(view->GetScrollPosition().x, 0);
+    EXPECT_LE(view->GetScrollPosition().x, total.cx - client.Width() + 40);
+}
+
 TEST_F(TrayViewTest, Screenshot) {
     KV_COMMONGUI::TrayView* view = open();
     auto& commands = view->sheet().page(0)->sampleList().commands();
