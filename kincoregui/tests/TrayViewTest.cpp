@@ -213,14 +213,13 @@ TEST_F(TrayViewTest, KeysScrollAViewSmallerThanTheTrayManager) {
     const int page = total.cy / 10;
     const int line = std::max(1, page / 10);
     const struct {
-        ui::UINT key;
+        Qt::Key key;
         ui::CPoint expected;
-    } cases[] = {{ui::VK_DOWN, {0, line}},          {ui::VK_NEXT, {0, line + page}}, {ui::VK_UP, {0, page}},
-                 {ui::VK_PRIOR, {0, 0}},            {ui::VK_RIGHT, {std::max(1, total.cx / 100), 0}},
-                 {ui::VK_HOME, {0, 0}},             {ui::VK_LEFT, {0, 0}}};
+    } cases[] = {{Qt::Key_Down, {0, line}},           {Qt::Key_PageDown, {0, line + page}}, {Qt::Key_Up, {0, page}},
+                 {Qt::Key_PageUp, {0, 0}},            {Qt::Key_Right, {std::max(1, total.cx / 100), 0}},
+                 {Qt::Key_Home, {0, 0}},              {Qt::Key_Left, {0, 0}}};
     for (const auto& c : cases) {
-        ui::MSG msg{view->GetSafeHwnd(), ui::WM_KEYDOWN, c.key, 1};
-        EXPECT_TRUE(view->PreTranslateMessage(msg)) << c.key;
+        QTest::keyClick(view->widget(), c.key);
         EXPECT_EQ(view->GetScrollPosition(), c.expected) << c.key;
         ui::CRect sheet;
         view->sheet().GetWindowRect(&sheet);
@@ -228,11 +227,13 @@ TEST_F(TrayViewTest, KeysScrollAViewSmallerThanTheTrayManager) {
         EXPECT_EQ(sheet.left, -c.expected.x) << c.key;
         EXPECT_EQ(sheet.top, -c.expected.y) << c.key;
     }
-    // End goes to the right edge: the rest of the sheet fills the view.
-    ui::MSG end{view->GetSafeHwnd(), ui::WM_KEYDOWN, ui::VK_END, 1};
-    view->PreTranslateMessage(end);
-    EXPECT_GT(view->GetScrollPosition().x, 0);
-    EXPECT_LE(view->GetScrollPosition().x, total.cx - client.Width() + 40);
+    // End goes to the right edge; with Ctrl held the keys do not scroll.
+    QTest::keyClick(view->widget(), Qt::Key_End);
+    const ui::CPoint end = view->GetScrollPosition();
+    EXPECT_GT(end.x, 0);
+    EXPECT_LE(end.x, total.cx - client.Width() + 40);
+    QTest::keyClick(view->widget(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view->GetScrollPosition(), end);
 }
 
 TEST_F(TrayViewTest, Screenshot) {
