@@ -394,6 +394,7 @@ public:
     using CommonKVTestAction::CheckTempTolerance;
     using CommonKVTestAction::CurrentOperationStatus;
     using CommonKVTestAction::DetermineCoolerState;
+    using CommonKVTestAction::Disable;
     using CommonKVTestAction::Enable;
     using CommonKVTestAction::GetDropCriteria;
     using CommonKVTestAction::ReportError;

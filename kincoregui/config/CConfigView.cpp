@@ -2,7 +2,9 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "framework/IClientSideSecurityManager.h"
 #include "kincoregui/GuiResources.h"
+#include "kincoregui/config/GuiSecurity.h"
 #include "kincoregui/instrument/IInterimViscometerInstrument.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CFrameWnd.h"
@@ -193,6 +195,15 @@ bool CConfigView::ShowSecurityBanner() {
 bool CConfigView::HideSecurityBanner() {
     ui::CWnd* banner = GetDlgItem(kBannerId);
     return banner ? show(*banner, false) : false;
+}
+
+void CConfigView::ShowSecurityBannerForCurrentUser() {
+    if (!IsWindow())
+        return;
+    if (securityManager().currentSecurityLevel() < 50)
+        ShowSecurityBanner();
+    else
+        HideSecurityBanner();
 }
 
 std::wstring CConfigView::Caption() const {

@@ -67,6 +67,9 @@ public:
     bool HideHelpBtn() { return show(m_helpButton, false); }
     bool ShowSecurityBanner();
     bool HideSecurityBanner();
+    // The red banner for a current user below level 50, none otherwise: the views call it when
+    // created and when the user changes.
+    void ShowSecurityBannerForCurrentUser();
 
     IInterimViscometerInstrument& Instrument() const { return m_instrument; }
     platform::ui::CFont& ButtonFont() { return m_buttonFont; }

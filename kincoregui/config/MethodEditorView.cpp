@@ -69,6 +69,8 @@ bool MethodEditorView::create(ui::CWnd* parent) {
         for (int i = int(m_pages.size()) - 1; i >= 0; --i)
             SetActivePage(i);
     }
+    // The banner follows the user from the start, not only from the next change of user.
+    newCurrentUser();
     m_timerId = SetTimer(kTimerId, 500);
     refreshState();
     return true;
@@ -187,14 +189,7 @@ void MethodEditorView::EnablePasteBtn() {
         DisableDefaultsBtn();
 }
 
-void MethodEditorView::newCurrentUser() {
-    if (!IsWindow())
-        return;
-    if (securityLevel() < 50)
-        ShowSecurityBanner();
-    else
-        HideSecurityBanner();
-}
+void MethodEditorView::newCurrentUser() { ShowSecurityBannerForCurrentUser(); }
 
 void MethodEditorView::onActionBegin(const std::wstring&) { PostMessage(kSaveBeginMessage); }
 void MethodEditorView::onActionFinish(const std::wstring&) { PostMessage(kSaveFinishMessage); }

@@ -111,14 +111,7 @@ void ParameterConfigView::CheckInstrumentBusy(std::uint8_t index) {
     m_knownBits[index] = true;
 }
 
-void ParameterConfigView::newCurrentUser() {
-    if (!IsWindow())
-        return;
-    if (securityManager().currentSecurityLevel() < 50)
-        ShowSecurityBanner();
-    else
-        HideSecurityBanner();
-}
+void ParameterConfigView::newCurrentUser() { ShowSecurityBannerForCurrentUser(); }
 
 void ParameterConfigView::onActionBegin(const std::wstring&) { PostMessage(kSaveBeginMessage); }
 void ParameterConfigView::onActionFinish(const std::wstring&) { PostMessage(kSaveFinishMessage); }

@@ -1,6 +1,7 @@
 #include "kincoregui/print/TubeCalibrationCertificate.h"
 
 #include "kincore/TlxCalArchiveData.h"
+#include "kincoregui/GuiResources.h"
 #include "kincoregui/print/CalibrationDataFile.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
@@ -20,6 +21,9 @@ constexpr ui::COLORREF kWhite = ui::RGB(255, 255, 255);
 constexpr ui::COLORREF kGrey = ui::RGB(230, 230, 230);
 constexpr unsigned kAnsiCharset = 0;
 constexpr unsigned kSwiss = 0x20;
+// The data table's headings: the first lines of columns 2 to 9, the second lines of columns 1 to 9.
+constexpr unsigned kFirstHeadingLine = 22012;
+constexpr unsigned kSecondHeadingLine = 22020;
 
 std::wstring fixed(const wchar_t* format, double value) {
     return platform::format::formatW(std::locale::classic(), format, value);
@@ -73,8 +77,8 @@ void printHeader(CertificatePage& page) {
     page.m_dc.SelectObject(&header);
     page.m_dc.SetTextColor(kBlack);
     page.m_dc.SetBkColor(kWhite);
-    page.centred(400, 130, L"HALVEX AUTOMATIC VISCOMETER");
-    page.centred(400, 160, L"TUBE CALIBRATION CERTIFICATE");
+    page.centred(400, 130, guiString(22004));
+    page.centred(400, 160, guiString(22005));
 }
 
 void printTables(CertificatePage& page) {
@@ -124,16 +128,16 @@ void printTopTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData
     page.font(data, L"Arial", 15, false, false, kSwiss);
     page.m_dc.SelectObject(&data);
     const KV_COMMON::TlxCalDataArchiveFilter identity = record.identity();
-    page.text(60, 210, L"Customer:");
-    page.text(60, 230, L"Date:");
+    page.text(60, 210, guiString(22006));
+    page.text(60, 230, guiString(22007));
     page.text(100, 230, CalibrationTimeText(record.calibrationDate));
-    page.text(300, 230, L"Calibrated By:");
+    page.text(300, 230, guiString(22008));
     page.text(390, 230, record.calibratedBy);
-    page.text(60, 250, L"Instrument S/N:");
+    page.text(60, 250, guiString(22009));
     page.text(160, 250, identity.instrumentID);
-    page.text(300, 250, L"Tube S/N:");
+    page.text(300, 250, guiString(22010));
     page.text(380, 250, identity.tubeID);
-    page.text(530, 250, L"Tube Range:");
+    page.text(530, 250, guiString(22011));
 }
 
 void printDataTableHeader(CertificatePage& page) {
@@ -143,13 +147,11 @@ void printDataTableHeader(CertificatePage& page) {
     page.m_dc.SelectObject(&header);
     page.m_dc.SetBkColor(kGrey);
     constexpr std::array<int, 9> columns{80, 150, 230, 310, 390, 470, 550, 630, 710};
-    constexpr std::array<const wchar_t*, 9> first{L"", L"Calib.", L"Sample", L"Known", L"Calculated",
-                                                  L"KV% Diff", L"Average", L"Efflux", L"Time"};
-    constexpr std::array<const wchar_t*, 9> second{L"Bulb #", L"Constant", L"Name", L"KV", L"KV",
-                                                   L"Tol:\u00B1.35%", L"Efflux", L"% Diff", L"Stamp"};
+    // Two lines a column; the first column has only the second line.
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        page.centred(columns[i], 290, first[i]);
-        page.centred(columns[i], 308, second[i]);
+        if (i > 0)
+            page.centred(columns[i], 290, guiString(unsigned(kFirstHeadingLine + i - 1)));
+        page.centred(columns[i], 308, guiString(unsigned(kSecondHeadingLine + i)));
     }
 }
 
@@ -180,8 +182,8 @@ void printData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record
     for (int bulb = 0; bulb < 3; ++bulb) {
         const KV_COMMON::KVTubeConstants constants = BulbConstants(record, std::size_t(bulb));
         const int band = bulb * 140;
-        page.centred(150, 355 + band, L"C =");
-        page.centred(150, 405 + band, L"E =");
+        page.centred(150, 355 + band, guiString(22029));
+        page.centred(150, 405 + band, guiString(22030));
         page.centred(150, 380 + band, fixed(L"%.5f", constants.C));
         page.centred(150, 430 + band, fixed(L"%.5f", constants.E));
         int row = 0;
@@ -208,13 +210,13 @@ void printBottomTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveD
     ui::CFont note;
     page.font(note, L"Times New Roman", 18, false, false, 0);
     page.m_dc.SelectObject(&note);
-    page.text(40, 860, L"Cal Temp:");
+    page.text(40, 860, guiString(22031));
     page.text(130, 860, fixed(L"%.2f", record.bathTemperature) + L" \u00B0C");
-    page.text(278, 860, L"Temp Ref SN:");
-    page.text(518, 860, L"NIST-Traceable:");
-    page.text(46, 890, L"Cal Date:");
-    page.text(260, 890, L"Cal approved by:");
-    page.text(500, 890, L"Next Cal Due Date:");
+    page.text(278, 860, guiString(22032));
+    page.text(518, 860, guiString(22033));
+    page.text(46, 890, guiString(22034));
+    page.text(260, 890, guiString(22035));
+    page.text(500, 890, guiString(22036));
 }
 
 void printNotes(CertificatePage& page) {
@@ -226,21 +228,15 @@ void printNotes(CertificatePage& page) {
     page.font(italic, L"Times New Roman", 15, false, true, 0);
     page.font(footnote, L"Times New Roman", 14, false, false, 0);
     page.m_dc.SelectObject(&note);
-    page.text(40, 760, L"The HALVEX instrument having the serial number indicated above has been calibrated in "
-                       L"accordance with");
-    page.text(40, 780, L"HALVEX Instrument Company laboratory practice and ASTM D 445 methodology using certified "
-                       L"viscosity");
-    page.text(40, 800, L"standards traceable to NIST. Test data is within the acceptable tolerance for this "
-                       L"instrument.");
-    page.text(40, 825, L"This instrument has been calibrated within the acceptable tolerance and approved for use "
-                       L"on this date.");
+    page.text(40, 760, guiString(22037));
+    page.text(40, 780, guiString(22038));
+    page.text(40, 800, guiString(22039));
+    page.text(40, 825, guiString(22040));
     page.m_dc.SelectObject(&italic);
-    page.text(80, 920, L"Calibration verification was performed using standards supplied by an ISO "
-                       L"17025-accredited laboratory,");
-    page.text(130, 937, L"and was found to be within allowable ASTM D 445 reproducibility/precision parameters.");
+    page.text(80, 920, guiString(22041));
+    page.text(130, 937, guiString(22042));
     page.m_dc.SelectObject(&footnote);
-    page.text(70, 960, L"* All of the data used to calibrate this bulb could not fit on the certificate. Use the "
-                       L"Orvanta software to view the rest of the data.");
+    page.text(70, 960, guiString(22043));
 }
 
 } // namespace

@@ -136,6 +136,11 @@ bool SampleConfigDlg::knownValuesDefined(ORVANTA_CMN::IAction& action) {
     return true;
 }
 
+bool SampleConfigDlg::ContinueModal() {
+    SendMessageToDescendants(ui::WM_IDLEUPDATECMDUI, 1, 0, true);
+    return CPropertySheet::ContinueModal();
+}
+
 void SampleConfigDlg::OnCancel() {
     bool objection = false;
     for (const auto& page : m_pages) {

@@ -40,6 +40,8 @@ public:
 protected:
     void OnInitDialog() override;
     void OnCancel() override;
+    // The pages update their command states while the dialog runs.
+    bool ContinueModal() override;
 
 private:
     void addPage(std::shared_ptr<ParameterConfigPage> page, const std::wstring& classification);

@@ -20,13 +20,18 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceLoader.h"
 
+#include <QBitmap>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPoint>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -37,6 +42,7 @@ namespace {
 
 constexpr ui::UINT kKeyF5 = 0x74;
 constexpr unsigned kDefaultIdString = 38014;
+constexpr unsigned kImagesBitmap = 142;
 constexpr unsigned kHeadingStrings = 37000;
 constexpr unsigned kConfigureString = 37007;
 constexpr unsigned kCommentString = 37013;
@@ -62,6 +68,22 @@ void parseContext(const std::wstring& context, unsigned& tray, unsigned& positio
     tray = static_cast<unsigned>(std::wcstoul(context.c_str(), nullptr, 10)) & 0xFF;
     position = static_cast<unsigned>(std::wcstoul(context.c_str() + comma + 1, nullptr, 10)) & 0xFF;
 }
+
+// Hands the list's left presses and double clicks on its rows to a test that may refuse them.
+class SampleRowClickFilter : public QObject {
+public:
+    SampleRowClickFilter(std::function<bool(const QPoint&)> allowed, QObject* parent)
+        : QObject(parent), m_allowed(std::move(allowed)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::LeftButton && !m_allowed(mouse->position().toPoint());
+    }
+
+private:
+    std::function<bool(const QPoint&)> m_allowed;
+};
 
 } // namespace
 
@@ -90,6 +112,15 @@ SampleList::SampleList(KV_COMMON::IKinematicInstrument* instrument, int pagePosi
             refreshSamples();
         return 0;
     });
+    onMessage(kMoveEditor, [this](ui::WPARAM wParam, ui::LPARAM) -> ui::LRESULT {
+        const int row = static_cast<int>(wParam);
+        if (row >= 0 && row < GetItemCount() && !IsEditingLabel()) {
+            select(row);
+            if (currentRow() == row)
+                EditLabel(row);
+        }
+        return 0;
+    });
 }
 
 SampleList::~SampleList() {
@@ -106,6 +137,13 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
     SetLabelEditLimit(kIdLimit);
     {
         TrayUiScope resources;
+        // Three pictures of 16 x 16 side by side, white transparent.
+        QPixmap strip = ui::loadImageResource("bitmaps", kImagesBitmap);
+        if (!strip.isNull()) {
+            strip.setMask(strip.createMaskFromColor(Qt::white));
+            for (int image = 0; image < int(m_images.size()); ++image)
+                m_images[std::size_t(image)] = QIcon(strip.copy(image * 16, 0, 16, 16));
+        }
         for (int column = 0; column < 2; ++column) {
             if (InsertColumn(column, trayUiString(kHeadingStrings + column), ui::LVCFMT_LEFT, 180, column) < 0)
                 return false;
@@ -122,6 +160,8 @@ void SampleList::OnAttach() {
     // The sample action menu opens on a right click as on F5.
     widget()->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(widget(), &QWidget::customContextMenuRequested, widget(), [this](const QPoint& at) {
+        if (IsEditingLabel())
+            return;
         int row = -1;
         if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
             const QPoint inside = tree->viewport()->mapFrom(widget(), at);
@@ -131,6 +171,50 @@ void SampleList::OnAttach() {
         const QPoint global = widget()->mapToGlobal(at);
         showActionMenu(row, global.x(), global.y());
     });
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
+        m_clickFilter = new SampleRowClickFilter(
+            [this](const QPoint& at) { return clickAllowed(hitRow(at.x(), at.y())); }, tree->viewport());
+        tree->viewport()->installEventFilter(m_clickFilter);
+    }
+}
+
+void SampleList::OnDetach() {
+    delete m_clickFilter;
+    m_clickFilter = nullptr;
+    ListControl::OnDetach();
+}
+
+int SampleList::hitRow(int x, int y) const {
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree)
+        return -1;
+    QTreeWidgetItem* item = tree->itemAt(QPoint(x, y));
+    if (!item)
+        item = tree->itemAt(QPoint(2, y));
+    return item ? tree->indexOfTopLevelItem(item) : -1;
+}
+
+bool SampleList::clickAllowed(int row) {
+    const auto action = row >= 0 && row < m_commands.traySize() ? m_commands.action(row) : nullptr;
+    if (action && !action->disabled() && !IsEditingLabel())
+        return true;
+    ui::MessageBeep(ui::MB_ICONERROR);
+    return false;
+}
+
+void SampleList::OnKillFocus(ui::CWnd* next) {
+    for (int row = GetNextItem(-1, ui::LVNI_FOCUSED); row >= 0; row = GetNextItem(row, ui::LVNI_FOCUSED)) {
+        m_focusRow = row;
+        if (!m_configuring)
+            SetItemState(row, 0, ui::LVIS_FOCUSED);
+    }
+    ListControl::OnKillFocus(next);
+}
+
+void SampleList::OnSetFocus(ui::CWnd* previous) {
+    if (!m_configuring && m_focusRow < GetItemCount())
+        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    ListControl::OnSetFocus(previous);
 }
 
 void SampleList::OnDestroy() {
@@ -193,7 +277,28 @@ void SampleList::refreshSamples() {
                     item->setForeground(column, brush);
             }
         }
+        showRowImage(row, action.get());
     }
+}
+
+SampleList::RowImage SampleList::rowImage(int row) const {
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+    return item ? RowImage(item->data(0, Qt::UserRole + 1).toInt()) : NoImage;
+}
+
+void SampleList::showRowImage(int row, const ORVANTA_CMN::IAction* action) {
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+    if (!item)
+        return;
+    const RowImage image = (GetItemData(row) & kConfiguringMark) ? ConfiguringImage
+                           : action && action->mustConfigure()   ? MustConfigureImage
+                                                                 : NoImage;
+    if (rowImage(row) == image && !item->icon(0).isNull())
+        return;
+    item->setData(0, Qt::UserRole + 1, int(image));
+    item->setIcon(0, m_images[std::size_t(image)]);
 }
 
 void SampleList::clearTray() {
@@ -242,9 +347,31 @@ void SampleList::endLabelEdit(int row, const std::wstring* text) {
     select(row);
     if (row >= 0 && text)
         setSampleID(row, *text);
+    if (m_editDirection != 0) {
+        const int next = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
+        m_editDirection = 0;
+        PostMessage(kMoveEditor, static_cast<ui::WPARAM>(next), 0);
+    }
 }
 
 bool SampleList::PreTranslateMessage(ui::MSG& msg) {
+    if (IsEditingLabel()) {
+        // The editor's keys: Tab and Down store the text and edit the next row, Up the previous one;
+        // Delete and Insert act neither on the text nor on the list.
+        if (msg.message == ui::WM_RBUTTONDOWN)
+            return true;
+        if (msg.message == ui::WM_KEYDOWN) {
+            const auto key = static_cast<ui::UINT>(msg.wParam);
+            if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
+                m_editDirection = key == ui::VK_UP ? -1 : 1;
+                EndEditLabelNow(false);
+                return true;
+            }
+            if (key == ui::VK_DELETE || key == ui::VK_INSERT)
+                return true;
+        }
+        return ListControl::PreTranslateMessage(msg);
+    }
     if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
         return ListControl::PreTranslateMessage(msg);
     const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;
@@ -325,17 +452,30 @@ void SampleList::runMenuCommand(int row, unsigned command, std::size_t methodCou
     const unsigned base = kFirstMethodCommand + static_cast<unsigned>(methodCount);
     if (command < base) {
         for (int selected : selectedRows()) {
-            if (m_commands.setSampleMethod(command - kFirstMethodCommand, selected))
-                configureRow(selected);
+            if (m_commands.setSampleMethod(command - kFirstMethodCommand, selected)) {
+                EnsureVisible(selected, false);
+                configureMarked(selected);
+            }
         }
         refreshSamples();
         return;
     }
     switch (command - base) {
-    case Configure:
-        for (int selected : selectedRows())
-            configureRow(selected);
+    case Configure: {
+        struct Walk {
+            bool& flag;
+            explicit Walk(bool& f) : flag(f) { flag = true; }
+            ~Walk() { flag = false; }
+        };
+        {
+            Walk walk(m_configuring);
+            for (int selected : selectedRows())
+                configureMarked(selected);
+        }
+        if (m_focusRow < GetItemCount())
+            SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
         break;
+    }
     case Comment:
         editComment(row);
         break;
@@ -375,6 +515,23 @@ void SampleList::configureRow(int row) {
         return;
     SampleConfigDlg dialog(*m_instrument, m_trayIndex, this, action);
     dialog.DoModal();
+}
+
+void SampleList::configureMarked(int row) {
+    const auto mark = [this, row](bool on) {
+        const ui::UINT_PTR data = GetItemData(row);
+        SetItemData(row, on ? data | kConfiguringMark : data & ~kConfiguringMark);
+        showRowImage(row, m_commands.action(row).get());
+        UpdateWindow();
+    };
+    mark(true);
+    try {
+        configureRow(row);
+    } catch (...) {
+        mark(false);
+        throw;
+    }
+    mark(false);
 }
 
 void SampleList::editComment(int row) {

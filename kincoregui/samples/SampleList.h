@@ -15,10 +15,15 @@
 #include "framework/IActionWatcher.h"
 #include "viscocommon/ListControl.h"
 
+#include <QIcon>
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QObject;
 
 namespace platform::ui {
 class CStatusBar;
@@ -37,8 +42,14 @@ public:
     static constexpr platform::ui::UINT kActionBegun = 38400;
     static constexpr platform::ui::UINT kThreadFinished = 38401;
     static constexpr platform::ui::UINT kActionFinished = 38402;
+    // Posted at the end of an in-place edit left by Tab, Up or Down: wParam is the row to edit next.
+    static constexpr platform::ui::UINT kMoveEditor = 38403;
     static constexpr platform::ui::UINT kFirstMethodCommand = 29000;
     static constexpr int kIdLimit = 21;
+    // Item data of a row whose test is being configured.
+    static constexpr platform::ui::UINT_PTR kConfiguringMark = 0x100;
+    // The pictures of bitmap 142 beside the rows.
+    enum RowImage { NoImage = 0, MustConfigureImage = 1, ConfiguringImage = 2 };
 
     SampleList(KV_COMMON::IKinematicInstrument* instrument, int pagePosition, std::uint8_t trayIndex,
                SampleClipboard& clipboard, KV_COMMON::ITestActionFactory* factory,
@@ -59,6 +70,11 @@ public:
     std::vector<int> selectedRows() const;
     // The end of an in-place edit of a row (from the page, which hears the list's notification).
     void endLabelEdit(int row, const std::wstring* text);
+    // The row under the point (client coordinates of the rows' area), or at its height left of the
+    // columns; -1 when none.
+    int hitRow(int x, int y) const;
+    // The picture shown beside the row.
+    RowImage rowImage(int row) const;
 
     // ViscometerArrayMonitor
     void onError(ExceptionInfo*) override {}
@@ -80,11 +96,17 @@ public:
 protected:
     void OnDestroy() override;
     void OnAttach() override;
+    void OnDetach() override;
+    void OnSetFocus(platform::ui::CWnd* previous) override;
+    void OnKillFocus(platform::ui::CWnd* next) override;
 
 private:
     void runMenuCommand(int row, unsigned command, std::size_t methodCount);
     void select(int row);
     void configureRow(int row);
+    // The row marked as being configured while its dialog is open.
+    void configureMarked(int row);
+    void showRowImage(int row, const ORVANTA_CMN::IAction* action);
     void editComment(int row);
     void assignSequentialIDs();
     void archiveCommand(int mode);
@@ -92,6 +114,8 @@ private:
     std::wstring rowText(int row, const ORVANTA_CMN::IAction* action) const;
     std::wstring actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     int currentRow() const;
+    // A click or double click on the row goes ahead; otherwise it beeps and does nothing.
+    bool clickAllowed(int row);
 
     KV_COMMON::IKinematicInstrument* m_instrument;
     int m_pagePosition;
@@ -103,6 +127,13 @@ private:
     platform::ui::CStatusBar* m_statusBar = nullptr;
     int m_monitorIndex = -1;
     int m_focusRow = 0;
+    // While the Configure command walks the selected rows, the focus going to and coming back from
+    // each row's dialog leaves the selection alone.
+    bool m_configuring = false;
+    // Set by Tab, Down (+1) or Up (-1) in the in-place editor: the editor moves on once the edit ends.
+    int m_editDirection = 0;
+    QObject* m_clickFilter = nullptr;
+    std::array<QIcon, 3> m_images;
 };
 
 } // namespace KV_COMMONGUI

@@ -182,6 +182,18 @@ TEST_F(MethodEditorViewTest, TheBannerAndTheCopyAndPasteButtonsFollowTheUser) {
     EXPECT_FALSE(view->Button(ui::IDCANCEL).IsWindowEnabled());
 }
 
+TEST_F(MethodEditorViewTest, TheBannerFollowsTheUserFromTheStart) {
+    const struct {
+        int level;
+        bool banner;
+    } cases[] = {{10, true}, {49, true}, {50, false}, {100, false}};
+    for (const auto& c : cases) {
+        security.level = c.level;
+        MethodEditorView* view = open(methodAction(L"A", {L"25.00"}));
+        EXPECT_EQ(view->GetDlgItem(CConfigView::kBannerId)->IsWindowVisible(), c.banner) << c.level;
+    }
+}
+
 TEST_F(MethodEditorViewTest, CopyAndPasteBetweenMethodsKeepsOnlyTheBathsTemperatures) {
     security.level = 50;
     auto source = methodAction(L"A", {L"25.00", L"30.00", L"40.00", L"100.00"});

@@ -12,7 +12,12 @@
 #include "kincoregui/tray/TrayPage.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/ShowHelp.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +200,42 @@ TEST_F(TrayViewTest, HelpComesFromTheProgramsFolder) {
     EXPECT_EQ(m_application.m_pszHelpFilePath, L""); // restored
 }
 
+TEST_F(TrayViewTest, KeysScrollAViewSmallerThanTheTrayManager) {
+    KV_COMMONGUI::TrayView* view = open();
+    view->GetParentFrame()->MoveWindow(0, 0, 260, 200);
+    guitest::pumpFor(std::chrono::milliseconds(50));
+    const ui::CSize total = view->GetTotalSize();
+    EXPECT_EQ(total, view->sheet().size());
+    ui::CRect client;
+    view->GetClientRect(&client);
+    ASSERT_GT(total.cx, client.Width());
+    ASSERT_GT(total.cy, client.Height());
+    const int page = total.cy / 10;
+    const int line = std::max(1, page / 10);
+    const struct {
+        Qt::Key key;
+        ui::CPoint expected;
+    } cases[] = {{Qt::Key_Down, {0, line}},           {Qt::Key_PageDown, {0, line + page}}, {Qt::Key_Up, {0, page}},
+                 {Qt::Key_PageUp, {0, 0}},            {Qt::Key_Right, {std::max(1, total.cx / 100), 0}},
+                 {Qt::Key_Home, {0, 0}},              {Qt::Key_Left, {0, 0}}};
+    for (const auto& c : cases) {
+        QTest::keyClick(view->widget(), c.key);
+        EXPECT_EQ(view->GetScrollPosition(), c.expected) << c.key;
+        ui::CRect sheet;
+        view->sheet().GetWindowRect(&sheet);
+        view->ScreenToClient(&sheet);
+        EXPECT_EQ(sheet.left, -c.expected.x) << c.key;
+        EXPECT_EQ(sheet.top, -c.expected.y) << c.key;
+    }
+    // End goes to the right edge; with Ctrl held the keys do not scroll.
+    QTest::keyClick(view->widget(), Qt::Key_End);
+    const ui::CPoint end = view->GetScrollPosition();
+    EXPECT_GT(end.x, 0);
+    EXPECT_LE(end.x, total.cx - client.Width() + 40);
+    QTest::keyClick(view->widget(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view->GetScrollPosition(), end);
+}
+
 TEST_F(TrayViewTest, Screenshot) {
     KV_COMMONGUI::TrayView* view = open();
     auto& commands = view->sheet().page(0)->sampleList().commands();
@@ -211,3 +252,129 @@ TEST_F(TrayViewTest, Screenshot) {
 }
 
 } // namespace
+
+namespace {
+
+// The first page's sample list with the fake method on rows 0 to 3 ("OIL-1" ... "OIL-4").
+class SampleListTest : public TrayViewTest {
+protected:
+    KV_COMMONGUI::SampleList& list() {
+        if (!m_view) {
+            m_view = open();
+            auto& commands = m_view->sheet().page(0)->sampleList().commands();
+            const std::size_t fake = commands.methods().size() - 1;
+            for (int row = 0; row < 4; ++row) {
+                commands.setSampleMethod(fake, row);
+                commands.setSampleID(row, L"OIL-" + std::to_wstring(row + 1));
+            }
+            m_view->sheet().page(0)->sampleList().refreshSamples();
+            guitest::pumpFor(std::chrono::milliseconds(20));
+        }
+        return m_view->sheet().page(0)->sampleList();
+    }
+    QTreeWidget* tree() { return qobject_cast<QTreeWidget*>(list().widget()); }
+    QPoint rowCentre(int row) { return tree()->visualItemRect(tree()->topLevelItem(row)).center(); }
+    std::wstring id(int row) { return list().commands().action(row)->getID(); }
+    void selectOnly(std::vector<int> rows) {
+        for (int row = 0; row < list().GetItemCount(); ++row)
+            list().SetItemState(row, 0, ui::LVIS_SELECTED);
+        for (int row : rows)
+            list().SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    }
+
+    KV_COMMONGUI::TrayView* m_view = nullptr;
+};
+
+} // namespace
+
+TEST_F(SampleListTest, ClicksOnADisabledRowOnlyBeep) {
+    dynamic_cast<kvtest::FakeKVTestAction&>(*list().commands().action(2)).Disable();
+    const struct {
+        int row;
+        bool doubleClick;
+        bool allowed;
+    } cases[] = {{1, false, true}, {2, false, false}, {1, true, true}, {2, true, false}};
+    for (const auto& c : cases) {
+        if (list().IsEditingLabel())
+            list().EndEditLabelNow(true);
+        selectOnly({0});
+        const unsigned beeps = ui::beepCount();
+        // A double click is a click followed by the second press.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(c.row));
+        if (c.doubleClick)
+            QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(c.row));
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(ui::beepCount() > beeps, !c.allowed) << c.row << c.doubleClick;
+        if (!c.allowed)
+            EXPECT_EQ(list().selectedRows(), std::vector<int>{0}) << c.row << c.doubleClick;
+        else if (!c.doubleClick)
+            EXPECT_EQ(list().selectedRows(), std::vector<int>{c.row});
+        EXPECT_EQ(list().IsEditingLabel(), c.allowed && c.doubleClick) << c.row;
+        if (c.allowed && c.doubleClick)
+            EXPECT_NE(tree()->indexWidget(tree()->model()->index(c.row, 0)), nullptr);
+    }
+}
+
+TEST_F(SampleListTest, TabDownAndUpStoreTheTextAndMoveTheEditor) {
+    const struct {
+        Qt::Key key;
+        int from;
+        int to;
+    } cases[] = {{Qt::Key_Tab, 1, 2}, {Qt::Key_Down, 1, 2}, {Qt::Key_Up, 1, 0}, {Qt::Key_Up, 0, 0}};
+    for (const auto& c : cases) {
+        if (list().IsEditingLabel())
+            list().EndEditLabelNow(true);
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        selectOnly({c.from});
+        ASSERT_TRUE(list().EditLabel(c.from));
+        auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->model()->index(c.from, 0)));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("NEW"));
+        QTest::keyClick(editor, c.key);
+        guitest::pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(id(c.from), L"NEW") << c.key;
+        EXPECT_TRUE(list().IsEditingLabel()) << c.key;
+        EXPECT_NE(tree()->indexWidget(tree()->model()->index(c.to, 0)), nullptr) << c.key << " " << c.to;
+    }
+    // Delete and Insert in the editor leave the tray alone.
+    const std::wstring before = id(1);
+    selectOnly({1});
+    ASSERT_TRUE(list().EditLabel(1));
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert})
+        QTest::keyClick(tree()->indexWidget(tree()->model()->index(1, 0)), key);
+    EXPECT_EQ(m_manager->trays[0]->ids()[1], before);
+    EXPECT_EQ(m_manager->trays[0]->ids()[2], id(2));
+}
+
+TEST_F(SampleListTest, RowsAreMarkedWhileConfiguredAndKeepTheirSelection) {
+    selectOnly({1, 2});
+    list().SetItemState(2, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
+    std::vector<KV_COMMONGUI::SampleList::RowImage> images;
+    std::vector<bool> firstRowSelected;
+    const std::size_t methods = list().commands().methods().size();
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            return int(KV_COMMONGUI::SampleList::kFirstMethodCommand + methods); // Configure
+        for (int row = 1; row <= 2; ++row)
+            if (list().GetItemData(row) & KV_COMMONGUI::SampleList::kConfiguringMark)
+                images.push_back(list().rowImage(row));
+        // The focus coming back to the list while the row is configured changes no selection.
+        list().SendMessage(ui::WM_SETFOCUS);
+        firstRowSelected.push_back(list().GetItemState(0, ui::LVIS_SELECTED) != 0);
+        return int(ui::IDCANCEL);
+    };
+    list().showActionMenu(1, 0, 0);
+    EXPECT_EQ(images, (std::vector{KV_COMMONGUI::SampleList::ConfiguringImage,
+                                   KV_COMMONGUI::SampleList::ConfiguringImage}));
+    EXPECT_EQ(firstRowSelected, (std::vector<bool>{false, false}));
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(list().GetItemData(row) & KV_COMMONGUI::SampleList::kConfiguringMark, 0u);
+        EXPECT_EQ(list().rowImage(row), KV_COMMONGUI::SampleList::NoImage);
+    }
+    // Outside the walk the row that had the focus is selected again when the list gets it back.
+    selectOnly({2});
+    list().SendMessage(ui::WM_KILLFOCUS);
+    selectOnly({3});
+    list().SendMessage(ui::WM_SETFOCUS);
+    EXPECT_NE(list().GetItemState(2, ui::LVIS_SELECTED), 0u);
+}

@@ -5,6 +5,7 @@
 #include "kincoregui/print/TubeCalibrationCertificatePrinter.h"
 
 #include "KVGuiTestSupport.h"
+#include "platform/system/Resources.h"
 #include "platform/system/tests/UserLocaleScope.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CPrintDialog.h"
@@ -105,6 +106,30 @@ TEST_F(TubeCalibrationCertificateTest, OnePageShowsAtMostFiveRunsABulbAndMarksTh
     // Bulbs 2 and 3 have no constants of their own: C = 1, E = 0.
     EXPECT_EQ(text.count("1.00000"), 2);
     EXPECT_EQ(text.count("0.00000"), 2);
+}
+
+TEST_F(TubeCalibrationCertificateTest, TheFixedTextsFollowTheLanguage) {
+    const struct {
+        const char* language;
+        std::vector<const char*> shown;
+    } cases[] = {{"en", {"TUBE CALIBRATION CERTIFICATE", "Customer:", "Bulb #", "Next Cal Due Date:"}},
+                 {"ru", {"СЕРТИФИКАТ КАЛИБРОВКИ ТРУБКИ", "Заказчик:", "Колба №", "Следующая калибровка:"}}};
+    for (const auto& c : cases) {
+        platform::resources::setLanguageOverride(c.language);
+        {
+            ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+                request.path = pdf().toStdWString();
+                return ui::IDOK;
+            });
+            ui::CPrintDialog dialog(false);
+            ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+            PrintTubeCalibrationCertificate(*dialog.CreatePrinterDC(), calibration(L"T123", 40.0));
+        }
+        platform::resources::setLanguageOverride("");
+        const QString text = kvguitest::pdfText(pdf()).simplified();
+        for (const char* shown : c.shown)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << c.language << " " << shown;
+    }
 }
 
 TEST_F(TubeCalibrationCertificateTest, TheChosenCalibrationIsFoundUnderADecimalComma) {

@@ -8,7 +8,7 @@
 #include "kincoregui/tray/TraySheet.h"
 
 #include "platform/system/Export.h"
-#include "platform/ui/CView.h"
+#include "platform/ui/CScrollView.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace KV_COMMONGUI {
 
 class ITestActionManager;
 
-class ORVANTA_EXPORT TrayView : public platform::ui::CView {
+class ORVANTA_EXPORT TrayView : public platform::ui::CScrollView {
 public:
     TrayView(ViscometerGroup& group, std::shared_ptr<ITestActionManager> manager);
     ~TrayView() override;
@@ -34,6 +34,8 @@ public:
     TraySheet& sheet() { return m_sheet; }
 
     void OnDraw(platform::ui::CDC*) override {}
+    // Page Up/Down, Home, End and the arrows scroll the view unless a control of a page takes them.
+    bool PreTranslateMessage(platform::ui::MSG& msg) override;
 
 protected:
     void OnSize(platform::ui::UINT type, int cx, int cy) override;

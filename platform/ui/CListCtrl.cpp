@@ -96,7 +96,28 @@ void CListCtrl::OnAttach() {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     if (!list)
         return;
-    list->setItemDelegateForColumn(0, new LabelDelegate(m_labelLimit, list));
+    auto* delegate = new LabelDelegate(m_labelLimit, list);
+    list->setItemDelegateForColumn(0, delegate);
+    // A changed text is reported by itemChanged below, which comes first; an edit that ends without a
+    // change (or is cancelled) is reported here.
+    m_connections.push_back(QObject::connect(
+        delegate, &QAbstractItemDelegate::closeEditor, list,
+        [this, list](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            QTreeWidgetItem* item = list->topLevelItem(m_editing);
+            if (!item)
+                return;
+            const int row = m_editing;
+            m_editing = -1;
+            {
+                QSignalBlocker block(list);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            }
+            const std::wstring text = item->text(0).toStdWString();
+            NMLABELEDIT edit;
+            edit.iItem = row;
+            edit.text = hint == QAbstractItemDelegate::RevertModelCache ? nullptr : &text;
+            NotifyParent(edit.hdr, LVN_ENDLABELEDIT);
+        }));
     m_connections.push_back(
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                          [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -418,6 +439,21 @@ int CListCtrl::FindItemByText(std::wstring_view view) const {
             return i;
     }
     return -1;
+}
+
+void CListCtrl::EndEditLabelNow(bool cancel) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(m_editing) : nullptr;
+    if (!item)
+        return;
+    QAbstractItemDelegate* delegate = list->itemDelegateForColumn(0);
+    QWidget* editor = list->indexWidget(list->model()->index(m_editing, 0));
+    if (!delegate || !editor)
+        return;
+    if (!cancel)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, cancel ? QAbstractItemDelegate::RevertModelCache
+                                              : QAbstractItemDelegate::NoHint);
 }
 
 bool CListCtrl::EditLabel(int row) {

@@ -3,8 +3,9 @@
 // A list control in report view: columns, rows of texts with a data value each, selection.
 // Sorted styles keep rows in the order of their first column (without regard to case).
 // Sends its parent LVN_ITEMCHANGED when a row's selection changes (also when the program changes it),
-// NM_CLICK, NM_DBLCLK, LVN_KEYDOWN for keys, and LVN_ENDLABELEDIT after an in-place edit (EditLabel):
-// an answer of 0 puts the old text back.
+// NM_CLICK, NM_DBLCLK, LVN_KEYDOWN for keys, and LVN_ENDLABELEDIT when an in-place edit (EditLabel)
+// ends: with the text (changed or not), or without one when the edit was cancelled (Escape); an
+// answer of 0 puts the old text back.
 
 #include "platform/ui/CWnd.h"
 
@@ -54,6 +55,9 @@ public:
     // In-place editing of the row's first column; the editor takes at most limit characters (0: any).
     bool EditLabel(int item);
     void SetLabelEditLimit(int limit) { m_labelLimit = limit; }
+    // Whether a row's label is being edited, and the end of that edit (its text kept or dropped).
+    bool IsEditingLabel() const { return m_editing >= 0; }
+    void EndEditLabelNow(bool cancel);
 
 protected:
     void OnAttach() override;

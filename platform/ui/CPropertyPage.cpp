@@ -4,6 +4,13 @@
 
 namespace platform::ui {
 
+CPropertyPage::CPropertyPage(UINT templateId) : CDialog(templateId) {
+    onMessage(WM_IDLEUPDATECMDUI, [this](WPARAM, LPARAM) -> LRESULT {
+        UpdateDialogControls(this, false);
+        return 0;
+    });
+}
+
 bool CPropertyPage::OnApply() {
     OnOK();
     m_modified = false;

@@ -13,7 +13,8 @@ class CPropertySheet;
 
 class ORVANTA_EXPORT CPropertyPage : public CDialog {
 public:
-    explicit CPropertyPage(UINT templateId) : CDialog(templateId) {}
+    // On WM_IDLEUPDATECMDUI the page's buttons take the states its update handlers give them.
+    explicit CPropertyPage(UINT templateId);
 
     virtual bool OnSetActive() { return true; }
     virtual bool OnKillActive() { return true; } // false keeps the page (its data is invalid)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -22,6 +23,9 @@
 namespace platform::ui {
 
 namespace {
+
+// How often the modal loop calls ContinueModal: as often as a person could notice a change.
+constexpr int kIdleUpdateMs = 100;
 
 // Sent by a page whose modified flag changed (WM_COMMAND with this notification code).
 constexpr UINT kRefreshApply = 0x7FFF;
@@ -340,6 +344,10 @@ std::intptr_t CPropertySheet::DoModal() {
         request.window = this;
         request.caption = m_caption;
         for (; !m_ended && request.round < kMaxRounds; ++request.round) {
+            if (!ContinueModal()) {
+                EndDialog(m_result);
+                break;
+            }
             const int answer = callModalHook(request);
             if (!m_ended)
                 PressButton(answer);
@@ -348,9 +356,24 @@ std::intptr_t CPropertySheet::DoModal() {
             throw std::logic_error("the modal hook did not close the property sheet");
     } else {
         m_inLoop = true;
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, dialog, [this] {
+            try {
+                if (!m_ended && !ContinueModal())
+                    EndDialog(m_result);
+            } catch (...) {
+                if (CWinApp* app = AfxGetApp())
+                    app->ProcessWndProcException(std::current_exception(), MSG{GetSafeHwnd(), WM_IDLEUPDATECMDUI});
+            }
+        });
+        idle.start(std::chrono::milliseconds(kIdleUpdateMs));
         dialog->exec();
     }
     return m_result;
+}
+
+bool CPropertySheet::ContinueModal() {
+    return !m_ended;
 }
 
 void CPropertySheet::EndDialog(int result) {

@@ -34,6 +34,9 @@ public:
     void SetTitle(std::wstring_view caption) { m_caption = caption; }
 
     virtual std::intptr_t DoModal();
+    // Called while the modal sheet runs, when its loop is idle (and before each answer of the test
+    // hook); false ends the loop with the present result. The default keeps it running.
+    virtual bool ContinueModal();
     // A child sheet of the parent, sized by its owner (MoveWindow); false when it exists already.
     bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE);
     // The tab text of a page (its template's caption until set).

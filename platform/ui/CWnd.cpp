@@ -1,5 +1,6 @@
 #include "platform/ui/CWnd.h"
 
+#include "platform/ui/CCmdUI.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFont.h"
 #include "platform/ui/CWinApp.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 
@@ -808,6 +810,35 @@ void CWnd::synthesizeChar(UINT ch) {
 
 bool CWnd::PreTranslateMessage(MSG&) {
     return false;
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, bool deep) {
+    if (!m_widget)
+        return;
+    const auto options = deep ? Qt::FindChildrenRecursively : Qt::FindDirectChildrenOnly;
+    std::vector<HWND> targets;
+    for (QWidget* child : m_widget->findChildren<QWidget*>(QString(), options))
+        if (CWnd* window = FromWidget(child); window && window != this)
+            targets.push_back(window->GetSafeHwnd());
+    // A handler may destroy windows: each is looked up again before it is sent the message.
+    for (HWND hwnd : targets)
+        if (CWnd* window = FromHandle(hwnd))
+            window->SendMessage(message, wParam, lParam);
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, bool disableIfNoHandler) {
+    if (!m_widget || !target)
+        return;
+    for (QAbstractButton* button : m_widget->findChildren<QAbstractButton*>()) {
+        CWnd* control = FromWidget(button);
+        const int id = control ? control->GetDlgCtrlID() : 0;
+        if (id <= 0)
+            continue;
+        CCmdUI ui{UINT(id)};
+        ui.DoUpdate(*target, disableIfNoHandler);
+        if (ui.enableChanged() || disableIfNoHandler)
+            control->EnableWindow(ui.enabled());
+    }
 }
 
 void CWnd::PressButton(int id) {

@@ -129,6 +129,12 @@ public:
     // std::logic_error when the control is disabled (a script pressing what a person could not).
     void PressButton(int id);
 
+    // Sends the message to every child window wrapper (and their children when deep).
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, bool deep = true);
+    // The buttons among the children take the states the target's update handlers give their ids;
+    // a button without such a handler is left alone unless disableIfNoHandler.
+    void UpdateDialogControls(CCmdTarget* target, bool disableIfNoHandler);
+
     // Sends the parent WM_COMMAND with this control's id and the notification code.
     void NotifyParent(UINT code);
     // Sends the parent WM_NOTIFY with the record (its header is filled here); returns the answer.

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,17 @@ int AfxMessageBox(UINT stringId, UINT type, UINT) {
     return messageBox(nullptr, loadResourceString(stringId), {}, type);
 }
 
+namespace {
+std::atomic<unsigned> g_beeps{0};
+}
+
 void MessageBeep(UINT) {
+    ++g_beeps;
     QApplication::beep();
+}
+
+unsigned beepCount() {
+    return g_beeps.load();
 }
 
 } // namespace platform::ui

@@ -19,5 +19,7 @@ ORVANTA_EXPORT int AfxMessageBox(std::wstring_view text, UINT type = MB_OK, UINT
 // The text is a string of the current resource module (ResourceLoader.h).
 ORVANTA_EXPORT int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = UINT(-1));
 ORVANTA_EXPORT void MessageBeep(UINT type = 0xFFFFFFFF);
+// The beeps sounded so far in this process (a refusal that only beeps is heard by tests through it).
+ORVANTA_EXPORT unsigned beepCount();
 
 } // namespace platform::ui

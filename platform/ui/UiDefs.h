@@ -196,6 +196,12 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_ENDSESSION = 0x0016;
+// Scroll messages: the code in LOWORD(wParam).
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+               SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7;
+constexpr UINT WM_IDLEUPDATECMDUI = 0x0363; // the modal loop is idle: windows update their command states
 constexpr UINT WM_COMMANDHELP = 0x0365; // F1 help request; lParam: help context, 0 for none
 
 // Control notifications (high word of WM_COMMAND's wParam).

@@ -1,5 +1,6 @@
 #include "platform/ui/CPropertySheet.h"
 
+#include "platform/ui/CCmdUI.h"
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/ModalHook.h"
 
@@ -53,6 +54,39 @@ TEST(CPropertySheetTest, PagesAreBuiltWhenShownValidatedAndApplied) {
     EXPECT_EQ(first.applied, 1);
     EXPECT_EQ(second.applied, 1);
     EXPECT_EQ(first.widget(), nullptr);
+}
+
+// A sheet whose idle time updates its pages, and a page whose Delete button follows a flag.
+class IdleSheet : public CPropertySheet {
+public:
+    using CPropertySheet::CPropertySheet;
+    bool ContinueModal() override {
+        SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, true);
+        return CPropertySheet::ContinueModal();
+    }
+};
+
+class UpdatedPage : public Page {
+public:
+    static constexpr UINT kDelete = 1018;
+    explicit UpdatedPage(UINT id) : Page(id) {
+        onUpdateCommand(kDelete, [this](CCmdUI& ui) { ui.Enable(deleteAllowed); });
+    }
+    bool deleteAllowed = true;
+};
+
+TEST(CPropertySheetTest, PagesUpdateTheirButtonsWhileTheSheetRuns) {
+    UpdatedPage page(100);
+    IdleSheet sheet(L"Configuration");
+    sheet.AddPage(&page);
+    std::vector<bool> enabled;
+    ScopedModalHook hook([&](ModalRequest& request) -> int {
+        enabled.push_back(page.GetDlgItem(UpdatedPage::kDelete)->IsWindowEnabled());
+        page.deleteAllowed = !page.deleteAllowed;
+        return request.round < 2 ? 0 : IDCANCEL;
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, true}));
 }
 
 } // namespace
