@@ -10,6 +10,7 @@
 #include "utilities/StringUtilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <locale>
 #include <system_error>
@@ -53,7 +54,14 @@ std::uint32_t parseBaudRate(const std::wstring& field) {
     return value <= std::numeric_limits<std::uint32_t>::max() ? std::uint32_t(value) : 0;
 }
 
+// The poll interval a new link starts with.
+std::atomic<std::int64_t> g_initialPollInterval{CommunicationsInterface::kDefaultPollInterval};
+
 } // namespace
+
+void CommunicationsInterface::setInitialPollInterval(std::int64_t intervalMs) {
+    g_initialPollInterval = intervalMs;
+}
 
 CommunicationsInterface::CommunicationsInterface(std::shared_ptr<ICommandResponseClient> client,
                                                  const InstrumentSignature& signature,
@@ -61,7 +69,7 @@ CommunicationsInterface::CommunicationsInterface(std::shared_ptr<ICommandRespons
                                                  const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&)
     : m_signature(signature),
       m_statusQuery(DefaultStatusQuery::create(signature.addressText, statusReplyLength)),
-      m_frameRule(std::make_shared<EchoedCodeFrameRule>()), m_responseClient(std::move(client)) {}
+      m_pollInterval(g_initialPollInterval.load()), m_frameRule(std::make_shared<EchoedCodeFrameRule>()), m_responseClient(std::move(client)) {}
 
 CommunicationsInterface::~CommunicationsInterface() {
     disconnect();

@@ -54,6 +54,10 @@ public:
     static constexpr unsigned kDefaultBaudRate = 9600;
     static constexpr wchar_t kDefaultResponseStartCharacter = L'-';
 
+    // The status poll interval of links made from now on, kDefaultPollInterval unless set: a test
+    // of instruments that a module builds polls often through it. Links already made keep theirs.
+    static void setInitialPollInterval(std::int64_t intervalMs);
+
     CommunicationsInterface(const CommunicationsInterface&) = delete;
     CommunicationsInterface& operator=(const CommunicationsInterface&) = delete;
     ~CommunicationsInterface() override;

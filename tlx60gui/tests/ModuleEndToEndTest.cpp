@@ -1,7 +1,8 @@
 // The module as the application core uses it: loaded by name, its CreateInstruments finding
 // emulated TLX62 instruments (on the simulated port, or behind a TCP client port that logs in to the
 // module's Ethernet server), and a tray measured on one of them into the Samples table of a real
-// samples.mdb. The emulators run in virtual time; the host side waits in real time.
+// samples.mdb. The emulators run in virtual time, and so do the host side's status pauses: the
+// links poll often and host time moves on with the statuses.
 
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -10,9 +11,12 @@
 #include "appcore/tests/CoreTestEnvironment.h"
 #include "framework/ActionStatus.h"
 #include "framework/ActionThread.h"
+#include "framework/CommunicationsInterface.h"
+#include "framework/HostClock.h"
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IInstrument.h"
+#include "framework/IInstrumentStatusClient.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -53,9 +57,56 @@ using namespace std::chrono_literals;
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
 // Real time allowed for each step; the emulators' minutes pass in virtual time meanwhile.
 constexpr auto kStepDeadline = 240s;
+// Every command of an action waits two status intervals after its reply and two after its operation,
+// for the status to catch up with it. The host side waits them out on a clock of its own, so the
+// links the module makes poll often.
+constexpr std::int64_t kPollInterval = 5;
+constexpr std::chrono::milliseconds kStatusInterval{500};
 
-// Moves the emulators' virtual time on for as long as it lives: the host waits in real time, so
-// virtual time runs by itself, as fast as the emulators' threads let it.
+// Host time while the module searches: its instruments carry no status client of the test's until
+// the search is over, so host time moves one status interval for about ten polls of real time.
+class HostTimePump {
+public:
+    explicit HostTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
+        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
+    HostTimePump(const HostTimePump&) = delete;
+    HostTimePump& operator=(const HostTimePump&) = delete;
+    ~HostTimePump() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
+            m_clock->advance(kStatusInterval);
+    }
+
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Host time once the instruments are found: one status interval with each status the instrument
+// under test reads, so each pause lasts two of its statuses however fast its link polls.
+class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
+public:
+    explicit StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock) : m_clock(std::move(clock)) {}
+    void refreshStatus() override { m_clock->advance(kStatusInterval); }
+
+private:
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
+};
+
+// Moves the emulators' virtual time on for as long as it lives: the links wait for replies in real
+// time, so virtual time runs by itself, as fast as the emulators' threads let it.
 class VirtualTimePump {
 public:
     explicit VirtualTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
@@ -146,6 +197,8 @@ protected:
         m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
         m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
         TLX_62::Simulator::setDefaultClock(m_clock);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
+        ORVANTA_CMN::setHostClock(m_hostClock);
         m_module = platform::modules::load("tlx60gui.dll");
         if (!m_module)
             return;
@@ -161,6 +214,10 @@ protected:
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
         m_pump.reset();
+        m_hostPump.reset();
+        ORVANTA_CMN::setHostClock(nullptr);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
+            ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
         KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
     }
@@ -185,6 +242,8 @@ protected:
 
     std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
     std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
+    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     platform::modules::Module m_module = nullptr;
     APPCORE::CreateInstrumentsFunction* m_create = nullptr;
@@ -219,6 +278,9 @@ TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredInto
     // Bath 0 of the first instrument at its temperature, its sensors trained, as a fresh instrument
     // needs before a test.
     KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
+    m_hostPump.reset();
+    const auto ticker = std::make_shared<StatusTicker>(m_hostClock);
+    kinematic.addStatusClient(ticker);
     ASSERT_TRUE(eventually([&] { return !kinematic.busy(0); })) << "bath 0 stays busy";
     const auto training = TLX60::TrainSensorsAction::create(kinematic, 0);
     const auto trainingThread = ORVANTA_CMN::ActionThread::create(training);
@@ -243,6 +305,7 @@ TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredInto
     platform::database::Connection database = archivetest::TestHome::instance().open();
     EXPECT_EQ(archivetest::countRows(database, "SELECT COUNT(*) FROM Samples"), 3);
     EXPECT_FALSE(m_pump->failure());
+    kinematic.removeStatusClient(ticker);
 }
 
 // A free port on the loopback address, for the module's server to listen on.
