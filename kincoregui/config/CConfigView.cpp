@@ -5,11 +5,13 @@
 #include "framework/IClientSideSecurityManager.h"
 #include "kincoregui/GuiResources.h"
 #include "kincoregui/config/GuiSecurity.h"
+#include "kincoregui/config/ParameterConfigPage.h"
 #include "kincoregui/instrument/IInterimViscometerInstrument.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -256,6 +258,19 @@ void CConfigView::PostNcDestroy() {
     while (m_configSheet.GetPageCount() > 0)
         m_configSheet.RemovePage(m_configSheet.GetPageCount() - 1);
     delete this;
+}
+
+ui::LRESULT CConfigView::VetoCloseByPages(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages,
+                                          ui::WPARAM wParam, ui::LPARAM lParam) {
+    for (const auto& page : pages) {
+        if (!page->IsWindow() || page->SendMessage(ParameterConfigPage::kCloseRequestMessage, wParam, lParam) == 0)
+            continue;
+        if (!page->isDirty())
+            return 1;
+        ui::MessageBeep(ui::MB_ICONHAND);
+        return MessageBox(guiString(400), {}, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES ? 0 : 1;
+    }
+    return 0;
 }
 
 } // namespace KV_COMMONGUI

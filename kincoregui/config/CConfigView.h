@@ -14,6 +14,7 @@
 namespace KV_COMMONGUI {
 
 class IInterimViscometerInstrument;
+class ParameterConfigPage;
 
 // The property sheet of a configuration view: a child window whose buttons' commands go to the view.
 class ORVANTA_EXPORT CConfigSheet : public platform::ui::CPropertySheet {
@@ -94,6 +95,10 @@ protected:
     void PostNcDestroy() override;
     // The pages given to AddPage, still alive, in order.
     std::vector<std::shared_ptr<platform::ui::CPropertyPage>> livePages() const;
+    // The frame's close request put to each parameter page in turn: a page that objects with unsaved
+    // edits has the user asked whether to drop them; one that objects without (a save running) vetoes.
+    platform::ui::LRESULT VetoCloseByPages(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages,
+                                           platform::ui::WPARAM wParam, platform::ui::LPARAM lParam);
 
 private:
     platform::ui::CRect ResizeConfigSheet();

@@ -136,15 +136,7 @@ void ParameterConfigView::OnOK() {
 }
 
 ui::LRESULT ParameterConfigView::VetoClose(ui::WPARAM wParam, ui::LPARAM lParam) {
-    for (const auto& page : m_pages) {
-        if (!page->IsWindow() || page->SendMessage(ParameterConfigPage::kCloseRequestMessage, wParam, lParam) == 0)
-            continue;
-        if (!page->isDirty())
-            return 1;
-        ui::MessageBeep(ui::MB_ICONHAND);
-        return MessageBox(guiString(400), {}, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES ? 0 : 1;
-    }
-    return 0;
+    return VetoCloseByPages(m_pages, wParam, lParam);
 }
 
 void ParameterConfigView::OnDestroy() {

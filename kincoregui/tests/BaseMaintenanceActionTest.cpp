@@ -121,8 +121,9 @@ TEST_F(BaseMaintenanceActionTest, AbortOrDeletionClosesTheWindowAndReportsTheFin
         runner.join();
         pumpFor(std::chrono::milliseconds(200));
         EXPECT_EQ(runWatcher.finished, 1);
-        if (action)
+        if (action) {
             EXPECT_FALSE(action->running());
+        }
     }
 }
 

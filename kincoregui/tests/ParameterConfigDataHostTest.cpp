@@ -251,8 +251,9 @@ TEST_F(HostTest, SaveSignalsBeginAndEndAndRunsTheActionsWhenAsked) {
         ASSERT_TRUE(watcher->waitForFinishes(1));
         EXPECT_EQ(watcher->begins, 1);
         EXPECT_EQ(action->runs, runOnSave ? 1 : 0);
-        if (runOnSave)
+        if (runOnSave) {
             EXPECT_EQ(action->lastRunContext, L"1");
+        }
         EXPECT_GE(action->refreshes, 1);
         EXPECT_FALSE(cell(0)->isModified());
         EXPECT_EQ(action->parameter(L"Name")->value(), L"edited");

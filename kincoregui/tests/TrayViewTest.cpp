@@ -305,13 +305,15 @@ TEST_F(SampleListTest, ClicksOnADisabledRowOnlyBeep) {
             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(c.row));
         guitest::pumpFor(std::chrono::milliseconds(20));
         EXPECT_EQ(ui::beepCount() > beeps, !c.allowed) << c.row << c.doubleClick;
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_EQ(list().selectedRows(), std::vector<int>{0}) << c.row << c.doubleClick;
-        else if (!c.doubleClick)
+        } else if (!c.doubleClick) {
             EXPECT_EQ(list().selectedRows(), std::vector<int>{c.row});
+        }
         EXPECT_EQ(list().IsEditingLabel(), c.allowed && c.doubleClick) << c.row;
-        if (c.allowed && c.doubleClick)
+        if (c.allowed && c.doubleClick) {
             EXPECT_NE(tree()->indexWidget(tree()->model()->index(c.row, 0)), nullptr);
+        }
     }
 }
 
