@@ -406,6 +406,15 @@ int CASCIIPortOutput::SendRecord(const OutputRecord& record, HVXCMN::IPortTalker
     return ::SendRecord(record, talker, m_stop);
 }
 
+bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
+                            const std::wstring& key, const OleDateTime& time, int& result) {
+    result = SendRecord(record, talker);
+    if (result < 0)
+        return false;
+    PostRow(MakeRow({key, port, text(result ? kQueuedText : kUnableToSendText)}, time));
+    return true;
+}
+
 bool CASCIIPortOutput::TakeFooterRequest() {
     std::lock_guard lock(m_stateLock);
     if (!m_state.footerRequested)

@@ -122,6 +122,9 @@ protected:
     std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time) const;
     // Sends one record to one port; 1 accepted, 0 refused, -1 stopping.
     int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker);
+    // Sends one record and posts its row (key, port, queued or not); false when the update is to stop.
+    bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
+              const std::wstring& key, const OleDateTime& time, int& result);
     // The ports opened, in the settings' order.
     const std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>>& OpenedPorts() const { return m_portMap; }
     // Under the state lock: whether a footer was asked for and not yet sent; marks it handled.

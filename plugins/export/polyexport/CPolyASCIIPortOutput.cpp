@@ -76,15 +76,6 @@ std::optional<OutputRecord> CPolyASCIIPortOutput::Build(const Sample& sample, co
     }
 }
 
-bool CPolyASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-                                const std::wstring& key, const OleDateTime& time, int& result) {
-    result = SendRecord(record, talker);
-    if (result < 0)
-        return false;
-    PostRow(MakeRow({key, port, text(result ? kQueuedText : kUnableToSendText)}, time));
-    return true;
-}
-
 bool CPolyASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     auto& config = static_cast<CSampleExportConfig&>(settings());

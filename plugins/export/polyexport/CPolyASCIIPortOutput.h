@@ -36,8 +36,6 @@ protected:
     virtual void ReportException(CViscoException& error);
 
 private:
-    bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-              const std::wstring& key, const OleDateTime& time, int& result);
     std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
 
     CExportedRows m_exported;

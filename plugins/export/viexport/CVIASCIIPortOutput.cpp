@@ -60,15 +60,6 @@ std::optional<OutputRecord> CVIASCIIPortOutput::Build(const Sample& first, const
     }
 }
 
-bool CVIASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-                              const std::wstring& key, const OleDateTime& time, int& result) {
-    result = SendRecord(record, talker);
-    if (result < 0)
-        return false;
-    PostRow(MakeRow({key, port, text(result ? kQueuedText : kUnableToSendText)}, time));
-    return true;
-}
-
 bool CVIASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     CPortOutputConfig& config = settings();

@@ -26,9 +26,6 @@ protected:
     virtual void ReportException(CViscoException& error);
 
 private:
-    // Sends one output and posts its row; false when the update is to stop.
-    bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-              const std::wstring& key, const OleDateTime& time, int& result);
     // The record, or nothing (reported) when it cannot be built.
     std::optional<OutputRecord> Build(const Sample& first, const Sample& second, const std::wstring& templateText,
                                       bool useUSLocale);
