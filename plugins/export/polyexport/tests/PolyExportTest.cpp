@@ -145,7 +145,8 @@ TEST_F(PolyExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
     EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"P1", L"P2"}));
-    EXPECT_EQ(fileText(m_output), "POLY\r\nP1;1.50;1.0\r\nP2;2.00;2.0\r\n");
+    // A row is posted once its record is queued to the port; the file sees it a little later.
+    EXPECT_TRUE(runUntil([&] { return fileText(m_output) == "POLY\r\nP1;1.50;1.0\r\nP2;2.00;2.0\r\n"; })) << fileText(m_output);
     module.attachView(nullptr);
 }
 

@@ -148,7 +148,8 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
     EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"D"}));
-    EXPECT_EQ(fileText(m_output), "VI\r\nA;73.30;8.86;92\r\nD;22.83;5.05;156\r\n");
+    // A row is posted once its record is queued to the port; the file sees it a little later.
+    EXPECT_TRUE(runUntil([&] { return fileText(m_output) == "VI\r\nA;73.30;8.86;92\r\nD;22.83;5.05;156\r\n"; })) << fileText(m_output);
     EXPECT_TRUE(module.reasons.empty());
     module.attachView(nullptr);
 }
