@@ -4,6 +4,7 @@
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
 
+#include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -25,24 +26,12 @@ using frameworktest::runUntil;
 
 namespace {
 
-class TestPolyExport : public CPolyASCIIPortOutput {
+class TestPolyExport : public frameworktest::ExportUnderTest<CPolyASCIIPortOutput> {
 public:
-    TestPolyExport() : CPolyASCIIPortOutput(L"Polymer Export", L"Polymer runs") {}
-    std::vector<std::wstring> reasons;
-
-protected:
-    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
-    bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+    TestPolyExport() : ExportUnderTest(L"Polymer Export", L"Polymer runs") {}
 };
 
-class Rows : public AnalysisClient {
-public:
-    void RebuildTable() override {}
-    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
-        keys.push_back(std::get<std::wstring>(cells.at(0)->value));
-    }
-    std::vector<std::wstring> keys;
-};
+using Rows = frameworktest::RowKeys;
 
 struct Row {
     std::string id;

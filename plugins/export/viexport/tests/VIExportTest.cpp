@@ -3,6 +3,7 @@
 
 #include "plugins/export/viexport/CVIASCIIPortOutput.h"
 
+#include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -25,24 +26,12 @@ using frameworktest::runUntil;
 
 namespace {
 
-class TestVIExport : public CVIASCIIPortOutput {
+class TestVIExport : public frameworktest::ExportUnderTest<CVIASCIIPortOutput> {
 public:
-    TestVIExport() : CVIASCIIPortOutput(L"VI Export", L"VI pairs") {}
-    std::vector<std::wstring> reasons;
-
-protected:
-    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
-    bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+    TestVIExport() : ExportUnderTest(L"VI Export", L"VI pairs") {}
 };
 
-class Rows : public AnalysisClient {
-public:
-    void RebuildTable() override {}
-    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
-        keys.push_back(std::get<std::wstring>(cells.at(0)->value));
-    }
-    std::vector<std::wstring> keys;
-};
+using Rows = frameworktest::RowKeys;
 
 struct Result {
     std::string id;
