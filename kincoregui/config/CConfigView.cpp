@@ -260,6 +260,23 @@ void CConfigView::PostNcDestroy() {
     delete this;
 }
 
+bool CConfigView::PagesAllowClose(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages) {
+    bool closeAllowed = true;
+    for (const auto& page : pages) {
+        if (!page->IsWindow() || page->SendMessage(ParameterConfigPage::kCloseRequestMessage, 0, 0) == 0)
+            continue;
+        ui::MessageBeep(ui::MB_ICONHAND);
+        if (page->isDirty()) {
+            if (MessageBox(guiString(400), {}, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+                return false;
+            page->UndoAllItems(false);
+            return true;
+        }
+        closeAllowed = false; // saving
+    }
+    return closeAllowed;
+}
+
 ui::LRESULT CConfigView::VetoCloseByPages(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages,
                                           ui::WPARAM wParam, ui::LPARAM lParam) {
     for (const auto& page : pages) {

@@ -97,6 +97,9 @@ protected:
     std::vector<std::shared_ptr<platform::ui::CPropertyPage>> livePages() const;
     // The frame's close request put to each parameter page in turn: a page that objects with unsaved
     // edits has the user asked whether to drop them; one that objects without (a save running) vetoes.
+    // Close (OK) put to the parameter pages: a page holding unsaved edits has the user asked whether to
+    // drop them (yes closes), one that objects without edits (a save running) keeps the view open.
+    bool PagesAllowClose(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages);
     platform::ui::LRESULT VetoCloseByPages(const std::vector<std::shared_ptr<ParameterConfigPage>>& pages,
                                            platform::ui::WPARAM wParam, platform::ui::LPARAM lParam);
 

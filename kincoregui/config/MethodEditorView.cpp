@@ -281,24 +281,8 @@ void MethodEditorView::OnDefaults() {
 }
 
 void MethodEditorView::OnOK() {
-    bool objected = false;
-    bool discard = false;
-    for (const auto& page : m_pages) {
-        if (!page->IsWindow() || page->SendMessage(ParameterConfigPage::kCloseRequestMessage, 0, 0) == 0)
-            continue;
-        ui::MessageBeep(ui::MB_ICONHAND);
-        if (page->isDirty()) {
-            if (MessageBox(guiString(400), {}, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
-                return;
-            page->UndoAllItems(false);
-            discard = true;
-            break;
-        }
-        objected = true;
-    }
-    if (objected && !discard)
-        return;
-    CConfigView::OnOK();
+    if (PagesAllowClose(m_pages))
+        CConfigView::OnOK();
 }
 
 ui::LRESULT MethodEditorView::VetoClose(ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -117,21 +117,7 @@ void ParameterConfigView::onActionBegin(const std::wstring&) { PostMessage(kSave
 void ParameterConfigView::onActionFinish(const std::wstring&) { PostMessage(kSaveFinishMessage); }
 
 void ParameterConfigView::OnOK() {
-    bool closeAllowed = true;
-    for (const auto& page : m_pages) {
-        if (!page->IsWindow() || page->SendMessage(ParameterConfigPage::kCloseRequestMessage, 0, 0) == 0)
-            continue;
-        ui::MessageBeep(ui::MB_ICONHAND);
-        if (page->isDirty()) {
-            if (MessageBox(guiString(400), {}, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
-                return;
-            page->UndoAllItems(false);
-            closeAllowed = true;
-            break;
-        }
-        closeAllowed = false; // saving
-    }
-    if (closeAllowed)
+    if (PagesAllowClose(m_pages))
         CConfigView::OnOK();
 }
 
