@@ -80,6 +80,15 @@ protected:
         return server;
     }
 
+    // The rest of the port's login, after the password prompt: the port is logged in on return.
+    void logIn(RawSocket& server) {
+        EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+        server.send(frameBytes("ENTER CLIENT ADDRESS"));
+        EXPECT_EQ(server.read(4), frameBytes("42"));
+        server.send(frameBytes("READY") + "go");
+        ASSERT_TRUE(watcher.waitForText(L"go"));
+    }
+
     RawListener listener;
     PieceWatcher watcher;
 };
@@ -146,11 +155,7 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
     RawSocket server = acceptAndPrompt();
-    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
-    server.send(frameBytes("ENTER CLIENT ADDRESS"));
-    EXPECT_EQ(server.read(4), frameBytes("42"));
-    server.send(frameBytes("READY") + "go");
-    ASSERT_TRUE(watcher.waitForText(L"go"));
+    ASSERT_NO_FATAL_FAILURE(logIn(server));
 
     std::string expected(std::size_t(1) << 20, 'x');
     port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
@@ -170,11 +175,7 @@ TEST_F(ClientPortTest, TextsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) 
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
     RawSocket server = acceptAndPrompt();
-    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
-    server.send(frameBytes("ENTER CLIENT ADDRESS"));
-    EXPECT_EQ(server.read(4), frameBytes("42"));
-    server.send(frameBytes("READY") + "go");
-    ASSERT_TRUE(watcher.waitForText(L"go"));
+    ASSERT_NO_FATAL_FAILURE(logIn(server));
 
     constexpr int kThreads = 4;
     constexpr int kTexts = 2000;
@@ -220,11 +221,7 @@ TEST_F(ClientPortTest, ClosingWithTextsWaitingSendsNothingOutOfOrder) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
     RawSocket server = acceptAndPrompt();
-    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
-    server.send(frameBytes("ENTER CLIENT ADDRESS"));
-    EXPECT_EQ(server.read(4), frameBytes("42"));
-    server.send(frameBytes("READY") + "go");
-    ASSERT_TRUE(watcher.waitForText(L"go"));
+    ASSERT_NO_FATAL_FAILURE(logIn(server));
 
     std::string expected(std::size_t(4) << 20, 'x');
     port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
