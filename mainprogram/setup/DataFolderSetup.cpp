@@ -28,6 +28,16 @@ constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
 // to 0 for its networked ones.
 constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
 constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
+// The analysis plug-ins every installation offers: package, analysis type and the type's library.
+struct AnalysisPlugin {
+    const wchar_t* package;
+    const wchar_t* type;
+    const wchar_t* library;
+};
+constexpr AnalysisPlugin kAnalysisPlugins[] = {
+    {L"Data Export", L"VI Export", L"viexport.dll"},
+    {L"Data Export", L"Polymer Export", L"polyexport.dll"},
+};
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";
 // Where the application core looks for the database when the registry names no directory.
@@ -100,6 +110,11 @@ void DataFolderSetup::prepareRegistry() {
     for (const wchar_t* module : kBuiltInModules)
         createKey(std::wstring(kInstrumentsKey) + L"\\" + module);
     createKey(kAnalysisPackagesKey);
+    for (const AnalysisPlugin& plugin : kAnalysisPlugins) {
+        const std::wstring type = std::wstring(kAnalysisPackagesKey) + L"\\" + plugin.package + L"\\" + plugin.type;
+        createKey(type);
+        writeStringIfMissing(type, L"DLL", plugin.library);
+    }
     writeStringIfMissing(kProductKey, kVersionValue, platform::clock::buildVersion());
     writeStringIfMissing(kProductKey, kDirectoryValue, databaseDirectory());
     createKey(kMakerKey);
