@@ -93,6 +93,8 @@ void CScrollView::ScrollToPosition(CPoint position) {
         for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (child != m_horizontal && child != m_vertical)
                 child->move(child->pos() + QPoint(dx, dy));
+        // A view that draws its contents paints them at the new position.
+        view->update();
     }
     QSignalBlocker blockH(m_horizontal);
     QSignalBlocker blockV(m_vertical);

@@ -1,0 +1,277 @@
+#include "plugins/analysis/ivanalysis/CIntrinsicReportVw.h"
+
+#include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
+#include "plugins/analysis/ivanalysis/IVResources.h"
+
+#include "appcore/common/CoreHelp.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CPrintInfo.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <locale>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Heights in 0.01 mm of the text, large, number and label fonts.
+constexpr int kTextHeight = 380, kLargeHeight = 500, kNumberHeight = 420, kLabelHeight = 410;
+
+void makeFont(ui::CFont& font, int hundredthsMm, int weight, const wchar_t* face, int dpiY) {
+    font.DeleteObject();
+    font.CreateFont(-(hundredthsMm * dpiY / 2540), 0, 0, 0, weight, false, false, false, 0, 0, 0, 0, 0, face);
+}
+
+} // namespace
+
+CIntrinsicReportVw::CIntrinsicReportVw(CIntrinsicSampleAnalysis& analysis) : m_analysis(&analysis) {
+    onCommand(ui::ID_FILE_PRINT, [this] { OnFilePrint(); });
+    onCommand(ui::ID_HELP, [] { APPCORE::ShowCoreHelpTopic(kHelpTopic); });
+}
+
+CIntrinsicReportVw::~CIntrinsicReportVw() = default;
+
+bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui::CRect& rect) {
+    if (!CScrollView::Create(parentFrame, id, style, rect))
+        return false;
+    if (m_analysis)
+        parentFrame->SetWindowText(m_analysis->GetName());
+    PrepareData();
+    for (unsigned i = 0; i < 5; ++i)
+        m_headLabels[i] = IVLabelText(kCustomerLabel + i);
+    m_tableHead = {IVColumnName(kSampleIdColumn), IVColumnName(kConcColumn) + IVString(kConcentrationUnitsString),
+                   IVColumnName(kRVColumn), IVColumnName(kInherentColumn), IVColumnName(kReducedColumn)};
+    m_resultLabels = {IVLabelText(kSlopeLabel),     IVLabelText(kInterceptLabel),       IVLabelText(kR2Label),
+                      IVLabelText(kHugginsLabel),   IVLabelText(kKraemerLabel),         IVLabelText(kIntrinsicLabel),
+                      IVLabelText(kConcentrationAtLabel), IVLabelText(kMolecularWeightLabel)};
+    // The scroll sizes from the fonts as the screen measures them.
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ui::CDC dc(painter);
+    makeFonts(96);
+    const Metrics m = measure(dc);
+    SetScrollSizes(ui::MM_TEXT, ui::CSize(68 * m.c2, 45 * m.L), ui::CSize(68 * m.c2 / 4, 45 * m.L / 4),
+                   ui::CSize(m.c2, m.L));
+    return true;
+}
+
+void CIntrinsicReportVw::PrepareData() {
+    if (!m_analysis)
+        return;
+    m_series.PrepareData(m_analysis->selectedSampleList(), m_analysis->config());
+}
+
+void CIntrinsicReportVw::RebuildTable() {
+    PrepareData();
+    Invalidate(true);
+}
+
+void CIntrinsicReportVw::PostNcDestroy() {
+    CIntrinsicSampleAnalysis* analysis = m_analysis;
+    m_analysis = nullptr;
+    if (analysis)
+        analysis->viewDestroyed(this);
+    delete this;
+}
+
+void CIntrinsicReportVw::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
+    const auto scroll = [this](ui::UINT message, ui::UINT code) { SendMessage(message, code, 0); };
+    switch (key) {
+    case ui::VK_PRIOR: return scroll(ui::WM_VSCROLL, ui::SB_PAGEUP);
+    case ui::VK_NEXT: return scroll(ui::WM_VSCROLL, ui::SB_PAGEDOWN);
+    case ui::VK_UP: return scroll(ui::WM_VSCROLL, ui::SB_LINEUP);
+    case ui::VK_DOWN: return scroll(ui::WM_VSCROLL, ui::SB_LINEDOWN);
+    case ui::VK_LEFT: return scroll(ui::WM_HSCROLL, ui::SB_LINELEFT);
+    case ui::VK_RIGHT: return scroll(ui::WM_HSCROLL, ui::SB_LINERIGHT);
+    case ui::VK_HOME: return scroll(ui::WM_HSCROLL, ui::SB_LEFT);
+    case ui::VK_END: return scroll(ui::WM_HSCROLL, ui::SB_RIGHT);
+    case ui::VK_F1: return APPCORE::ShowCoreHelpTopic(kHelpTopic);
+    default: CScrollView::OnKeyDown(key, repeat, flags);
+    }
+}
+
+bool CIntrinsicReportVw::OnPreparePrinting(ui::CPrintInfo* info) {
+    return DoPreparePrinting(info);
+}
+
+void CIntrinsicReportVw::OnPrint(ui::CDC* dc, ui::CPrintInfo*) {
+    DrawReport(*dc, dc->GetDeviceCaps(ui::HORZRES), dc->GetDeviceCaps(ui::VERTRES), true);
+}
+
+void CIntrinsicReportVw::OnDraw(ui::CDC* dc) {
+    // Qt paints through a back buffer of its own: the page is drawn straight, without flicker.
+    ui::CRect client;
+    GetClientRect(&client);
+    const ui::CSize total = GetTotalSize();
+    const ui::CPoint position = GetScrollPosition();
+    dc->SetViewportOrg(-position.x, -position.y);
+    DrawReport(*dc, std::max(total.cx, client.Width()), std::max(total.cy, client.Height()), false);
+}
+
+void CIntrinsicReportVw::makeFonts(int dpiY) {
+    makeFont(m_textFont, kTextHeight, 400, L"Arial", dpiY);
+    makeFont(m_largeFont, kLargeHeight, 400, L"Arial", dpiY);
+    makeFont(m_numberFont, kNumberHeight, 400, L"Courier New", dpiY);
+    makeFont(m_labelFont, kLabelHeight, 600, L"Arial", dpiY);
+}
+
+CIntrinsicReportVw::Metrics CIntrinsicReportVw::measure(ui::CDC& dc) {
+    static constexpr wchar_t kAlphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    Metrics m;
+    dc.SelectObject(&m_labelFont);
+    m.c1 = std::max(1, dc.GetTextExtent(kAlphabet).cx / 52);
+    dc.SelectObject(&m_numberFont);
+    const ui::CSize number = dc.GetTextExtent(kAlphabet);
+    m.c2 = std::max(1, number.cx / 52);
+    m.L = number.cy + 2;
+    return m;
+}
+
+std::wstring CIntrinsicReportVw::numberFormat(bool blankSign) const {
+    const CIntrinsicRunConfig& config = m_analysis ? m_analysis->config() : CIntrinsicRunConfig();
+    return platform::format::formatW(std::locale::classic(), blankSign ? L"%%- #.%d%s" : L"%%-#.%d%s",
+                                     config.DataPrecision, config.SignificantFigures ? L"g" : L"f");
+}
+
+void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool printing) {
+    static const CIntrinsicRunConfig kNoConfig;
+    const CIntrinsicRunConfig& config = m_analysis ? m_analysis->config() : kNoConfig;
+    const ui::COLORREF page = printing ? ui::RGB(255, 255, 255) : ui::GetSysColor(ui::COLOR_BTNFACE);
+    const ui::COLORREF window = ui::GetSysColor(ui::COLOR_WINDOW);
+    const ui::COLORREF windowText = ui::GetSysColor(ui::COLOR_WINDOWTEXT);
+    dc.FillSolidRect(ui::CRect(0, 0, width + 1, height + 1), page);
+    makeFonts(printing ? dc.GetDeviceCaps(ui::LOGPIXELSY) : 96);
+    dc.SetBkMode(ui::TRANSPARENT);
+    dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : windowText);
+    const Metrics m = measure(dc);
+    const int c1 = m.c1, c2 = m.c2, L = m.L;
+    const int B = 68 * c2;
+    const int x0 = (width - B) / 2;
+    const int columns[5] = {26 * c2, 10 * c2, 10 * c2, 10 * c2, 10 * c2};
+
+    DataObjectStyle cell;
+    cell.background = window;
+    cell.frame = printing ? 0 : 1;
+    cell.placement = ui::DT_LEFT | ui::DT_VCENTER | ui::DT_SINGLELINE;
+
+    // Head: label and value per row.
+    const HVXStringData* values[5] = {&m_series.customer, &m_series.designation, &m_series.solvent,
+                                      &m_series.temperature, &m_series.analysisDate};
+    for (int i = 0; i < 5; ++i) {
+        const int top = (i + 1) * L;
+        dc.SelectObject(&m_labelFont);
+        ui::CRect label(x0, top, x0 + 18 * c1, top + L);
+        dc.DrawText(m_headLabels[std::size_t(i)], &label, ui::DT_LEFT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
+        dc.SelectObject(&m_textFont);
+        DataObjectStyle head = cell;
+        head.background = printing ? page : window;
+        values[i]->Draw(dc, ui::CRect(x0 + 18 * c1, top, x0 + 78 * c1, top + L), head);
+    }
+
+    // Table of the samples.
+    const int T = (printing ? 9 : 7) * L;
+    const int R = T + 9 * L + 6;
+    if (!printing)
+        dc.FillSolidRect(ui::CRect(x0, T + 2 + L, x0 + B, R), window);
+    ui::CRect frame(x0, T, x0 + B, R);
+    dc.DrawEdge(&frame, ui::EDGE_SUNKEN, ui::BF_RECT | (printing ? ui::BF_MONO : 0));
+    dc.SelectObject(&m_labelFont);
+    int x = x0 + 2;
+    for (int i = 0; i < 5; ++i) {
+        ui::CRect head(x, T + 2, x + columns[i], T + 2 + L);
+        dc.DrawText(m_tableHead[std::size_t(i)], &head, ui::DT_CENTER | ui::DT_WORDBREAK | ui::DT_NOPREFIX);
+        x += columns[i];
+    }
+    ui::CPen line(ui::PS_SOLID, 1, ui::RGB(0, 0, 0));
+    dc.SelectObject(&line);
+    dc.MoveTo(x0, T + 2 + L);
+    dc.LineTo(x0 + B, T + 2 + L);
+    DataObjectStyle numbers = cell;
+    numbers.numberFormat = numberFormat(false);
+    numbers.placement = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
+    for (std::size_t r = 0; r < m_series.concentrations.size() && r < 8; ++r) {
+        const int top = T + 2 + L * int(r + 1);
+        int left = x0 + 8;
+        dc.SelectObject(&m_textFont);
+        m_series.identifiers[r].Draw(dc, ui::CRect(left, top, left + columns[0] - 6, top + L), cell);
+        left += columns[0] - 6;
+        dc.SelectObject(&m_numberFont);
+        const HVXFloatData* row[4] = {&m_series.concentrations[r], &m_series.relativeViscosities[r],
+                                      &m_series.inherentViscosities[r], &m_series.reducedViscosities[r]};
+        for (int i = 0; i < 4; ++i) {
+            row[i]->Draw(dc, ui::CRect(left, top, left + columns[i + 1], top + L), numbers);
+            left += columns[i + 1];
+        }
+    }
+
+    // Results: labels right aligned, then the Kraemer and the Huggins column.
+    const int labelRight = x0 + 8 + 46 * c2;
+    const int kraemer = labelRight, huggins = labelRight + 10 * c2;
+    const auto resultLabel = [&](int k, const std::wstring& text) {
+        dc.SelectObject(&m_labelFont);
+        ui::CRect area(x0 + 8, R + k * L, labelRight, R + (k + 1) * L);
+        dc.DrawText(text, &area, ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
+    };
+    DataObjectStyle results = numbers;
+    results.numberFormat = numberFormat(true);
+    if (printing)
+        results.background = page;
+    const auto resultValue = [&](int k, int left, int cellWidth, const HVXFloatData& value, const DataObjectStyle& style) {
+        dc.SelectObject(&m_numberFont);
+        value.Draw(dc, ui::CRect(left, R + k * L, left + cellWidth, R + (k + 1) * L), style);
+    };
+    resultLabel(1, m_resultLabels[0]);
+    resultLabel(2, m_resultLabels[1]);
+    resultLabel(3, m_resultLabels[2]);
+    resultLabel(4, m_resultLabels[3]);
+    resultLabel(5, m_resultLabels[4]);
+    resultLabel(7, m_resultLabels[5]);
+    resultLabel(8, m_resultLabels[6]);
+    resultValue(1, kraemer, 10 * c2, m_series.kraemerSlope, results);
+    resultValue(2, kraemer, 10 * c2, m_series.kraemerIntercept, results);
+    resultValue(3, kraemer, 10 * c2, m_series.kraemerR2, results);
+    resultValue(5, kraemer, 10 * c2, m_series.kraemerConstant, results);
+    resultValue(1, huggins, 10 * c2, m_series.hugginsSlope, results);
+    resultValue(2, huggins, 10 * c2, m_series.hugginsIntercept, results);
+    resultValue(3, huggins, 10 * c2, m_series.hugginsR2, results);
+    resultValue(4, huggins, 10 * c2, m_series.hugginsConstant, results);
+    resultValue(7, kraemer, 15 * c2, m_series.intrinsicViscosity, results);
+    resultValue(8, kraemer, 15 * c2, m_series.concentrationAtIntercept, results);
+    if (config.DetermineMolecularWeight) {
+        resultLabel(9, m_resultLabels[7]);
+        DataObjectStyle weight = results;
+        weight.numberFormat = L"%-.4g";
+        resultValue(9, kraemer, 15 * c2, m_series.molecularWeight, weight);
+    }
+
+    // The plot; markers four times larger on paper.
+    dc.SelectObject(&m_labelFont);
+    const int scale = printing ? 4 : 1;
+    for (int t : {CIntrinsicSeries::kKraemerPoints, CIntrinsicSeries::kHugginsPoints, CIntrinsicSeries::kIntersection})
+        m_series.traces[std::size_t(t)].dotSize *= scale;
+    m_series.chart.Draw(dc, x0, R + 10 * L, B, 16 * L);
+    for (int t : {CIntrinsicSeries::kKraemerPoints, CIntrinsicSeries::kHugginsPoints, CIntrinsicSeries::kIntersection})
+        m_series.traces[std::size_t(t)].dotSize /= scale;
+
+    // Legend.
+    const int Y = R + 27 * L, X = x0 + B - B / 3;
+    dc.FillSolidRect(ui::CRect(X - 4, Y - 2, X + 20 * c2 + 7, Y + 2 * L + 2), ui::RGB(255, 255, 255));
+    dc.SetTextColor(ui::RGB(0, 0, 0));
+    ui::CPen dotted(ui::PS_DOT, 1, ui::RGB(0, 0, 0));
+    ui::CPen blue(ui::PS_SOLID, 1, ui::RGB(0, 0, 255));
+    const std::wstring names[2] = {IVColumnName(kReducedColumn), IVColumnName(kInherentColumn)};
+    ui::CPen* pens[2] = {&dotted, &blue};
+    for (int i = 0; i < 2; ++i) {
+        const int y = Y + i * L;
+        dc.SelectObject(pens[i]);
+        dc.MoveTo(X, y + L / 2);
+        dc.LineTo(X + 10 * c2, y + L / 2);
+        ui::CRect text(X + 10 * c2 + 5, y, X + 20 * c2 + 5, y + L);
+        dc.DrawText(names[i], &text, ui::DT_LEFT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
+    }
+    dc.SelectObject(static_cast<ui::CPen*>(nullptr));
+    dc.SelectObject(static_cast<ui::CFont*>(nullptr));
+}

@@ -1,0 +1,177 @@
+#include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
+
+#include "plugins/analysis/ivanalysis/IVResources.h"
+#include "plugins/framework/calc/PolymerFormulas.h"
+
+#include "appcore/database/Sample.h"
+#include "platform/system/Format.h"
+#include "platform/system/UserNumbers.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cmath>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Today's date in the user's short form, " %x".
+std::wstring todayText() {
+    const auto now = OleDateTime::now().toPtime();
+    if (!now)
+        return L" Invalid DateTime";
+    std::locale locale = std::locale::classic();
+    try {
+        locale = std::locale("");
+    } catch (const std::runtime_error&) {
+    }
+    const std::tm broken = boost::posix_time::to_tm(*now);
+    std::wostringstream out;
+    out.imbue(locale);
+    out << L' ' << std::put_time(&broken, L"%x");
+    return out.str();
+}
+
+} // namespace
+
+NiceAxis NiceAxisMaximum(double value, double factor) {
+    static constexpr double kUnits[] = {100, 10, 1, 0.1, 0.01, 0.001, 0.0001};
+    double unit = 0.0001;
+    for (double candidate : kUnits) {
+        if (std::trunc(value * factor / candidate) != 0) {
+            unit = candidate;
+            break;
+        }
+    }
+    const double k = std::trunc(value / unit);
+    double rounded = k * unit;
+    if (!(std::fabs(value / unit - k) < 0.5))
+        rounded = (value >= 0 ? k + 1 : k - 1) * unit;
+    NiceAxis axis;
+    axis.maximum = rounded + unit;
+    long long m = (long long)(axis.maximum / unit + 0.5);
+    if (m % 2 != 0) {
+        axis.maximum += unit;
+        m = (long long)(axis.maximum / unit + 0.5);
+    }
+    int divisor = 1;
+    for (int d = 10; d >= 1; --d) {
+        if (m % d == 0) {
+            divisor = d;
+            break;
+        }
+    }
+    axis.step = axis.maximum / divisor;
+    return axis;
+}
+
+void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, const CIntrinsicRunConfig& config) {
+    const std::size_t n = samples.size();
+    identifiers.assign(n, {});
+    concentrations.assign(n, {});
+    relativeViscosities.assign(n, {});
+    inherentViscosities.assign(n, {});
+    reducedViscosities.assign(n, {});
+    largestConcentration = 0.0;
+    largestReducedViscosity = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Sample& sample = *samples[i];
+        const double c = sample.pressure;
+        if (c > largestConcentration)
+            largestConcentration = c;
+        const double reduced = POLYCALC::ReducedViscosity(sample);
+        if (reduced > largestReducedViscosity)
+            largestReducedViscosity = reduced;
+        identifiers[i].value = sample.description;
+        concentrations[i].value = c;
+        relativeViscosities[i].value = sample.averageViscosity;
+        inherentViscosities[i].value = POLYCALC::InherentViscosity(sample);
+        reducedViscosities[i].value = reduced;
+    }
+    customer.value = L" " + config.Customer;
+    designation.value = L" " + config.Designation;
+    solvent.value = L" " + config.Solvent;
+    analysisDate.value = todayText();
+    const double shown = config.Celsius ? config.TargetTemperature : config.TargetTemperature * 1.8 + 32;
+    temperature.value = platform::numbers::toUserText(L" %5.2f", shown) + (config.Celsius ? L" °C" : L" °F");
+    ComputeRegressions(int(n), config);
+    BuildPlot();
+}
+
+void CIntrinsicSeries::ComputeRegressions(int n, const CIntrinsicRunConfig& config) {
+    double sx = 0, sy1 = 0, sy2 = 0, sxx = 0, sxy1 = 0, sxy2 = 0, sy1y1 = 0, sy2y2 = 0;
+    for (int i = 0; i < n && std::size_t(i) < concentrations.size(); ++i) {
+        const double x = concentrations[std::size_t(i)].value;
+        const double y1 = inherentViscosities[std::size_t(i)].value;
+        const double y2 = reducedViscosities[std::size_t(i)].value;
+        sx += x;
+        sy1 += y1;
+        sy2 += y2;
+        sxx += x * x;
+        sxy1 += x * y1;
+        sxy2 += x * y2;
+        sy1y1 += y1 * y1;
+        sy2y2 += y2 * y2;
+    }
+    const double N = n;
+    const double D = N * sxx - sx * sx;
+    const double kraemerNumerator = N * sxy1 - sx * sy1;
+    kraemerSlope.value = kraemerNumerator / D;
+    kraemerIntercept.value = (sy1 - kraemerSlope.value * sx) / N;
+    kraemerR2.value = kraemerNumerator * kraemerNumerator / ((N * sy1y1 - sy1 * sy1) * D);
+    const double hugginsNumerator = N * sxy2 - sx * sy2;
+    hugginsSlope.value = hugginsNumerator / D;
+    hugginsIntercept.value = (sy2 - hugginsSlope.value * sx) / N;
+    hugginsR2.value = hugginsNumerator * hugginsNumerator / (D * (N * sy2y2 - sy2 * sy2));
+    concentrationAtIntercept.value =
+        (kraemerIntercept.value - hugginsIntercept.value) / (hugginsSlope.value - kraemerSlope.value);
+    intrinsicViscosity.value = kraemerIntercept.value + concentrationAtIntercept.value * kraemerSlope.value;
+    if (config.DetermineMolecularWeight)
+        molecularWeight.value = std::pow(intrinsicViscosity.value / (config.MarkHouwinkG * config.MarkHouwinkK),
+                                         1.0 / config.MarkHouwinkA);
+    const double squared = intrinsicViscosity.value * intrinsicViscosity.value;
+    hugginsConstant.value = hugginsSlope.value / squared;
+    kraemerConstant.value = kraemerSlope.value / squared;
+}
+
+void CIntrinsicSeries::BuildPlot() {
+    const int n = int(concentrations.size());
+    const NiceAxis x = NiceAxisMaximum(largestConcentration, 0.1);
+    const NiceAxis y = NiceAxisMaximum(largestReducedViscosity, 1.0);
+    const ui::COLORREF blue = ui::RGB(0, 0, 255), black = ui::RGB(0, 0, 0), red = ui::RGB(255, 0, 0);
+    traces[kKraemerPoints] = HVXTrace(n, blue, 0, ui::PS_SOLID, 1, 8);
+    traces[kHugginsPoints] = HVXTrace(n, black, 0, ui::PS_SOLID, 1, 8);
+    traces[kIntersection] = HVXTrace(1, red, 0, ui::PS_SOLID, 1, 8);
+    traces[kHugginsLine] = HVXTrace(2, black, 1, ui::PS_DOT, 1, 1);
+    traces[kKraemerLine] = HVXTrace(2, blue, 1, ui::PS_SOLID, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        const double c = concentrations[std::size_t(i)].value;
+        const HVXTrace::Point inherent(c, inherentViscosities[std::size_t(i)].value);
+        const HVXTrace::Point reduced(c, reducedViscosities[std::size_t(i)].value);
+        traces[kKraemerPoints].SetAt(i, &inherent);
+        traces[kHugginsPoints].SetAt(i, &reduced);
+    }
+    // Results that are no finite number are left out of the plot.
+    const auto setFinite = [](HVXTrace& trace, int index, double px, double py) {
+        if (!std::isfinite(px) || !std::isfinite(py))
+            return;
+        const HVXTrace::Point point(px, py);
+        trace.SetAt(index, &point);
+    };
+    setFinite(traces[kIntersection], 0, concentrationAtIntercept.value, intrinsicViscosity.value);
+    const double aH = hugginsIntercept.value, bH = hugginsSlope.value;
+    const double aK = kraemerIntercept.value, bK = kraemerSlope.value;
+    setFinite(traces[kHugginsLine], 0, -x.step, aH - bH * x.step);
+    setFinite(traces[kHugginsLine], 1, largestConcentration, aH + bH * largestConcentration);
+    setFinite(traces[kKraemerLine], 0, -x.step, aK - bK * x.step);
+    setFinite(traces[kKraemerLine], 1, largestConcentration, aK + bK * largestConcentration);
+
+    chart.xAxis = {IVLabelText(kConcentrationAxisLabel), -x.step, x.maximum, x.step, 1, L"%.3f"};
+    chart.yAxis = {IVLabelText(kViscosityAxisLabel), 0, y.maximum, y.step, 1, L"%.3f"};
+    chart.traces = traces.data();
+    chart.traceCount = kTraceCount;
+    chart.background = ui::RGB(255, 255, 255);
+}

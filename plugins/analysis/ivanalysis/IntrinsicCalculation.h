@@ -1,0 +1,50 @@
+#pragma once
+
+// The intrinsic viscosity of a dilution series: per sample the concentration, relative, inherent
+// and reduced viscosity; the Kraemer (inherent) and Huggins (reduced) least-squares lines over
+// concentration, their intersection ([η] and c*), the Huggins and Kraemer constants and, when asked,
+// the molecular weight by Mark-Houwink; and the plot series of the report. No division is guarded:
+// a series without two distinct concentrations or with parallel lines gives values that are no
+// finite number, which the report shows as "N/A" and does not plot.
+
+#include "plugins/analysis/ivanalysis/IntrinsicConfig.h"
+#include "plugins/analysis/ivanalysis/ReportChart.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class Sample;
+
+struct NiceAxis {
+    double maximum = 0;
+    double step = 0;
+};
+// An axis maximum of an even number of round units above the value, and a step dividing it.
+NiceAxis NiceAxisMaximum(double value, double factor);
+
+class CIntrinsicSeries {
+public:
+    enum Trace { kKraemerPoints, kHugginsPoints, kIntersection, kHugginsLine, kKraemerLine, kTraceCount };
+
+    // Fills the series and head texts from the samples and the settings, computes the results and
+    // builds the plot.
+    void PrepareData(const std::vector<const Sample*>& samples, const CIntrinsicRunConfig& config);
+    // The eleven results from the first n entries.
+    void ComputeRegressions(int n, const CIntrinsicRunConfig& config);
+    void BuildPlot();
+
+    std::vector<HVXStringData> identifiers;
+    std::vector<HVXFloatData> concentrations, relativeViscosities, inherentViscosities, reducedViscosities;
+    double largestConcentration = 0;
+    double largestReducedViscosity = 0;
+
+    HVXFloatData kraemerSlope, kraemerIntercept, kraemerR2, kraemerConstant;
+    HVXFloatData hugginsSlope, hugginsIntercept, hugginsR2, hugginsConstant;
+    HVXFloatData intrinsicViscosity, concentrationAtIntercept, molecularWeight;
+
+    HVXStringData customer, designation, solvent, temperature, analysisDate;
+
+    std::array<HVXTrace, kTraceCount> traces;
+    HVXChart chart;
+};

@@ -1,0 +1,173 @@
+// The intrinsic viscosity of a dilution series: the worked series, the degenerate ones, the axis
+// maxima and the plot points.
+
+#include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
+
+#include "appcore/database/Sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Series {
+    std::vector<std::unique_ptr<Sample>> owned;
+    std::vector<const Sample*> samples;
+
+    Series(std::initializer_list<std::pair<double, double>> points) {
+        int i = 0;
+        for (const auto& [c, rv] : points) {
+            auto sample = std::make_unique<Sample>();
+            sample->description = L"S" + std::to_wstring(++i);
+            sample->pressure = c;
+            sample->averageViscosity = rv;
+            samples.push_back(sample.get());
+            owned.push_back(std::move(sample));
+        }
+    }
+};
+
+CIntrinsicRunConfig molecularWeightConfig() {
+    CIntrinsicRunConfig config;
+    config.DetermineMolecularWeight = true;
+    config.MarkHouwinkK = 0.0003;
+    config.MarkHouwinkA = 0.7;
+    config.MarkHouwinkG = 1.0;
+    return config;
+}
+
+TEST(IntrinsicCalculationTest, TheWorkedSeriesGivesTheKnownResults) {
+    Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
+    CIntrinsicSeries iv;
+    iv.PrepareData(series.samples, molecularWeightConfig());
+    const struct {
+        const char* name;
+        double actual, expected, tolerance;
+    } cases[] = {
+        {"reduced 1", iv.reducedViscosities[0].value, 1.25, 1e-9},
+        {"reduced 2", iv.reducedViscosities[1].value, 1.375, 1e-9},
+        {"reduced 3", iv.reducedViscosities[2].value, 1.5, 1e-9},
+        {"inherent 1", iv.inherentViscosities[0].value, 1.115718, 1e-6},
+        {"inherent 2", iv.inherentViscosities[1].value, 1.095637, 1e-6},
+        {"inherent 3", iv.inherentViscosities[2].value, 1.069756, 1e-6},
+        {"bH", iv.hugginsSlope.value, 0.625, 1e-9},
+        {"aH", iv.hugginsIntercept.value, 1.125, 1e-9},
+        {"r2H", iv.hugginsR2.value, 1.0, 1e-9},
+        {"bK", iv.kraemerSlope.value, -0.114903, 1e-6},
+        {"aK", iv.kraemerIntercept.value, 1.139665, 1e-6},
+        {"r2K", iv.kraemerR2.value, 0.994719, 1e-6},
+        {"c*", iv.concentrationAtIntercept.value, 0.019820, 1e-6},
+        {"[eta]", iv.intrinsicViscosity.value, 1.137388, 1e-6},
+        {"k1", iv.hugginsConstant.value, 0.483129, 1e-6},
+        {"k2", iv.kraemerConstant.value, -0.088821, 1e-6},
+        {"M", iv.molecularWeight.value, 129584.6, 0.1},
+        {"largest c", iv.largestConcentration, 0.6, 0},
+        {"largest reduced", iv.largestReducedViscosity, 1.5, 1e-12},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.actual, c.expected, c.tolerance) << c.name;
+}
+
+TEST(IntrinsicCalculationTest, GuardedSamplesStillCountAsPointsAtTheirConcentration) {
+    const struct {
+        double rv, reduced, inherent;
+    } cases[] = {{-1, 0, 0}, {1.0, 0, 0}, {0.9, -0.1 / 0.5, 0}};
+    for (const auto& c : cases) {
+        Series series{{0.5, c.rv}, {1.0, 1.5}};
+        CIntrinsicSeries iv;
+        iv.PrepareData(series.samples, {});
+        EXPECT_NEAR(iv.reducedViscosities[0].value, c.reduced, 1e-12) << c.rv;
+        EXPECT_EQ(iv.inherentViscosities[0].value, c.inherent) << c.rv;
+        EXPECT_EQ(iv.concentrations.size(), 2u);
+        // Two points: both lines pass through them.
+        EXPECT_NEAR(iv.hugginsR2.value, 1.0, 1e-9) << c.rv;
+    }
+}
+
+TEST(IntrinsicCalculationTest, OneConcentrationGivesNonFiniteResultsShownAsNotAvailableAndNotPlotted) {
+    Series series{{0.4, 1.5}, {0.4, 1.6}};
+    CIntrinsicSeries iv;
+    iv.PrepareData(series.samples, molecularWeightConfig());
+    for (const HVXFloatData* result : {&iv.kraemerSlope, &iv.kraemerIntercept, &iv.kraemerR2, &iv.hugginsSlope,
+                                       &iv.hugginsIntercept, &iv.hugginsR2, &iv.concentrationAtIntercept,
+                                       &iv.intrinsicViscosity, &iv.hugginsConstant, &iv.kraemerConstant}) {
+        EXPECT_FALSE(std::isfinite(result->value));
+        EXPECT_EQ(result->Text({}), L"N/A");
+    }
+    EXPECT_EQ(iv.traces[CIntrinsicSeries::kIntersection].pointCount, 0);
+    EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsLine].pointCount, 0);
+    EXPECT_EQ(iv.traces[CIntrinsicSeries::kKraemerLine].pointCount, 0);
+    // The samples themselves are plotted.
+    EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsPoints].pointCount, 2);
+    DataObjectStyle style;
+    style.numberFormat = L"%-#.3f";
+    EXPECT_EQ(HVXFloatData(1.5).Text(style), L"1.500");
+}
+
+TEST(IntrinsicCalculationTest, MolecularWeightKeepsItsLastValueWhileNotAsked) {
+    Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
+    CIntrinsicSeries iv;
+    iv.PrepareData(series.samples, {});
+    EXPECT_EQ(iv.molecularWeight.value, 0.0);
+    iv.PrepareData(series.samples, molecularWeightConfig());
+    const double computed = iv.molecularWeight.value;
+    Series other{{0.2, 1.3}, {0.4, 1.7}};
+    iv.PrepareData(other.samples, {});
+    EXPECT_EQ(iv.molecularWeight.value, computed);
+}
+
+TEST(IntrinsicCalculationTest, AxisMaximaAreEvenRoundUnitsAboveTheValue) {
+    const struct {
+        double value, factor, maximum, step;
+    } cases[] = {{1.5, 1.0, 4, 1}, {0.5, 0.1, 0.52, 0.13}, {0.9, 0.1, 0.92, 0.23}, {12.0, 1.0, 20, 10},
+                 {0, 0.1, 0.0002, 0.0001}};
+    for (const auto& c : cases) {
+        const NiceAxis axis = NiceAxisMaximum(c.value, c.factor);
+        EXPECT_NEAR(axis.maximum, c.maximum, 1e-12) << c.value;
+        EXPECT_NEAR(axis.step, c.step, 1e-12) << c.value;
+    }
+}
+
+TEST(IntrinsicCalculationTest, ThePlotHoldsThePointsTheIntersectionAndBothLines) {
+    Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
+    CIntrinsicSeries iv;
+    iv.PrepareData(series.samples, {});
+    EXPECT_NEAR(iv.chart.xAxis.minimum, -iv.chart.xAxis.step, 1e-12);
+    EXPECT_EQ(iv.chart.yAxis.minimum, 0);
+    EXPECT_EQ(iv.chart.traceCount, 5);
+    const HVXTrace& huggins = iv.traces[CIntrinsicSeries::kHugginsLine];
+    ASSERT_NE(huggins.GetAt(1), nullptr);
+    EXPECT_NEAR(huggins.GetAt(1)->y, 1.125 + 0.625 * 0.6, 1e-9);
+    EXPECT_EQ(huggins.penStyle, platform::ui::PS_DOT);
+    const HVXTrace& intersection = iv.traces[CIntrinsicSeries::kIntersection];
+    ASSERT_NE(intersection.GetAt(0), nullptr);
+    EXPECT_NEAR(intersection.GetAt(0)->x, 0.019820, 1e-6);
+}
+
+TEST(ReportChartTest, SeriesBoundsFollowThePointsAndSurviveRemoval) {
+    HVXTrace trace;
+    const HVXTrace::Point points[] = {{1, 5}, {3, 2}, {2, 9}};
+    for (int i = 0; i < 3; ++i)
+        trace.SetAt(i, &points[i]);
+    trace.RemoveAll();
+    EXPECT_EQ(trace.pointCount, 0);
+    EXPECT_EQ(trace.xMin, 1);
+    EXPECT_EQ(trace.xMax, 3);
+    EXPECT_EQ(trace.yMin, 2);
+    EXPECT_EQ(trace.yMax, 9);
+    // Intermediate ticks lie strictly between the ends.
+    HVXChartAxis axis;
+    axis.minimum = -0.13;
+    axis.maximum = 0.52;
+    axis.step = 0.13;
+    const std::vector<double> ticks = HVXChart::Ticks(axis);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_NEAR(ticks.front(), 0.0, 1e-12);
+    EXPECT_NEAR(ticks.back(), 0.39, 1e-12);
+}
+
+} // namespace

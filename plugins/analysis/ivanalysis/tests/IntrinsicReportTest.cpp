@@ -1,0 +1,306 @@
+// The intrinsic viscosity report as the application drives it, offscreen over a fixture
+// samples.mdb: the selection offers the polymer rows of the query, the report computes and draws
+// the chosen dilution series, prints it to PDF and closes its analysis when its window goes.
+
+#include "plugins/analysis/ivanalysis/CIntrinsicReportVw.h"
+#include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
+#include "plugins/analysis/ivanalysis/CSampleSelectVw.h"
+#include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
+
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ui = platform::ui;
+namespace db = platform::database;
+using archivetest::TestHome;
+
+namespace {
+
+struct Row {
+    std::string id;
+    std::string timestamp;
+    double concentration;
+    double rv;
+    double temperature = 25.0;
+    double knownViscosity = -1;
+};
+
+class IntrinsicReportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        m_mainFrame = new ui::CMDIFrameWnd(); // deletes itself with its window
+        ASSERT_TRUE(m_mainFrame->LoadFrame(0));
+        m_application.m_pMainWnd = m_mainFrame;
+        m_mainFrame->ShowWindow(ui::SW_SHOW);
+        CIntrinsicSampleAnalysis::setCloseAnalysis([this](Analysis* analysis) { m_closed.push_back(analysis); });
+        insert({{"PVC-0.2", "2026-01-10 10:00:00", 0.2, 1.25},
+                {"PVC-0.4", "2026-01-10 10:10:00", 0.4, 1.55},
+                {"PVC-0.6", "2026-01-10 10:20:00", 0.6, 1.90},
+                {"Warm", "2026-01-10 10:30:00", 0.5, 1.70, 25.06},
+                {"Kinematic", "2026-01-10 10:40:00", 0.5, 12.0, 25.0, 0},
+                {"NoConc", "2026-01-10 10:50:00", 0.0, 1.5},
+                {"Late", "2026-02-10 10:00:00", 0.5, 1.5}});
+    }
+
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        settle();
+        m_application.m_pMainWnd = nullptr;
+        m_mainFrame->DestroyWindow();
+        settle();
+        CIntrinsicSampleAnalysis::setCloseAnalysis({});
+    }
+
+    static void settle() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void insert(const std::vector<Row>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection,
+                                "INSERT INTO Samples (s_GUID, Timestamp, Description, Pressure, \"Average Viscosity\", "
+                                "\"Average Temperature\", \"Known Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
+        for (const Row& row : rows) {
+            statement.reset();
+            const std::wstring guid = Guid::create().toString();
+            statement.bindAll({std::string(guid.begin(), guid.end()), row.timestamp, row.id, row.concentration, row.rv,
+                               row.temperature, row.knownViscosity});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    static void configure(CIntrinsicSampleAnalysis& analysis) {
+        CIntrinsicRunConfig& config = analysis.config();
+        config.StartTime = L"01/01/2026 00:00:00";
+        config.EndTime = L"01/31/2026 23:59:59";
+        config.ReportItems = CIntrinsicReportPage::FixedReportItems();
+        config.Customer = L"Polymer Works";
+        config.Solvent = L"Cyclohexanone";
+        config.DetermineMolecularWeight = true;
+        config.MarkHouwinkK = 0.0003;
+        config.MarkHouwinkA = 0.7;
+    }
+
+    // Answers the selection with the rows at these indices; records what it offered.
+    ui::ModalHook selecting(std::vector<int> rows) {
+        return [this, rows](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox) {
+                m_messages.push_back(request.text);
+                return int(ui::IDOK);
+            }
+            if (request.templateId != CSampleSelectVw::kTemplateId)
+                return int(ui::IDCANCEL);
+            auto* dialog = dynamic_cast<CSampleSelectVw*>(request.window);
+            if (!dialog)
+                return int(ui::IDCANCEL);
+            m_offered.clear();
+            for (int i = 0; i < dialog->list().GetItemCount(); ++i)
+                m_offered.push_back(dialog->list().GetItemText(i, 0));
+            if (rows.empty())
+                return int(ui::IDCANCEL);
+            for (int row : rows)
+                dialog->list().SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            return int(ui::IDOK);
+        };
+    }
+
+    ui::CWinApp m_application;
+    ui::CMDIFrameWnd* m_mainFrame = nullptr;
+    std::vector<Analysis*> m_closed;
+    std::vector<std::wstring> m_offered;
+    std::vector<std::wstring> m_messages;
+};
+
+TEST_F(IntrinsicReportTest, TheReportOpensOverTheDatabaseShowsTheSeriesAndPrintsIt) {
+    auto* analysis = new CIntrinsicSampleAnalysis(L"Intrinsic Viscosity", L"Series A");
+    configure(*analysis);
+    ui::CWnd* frame = nullptr;
+    {
+        // Chosen out of order: the report takes them in list order.
+        ui::ScopedModalHook hook(selecting({2, 0, 1}));
+        frame = analysis->OpenView();
+    }
+    ASSERT_NE(frame, nullptr);
+    // Polymer rows of January with a concentration, at 25 ± 0.05 °C.
+    EXPECT_EQ(m_offered, (std::vector<std::wstring>{L"PVC-0.2", L"PVC-0.4", L"PVC-0.6"}));
+    auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
+    ASSERT_NE(view, nullptr);
+    const CIntrinsicSeries& series = view->series();
+    ASSERT_EQ(series.identifiers.size(), 3u);
+    EXPECT_EQ(series.identifiers[0].value, L"PVC-0.2");
+    EXPECT_NEAR(series.intrinsicViscosity.value, 1.137388, 1e-6);
+    EXPECT_NEAR(series.molecularWeight.value, 129584.6, 0.1);
+    EXPECT_EQ(series.traces[CIntrinsicSeries::kHugginsPoints].pointCount, 3);
+
+    frame->MoveWindow(ui::CRect(0, 0, 900, 1100));
+    settle();
+    const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(artifacts);
+    const std::filesystem::path png = artifacts / "intrinsic_viscosity_report.png";
+    ASSERT_TRUE(ui::saveWindowImage(*view, png.string()));
+    // The plot is drawn: blue Kraemer markers and red intersection on the page.
+    const QImage image(QString::fromStdString(png.string()));
+    int blue = 0, red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            blue += colour == QColor(0, 0, 255);
+            red += colour == QColor(255, 0, 0);
+        }
+    }
+    EXPECT_GT(blue, 50);
+    EXPECT_GT(red, 10);
+
+    const std::filesystem::path pdf = TestHome::instance().folder() / "intrinsic.pdf";
+    {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PrintDialog)
+                return int(ui::IDCANCEL);
+            request.path = pdf.wstring();
+            return int(ui::IDOK);
+        });
+        view->OnFilePrint();
+    }
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Polymer Works", "Cyclohexanone", "PVC-0.4", "Intrinsic Visc", "1.137", "0.625",
+                                 "Molecular Weight", "1.296e+05", "Concentration (g/dL)", "Red. Visc."})
+        EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page.toStdString();
+
+    // Closing the window closes the analysis.
+    frame->DestroyWindow();
+    settle();
+    ASSERT_EQ(m_closed.size(), 1u);
+    EXPECT_EQ(m_closed[0], analysis);
+    delete analysis;
+}
+
+TEST_F(IntrinsicReportTest, ASeriesOfOneConcentrationShowsNotAvailable) {
+    insert({{"Same-1", "2026-01-11 10:00:00", 0.4, 1.5}, {"Same-2", "2026-01-11 10:10:00", 0.4, 1.6}});
+    CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Series B");
+    configure(analysis);
+    ui::CWnd* frame = nullptr;
+    {
+        ui::ScopedModalHook hook(selecting({3, 4}));
+        frame = analysis.OpenView();
+    }
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
+    ASSERT_NE(view, nullptr);
+    const std::filesystem::path pdf = TestHome::instance().folder() / "degenerate.pdf";
+    {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            request.path = pdf.wstring();
+            return int(request.kind == ui::ModalKind::PrintDialog ? ui::IDOK : ui::IDCANCEL);
+        });
+        view->OnFilePrint();
+    }
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("N/A")) << page.toStdString();
+    EXPECT_FALSE(page.contains("nan", Qt::CaseInsensitive)) << page.toStdString();
+    EXPECT_FALSE(page.contains("inf", Qt::CaseInsensitive)) << page.toStdString();
+    frame->DestroyWindow();
+    settle();
+}
+
+TEST_F(IntrinsicReportTest, TheSelectionTakesTwoToEightSamples) {
+    CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Series C");
+    configure(analysis);
+    // Cancelled: a new analysis closes.
+    {
+        ui::ScopedModalHook hook(selecting({}));
+        EXPECT_FALSE(analysis.SelectSamples());
+    }
+    ASSERT_EQ(m_closed.size(), 1u);
+    // One row: refused with the message, the dialog stays (then cancelled).
+    m_messages.clear();
+    {
+        int rounds = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox) {
+                m_messages.push_back(request.text);
+                return int(ui::IDOK);
+            }
+            auto* dialog = dynamic_cast<CSampleSelectVw*>(request.window);
+            if (!dialog || rounds++ > 0)
+                return int(ui::IDCANCEL);
+            dialog->list().SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            dialog->OnOK();
+            return int(ui::IDCANCEL);
+        });
+        EXPECT_FALSE(analysis.SelectSamples());
+    }
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(L"Choose up to 8 samples"), std::wstring::npos);
+    EXPECT_EQ(analysis.selectedSamples().GetSize(), 0);
+}
+
+TEST(IntrSampleFilterTest, TheQueryBindsTheTemperatureWindowAndTheLists) {
+    CIntrinsicRunConfig config;
+    config.TargetTemperature = 40;
+    config.Instruments = L"'A','B'";
+    config.StartTime = L"01/01/2026 00:00:00";
+    config.EndTime = L"01/31/2026 23:59:59";
+    const db::BoundQuery query = CIntrSampleFilter::BuildQuery(config);
+    ASSERT_GE(query.values.size(), 6u);
+    EXPECT_EQ(std::get<double>(query.values[2]), 39.95);
+    EXPECT_EQ(std::get<double>(query.values[3]), 40.05);
+    EXPECT_EQ(std::get<std::wstring>(query.values[4]), L"A");
+    EXPECT_NE(query.sql.find("\"Average Viscosity\" <> 0"), std::string::npos);
+    config.ShowUnsuccessful = true;
+    config.Instruments.clear();
+    const db::BoundQuery all = CIntrSampleFilter::BuildQuery(config);
+    EXPECT_EQ(all.sql.find("\"Average Viscosity\" <> 0"), std::string::npos);
+    EXPECT_EQ(all.values.size(), 4u);
+}
+
+TEST(IntrinsicColumnsTest, ItemsGiveTheirFormatsAndOtherLanguagesAreRefused) {
+    CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Columns");
+    analysis.config().ReportItems = L"[Conc,4,1,(g/dL)][Conc,4,0,(g/dL)][Conc,4][Sample ID,,,]";
+    analysis.UpdateColumns();
+    ArrayOfDataTypeInfo columns;
+    analysis.GetDataTypes(columns);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0]->format, L"%#8.4g");
+    EXPECT_EQ(columns[1]->format, L"%8.4f");
+    EXPECT_EQ(columns[2]->format, L"%s");
+
+    std::vector<std::wstring> messages;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        messages.push_back(request.text);
+        return int(ui::IDOK);
+    });
+    analysis.config().ReportItems = L"[Billmeyer,3,0,]";
+    EXPECT_THROW(analysis.UpdateColumns(), ColumnLanguageMismatch);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(L"language"), std::wstring::npos);
+}
+
+} // namespace
