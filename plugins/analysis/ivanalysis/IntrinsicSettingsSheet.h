@@ -45,6 +45,8 @@ public:
     std::intptr_t DoModal() override;
 
     CIntrinsicReportPage& reportPage() { return m_report; }
+    // The copy the pages edit; the live record takes it on OK.
+    CIntrinsicRunConfig& working() { return m_working; }
 
 private:
     CIntrinsicRunConfig& m_settings;

@@ -7,7 +7,12 @@
 #include "plugins/analysis/ivanalysis/CSampleSelectVw.h"
 #include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
 
+#include "appcore/analysis/AnalysisManager.h"
+#include "appcore/dialogs/CAnalysisTypeDlg.h"
 #include "appcore/frames/CChildFrame.h"
+#include "mainprogram/setup/DataFolderSetup.h"
+#include "platform/system/Modules.h"
+#include "platform/ui/CTreeCtrl.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
 #include "platform/ui/CMDIFrameWnd.h"
@@ -90,8 +95,8 @@ protected:
         transaction.commit();
     }
 
-    static void configure(CIntrinsicSampleAnalysis& analysis) {
-        CIntrinsicRunConfig& config = analysis.config();
+    static void configure(CIntrinsicSampleAnalysis& analysis) { configure(analysis.config()); }
+    static void configure(CIntrinsicRunConfig& config) {
         config.StartTime = L"01/01/2026 00:00:00";
         config.EndTime = L"01/31/2026 23:59:59";
         config.ReportItems = CIntrinsicReportPage::FixedReportItems();
@@ -260,6 +265,64 @@ TEST_F(IntrinsicReportTest, TheSelectionTakesTwoToEightSamples) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find(L"Choose up to 8 samples"), std::wstring::npos);
     EXPECT_EQ(analysis.selectedSamples().GetSize(), 0);
+}
+
+// The set-up registers the plug-in under "Reports": View Analysis offers it, and the analysis
+// manager loads the built plug-in and opens its report over samples.mdb.
+TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOpensIt) {
+    DataFolderSetup::prepareRegistry();
+    platform::modules::setModuleFolder(ORVANTA_MODULE_DIR);
+    AnalysisManager& manager = *GetAnalysisManager();
+    std::wstring library, type, configurationId;
+    bool viewExisting = false;
+    {
+        ui::ScopedModalHook hook([](ui::ModalRequest& request) {
+            if (request.templateId != CAnalysisTypeDlg::kTemplateId)
+                return int(ui::IDCANCEL);
+            auto* tree = request.window->GetDlgItemAs<ui::CTreeCtrl>(CAnalysisTypeDlg::kTypeTreeId);
+            for (ui::HTREEITEM package = tree->GetRootItem(); package; package = tree->GetNextSiblingItem(package)) {
+                if (tree->GetItemText(package) != L"Reports")
+                    continue;
+                for (ui::HTREEITEM item = tree->GetChildItem(package); item; item = tree->GetNextSiblingItem(item)) {
+                    if (tree->GetItemText(item) == L"Intrinsic Viscosity")
+                        tree->SelectItem(item);
+                }
+            }
+            return int(ui::IDOK);
+        });
+        ASSERT_TRUE(manager.chooseAnalysis(library, type, configurationId, viewExisting));
+    }
+    EXPECT_EQ(library, L"ivanalysis.dll");
+    EXPECT_EQ(type, L"Intrinsic Viscosity");
+
+    Analysis* analysis = nullptr;
+    {
+        ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox)
+                return int(ui::IDNO); // the changed configuration is not saved
+            if (request.kind == ui::ModalKind::PropertySheet) {
+                auto* sheet = dynamic_cast<CIntrinsicSettingsSheet*>(request.window);
+                if (!sheet)
+                    return int(ui::IDCANCEL);
+                // The fixture's month, as the date filter would give it; the report page writes the
+                // report's columns.
+                sheet->working().StartTime = L"01/01/2026 00:00:00";
+                sheet->working().EndTime = L"01/31/2026 23:59:59";
+                sheet->SetActivePage(sheet->GetPageCount() - 1);
+                return int(ui::IDOK);
+            }
+            return selecting({0, 1, 2})(request);
+        });
+        analysis = manager.openAnalysis(library, type, L"", false);
+    }
+    platform::modules::setModuleFolder({});
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->GetType(), L"Intrinsic Viscosity");
+    ui::CWnd* window = manager.getAnalysisWindow(analysis);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(m_offered.size(), 3u);
+    manager.closeAnalysis(analysis);
+    settle();
 }
 
 TEST(IntrSampleFilterTest, TheQueryBindsTheTemperatureWindowAndTheLists) {
