@@ -9,6 +9,7 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,53 @@ TEST(ReportConfigSheetTest, NoReportItemsAndAnInvertedFixedWindowAreRefused) {
     EXPECT_EQ(messages[0], L"No report items have been selected.");
     EXPECT_EQ(messages[1], L"The end time should be later than the start time.");
     EXPECT_EQ(settings.ToString(), before);
+}
+
+TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
+    CSampleRunConfig settings = stored();
+    std::wstring precision, units;
+    bool effluxRefused = false, nameOpened = false;
+    int names = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit.
+        EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kPrecision));
+        ui::CWnd* editor = list.editor();
+        EXPECT_NE(dynamic_cast<CInPlaceEdit*>(editor), nullptr);
+        QTest::keyClicks(editor->widget(), "95");
+        QTest::keyClick(editor->widget(), Qt::Key_Return);
+        precision = list.GetItemText(1, CDataFormatList::kPrecision);
+        EXPECT_EQ(list.editor(), nullptr);
+        // A name outside the catalog's numeric rows has nothing to choose.
+        effluxRefused = !list.EditSubItem(3, CDataFormatList::kUnits);
+        // KV's units offer "(cSt)" and "(mm2/s)".
+        EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kUnits));
+        auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor());
+        EXPECT_NE(combo, nullptr);
+        if (combo) {
+            EXPECT_EQ(combo->GetCount(), 2);
+            combo->SetCurSel(0);
+            combo->end(false);
+        }
+        units = list.GetItemText(1, CDataFormatList::kUnits);
+        nameOpened = list.EditSubItem(list.rowCount(), CDataFormatList::kName);
+        if (auto* names32 = dynamic_cast<CInPlaceComboBox*>(list.editor())) {
+            names = names32->GetCount();
+            names32->end(true);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(precision, L"5");
+    EXPECT_TRUE(effluxRefused);
+    EXPECT_EQ(units, L"(cSt)");
+    EXPECT_TRUE(nameOpened);
+    EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
 }
 
 TEST(ReportColumnPageTest, PickingANameFillsItsDefaultsAndServiceLevelSeesSusAtVi) {
