@@ -5,6 +5,7 @@
 // every page it built OnApply (whose default is OnOK) when the user applies or presses OK, OnCancel
 // when the sheet is cancelled.
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CDialog.h"
 
 namespace platform::ui {
@@ -22,6 +23,10 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
+    // The resource module the page's template comes from, when not the one current as the sheet
+    // shows it (a plug-in's page in a sheet of shared code whose module has a template of that number).
+    void SetTemplateModule(resources::Module module) { m_templateModule = module; }
+    resources::Module GetTemplateModule() const { return m_templateModule; }
 
     // The page's ends are the sheet's: the default OnOK and OnCancel do nothing.
     void OnOK() override {}
@@ -30,6 +35,7 @@ public:
 private:
     friend class CPropertySheet;
     CPropertySheet* m_sheet = nullptr;
+    resources::Module m_templateModule = nullptr;
     bool m_modified = false;
 };
 

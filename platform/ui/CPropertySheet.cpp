@@ -5,6 +5,7 @@
 #include "platform/ui/ControlFactory.h"
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ResourceModuleScope.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -142,8 +143,20 @@ void CPropertySheet::RemovePage(int index) {
     }
 }
 
+namespace {
+
+// A page's template, from the page's own module when it names one.
+DialogTemplate loadPageTemplate(const CPropertyPage& page) {
+    if (!page.GetTemplateModule())
+        return DialogTemplate::load(page.GetTemplateId());
+    ResourceModuleScope scope(page.GetTemplateModule());
+    return DialogTemplate::load(page.GetTemplateId());
+}
+
+} // namespace
+
 void CPropertySheet::addPageWidget(CPropertyPage* page) {
-    page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+    page->m_template = std::make_unique<DialogTemplate>(loadPageTemplate(*page));
     auto* container = new QWidget(m_stack);
     m_stack->addWidget(container);
     m_pageWidgets.push_back(container);
@@ -293,7 +306,7 @@ std::intptr_t CPropertySheet::DoModal() {
     // Every page's template now, so that the sheet is as large as its largest page.
     QSize largest;
     for (CPropertyPage* page : m_pages) {
-        page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+        page->m_template = std::make_unique<DialogTemplate>(loadPageTemplate(*page));
         auto* container = new QWidget(m_stack);
         m_stack->addWidget(container);
         m_pageWidgets.push_back(container);

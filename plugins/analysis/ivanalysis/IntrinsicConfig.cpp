@@ -1,20 +1,8 @@
 #include "plugins/analysis/ivanalysis/IntrinsicConfig.h"
 
-#include "platform/system/Format.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <locale>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-constexpr wchar_t kFieldEnd = L'\v';
-
-std::wstring stored(const wchar_t* format, double value) {
-    return platform::format::formatW(std::locale::classic(), format, value);
-}
 
 std::wstring flag(bool value) {
     return value ? L"1" : L"0";
@@ -22,50 +10,21 @@ std::wstring flag(bool value) {
 
 } // namespace
 
-double SettingsNumber(const std::wstring& text) {
-    std::wstring classic = text;
-    for (wchar_t& c : classic) {
-        if (c == L',')
-            c = L'.';
-    }
-    // The C library reads "." whatever the process locale, which this program never switches.
-    std::string narrow;
-    for (wchar_t c : classic)
-        narrow += (c < 0x80) ? char(c) : '?';
-    std::istringstream in(narrow);
-    in.imbue(std::locale::classic());
-    double value = 0;
-    if (!(in >> std::ws >> value))
-        return 0;
-    return value;
-}
-
-long long SettingsWhole(const std::wstring& text) {
-    return std::wcstoll(text.c_str(), nullptr, 10);
-}
-
 std::wstring CIntrinsicRunConfig::ToString() const {
-    std::vector<std::wstring> fields = {Instruments, Tubes, Technicians, SampleIds, StartTime, EndTime,
-                                        flag(ShowUnsuccessful), stored(L"%f", TargetTemperature), flag(Celsius),
-                                        stored(L"%.15f", TimeWindow.days), flag(Flags & kDynamicUpdate),
-                                        flag(Flags & kHidePreviousSamples), ReportItems, Customer, Designation,
-                                        Solvent, std::to_wstring(DataPrecision), flag(SignificantFigures),
-                                        flag(DetermineMolecularWeight), stored(L"%.15f", MarkHouwinkK),
-                                        stored(L"%.15f", MarkHouwinkA), stored(L"%.15f", MarkHouwinkG)};
+    const std::vector<std::wstring> fields = {
+        Instruments, Tubes, Technicians, SampleIds, StartTime, EndTime, flag(ShowUnsuccessful),
+        SettingsDecimal(TargetTemperature, 6), flag(Celsius), SettingsDecimal(TimeWindow.days, 15),
+        flag(dynamicUpdate()), flag(hidePreviousSamples()), ReportItems, Customer, Designation, Solvent,
+        std::to_wstring(DataPrecision), flag(SignificantFigures), flag(DetermineMolecularWeight),
+        SettingsDecimal(MarkHouwinkK, 15), SettingsDecimal(MarkHouwinkA, 15), SettingsDecimal(MarkHouwinkG, 15)};
     std::wstring text;
     for (const std::wstring& field : fields)
-        text += field + kFieldEnd;
+        text += field + kSettingsFieldEnd;
     return text;
 }
 
 void CIntrinsicRunConfig::FromString(const std::wstring& text) {
-    std::vector<std::wstring> fields;
-    std::size_t from = 0;
-    for (std::size_t end = text.find(kFieldEnd); end != std::wstring::npos && fields.size() < kFieldCount;
-         end = text.find(kFieldEnd, from)) {
-        fields.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
+    const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kFieldCount)
         return;
     Instruments = fields[0];
@@ -74,21 +33,20 @@ void CIntrinsicRunConfig::FromString(const std::wstring& text) {
     SampleIds = fields[3];
     StartTime = fields[4];
     EndTime = fields[5];
-    ShowUnsuccessful = SettingsWhole(fields[6]) != 0;
-    TargetTemperature = SettingsNumber(fields[7]);
-    Celsius = SettingsWhole(fields[8]) != 0;
-    const double days = SettingsNumber(fields[9]);
-    TimeWindow = {days, std::fabs(days) <= kWindowLimitDays};
-    Flags = std::uint32_t((SettingsWhole(fields[10]) & 1) ? kDynamicUpdate : 0) |
-            std::uint32_t((SettingsWhole(fields[11]) & 1) ? kHidePreviousSamples : 0);
+    ShowUnsuccessful = ReadSettingsInteger(fields[6]) != 0;
+    TargetTemperature = ReadSettingsDecimal(fields[7]);
+    Celsius = ReadSettingsInteger(fields[8]) != 0;
+    setWindow(ReadSettingsDecimal(fields[9]));
+    setFlag(kDynamicUpdate, ReadSettingsInteger(fields[10]) & 1);
+    setFlag(kHidePreviousSamples, ReadSettingsInteger(fields[11]) & 1);
     ReportItems = fields[12];
     Customer = fields[13];
     Designation = fields[14];
     Solvent = fields[15];
-    DataPrecision = std::int32_t(SettingsWhole(fields[16]));
-    SignificantFigures = SettingsWhole(fields[17]) != 0;
-    DetermineMolecularWeight = SettingsWhole(fields[18]) != 0;
-    MarkHouwinkK = SettingsNumber(fields[19]);
-    MarkHouwinkA = SettingsNumber(fields[20]);
-    MarkHouwinkG = SettingsNumber(fields[21]);
+    DataPrecision = std::int32_t(ReadSettingsInteger(fields[16]));
+    SignificantFigures = ReadSettingsInteger(fields[17]) != 0;
+    DetermineMolecularWeight = ReadSettingsInteger(fields[18]) != 0;
+    MarkHouwinkK = ReadSettingsDecimal(fields[19]);
+    MarkHouwinkA = ReadSettingsDecimal(fields[20]);
+    MarkHouwinkG = ReadSettingsDecimal(fields[21]);
 }

@@ -99,19 +99,25 @@ bool CIntrinsicReportPage::OnApply() {
     return true;
 }
 
-CIntrinsicSettingsSheet::CIntrinsicSettingsSheet(CIntrinsicRunConfig& settings, ui::CWnd* parent)
-    : CPropertySheet(IVString(kSheetCaption), parent), m_settings(settings), m_working(settings),
-      m_report(m_working) {
-    AddPage(&m_report);
+CIntrinsicSettingsSheet::CIntrinsicSettingsSheet(CIntrinsicRunConfig& settings, ui::CWnd* parent, ListSource source)
+    : CReportConfigSheet(IVString(kSheetCaption), m_working, parent, "[Known Viscosity] = -1", std::move(source)),
+      m_settings(settings), m_working(settings), m_report(m_working) {
+    // The shared sheet's module has a report page of that template number too.
+    m_report.SetTemplateModule(platform::resources::findModule("ivanalysis"));
+    AddReportPage(m_report);
 }
 
 CIntrinsicSettingsSheet::~CIntrinsicSettingsSheet() = default;
 
 std::intptr_t CIntrinsicSettingsSheet::DoModal() {
-    ui::ResourceModuleScope resources(platform::resources::findModule("ivanalysis"));
-    SetPageTitle(GetPageCount() - 1, IVString(kReportPageCaption));
-    const std::intptr_t result = CPropertySheet::DoModal();
+    m_working = m_settings;
+    const std::intptr_t result = CReportConfigSheet::DoModal();
     if (result == ui::IDOK)
         m_settings = m_working;
     return result;
+}
+
+void CIntrinsicSettingsSheet::OnInitDialog() {
+    CReportConfigSheet::OnInitDialog();
+    SetPageTitle(GetPageCount() - 1, IVString(kReportPageCaption));
 }

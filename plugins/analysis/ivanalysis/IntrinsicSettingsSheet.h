@@ -1,16 +1,16 @@
 #pragma once
 
 // The settings sheet of the intrinsic viscosity report ("Polymer Analysis Configuration") and its
-// report page: the report head texts, the target temperature and its unit, the number format and
+// own report page: the report head texts, the target temperature and its unit, the number format and
 // the Mark-Houwink constants. The page writes into the record when the sheet is confirmed; with
 // molecular weight asked, K, a and G must be above zero. GUI thread, with the report's resources
 // current.
 
+#include "plugins/analysis/common/ReportConfigSheet.h"
 #include "plugins/analysis/ivanalysis/IntrinsicConfig.h"
 
 #include "platform/ui/CNumberEdit.h"
 #include "platform/ui/CPropertyPage.h"
-#include "platform/ui/CPropertySheet.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 
 #include <memory>
@@ -38,15 +38,21 @@ private:
     platform::ui::CSpinButtonCtrl m_precision;
 };
 
-class CIntrinsicSettingsSheet : public platform::ui::CPropertySheet {
+// The date and sample filter pages on the record's filter fields, the sample lists narrowed to
+// polymer runs, then the report page.
+class CIntrinsicSettingsSheet : public CReportConfigSheet {
 public:
-    explicit CIntrinsicSettingsSheet(CIntrinsicRunConfig& settings, platform::ui::CWnd* parent = nullptr);
+    explicit CIntrinsicSettingsSheet(CIntrinsicRunConfig& settings, platform::ui::CWnd* parent = nullptr,
+                                     ListSource source = {});
     ~CIntrinsicSettingsSheet() override;
     std::intptr_t DoModal() override;
 
     CIntrinsicReportPage& reportPage() { return m_report; }
     // The copy the pages edit; the live record takes it on OK.
     CIntrinsicRunConfig& working() { return m_working; }
+
+protected:
+    void OnInitDialog() override;
 
 private:
     CIntrinsicRunConfig& m_settings;

@@ -8,6 +8,7 @@
 #include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
 
 #include "appcore/analysis/AnalysisManager.h"
+#include "appcore/database/AnalysisArchive.h"
 #include "appcore/dialogs/CAnalysisTypeDlg.h"
 #include "appcore/frames/CChildFrame.h"
 #include "mainprogram/setup/DataFolderSetup.h"
@@ -295,25 +296,14 @@ TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOp
     EXPECT_EQ(library, L"ivanalysis.dll");
     EXPECT_EQ(type, L"Intrinsic Viscosity");
 
+    // A saved configuration of the fixture's month opens straight to the sample selection.
+    CIntrinsicRunConfig saved;
+    configure(saved);
+    GetAnalysisArchive()->storeState(L"January.Intrinsic Viscosity", type, saved.ToString());
     Analysis* analysis = nullptr;
     {
-        ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
-            if (request.kind == ui::ModalKind::MessageBox)
-                return int(ui::IDNO); // the changed configuration is not saved
-            if (request.kind == ui::ModalKind::PropertySheet) {
-                auto* sheet = dynamic_cast<CIntrinsicSettingsSheet*>(request.window);
-                if (!sheet)
-                    return int(ui::IDCANCEL);
-                // The fixture's month, as the date filter would give it; the report page writes the
-                // report's columns.
-                sheet->working().StartTime = L"01/01/2026 00:00:00";
-                sheet->working().EndTime = L"01/31/2026 23:59:59";
-                sheet->SetActivePage(sheet->GetPageCount() - 1);
-                return int(ui::IDOK);
-            }
-            return selecting({0, 1, 2})(request);
-        });
-        analysis = manager.openAnalysis(library, type, L"", false);
+        ui::ScopedModalHook hook(selecting({0, 1, 2}));
+        analysis = manager.openAnalysis(library, type, L"January.Intrinsic Viscosity", false);
     }
     platform::modules::setModuleFolder({});
     ASSERT_NE(analysis, nullptr);
