@@ -300,7 +300,9 @@ bool CSampleTimeFilterPage::OnInitDialog() {
     window->SetBuddy(GetDlgItem(1034));
     window->SetRange(1, 23);
     window->SetPos(int(m_settings.window * 24 + 0.5 / 3600) % 24);
-    CheckRadioButton(1037, 1029, m_settings.dynamicUpdate() ? 1029 : 1037);
+    // The two buttons' ids run backwards: a range from one to the other would check neither.
+    CheckDlgButton(1029, m_settings.dynamicUpdate() ? 1 : 0);
+    CheckDlgButton(1037, m_settings.dynamicUpdate() ? 0 : 1);
     CheckDlgButton(1015, m_settings.hidePreviousSamples() ? 1 : 0);
     m_loading = false;
     enableForMode();

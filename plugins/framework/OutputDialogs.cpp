@@ -62,7 +62,9 @@ bool COutputDataFormatDlg::OnInitDialog() {
     } else {
         precisionSpin->SetRange(m_lowestPrecision, m_highestPrecision);
         precisionSpin->SetPos(m_lowestPrecision);
-        CheckRadioButton(1030, 1015, significantFigures ? 1015 : 1030);
+        // The two buttons' ids run backwards: a range from one to the other would check neither.
+        CheckDlgButton(1015, significantFigures ? 1 : 0);
+        CheckDlgButton(1030, significantFigures ? 0 : 1);
     }
     auto* iterationSpin = GetDlgItemAs<ui::CSpinButtonCtrl>(1016);
     iterationSpin->SetBuddy(GetDlgItem(1033));

@@ -8,6 +8,7 @@
 
 #include "plugins/framework/FrameworkResources.h"
 
+#include "ExportTestDoubles.h"
 #include "FrameworkTestSupport.h"
 
 #include "hvxports/IPortManager.h"
@@ -31,24 +32,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-// Knows only how many watchers a port has.
-class Ports : public HVXCMN::IPortManager {
-public:
-    void createPort(const std::wstring&, HVXCMN::HVXPortType) override {}
-    HVXCMN::IPortTalker* openPort(const std::wstring&, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&, unsigned) override {
-        return nullptr;
-    }
-    void closeAllPorts() override {}
-    std::vector<std::wstring> portNames(HVXCMN::HVXPortType) override { return {}; }
-    void getPortState(const std::wstring&, std::wstring&) override {}
-    unsigned getWatcherCount(const std::wstring& name) override { return watchers[name]; }
-    bool isAddressAvailable(const std::wstring&, unsigned) override { return true; }
-    void closePort(const std::wstring&) override {}
-    void removePortWatcher(const std::wstring&, HVXCMN::IPortWatcher&) override {}
-    bool setMaxWatchers(const std::wstring&, unsigned) override { return true; }
-    void setPortState(const std::wstring&, const std::wstring&) override {}
-    std::map<std::wstring, unsigned> watchers;
-};
+using Ports = frameworktest::WatcherCounts;
 
 std::vector<TokenPage> tokens() {
     const auto insert = [](const wchar_t* text) {
