@@ -135,8 +135,10 @@ int CSampleTimeFilterPage::fieldId(int rowIndex, Field field) const {
 void CSampleTimeFilterPage::fieldRange(int rowIndex, Field field, int& minimum, int& maximum) const {
     switch (field) {
     case kDay: {
-        const int spin = (rowIndex == 0 ? kStartRow : kEndRow)[6];
-        GetDlgItemAs<ui::CSpinButtonCtrl>(spin)->GetRange(minimum, maximum);
+        minimum = 1;
+        maximum = 31;
+        if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[6]))
+            spin->GetRange(minimum, maximum);
         return;
     }
     case kYear:
@@ -179,7 +181,8 @@ void CSampleTimeFilterPage::checkTyped(int rowIndex, Field field) {
         return;
     const int last = m_last[rowIndex][field];
     SetDlgItemText(id, field == kYear ? std::to_wstring(last) : twoDigits(last));
-    GetDlgItemAs<ui::CEdit>(id)->SetSel(0, -1);
+    if (auto* edit = GetDlgItemAs<ui::CEdit>(id))
+        edit->SetSel(0, -1);
     ui::MessageBeep();
 }
 
@@ -191,6 +194,8 @@ void CSampleTimeFilterPage::leaveDay(int rowIndex) {
     if (const std::optional<int> value = typedNumber(GetDlgItemText(id)))
         last = *value;
     auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[6]);
+    if (!spin)
+        return;
     m_loading = true;
     spin->SetPos(last);
     SetDlgItemText(id, twoDigits(last));
@@ -210,9 +215,10 @@ void CSampleTimeFilterPage::leaveYear(int rowIndex) {
         m_loading = true;
         SetDlgItemText(id, std::to_wstring(last));
         m_loading = false;
-        auto* edit = GetDlgItemAs<ui::CEdit>(id);
-        edit->SetSel(0, -1);
-        GotoDlgCtrl(edit);
+        if (auto* edit = GetDlgItemAs<ui::CEdit>(id)) {
+            edit->SetSel(0, -1);
+            GotoDlgCtrl(edit);
+        }
         ui::MessageBeep();
     } else {
         last = *value;
@@ -225,6 +231,8 @@ void CSampleTimeFilterPage::enterTimeField(int rowIndex, Field field) {
     if (m_loading || !widget())
         return;
     auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[8]);
+    if (!spin)
+        return;
     // Without its buddy meanwhile, so that the new range writes into no field.
     spin->SetBuddy(nullptr);
     spin->SetRange(0, field == kHour ? 23 : 59);
