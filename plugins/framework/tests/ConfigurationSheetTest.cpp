@@ -73,10 +73,13 @@ TEST_F(ConfigurationSheetTest, TheSheetShowsItsPagesOnTheSettings) {
     std::wstring templateShown;
     std::wstring instrumentsShown;
     int selectedInstruments = -1;
+    bool fixedChecked = false;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
         instrumentsShown = sheet.samplePage().GetDlgItemText(1011);
         selectedInstruments = sheet.samplePage().GetDlgItemAs<ui::CListBox>(1007)->GetSelCount();
+        fixedChecked = sheet.datePage().IsDlgButtonChecked(1037) != 0;
+        EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "export_configuration_date_page.png").string()));
         sheet.SetActivePage(2);
         templateShown = sheet.outputPage().GetDlgItemText(1000);
         EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "export_configuration_sheet.png").string()));
@@ -87,6 +90,7 @@ TEST_F(ConfigurationSheetTest, TheSheetShowsItsPagesOnTheSettings) {
     EXPECT_EQ(templateShown, L"ID=[ID,%-10.10s]\\r\\n");
     EXPECT_EQ(instrumentsShown, L"'TLX62-A'");
     EXPECT_EQ(selectedInstruments, 1);
+    EXPECT_TRUE(fixedChecked);
     const QImage image(QString::fromStdString((folder / "export_configuration_sheet.png").string()));
     EXPECT_FALSE(image.isNull());
 }
