@@ -75,6 +75,16 @@ void CEdit::OnDetach() {
     QObject::disconnect(m_changed);
 }
 
+void CEdit::OnSetFocus(CWnd* previous) {
+    CWnd::OnSetFocus(previous);
+    NotifyParent(EN_SETFOCUS);
+}
+
+void CEdit::OnKillFocus(CWnd* next) {
+    CWnd::OnKillFocus(next);
+    NotifyParent(EN_KILLFOCUS);
+}
+
 void CEdit::SetWindowText(std::wstring_view view) {
     QString text = QString::fromWCharArray(view.data(), qsizetype(view.size()));
     if (m_style & ES_UPPERCASE)

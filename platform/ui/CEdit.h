@@ -3,7 +3,8 @@
 // An edit control: one line (QLineEdit) or several (ES_MULTILINE, QPlainTextEdit, lines separated by
 // "\r\n" in its text as in Windows, each break counting as two characters against the length
 // limit). ES_NUMBER takes digits only, ES_UPPERCASE / ES_LOWERCASE convert what is typed,
-// ES_READONLY, ES_PASSWORD; a length limit. Sends EN_CHANGE when its text changes.
+// ES_READONLY, ES_PASSWORD; a length limit. Sends EN_CHANGE when its text changes, EN_SETFOCUS and
+// EN_KILLFOCUS when it gains and loses the focus.
 // The suite's edit classes override OnChar / OnKeyDown and pass the (possibly replaced) character on
 // with CEdit::OnChar; a character below 32 other than backspace is refused.
 
@@ -33,6 +34,8 @@ public:
 protected:
     void OnAttach() override;
     void OnDetach() override;
+    void OnSetFocus(CWnd* previous) override;
+    void OnKillFocus(CWnd* next) override;
 
 private:
     bool multiline() const;

@@ -425,6 +425,36 @@ void CPropertySheet::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
+namespace {
+
+// The letter after a single "&" of a title, upper-cased; 0 when it has none.
+QChar mnemonicOf(const QString& title) {
+    for (qsizetype i = 0; i + 1 < title.size(); ++i) {
+        if (title[i] != u'&')
+            continue;
+        if (title[i + 1] != u'&')
+            return title[i + 1].toUpper();
+        ++i; // "&&" is a plain "&"
+    }
+    return QChar();
+}
+
+} // namespace
+
+bool CPropertySheet::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_SYSKEYDOWN && m_tabs && msg.wParam < 0x80) {
+        const QChar key = QChar(char16_t(msg.wParam)).toUpper();
+        for (int i = 0; i < m_tabs->count(); ++i) {
+            if (!key.isNull() && key.isLetterOrNumber() && mnemonicOf(m_tabs->tabText(i)) == key) {
+                if (m_tabs->isTabEnabled(i))
+                    showPage(i);
+                return true;
+            }
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
 bool CPropertySheet::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) {
     if (CWnd::OnCmdMsg(id, code, ui, query))
         return true;

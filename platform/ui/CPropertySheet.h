@@ -4,6 +4,7 @@
 // The test hook (ModalHook.h) answers it as it answers dialogs: request.window is the sheet, and
 // GetActivePage() reaches the page shown. Create makes it a child window of another instead: tabs
 // and pages only, pages may be added and removed while it exists, and its owner adds any buttons.
+// Alt and the underlined letter of a tab's title ("&Date Filter": Alt+D) shows that page.
 
 #include "platform/ui/CWnd.h"
 
@@ -44,6 +45,7 @@ public:
     void EndDialog(int result);
 
     bool OnCmdMsg(UINT id, int code, CCmdUI* ui, bool query) override;
+    bool PreTranslateMessage(MSG& msg) override;
 
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

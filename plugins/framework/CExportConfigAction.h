@@ -26,6 +26,8 @@ public:
     void setState(std::wstring) override {}
     int tube() override { return -1; }
     void unlock() override {}
+    // Editing the settings is no task with steps: there is never progress to report.
+    virtual int getProgress() { return 0; }
 
 private:
     CASCIIPortOutput& m_module;

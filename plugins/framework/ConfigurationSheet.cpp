@@ -17,6 +17,7 @@
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Notify.h"
+#include "platform/ui/UiDefs.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
@@ -114,6 +115,141 @@ CSampleTimeFilterPage::CSampleTimeFilterPage(CPortOutputConfig& settings)
     onControl(1036, ui::CBN_SELCHANGE, [this] {
         updateDayRange({1036, 1039, 1033, 1042, 1043, 1044, 1040, 1045, 1047});
     });
+    for (int row = 0; row < 2; ++row) {
+        for (Field field : {kDay, kYear, kHour, kMinute, kSecond})
+            onControl(fieldId(row, field), ui::EN_CHANGE, [this, row, field] { checkTyped(row, field); });
+        onControl(fieldId(row, kDay), ui::EN_KILLFOCUS, [this, row] { leaveDay(row); });
+        onControl(fieldId(row, kYear), ui::EN_KILLFOCUS, [this, row] { leaveYear(row); });
+        for (Field field : {kHour, kMinute, kSecond}) {
+            onControl(fieldId(row, field), ui::EN_SETFOCUS, [this, row, field] { enterTimeField(row, field); });
+            onControl(fieldId(row, field), ui::EN_KILLFOCUS, [this, row, field] { leaveTimeField(row, field); });
+        }
+    }
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kDateFilterHelp); });
+}
+
+int CSampleTimeFilterPage::fieldId(int rowIndex, Field field) const {
+    return (rowIndex == 0 ? kStartRow : kEndRow)[field];
+}
+
+void CSampleTimeFilterPage::fieldRange(int rowIndex, Field field, int& minimum, int& maximum) const {
+    switch (field) {
+    case kDay: {
+        minimum = 1;
+        maximum = 31;
+        if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[6]))
+            spin->GetRange(minimum, maximum);
+        return;
+    }
+    case kYear:
+        minimum = 1950;
+        maximum = 9999;
+        return;
+    case kHour:
+        minimum = 0;
+        maximum = 23;
+        return;
+    default:
+        minimum = 0;
+        maximum = 59;
+        return;
+    }
+}
+
+namespace {
+
+// The digits of a field as a number; nullopt when empty or too long to be any field's value.
+std::optional<int> typedNumber(const std::wstring& text) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
+} // namespace
+
+void CSampleTimeFilterPage::checkTyped(int rowIndex, Field field) {
+    if (m_loading || !widget())
+        return;
+    const int id = fieldId(rowIndex, field);
+    const std::wstring text = GetDlgItemText(id);
+    if (text.size() < (field == kYear ? 4u : 1u))
+        return;
+    int minimum = 0, maximum = 0;
+    fieldRange(rowIndex, field, minimum, maximum);
+    const std::optional<int> value = typedNumber(text);
+    if (value && *value >= minimum && *value <= maximum)
+        return;
+    const int last = m_last[rowIndex][field];
+    SetDlgItemText(id, field == kYear ? std::to_wstring(last) : twoDigits(last));
+    if (auto* edit = GetDlgItemAs<ui::CEdit>(id))
+        edit->SetSel(0, -1);
+    ui::MessageBeep();
+}
+
+void CSampleTimeFilterPage::leaveDay(int rowIndex) {
+    if (m_loading || !widget())
+        return;
+    const int id = fieldId(rowIndex, kDay);
+    int& last = m_last[rowIndex][kDay];
+    if (const std::optional<int> value = typedNumber(GetDlgItemText(id)))
+        last = *value;
+    auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[6]);
+    if (!spin)
+        return;
+    m_loading = true;
+    spin->SetPos(last);
+    SetDlgItemText(id, twoDigits(last));
+    m_loading = false;
+}
+
+void CSampleTimeFilterPage::leaveYear(int rowIndex) {
+    if (m_loading || !widget())
+        return;
+    const int id = fieldId(rowIndex, kYear);
+    int& last = m_last[rowIndex][kYear];
+    const std::wstring text = GetDlgItemText(id);
+    const std::optional<int> value = typedNumber(text);
+    if (text.empty()) {
+        SetDlgItemText(id, std::to_wstring(last));
+    } else if (!value || *value < 1950 || *value > 9999) {
+        m_loading = true;
+        SetDlgItemText(id, std::to_wstring(last));
+        m_loading = false;
+        if (auto* edit = GetDlgItemAs<ui::CEdit>(id)) {
+            edit->SetSel(0, -1);
+            GotoDlgCtrl(edit);
+        }
+        ui::MessageBeep();
+    } else {
+        last = *value;
+    }
+    const int(&row)[9] = rowIndex == 0 ? kStartRow : kEndRow;
+    updateDayRange({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8]});
+}
+
+void CSampleTimeFilterPage::enterTimeField(int rowIndex, Field field) {
+    if (m_loading || !widget())
+        return;
+    auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>((rowIndex == 0 ? kStartRow : kEndRow)[8]);
+    if (!spin)
+        return;
+    // Without its buddy meanwhile, so that the new range writes into no field.
+    spin->SetBuddy(nullptr);
+    spin->SetRange(0, field == kHour ? 23 : 59);
+    spin->SetBuddy(GetDlgItem(fieldId(rowIndex, field)));
+}
+
+void CSampleTimeFilterPage::leaveTimeField(int rowIndex, Field field) {
+    if (m_loading || !widget())
+        return;
+    // An empty field shows the last accepted value again; one digit gets its leading zero.
+    const int id = fieldId(rowIndex, field);
+    int& last = m_last[rowIndex][field];
+    if (const std::optional<int> value = typedNumber(GetDlgItemText(id)); value && *value <= (field == kHour ? 23 : 59))
+        last = *value;
+    m_loading = true;
+    SetDlgItemText(id, twoDigits(last));
+    m_loading = false;
 }
 
 void CSampleTimeFilterPage::showTime(const Row& row, const std::wstring& text) {
@@ -165,14 +301,18 @@ int CSampleTimeFilterPage::fieldValue(int id, int minimum, int maximum, int& las
 
 bool CSampleTimeFilterPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
+    m_loading = true;
     showTime({1024, 1031, 1030, 1026, 1027, 1028, 1038, 1041, 1046}, m_settings.start);
     showTime({1036, 1039, 1033, 1042, 1043, 1044, 1040, 1045, 1047}, m_settings.end);
     auto* window = GetDlgItemAs<ui::CSpinButtonCtrl>(1052);
     window->SetBuddy(GetDlgItem(1034));
     window->SetRange(1, 23);
     window->SetPos(int(m_settings.window * 24 + 0.5 / 3600) % 24);
-    CheckRadioButton(1037, 1029, m_settings.dynamicUpdate() ? 1029 : 1037);
+    // The two buttons' ids run backwards: a range from one to the other would check neither.
+    CheckDlgButton(1029, m_settings.dynamicUpdate() ? 1 : 0);
+    CheckDlgButton(1037, m_settings.dynamicUpdate() ? 0 : 1);
     CheckDlgButton(1015, m_settings.hidePreviousSamples() ? 1 : 0);
+    m_loading = false;
     enableForMode();
     if (m_settings.started()) {
         for (int id : {1037, 1029})
@@ -291,6 +431,14 @@ CSamplesFilterPage::CSamplesFilterPage(CPortOutputConfig& settings, std::string 
         onControl(binding.list, ui::LBN_SELCHANGE, [this, binding] { onListChanged(binding.list, binding.edit); });
         onControl(binding.edit, ui::EN_CHANGE, [this, binding] { onTextChanged(binding.edit, binding.list); });
     }
+    onMessage(ui::WM_COMMANDHELP,
+              [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kSampleFilterHelp); });
+}
+
+void CSamplesFilterPage::bindOutputFlags(bool& unsuccessful, bool& invalid) {
+    m_outputUnsuccessful = &unsuccessful;
+    m_outputInvalid = &invalid;
+    m_nIDTemplate = kOutputFlagsTemplateId;
 }
 
 std::wstring CSamplesFilterPage::QuoteList(const std::wstring& text, wchar_t quote) {
@@ -403,9 +551,16 @@ bool CSamplesFilterPage::OnInitDialog() {
     SetDlgItemText(1014, m_settings.technicians);
     SetDlgItemText(1012, m_settings.trays);
     SetDlgItemText(1013, m_settings.sampleIds);
+    if (m_outputUnsuccessful && m_outputInvalid) {
+        CheckDlgButton(1031, *m_outputUnsuccessful ? 1 : 0);
+        CheckDlgButton(1032, *m_outputInvalid ? 1 : 0);
+    }
     if (m_settings.started()) {
         for (int id : {1007, 1008, 1009})
             GetDlgItem(id)->EnableWindow(false);
+        if (m_outputUnsuccessful && m_outputInvalid)
+            for (int id : {1031, 1032})
+                GetDlgItem(id)->EnableWindow(false);
         for (int id : {1011, 1012, 1013, 1014})
             GetDlgItemAs<ui::CEdit>(id)->SetReadOnly(true);
     }
@@ -425,6 +580,10 @@ bool CSamplesFilterPage::OnApply() {
     for (const ListBinding& binding : kBindings)
         m_settings.*binding.field = QuoteList(GetDlgItemText(binding.edit), L'\'');
     m_settings.sampleIds = QuoteList(GetDlgItemText(1013), L'\'');
+    if (m_outputUnsuccessful && m_outputInvalid) {
+        *m_outputUnsuccessful = IsDlgButtonChecked(1031) != 0;
+        *m_outputInvalid = IsDlgButtonChecked(1032) != 0;
+    }
     return true;
 }
 
@@ -442,16 +601,32 @@ CASCIIOutputPage::CASCIIOutputPage(CPortOutputConfig& settings, std::vector<Toke
         if (CPortStateAndOutputFormat* port = m_ports.find(selectedName()))
             port->recordTemplate = GetDlgItemText(1000);
     });
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 21; ++i) {
         onControl(kButtonIds[i], ui::BN_CLICKED, [this, i] {
+            const int pages = int(m_tokens.size());
+            if (i == 19 && !m_previousCaption.empty()) {
+                if (m_buttonPage > 0)
+                    showButtonPage(m_buttonPage - 1);
+                return;
+            }
+            if (i == 20) {
+                if (!m_nextCaption.empty() && m_buttonPage + 1 < pages)
+                    showButtonPage(m_buttonPage + 1);
+                return;
+            }
             if (i == 19) {
-                if (!m_tokens.empty())
-                    showButtonPage((m_buttonPage + 1) % int(m_tokens.size()));
+                if (pages > 0)
+                    showButtonPage((m_buttonPage + 1) % pages);
                 return;
             }
             if (m_buttonPage >= int(m_tokens.size()) || i >= int(m_tokens[std::size_t(m_buttonPage)].buttons.size()))
                 return;
-            if (std::optional<std::wstring> text = m_tokens[std::size_t(m_buttonPage)].buttons[std::size_t(i)].insert())
+            const TokenButton& button = m_tokens[std::size_t(m_buttonPage)].buttons[std::size_t(i)];
+            if (!button.insert)
+                return;
+            // The focus goes to the template first, so that a dialog's Cancel leaves the caret there.
+            GotoDlgCtrl(GetDlgItem(1000));
+            if (std::optional<std::wstring> text = button.insert())
                 insertToken(*text);
         });
     }
@@ -470,6 +645,9 @@ CASCIIOutputPage::CASCIIOutputPage(CPortOutputConfig& settings, std::vector<Toke
             SetDlgItemText(1000, port ? port->recordTemplate : std::wstring());
             CheckRadioButton(1015, 1027, !port || port->useUSLocale ? 1015 : 1027);
         }
+    });
+    onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        return ShowFrameworkHelp(m_helpTopic.empty() ? std::wstring(kPortOutputHelp) : m_helpTopic);
     });
     onMessage(kFilterModeMessage, [this](ui::WPARAM wParam, ui::LPARAM lParam) -> ui::LRESULT {
         if (wParam != 0)
@@ -510,16 +688,33 @@ void CASCIIOutputPage::enableControls(bool enable) {
         GetDlgItemAs<ui::CEdit>(1000)->SetReadOnly(true);
 }
 
+void CASCIIOutputPage::setStepButtons(std::wstring previous, std::wstring next) {
+    m_previousCaption = std::move(previous);
+    m_nextCaption = std::move(next);
+}
+
 void CASCIIOutputPage::showButtonPage(int page) {
     m_buttonPage = page;
     const TokenPage* tokens = page < int(m_tokens.size()) ? &m_tokens[std::size_t(page)] : nullptr;
     for (int i = 0; i < 19; ++i) {
-        const bool used = tokens && i < int(tokens->buttons.size());
+        const bool used = tokens && i < int(tokens->buttons.size()) && !tokens->buttons[std::size_t(i)].caption.empty();
         GetDlgItem(kButtonIds[i])->ShowWindow(used ? ui::SW_SHOW : ui::SW_HIDE);
         if (used)
             SetDlgItemText(kButtonIds[i], tokens->buttons[std::size_t(i)].caption);
     }
-    GetDlgItem(kButtonIds[19])->ShowWindow(tokens && m_tokens.size() > 1 ? ui::SW_SHOW : ui::SW_HIDE);
+    ui::CWnd* turn = GetDlgItem(kButtonIds[19]);
+    ui::CWnd* next = GetDlgItem(kButtonIds[20]);
+    if (!m_previousCaption.empty()) {
+        turn->ShowWindow(ui::SW_SHOW);
+        turn->SetWindowText(m_previousCaption);
+        turn->EnableWindow(page > 0);
+        next->ShowWindow(ui::SW_SHOW);
+        next->SetWindowText(m_nextCaption);
+        next->EnableWindow(page + 1 < int(m_tokens.size()));
+        return;
+    }
+    next->ShowWindow(ui::SW_HIDE);
+    turn->ShowWindow(tokens && m_tokens.size() > 1 ? ui::SW_SHOW : ui::SW_HIDE);
     if (tokens)
         SetDlgItemText(kButtonIds[19], tokens->turnCaption);
 }
@@ -697,6 +892,19 @@ CExportConfigSheet::CExportConfigSheet(CPortOutputConfig& settings, std::vector<
     AddPage(&m_date);
     AddPage(&m_samples);
     AddPage(&m_output);
+    // F1 and the Help buttons ask the page shown.
+    onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM wParam, ui::LPARAM lParam) -> ui::LRESULT {
+        ui::CPropertyPage* page = GetActivePage();
+        return page && page->IsWindow() ? page->SendMessage(ui::WM_COMMANDHELP, wParam, lParam) : 0;
+    });
+}
+
+void CExportConfigSheet::OnInitDialog() {
+    if (ui::CWnd* apply = GetDlgItem(ui::ID_APPLY_NOW))
+        apply->DestroyWindow();
+    // Alt and the underlined letter shows a page: "&Date Filter", "&Sample Filter", "Port &Output Format".
+    SetPageTitle(0, FrameworkString(100));
+    SetPageTitle(1, FrameworkString(231));
 }
 
 std::intptr_t CExportConfigSheet::DoModal() {

@@ -38,14 +38,25 @@ private:
         int month, day, year, hour, minute, second; // ids of the fields
         int daySpin, yearSpin, timeSpin;
     };
+    // Field indexes of a row and of its last accepted values.
+    enum Field { kMonth, kDay, kYear, kHour, kMinute, kSecond };
     void showTime(const Row& row, const std::wstring& text);
     void updateDayRange(const Row& row);
     void enableForMode();
     int fieldValue(int id, int minimum, int maximum, int& lastAccepted);
+    // While typing: a value outside the field's range gives way to the last accepted one.
+    void checkTyped(int rowIndex, Field field);
+    void leaveDay(int rowIndex);
+    void leaveYear(int rowIndex);
+    void enterTimeField(int rowIndex, Field field);
+    void leaveTimeField(int rowIndex, Field field);
+    int fieldId(int rowIndex, Field field) const;
+    void fieldRange(int rowIndex, Field field, int& minimum, int& maximum) const;
 
     CPortOutputConfig& m_settings;
     int m_last[2][6] = {};
     bool m_pagesActivated = false;
+    bool m_loading = false;
 };
 
 // The lists read from the database: the distinct values of a query's one column.
@@ -59,6 +70,11 @@ public:
     CSamplesFilterPage(CPortOutputConfig& settings, std::string fixedCondition = {}, ListSource source = {});
     bool OnInitDialog() override;
     bool OnApply() override;
+
+    // Offers "Output Unsuccessful Samples" and "Output Invalid Samples" for these two flags of the
+    // record (the page then shows them above its lists). Before the sheet is shown.
+    static constexpr platform::ui::UINT kOutputFlagsTemplateId = 157;
+    void bindOutputFlags(bool& unsuccessful, bool& invalid);
 
     // "A, B" as the stored list 'A','B' (quote ' or ").
     static std::wstring QuoteList(const std::wstring& text, wchar_t quote);
@@ -74,6 +90,8 @@ private:
     CPortOutputConfig& m_settings;
     std::string m_fixedCondition;
     ListSource m_source;
+    bool* m_outputUnsuccessful = nullptr;
+    bool* m_outputInvalid = nullptr;
     bool m_updating = false;
 };
 
@@ -83,15 +101,15 @@ struct TokenButton {
     std::function<std::optional<std::wstring>()> insert;
 };
 struct TokenPage {
-    std::vector<TokenButton> buttons; // at most 19; the 20th button turns the page
+    std::vector<TokenButton> buttons; // at most 19 (one without a caption is hidden); the 20th turns the page
     std::wstring turnCaption;
 };
 
 class CASCIIOutputPage : public platform::ui::CPropertyPage {
 public:
     static constexpr platform::ui::UINT kTemplateId = 151;
-    static constexpr int kButtonIds[20] = {1001, 1017, 1019, 1018, 1007, 1011, 1010, 1020, 1013, 1016,
-                                           1021, 1022, 1004, 1005, 1012, 1014, 1006, 1028, 1029, 1030};
+    static constexpr int kButtonIds[21] = {1001, 1017, 1019, 1018, 1007, 1011, 1010, 1020, 1013, 1016, 1021,
+                                           1022, 1004, 1005, 1012, 1014, 1006, 1028, 1029, 1030, 1031};
     CASCIIOutputPage(CPortOutputConfig& settings, std::vector<TokenPage> tokens, HVXCMN::IPortManager& ports);
     bool OnInitDialog() override;
     bool OnApply() override;
@@ -105,6 +123,12 @@ public:
     void selectPort(int index);
     // The plug-in's delay token, "%d" for the milliseconds.
     void setDelayFormat(std::wstring format) { m_delayFormat = std::move(format); }
+    // Buttons 20 and 21 step back and forth through the button pages instead of button 20 turning
+    // them: disabled on the first and on the last page.
+    void setStepButtons(std::wstring previous, std::wstring next);
+    // The page's help topic, when the plug-in has its own.
+    void setHelpTopic(std::wstring topic) { m_helpTopic = std::move(topic); }
+    int buttonPage() const { return m_buttonPage; }
 
 private:
     void showButtonPage(int page);
@@ -125,6 +149,9 @@ private:
     bool m_dynamic = true;
     bool m_enabled = false;
     std::wstring m_delayFormat = L"[DELAY, %d]";
+    std::wstring m_helpTopic;
+    std::wstring m_previousCaption;
+    std::wstring m_nextCaption;
 };
 
 class CExportConfigSheet : public platform::ui::CPropertySheet {
@@ -136,6 +163,10 @@ public:
     CSampleTimeFilterPage& datePage() { return m_date; }
     CSamplesFilterPage& samplePage() { return m_samples; }
     CASCIIOutputPage& outputPage() { return m_output; }
+
+protected:
+    // The sheet has no Apply: its pages take effect with OK only.
+    void OnInitDialog() override;
 
 private:
     CSampleTimeFilterPage m_date;

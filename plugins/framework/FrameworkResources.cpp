@@ -1,5 +1,7 @@
 #include "plugins/framework/FrameworkResources.h"
 
+#include "appcore/common/CoreHelp.h"
+
 #include <vector>
 
 platform::resources::Module FrameworkModule() {
@@ -26,4 +28,16 @@ std::wstring FrameworkMessage(unsigned id, std::initializer_list<std::wstring> a
         text += pattern[i];
     }
     return text;
+}
+
+const wchar_t kDateFilterHelp[] = L"orvanta.chm::/ORVANTA/Date_filter.htm";
+const wchar_t kSampleFilterHelp[] = L"orvanta.chm::/ORVANTA/Sample_filter.htm";
+const wchar_t kPortOutputHelp[] = L"stdexport.chm::/stdexport/ASCII_port_output_introduction.htm";
+const wchar_t kFormatHelp[] = L"stdexport.chm::/stdexport/Format_data_output.htm";
+const wchar_t kDelayHelp[] = L"stdexport.chm::/stdexport/Delaying_serial_output.htm";
+const wchar_t kHeaderFooterHelp[] = L"stdexport.chm::/stdexport/Adding_a_header_footer.htm";
+
+long ShowFrameworkHelp(std::wstring_view topic) {
+    APPCORE::ShowCoreHelpTopic(topic);
+    return 1;
 }

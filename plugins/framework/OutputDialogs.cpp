@@ -38,7 +38,9 @@ COutputDataFormatDlg::COutputDataFormatDlg(std::wstring field, int lowestWidth, 
                                            int highestPrecision, bool significant, bool offerIterations)
     : CDialog(kTemplateId), significantFigures(significant), m_field(std::move(field)), m_lowestWidth(lowestWidth),
       m_highestWidth(highestWidth), m_lowestPrecision(lowestPrecision), m_highestPrecision(highestPrecision),
-      m_offerIterations(offerIterations) {}
+      m_offerIterations(offerIterations) {
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kFormatHelp); });
+}
 
 std::intptr_t COutputDataFormatDlg::DoModal() {
     ui::ResourceModuleScope resources(FrameworkModule());
@@ -60,7 +62,9 @@ bool COutputDataFormatDlg::OnInitDialog() {
     } else {
         precisionSpin->SetRange(m_lowestPrecision, m_highestPrecision);
         precisionSpin->SetPos(m_lowestPrecision);
-        CheckRadioButton(1030, 1015, significantFigures ? 1015 : 1030);
+        // The two buttons' ids run backwards: a range from one to the other would check neither.
+        CheckDlgButton(1015, significantFigures ? 1 : 0);
+        CheckDlgButton(1030, significantFigures ? 0 : 1);
     }
     auto* iterationSpin = GetDlgItemAs<ui::CSpinButtonCtrl>(1016);
     iterationSpin->SetBuddy(GetDlgItem(1033));
@@ -82,7 +86,9 @@ void COutputDataFormatDlg::OnOK() {
 
 // --- Delay ---
 
-CDelayConfigDlg::CDelayConfigDlg(std::wstring tokenFormat) : CDialog(kTemplateId), m_tokenFormat(std::move(tokenFormat)) {}
+CDelayConfigDlg::CDelayConfigDlg(std::wstring tokenFormat) : CDialog(kTemplateId), m_tokenFormat(std::move(tokenFormat)) {
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kDelayHelp); });
+}
 
 std::intptr_t CDelayConfigDlg::DoModal() {
     ui::ResourceModuleScope resources(FrameworkModule());
@@ -111,7 +117,10 @@ void CDelayConfigDlg::OnOK() {
 
 // --- Raw byte ---
 
-CRawByteOutput::CRawByteOutput() : CDialog(kTemplateId) {}
+CRawByteOutput::CRawByteOutput() : CDialog(kTemplateId) {
+    onMessage(ui::WM_COMMANDHELP,
+              [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kPortOutputHelp); });
+}
 
 std::intptr_t CRawByteOutput::DoModal() {
     ui::ResourceModuleScope resources(FrameworkModule());
@@ -136,6 +145,8 @@ COutputFooterHeaderDlg::COutputFooterHeaderDlg(std::wstring portName, std::wstri
                                                bool editable, std::wstring delayFormat)
     : CDialog(kTemplateId), text(std::move(initial)), m_portName(std::move(portName)), m_prompt(std::move(prompt)),
       m_editable(editable), m_delayFormat(std::move(delayFormat)) {
+    onMessage(ui::WM_COMMANDHELP,
+              [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowFrameworkHelp(kHeaderFooterHelp); });
     onControl(1008, ui::BN_CLICKED, [this] { insert(L"\\r"); });
     onControl(1009, ui::BN_CLICKED, [this] { insert(L"\\n"); });
     onControl(1011, ui::BN_CLICKED, [this] {

@@ -2,6 +2,8 @@
 
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/polyexport/CPolyRecordFields.h"
+#include "plugins/export/polyexport/PolyExportResources.h"
+#include "plugins/export/polyexport/PolyFieldButtons.h"
 #include "plugins/framework/ConfigurationSheet.h"
 #include "plugins/framework/FrameworkResources.h"
 #include "plugins/framework/SampleFilters.h"
@@ -61,8 +63,18 @@ void CPolyASCIIPortOutput::ReportException(CViscoException& error) {
     GetInstrumentManager()->reportError(&error);
 }
 
+void ConfigurePolySheet(CExportConfigSheet& sheet, CPortOutputConfig& settings) {
+    CASCIIOutputPage& page = sheet.outputPage();
+    page.setStepButtons(PolyExportString(kPreviousPageText), PolyExportString(kNextPageText));
+    page.setDelayFormat(L"[DELAY,%d]");
+    page.setHelpTopic(L"ZURURIDI.chm::/html/Configuring_the_Polymer_Data_Export_analysis.htm");
+    if (auto* config = dynamic_cast<CSampleExportConfig*>(&settings))
+        sheet.samplePage().bindOutputFlags(config->outputUnsuccessfulSamples, config->outputInvalidSamples);
+}
+
 bool CPolyASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
-    CExportConfigSheet sheet(settings, {}, PortManager(), nullptr, "\"Known Viscosity\" = -1");
+    CExportConfigSheet sheet(settings, PolyTokenPages(), PortManager(), nullptr, "\"Known Viscosity\" = -1");
+    ConfigurePolySheet(sheet, settings);
     return sheet.DoModal() == platform::ui::IDOK;
 }
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class CExportConfigSheet;
 class CSampleExportConfig;
 class CViscoException;
 class Sample;
@@ -22,6 +23,10 @@ constexpr int kPolyRowsPerPage = 10'000;
 // One page of the polymer rows the settings select, in time-stamp order. The window texts and the
 // selection lists are bound values; a window text that is no date matches nothing.
 platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, int page);
+
+// The polymer export's sheet: its token pages stepped with "Prev." and "Next", its delay token, its
+// help, and the two output filters of its record (a CSampleExportConfig).
+void ConfigurePolySheet(CExportConfigSheet& sheet, CPortOutputConfig& settings);
 
 class CPolyASCIIPortOutput : public CASCIIPortOutput {
 public:

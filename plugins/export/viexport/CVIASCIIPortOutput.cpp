@@ -2,6 +2,7 @@
 
 #include "plugins/export/viexport/CVIRecordFields.h"
 #include "plugins/export/viexport/VIExportResources.h"
+#include "plugins/export/viexport/VIFieldButtons.h"
 #include "plugins/framework/ConfigurationSheet.h"
 #include "plugins/framework/FrameworkResources.h"
 
@@ -46,7 +47,7 @@ void CVIASCIIPortOutput::ReportException(CViscoException& error) {
 }
 
 bool CVIASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
-    CExportConfigSheet sheet(settings, {}, PortManager());
+    CExportConfigSheet sheet(settings, VITokenPages(), PortManager());
     return sheet.DoModal() == platform::ui::IDOK;
 }
 

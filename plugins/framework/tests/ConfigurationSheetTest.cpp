@@ -2,8 +2,13 @@
 
 #include "plugins/framework/ConfigurationSheet.h"
 
+#include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/framework/CExportConfigAction.h"
+#include "plugins/framework/OutputDialogs.h"
+
 #include "plugins/framework/FrameworkResources.h"
 
+#include "ExportTestDoubles.h"
 #include "FrameworkTestSupport.h"
 
 #include "hvxports/IPortManager.h"
@@ -11,9 +16,13 @@
 #include "platform/ui/CListBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/ResourceModuleScope.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,24 +32,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-// Knows only how many watchers a port has.
-class Ports : public HVXCMN::IPortManager {
-public:
-    void createPort(const std::wstring&, HVXCMN::HVXPortType) override {}
-    HVXCMN::IPortTalker* openPort(const std::wstring&, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&, unsigned) override {
-        return nullptr;
-    }
-    void closeAllPorts() override {}
-    std::vector<std::wstring> portNames(HVXCMN::HVXPortType) override { return {}; }
-    void getPortState(const std::wstring&, std::wstring&) override {}
-    unsigned getWatcherCount(const std::wstring& name) override { return watchers[name]; }
-    bool isAddressAvailable(const std::wstring&, unsigned) override { return true; }
-    void closePort(const std::wstring&) override {}
-    void removePortWatcher(const std::wstring&, HVXCMN::IPortWatcher&) override {}
-    bool setMaxWatchers(const std::wstring&, unsigned) override { return true; }
-    void setPortState(const std::wstring&, const std::wstring&) override {}
-    std::map<std::wstring, unsigned> watchers;
-};
+using Ports = frameworktest::WatcherCounts;
 
 std::vector<TokenPage> tokens() {
     const auto insert = [](const wchar_t* text) {
@@ -81,10 +73,13 @@ TEST_F(ConfigurationSheetTest, TheSheetShowsItsPagesOnTheSettings) {
     std::wstring templateShown;
     std::wstring instrumentsShown;
     int selectedInstruments = -1;
+    bool fixedChecked = false;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
         instrumentsShown = sheet.samplePage().GetDlgItemText(1011);
         selectedInstruments = sheet.samplePage().GetDlgItemAs<ui::CListBox>(1007)->GetSelCount();
+        fixedChecked = sheet.datePage().IsDlgButtonChecked(1037) != 0;
+        EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "export_configuration_date_page.png").string()));
         sheet.SetActivePage(2);
         templateShown = sheet.outputPage().GetDlgItemText(1000);
         EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "export_configuration_sheet.png").string()));
@@ -95,6 +90,7 @@ TEST_F(ConfigurationSheetTest, TheSheetShowsItsPagesOnTheSettings) {
     EXPECT_EQ(templateShown, L"ID=[ID,%-10.10s]\\r\\n");
     EXPECT_EQ(instrumentsShown, L"'TLX62-A'");
     EXPECT_EQ(selectedInstruments, 1);
+    EXPECT_TRUE(fixedChecked);
     const QImage image(QString::fromStdString((folder / "export_configuration_sheet.png").string()));
     EXPECT_FALSE(image.isNull());
 }
@@ -143,6 +139,138 @@ TEST_F(ConfigurationSheetTest, ASelectionTextTheSettingsCannotStoreKeepsTheSheet
     EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(m_settings.ToString(), before);
+}
+
+// The focus moving into and out of a control, as a click elsewhere moves it.
+void passFocusThrough(ui::CWnd& control) {
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(control.widget(), &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(control.widget(), &out);
+}
+
+TEST_F(ConfigurationSheetTest, TheSheetHasNoApplyAndAltWithATabsLetterShowsThatPage) {
+    bool applyThere = true;
+    std::vector<int> shown;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
+        applyThere = sheet.GetDlgItem(ui::ID_APPLY_NOW) != nullptr;
+        QTest::keyClick(sheet.datePage().GetDlgItem(1037)->widget(), Qt::Key_S, Qt::AltModifier);
+        shown.push_back(sheet.GetActiveIndex());
+        QTest::keyClick(sheet.samplePage().GetDlgItem(1013)->widget(), Qt::Key_O, Qt::AltModifier);
+        shown.push_back(sheet.GetActiveIndex());
+        QTest::keyClick(sheet.outputPage().GetDlgItem(1026)->widget(), Qt::Key_D, Qt::AltModifier);
+        shown.push_back(sheet.GetActiveIndex());
+        return int(ui::IDCANCEL);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_FALSE(applyThere);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(ConfigurationSheetTest, F1AndTheHelpButtonsAskForTheTopicOfWhatIsShown) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PropertySheet) {
+            auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
+            QTest::keyClick(sheet.datePage().GetDlgItem(1037)->widget(), Qt::Key_F1);
+            sheet.SetActivePage(1);
+            QTest::keyClick(sheet.samplePage().GetDlgItem(1013)->widget(), Qt::Key_F1);
+            sheet.SetActivePage(2);
+            QTest::keyClick(sheet.outputPage().GetDlgItem(1026)->widget(), Qt::Key_F1);
+            return int(ui::IDCANCEL);
+        }
+        if (request.round > 0)
+            return int(ui::IDCANCEL);
+        if (request.templateId == COutputFooterHeaderDlg::kTemplateId || request.templateId == CRawByteOutput::kTemplateId) {
+            QTest::keyClick(request.window->GetDlgItem(request.templateId == CRawByteOutput::kTemplateId ? 1028 : 1004)
+                                ->widget(),
+                            Qt::Key_F1);
+            return int(ui::IDCANCEL);
+        }
+        return int(ui::ID_HELP); // the dialog's "&Help" button
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    sheet.DoModal();
+    COutputDataFormatDlg(L"VI", 0, 10, 0, 6, false).DoModal();
+    CDelayConfigDlg(L"[DELAY, %d]").DoModal();
+    CRawByteOutput().DoModal();
+    COutputFooterHeaderDlg(L"COM1", L"Enter a Header String", L"", true, L"[DELAY, %d]").DoModal();
+    ui::setHelpHook({});
+    const std::vector<std::wstring> expected = {
+        L"orvanta.chm::/ORVANTA/Date_filter.htm",
+        L"orvanta.chm::/ORVANTA/Sample_filter.htm",
+        L"stdexport.chm::/stdexport/ASCII_port_output_introduction.htm",
+        L"stdexport.chm::/stdexport/Format_data_output.htm",
+        L"stdexport.chm::/stdexport/Delaying_serial_output.htm",
+        L"stdexport.chm::/stdexport/ASCII_port_output_introduction.htm",
+        L"stdexport.chm::/stdexport/Adding_a_header_footer.htm"};
+    ASSERT_EQ(topics.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(topics[i].ends_with(L"/" + expected[i])) << i;
+}
+
+TEST_F(ConfigurationSheetTest, DateFieldsKeepTheirRangesWhileTypedAndTwoDigitsWhenLeft) {
+    const struct {
+        int field;
+        const wchar_t* typed;
+        const wchar_t* whileTyped; // what the field shows at once
+        const wchar_t* whenLeft;   // and once the focus has left it
+    } cases[] = {
+        {1026, L"7", L"7", L"07"},        // start hour
+        {1026, L"25", L"07", L"07"},      // out of range: the last accepted value comes back
+        {1026, L"", L"", L"07"},          // empty: the same
+        {1027, L"60", L"00", L"00"},      // start minute
+        {1028, L"5", L"5", L"05"},        // start second
+        {1031, L"32", L"01", L"01"},      // start day, January
+        {1030, L"203", L"203", L"2026"},  // start year: three digits are no year yet, and none when left
+        {1030, L"1949", L"2026", L"2026"},
+        {1030, L"2031", L"2031", L"2031"},
+        {1033, L"2031", L"2031", L"2031"}, // end year
+    };
+    std::vector<std::pair<std::wstring, std::wstring>> shown;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox)
+            return int(ui::IDYES); // the second port has no template yet: go on
+        if (request.round > 0)
+            return int(ui::IDCANCEL);
+        CSampleTimeFilterPage& page = static_cast<CExportConfigSheet*>(request.window)->datePage();
+        for (const auto& c : cases) {
+            page.SetDlgItemText(c.field, c.typed);
+            const std::wstring typed = page.GetDlgItemText(c.field);
+            passFocusThrough(*page.GetDlgItem(c.field));
+            shown.emplace_back(typed, page.GetDlgItemText(c.field));
+        }
+        return int(ui::IDOK);
+    });
+    CExportConfigSheet sheet(m_settings, tokens(), m_ports, nullptr, {}, listValues);
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].first, cases[i].whileTyped) << i;
+        EXPECT_EQ(shown[i].second, cases[i].whenLeft) << i;
+    }
+    EXPECT_EQ(m_settings.start, L"01/01/2031 07:00:05");
+    EXPECT_EQ(m_settings.end, L"01/31/2031 23:59:59");
+}
+
+TEST_F(ConfigurationSheetTest, TheExportActionChangesNothingButTheSettings) {
+    // The configuration action's fixed answers; edit is the module's configuration run.
+    struct Module : CASCIIPortOutput {
+        Module() : CASCIIPortOutput(L"Test Export", L"", nullptr) {}
+        bool UpdateExport() override { return true; }
+        bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+    } module;
+    std::unique_ptr<Action> action(module.CreateConfigAction(0));
+    auto* config = dynamic_cast<CExportConfigAction*>(action.get());
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->configured());
+    EXPECT_FALSE(config->disabled());
+    EXPECT_FALSE(config->running());
+    EXPECT_EQ(config->tube(), -1);
+    EXPECT_EQ(config->getProgress(), 0);
 }
 
 TEST(SampleFilterQuotingTest, SelectionTextsBecomeQuotedLists) {
