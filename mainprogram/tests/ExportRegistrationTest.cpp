@@ -1,6 +1,7 @@
 // After the data folder set-up, View Analysis lists every export plug-in under "Data Export" and the
 // analysis manager opens each, built as the program loads it, over the new samples.mdb: a saved
-// configuration with a file port, whose header the export's first pass writes.
+// configuration with a file port, whose header the export's first pass writes, and a new
+// configuration, whose sheet the export shows with its pages whatever resources are current.
 
 #include "mainprogram/setup/DataFolderSetup.h"
 
@@ -152,5 +153,21 @@ TEST_F(ExportRegistrationTest, TheAnalysisManagerOpensEachExportOverTheDatabase)
         const std::string header = "H:" + std::string(type.begin(), type.end());
         EXPECT_TRUE(runUntil([&] { return fileText(port) == header; })) << fileText(port);
         GetAnalysisManager()->closeAnalysis(analysis);
+    }
+}
+
+TEST_F(ExportRegistrationTest, ANewConfigurationOfEachExportShowsItsSheet) {
+    for (const Export& e : kExports) {
+        const std::wstring type = e.type;
+        SCOPED_TRACE(std::string(type.begin(), type.end()));
+        int sheets = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::PropertySheet)
+                ++sheets;
+            return int(ui::IDCANCEL);
+        });
+        // Cancelled: nothing opens.
+        EXPECT_EQ(GetAnalysisManager()->openAnalysis(e.library, type, L"", false), nullptr);
+        EXPECT_EQ(sheets, 1);
     }
 }

@@ -11,7 +11,6 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/security/SecurityManager.h"
-#include "platform/ui/ResourceModuleScope.h"
 #include "viscocommon/CViscoException.h"
 
 #include <thread>
@@ -70,8 +69,6 @@ bool CStdASCIIPortOutput::ServiceUser() {
 }
 
 bool CStdASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
-    // The pages and their dialogs are the framework's.
-    platform::ui::ResourceModuleScope resources(FrameworkModule());
     CExportConfigSheet sheet(settings, StdexportTokenPages(ServiceUser()), PortManager());
     sheet.outputPage().setDelayFormat(L"[DELAY,%d]");
     return sheet.DoModal() == platform::ui::IDOK;

@@ -4,13 +4,11 @@
 // action runs it, with each of its pages saved as a picture in the build's artifacts folder.
 
 #include "plugins/framework/CASCIIPortOutput.h"
-#include "plugins/framework/FrameworkResources.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/ModalHook.h"
-#include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
@@ -50,8 +48,6 @@ inline std::vector<std::filesystem::path> SaveSheetPages(CASCIIPortOutput& modul
         }
         return int(platform::ui::IDCANCEL);
     });
-    // The sheet's pages are the framework's.
-    platform::ui::ResourceModuleScope resources(FrameworkModule());
     module.RunConfiguration();
     return written;
 }

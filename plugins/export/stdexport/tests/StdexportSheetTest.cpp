@@ -5,8 +5,10 @@
 #include "plugins/export/stdexport/StdexportTokens.h"
 
 #include "plugins/export/common/tests/SheetPictures.h"
+#include "plugins/framework/FrameworkResources.h"
 
 #include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ResourceModuleScope.h"
 
 #include <gtest/gtest.h>
 
