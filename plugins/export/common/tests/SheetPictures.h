@@ -28,9 +28,18 @@ inline std::filesystem::path artifactFolder() {
     return bin.parent_path() / "artifacts";
 }
 
-// Runs the module's configuration (cancelled) and saves its pages as <name>_<page>.png; returns the
-// pictures that were written and read back.
+// Settings with one file port and its templates, fixed dates; the sample exports' two flags after the
+// sixteen shared fields, which the other exports do not read.
+inline std::wstring SheetSettings() {
+    return L"1\t\vRESULTS.TXT\t\v9600,n,8,1,0\t\v2\t\vSamples[ASCII,13][ASCII,10]\t\v"
+           L"[ID,%-12.12s] [DATE,%x] [TIME,%H:%M:%S][ASCII,13][ASCII,10]\t\vEnd\t\v\v\v\v\v"
+           L"01/01/2026 00:00:00\v01/31/2026 23:59:59\v0.041666666666667\v0\v0\v0\v1\v";
+}
+
+// Runs the module's configuration (cancelled) on SheetSettings and saves its pages as
+// <name>_<page>.png; returns the pictures that were written and read back.
 inline std::vector<std::filesystem::path> SaveSheetPages(CASCIIPortOutput& module, const std::string& name) {
+    module.SetConfiguration(SheetSettings());
     archivetest::TestHome::instance(); // the sample filter page lists what samples.mdb holds
     const std::filesystem::path folder = artifactFolder();
     std::filesystem::create_directories(folder);
