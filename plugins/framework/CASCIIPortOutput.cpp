@@ -336,8 +336,12 @@ bool CASCIIPortOutput::hasPort(const std::wstring& name) const {
 bool CASCIIPortOutput::RunConfiguration() {
     std::unique_lock lock(m_settingsLock); // no update runs while the sheet is shown
     const std::wstring before = GetConfiguration();
-    if (!RunConfigurationSheet(*m_settings))
-        return false;
+    {
+        // The sheet's pages and dialogs are the framework's, whatever module the caller has current.
+        ui::ResourceModuleScope resources(FrameworkModule());
+        if (!RunConfigurationSheet(*m_settings))
+            return false;
+    }
     if (m_settings->started())
         return false; // the edits stay in memory; nothing is saved or restarted
     if (GetConfiguration() != before && ask(kSaveQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
