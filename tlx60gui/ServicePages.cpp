@@ -113,7 +113,7 @@ bool CMotorControlPage::hasPreheatArm() const {
 }
 
 bool CMotorControlPage::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
+    CServicePage::OnInitDialog();
     if (auto* elevator = GetDlgItemAs<ui::CComboBox>(kElevatorId)) {
         // Entry i is elevator position i, whatever the language of the texts.
         for (std::size_t entry : {4u, 5u, 6u})
@@ -227,7 +227,7 @@ CTemperatureCalibrationPage::CTemperatureCalibrationPage(KV_COMMON::IKinematicIn
 CTemperatureCalibrationPage::~CTemperatureCalibrationPage() = default;
 
 bool CTemperatureCalibrationPage::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
+    CServicePage::OnInitDialog();
     const bool fahrenheit = instrument->temperatureUnits(index()) != ORVANTA_CMN::TemperatureCelsius;
     m_reference = std::make_unique<CNumEdit>(3, 3, -0.001, fahrenheit ? 311.001 : 155.001);
     m_reference->SubclassDlgItem(kReferenceId, this);
@@ -343,7 +343,7 @@ CTrainSensorsPage::~CTrainSensorsPage() {
 }
 
 bool CTrainSensorsPage::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
+    CServicePage::OnInitDialog();
     CheckDlgButton(kPrewashId, 1);
     showStatus(std::wstring());
     const auto lamp = [this](int id, ui::COLORREF on) {
@@ -471,7 +471,7 @@ CWashTubePage::CWashTubePage(KV_COMMON::IKinematicInstrument* instrument, int tu
 }
 
 bool CWashTubePage::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
+    CServicePage::OnInitDialog();
     showStatus(std::wstring());
     showItem(*this, kWarningId, false);
     CheckDlgButton(kLastSampleId, 1);

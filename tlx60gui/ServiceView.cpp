@@ -17,6 +17,8 @@
 #include "platform/ui/ResourceModuleScope.h"
 #include "utilities/ConvertToFahrenheit.h"
 
+#include <QWidget>
+
 namespace ui = platform::ui;
 
 namespace TLX60 {
@@ -63,6 +65,14 @@ CServicePage::CServicePage(ui::UINT templateId, KV_COMMON::IKinematicInstrument*
 
 CServicePage::~CServicePage() {
     shutDown();
+}
+
+bool CServicePage::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    // The view's frame control lies under the sheet: its text must not show through a page.
+    if (QWidget* page = widget())
+        page->setAutoFillBackground(true);
+    return true;
 }
 
 void CServicePage::shutDown() {

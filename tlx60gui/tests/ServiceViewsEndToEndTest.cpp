@@ -11,10 +11,12 @@
 #include "kincoregui/config/CConfigView.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
 #include <filesystem>
@@ -37,6 +39,10 @@ constexpr int kMotorHome = 3120;
 constexpr int kMotorSpin = 1068;
 constexpr int kMotorElevator = 3133;
 constexpr int kMotorPosition = 5008;
+constexpr int kReference = 1079;
+constexpr int kCalibrate = 1080;
+constexpr int kTrainStart = 3078;
+constexpr int kTrainPrewash = 3079;
 constexpr int kWashBegin = 1087;
 constexpr int kWashStatus = 1088;
 
@@ -47,6 +53,7 @@ protected:
         m_mainFrame = new guitest::TestMainFrame();
         ASSERT_TRUE(m_mainFrame->LoadFrame(0));
         m_application.m_pMainWnd = m_mainFrame;
+        m_mainFrame->ShowWindow(ui::SW_SHOW);
         setSetting(L"Simulate", 1);
         setSetting(L"Addresses", L"0");
         createInstruments();
@@ -100,7 +107,9 @@ protected:
         ASSERT_TRUE(frame);
         frame->MoveWindow(0, 0, 720, 640);
         guitest::pumpFor(100ms);
-        EXPECT_TRUE(ui::saveWindowImage(*frame, (folder / ("tlx60gui." + name + ".png")).string()));
+        const std::filesystem::path file = folder / ("tlx60gui." + name + ".png");
+        EXPECT_TRUE(ui::saveWindowImage(*frame, file.string()));
+        EXPECT_GT(std::filesystem::file_size(file), 5000u);
     }
 
     guitest::FakeSecurity m_security{100};
@@ -171,6 +180,57 @@ TEST_F(ServiceViewsEndToEndTest, ATubeIsWashedAfterItsTrayIsHomed) {
     EXPECT_FALSE(kinematic().busy(0));
     // The window closes once nothing runs.
     EXPECT_EQ(view->SendMessage(38144), 0);
+}
+
+TEST_F(ServiceViewsEndToEndTest, AReferenceFarFromTheTargetIsRefusedAndANearOneCalibratesTheBath) {
+    KV_COMMONGUI::CConfigView* view = openService(kTemperatureEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& bath = page(*view, 0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); }, 240s));
+    const double target = kinematic().currentStatus()->targetTemperature(0);
+    const double offset = kinematic().temperatureOffset(0);
+    std::vector<std::wstring> boxes;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        boxes.push_back(request.text);
+        return ui::IDOK;
+    });
+
+    bath.GetDlgItem(kReference)->SetWindowText(platform::format::formatW(std::locale::classic(), L"%.3f", target + 10.001));
+    bath.PressButton(kCalibrate);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"The reference temperature must be within ±10°C of the calibration temperature.");
+    EXPECT_TRUE(bath.GetDlgItem(kCalibrate)->IsWindowEnabled());
+    EXPECT_FALSE(kinematic().busy(0));
+
+    // Two degrees below the bath's reading: the offset grows by two degrees.
+    const double reading = kinematic().currentStatus()->currentTemperature(0);
+    bath.GetDlgItem(kReference)->SetWindowText(platform::format::formatW(std::locale::classic(), L"%.3f", reading - 2.0));
+    bath.PressButton(kCalibrate);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(bath.GetDlgItem(kCalibrate)->IsWindowEnabled());
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0) && bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); },
+                                   240s))
+        << "the calibration did not end";
+    EXPECT_NEAR(kinematic().temperatureOffset(0), offset + 2.0, 0.05);
+}
+
+TEST_F(ServiceViewsEndToEndTest, TheSensorsOfATubeAreTrained) {
+    KV_COMMONGUI::CConfigView* view = openService(kTrainingEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& tube = page(*view, 0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return tube.GetDlgItem(kTrainStart)->IsWindowEnabled(); }, 240s));
+    // A fresh instrument: the sensors have not learned their trip points.
+    EXPECT_FALSE(kinematic().currentStatus()->tubeSensorStatus(0, 0)->learned());
+    tube.CheckDlgButton(kTrainPrewash, 0);
+    tube.PressButton(kTrainStart);
+    EXPECT_EQ(tube.GetDlgItemText(kTrainStart), L"&Abort");
+    ASSERT_TRUE(waitForText(tube, kTrainStart, L"&Start")) << "the training did not end";
+    const auto status = kinematic().currentStatus();
+    for (std::uint8_t sensor = 0; sensor < kinematic().numTubeSensors(0); ++sensor)
+        EXPECT_TRUE(status->tubeSensorStatus(sensor, 0)->learned()) << int(sensor);
+    // Home, train, the oil cup in position 2, trip points: the tray ends at the oil cup.
+    EXPECT_TRUE(status->trayPositionInitialized(0));
+    EXPECT_EQ(status->traySamplePosition(0), 1);
 }
 
 TEST_F(ServiceViewsEndToEndTest, ScreenshotsOfTheCalibrationAndTrainingWindows) {
