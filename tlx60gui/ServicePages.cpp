@@ -218,7 +218,8 @@ void CMotorControlPage::RefreshControls() {
 
 // ---- Temperature calibration ----
 
-CTemperatureCalibrationPage::CTemperatureCalibrationPage(KV_COMMON::IKinematicInstrument* instrument, int bath)
+CTemperatureCalibrationPage::CTemperatureCalibrationPage(KV_COMMON::IKinematicInstrument* instrument,
+                                                         int bath)
     : CServicePage(kTemplateId, instrument, bath, 36300, 3, 38420, 38421) {
     onCommand(kCalibrateId, [this] { OnCalibrate(); });
     onCommand(kClearId, [this] { OnClearOffset(); });
@@ -276,8 +277,8 @@ void CTemperatureCalibrationPage::OnClearOffset() {
         // The running calibration ends (its worker joined) before anything else is asked or sent.
         stopSequence();
     }
-    if (MessageBox(serviceString(kClearOffsetQuestion), {}, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
-        ui::IDYES)
+    if (MessageBox(serviceString(kClearOffsetQuestion), {},
+                   ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     queue(ClearTemperatureOffsetAction::create(*instrument, index()));
     if (!startSequence(classicNumbers(L"%d", index())))
@@ -445,7 +446,8 @@ void CTrainSensorsPage::RefreshControls() {
         std::lock_guard lock(mutex);
         skip = skipIndex;
     }
-    const bool inUse = instrument->busy(index()) || (status && status->trayIsBusy(index())) || !remote || !granted;
+    const bool inUse =
+        instrument->busy(index()) || (status && status->trayIsBusy(index())) || !remote || !granted;
     if (!inUse) {
         EnableControls(true, skip);
         showStatus(text(3));
@@ -460,8 +462,8 @@ void CTrainSensorsPage::RefreshControls() {
 // ---- Tube wash ----
 
 namespace {
-constexpr int kWashButtons[] = {CWashTubePage::kBeginId, CWashTubePage::kBypassId, CWashTubePage::kLastSampleId,
-                                CWashTubePage::kDefaultId};
+constexpr int kWashButtons[] = {CWashTubePage::kBeginId, CWashTubePage::kBypassId,
+                                CWashTubePage::kLastSampleId, CWashTubePage::kDefaultId};
 } // namespace
 
 CWashTubePage::CWashTubePage(KV_COMMON::IKinematicInstrument* instrument, int tube)
@@ -555,7 +557,8 @@ CMotorControlServiceView::CMotorControlServiceView(KV_COMMONGUI::IInterimViscome
           return std::make_shared<CMotorControlPage>(kinematic, i);
       }) {}
 
-CTemperatureCalibrationView::CTemperatureCalibrationView(KV_COMMONGUI::IInterimViscometerInstrument& instrument)
+CTemperatureCalibrationView::CTemperatureCalibrationView(
+    KV_COMMONGUI::IInterimViscometerInstrument& instrument)
     : CServiceView(instrument, 34101, 34801, 15, [](KV_COMMON::IKinematicInstrument* kinematic, int i) {
           return std::make_shared<CTemperatureCalibrationPage>(kinematic, i);
       }) {}
@@ -574,7 +577,8 @@ CWashServiceView::CWashServiceView(KV_COMMONGUI::IInterimViscometerInstrument& i
 
 namespace TLX60GUI {
 
-SetPowerLevelDlg::SetPowerLevelDlg(std::shared_ptr<ORVANTA_CMN::IConfigParameter> powerLevel, ui::CWnd* parent)
+SetPowerLevelDlg::SetPowerLevelDlg(std::shared_ptr<ORVANTA_CMN::IConfigParameter> powerLevel,
+                                   ui::CWnd* parent)
     : CDialog(kTemplateId, parent), powerLevel(std::move(powerLevel)) {}
 
 SetPowerLevelDlg::~SetPowerLevelDlg() = default;

@@ -76,9 +76,12 @@ bool CServicePage::OnInitDialog() {
 }
 
 void CServicePage::shutDown() {
-    // The worker calls back into the page: it must have ended before the page goes.
+    // The worker calls back into the page: it must have ended before the page goes. A sequence whose
+    // end the page would have handled from its message leaves no busy flag behind.
     if (m_actionThread)
         m_actionThread->abort();
+    if (isBusy())
+        endSequence();
 }
 
 bool CServicePage::isBusy() const {
@@ -206,10 +209,11 @@ void CServicePage::OnStatusText() {
 
 CServiceView::CServiceView(KV_COMMONGUI::IInterimViscometerInstrument& instrument, unsigned titleId,
                            unsigned pageTitleId, ui::UINT timerId, PageFactory factory)
-    : CConfigView(instrument, serviceString(titleId), TemplateForLanguage(149, 6004), serviceString(kDoneText),
-                  std::wstring(), std::wstring()),
+    : CConfigView(instrument, serviceString(titleId), TemplateForLanguage(149, 6004),
+                  serviceString(kDoneText), std::wstring(), std::wstring()),
       m_pageTitleId(pageTitleId), m_timerId(timerId), m_factory(std::move(factory)) {
-    onMessage(CServicePage::kCloseQueryMessage, [this](ui::WPARAM w, ui::LPARAM l) { return VetoClose(w, l); });
+    onMessage(CServicePage::kCloseQueryMessage,
+              [this](ui::WPARAM w, ui::LPARAM l) { return VetoClose(w, l); });
 }
 
 CServiceView::~CServiceView() {

@@ -138,8 +138,8 @@ public:
     platform::ui::LRESULT VetoClose(platform::ui::WPARAM wParam, platform::ui::LPARAM lParam);
 
 protected:
-    CServiceView(KV_COMMONGUI::IInterimViscometerInstrument& instrument, unsigned titleId, unsigned pageTitleId,
-                 platform::ui::UINT timerId, PageFactory factory);
+    CServiceView(KV_COMMONGUI::IInterimViscometerInstrument& instrument, unsigned titleId,
+                 unsigned pageTitleId, platform::ui::UINT timerId, PageFactory factory);
 
     void OnOK() override;
     void OnTimer(platform::ui::UINT_PTR id) override;

@@ -8,8 +8,10 @@
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/Action.h"
 #include "framework/IAction.h"
+#include "framework/ICommandClient.h"
 #include "framework/IConfigParameter.h"
 #include "framework/IConfigurable.h"
+#include "framework/IInstrumentCommand.h"
 #include "kincore/tests/KVTestDoubles.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
@@ -29,23 +31,52 @@
 
 #include <QTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 namespace ui = platform::ui;
 
 namespace {
 
-// The driver double with a status the test sets, its busy flags and its temperature unit.
+// The driver double with a status the test sets, its busy flags and its temperature unit. It can
+// refuse every command at once, and hold a page's setting of a busy flag until the flag has been
+// cleared (a sequence that ended before the page got on: what a loaded machine may do).
 class ServiceDriver : public moduletest::CountingInstrument {
 public:
-    std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> currentStatus() const override { return status; }
+    std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> currentStatus() const override {
+        return status;
+    }
     bool busy(std::uint8_t element) const override { return busyFlags[element & 1]; }
-    void setBusyFlag(bool flag, std::uint8_t element) override { busyFlags[element & 1] = flag; }
+    void setBusyFlag(bool flag, std::uint8_t element) override {
+        std::unique_lock lock(m_mutex);
+        if (flag && holdBusyUntilCleared) {
+            const int cleared = m_clears;
+            m_changed.wait_for(lock, std::chrono::seconds(3), [&] { return m_clears != cleared; });
+        }
+        if (!flag)
+            ++m_clears;
+        busyFlags[element & 1] = flag;
+        m_changed.notify_all();
+    }
+    void sendCommand(std::shared_ptr<ORVANTA_CMN::IInstrumentCommand> command) override {
+        if (refuseCommands && command && command->commandClient())
+            command->commandClient()->refused(
+                std::make_exception_ptr(std::runtime_error("refused by the test")));
+    }
     ORVANTA_CMN::TemperatureUnits temperatureUnits(std::uint8_t) const override { return units; }
 
     std::shared_ptr<kvtest::FakeStatus> status = std::make_shared<kvtest::FakeStatus>();
     std::atomic<bool> busyFlags[2] = {false, false};
     ORVANTA_CMN::TemperatureUnits units = ORVANTA_CMN::TemperatureCelsius;
+    std::atomic<bool> refuseCommands{false};
+    bool holdBusyUntilCleared = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_clears = 0;
 };
 
 class ServiceInstrument : public moduletest::Instrument {
@@ -119,9 +150,10 @@ protected:
 };
 
 TEST_F(ServiceViewsTest, TheServiceMenuIsForServiceUsersOnly) {
-    const std::vector<std::wstring> entries{
-        L"Wash Tubes Service : Wash viscometer tube", L"Temperature Calibration Service : Temperature Calibration",
-        L"Train Sensors Service : Train viscometer tube sensors", L"Motor Control Service : Motor Control"};
+    const std::vector<std::wstring> entries{L"Wash Tubes Service : Wash viscometer tube",
+                                            L"Temperature Calibration Service : Temperature Calibration",
+                                            L"Train Sensors Service : Train viscometer tube sensors",
+                                            L"Motor Control Service : Motor Control"};
     EXPECT_EQ(serviceMenu(instrument), entries);
     for (int level : {10, 50, 99}) {
         security.level = level;
@@ -187,11 +219,13 @@ TEST_F(ServiceViewsTest, TheReferenceTemperatureMustLieWithinTenDegreesCelsiusOf
         if (c.accepted) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_TRUE(calibration.isBusy());
-            EXPECT_EQ(sequence(calibration), (std::vector<std::wstring>{L"Temperature Calibration Action [0]"}));
+            EXPECT_EQ(sequence(calibration),
+                      (std::vector<std::wstring>{L"Temperature Calibration Action [0]"}));
             EXPECT_TRUE(instrument.service.busy(0));
         } else {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0], L"The reference temperature must be within ±10°C of the calibration temperature.");
+            EXPECT_EQ(boxes[0],
+                      L"The reference temperature must be within ±10°C of the calibration temperature.");
             EXPECT_FALSE(calibration.isBusy());
         }
         calibration.shutDown();
@@ -210,11 +244,13 @@ TEST_F(ServiceViewsTest, TheReferenceBoxTakesZeroTo155DegreesCelsius) {
     const struct {
         const char* typed;
         const wchar_t* shown;
-    } cases[] = {{"155", L"155"}, {"155.001", L"155.00"}, {"-5", L"-"}, {"-0.5", L"-0."}, {"-0.000", L"-0.000"}, {"1234", L"123"}};
+    } cases[] = {{"155", L"155"},  {"155.001", L"155.00"}, {"-5", L"-"},
+                 {"-0.5", L"-0."}, {"-0.000", L"-0.000"},  {"1234", L"123"}};
     for (const auto& c : cases) {
         calibration.GetDlgItem(TLX60::CTemperatureCalibrationPage::kReferenceId)->SetWindowText(L"");
         QTest::keyClicks(box, c.typed);
-        EXPECT_EQ(calibration.GetDlgItemText(TLX60::CTemperatureCalibrationPage::kReferenceId), c.shown) << c.typed;
+        EXPECT_EQ(calibration.GetDlgItemText(TLX60::CTemperatureCalibrationPage::kReferenceId), c.shown)
+            << c.typed;
     }
 }
 
@@ -224,13 +260,16 @@ TEST_F(ServiceViewsTest, SensorTrainingRunsItsStepsInOrder) {
         bool tripPointsOnly;
         std::vector<std::wstring> steps;
     } cases[] = {
-        {true, false,
+        {true,
+         false,
          {L"Home Tray Action [1]", L"Wash Tube Action [1]", L"Train Sensors Action [1]",
           L"Tray Position Action [1, 1, 0]", L"Set Sensor Trip Points Action [1, 1]"}},
-        {false, false,
+        {false,
+         false,
          {L"Home Tray Action [1]", L"Train Sensors Action [1]", L"Tray Position Action [1, 1, 0]",
           L"Set Sensor Trip Points Action [1, 1]"}},
-        {true, true,
+        {true,
+         true,
          {L"Home Tray Action [1]", L"Wash Tube Action [1]", L"Tray Position Action [1, 1, 0]",
           L"Set Sensor Trip Points Action [1, 1]"}},
     };
@@ -246,9 +285,8 @@ TEST_F(ServiceViewsTest, SensorTrainingRunsItsStepsInOrder) {
         EXPECT_EQ(training.GetDlgItemText(TLX60::CTrainSensorsPage::kStartId), L"&Abort");
         EXPECT_FALSE(training.GetDlgItem(TLX60::CTrainSensorsPage::kPrewashId)->IsWindowEnabled());
         training.shutDown();
-        ASSERT_TRUE(guitest::pumpUntil([&] {
-            return training.GetDlgItemText(TLX60::CTrainSensorsPage::kStartId) == L"&Start";
-        }));
+        ASSERT_TRUE(guitest::pumpUntil(
+            [&] { return training.GetDlgItemText(TLX60::CTrainSensorsPage::kStartId) == L"&Start"; }));
         EXPECT_FALSE(instrument.service.busy(1));
     }
     // The washing step uses the default wash parameters.
@@ -323,7 +361,9 @@ TEST_F(ServiceViewsTest, MotorControlSendsThePositionOrOnlyTheHoming) {
     EXPECT_FALSE(motors.GetDlgItem(TLX60::CMotorControlPage::kHomeId)->IsWindowEnabled());
     motors.PressButton(TLX60::CMotorControlPage::kStartId);
     EXPECT_EQ(sequence(motors), (std::vector<std::wstring>{L"Home Tray Action [0,4,1]"}));
+    // A page that goes while its sequence runs leaves the tray free.
     motors.shutDown();
+    EXPECT_FALSE(instrument.service.busy(0));
 }
 
 TEST_F(ServiceViewsTest, TheWashHomesAnUnhomedTrayFirstAndTheViewStaysOpenWhileItRuns) {
@@ -344,17 +384,30 @@ TEST_F(ServiceViewsTest, TheWashHomesAnUnhomedTrayFirstAndTheViewStaysOpenWhileI
 
     // Done while the wash runs: a beep, and the view stays.
     const unsigned beeps = ui::beepCount();
-    view->Button(ui::IDOK).widget();
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
     EXPECT_EQ(ui::beepCount(), beeps + 1);
     EXPECT_TRUE(m_frame->IsWindow());
     EXPECT_EQ(view->SendMessage(TLX60::CServicePage::kCloseQueryMessage), 1);
 
     wash.PressButton(TLX60::CWashTubePage::kBeginId); // Abort
-    ASSERT_TRUE(guitest::pumpUntil([&] {
-        return wash.GetDlgItemText(TLX60::CWashTubePage::kBeginId) == L"&Begin Wash";
-    }));
+    ASSERT_TRUE(guitest::pumpUntil(
+        [&] { return wash.GetDlgItemText(TLX60::CWashTubePage::kBeginId) == L"&Begin Wash"; }));
     EXPECT_EQ(view->SendMessage(TLX60::CServicePage::kCloseQueryMessage), 0);
+}
+
+TEST_F(ServiceViewsTest, ASequenceThatEndsBeforeThePageGetsOnLeavesThePageIdle) {
+    instrument.service.refuseCommands = true;
+    instrument.service.holdBusyUntilCleared = true;
+    auto* view = open<TLX60::CWashServiceView>();
+    ASSERT_TRUE(view);
+    auto& wash = page<TLX60::CWashTubePage>(*view, 0);
+    wash.PressButton(TLX60::CWashTubePage::kBeginId);
+    ASSERT_TRUE(guitest::pumpUntil(
+        [&] { return wash.GetDlgItemText(TLX60::CWashTubePage::kBeginId) == L"&Begin Wash"; }));
+    EXPECT_FALSE(wash.isBusy());
+    EXPECT_FALSE(instrument.service.busy(0));
+    wash.RefreshControls();
+    EXPECT_TRUE(wash.GetDlgItem(TLX60::CWashTubePage::kBeginId)->IsWindowEnabled());
 }
 
 } // namespace
