@@ -1,6 +1,7 @@
 #include "tlx60gui/MaintenanceActions.h"
 
 #include "tlx60gui/ModuleSettings.h"
+#include "tlx60gui/ServicePages.h"
 #include "tlx60gui/TestActionManager.h"
 
 #include "tlx60/actions/SendDefaultWashParamsAction.h"
@@ -20,6 +21,7 @@
 #include "kincoregui/methods/RenameMethodView.h"
 #include "kincoregui/methods/SelectMethodDialog.h"
 #include "kincoregui/print/PrintActions.h"
+#include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/UiDefs.h"
 #include "viscocommon/InvalidException.h"
 
@@ -115,6 +117,30 @@ private:
     const bool m_rename;
 };
 
+// A service window: the view made with the module's resources current.
+template <class View> class ServiceAction : public KV_COMMONGUI::BaseMaintenanceAction {
+public:
+    ServiceAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, std::wstring name, unsigned description)
+        : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description) {}
+
+    std::wstring getDescription() override { return moduleString(m_description); }
+    std::wstring getName() override { return m_name; }
+
+protected:
+    ui::CView* CreateView(CChildFrame* frame) override {
+        View* view = nullptr;
+        {
+            ui::ResourceModuleScope resources(platform::resources::findModule(kModuleName));
+            view = new View(Instrument());
+        }
+        return created(view, view->Create(frame));
+    }
+
+private:
+    const std::wstring m_name;
+    const unsigned m_description;
+};
+
 } // namespace
 
 Action* createConfigAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, int index, bool withRename) {
@@ -152,9 +178,24 @@ Action* createConfigAction(KV_COMMONGUI::IInterimViscometerInstrument& instrumen
     }
 }
 
-Action* createServiceAction(KV_COMMONGUI::IInterimViscometerInstrument&, int) {
-    // The service views of the series are not built yet: the menu has no entries.
-    throw InvalidException();
+Action* createServiceAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, int index) {
+    // The Service menu is for service users only: for anyone else it has no entries.
+    if (!TLX60::serviceLevelGranted())
+        throw InvalidException();
+    // The entries in menu order.
+    switch (index) {
+    case 0:
+        return new ServiceAction<TLX60::CWashServiceView>(instrument, L"Wash Tubes Service", 34100);
+    case 1:
+        return new ServiceAction<TLX60::CTemperatureCalibrationView>(instrument, L"Temperature Calibration Service",
+                                                                     34101);
+    case 2:
+        return new ServiceAction<TLX60::CTrainSensorsView>(instrument, L"Train Sensors Service", 34102);
+    case 3:
+        return new ServiceAction<TLX60::CMotorControlServiceView>(instrument, L"Motor Control Service", 34104);
+    default:
+        throw InvalidException();
+    }
 }
 
 } // namespace TLX60GUI

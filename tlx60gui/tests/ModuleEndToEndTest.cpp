@@ -4,253 +4,28 @@
 // samples.mdb. The emulators run in virtual time, and so do the host side's status pauses: the
 // links poll often and host time moves on with the statuses.
 
-#include "appcore/instruments/InstrumentModule.h"
-#include "appcore/instruments/ViscometerGroup.h"
-#include "appcore/instruments/ViscometerGroupArray.h"
-#include "appcore/tests/ArchiveTestSupport.h"
-#include "appcore/tests/CoreTestEnvironment.h"
-#include "framework/ActionStatus.h"
-#include "framework/ActionThread.h"
-#include "framework/CommunicationsInterface.h"
-#include "framework/HostClock.h"
-#include "framework/IAction.h"
-#include "framework/IActionThreadWatcher.h"
-#include "framework/IInstrument.h"
-#include "framework/IInstrumentStatusClient.h"
+#include "ModuleEndToEndFixture.h"
+
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
 #include "hvxports/IPortWatcher.h"
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "hvxports/NetworkSettings.h"
-#include "kincore/ArchiveFactory.h"
-#include "kincore/BaseOilsMethod.h"
-#include "kincore/IKinematicInstrument.h"
-#include "kincore/ITestActionTray.h"
-#include "kincoregui/instrument/IInterimViscometerInstrument.h"
-#include "platform/system/Modules.h"
-#include "platform/system/Registry.h"
-#include "tlx60/actions/TestActionFactory.h"
-#include "tlx60/actions/TestActionTray.h"
-#include "tlx60/actions/TrainSensorsAction.h"
-#include "tlx60/emulator/ManualClock.h"
-#include "tlx60/emulator/Simulator.h"
 #include "utilities/StringUtilities.h"
-
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
-// Real time allowed for each step; the emulators' minutes pass in virtual time meanwhile.
-constexpr auto kStepDeadline = 240s;
-// Every command of an action waits two status intervals after its reply and two after its operation,
-// for the status to catch up with it. The host side waits them out on a clock of its own, so the
-// links the module makes poll often.
-constexpr std::int64_t kPollInterval = 5;
-constexpr std::chrono::milliseconds kStatusInterval{500};
-
-// Host time while the module searches: its instruments carry no status client of the test's until
-// the search is over, so host time moves one status interval for about ten polls of real time.
-class HostTimePump {
-public:
-    explicit HostTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    HostTimePump(const HostTimePump&) = delete;
-    HostTimePump& operator=(const HostTimePump&) = delete;
-    ~HostTimePump() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
-            m_clock->advance(kStatusInterval);
-    }
-
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-// Host time once the instruments are found: one status interval with each status the instrument
-// under test reads, so each pause lasts two of its statuses however fast its link polls.
-class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
-public:
-    explicit StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock) : m_clock(std::move(clock)) {}
-    void refreshStatus() override { m_clock->advance(kStatusInterval); }
-
-private:
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-};
-
-// Moves the emulators' virtual time on for as long as it lives: the links wait for replies in real
-// time, so virtual time runs by itself, as fast as the emulators' threads let it.
-class VirtualTimePump {
-public:
-    explicit VirtualTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    VirtualTimePump(const VirtualTimePump&) = delete;
-    VirtualTimePump& operator=(const VirtualTimePump&) = delete;
-    ~VirtualTimePump() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::exception_ptr failure() const { return m_failure; }
-
-private:
-    void run() {
-        try {
-            while (!m_stop) {
-                const auto limit = m_clock->now() + 1s;
-                if (m_clock->advanceToNextEvent(limit) >= limit)
-                    std::this_thread::sleep_for(100us);
-            }
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
-    }
-
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_failure;
-    std::thread m_thread;
-};
-
-// Waits for an action thread's end, resuming it whenever it pauses (a tray pauses at its end when
-// the instrument's setting asks for it).
-class EndWatcher : public ORVANTA_CMN::IActionThreadWatcher {
-public:
-    void onPauseThread(std::uint8_t) override { signal(m_paused); }
-    void onPreAction(std::uint8_t) override {}
-    void onPostAction(std::uint8_t) override {}
-    void onResumeThread(std::uint8_t) override {}
-    void onThreadBegin() override {}
-    void onThreadFinish() override { signal(m_finished); }
-
-    // True once finished; calls resume for each pause on the way.
-    template <class Resume> bool waitFinished(Resume resume) {
-        const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_signal.wait_until(lock, deadline, [this] { return m_finished || m_paused; }))
-                return false;
-            if (m_finished)
-                return true;
-            m_paused = false;
-            lock.unlock();
-            resume();
-            lock.lock();
-        }
-    }
-
-private:
-    void signal(bool& flag) {
-        {
-            std::lock_guard lock(m_mutex);
-            flag = true;
-        }
-        m_signal.notify_all();
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_signal;
-    bool m_finished = false;
-    bool m_paused = false;
-};
-
-template <class Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-class ModuleEndToEndTest : public ::testing::Test {
-protected:
-    ModuleEndToEndTest() {
-        archivetest::TestHome::instance().recreateDatabase();
-        platform::modules::setModuleFolder(coretest::outputFolder());
-        m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
-        m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
-        TLX_62::Simulator::setDefaultClock(m_clock);
-        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
-        ORVANTA_CMN::setHostClock(m_hostClock);
-        m_module = platform::modules::load("tlx60gui.dll");
-        if (!m_module)
-            return;
-        m_create = reinterpret_cast<APPCORE::CreateInstrumentsFunction*>(
-            platform::modules::symbol(m_module, APPCORE::kCreateInstrumentsExport));
-        m_cleanUp = reinterpret_cast<APPCORE::CleanUpFunction*>(
-            platform::modules::symbol(m_module, APPCORE::kCleanUpExport));
-    }
-
-    ~ModuleEndToEndTest() override {
-        // The groups go first (their instruments' links and emulators with them), then the ports.
-        m_groups.reset();
-        HVXCMN::GetPortManager().closeAllPorts();
-        TLX_62::Simulator::setDefaultClock(nullptr);
-        m_pump.reset();
-        m_hostPump.reset();
-        ORVANTA_CMN::setHostClock(nullptr);
-        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
-            ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
-        KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
-        KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
-    }
-
-    static void setSetting(const wchar_t* name, std::uint32_t value) {
-        ASSERT_EQ(platform::registry::writeDword(platform::registry::kLocalMachine, kSettingsKey, name, value),
-                  platform::registry::kSuccess);
-    }
-    static void setSetting(const wchar_t* name, const wchar_t* value) {
-        ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, kSettingsKey, name, value),
-                  platform::registry::kSuccess);
-    }
-
-    void createInstruments() {
-        ViscometerGroupArray* groups = m_groups.get();
-        m_create(&groups);
-    }
-
-    KV_COMMONGUI::IInterimViscometerInstrument* instrumentOfTray(ViscometerGroup& group, int tray) {
-        return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
-    }
-
-    std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
-    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
-    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
-    platform::modules::Module m_module = nullptr;
-    APPCORE::CreateInstrumentsFunction* m_create = nullptr;
-    APPCORE::CleanUpFunction* m_cleanUp = nullptr;
-    bool m_databaseExists = false;
-    bool m_useInterimArchive = false;
-};
+using moduletest::ModuleEndToEndTest;
+using moduletest::EndWatcher;
+using moduletest::StatusTicker;
+using moduletest::eventually;
 
 TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredIntoSamples) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";

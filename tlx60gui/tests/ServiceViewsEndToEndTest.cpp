@@ -1,0 +1,253 @@
+// The service windows as a service user opens them from the Service menu of a simulated TLX62 found
+// by the module: the controls pressed by their ids, the procedures run by the emulator in virtual
+// time. The windows are rendered to build-test/artifacts for a look at their layout.
+
+#include "ModuleEndToEndFixture.h"
+
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/Action.h"
+#include "appcore/instruments/UserInterfaceClient.h"
+#include "kincore/IKinematicInstrumentStatus.h"
+#include "kincoregui/config/CConfigView.h"
+#include "kincoregui/tests/GuiTestDoubles.h"
+#include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Format.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/CComboBox.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace ui = platform::ui;
+using namespace std::chrono_literals;
+
+// Service menu entries of a TLX62.
+constexpr int kWashEntry = 0;
+constexpr int kTemperatureEntry = 1;
+constexpr int kTrainingEntry = 2;
+constexpr int kMotorEntry = 3;
+
+// Control ids of the pages.
+constexpr int kMotorStart = 3078;
+constexpr int kMotorHome = 3120;
+constexpr int kMotorSpin = 1068;
+constexpr int kMotorElevator = 3133;
+constexpr int kMotorPosition = 5008;
+constexpr int kReference = 1079;
+constexpr int kCalibrate = 1080;
+constexpr int kTrainStart = 3078;
+constexpr int kTrainPrewash = 3079;
+constexpr int kWashBegin = 1087;
+constexpr int kWashStatus = 1088;
+
+class ServiceViewsEndToEndTest : public moduletest::ModuleEndToEndTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_create) << "the module or its export is missing";
+        m_mainFrame = new guitest::TestMainFrame();
+        ASSERT_TRUE(m_mainFrame->LoadFrame(0));
+        m_application.m_pMainWnd = m_mainFrame;
+        m_mainFrame->ShowWindow(ui::SW_SHOW);
+        setSetting(L"Simulate", 1);
+        setSetting(L"Addresses", L"0");
+        createInstruments();
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_instrument = instrumentOfTray(*m_groups->GetAt(0), 0);
+        ASSERT_TRUE(m_instrument);
+        m_hostPump.reset();
+        kinematic().addStatusClient(m_ticker);
+        ASSERT_TRUE(moduletest::eventually([&] { return !kinematic().busy(0); }));
+    }
+
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        guitest::pumpFor(1ms);
+        m_actions.clear();
+        if (m_instrument)
+            kinematic().removeStatusClient(m_ticker);
+        m_application.m_pMainWnd = nullptr;
+        m_mainFrame->DestroyWindow();
+        guitest::pumpFor(1ms);
+        EXPECT_FALSE(m_pump->failure());
+    }
+
+    KV_COMMON::IKinematicInstrument& kinematic() { return m_instrument->kinematicInstrument(); }
+
+    // The window of a Service menu entry, opened as the menu's action opens it.
+    KV_COMMONGUI::CConfigView* openService(int entry) {
+        m_actions.emplace_back(m_instrument->createServiceAction(entry));
+        auto* client = dynamic_cast<UserInterfaceClient*>(m_actions.back().get());
+        if (!client)
+            return nullptr;
+        auto* frame = reinterpret_cast<CChildFrame*>(static_cast<std::intptr_t>(client->performCreation()));
+        return frame ? dynamic_cast<KV_COMMONGUI::CConfigView*>(frame->GetActiveView()) : nullptr;
+    }
+
+    static ui::CPropertyPage& page(KV_COMMONGUI::CConfigView& view, int index) {
+        view.SetActivePage(index);
+        return *view.ConfigSheet().GetPage(index);
+    }
+
+    // Pumps the GUI thread until the page's control reads the text.
+    static bool waitForText(ui::CWnd& page, int id, const std::wstring& text) {
+        return guitest::pumpUntil([&] { return page.GetDlgItemText(id) == text; }, 240s);
+    }
+
+    static void screenshot(KV_COMMONGUI::CConfigView& view, const std::string& name) {
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::CWnd* frame = view.GetParentFrame();
+        ASSERT_TRUE(frame);
+        frame->MoveWindow(0, 0, 720, 640);
+        guitest::pumpFor(100ms);
+        const std::filesystem::path file = folder / ("tlx60gui." + name + ".png");
+        EXPECT_TRUE(ui::saveWindowImage(*frame, file.string()));
+        EXPECT_GT(std::filesystem::file_size(file), 5000u);
+    }
+
+    guitest::FakeSecurity m_security{100};
+    ui::CWinApp m_application;
+    guitest::TestMainFrame* m_mainFrame = nullptr;
+    KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
+    std::shared_ptr<moduletest::StatusTicker> m_ticker =
+        std::make_shared<moduletest::StatusTicker>(m_hostClock);
+    std::vector<std::unique_ptr<Action>> m_actions;
+};
+
+TEST_F(ServiceViewsEndToEndTest, TheTrayIsHomedThenMovedAndItsPositionShown) {
+    KV_COMMONGUI::CConfigView* view = openService(kMotorEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& motors = page(*view, 0);
+    // A tray fresh from power-up: only homing is offered.
+    ASSERT_TRUE(waitForText(motors, kMotorPosition, L"Not Homed"));
+    EXPECT_TRUE(motors.IsDlgButtonChecked(kMotorHome));
+    EXPECT_FALSE(motors.GetDlgItem(kMotorHome)->IsWindowEnabled());
+    screenshot(*view, "MotorControl");
+
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); }, 240s));
+    motors.PressButton(kMotorStart);
+    EXPECT_EQ(motors.GetDlgItemText(kMotorStart), L"&Abort");
+    ASSERT_TRUE(waitForText(motors, kMotorStart, L"&Start")) << "the homing did not end";
+    ASSERT_TRUE(waitForText(motors, kMotorPosition, L"1"));
+    EXPECT_TRUE(kinematic().currentStatus()->trayPositionInitialized(0));
+    EXPECT_FALSE(kinematic().busy(0));
+
+    // Position 5, elevator in the middle.
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorHome)->IsWindowEnabled(); }, 240s));
+    motors.CheckDlgButton(kMotorHome, 0);
+    motors.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(kMotorHome, ui::BN_CLICKED), 0);
+    motors.GetDlgItemAs<ui::CSpinButtonCtrl>(kMotorSpin)->SetPos(5);
+    motors.GetDlgItemAs<ui::CComboBox>(kMotorElevator)->SetCurSel(1);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); }, 240s));
+    motors.PressButton(kMotorStart);
+    ASSERT_TRUE(waitForText(motors, kMotorStart, L"&Start")) << "the move did not end";
+    ASSERT_TRUE(waitForText(motors, kMotorPosition, L"5"));
+    EXPECT_EQ(kinematic().currentStatus()->traySamplePosition(0), 4);
+}
+
+TEST_F(ServiceViewsEndToEndTest, ATubeIsWashedAfterItsTrayIsHomed) {
+    KV_COMMONGUI::CConfigView* view = openService(kWashEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& wash = page(*view, 0);
+    ASSERT_TRUE(waitForText(wash, kWashStatus, L"Ready to wash"));
+    screenshot(*view, "TubeWash");
+    ASSERT_FALSE(kinematic().currentStatus()->trayPositionInitialized(0));
+
+    const auto started = m_clock->now();
+    std::set<std::wstring> progress;
+    wash.PressButton(kWashBegin);
+    EXPECT_EQ(wash.GetDlgItemText(kWashBegin), L"&Abort");
+    ASSERT_TRUE(guitest::pumpUntil(
+        [&] {
+            progress.insert(wash.GetDlgItemText(kWashStatus));
+            return wash.GetDlgItemText(kWashBegin) == L"&Begin Wash";
+        },
+        240s))
+        << "the wash did not end";
+    EXPECT_EQ(wash.GetDlgItemText(kWashStatus), L"Ready to wash");
+    // The actions' own progress was shown on the way, and the wash took the instrument's time.
+    progress.erase(L"Ready to wash");
+    progress.erase(L"Tube in use...");
+    EXPECT_FALSE(progress.empty());
+    EXPECT_GT(m_clock->now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(kinematic().currentStatus()->trayPositionInitialized(0));
+    EXPECT_FALSE(kinematic().busy(0));
+    // The window closes once nothing runs.
+    EXPECT_EQ(view->SendMessage(38144), 0);
+}
+
+TEST_F(ServiceViewsEndToEndTest, AReferenceFarFromTheTargetIsRefusedAndANearOneCalibratesTheBath) {
+    KV_COMMONGUI::CConfigView* view = openService(kTemperatureEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& bath = page(*view, 0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); }, 240s));
+    const double target = kinematic().currentStatus()->targetTemperature(0);
+    const double offset = kinematic().temperatureOffset(0);
+    std::vector<std::wstring> boxes;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        boxes.push_back(request.text);
+        return ui::IDOK;
+    });
+
+    bath.GetDlgItem(kReference)
+        ->SetWindowText(platform::format::formatW(std::locale::classic(), L"%.3f", target + 10.001));
+    bath.PressButton(kCalibrate);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"The reference temperature must be within ±10°C of the calibration temperature.");
+    EXPECT_TRUE(bath.GetDlgItem(kCalibrate)->IsWindowEnabled());
+    EXPECT_FALSE(kinematic().busy(0));
+
+    // Two degrees below the bath's reading: the offset grows by two degrees.
+    const double reading = kinematic().currentStatus()->currentTemperature(0);
+    bath.GetDlgItem(kReference)
+        ->SetWindowText(platform::format::formatW(std::locale::classic(), L"%.3f", reading - 2.0));
+    bath.PressButton(kCalibrate);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(bath.GetDlgItem(kCalibrate)->IsWindowEnabled());
+    ASSERT_TRUE(guitest::pumpUntil(
+        [&] { return !kinematic().busy(0) && bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); }, 240s))
+        << "the calibration did not end";
+    EXPECT_NEAR(kinematic().temperatureOffset(0), offset + 2.0, 0.05);
+}
+
+TEST_F(ServiceViewsEndToEndTest, TheSensorsOfATubeAreTrained) {
+    KV_COMMONGUI::CConfigView* view = openService(kTrainingEntry);
+    ASSERT_TRUE(view);
+    ui::CPropertyPage& tube = page(*view, 0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return tube.GetDlgItem(kTrainStart)->IsWindowEnabled(); }, 240s));
+    tube.CheckDlgButton(kTrainPrewash, 0);
+    tube.PressButton(kTrainStart);
+    EXPECT_EQ(tube.GetDlgItemText(kTrainStart), L"&Abort");
+    ASSERT_TRUE(waitForText(tube, kTrainStart, L"&Start")) << "the training did not end";
+    const auto status = kinematic().currentStatus();
+    for (std::uint8_t sensor = 0; sensor < kinematic().numTubeSensors(0); ++sensor)
+        EXPECT_TRUE(status->tubeSensorStatus(sensor, 0)->learned()) << int(sensor);
+    // Home, train, the oil cup in position 2, trip points: the tray ends at the oil cup.
+    EXPECT_TRUE(status->trayPositionInitialized(0));
+    EXPECT_EQ(status->traySamplePosition(0), 1);
+}
+
+TEST_F(ServiceViewsEndToEndTest, ScreenshotsOfTheCalibrationAndTrainingWindows) {
+    for (const char* language : {"en", "ru"}) {
+        platform::resources::setLanguageOverride(language);
+        for (const auto& [entry, name] : {std::pair{kTemperatureEntry, "TemperatureCalibration"},
+                                          std::pair{kTrainingEntry, "SensorTraining"}}) {
+            KV_COMMONGUI::CConfigView* view = openService(entry);
+            ASSERT_TRUE(view) << name;
+            page(*view, 1);
+            screenshot(*view, std::string(name) + "." + language);
+            view->GetParentFrame()->DestroyWindow();
+            guitest::pumpFor(10ms);
+        }
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+} // namespace
