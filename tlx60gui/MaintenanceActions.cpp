@@ -1,6 +1,8 @@
 #include "tlx60gui/MaintenanceActions.h"
 
+#include "tlx60gui/AdjustVacuumPressureView.h"
 #include "tlx60gui/ModuleSettings.h"
+#include "tlx60gui/TlxCalView.h"
 #include "tlx60gui/TestActionManager.h"
 
 #include "tlx60/actions/SendDefaultWashParamsAction.h"
@@ -115,6 +117,47 @@ private:
     const bool m_rename;
 };
 
+// A window of this module's own: the vacuum and pressure adjustment, the tube calibration.
+class ModuleViewAction : public KV_COMMONGUI::BaseMaintenanceAction {
+public:
+    using ViewMaker = std::function<ui::CView*(KV_COMMONGUI::IInterimViscometerInstrument&, CChildFrame*)>;
+
+    ModuleViewAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, std::wstring name, unsigned description,
+                     ViewMaker makeView)
+        : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description),
+          m_makeView(std::move(makeView)) {}
+
+    std::wstring getDescription() override { return moduleString(m_description); }
+    std::wstring getName() override { return m_name; }
+
+protected:
+    ui::CView* CreateView(CChildFrame* frame) override { return m_makeView(Instrument(), frame); }
+
+private:
+    const std::wstring m_name;
+    const unsigned m_description;
+    const ViewMaker m_makeView;
+};
+
+constexpr unsigned kAdjustVacuumPressureText = 34103;
+constexpr unsigned kTubeCalibrationText = 34105;
+
+Action* tubeCalibrationAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    return new ModuleViewAction(instrument, L"Tube Calibration", kTubeCalibrationText,
+                                [](KV_COMMONGUI::IInterimViscometerInstrument& owner, CChildFrame* frame) {
+                                    auto* view = new TLX60::TlxCalView(owner);
+                                    return created(view, view->create(frame));
+                                });
+}
+
+Action* adjustVacuumPressureAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    return new ModuleViewAction(instrument, L"Adjust Vacuum Pressure Service", kAdjustVacuumPressureText,
+                                [](KV_COMMONGUI::IInterimViscometerInstrument& owner, CChildFrame* frame) {
+                                    auto* view = new TLX62::CAdjustVacuumPressureView(&owner);
+                                    return created(view, view->Create(frame));
+                                });
+}
+
 } // namespace
 
 Action* createConfigAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, int index, bool withRename) {
@@ -147,14 +190,20 @@ Action* createConfigAction(KV_COMMONGUI::IInterimViscometerInstrument& instrumen
         return new MethodAction(instrument, true);
     case 7:
         return new KV_COMMONGUI::MicroBoardsInfoAction(instrument);
+    case 8:
+        return tubeCalibrationAction(instrument);
     default:
         throw InvalidException();
     }
 }
 
-Action* createServiceAction(KV_COMMONGUI::IInterimViscometerInstrument&, int) {
-    // The service views of the series are not built yet: the menu has no entries.
-    throw InvalidException();
+Action* createServiceAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, int index) {
+    switch (index) {
+    case 3:
+        return adjustVacuumPressureAction(instrument);
+    default:
+        throw InvalidException();
+    }
 }
 
 } // namespace TLX60GUI
