@@ -16,6 +16,8 @@
 #include "tlx60/actions/SetValveStatesAction.h"
 #include "tlx60/driver/InputStatusState.h"
 
+#include <QWidget>
+
 namespace TLX62 {
 
 namespace ui = platform::ui;
@@ -75,6 +77,9 @@ CAdjustVacuumPressurePage::~CAdjustVacuumPressurePage() = default;
 bool CAdjustVacuumPressurePage::OnInitDialog() {
     ui::ResourceModuleScope resources(moduleResources());
     CPropertyPage::OnInitDialog();
+    // The sheet's frame title lies behind the page: the page hides it.
+    if (QWidget* page = widget())
+        page->setAutoFillBackground(true);
     CheckDlgButton(kVacuumId, ui::BST_CHECKED);
     CheckDlgButton(kPressureId, ui::BST_UNCHECKED);
     RefreshControls();

@@ -53,6 +53,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,14 @@ void click(ui::CWnd& window, int id) {
     window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::UINT(id), ui::BN_CLICKED), 0);
 }
 
-void saveScreenshot(const ui::CWnd& window, const char* name) {
+// The frame at the size its view asks for.
+void saveScreenshot(ui::CFrameWnd& frame, const char* name) {
+    if (ui::CView* view = frame.GetActiveView())
+        frame.widget()->resize(view->widget()->minimumSize() + QSize(40, 60));
+    guitest::pumpFor(200ms);
     const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(ui::saveWindowImage(window, (artifacts / name).string()));
+    EXPECT_TRUE(ui::saveWindowImage(frame, (artifacts / name).string()));
 }
 
 // C and E minimising the squared relative deviations of C·t − E/t² from the known values, from the
