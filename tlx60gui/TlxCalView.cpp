@@ -41,6 +41,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cwctype>
 #include <optional>
@@ -605,6 +606,9 @@ void TlxCalView::OnPrint() {
         return;
     ui::ResourceModuleScope resources(moduleResources());
     PrintTubeCalibrationList(*dc, page);
+    // A printer driver may leave floating-point exceptions unmasked or flags raised.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(FE_DFL_ENV);
 }
 
 void TlxCalView::OnDestroy() {

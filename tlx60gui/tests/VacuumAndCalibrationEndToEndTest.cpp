@@ -128,7 +128,7 @@ Fit weightedFit(const std::vector<std::pair<double, double>>& runs) {
     return {(a1 * bb - b1 * ab) / det, (aa * b1 - ab * a1) / det};
 }
 
-class ServiceViewsTest : public guitest::MainWindowTest {
+class VacuumAndCalibrationTest : public guitest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -245,7 +245,7 @@ protected:
     bool m_useInterimArchive = false;
 };
 
-TEST_F(ServiceViewsTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTubeReturnsToReady) {
+TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTubeReturnsToReady) {
     auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
     ASSERT_TRUE(view);
     ASSERT_EQ(view->Pages().size(), 2u);
@@ -295,7 +295,7 @@ TEST_F(ServiceViewsTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTubeReturn
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
-TEST_F(ServiceViewsTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
+TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     std::vector<std::wstring> told;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         told.push_back(request.text);
@@ -322,10 +322,10 @@ TEST_F(ServiceViewsTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     EXPECT_EQ(told.size(), 2u);
 }
 
-class TubeCalibrationTest : public ServiceViewsTest {
+class TubeCalibrationTest : public VacuumAndCalibrationTest {
 protected:
     void SetUp() override {
-        ServiceViewsTest::SetUp();
+        VacuumAndCalibrationTest::SetUp();
         if (HasFatalFailure())
             return;
         // Runs generated from C = 0.01 and E = 30 (bulb 1) with a little scatter, and one of bulb 2.
