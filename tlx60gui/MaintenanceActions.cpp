@@ -1,7 +1,9 @@
 #include "tlx60gui/MaintenanceActions.h"
 
+#include "tlx60gui/AdjustVacuumPressureView.h"
 #include "tlx60gui/ModuleSettings.h"
 #include "tlx60gui/ServicePages.h"
+#include "tlx60gui/TlxCalView.h"
 #include "tlx60gui/TestActionManager.h"
 
 #include "tlx60/actions/SendDefaultWashParamsAction.h"
@@ -117,29 +119,58 @@ private:
     const bool m_rename;
 };
 
-// A service window: the view made with the module's resources current.
-template <class View> class ServiceAction : public KV_COMMONGUI::BaseMaintenanceAction {
+// A window of this module's own: the service views, the vacuum and pressure adjustment, the tube calibration.
+class ModuleViewAction : public KV_COMMONGUI::BaseMaintenanceAction {
 public:
-    ServiceAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, std::wstring name, unsigned description)
-        : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description) {}
+    using ViewMaker = std::function<ui::CView*(KV_COMMONGUI::IInterimViscometerInstrument&, CChildFrame*)>;
+
+    ModuleViewAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, std::wstring name, unsigned description,
+                     ViewMaker makeView)
+        : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description),
+          m_makeView(std::move(makeView)) {}
 
     std::wstring getDescription() override { return moduleString(m_description); }
     std::wstring getName() override { return m_name; }
 
 protected:
-    ui::CView* CreateView(CChildFrame* frame) override {
-        View* view = nullptr;
-        {
-            ui::ResourceModuleScope resources(platform::resources::findModule(kModuleName));
-            view = new View(Instrument());
-        }
-        return created(view, view->Create(frame));
-    }
+    ui::CView* CreateView(CChildFrame* frame) override { return m_makeView(Instrument(), frame); }
 
 private:
     const std::wstring m_name;
     const unsigned m_description;
+    const ViewMaker m_makeView;
 };
+
+constexpr unsigned kAdjustVacuumPressureText = 34103;
+constexpr unsigned kTubeCalibrationText = 34105;
+
+Action* tubeCalibrationAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    return new ModuleViewAction(instrument, L"Tube Calibration", kTubeCalibrationText,
+                                [](KV_COMMONGUI::IInterimViscometerInstrument& owner, CChildFrame* frame) {
+                                    auto* view = new TLX60::TlxCalView(owner);
+                                    return created(view, view->create(frame));
+                                });
+}
+
+Action* adjustVacuumPressureAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    return new ModuleViewAction(instrument, L"Adjust Vacuum Pressure Service", kAdjustVacuumPressureText,
+                                [](KV_COMMONGUI::IInterimViscometerInstrument& owner, CChildFrame* frame) {
+                                    auto* view = new TLX62::CAdjustVacuumPressureView(&owner);
+                                    return created(view, view->Create(frame));
+                                });
+}
+
+// A service view, made with the module's resources current.
+template <class View> ModuleViewAction::ViewMaker serviceView() {
+    return [](KV_COMMONGUI::IInterimViscometerInstrument& owner, CChildFrame* frame) -> ui::CView* {
+        View* view = nullptr;
+        {
+            ui::ResourceModuleScope resources(platform::resources::findModule(kModuleName));
+            view = new View(owner);
+        }
+        return created(view, view->Create(frame));
+    };
+}
 
 } // namespace
 
@@ -173,6 +204,8 @@ Action* createConfigAction(KV_COMMONGUI::IInterimViscometerInstrument& instrumen
         return new MethodAction(instrument, true);
     case 7:
         return new KV_COMMONGUI::MicroBoardsInfoAction(instrument);
+    case 8:
+        return tubeCalibrationAction(instrument);
     default:
         throw InvalidException();
     }
@@ -185,14 +218,16 @@ Action* createServiceAction(KV_COMMONGUI::IInterimViscometerInstrument& instrume
     // The entries in menu order.
     switch (index) {
     case 0:
-        return new ServiceAction<TLX60::CWashServiceView>(instrument, L"Wash Tubes Service", 34100);
+        return new ModuleViewAction(instrument, L"Wash Tubes Service", 34100, serviceView<TLX60::CWashServiceView>());
     case 1:
-        return new ServiceAction<TLX60::CTemperatureCalibrationView>(instrument, L"Temperature Calibration Service",
-                                                                     34101);
+        return new ModuleViewAction(instrument, L"Temperature Calibration Service", 34101, serviceView<TLX60::CTemperatureCalibrationView>());
     case 2:
-        return new ServiceAction<TLX60::CTrainSensorsView>(instrument, L"Train Sensors Service", 34102);
+        return new ModuleViewAction(instrument, L"Train Sensors Service", 34102, serviceView<TLX60::CTrainSensorsView>());
     case 3:
-        return new ServiceAction<TLX60::CMotorControlServiceView>(instrument, L"Motor Control Service", 34104);
+        return adjustVacuumPressureAction(instrument);
+    case 4:
+        return new ModuleViewAction(instrument, L"Motor Control Service", 34104,
+                                    serviceView<TLX60::CMotorControlServiceView>());
     default:
         throw InvalidException();
     }

@@ -36,6 +36,14 @@ bool serviceLevelGranted() {
     return static_cast<int>(KV_COMMONGUI::securityManager().currentSecurityLevel()) >= kServiceLevel;
 }
 
+bool admitServiceUser() {
+    if (serviceLevelGranted())
+        return true;
+    ui::MessageBeep(ui::MB_ICONHAND);
+    ui::AfxMessageBox(serviceString(kServiceLevelRefused), ui::MB_OK | ui::MB_ICONSTOP);
+    return false;
+}
+
 std::wstring serviceString(unsigned id) {
     return TLX60GUI::moduleString(id);
 }
@@ -222,11 +230,8 @@ CServiceView::~CServiceView() {
 }
 
 bool CServiceView::Create(ui::CWnd* parent) {
-    if (!serviceLevelGranted()) {
-        ui::MessageBeep(ui::MB_ICONHAND);
-        ui::AfxMessageBox(serviceString(kServiceLevelRefused), ui::MB_OK | ui::MB_ICONSTOP);
+    if (!admitServiceUser())
         return false;
-    }
     if (!CConfigView::Create(parent))
         return false;
     {

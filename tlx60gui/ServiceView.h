@@ -38,6 +38,8 @@ namespace TLX60 {
 
 // The level a user needs for the service procedures (above 99: a service user).
 bool serviceLevelGranted();
+// True for a service user; anyone else hears a beep and is told why.
+bool admitServiceUser();
 
 // A text of the module's string table.
 std::wstring serviceString(unsigned id);

@@ -30,7 +30,7 @@ TEST(MaintenanceMenusTest, TheConfigureMenuFollowsTheFirmware) {
     const std::vector<std::wstring> older{L"Print Instrument Settings", L"Print Tube Calibration Action",
                                           L"Temperature Configuration", L"Tube Configuration",
                                           L"Default Wash Configuration", L"Method Configuration",
-                                          L"Micro Boards Info"};
+                                          L"Micro Boards Info", L"Tube Calibration"};
     EXPECT_EQ(configureMenu(instrument, false), older);
     std::vector<std::wstring> newer = older;
     newer.insert(newer.begin() + 6, L"Rename Method");
@@ -38,7 +38,12 @@ TEST(MaintenanceMenusTest, TheConfigureMenuFollowsTheFirmware) {
 
     std::unique_ptr<Action> tube(TLX60GUI::createConfigAction(instrument, 3, false));
     EXPECT_EQ(tube->getDescription(), L"Tray Settings : Tube");
-    EXPECT_THROW(TLX60GUI::createServiceAction(instrument, 0), InvalidException);
+    std::unique_ptr<Action> calibration(TLX60GUI::createConfigAction(instrument, 7, false));
+    EXPECT_EQ(calibration->getDescription(), L"Tube Calibration");
+    std::unique_ptr<Action> vacuum(TLX60GUI::createServiceAction(instrument, 3));
+    EXPECT_EQ(vacuum->getName(), L"Adjust Vacuum Pressure Service");
+    EXPECT_EQ(vacuum->getDescription(), L"Adjust Vacuum/Pressure");
+    EXPECT_THROW(TLX60GUI::createServiceAction(instrument, 5), InvalidException);
 }
 
 } // namespace

@@ -1,0 +1,463 @@
+// The module's vacuum adjustment and tube calibration windows over an emulated TLX62 in virtual
+// time, opened from the instrument's Service and Configure menus as the main program opens them,
+// with the samples and calibrations in a real samples.mdb.
+
+#include "tlx60gui/AdjustVacuumPressureView.h"
+#include "tlx60gui/TlxCalView.h"
+#include "tlx60gui/TLX62Factory.h"
+#include "tlx60gui/TubeCalibrationList.h"
+#include "tlx60gui/ModuleSettings.h"
+
+#include "appcore/instruments/Action.h"
+#include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "appcore/tests/CoreTestEnvironment.h"
+#include "framework/CommunicationsInterface.h"
+#include "framework/EthernetServer.h"
+#include "framework/HostClock.h"
+#include "framework/IArchive.h"
+#include "framework/IClientSideSecurityManager.h"
+#include "framework/IConfigurable.h"
+#include "framework/NumericDataItems.h"
+#include "hvxports/IPortManager.h"
+#include "kincore/ArchiveFactory.h"
+#include "kincore/IKinematicInstrument.h"
+#include "kincore/IKinematicInstrumentStatus.h"
+#include "kincore/KVArchive.h"
+#include "kincore/KVSample.h"
+#include "kincore/TlxCalArchive.h"
+#include "kincore/TlxCalArchiveData.h"
+#include "kincore/TlxCalDataArchiveFilter.h"
+#include "kincoregui/config/GuiSecurity.h"
+#include "kincoregui/instrument/IInterimViscometerInstrument.h"
+#include "kincoregui/tests/GuiUiSupport.h"
+#include "kincoregui/tests/KVGuiTestSupport.h"
+#include "platform/system/Format.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
+#include "platform/system/UserNumbers.h"
+#include "platform/system/tests/UserLocaleScope.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+#include "tlx60/actions/ServiceAccess.h"
+#include "tlx60/driver/InputStatusState.h"
+#include "tlx60/emulator/Simulator.h"
+
+#include "ModuleEndToEndFixture.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cwctype>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace moduletest;
+namespace ui = platform::ui;
+
+// The GUI library's level; the service rule of the series reads its own source.
+class LevelSecurity : public ORVANTA_CMN::IClientSideSecurityManager {
+public:
+    LevelSecurity() : m_scope(this) {}
+    void notifySecurityClients() override {}
+    std::wstring currentUserName() override { return L"Calibration Tech"; }
+    ORVANTA_CMN::SecurityLevel currentSecurityLevel() override { return level; }
+    void addSecurityClient(ORVANTA_CMN::ISecurityClient*) override {}
+    void removeSecurityClient(ORVANTA_CMN::ISecurityClient*) override {}
+    std::atomic<ORVANTA_CMN::SecurityLevel> level{ORVANTA_CMN::SecurityLevelService};
+
+private:
+    KV_COMMONGUI::ScopedSecurityManager m_scope;
+};
+
+class NullWatcher : public ActionWatcher {
+public:
+    void actionBegun(std::wstring) override {}
+    void actionStatus(std::wstring, std::wstring) override {}
+    void actionFinished(std::wstring) override {}
+};
+
+void click(ui::CWnd& window, int id) {
+    window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::UINT(id), ui::BN_CLICKED), 0);
+}
+
+// The frame at the size its view asks for.
+void saveScreenshot(ui::CFrameWnd& frame, const char* name) {
+    if (ui::CView* view = frame.GetActiveView())
+        frame.widget()->resize(view->widget()->minimumSize() + QSize(40, 60));
+    guitest::pumpFor(200ms);
+    const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(ui::saveWindowImage(frame, (artifacts / name).string()));
+}
+
+// C and E minimising the squared relative deviations of C·t − E/t² from the known values, from the
+// normal equations of the two unknowns.
+struct Fit {
+    double c;
+    double e;
+};
+Fit weightedFit(const std::vector<std::pair<double, double>>& runs) {
+    double aa = 0, ab = 0, bb = 0, a1 = 0, b1 = 0;
+    for (const auto& [t, kv] : runs) {
+        const double a = t / kv;
+        const double b = -1.0 / (t * t * kv);
+        aa += a * a;
+        ab += a * b;
+        bb += b * b;
+        a1 += a;
+        b1 += b;
+    }
+    const double det = aa * bb - ab * ab;
+    return {(a1 * bb - b1 * ab) / det, (aa * b1 - ab * a1) / det};
+}
+
+class VacuumAndCalibrationTest : public guitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        archivetest::TestHome::instance().recreateDatabase();
+        m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
+        m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
+        TLX_62::Simulator::setDefaultClock(m_clock);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
+        ORVANTA_CMN::setHostClock(m_hostClock);
+        TLX60::ServiceAccess::setLevelSource([this] { return m_security.level.load(); });
+        ASSERT_EQ(platform::registry::writeDword(platform::registry::kLocalMachine, kSettingsKey, L"Simulate", 1),
+                  platform::registry::kSuccess);
+        ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, kSettingsKey, L"Addresses", L"0"),
+                  platform::registry::kSuccess);
+        ViscometerGroupArray* groups = m_groups.get();
+        TLX_62::TLX62Factory(&groups, m_server).run();
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_instrument = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(
+            m_groups->GetAt(0)->getInstrumentForTray(0));
+        ASSERT_TRUE(m_instrument);
+        m_hostPump.reset();
+        kinematic().addStatusClient(m_ticker);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0) && kinematic().currentStatus(); }, 240s));
+    }
+
+    void TearDown() override {
+        if (m_instrument)
+            kinematic().removeStatusClient(m_ticker);
+        MainWindowTest::TearDown();
+        m_groups.reset();
+        HVXCMN::GetPortManager().closeAllPorts();
+        TLX_62::Simulator::setDefaultClock(nullptr);
+        m_pump.reset();
+        ORVANTA_CMN::setHostClock(nullptr);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
+            ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
+        TLX60::ServiceAccess::setLevelSource({});
+        KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
+        KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
+        EXPECT_FALSE(m_pump && m_pump->failure());
+    }
+
+    KV_COMMON::IKinematicInstrument& kinematic() { return m_instrument->kinematicInstrument(); }
+
+    // The view of the action's window, opened as the main program opens a menu entry.
+    template <class View> View* open(Action* action) {
+        m_action.reset(action);
+        m_action->begin(&m_watcher, L"");
+        if (!guitest::pumpUntil([&] { return childCount() == 1; }))
+            return nullptr;
+        ui::CFrameWnd* frame = m_mainFrame->MDIGetChildren().front();
+        return dynamic_cast<View*>(frame->GetActiveView());
+    }
+
+    unsigned long valveStates(std::uint8_t tube) {
+        const auto status = std::dynamic_pointer_cast<const TLX_62::InputStatusState>(kinematic().currentStatus());
+        return status ? status->valveStates(TLX_62::BathEnum(tube)).to_ulong() : 0xFFFFFFFFul;
+    }
+
+    float constant(const wchar_t* key, std::uint8_t tube) {
+        const auto item =
+            std::dynamic_pointer_cast<ORVANTA_CMN::FloatDataItem>(kinematic().getConfigParameter(key, tube));
+        return item ? item->getValue() : -1.0f;
+    }
+
+    // A check standard measured on tube 0 in the bulb.
+    void storeRun(const std::wstring& name, double known, double seconds, std::uint8_t bulb) {
+        KV_COMMON::KVSample sample;
+        sample.name(name);
+        sample.tubeID(kinematic().tubeID(0));
+        sample.instrumentID(kinematic().instrumentSignature().identificationText);
+        sample.bulbUsed(bulb);
+        sample.knownValue(known);
+        sample.effluxTime(seconds * 0.999);
+        sample.effluxTime(seconds * 1.001);
+        sample.matchedEffluxIndex(0);
+        sample.matchedEffluxIndex(1);
+        sample.tubeConstantC(0.01);
+        sample.averageTemperature(kinematic().currentStatus()->targetTemperature(0));
+        sample.valid(true);
+        sample.timeStamp(boost::posix_time::second_clock::local_time() - boost::posix_time::hours(2));
+        KV_COMMON::ArchiveFactory::getArchive(KV_COMMON::KVArchive::getArchiveType())->storeData(sample);
+    }
+
+    std::vector<KV_COMMON::TlxCalArchiveData> storedCalibrations() {
+        // The calibration of tube 0 at its bath temperature.
+        KV_COMMON::TlxCalDataArchiveFilter filter;
+        for (wchar_t c : kinematic().instrumentType())
+            filter.instrumentType += wchar_t(std::towupper(wint_t(c)));
+        filter.instrumentID = kinematic().instrumentSignature().identificationText;
+        filter.tubeID = kinematic().tubeID(0);
+        filter.temperature = kinematic().currentStatus()->targetTemperature(0);
+        ORVANTA_CMN::ArchiveDataList found;
+        KV_COMMON::ArchiveFactory::getArchive(KV_COMMON::TlxCalArchive::getArchiveType())->retrieveData(found, filter);
+        std::vector<KV_COMMON::TlxCalArchiveData> records;
+        for (const auto& data : found)
+            if (const auto* record = dynamic_cast<const KV_COMMON::TlxCalArchiveData*>(data.get()))
+                records.push_back(*record);
+        return records;
+    }
+
+    std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
+    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
+    std::shared_ptr<StatusTicker> m_ticker = std::make_shared<StatusTicker>(m_hostClock);
+    ORVANTA_CMN::EthernetServer m_server;
+    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
+    KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
+    LevelSecurity m_security;
+    NullWatcher m_watcher;
+    std::unique_ptr<Action> m_action;
+    bool m_databaseExists = false;
+    bool m_useInterimArchive = false;
+};
+
+TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTubeReturnsToReady) {
+    auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->Pages().size(), 2u);
+    TLX62::CAdjustVacuumPressurePage& page = *view->Pages()[0];
+    ASSERT_TRUE(page.IsWindow());
+    using Page = TLX62::CAdjustVacuumPressurePage;
+    EXPECT_EQ(page.GetDlgItemText(Page::kInstructionId), TLX60GUI::moduleString(36000));
+    EXPECT_TRUE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled());
+    saveScreenshot(*m_mainFrame->MDIGetChildren().front(), "tlx60gui_adjust_vacuum_pressure.png");
+
+    const struct {
+        int mode;
+        unsigned long valves; // the code's bytes, lowest first
+    } cases[] = {{Page::kVacuumId, 0x100D}, {Page::kPressureId, 0x023D}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.valves);
+        page.CheckDlgButton(Page::kVacuumId, c.mode == Page::kVacuumId ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        page.CheckDlgButton(Page::kPressureId, c.mode == Page::kPressureId ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        click(page, c.mode);
+        click(page, Page::kStartId);
+        EXPECT_TRUE(page.adjusting());
+        EXPECT_TRUE(kinematic().busy(0));
+        EXPECT_EQ(page.GetDlgItemText(Page::kStartId), L"&Stop");
+        EXPECT_FALSE(page.GetDlgItem(Page::kVacuumId)->IsWindowEnabled());
+        ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == c.valves; }, 240s)) << valveStates(0);
+        // Open valves keep the window open.
+        click(*view, ui::IDOK);
+        guitest::pumpFor(100ms);
+        EXPECT_EQ(childCount(), 1u);
+        EXPECT_TRUE(page.adjusting());
+
+        click(page, Page::kStartId);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return !page.adjusting(); }, 240s));
+        EXPECT_EQ(valveStates(0), 0u);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return page.GetDlgItemText(Page::kStartId) == L"&Start"; }));
+        EXPECT_FALSE(kinematic().busy(0));
+        EXPECT_TRUE(page.GetDlgItem(Page::kPressureId)->IsWindowEnabled());
+    }
+
+    // A tube another operation holds cannot be adjusted.
+    kinematic().setBusyFlag(true, 0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return page.GetDlgItemText(Page::kInstructionId) == L"Tube In Use..."; }));
+    EXPECT_FALSE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled());
+    kinematic().setBusyFlag(false, 0);
+
+    click(*view, ui::IDOK);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+}
+
+TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
+    std::vector<std::wstring> told;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        told.push_back(request.text);
+        return ui::IDOK;
+    });
+    m_security.level = ORVANTA_CMN::SecurityLevelManager;
+    m_action.reset(m_instrument->createServiceAction(3));
+    m_action->begin(&m_watcher, L"");
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !m_action->running(); }));
+    EXPECT_EQ(childCount(), 0u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(L"service level"), std::wstring::npos) << told[0];
+
+    // Opened by a service user who then logs off: Start is refused.
+    m_security.level = ORVANTA_CMN::SecurityLevelService;
+    auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
+    ASSERT_TRUE(view);
+    TLX62::CAdjustVacuumPressurePage& page = *view->Pages()[0];
+    m_security.level = ORVANTA_CMN::SecurityLevelManager;
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !page.GetDlgItem(page.kStartId)->IsWindowEnabled(); }));
+    click(page, page.kStartId);
+    EXPECT_FALSE(page.adjusting());
+    EXPECT_FALSE(kinematic().busy(0));
+    EXPECT_EQ(told.size(), 2u);
+}
+
+class TubeCalibrationTest : public VacuumAndCalibrationTest {
+protected:
+    void SetUp() override {
+        VacuumAndCalibrationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Runs generated from C = 0.01 and E = 30 (bulb 1) with a little scatter, and one of bulb 2.
+        const double c = 0.01, e = 30.0;
+        const double times[] = {60.0, 90.0, 150.0, 300.0};
+        const double scatter[] = {1.00004, 0.99997, 1.00002, 0.99999};
+        for (int i = 0; i < 4; ++i) {
+            const double kv = (c * times[i] - e / (times[i] * times[i])) * scatter[i];
+            m_runs.emplace_back(times[i] * 1.0, kv);
+            storeRun(L"STD " + std::to_wstring(i + 1), kv, times[i], 1);
+        }
+        storeRun(L"OTHER BULB", 5.0, 500.0, 2);
+    }
+
+    TLX60::TlxCalView* openView() {
+        m_security.level = ORVANTA_CMN::SecurityLevelManager;
+        return open<TLX60::TlxCalView>(m_instrument->createConfigAction(8));
+    }
+
+    static void selectRows(ui::CListCtrl& list, std::initializer_list<int> rows) {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            list.SetItemState(row, 0, ui::LVIS_SELECTED);
+        for (int row : rows)
+            list.SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    }
+
+    std::vector<std::pair<double, double>> m_runs;
+};
+
+TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAndBulbOfItsStart) {
+    // The user's numbers have a decimal comma: the boxes show and are read with it.
+    platform::numbers::test::UserLocaleScope comma(platform::numbers::test::kDecimalCommaLocale);
+    TLX60::TlxCalView* view = openView();
+    ASSERT_TRUE(view);
+    auto& list = *view->GetDlgItemAs<ui::CListCtrl>(TLX60::TlxCalView::kListId);
+    ASSERT_EQ(list.GetItemCount(), 4); // bulb 1 only
+    EXPECT_EQ(list.GetItemText(0, 1), L"STD 1");
+
+    // One selected run gives nothing; all four the weighted fit, first with E limited to 10.
+    const std::wstring before = view->GetDlgItemText(TLX60::TlxCalView::kCId);
+    selectRows(list, {0});
+    click(*view, TLX60::TlxCalView::kCalculateId);
+    EXPECT_EQ(view->GetDlgItemText(TLX60::TlxCalView::kCId), before);
+    selectRows(list, {0, 1, 2, 3});
+    click(*view, TLX60::TlxCalView::kCalculateId);
+    EXPECT_EQ(view->GetDlgItemText(TLX60::TlxCalView::kEId), L"10,00000");
+    view->CheckDlgButton(TLX60::TlxCalView::kLimitEId, ui::BST_UNCHECKED);
+    click(*view, TLX60::TlxCalView::kCalculateId);
+    const Fit fit = weightedFit(m_runs);
+    double shownC = 0, shownE = 0;
+    ASSERT_TRUE(platform::numbers::fromUserText(view->GetDlgItemText(TLX60::TlxCalView::kCId), shownC));
+    ASSERT_TRUE(platform::numbers::fromUserText(view->GetDlgItemText(TLX60::TlxCalView::kEId), shownE));
+    EXPECT_NEAR(shownC, fit.c, 1e-5);
+    EXPECT_NEAR(shownE, fit.e, 1e-4);
+    EXPECT_NE(view->GetDlgItemText(TLX60::TlxCalView::kCId).find(L','), std::wstring::npos);
+    // The differences follow the constants read back with the comma: a few hundredths of a percent.
+    for (int row = 0; row < 4; ++row) {
+        double difference = 0;
+        ASSERT_TRUE(platform::numbers::fromUserText(list.GetItemText(row, 6), difference));
+        EXPECT_LT(std::fabs(difference), 0.1) << row;
+    }
+    saveScreenshot(*m_mainFrame->MDIGetChildren().front(), "tlx60gui_tube_calibration.png");
+
+    // Update bulb; the user moves to bulb 2 before the constants have gone out.
+    selectRows(list, {1, 2, 3});
+    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+    click(*view, TLX60::TlxCalView::kUpdateId);
+    ASSERT_TRUE(view->busy());
+    EXPECT_FALSE(view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled());
+    view->GetDlgItemAs<ui::CSpinButtonCtrl>(TLX60::TlxCalView::kBulbSpinId)->Step(1);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
+
+    // Sent as the boxes show them, to five decimals.
+    EXPECT_NEAR(constant(L"B1 C Constant", 0), fit.c, 1e-5);
+    EXPECT_NEAR(constant(L"B1 E Constant", 0), fit.e, 1e-3);
+    const std::vector<KV_COMMON::TlxCalArchiveData> records = storedCalibrations();
+    ASSERT_EQ(records.size(), 1u);
+    const KV_COMMON::TlxCalArchiveData& record = records[0];
+    EXPECT_EQ(record.identity().tubeID, kinematic().tubeID(0));
+    EXPECT_EQ(record.calibratedBy, L"Calibration Tech");
+    ASSERT_EQ(record.tubeConstants.size(), 3u);
+    EXPECT_NEAR(record.tubeConstants[0].C, constant(L"B1 C Constant", 0), 1e-7);
+    std::set<std::wstring> names;
+    for (const KV_COMMON::TlxCalSampleData& point : record.samples) {
+        EXPECT_EQ(point.bulbIndex, 0) << point.sampleName;
+        names.insert(point.sampleName);
+    }
+    EXPECT_EQ(names, (std::set<std::wstring>{L"STD 2", L"STD 3", L"STD 4"}));
+}
+
+TEST_F(TubeCalibrationTest, ShowingStoredDataDisablesUpdateAtOnceAndListsOnlyTheBulbsPoints) {
+    TLX60::TlxCalView* view = openView();
+    ASSERT_TRUE(view);
+    auto& list = *view->GetDlgItemAs<ui::CListCtrl>(TLX60::TlxCalView::kListId);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+
+    // Not calibrated yet; Update bulb is off before the next tick and a click on it does nothing.
+    click(*view, TLX60::TlxCalView::kShowCalibrationId);
+    EXPECT_FALSE(view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled());
+    click(*view, TLX60::TlxCalView::kUpdateId);
+    EXPECT_FALSE(view->busy());
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), L"THIS BULB HAS NOT BEEN CALIBRATED!");
+
+    // Back to the samples: a calibration of bulb 1 from two runs.
+    click(*view, TLX60::TlxCalView::kShowCalibrationId);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return list.GetItemCount() == 4; }));
+    selectRows(list, {0, 3});
+    click(*view, TLX60::TlxCalView::kCalculateId);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+    click(*view, TLX60::TlxCalView::kUpdateId);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
+
+    click(*view, TLX60::TlxCalView::kShowCalibrationId);
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 1), L"STD 1");
+    EXPECT_EQ(list.GetItemText(1, 1), L"STD 4");
+
+    // Printed: the stored points with the instrument's constants.
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("list.pdf");
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        request.path = pdf.toStdWString();
+        return ui::IDOK;
+    });
+    click(*view, TLX60::TlxCalView::kPrintId);
+    const QString text = kvguitest::pdfText(pdf);
+    EXPECT_EQ(kvguitest::pdfPages(text), 1);
+    for (const char* shown : {"Serial Num", "C constant", "Known KV", "% Diff.", "STD 1", "STD 4"})
+        EXPECT_TRUE(text.contains(shown)) << shown;
+    EXPECT_FALSE(text.contains("cSt"));
+    EXPECT_TRUE(text.contains(QString::fromStdWString(platform::format::formatW(
+        std::locale::classic(), L"%9.5f", double(constant(L"B1 C Constant", 0))))
+                                  .trimmed()));
+}
+
+} // namespace
