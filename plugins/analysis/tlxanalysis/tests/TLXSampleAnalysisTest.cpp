@@ -5,6 +5,7 @@
 #include "plugins/analysis/tlxanalysis/TLXSampleAnalysis.h"
 
 #include "plugins/export/common/CSampleRecordFields.h"
+#include "plugins/analysis/common/ReportConfigSheet.h"
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -17,6 +18,8 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/CViscoException.h"
+#include "viscocommon/InvalidException.h"
+#include "appcore/instruments/Action.h"
 
 #include <QImage>
 #include <QProcess>
@@ -229,6 +232,46 @@ TEST_F(TLXSampleAnalysisTest, ADynamicWindowReportsRunsOutOfToleranceOnce) {
                                          L"The percent kinetic energy (%KE) is out of the specified tolerance."}));
     analysis.stopWorker();
     analysis.attachView(nullptr);
+}
+
+TEST_F(TLXSampleAnalysisTest, TheConfigurationActionRunsTheSheetAndAppliesWhatItTakes) {
+    TestAnalysis analysis;
+    analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,]"));
+    std::vector<std::wstring> questions;
+    bool cancel = true;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            questions.push_back(request.text);
+            return int(ui::IDNO);
+        }
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDCANCEL);
+        auto& sheet = *static_cast<CSampleRunConfigSheet*>(request.window);
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        list.EndEdit(list.rowCount(), 0, std::wstring(L"KV"));
+        return int(cancel ? ui::IDCANCEL : ui::IDOK);
+    });
+    std::unique_ptr<Action> action(analysis.CreateConfigAction(0));
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->edit());
+    EXPECT_EQ(analysis.settings().ReportItems, L"[Sample ID,,,]");
+    cancel = false;
+    EXPECT_TRUE(action->edit());
+    EXPECT_EQ(analysis.settings().ReportItems, L"[Sample ID,,,][KV,4,1,(mm2/s)]");
+    EXPECT_EQ(questions, std::vector<std::wstring>{
+                             L"The analysis configuration has changed. Would you like to save the new configuration? "});
+    ArrayOfDataTypeInfo columns;
+    analysis.GetDataTypes(columns);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1]->name + columns[1]->units, L"KV (mm2/s)");
+    bool refused = false;
+    try {
+        delete analysis.CreateConfigAction(1);
+    } catch (const InvalidException&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(TLXSampleAnalysisTest, SettingsNamingColumnsOfAnotherLanguageAreRefused) {
