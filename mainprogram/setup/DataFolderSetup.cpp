@@ -37,6 +37,7 @@ struct AnalysisPlugin {
 constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
+    {L"Data Export", L"Sample Export", L"stdexport.dll"},
     {L"Reports", L"TLX Analysis", L"tlxanalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
