@@ -376,6 +376,17 @@ void CDataFormatList::DeleteRow(int row) {
     m_row = std::min(m_row, GetItemCount() - 1);
 }
 
+void CDataFormatList::OnRowClicked(int row) {
+    if (row < 0 || row >= GetItemCount())
+        return;
+    if (row == m_row || row == rowCount()) {
+        m_row = row;
+        EditSubItem(row, m_column);
+        return;
+    }
+    m_row = row;
+}
+
 void CDataFormatList::editorGone(ui::CWnd* editor) {
     if (m_editor == editor)
         m_editor = nullptr;
@@ -429,9 +440,7 @@ CReportPage::CReportPage(CSampleRunConfig& settings, int userLevel)
     });
     onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
         // A click on the current cell, or on the last row, opens its editor.
-        const int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
-        if (row >= 0 && (row == m_list.currentRow() || row == m_list.rowCount()))
-            m_list.EditSubItem(row, m_list.currentColumn());
+        m_list.OnRowClicked(m_list.GetNextItem(-1, ui::LVNI_SELECTED));
     });
 }
 

@@ -152,7 +152,7 @@ TEST(ReportConfigSheetTest, NoReportItemsAndAnInvertedFixedWindowAreRefused) {
 TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     CSampleRunConfig settings = stored();
     std::wstring precision, units;
-    bool effluxRefused = false, nameOpened = false;
+    bool effluxRefused = false, nameOpened = false, clickOpened = false;
     int names = -1;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind != ui::ModalKind::PropertySheet)
@@ -185,6 +185,13 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
             names = names32->GetCount();
             names32->end(true);
         }
+        // A first click makes a row current, a second one edits its current cell.
+        list.OnRowClicked(2);
+        EXPECT_EQ(list.editor(), nullptr);
+        list.OnRowClicked(2);
+        clickOpened = dynamic_cast<CInPlaceComboBox*>(list.editor()) != nullptr;
+        if (auto* open = dynamic_cast<CInPlaceComboBox*>(list.editor()))
+            open->end(true);
         return int(ui::IDCANCEL);
     });
     CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
@@ -194,6 +201,7 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     EXPECT_EQ(units, L"(cSt)");
     EXPECT_TRUE(nameOpened);
     EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
+    EXPECT_TRUE(clickOpened);
 }
 
 TEST(ReportConfigSheetTest, EachPageOpensItsHelpTopic) {

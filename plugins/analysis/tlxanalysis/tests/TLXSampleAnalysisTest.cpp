@@ -21,6 +21,8 @@
 #include "viscocommon/InvalidException.h"
 #include "appcore/instruments/Action.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 
@@ -337,7 +339,15 @@ TEST_F(TLXSampleAnalysisViewTest, TheViewOpensShowsItsRowsAndPrints) {
     EXPECT_TRUE(page.contains("KV (mm2/s)"));
     EXPECT_TRUE(page.contains("STD-1"));
     EXPECT_TRUE(page.contains("OIL-2"));
-    analysis.reset();
+    // The user closes the report: its frame goes, and the analysis is closed after its view.
+    CAnalysisTable::setCloseAnalysis([&](Analysis* closed) {
+        EXPECT_EQ(closed, analysis.get());
+        analysis.reset();
+    });
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the widgets go
+    EXPECT_EQ(analysis, nullptr);
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
 }
 
 } // namespace
