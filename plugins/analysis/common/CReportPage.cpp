@@ -210,27 +210,27 @@ int CDataFormatList::formatIndex(const std::wstring& name, const std::wstring& f
 void CDataFormatList::LoadItems(const std::wstring& items) {
     std::size_t i = 0;
     while ((i = items.find(L'[', i)) != std::wstring::npos) {
-        std::wstring parts[4];
-        int part = 0;
+        std::wstring fields[4];
+        int field = 0;
         for (++i; i < items.size(); ++i) {
             const wchar_t c = items[i];
-            if (c == L']' && part == 3) {
+            if (c == L']' && field == 3) {
                 ++i;
                 break;
             }
-            if (c == L',' && part < 3) {
-                ++part;
+            if (c == L',' && field < 3) {
+                ++field;
                 continue;
             }
-            parts[part] += c;
+            fields[field] += c;
         }
-        const int row = InsertItem(rowCount(), parts[0]);
-        SetItemText(row, kPrecision, parts[1]);
+        const int row = InsertItem(rowCount(), fields[0]);
+        SetItemText(row, kPrecision, fields[1]);
         std::wstring format;
-        if (parts[2] == L"0" || parts[2] == L"1")
-            format = lookup([&] { return m_catalog.format(parts[0], parts[2] == L"0" ? 0 : 1); }).value_or(L"");
+        if (fields[2] == L"0" || fields[2] == L"1")
+            format = lookup([&] { return m_catalog.format(fields[0], fields[2] == L"0" ? 0 : 1); }).value_or(L"");
         SetItemText(row, kFormat, format);
-        SetItemText(row, kUnits, parts[3]);
+        SetItemText(row, kUnits, fields[3]);
     }
 }
 

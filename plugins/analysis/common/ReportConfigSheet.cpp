@@ -94,6 +94,11 @@ CReportConfigSheet::CReportConfigSheet(const std::wstring& caption, ReportFilter
                                                                   std::move(source)) {
     AddPage(&m_date);
     AddPage(&m_samples);
+    // F1 reaches the sheet; the page shown answers it.
+    onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM wParam, ui::LPARAM lParam) -> ui::LRESULT {
+        ui::CPropertyPage* page = GetActivePage();
+        return page ? page->SendMessage(ui::WM_COMMANDHELP, wParam, lParam) : 0;
+    });
 }
 
 void CReportConfigSheet::AddReportPage(ui::CPropertyPage& page) {

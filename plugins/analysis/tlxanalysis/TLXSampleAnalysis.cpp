@@ -327,20 +327,20 @@ bool TLXSampleAnalysis::BuildColumns() {
             break;
         const std::wstring item = items.substr(i + 1, close - i - 1);
         i = close + 1;
-        std::wstring parts[4];
-        int part = 0;
+        std::wstring fields[4];
+        int field = 0;
         for (wchar_t c : item) {
-            if (c == L',' && part < 3)
-                ++part;
+            if (c == L',' && field < 3)
+                ++field;
             else
-                parts[part] += c;
+                fields[field] += c;
         }
-        if (part < 3)
+        if (field < 3)
             continue;
-        std::wstring name = trimmed(parts[0]);
-        const int precision = int(ReadSettingsInteger(parts[1]));
-        const bool significant = ReadSettingsInteger(parts[2]) != 0;
-        const std::wstring units = trimmed(parts[3]);
+        std::wstring name = trimmed(fields[0]);
+        const int precision = int(ReadSettingsInteger(fields[1]));
+        const bool significant = ReadSettingsInteger(fields[2]) != 0;
+        const std::wstring units = trimmed(fields[3]);
         if (name != label(kDiffKv) && name.find(label(kDiff)) != std::wstring::npos)
             name = label(kDiff);
         else if (name.find(label(kAbsDiff)) != std::wstring::npos)

@@ -204,15 +204,18 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     EXPECT_TRUE(clickOpened);
 }
 
-TEST(ReportConfigSheetTest, EachPageOpensItsHelpTopic) {
+TEST(ReportConfigSheetTest, AltKeysTurnThePagesAndF1OpensTheirHelp) {
     std::vector<std::wstring> topics;
     ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
     CSampleRunConfig settings = stored();
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         CSampleRunConfigSheet& sheet = sheetOf(request);
+        // Alt+R, Alt+S and Alt+D turn the pages; F1 asks the page shown for its help.
+        const Qt::Key keys[] = {Qt::Key_D, Qt::Key_S, Qt::Key_R};
         for (int page = 0; page < 3; ++page) {
-            sheet.SetActivePage(page);
-            sheet.GetActivePage()->SendMessage(ui::WM_COMMANDHELP, 0, 0);
+            QTest::keyClick(sheet.GetActivePage()->widget(), keys[page], Qt::AltModifier);
+            EXPECT_EQ(sheet.GetActiveIndex(), page);
+            QTest::keyClick(sheet.GetActivePage()->widget(), Qt::Key_F1);
         }
         return int(ui::IDCANCEL);
     });
