@@ -39,6 +39,7 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
     {L"Data Export", L"Sample Export", L"stdexport.dll"},
     {L"Reports", L"Intrinsic Viscosity", L"ivanalysis.dll"},
+    {L"Reports", L"TLX Analysis", L"tlxanalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

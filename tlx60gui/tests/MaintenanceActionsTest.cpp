@@ -40,10 +40,6 @@ TEST(MaintenanceMenusTest, TheConfigureMenuFollowsTheFirmware) {
     EXPECT_EQ(tube->getDescription(), L"Tray Settings : Tube");
     std::unique_ptr<Action> calibration(TLX60GUI::createConfigAction(instrument, 7, false));
     EXPECT_EQ(calibration->getDescription(), L"Tube Calibration");
-    std::unique_ptr<Action> vacuum(TLX60GUI::createServiceAction(instrument, 3));
-    EXPECT_EQ(vacuum->getName(), L"Adjust Vacuum Pressure Service");
-    EXPECT_EQ(vacuum->getDescription(), L"Adjust Vacuum/Pressure");
-    EXPECT_THROW(TLX60GUI::createServiceAction(instrument, 5), InvalidException);
 }
 
 } // namespace

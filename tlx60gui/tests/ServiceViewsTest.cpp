@@ -153,6 +153,7 @@ TEST_F(ServiceViewsTest, TheServiceMenuIsForServiceUsersOnly) {
     const std::vector<std::wstring> entries{L"Wash Tubes Service : Wash viscometer tube",
                                             L"Temperature Calibration Service : Temperature Calibration",
                                             L"Train Sensors Service : Train viscometer tube sensors",
+                                            L"Adjust Vacuum Pressure Service : Adjust Vacuum/Pressure",
                                             L"Motor Control Service : Motor Control"};
     EXPECT_EQ(serviceMenu(instrument), entries);
     for (int level : {10, 50, 99}) {

@@ -299,8 +299,9 @@ TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
         told.push_back(request.text);
         return ui::IDOK;
     });
-    m_security.level = ORVANTA_CMN::SecurityLevelManager;
+    // Taken from the menu by a service user who logs off before the window opens.
     m_action.reset(m_instrument->createServiceAction(3));
+    m_security.level = ORVANTA_CMN::SecurityLevelManager;
     m_action->begin(&m_watcher, L"");
     ASSERT_TRUE(guitest::pumpUntil([&] { return !m_action->running(); }));
     EXPECT_EQ(childCount(), 0u);

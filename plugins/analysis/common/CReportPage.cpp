@@ -1,6 +1,7 @@
 #include "plugins/analysis/common/CReportPage.h"
 
 #include "plugins/analysis/common/ReportCommonResources.h"
+#include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/MessageBox.h"
@@ -209,27 +210,27 @@ int CDataFormatList::formatIndex(const std::wstring& name, const std::wstring& f
 void CDataFormatList::LoadItems(const std::wstring& items) {
     std::size_t i = 0;
     while ((i = items.find(L'[', i)) != std::wstring::npos) {
-        std::wstring parts[4];
-        int part = 0;
+        std::wstring fields[4];
+        int field = 0;
         for (++i; i < items.size(); ++i) {
             const wchar_t c = items[i];
-            if (c == L']' && part == 3) {
+            if (c == L']' && field == 3) {
                 ++i;
                 break;
             }
-            if (c == L',' && part < 3) {
-                ++part;
+            if (c == L',' && field < 3) {
+                ++field;
                 continue;
             }
-            parts[part] += c;
+            fields[field] += c;
         }
-        const int row = InsertItem(rowCount(), parts[0]);
-        SetItemText(row, kPrecision, parts[1]);
+        const int row = InsertItem(rowCount(), fields[0]);
+        SetItemText(row, kPrecision, fields[1]);
         std::wstring format;
-        if (parts[2] == L"0" || parts[2] == L"1")
-            format = lookup([&] { return m_catalog.format(parts[0], parts[2] == L"0" ? 0 : 1); }).value_or(L"");
+        if (fields[2] == L"0" || fields[2] == L"1")
+            format = lookup([&] { return m_catalog.format(fields[0], fields[2] == L"0" ? 0 : 1); }).value_or(L"");
         SetItemText(row, kFormat, format);
-        SetItemText(row, kUnits, parts[3]);
+        SetItemText(row, kUnits, fields[3]);
     }
 }
 
@@ -375,6 +376,17 @@ void CDataFormatList::DeleteRow(int row) {
     m_row = std::min(m_row, GetItemCount() - 1);
 }
 
+void CDataFormatList::OnRowClicked(int row) {
+    if (row < 0 || row >= GetItemCount())
+        return;
+    if (row == m_row || row == rowCount()) {
+        m_row = row;
+        EditSubItem(row, m_column);
+        return;
+    }
+    m_row = row;
+}
+
 void CDataFormatList::editorGone(ui::CWnd* editor) {
     if (m_editor == editor)
         m_editor = nullptr;
@@ -422,11 +434,13 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
 CReportPage::CReportPage(CSampleRunConfig& settings, int userLevel)
     : CPropertyPage(kTemplateId), m_settings(settings), m_catalog(userLevel), m_list(m_catalog) {
     onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"TLXData.chm::/TLXData/Introduction.htm");
+        return 1;
+    });
     onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
         // A click on the current cell, or on the last row, opens its editor.
-        const int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
-        if (row >= 0 && (row == m_list.currentRow() || row == m_list.rowCount()))
-            m_list.EditSubItem(row, m_list.currentColumn());
+        m_list.OnRowClicked(m_list.GetNextItem(-1, ui::LVNI_SELECTED));
     });
 }
 

@@ -86,6 +86,9 @@ public:
     void editorGone(platform::ui::CWnd* editor);
 
     int currentRow() const { return m_row; }
+    // A click on a row: the row becomes current, or, when it is current already or the last row,
+    // its current cell is edited.
+    void OnRowClicked(int row);
     int currentColumn() const { return m_column; }
 
 protected:

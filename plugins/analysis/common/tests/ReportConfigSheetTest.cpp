@@ -6,6 +6,7 @@
 #include "platform/ui/CListBox.h"
 #include "viscocommon/InvalidException.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
@@ -151,7 +152,7 @@ TEST(ReportConfigSheetTest, NoReportItemsAndAnInvertedFixedWindowAreRefused) {
 TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     CSampleRunConfig settings = stored();
     std::wstring precision, units;
-    bool effluxRefused = false, nameOpened = false;
+    bool effluxRefused = false, nameOpened = false, clickOpened = false;
     int names = -1;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind != ui::ModalKind::PropertySheet)
@@ -184,6 +185,13 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
             names = names32->GetCount();
             names32->end(true);
         }
+        // A first click makes a row current, a second one edits its current cell.
+        list.OnRowClicked(2);
+        EXPECT_EQ(list.editor(), nullptr);
+        list.OnRowClicked(2);
+        clickOpened = dynamic_cast<CInPlaceComboBox*>(list.editor()) != nullptr;
+        if (auto* open = dynamic_cast<CInPlaceComboBox*>(list.editor()))
+            open->end(true);
         return int(ui::IDCANCEL);
     });
     CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
@@ -193,6 +201,31 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     EXPECT_EQ(units, L"(cSt)");
     EXPECT_TRUE(nameOpened);
     EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
+    EXPECT_TRUE(clickOpened);
+}
+
+TEST(ReportConfigSheetTest, AltKeysTurnThePagesAndF1OpensTheirHelp) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    CSampleRunConfig settings = stored();
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        // Alt+R, Alt+S and Alt+D turn the pages; F1 asks the page shown for its help.
+        const Qt::Key keys[] = {Qt::Key_D, Qt::Key_S, Qt::Key_R};
+        for (int page = 0; page < 3; ++page) {
+            QTest::keyClick(sheet.GetActivePage()->widget(), keys[page], Qt::AltModifier);
+            EXPECT_EQ(sheet.GetActiveIndex(), page);
+            QTest::keyClick(sheet.GetActivePage()->widget(), Qt::Key_F1);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    sheet.DoModal();
+    ui::setHelpHook({});
+    ASSERT_EQ(topics.size(), 3u);
+    EXPECT_TRUE(topics[0].ends_with(L"/Orvanta.chm::/ORVANTA/Date_filter.htm")) << topics[0];
+    EXPECT_TRUE(topics[1].ends_with(L"/orvanta.chm::/ORVANTA/Sample_filter.htm"));
+    EXPECT_TRUE(topics[2].ends_with(L"/TLXData.chm::/TLXData/Introduction.htm"));
 }
 
 TEST(ReportColumnPageTest, PickingANameFillsItsDefaultsAndServiceLevelSeesSusAtVi) {
