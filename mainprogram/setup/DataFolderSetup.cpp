@@ -37,6 +37,7 @@ struct AnalysisPlugin {
 constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
+    {L"Data Export", L"Error Export", L"errexport.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

@@ -22,6 +22,9 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
+    // The tab's caption in place of the template's (one template serving pages of two captions).
+    void SetTabCaption(std::wstring caption) { m_tabCaption = std::move(caption); }
+    const std::wstring& TabCaption() const { return m_tabCaption.empty() ? GetTemplate().caption : m_tabCaption; }
 
     // The page's ends are the sheet's: the default OnOK and OnCancel do nothing.
     void OnOK() override {}
@@ -30,6 +33,10 @@ public:
 private:
     friend class CPropertySheet;
     CPropertySheet* m_sheet = nullptr;
+    // The resource module current when the page was made: its template is looked up there first,
+    // so that one sheet can hold pages of several modules.
+    resources::Module m_module = nullptr;
+    std::wstring m_tabCaption;
     bool m_modified = false;
 };
 
