@@ -171,7 +171,9 @@ bool CSampleTimeFilterPage::OnInitDialog() {
     window->SetBuddy(GetDlgItem(1034));
     window->SetRange(1, 23);
     window->SetPos(int(m_settings.window * 24 + 0.5 / 3600) % 24);
-    CheckRadioButton(1037, 1029, m_settings.dynamicUpdate() ? 1029 : 1037);
+    // Each radio by itself: the fixed one's id is the higher, so no range runs from one to the other.
+    CheckDlgButton(1029, m_settings.dynamicUpdate() ? 1 : 0);
+    CheckDlgButton(1037, m_settings.dynamicUpdate() ? 0 : 1);
     CheckDlgButton(1015, m_settings.hidePreviousSamples() ? 1 : 0);
     enableForMode();
     if (m_settings.started()) {

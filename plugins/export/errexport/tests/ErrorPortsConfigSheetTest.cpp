@@ -147,3 +147,20 @@ TEST_F(ErrorPortsConfigSheetTest, AStartedExportKeepsItsFilters) {
     EXPECT_EQ(m_settings.errorSources, L"'TLX62'");
     EXPECT_EQ(m_settings.technicians, L"'Jo'");
 }
+
+TEST_F(ErrorPortsConfigSheetTest, ConfirmingTheSheetKeepsTheUpdateMode) {
+    for (const bool dynamic : {true, false}) {
+        m_settings.setFlag(CPortOutputConfig::kDynamicUpdate, dynamic);
+        bool shownDynamic = !dynamic;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox)
+                return int(ui::IDOK);
+            shownDynamic = static_cast<CErrorPortsConfigSheet*>(request.window)->datePage().IsDlgButtonChecked(1029);
+            return int(ui::IDOK);
+        });
+        CErrorPortsConfigSheet sheet(m_settings, m_ports, nullptr, source());
+        EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+        EXPECT_EQ(shownDynamic, dynamic);
+        EXPECT_EQ(m_settings.dynamicUpdate(), dynamic);
+    }
+}
