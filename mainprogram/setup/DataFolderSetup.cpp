@@ -38,6 +38,7 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
     {L"Data Export", L"Error Export", L"errexport.dll"},
+    {L"Reports", L"Error Log", L"erranalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";
