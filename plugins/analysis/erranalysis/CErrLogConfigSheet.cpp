@@ -1,5 +1,6 @@
 #include "plugins/analysis/erranalysis/CErrLogConfigSheet.h"
 
+#include "plugins/analysis/common/ReportCommonResources.h"
 #include "plugins/analysis/erranalysis/ErrAnalysisResources.h"
 #include "plugins/export/errexport/ErrExportResources.h"
 #include "plugins/framework/FrameworkResources.h"
@@ -30,32 +31,36 @@ const ColumnBox kColumnBoxes[] = {
 } // namespace
 
 CErrorTimeFilterPage::CErrorTimeFilterPage(CErrLogConfig& settings)
-    : CSampleTimeFilterPage(copy), m_settings(settings) {}
+    : REPORT::CSampleTimeFilterPage(range), m_settings(settings) {}
 
 bool CErrorTimeFilterPage::OnInitDialog() {
-    // The shared page's dynamic mode is the error log's fixed offset.
-    copy.flags = m_settings.has(CErrLogConfig::kFixedOffset) ? CPortOutputConfig::kDynamicUpdate : 0u;
-    copy.start = m_settings.start;
-    copy.end = m_settings.end;
-    copy.window = m_settings.window;
-    copy.windowValid = m_settings.windowValid;
-    const bool shown = CSampleTimeFilterPage::OnInitDialog();
+    // The report page's dynamic mode is the error log's fixed offset.
+    range.Flags = m_settings.has(CErrLogConfig::kFixedOffset) ? ReportFilter::kDynamicUpdate : 0u;
+    range.StartTime = m_settings.start;
+    range.EndTime = m_settings.end;
+    range.TimeWindow = {m_settings.window, m_settings.windowValid};
+    const bool shown = REPORT::CSampleTimeFilterPage::OnInitDialog();
     SetDlgItemText(kOffsetRadio, ErrAnalysisString(kOffsetCaption));
     GetDlgItem(kHidePreviousBox)->ShowWindow(ui::SW_HIDE);
     return shown;
 }
 
 bool CErrorTimeFilterPage::OnApply() {
-    if (!CSampleTimeFilterPage::OnApply())
+    if (!REPORT::CSampleTimeFilterPage::OnApply())
         return false;
-    m_settings.set(CErrLogConfig::kFixedOffset, copy.dynamicUpdate());
-    m_settings.start = copy.start;
-    m_settings.end = copy.end;
-    m_settings.setWindow(copy.window);
+    m_settings.set(CErrLogConfig::kFixedOffset, range.dynamicUpdate());
+    m_settings.start = range.StartTime;
+    m_settings.end = range.EndTime;
+    m_settings.setWindow(range.TimeWindow.days);
     return true;
 }
 
-CErrLogReportPage::CErrLogReportPage(CErrLogConfig& settings) : CPropertyPage(kTemplateId), m_settings(settings) {}
+CErrLogReportPage::CErrLogReportPage(CErrLogConfig& settings) : CPropertyPage(kTemplateId), m_settings(settings) {
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"ERRANALYSIS.chm::/erranalysis/Error_Analysis_HELP_introduction.htm");
+        return 1;
+    });
+}
 
 bool CErrLogReportPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
@@ -73,13 +78,14 @@ bool CErrLogReportPage::OnApply() {
 CErrLogConfigSheet::CErrLogConfigSheet(CErrLogConfig& settings, ui::CWnd* parent, ErrorListSource source)
     : CPropertySheet(ErrAnalysisString(kSheetTitle), parent) {
     {
-        ui::ResourceModuleScope resources(FrameworkModule());
+        ui::ResourceModuleScope resources(ReportCommonModule());
         m_date = std::make_unique<CErrorTimeFilterPage>(settings);
     }
     {
         ui::ResourceModuleScope resources(ErrExportModule());
         m_errors = std::make_unique<CErrorsFilterPage>(settings.errorSources, settings.technicians,
-                                                       std::function<bool()>(), std::move(source));
+                                                       std::function<bool()>(), std::move(source),
+                                                       L"Orvanta.chm::/ORVANTA/Sample_filter.htm");
         m_errors->SetTabCaption(ErrAnalysisString(kErrorFilterCaption));
     }
     {

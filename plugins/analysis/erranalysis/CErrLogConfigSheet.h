@@ -5,23 +5,22 @@
 // report page of column check boxes. Every page is made when the sheet opens and stores its
 // fields on OK; Cancel changes nothing. GUI thread.
 
+#include "plugins/analysis/common/ReportConfigSheet.h"
 #include "plugins/analysis/erranalysis/CErrLogConfig.h"
 #include "plugins/export/errexport/CErrorsFilterPage.h"
-#include "plugins/framework/ConfigurationSheet.h"
-#include "plugins/framework/PortOutputConfig.h"
 
 #include "platform/ui/CPropertySheet.h"
 
 #include <memory>
 
-// Holds the framework-form copy before the framework page that works on it is made.
-struct ErrorTimeCopy {
-    CPortOutputConfig copy;
+// Holds the report-form copy of the range before the report page that works on it is made.
+struct ErrorRangeCopy {
+    ReportFilter range;
 };
 
-// The shared date filter page on the error log's range: its second mode is the fixed offset (the
-// window ending now, flag bit 9), and it has no do-not-show-previous box.
-class CErrorTimeFilterPage : private ErrorTimeCopy, public CSampleTimeFilterPage {
+// The reports' date filter page on the error log's range: its second mode is the fixed offset
+// (the window ending now, flag bit 9), and it has no do-not-show-previous box.
+class CErrorTimeFilterPage : private ErrorRangeCopy, public REPORT::CSampleTimeFilterPage {
 public:
     static constexpr int kOffsetRadio = 1029;
     static constexpr int kHidePreviousBox = 1015;

@@ -12,9 +12,11 @@
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Notify.h"
+#include "platform/ui/ShowHelp.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <cwctype>
+#include <filesystem>
 
 namespace ui = platform::ui;
 namespace db = platform::database;
@@ -62,9 +64,15 @@ db::BoundQuery ErrorTechniciansQuery(const std::wstring& sources) {
 }
 
 CErrorsFilterPage::CErrorsFilterPage(std::wstring& sources, std::wstring& technicians, std::function<bool()> locked,
-                                     ErrorListSource source)
+                                     ErrorListSource source, std::wstring helpTopic)
     : CPropertyPage(kTemplateId), m_sources(sources), m_technicians(technicians), m_locked(std::move(locked)),
       m_source(source ? std::move(source) : ErrorListSource(archiveValues)) {
+    onMessage(ui::WM_COMMANDHELP, [topic = std::move(helpTopic)](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        ui::showHelp(folder.wstring() + L"/" + topic);
+        return 1;
+    });
     onControl(kSourceList, ui::LBN_SELCHANGE, [this] { onListChanged(kSourceList, kSourcesEdit); });
     onControl(kTechnicianList, ui::LBN_SELCHANGE, [this] { onListChanged(kTechnicianList, kTechniciansEdit); });
     onControl(kSourcesEdit, ui::EN_CHANGE, [this] { onSourcesEdited(); });

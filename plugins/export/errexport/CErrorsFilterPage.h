@@ -27,8 +27,10 @@ public:
 
     // sources and technicians are the record's fields; while locked() holds, the page shows them
     // read-only and stores nothing. source reads the lists (by default through the error archive).
+    // helpTopic is opened from the help file of the current directory on F1.
     CErrorsFilterPage(std::wstring& sources, std::wstring& technicians, std::function<bool()> locked = {},
-                      ErrorListSource source = {});
+                      ErrorListSource source = {},
+                      std::wstring helpTopic = L"Erranalysis.chm::/erranalysis/Using_the_Error_filter.htm");
     bool OnInitDialog() override;
     bool OnApply() override;
 

@@ -57,7 +57,9 @@ double CalcKV100(const Measurement& low, const Measurement& high);
 double CalcKV100F(const Measurement& low, const Measurement& high);
 double CalcKV210F(const Measurement& low, const Measurement& high);
 
-// Saybolt Universal Seconds of a kinematic viscosity at a temperature in °C.
+// Saybolt Universal Seconds of a kinematic viscosity at a temperature in °F (ASTM D2161), and at
+// a temperature in °C.
+double SayboltUniversalSeconds(double kinematicViscosity, double fahrenheit);
 double CalcSUS(double kinematicViscosity, double temperature);
 double CalcSUS100F(const Measurement& low, const Measurement& high);
 double CalcSUS210F(const Measurement& low, const Measurement& high);
