@@ -38,8 +38,10 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
     {L"Data Export", L"Sample Export", L"stdexport.dll"},
+    {L"Data Export", L"Error Export", L"errexport.dll"},
     {L"Reports", L"Intrinsic Viscosity", L"ivanalysis.dll"},
     {L"Reports", L"TLX Analysis", L"tlxanalysis.dll"},
+    {L"Reports", L"Error Log", L"erranalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

@@ -1,10 +1,11 @@
 #include "platform/ui/CPropertyPage.h"
 
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/ResourceModuleScope.h"
 
 namespace platform::ui {
 
-CPropertyPage::CPropertyPage(UINT templateId) : CDialog(templateId) {
+CPropertyPage::CPropertyPage(UINT templateId) : CDialog(templateId), m_templateModule(currentResourceModule()) {
     onMessage(WM_IDLEUPDATECMDUI, [this](WPARAM, LPARAM) -> LRESULT {
         UpdateDialogControls(this, false);
         return 0;

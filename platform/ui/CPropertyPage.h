@@ -23,10 +23,14 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
-    // The resource module the page's template comes from, when not the one current as the sheet
-    // shows it (a plug-in's page in a sheet of shared code whose module has a template of that number).
+    // The resource module the page's template is looked up in first: the one current when the page
+    // was made, so that one sheet can hold pages of several modules, unless set otherwise (a
+    // plug-in's page in a sheet of shared code whose module has a template of that number).
     void SetTemplateModule(resources::Module module) { m_templateModule = module; }
     resources::Module GetTemplateModule() const { return m_templateModule; }
+    // The tab's caption in place of the template's (one template serving pages of two captions).
+    void SetTabCaption(std::wstring caption) { m_tabCaption = std::move(caption); }
+    const std::wstring& TabCaption() const { return m_tabCaption.empty() ? GetTemplate().caption : m_tabCaption; }
 
     // The page's ends are the sheet's: the default OnOK and OnCancel do nothing.
     void OnOK() override {}
@@ -36,6 +40,7 @@ private:
     friend class CPropertySheet;
     CPropertySheet* m_sheet = nullptr;
     resources::Module m_templateModule = nullptr;
+    std::wstring m_tabCaption;
     bool m_modified = false;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/ui/ControlFactory.h"
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/ModalHook.h"
-#include "platform/ui/ResourceModuleScope.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -143,26 +142,14 @@ void CPropertySheet::RemovePage(int index) {
     }
 }
 
-namespace {
-
-// A page's template, from the page's own module when it names one.
-DialogTemplate loadPageTemplate(const CPropertyPage& page) {
-    if (!page.GetTemplateModule())
-        return DialogTemplate::load(page.GetTemplateId());
-    ResourceModuleScope scope(page.GetTemplateModule());
-    return DialogTemplate::load(page.GetTemplateId());
-}
-
-} // namespace
-
 void CPropertySheet::addPageWidget(CPropertyPage* page) {
-    page->m_template = std::make_unique<DialogTemplate>(loadPageTemplate(*page));
+    page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate, page->m_templateModule));
     auto* container = new QWidget(m_stack);
     m_stack->addWidget(container);
     m_pageWidgets.push_back(container);
     {
         QSignalBlocker block(m_tabs);
-        m_tabs->addTab(QString::fromStdWString(page->m_template->caption));
+        m_tabs->addTab(QString::fromStdWString(page->TabCaption()));
     }
     // A child sheet is sized by its owner; the pages take the room it gives, never the tabs'.
     m_tabs->setFixedHeight(m_tabs->sizeHint().height());
@@ -306,11 +293,11 @@ std::intptr_t CPropertySheet::DoModal() {
     // Every page's template now, so that the sheet is as large as its largest page.
     QSize largest;
     for (CPropertyPage* page : m_pages) {
-        page->m_template = std::make_unique<DialogTemplate>(loadPageTemplate(*page));
+        page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate, page->m_templateModule));
         auto* container = new QWidget(m_stack);
         m_stack->addWidget(container);
         m_pageWidgets.push_back(container);
-        m_tabs->addTab(QString::fromStdWString(page->m_template->caption));
+        m_tabs->addTab(QString::fromStdWString(page->TabCaption()));
         if (page->m_template->positioned()) {
             const DialogUnits units = DialogBuilder::unitsOf(DialogBuilder::templateFont(*page->m_template));
             largest = largest.expandedTo(

@@ -216,4 +216,12 @@ DialogTemplate DialogTemplate::load(unsigned id) {
     return parse(found->text, id);
 }
 
+DialogTemplate DialogTemplate::load(unsigned id, resources::Module preferred) {
+    if (preferred) {
+        if (auto found = findTextResource(preferred, "dialogs", id))
+            return parse(found->text, id);
+    }
+    return load(id);
+}
+
 } // namespace platform::ui

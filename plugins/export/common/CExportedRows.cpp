@@ -13,11 +13,11 @@ std::optional<boost::posix_time::ptime> wholeSecond(const OleDateTime& time) {
 
 } // namespace
 
-bool CExportedRows::alreadyExported(const OleDateTime& time, const Guid& key) const {
-    return !m_keys.empty() && wholeSecond(time) == wholeSecond(m_boundary) && m_keys.count(key.toString()) != 0;
+bool CExportedRows::alreadyExported(const OleDateTime& time, const std::wstring& key) const {
+    return !m_keys.empty() && wholeSecond(time) == wholeSecond(m_boundary) && m_keys.count(key) != 0;
 }
 
-void CExportedRows::markExported(const OleDateTime& time, const Guid& key) {
+void CExportedRows::markExported(const OleDateTime& time, const std::wstring& key) {
     const auto second = wholeSecond(time);
     if (!second)
         return;
@@ -26,5 +26,5 @@ void CExportedRows::markExported(const OleDateTime& time, const Guid& key) {
         m_keys.clear();
     }
     if (*second == *wholeSecond(m_boundary))
-        m_keys.insert(key.toString());
+        m_keys.insert(key);
 }

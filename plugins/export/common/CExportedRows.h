@@ -12,8 +12,11 @@
 
 class CExportedRows {
 public:
-    bool alreadyExported(const OleDateTime& time, const Guid& key) const;
-    void markExported(const OleDateTime& time, const Guid& key);
+    bool alreadyExported(const OleDateTime& time, const Guid& key) const { return alreadyExported(time, key.toString()); }
+    void markExported(const OleDateTime& time, const Guid& key) { markExported(time, key.toString()); }
+    // Rows without an s_GUID (the Errors table) are recognised by a key the caller makes.
+    bool alreadyExported(const OleDateTime& time, const std::wstring& key) const;
+    void markExported(const OleDateTime& time, const std::wstring& key);
     bool empty() const { return m_keys.empty(); }
     // The second of the latest exported time.
     const OleDateTime& boundary() const { return m_boundary; }

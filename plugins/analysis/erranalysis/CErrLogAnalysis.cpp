@@ -1,0 +1,307 @@
+#include "plugins/analysis/erranalysis/CErrLogAnalysis.h"
+
+#include "plugins/analysis/erranalysis/CErrLogConfigAction.h"
+#include "plugins/analysis/erranalysis/CErrLogConfigSheet.h"
+#include "plugins/analysis/erranalysis/ErrAnalysisResources.h"
+#include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/SampleFilters.h"
+
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/ErrorArchive.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CWaitCursor.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceModuleScope.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/CViscoException.h"
+#include "viscocommon/InvalidException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+namespace ui = platform::ui;
+namespace msg = platform::messages;
+
+namespace {
+
+constexpr unsigned kFrameResource = 130; // framework
+constexpr unsigned kSaveQuestion = 102;  // framework
+constexpr unsigned kNoData = 254;        // framework
+constexpr std::chrono::milliseconds kStopPoll{10};
+
+// The label strings by index.
+constexpr unsigned kLabelIds[kLabelCount] = {200, 233, 234, 201, 203, 204, 207, 205, 206, 208, 256, 255};
+
+void setTime(std::wstring& field, const OleDateTime& time) {
+    const std::optional<boost::posix_time::ptime> when = time.toPtime();
+    if (!when)
+        return;
+    const std::tm broken = boost::posix_time::to_tm(*when);
+    wchar_t text[64];
+    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
+    field.assign(text, length);
+}
+
+} // namespace
+
+CErrLogAnalysis::CErrLogAnalysis(std::wstring type, std::wstring name)
+    : m_type(std::move(type)), m_name(std::move(name)) {
+    for (unsigned id : kLabelIds)
+        m_labels.push_back(ErrAnalysisString(id));
+    m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
+        return onMessage(message, wParam);
+    });
+}
+
+CErrLogAnalysis::~CErrLogAnalysis() {
+    stopWorker();
+    if (m_table)
+        m_table->detachAnalysis();
+    if (m_frame && !m_frameLifetime.expired())
+        m_frame->DestroyWindow();
+    msg::destroyWindow(m_window);
+}
+
+void CErrLogAnalysis::stopWorker() {
+    m_stop.set();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_stop.reset();
+}
+
+void CErrLogAnalysis::GetDataTypes(ArrayOfDataTypeInfo& out) {
+    std::lock_guard lock(m_lock);
+    for (const auto& column : m_columns)
+        out.push_back(std::make_unique<DataTypeInfo>(*column));
+}
+
+void CErrLogAnalysis::Refresh() {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_view)
+            return;
+    }
+    if (m_workerCount.load() != 0)
+        return; // a pass runs: it reads the range already
+    if (m_worker.joinable())
+        m_worker.join();
+    m_workerCount = 1;
+    m_stop.reset();
+    try {
+        m_worker = std::thread([this] { workerMain(); });
+    } catch (const std::system_error&) {
+        m_workerCount = 0;
+    }
+}
+
+void CErrLogAnalysis::workerMain() {
+    {
+        std::lock_guard lock(m_lock);
+        UpdatePass();
+    }
+    m_workerCount = 0;
+}
+
+ui::CWnd* CErrLogAnalysis::OpenView() {
+    ui::ResourceModuleScope resources(FrameworkModule());
+    ui::CWaitCursor wait;
+    if (!m_applied)
+        ApplySettings();
+    auto* frame = new CChildFrame(-1, 0, true);
+    if (!frame->LoadFrame(kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
+        delete frame;
+        return nullptr;
+    }
+    m_frame = frame;
+    m_frameLifetime = frame->lifetime();
+    m_statusBar = frame->getStatusBar();
+    const ui::UINT pane[] = {ui::ID_SEPARATOR};
+    m_statusBar->SetIndicators(pane, 1);
+    m_statusBar->ShowWindow(ui::SW_SHOW);
+    m_table = new CAnalysisTable(this);
+    m_view = m_table;
+    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
+    frame->SetWindowText(m_name);
+    Refresh();
+    frame->setActiveView(m_table);
+    frame->RecalcLayout();
+    frame->ActivateFrame();
+    return frame;
+}
+
+Action* CErrLogAnalysis::CreateConfigAction(int index) {
+    if (index != 0)
+        throw InvalidException();
+    return new CErrLogConfigAction(*this);
+}
+
+std::wstring CErrLogAnalysis::GetConfiguration() {
+    std::lock_guard lock(m_lock);
+    return m_settings.ToString();
+}
+
+void CErrLogAnalysis::SetConfiguration(std::wstring configuration) {
+    std::lock_guard lock(m_lock);
+    m_settings.FromString(configuration);
+}
+
+bool CErrLogAnalysis::RunConfigurationSheet(CErrLogConfig& settings) {
+    CErrLogConfigSheet sheet(settings);
+    return sheet.DoModal() == ui::IDOK;
+}
+
+void CErrLogAnalysis::SaveConfiguration() {
+    GetAnalysisArchive()->saveConfigurationAs(this);
+}
+
+ErrorArchive& CErrLogAnalysis::Archive() {
+    return *GetErrorArchive();
+}
+
+void CErrLogAnalysis::ReportException(CViscoException& error) {
+    GetInstrumentManager()->reportError(&error);
+}
+
+bool CErrLogAnalysis::Configure() {
+    std::unique_lock lock(m_lock); // no pass runs while the sheet is shown
+    const std::wstring before = m_settings.ToString();
+    if (!RunConfigurationSheet(m_settings))
+        return false;
+    if (m_settings.ToString() != before) {
+        ui::ResourceModuleScope resources(FrameworkModule());
+        if (ui::AfxMessageBox(FrameworkString(kSaveQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
+            try {
+                SaveConfiguration();
+            } catch (const ArchiveException& error) {
+                ui::MessageBeep();
+                ui::AfxMessageBox(error.getInfo().reason, ui::MB_OK);
+            }
+        }
+    }
+    lock.unlock();
+    ApplySettings();
+    Refresh();
+    return true;
+}
+
+void CErrLogAnalysis::ApplySettings() {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_settings.has(CErrLogConfig::kFixedOffset)) {
+            const OleDateTime now = OleDateTime::now();
+            setTime(m_settings.start, OleDateTime(now.value() - m_settings.window, now.status()));
+            setTime(m_settings.end, now);
+        }
+    }
+    stopWorker();
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.clear();
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_columns.clear();
+        BuildErrLogColumns(m_settings, [this](ErrLogLabel which) { return label(which); }, m_columns);
+    }
+    if (m_view)
+        m_view->RebuildTable();
+    m_applied = true;
+}
+
+void CErrLogAnalysis::UpdatePass() {
+    m_lock.unlock();
+    PostStatus(kReadingLabel);
+    // Each pass shows the whole range: the rows of the pass before go first.
+    PostRow(nullptr);
+    m_lock.lock();
+
+    ArrayOfExceptionInfo errors;
+    try {
+        // Page after page: a range with more errors than one statement reads loses none of them.
+        for (int page = 0;; ++page) {
+            CErrLogFilter filter(CErrLogSql(m_settings, page));
+            const int before = errors.GetSize();
+            Archive().retrieveErrors(&errors, &filter);
+            if (errors.GetSize() - before < kErrLogRowsPerPage)
+                break;
+        }
+    } catch (CViscoException& error) {
+        if (error.getInfo().instrumentType.empty())
+            error.getInfo().instrumentType = m_type;
+        ReportException(error);
+    }
+    if (errors.GetSize() == 0) {
+        m_lock.unlock();
+        msg::postMessage(m_window, kNoDataMessage, 0, 0);
+        m_lock.lock();
+    }
+    const auto labels = [this](ErrLogLabel which) { return label(which); };
+    for (const auto& error : errors) {
+        if (m_stop.waitFor(kStopPoll))
+            return;
+        auto row = std::make_unique<CUpdateData>();
+        row->cells = ErrLogRow(*error, m_columns, labels);
+        row->time = error->timestamp;
+        row->window = {1.0, true};
+        m_lock.unlock();
+        PostRow(std::move(row));
+        m_lock.lock();
+        std::this_thread::yield();
+    }
+    m_lock.unlock();
+    PostStatus(kIdleLabel);
+    m_lock.lock();
+}
+
+void CErrLogAnalysis::PostRow(std::unique_ptr<CUpdateData> row) {
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.push_back(std::move(row));
+    }
+    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
+        std::lock_guard lock(m_rowLock);
+        if (!m_pendingRows.empty())
+            m_pendingRows.pop_back();
+    }
+}
+
+void CErrLogAnalysis::PostStatus(ErrLogLabel which) {
+    msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(which), 0);
+}
+
+msg::LRESULT CErrLogAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
+    switch (message) {
+    case kNewRowMessage: {
+        std::unique_ptr<CUpdateData> row;
+        {
+            std::lock_guard lock(m_rowLock);
+            if (m_pendingRows.empty())
+                return 0;
+            row = std::move(m_pendingRows.front());
+            m_pendingRows.pop_front();
+        }
+        if (!m_view)
+            return 1;
+        if (row)
+            m_view->AddRows(row->cells, row->time, row->window);
+        else
+            m_view->RebuildTable();
+        return 1;
+    }
+    case kStatusTextMessage:
+        if (m_statusBar && wParam < m_labels.size())
+            m_statusBar->SetPaneText(0, m_labels[wParam]);
+        return 1;
+    case kNoDataMessage: {
+        ui::MessageBeep(ui::MB_OK);
+        ui::ResourceModuleScope resources(FrameworkModule());
+        ui::AfxMessageBox(FrameworkMessage(kNoData, {m_name}), ui::MB_OK);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,7 @@
+#include "plugins/analysis/erranalysis/CErrLogConfigAction.h"
+
+#include "plugins/analysis/erranalysis/CErrLogAnalysis.h"
+
+bool CErrLogConfigAction::edit() {
+    return m_analysis.Configure();
+}

@@ -1,0 +1,103 @@
+#include "plugins/analysis/erranalysis/ErrLogRows.h"
+
+#include "plugins/framework/SampleFilters.h"
+
+namespace db = platform::database;
+
+namespace {
+
+db::Value rangeValue(const std::wstring& text) {
+    const auto stored = StoredTimeText(text);
+    return stored ? db::Value(*stored) : db::Value();
+}
+
+std::wstring orNA(const std::wstring& text) {
+    return text.empty() ? L"N/A" : text;
+}
+
+std::wstring numberOrNA(std::int32_t number) {
+    return number <= 0 ? L"N/A" : std::to_wstring(number);
+}
+
+struct ColumnChoice {
+    ErrLogLabel label;
+    CErrLogConfig::Flag flag;
+};
+
+// The optional columns in their order.
+const ColumnChoice kColumns[] = {
+    {kDateLabel, CErrLogConfig::kDateColumn},         {kTimeLabel, CErrLogConfig::kTimeColumn},
+    {kSourceLabel, CErrLogConfig::kSourceColumn},     {kInstrumentLabel, CErrLogConfig::kInstrumentColumn},
+    {kSampleIdLabel, CErrLogConfig::kSampleIdColumn}, {kTechnicianLabel, CErrLogConfig::kTechnicianColumn},
+    {kTrayLabel, CErrLogConfig::kTrayColumn},         {kCupLabel, CErrLogConfig::kCupColumn},
+    {kBulbLabel, CErrLogConfig::kBulbColumn},
+};
+
+// The value and display format of a column for an error.
+void fillCell(DataTypeInfo& cell, const ExceptionInfo& error, const ErrLogLabels& labels) {
+    const std::wstring& name = cell.name;
+    if (name == labels(kDateLabel) || name == labels(kTimeLabel)) {
+        cell.value = error.timestamp;
+        cell.format = name == labels(kDateLabel) ? L"%x" : L"%H:%M:%S";
+    } else if (name == labels(kErrorLabel)) {
+        cell.value = error.reason;
+    } else if (name == labels(kSourceLabel)) {
+        cell.value = error.instrumentType;
+    } else if (name == labels(kInstrumentLabel)) {
+        cell.value = orNA(error.instrument);
+    } else if (name == labels(kSampleIdLabel)) {
+        cell.value = orNA(error.sampleID);
+    } else if (name == labels(kTechnicianLabel)) {
+        cell.value = orNA(error.technician);
+    } else if (name == labels(kTrayLabel)) {
+        if (error.tray <= 0)
+            cell.value = std::wstring(L"N/A");
+        else if (error.tubeID.empty())
+            cell.value = std::to_wstring(error.tray);
+        else
+            cell.value = error.tubeID + L"(" + std::to_wstring(error.tray) + L")";
+    } else if (name == labels(kCupLabel)) {
+        cell.value = numberOrNA(error.sample);
+    } else if (name == labels(kBulbLabel)) {
+        cell.value = numberOrNA(error.bulb);
+    }
+}
+
+} // namespace
+
+db::BoundQuery CErrLogSql(const CErrLogConfig& settings, int page) {
+    db::BoundQuery query{"SELECT * FROM Errors WHERE Timestamp >= ? AND Timestamp <= ?",
+                         {rangeValue(settings.start), rangeValue(settings.end)}};
+    AppendCondition(query, BuildLikeTerms("InstrumentType", settings.errorSources));
+    AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
+    // The insertion order orders rows of one time stamp, so that pages neither repeat nor skip them.
+    query.sql += " ORDER BY Timestamp, rowid LIMIT ? OFFSET ?";
+    query.values.emplace_back(std::int64_t{kErrLogRowsPerPage});
+    query.values.emplace_back(std::int64_t{kErrLogRowsPerPage} * page);
+    return query;
+}
+
+void BuildErrLogColumns(const CErrLogConfig& settings, const ErrLogLabels& labels, ArrayOfDataTypeInfo& columns) {
+    const ExceptionInfo blank;
+    auto add = [&](ErrLogLabel label) {
+        auto column = std::make_unique<DataTypeInfo>(labels(label), std::wstring());
+        fillCell(*column, blank, labels);
+        columns.push_back(std::move(column));
+    };
+    add(kErrorLabel);
+    for (const ColumnChoice& choice : kColumns) {
+        if (settings.has(choice.flag))
+            add(choice.label);
+    }
+}
+
+ArrayOfDataTypeInfo ErrLogRow(const ExceptionInfo& error, const ArrayOfDataTypeInfo& columns,
+                              const ErrLogLabels& labels) {
+    ArrayOfDataTypeInfo row;
+    for (const auto& column : columns) {
+        auto cell = std::make_unique<DataTypeInfo>(*column);
+        fillCell(*cell, error, labels);
+        row.push_back(std::move(cell));
+    }
+    return row;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the error log shows: its query over the Errors table, its columns (chosen by the settings'
+// flags) and the cells of one error.
+
+#include "plugins/analysis/erranalysis/CErrLogConfig.h"
+#include "plugins/framework/ReportAnalysis.h"
+
+#include "appcore/database/ErrorArchiveFilter.h"
+#include "platform/database/BoundQuery.h"
+
+#include <functional>
+
+// The rows read per statement; a range with more errors is read page after page.
+constexpr int kErrLogRowsPerPage = 10'000;
+
+// One page of the errors in the settings' range, of the selected sources and technicians, in
+// time-stamp order. The range texts and lists are bound values; a range text that is no date
+// matches nothing.
+platform::database::BoundQuery CErrLogSql(const CErrLogConfig& settings, int page);
+
+class CErrLogFilter : public ErrorArchiveFilter {
+public:
+    explicit CErrLogFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
+    bool Accept(ExceptionInfo) override { return true; }
+    platform::database::BoundQuery GetSql() override { return m_query; }
+
+private:
+    platform::database::BoundQuery m_query;
+};
+
+// The column names, in the labels' order (the report's strings).
+enum ErrLogLabel {
+    kTimeLabel, kIdleLabel, kReadingLabel, kErrorLabel, kSourceLabel, kInstrumentLabel, kSampleIdLabel,
+    kTrayLabel, kCupLabel, kTechnicianLabel, kBulbLabel, kDateLabel, kLabelCount
+};
+using ErrLogLabels = std::function<std::wstring(ErrLogLabel)>;
+
+// The columns the flags select: Error, then Date, Time, Source, Instr ID, Sample ID, Technician,
+// Tray, Cup and Bulb; each descriptor carries a blank record's value to set its column's type.
+void BuildErrLogColumns(const CErrLogConfig& settings, const ErrLogLabels& labels, ArrayOfDataTypeInfo& columns);
+
+// The row of one error: a copy of each column with its value.
+ArrayOfDataTypeInfo ErrLogRow(const ExceptionInfo& error, const ArrayOfDataTypeInfo& columns,
+                              const ErrLogLabels& labels);

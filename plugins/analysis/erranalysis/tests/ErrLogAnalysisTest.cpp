@@ -1,0 +1,262 @@
+// The error log report over the Errors table of a fixture samples.mdb: its passes, its view
+// offscreen (rows, filter, print to PDF) and its configuration sheet.
+
+#include "plugins/analysis/erranalysis/CErrLogAnalysis.h"
+#include "plugins/analysis/erranalysis/CErrLogConfigSheet.h"
+
+#include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "appcore/tests/CoreUiTestSupport.h"
+#include "platform/database/Transaction.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/CButton.h"
+#include "platform/ui/CListBox.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+#include "viscocommon/CViscoException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+namespace ui = platform::ui;
+using archivetest::TestHome;
+using frameworktest::runUntil;
+
+namespace {
+
+class TestLog : public CErrLogAnalysis {
+public:
+    TestLog() : CErrLogAnalysis(L"Error Log", L"Instrument errors") {}
+    ~TestLog() override { stopWorker(); }
+    std::vector<std::wstring> reasons;
+    std::function<bool(CErrLogConfig&)> sheet;
+
+protected:
+    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
+    bool RunConfigurationSheet(CErrLogConfig& settings) override { return sheet && sheet(settings); }
+    void SaveConfiguration() override {}
+};
+
+// The rows the table holds: cleared by a rebuild, each keeping its first cell.
+class Rows : public AnalysisClient {
+public:
+    void RebuildTable() override { keys.clear(); }
+    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+        keys.push_back(std::get<std::wstring>(cells.at(0)->value));
+    }
+    std::vector<std::wstring> keys;
+};
+
+struct ErrorRow {
+    std::string reason;
+    std::string timestamp;
+    std::string technician = "Jo";
+    std::string source = "TLX62";
+    int tray = 1;
+    std::string tube = "";
+};
+
+void insertErrors(const std::vector<ErrorRow>& rows) {
+    db::Connection connection = TestHome::instance().open();
+    db::Transaction transaction(connection);
+    db::Statement statement(connection, "INSERT INTO Errors (Timestamp, Reason, Level, Tray, Sample, InstrumentType, "
+                                        "Instrument, SampleID, Technician, Bulb, TubeID) "
+                                        "VALUES (?, ?, 1, ?, 3, ?, 'A1', 'S1', ?, 0, ?)");
+    for (const ErrorRow& row : rows) {
+        statement.reset();
+        statement.bindAll({row.timestamp, row.reason, std::int64_t{row.tray}, row.source, row.technician, row.tube});
+        statement.step();
+    }
+    transaction.commit();
+}
+
+const std::vector<ErrorRow> kErrors = {{"Bath cold", "2026-01-10 10:00:00", "Jo", "TLX62", 3, "T-105"},
+                                       {"Tube blocked", "2026-01-10 11:00:00", "Ann", "TLX62", 2},
+                                       {"No reply", "2026-01-11 08:00:00", "Jo", "MiniLX", 0},
+                                       {"Too late", "2026-02-10 10:00:00"}};
+
+std::wstring settingsText(const std::wstring& sources = L"", const std::wstring& technicians = L"") {
+    return sources + L"\v" + technicians + L"\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v0.041666666666667\v"
+           L"1\v1\v0\v0\v0\v0\v1\v1\v1\v0\v";
+}
+
+std::optional<boost::posix_time::ptime> timeOf(const std::wstring& text) {
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (std::swscanf(text.c_str(), L"%d/%d/%d %d:%d:%d", &month, &day, &year, &hour, &minute, &second) != 6)
+        return std::nullopt;
+    return boost::posix_time::ptime(boost::gregorian::date(year, month, day),
+                                    boost::posix_time::time_duration(hour, minute, second));
+}
+
+class ErrLogAnalysisTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::resources::setLanguageOverride("en");
+        TestHome::instance().recreateDatabase();
+        insertErrors(kErrors);
+    }
+};
+
+} // namespace
+
+TEST_F(ErrLogAnalysisTest, EachRefreshShowsTheRangeOnce) {
+    TestLog log;
+    log.SetConfiguration(settingsText());
+    Rows view;
+    log.attachView(&view);
+    log.ApplySettings();
+    const std::vector<std::wstring> expected{L"Bath cold", L"Tube blocked", L"No reply"};
+    for (int pass = 0; pass < 3; ++pass) {
+        log.Refresh();
+        EXPECT_TRUE(runUntil([&] { return !log.workerRunning() && view.keys == expected; })) << pass;
+    }
+    // Errors stored since show up in the next pass, once.
+    insertErrors({{"Late error", "2026-01-20 09:00:00"}});
+    log.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4 && !log.workerRunning(); }));
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4 && view.keys.back() == L"Late error"; }));
+    EXPECT_TRUE(log.reasons.empty());
+    log.attachView(nullptr);
+}
+
+TEST_F(ErrLogAnalysisTest, FiltersAndAFixedOffsetChooseTheErrors) {
+    struct Case {
+        std::wstring sources, technicians;
+        std::vector<std::wstring> keys;
+    } const cases[] = {
+        {L"'TLX62'", L"", {L"Bath cold", L"Tube blocked"}},
+        {L"", L"'Jo'", {L"Bath cold", L"No reply"}},
+        {L"'MiniLX','TLX62'", L"'Ann'", {L"Tube blocked"}},
+    };
+    for (const Case& c : cases) {
+        TestLog log;
+        log.SetConfiguration(settingsText(c.sources, c.technicians));
+        Rows view;
+        log.attachView(&view);
+        log.ApplySettings();
+        log.Refresh();
+        EXPECT_TRUE(runUntil([&] { return !log.workerRunning() && view.keys == c.keys; })) << view.keys.size();
+        log.attachView(nullptr);
+    }
+    // A fixed offset of two hours: the range is moved to the two hours before now at each applying.
+    TestLog log;
+    log.SetConfiguration(settingsText());
+    log.settings().set(CErrLogConfig::kFixedOffset, true);
+    log.settings().setWindow(2.0 / 24.0);
+    log.ApplySettings();
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto start = timeOf(log.settings().start);
+    const auto end = timeOf(log.settings().end);
+    ASSERT_TRUE(start && end) << std::string(log.settings().start.begin(), log.settings().start.end());
+    EXPECT_EQ(*end - *start, boost::posix_time::hours(2));
+    EXPECT_LT((*now - *end).abs(), boost::posix_time::minutes(1));
+}
+
+class ErrLogViewTest : public coretest::UiTest {
+protected:
+    void SetUp() override {
+        platform::resources::setLanguageOverride("en");
+        UiTest::SetUp();
+        TestHome::instance().recreateDatabase();
+        insertErrors(kErrors);
+    }
+};
+
+TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    auto log = std::make_unique<TestLog>();
+    log->SetConfiguration(settingsText());
+    ui::CWnd* frame = log->OpenView();
+    ASSERT_NE(frame, nullptr);
+    auto* table = dynamic_cast<CAnalysisTable*>(frame->GetDlgItem(ui::AFX_IDW_PANE_FIRST));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3 && !log->workerRunning(); }));
+    // The same rows after another refresh, not twice as many.
+    log->Refresh();
+    ASSERT_TRUE(runUntil([&] { return !log->workerRunning(); }));
+    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3; }));
+    EXPECT_EQ(table->GetListCtrl().GetItemText(0, 3), L"T-105(3)");
+
+    // Filtered to one technician through the configuration.
+    log->sheet = [](CErrLogConfig& settings) {
+        settings.technicians = L"'Ann'";
+        return true;
+    };
+    ui::ScopedModalHook answers([](ui::ModalRequest& request) {
+        return request.kind == ui::ModalKind::MessageBox ? int(ui::IDNO) : int(ui::IDCANCEL);
+    });
+    ASSERT_TRUE(log->Configure());
+    ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 1 && !log->workerRunning(); }));
+    EXPECT_EQ(table->GetListCtrl().GetItemText(0, 0), L"Tube blocked");
+
+    frame->MoveWindow(0, 0, 900, 260);
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(ui::saveWindowImage(*frame, (folder / "erranalysis_report.png").string()));
+    EXPECT_FALSE(QImage(QString::fromStdString((folder / "erranalysis_report.png").string())).isNull());
+
+    const std::filesystem::path pdf = TestHome::instance().folder() / "erranalysis.pdf";
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PrintDialog)
+            return int(ui::IDCANCEL);
+        request.path = pdf.wstring();
+        return int(ui::IDOK);
+    });
+    table->OnFilePrint();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("Error Log")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Tube blocked"));
+    EXPECT_FALSE(page.contains("Bath cold"));
+    log.reset();
+}
+
+TEST_F(ErrLogViewTest, TheSheetEditsTheSettings) {
+    CErrLogConfig settings;
+    settings.FromString(settingsText(L"'TLX62'"));
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox)
+            return int(ui::IDOK);
+        auto& sheet = *static_cast<CErrLogConfigSheet*>(request.window);
+        // The offset mode and no previous-samples box on the date page.
+        EXPECT_EQ(sheet.datePage().GetDlgItemText(CErrorTimeFilterPage::kOffsetRadio), L"Use Fixed Offset");
+        EXPECT_FALSE(sheet.datePage().GetDlgItem(CErrorTimeFilterPage::kHidePreviousBox)->IsWindowVisible());
+        sheet.datePage().CheckDlgButton(1037, 0);
+        sheet.datePage().CheckDlgButton(1029, 1);
+        sheet.SetActivePage(1);
+        EXPECT_EQ(sheet.errorPage().GetDlgItemText(CErrorsFilterPage::kSourcesEdit), L"'TLX62'");
+        sheet.errorPage().SetDlgItemText(CErrorsFilterPage::kSourcesEdit, L"MiniLX, TLX62");
+        sheet.SetActivePage(2);
+        EXPECT_TRUE(sheet.reportPage().IsDlgButtonChecked(1002));
+        sheet.reportPage().CheckDlgButton(1004, 1);
+        sheet.reportPage().CheckDlgButton(1010, 0);
+        EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "erranalysis_configuration_sheet.png").string()));
+        return int(ui::IDOK);
+    });
+    CErrLogConfigSheet sheet(settings);
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_EQ(settings.errorSources, L"'MiniLX','TLX62'");
+    EXPECT_TRUE(settings.has(CErrLogConfig::kFixedOffset));
+    EXPECT_TRUE(settings.has(CErrLogConfig::kSourceColumn));
+    EXPECT_FALSE(settings.has(CErrLogConfig::kBulbColumn));
+}

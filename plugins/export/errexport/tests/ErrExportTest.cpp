@@ -1,0 +1,173 @@
+// The error export driven as the application drives it: rows of the Errors table of a fixture
+// samples.mdb go to a file port, in fixed passes and in passes of a moving window.
+
+#include "plugins/export/errexport/CErrASCIIPortOutput.h"
+#include "plugins/export/errexport/CErrexportSql.h"
+
+#include "plugins/framework/tests/ExportTestDoubles.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+using archivetest::TestHome;
+using frameworktest::fileText;
+using frameworktest::runUntil;
+
+namespace {
+
+class TestErrExport : public frameworktest::ExportUnderTest<CErrASCIIPortOutput> {
+public:
+    TestErrExport() : ExportUnderTest(L"Error Export", L"Errors out") {}
+    // One pass on this thread, as the worker runs it; its rows are posted when it returns.
+    bool runPass() {
+        std::lock_guard lock(settingsLock());
+        return UpdateExport();
+    }
+};
+
+// Hands every posted message to its window.
+void dispatchPosted() {
+    platform::messages::Message message;
+    while (platform::messages::peekMessage(&message))
+        platform::messages::dispatchMessage(message);
+}
+
+using Rows = frameworktest::RowKeys;
+
+struct ErrorRow {
+    std::string reason;
+    std::string timestamp;
+    std::string technician = "Jo";
+    std::string source = "TLX62";
+    int tray = 1;
+};
+
+std::string textOf(const boost::posix_time::ptime& time) {
+    std::string text = boost::posix_time::to_iso_extended_string(time);
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
+
+class ErrExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        m_output = TestHome::instance().folder() / "Out" / "ERRORS.TXT";
+        std::filesystem::create_directories(m_output.parent_path());
+        std::filesystem::remove(m_output);
+    }
+
+    void insert(const std::vector<ErrorRow>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection, "INSERT INTO Errors (Timestamp, Reason, Level, Tray, Sample, InstrumentType, "
+                                            "Instrument, SampleID, Technician, Bulb, TubeID) "
+                                            "VALUES (?, ?, 1, ?, 3, ?, 'A1', 'S1', ?, 0, 'T9')");
+        for (const ErrorRow& row : rows) {
+            statement.reset();
+            statement.bindAll({row.timestamp, row.reason, std::int64_t{row.tray}, row.source, row.technician});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    std::wstring settingsText(bool dynamic, const std::wstring& technicians = L"", const std::wstring& sources = L"") const {
+        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vERRORS[ASCII,13][ASCII,10]\t\v"
+               L"[ERR,%s];[TECH,%s];[TRAY,%2.d][ASCII,13][ASCII,10]\t\vEND\t\v" +
+               technicians + L"\v" + sources + L"\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
+               std::wstring(dynamic ? L"1" : L"0") + L"\v0\v";
+    }
+
+    std::filesystem::path m_output;
+};
+
+} // namespace
+
+TEST_F(ErrExportTest, AFixedPassSendsTheErrorsTheFiltersSelect) {
+    insert({{"Bath cold", "2026-01-10 10:00:00"},
+            {"Tube blocked", "2026-01-10 10:00:00", "Ann", "TLX62", 0},
+            {"No reply", "2026-01-11 08:00:00", "Jo", "MiniLX", 2},
+            {"Too late", "2026-02-10 10:00:00"}});
+    struct Case {
+        std::wstring technicians, sources;
+        const char* records;
+    } const cases[] = {
+        {L"", L"", "Bath cold;Jo; 1\r\nTube blocked;Ann;  \r\nNo reply;Jo; 2\r\n"},
+        {L"'Jo'", L"", "Bath cold;Jo; 1\r\nNo reply;Jo; 2\r\n"},
+        {L"'Jo'", L"'TLX62'", "Bath cold;Jo; 1\r\n"},
+        {L"", L"'MiniLX','TLX62'", "Bath cold;Jo; 1\r\nTube blocked;Ann;  \r\nNo reply;Jo; 2\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_output);
+        TestErrExport module;
+        module.SetConfiguration(settingsText(false, c.technicians, c.sources));
+        Rows view;
+        module.attachView(&view);
+        module.RestartExport();
+        ASSERT_TRUE(module.hasPort(m_output.wstring()));
+        module.Refresh();
+        const std::string expected = std::string("ERRORS\r\n") + c.records + "END";
+        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == expected; })) << fileText(m_output);
+        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+        EXPECT_TRUE(module.reasons.empty());
+        module.attachView(nullptr);
+    }
+}
+
+TEST_F(ErrExportTest, AMovingWindowSendsErrorsStoredLaterInTheSameSecond) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string stamped = textOf(*now - boost::posix_time::minutes(30));
+    insert({{"Bath cold", stamped}});
+    TestErrExport module;
+    module.SetConfiguration(settingsText(true));
+    module.settings().setWindow(1.0 / 24.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.settings().dynamicUpdate());
+    ASSERT_TRUE(module.runPass());
+    dispatchPosted();
+    EXPECT_EQ(view.keys.size(), 2u);
+    // Stored in the same second as the first error, after the pass that sent it: another error and
+    // one just like the first.
+    insert({{"Tube blocked", stamped}, {"Bath cold", stamped}});
+    ASSERT_TRUE(module.runPass());
+    dispatchPosted();
+    // Nothing new: nothing sent again.
+    ASSERT_TRUE(module.runPass());
+    dispatchPosted();
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"Bath cold", L"Tube blocked", L"Bath cold"}));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(m_output) == "ERRORS\r\nBath cold;Jo; 1\r\nTube blocked;Jo; 1\r\nBath cold;Jo; 1\r\n";
+    })) << fileText(m_output);
+    module.attachView(nullptr);
+}
+
+TEST_F(ErrExportTest, AWindowWithMoreErrorsThanOneStatementReadsExportsThemAll) {
+    std::vector<ErrorRow> rows;
+    const int count = kErrorRowsPerPage + 2;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"E" + std::to_string(i), "2026-01-10 10:00:00"});
+    insert(rows);
+    TestErrExport module;
+    module.SetConfiguration(settingsText(false));
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == std::size_t(count) + 2; }, std::chrono::seconds(120)))
+        << view.keys.size();
+    EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+    module.attachView(nullptr);
+}
