@@ -37,6 +37,7 @@ struct AnalysisPlugin {
 constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
+    {L"Reports", L"VI Report", L"vianalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

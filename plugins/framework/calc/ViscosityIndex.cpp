@@ -135,6 +135,10 @@ double CalcKV210F(const Measurement& low, const Measurement& high) {
     return finite(extrapolate(low, high, k210F, Anchor::high));
 }
 
+double CalcKVAt(const Measurement& low, const Measurement& high, double temperature) {
+    return finite(extrapolate(low, high, temperature + kKelvinOffset, Anchor::low));
+}
+
 double CalcSUS(double kinematicViscosity, double temperature) {
     const double v = kinematicViscosity;
     const double fahrenheit = 1.8 * temperature + 32.0;
