@@ -10,6 +10,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ShowHelp.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -438,7 +440,8 @@ UINT CWnd::IsDlgButtonChecked(int id) const {
 }
 
 void CWnd::CheckRadioButton(int first, int last, int check) {
-    for (int id = first; id <= last; ++id)
+    // Dialogs name the group by its two ends in either order.
+    for (int id = std::min(first, last); id <= std::max(first, last); ++id)
         CheckDlgButton(id, id == check ? BST_CHECKED : BST_UNCHECKED);
 }
 

@@ -1,0 +1,148 @@
+#include "plugins/analysis/common/CReportItemCatalog.h"
+
+#include "plugins/analysis/common/ReportCommonResources.h"
+
+#include "appcore/security/SecurityManager.h"
+#include "viscocommon/InvalidException.h"
+
+#include <cwchar>
+
+namespace {
+
+struct NumericRow {
+    unsigned firstUnits;
+    int unitsCount;
+    unsigned defaultUnits; // 0: none
+    int formatCount;       // from "Decimal Places" (1100)
+    unsigned defaultFormat;
+    int maxPrecision;
+    int defaultPrecision;
+};
+
+constexpr unsigned kDecimal = 1100, kSignificant = 1101;
+constexpr unsigned kCelsius = 2100, kCst = 2110, kMm2s = 2111, kMm2s2 = 2112, kMm2sE = 2113, kSeconds = 2120,
+                   kPercent = 2121;
+
+// Rows 0 to 20: KV, % KE, Known KV, % Diff KV, Temp, T1-T4, % Diff, Abs. Diff, RSD, the two efflux
+// ranges, Avg Efflux, C, E, SUS and the three SUS-at-VI columns.
+constexpr NumericRow kRows[] = {
+    {kCst, 2, kMm2s, 2, kSignificant, 6, 4},     {0, 0, 0, 1, kDecimal, 6, 2},
+    {kCst, 2, kMm2s, 2, kSignificant, 6, 4},     {0, 0, 0, 1, kDecimal, 6, 2},
+    {kCelsius, 2, kCelsius, 1, kDecimal, 3, 2},  {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},
+    {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},  {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},
+    {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},  {0, 0, 0, 1, kDecimal, 3, 2},
+    {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},  {kPercent, 1, kPercent, 1, kDecimal, 3, 2},
+    {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},  {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},
+    {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},  {kMm2s2, 1, kMm2s2, 2, kDecimal, 6, 5},
+    {kMm2sE, 1, kMm2sE, 2, kDecimal, 6, 5},      {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},
+    {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},  {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},
+    {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},
+};
+static_assert(std::size(kRows) == CReportItemCatalog::kNumericRows);
+
+[[noreturn]] void invalid() {
+    throw new InvalidException();
+}
+
+} // namespace
+
+CReportItemCatalog::CReportItemCatalog(int userLevel) : m_nameCount(userLevel == kServiceLevel ? 35 : 32) {}
+
+int CReportItemCatalog::CurrentUserLevel() {
+    SecurityManager* security = nullptr;
+    try {
+        security = GetSecurityManager();
+    } catch (...) {
+        return 10;
+    }
+    return security ? security->getUserLevel() : 10;
+}
+
+std::wstring CReportItemCatalog::name(int index) const {
+    if (index < 0 || index >= m_nameCount)
+        invalid();
+    return ReportCommonString(kFirstName + unsigned(index));
+}
+
+bool CReportItemCatalog::hasRow(const std::wstring& name) const {
+    if (name.empty())
+        return false;
+    for (int r = 0; r < kNumericRows; ++r)
+        if (ReportCommonString(kFirstNumeric + unsigned(r)) == name)
+            return true;
+    return false;
+}
+
+int CReportItemCatalog::row(const std::wstring& name) const {
+    for (int r = 0; r < kNumericRows && !name.empty(); ++r)
+        if (ReportCommonString(kFirstNumeric + unsigned(r)) == name)
+            return r;
+    invalid();
+}
+
+int CReportItemCatalog::defaultPrecision(const std::wstring& name) const {
+    return kRows[row(name)].defaultPrecision;
+}
+
+std::wstring CReportItemCatalog::defaultFormat(const std::wstring& name) const {
+    return ReportCommonString(kRows[row(name)].defaultFormat);
+}
+
+std::wstring CReportItemCatalog::defaultUnits(const std::wstring& name) const {
+    const NumericRow& r = kRows[row(name)];
+    return r.defaultUnits ? ReportCommonString(r.defaultUnits) : std::wstring();
+}
+
+std::pair<int, int> CReportItemCatalog::precisionRange(const std::wstring& name) const {
+    return {0, kRows[row(name)].maxPrecision};
+}
+
+int CReportItemCatalog::formatCount(const std::wstring& name) const {
+    return kRows[row(name)].formatCount;
+}
+
+int CReportItemCatalog::unitsCount(const std::wstring& name) const {
+    return kRows[row(name)].unitsCount;
+}
+
+std::wstring CReportItemCatalog::format(const std::wstring& name, int choice) const {
+    const NumericRow& r = kRows[row(name)];
+    if (choice < 0 || choice >= r.formatCount)
+        invalid();
+    return ReportCommonString(kDecimal + unsigned(choice));
+}
+
+std::wstring CReportItemCatalog::units(const std::wstring& name, int choice) const {
+    const NumericRow& r = kRows[row(name)];
+    if (choice < 0 || choice >= r.unitsCount)
+        invalid();
+    return ReportCommonString(r.firstUnits + unsigned(choice));
+}
+
+bool CReportItemCatalog::IsRangeItem(const std::wstring& name, int* first, int* last, std::wstring* text) {
+    int a = 0, b = 0, consumed = 0;
+    if (name.empty() || name[0] != L'{' || std::swscanf(name.c_str(), L"{%d,%d}%n", &a, &b, &consumed) != 2 ||
+        consumed <= 0 || a > b || b - a > 100)
+        return false;
+    if (first)
+        *first = a;
+    if (last)
+        *last = b;
+    if (text)
+        *text = name.substr(std::size_t(consumed));
+    return true;
+}
+
+std::wstring CReportItemCatalog::RangeName(const std::wstring& text, int n) {
+    // Only "%d" is a conversion here: the text comes from the catalog or a stored settings text.
+    std::wstring result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] == L'd') {
+            result += std::to_wstring(n);
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}

@@ -1,0 +1,470 @@
+#include "plugins/analysis/common/CReportPage.h"
+
+#include "plugins/analysis/common/ReportCommonResources.h"
+
+#include "platform/system/UserNumbers.h"
+#include "platform/ui/MessageBox.h"
+#include "viscocommon/InvalidException.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr int kEditorId = 10;
+constexpr int kMinEditableWidth = 5;
+constexpr unsigned kLastRowText = 120;
+constexpr unsigned kNoItems = 121;
+
+void beep() {
+    ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+}
+
+// Catalog lookups that throw for names outside the numeric rows give nothing here.
+template <class F>
+auto lookup(F f) -> std::optional<decltype(f())> {
+    try {
+        return f();
+    } catch (InvalidException* error) {
+        delete error;
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// --- In-place editors ---
+
+CInPlaceEdit::CInPlaceEdit(CDataFormatList& list, int row, int column, std::pair<int, int> range)
+    : m_list(list), m_row(row), m_column(column), m_range(range) {}
+
+bool CInPlaceEdit::Create(const ui::CRect& rect, const std::wstring& text) {
+    if (!CEdit::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::ES_AUTOHSCROLL, rect, &m_list, kEditorId))
+        return false;
+    if (m_list.widget() && widget())
+        widget()->setFont(m_list.widget()->font());
+    SetLimitText(m_range.second / 10 + 1);
+    SetWindowText(text);
+    // The range, below and right of the cell.
+    m_label = new ui::CStatic;
+    const ui::CRect box(rect.left + 20, rect.top + 17, rect.left + 90, rect.top + 17 + rect.Height());
+    const std::wstring limits = std::to_wstring(m_range.first) + L" ... " + std::to_wstring(m_range.second);
+    if (!m_label->Create(limits, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::SS_CENTER, box, &m_list)) {
+        delete m_label;
+        m_label = nullptr;
+    }
+    SetFocus();
+    SetSel(0, -1);
+    return true;
+}
+
+void CInPlaceEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
+    if (ch == ui::VK_RETURN) {
+        if (GetWindowText().empty())
+            beep();
+        else
+            end(false);
+        return;
+    }
+    if (ch == ui::VK_ESCAPE) {
+        end(true);
+        return;
+    }
+    if (ch == ui::VK_BACK) {
+        CEdit::OnChar(ch, repeat, flags);
+        return;
+    }
+    if (ch < L'0' || ch > L'9') {
+        beep();
+        return;
+    }
+    // The text without its selection, followed by the digit, must stay in the range.
+    std::wstring text = GetWindowText();
+    int start = 0, stop = 0;
+    GetSel(start, stop);
+    if (stop > start)
+        text.erase(std::size_t(start), std::size_t(stop - start));
+    text.push_back(wchar_t(ch));
+    const long value = text.size() < 9 ? std::stol(text) : 1000000000L;
+    if (value < m_range.first || value > m_range.second) {
+        beep();
+        return;
+    }
+    CEdit::OnChar(ch, repeat, flags);
+}
+
+void CInPlaceEdit::OnKillFocus(ui::CWnd* next) {
+    CEdit::OnKillFocus(next);
+    end(false);
+}
+
+void CInPlaceEdit::end(bool cancelled) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    const std::wstring text = GetWindowText();
+    m_list.EndEdit(m_row, m_column, cancelled || text.empty() ? std::nullopt : std::optional<std::wstring>(text));
+    if (m_label) {
+        m_label->DestroyWindow();
+        delete m_label;
+        m_label = nullptr;
+    }
+    DestroyWindow();
+}
+
+void CInPlaceEdit::PostNcDestroy() {
+    m_list.editorGone(this);
+    delete this;
+}
+
+CInPlaceComboBox::CInPlaceComboBox(CDataFormatList& list, int row, int column)
+    : m_list(list), m_row(row), m_column(column) {}
+
+bool CInPlaceComboBox::Create(const ui::CRect& rect, const std::vector<std::wstring>& choices, int selected) {
+    if (!CComboBox::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_VSCROLL | ui::CBS_DROPDOWNLIST,
+                           rect, &m_list, kEditorId))
+        return false;
+    if (m_list.widget() && widget())
+        widget()->setFont(m_list.widget()->font());
+    for (const std::wstring& choice : choices)
+        AddString(choice);
+    if (selected >= 0)
+        SetCurSel(selected);
+    if (auto* combo = qobject_cast<QComboBox*>(widget())) {
+        // Choosing an entry ends the edit with it.
+        QObject::connect(combo, &QComboBox::activated, combo, [this] { end(false); });
+    }
+    SetFocus();
+    return true;
+}
+
+void CInPlaceComboBox::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
+    if (key == ui::VK_TAB) {
+        beep();
+        return;
+    }
+    if (key == ui::VK_RETURN || key == ui::VK_ESCAPE) {
+        end(key == ui::VK_ESCAPE);
+        return;
+    }
+    CComboBox::OnKeyDown(key, repeat, flags);
+}
+
+void CInPlaceComboBox::OnKillFocus(ui::CWnd* next) {
+    CComboBox::OnKillFocus(next);
+    end(false);
+}
+
+void CInPlaceComboBox::end(bool cancelled) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    const int selected = GetCurSel();
+    std::optional<std::wstring> text;
+    if (!cancelled && selected >= 0)
+        text = GetLBText(selected);
+    m_list.EndEdit(m_row, m_column, text);
+    m_list.SetFocus();
+    DestroyWindow();
+}
+
+void CInPlaceComboBox::PostNcDestroy() {
+    m_list.editorGone(this);
+    delete this;
+}
+
+// --- The grid ---
+
+void CDataFormatList::Setup() {
+    const ui::CRect client = [this] {
+        ui::CRect r;
+        GetClientRect(&r);
+        return r;
+    }();
+    const int width = std::max(100, client.Width());
+    for (int c = 0; c < 4; ++c)
+        InsertColumn(c, ReportCommonString(1000 + unsigned(c)), ui::LVCFMT_CENTER, c == 0 ? width * 2 / 5 : width / 5);
+    addLastRow();
+}
+
+void CDataFormatList::addLastRow() {
+    InsertItem(GetItemCount(), ReportCommonString(kLastRowText));
+}
+
+int CDataFormatList::formatIndex(const std::wstring& name, const std::wstring& format) const {
+    const int count = lookup([&] { return m_catalog.formatCount(name); }).value_or(0);
+    for (int j = 0; j < count; ++j)
+        if (m_catalog.format(name, j) == format)
+            return j;
+    return -1;
+}
+
+void CDataFormatList::LoadItems(const std::wstring& items) {
+    std::size_t i = 0;
+    while ((i = items.find(L'[', i)) != std::wstring::npos) {
+        std::wstring parts[4];
+        int part = 0;
+        for (++i; i < items.size(); ++i) {
+            const wchar_t c = items[i];
+            if (c == L']' && part == 3) {
+                ++i;
+                break;
+            }
+            if (c == L',' && part < 3) {
+                ++part;
+                continue;
+            }
+            parts[part] += c;
+        }
+        const int row = InsertItem(rowCount(), parts[0]);
+        SetItemText(row, kPrecision, parts[1]);
+        std::wstring format;
+        if (parts[2] == L"0" || parts[2] == L"1")
+            format = lookup([&] { return m_catalog.format(parts[0], parts[2] == L"0" ? 0 : 1); }).value_or(L"");
+        SetItemText(row, kFormat, format);
+        SetItemText(row, kUnits, parts[3]);
+    }
+}
+
+std::optional<std::wstring> CDataFormatList::StoredItems() const {
+    if (rowCount() <= 0)
+        return std::nullopt;
+    std::wstring items;
+    for (int row = 0; row < rowCount(); ++row) {
+        const std::wstring name = GetItemText(row, kName);
+        const std::wstring precision = GetItemText(row, kPrecision);
+        const int format = formatIndex(name, GetItemText(row, kFormat));
+        const std::wstring formatText = format >= 0 ? std::to_wstring(format) : std::wstring();
+        const std::wstring units = GetItemText(row, kUnits);
+        std::vector<std::wstring> names;
+        int first = 0, last = 0;
+        std::wstring text;
+        if (CReportItemCatalog::IsRangeItem(name, &first, &last, &text)) {
+            for (int n = first; n <= last; ++n)
+                names.push_back(CReportItemCatalog::RangeName(text, n));
+        } else {
+            names.push_back(name);
+        }
+        for (const std::wstring& produced : names)
+            items += L"[" + produced + L"," + precision + L"," + formatText + L"," + units + L"]";
+    }
+    return items;
+}
+
+ui::CRect CDataFormatList::cellRect(int row, int column) const {
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree || row >= tree->topLevelItemCount())
+        return {};
+    tree->scrollToItem(tree->topLevelItem(row));
+    const int scrollX = tree->horizontalScrollBar()->value();
+    const int offset = tree->header()->sectionPosition(column);
+    const int viewWidth = tree->viewport()->width();
+    if (offset - scrollX < 0 || offset - scrollX > viewWidth)
+        tree->horizontalScrollBar()->setValue(offset);
+    QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+    cell.setLeft(tree->header()->sectionViewportPosition(column));
+    cell.setWidth(tree->columnWidth(column));
+    if (cell.right() > viewWidth)
+        cell.setRight(viewWidth);
+    const QPoint topLeft = tree->viewport()->mapTo(tree, cell.topLeft());
+    return {topLeft.x(), topLeft.y(), topLeft.x() + cell.width(), topLeft.y() + cell.height()};
+}
+
+bool CDataFormatList::EditSubItem(int row, int column) {
+    if (m_editor || row < 0 || row >= GetItemCount() || column < 0 || column > 3)
+        return false;
+    EnsureVisible(row, false);
+    const bool lastRow = row == rowCount();
+    const std::wstring name = lastRow ? std::wstring() : GetItemText(row, kName);
+    if (column != kName && (lastRow || !m_catalog.hasRow(name))) {
+        beep();
+        return false;
+    }
+    m_row = row;
+    m_column = column;
+    ui::CRect rect = cellRect(row, column);
+    if (rect.Width() < kMinEditableWidth)
+        return false;
+    const std::wstring current = lastRow ? std::wstring() : GetItemText(row, column);
+    if (column == kPrecision) {
+        auto* edit = new CInPlaceEdit(*this, row, column, m_catalog.precisionRange(name));
+        m_editor = edit;
+        if (!edit->Create(rect, current)) {
+            m_editor = nullptr;
+            delete edit;
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::wstring> choices;
+    if (column == kName) {
+        for (int i = 0; i < m_catalog.nameCount(); ++i)
+            choices.push_back(m_catalog.name(i));
+    } else if (column == kFormat) {
+        for (int j = 0; j < m_catalog.formatCount(name); ++j)
+            choices.push_back(m_catalog.format(name, j));
+    } else {
+        for (int j = 0; j < m_catalog.unitsCount(name); ++j)
+            choices.push_back(m_catalog.units(name, j));
+    }
+    int selected = -1;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (!current.empty() && choices[i] == current)
+            selected = int(i);
+    // Adding rows one after the other walks through the catalog.
+    if (current.empty() && column == kName && m_lastPicked + 1 < int(choices.size()))
+        selected = m_lastPicked + 1;
+    rect.bottom = rect.top + rect.Height() * 11;
+    auto* combo = new CInPlaceComboBox(*this, row, column);
+    m_editor = combo;
+    if (!combo->Create(rect, choices, selected)) {
+        m_editor = nullptr;
+        delete combo;
+        return false;
+    }
+    return true;
+}
+
+void CDataFormatList::EndEdit(int row, int column, const std::optional<std::wstring>& text) {
+    if (!text || row < 0 || row >= GetItemCount())
+        return;
+    const bool lastRow = row == rowCount();
+    SetItemText(row, column, *text);
+    if (column == kName) {
+        if (m_catalog.hasRow(*text)) {
+            SetItemText(row, kPrecision, std::to_wstring(m_catalog.defaultPrecision(*text)));
+            SetItemText(row, kFormat, m_catalog.defaultFormat(*text));
+            SetItemText(row, kUnits, m_catalog.defaultUnits(*text));
+        } else {
+            for (int c : {kPrecision, kFormat, kUnits})
+                SetItemText(row, c, L"");
+        }
+        m_lastPicked = -1;
+        for (int i = 0; i < m_catalog.nameCount(); ++i)
+            if (m_catalog.name(i) == *text)
+                m_lastPicked = i;
+    }
+    if (lastRow && !text->empty()) {
+        addLastRow();
+        EnsureVisible(GetItemCount() - 1, false);
+    }
+}
+
+void CDataFormatList::InsertRow(int row) {
+    if (row < 0 || row >= rowCount()) {
+        beep();
+        return;
+    }
+    InsertItem(row, L"");
+    EditSubItem(row, kName);
+}
+
+void CDataFormatList::DeleteRow(int row) {
+    if (row < 0 || row >= rowCount()) {
+        beep();
+        return;
+    }
+    DeleteItem(row);
+    m_row = std::min(m_row, GetItemCount() - 1);
+}
+
+void CDataFormatList::editorGone(ui::CWnd* editor) {
+    if (m_editor == editor)
+        m_editor = nullptr;
+}
+
+void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
+    switch (key) {
+    case ui::VK_UP:
+        m_row = std::max(0, m_row - 1);
+        break;
+    case ui::VK_DOWN:
+        m_row = std::min(GetItemCount() - 1, m_row + 1);
+        break;
+    case ui::VK_LEFT:
+        m_column = std::max(0, m_column - 1);
+        break;
+    case ui::VK_RIGHT:
+        m_column = std::min(3, m_column + 1);
+        break;
+    case ui::VK_HOME:
+        m_column = 0;
+        break;
+    case ui::VK_END:
+        m_column = 3;
+        break;
+    case ui::VK_RETURN:
+        EditSubItem(m_row, m_column);
+        return;
+    case ui::VK_INSERT:
+        InsertRow(m_row);
+        return;
+    case ui::VK_DELETE:
+        DeleteRow(m_row);
+        return;
+    default:
+        ListControl::OnKeyDown(key, repeat, flags);
+        return;
+    }
+    SetItemState(m_row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    EnsureVisible(m_row, false);
+}
+
+// --- The page ---
+
+CReportPage::CReportPage(CSampleRunConfig& settings, int userLevel)
+    : CPropertyPage(kTemplateId), m_settings(settings), m_catalog(userLevel), m_list(m_catalog) {
+    onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
+    onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
+        // A click on the current cell, or on the last row, opens its editor.
+        const int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
+        if (row >= 0 && (row == m_list.currentRow() || row == m_list.rowCount()))
+            m_list.EditSubItem(row, m_list.currentColumn());
+    });
+}
+
+void CReportPage::showTolerance() {
+    const bool check = IsDlgButtonChecked(kCheckId) != 0;
+    for (int id : {kKvLabelId, kKvEditId})
+        GetDlgItem(id)->ShowWindow(check ? ui::SW_SHOW : ui::SW_HIDE);
+}
+
+bool CReportPage::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    m_list.SubclassDlgItem(kListId, this);
+    m_kvEdit.SubclassDlgItem(kKvEditId, this);
+    m_keEdit.SubclassDlgItem(kKeEditId, this);
+    m_list.Setup();
+    m_list.LoadItems(m_settings.ReportItems);
+    CheckDlgButton(kKinematicId, m_settings.ShowKinematic ? 1 : 0);
+    CheckDlgButton(kCheckId, m_settings.ShowCheck ? 1 : 0);
+    SetDlgItemText(kKvEditId, platform::numbers::toUserText(L"%.2f", m_settings.MaxKvDifference));
+    SetDlgItemText(kKeEditId, platform::numbers::toUserText(L"%.2f", m_settings.MaxKePercent));
+    showTolerance();
+    return true;
+}
+
+bool CReportPage::OnApply() {
+    const std::optional<std::wstring> items = m_list.StoredItems();
+    if (!items) {
+        beep();
+        ui::AfxMessageBox(ReportCommonString(kNoItems), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_settings.ReportItems = *items;
+    m_settings.ShowKinematic = IsDlgButtonChecked(kKinematicId) != 0;
+    m_settings.ShowCheck = IsDlgButtonChecked(kCheckId) != 0;
+    if (m_settings.ShowCheck) {
+        const double kv = ReadSettingsDecimal(GetDlgItemText(kKvEditId));
+        m_settings.MaxKvDifference = kv < 0.01 || kv > 100 ? 0.35 : kv;
+    }
+    m_settings.MaxKePercent = ReadSettingsDecimal(GetDlgItemText(kKeEditId));
+    return true;
+}

@@ -1,0 +1,219 @@
+// The sample-run report's configuration sheet offscreen: filter pages, report column page, OK and
+// Cancel.
+
+#include "plugins/analysis/common/ReportConfigSheet.h"
+
+#include "platform/ui/CListBox.h"
+#include "viscocommon/InvalidException.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ui = platform::ui;
+
+namespace {
+
+std::vector<std::wstring> listValues(const platform::database::BoundQuery& query) {
+    if (query.sql.find("DISTINCT Instrument") != std::string::npos)
+        return {L"TLX62-A", L"TLX62-B"};
+    if (query.sql.find("DISTINCT Tray") != std::string::npos)
+        return {L"T1", L"T2"};
+    return {L"Jo", L"Ann"};
+}
+
+CSampleRunConfig stored() {
+    CSampleRunConfig settings;
+    settings.FromString(L"'TLX62-A'\v\v\v\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v0\v1\v1\v0.125\v0.35\v0\v0\v"
+                        L"[Sample ID,,,][KV,4,1,(mm2/s)][Temp,2,0,(F)][Efflux 1,1,0,(s)][Efflux 2,1,0,(s)]\v3.00\v");
+    return settings;
+}
+
+CSampleRunConfigSheet& sheetOf(ui::ModalRequest& request) {
+    return *static_cast<CSampleRunConfigSheet*>(request.window);
+}
+
+TEST(ReportConfigSheetTest, TheSheetShowsTheSettingsOnItsPages) {
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    CSampleRunConfig settings = stored();
+    const std::wstring before = settings.ToString();
+    std::wstring instruments, windowHours, firstName, kvFormat, efflux, effluxFormat;
+    int selected = -1, rows = -1;
+    bool dynamic = true;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        dynamic = sheet.datePage().IsDlgButtonChecked(1029) != 0;
+        windowHours = sheet.datePage().GetDlgItemText(1034);
+        sheet.SetActivePage(1);
+        instruments = sheet.samplePage().GetDlgItemText(1011);
+        selected = sheet.samplePage().GetDlgItemAs<ui::CListBox>(1007)->GetSelCount();
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        rows = list.rowCount();
+        firstName = list.GetItemText(0, 0);
+        kvFormat = list.GetItemText(1, 2);
+        efflux = list.GetItemText(3, 0);
+        effluxFormat = list.GetItemText(3, 2);
+        EXPECT_TRUE(ui::saveWindowImage(sheet, (folder / "report_configuration_sheet.png").string()));
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_FALSE(dynamic);
+    EXPECT_EQ(windowHours, L"3");
+    EXPECT_EQ(instruments, L"'TLX62-A'");
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(firstName, L"Sample ID");
+    EXPECT_EQ(kvFormat, L"Significant Figures");
+    EXPECT_EQ(efflux, L"Efflux 1");
+    EXPECT_EQ(effluxFormat, L""); // not a catalog row: no format choice
+    EXPECT_EQ(settings.ToString(), before); // Cancel leaves the record untouched
+    EXPECT_FALSE(QImage(QString::fromStdString((folder / "report_configuration_sheet.png").string())).isNull());
+}
+
+TEST(ReportConfigSheetTest, OkStoresEveryPageWithColumnsInOrder) {
+    CSampleRunConfig settings = stored();
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.datePage().CheckRadioButton(1037, 1029, 1029);
+        sheet.SetActivePage(1);
+        sheet.samplePage().SetDlgItemText(1014, L"Jo,,Ann");
+        sheet.samplePage().CheckDlgButton(1028, 1);
+        sheet.SetActivePage(2);
+        CReportPage& page = sheet.reportPage();
+        CDataFormatList& list = page.list();
+        // New last rows picked as "% KE" and as the range of the first ten effluxes, and the KV
+        // precision changed to 6.
+        list.EndEdit(list.rowCount(), 0, std::wstring(L"% KE"));
+        list.EndEdit(list.rowCount(), 0, std::wstring(L"{1,10}Efflux %d"));
+        list.EndEdit(1, 1, std::wstring(L"6"));
+        list.DeleteRow(0);
+        page.CheckDlgButton(CReportPage::kKinematicId, 0);
+        page.SetDlgItemText(CReportPage::kKvEditId, L"0");
+        page.SetDlgItemText(CReportPage::kKeEditId, L"5.5");
+        return int(ui::IDOK);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    ASSERT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_TRUE(settings.dynamicUpdate());
+    EXPECT_EQ(settings.Technicians, L"'Jo','','Ann'");
+    EXPECT_TRUE(settings.ShowUnsuccessful);
+    std::wstring ranged;
+    for (int n = 1; n <= 10; ++n)
+        ranged += L"[Efflux " + std::to_wstring(n) + L",2,0,(s)]";
+    EXPECT_EQ(settings.ReportItems,
+              L"[KV,6,1,(mm2/s)][Temp,2,0,(F)][Efflux 1,1,,(s)][Efflux 2,1,,(s)][% KE,2,0,]" + ranged);
+    EXPECT_FALSE(settings.ShowKinematic);
+    EXPECT_DOUBLE_EQ(settings.MaxKvDifference, 0.35); // 0 is out of range
+    EXPECT_DOUBLE_EQ(settings.MaxKePercent, 5.5);
+}
+
+TEST(ReportConfigSheetTest, NoReportItemsAndAnInvertedFixedWindowAreRefused) {
+    CSampleRunConfig settings = stored();
+    const std::wstring before = settings.ToString();
+    std::vector<std::wstring> messages;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            messages.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        if (request.round == 0) {
+            sheet.SetActivePage(2);
+            CDataFormatList& list = sheet.reportPage().list();
+            while (list.rowCount() > 0)
+                list.DeleteRow(0);
+            return int(ui::IDOK);
+        }
+        if (request.round == 1) {
+            sheet.reportPage().list().EndEdit(0, 0, std::wstring(L"KV"));
+            sheet.SetActivePage(0);
+            sheet.datePage().SetDlgItemText(1030, L"2030"); // start year after the end
+            return int(ui::IDOK);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], L"No report items have been selected.");
+    EXPECT_EQ(messages[1], L"The end time should be later than the start time.");
+    EXPECT_EQ(settings.ToString(), before);
+}
+
+TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
+    CSampleRunConfig settings = stored();
+    std::wstring precision, units;
+    bool effluxRefused = false, nameOpened = false;
+    int names = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit.
+        EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kPrecision));
+        ui::CWnd* editor = list.editor();
+        EXPECT_NE(dynamic_cast<CInPlaceEdit*>(editor), nullptr);
+        QTest::keyClicks(editor->widget(), "95");
+        QTest::keyClick(editor->widget(), Qt::Key_Return);
+        precision = list.GetItemText(1, CDataFormatList::kPrecision);
+        EXPECT_EQ(list.editor(), nullptr);
+        // A name outside the catalog's numeric rows has nothing to choose.
+        effluxRefused = !list.EditSubItem(3, CDataFormatList::kUnits);
+        // KV's units offer "(cSt)" and "(mm2/s)".
+        EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kUnits));
+        auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor());
+        EXPECT_NE(combo, nullptr);
+        if (combo) {
+            EXPECT_EQ(combo->GetCount(), 2);
+            combo->SetCurSel(0);
+            combo->end(false);
+        }
+        units = list.GetItemText(1, CDataFormatList::kUnits);
+        nameOpened = list.EditSubItem(list.rowCount(), CDataFormatList::kName);
+        if (auto* names32 = dynamic_cast<CInPlaceComboBox*>(list.editor())) {
+            names = names32->GetCount();
+            names32->end(true);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(precision, L"5");
+    EXPECT_TRUE(effluxRefused);
+    EXPECT_EQ(units, L"(cSt)");
+    EXPECT_TRUE(nameOpened);
+    EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
+}
+
+TEST(ReportColumnPageTest, PickingANameFillsItsDefaultsAndServiceLevelSeesSusAtVi) {
+    CReportItemCatalog technician(10), service(100);
+    EXPECT_EQ(technician.nameCount(), 32);
+    EXPECT_EQ(service.nameCount(), 35);
+    EXPECT_EQ(service.name(34), L"SUS (VI=210)");
+    bool refused = false;
+    try {
+        technician.name(32);
+    } catch (InvalidException* error) {
+        delete error;
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(technician.defaultPrecision(L"KV"), 4);
+    EXPECT_EQ(technician.defaultFormat(L"KV"), L"Significant Figures");
+    EXPECT_EQ(technician.defaultUnits(L"KV"), L"(mm2/s)");
+    EXPECT_EQ(technician.precisionRange(L"Temp"), std::make_pair(0, 3));
+    EXPECT_FALSE(technician.hasRow(L"Efflux 3"));
+    EXPECT_FALSE(technician.hasRow(L"Sample ID"));
+}
+
+} // namespace
