@@ -38,6 +38,7 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
     {L"Reports", L"VI Report", L"vianalysis.dll"},
+    {L"Reports", L"Polymer Analysis", L"polyanalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

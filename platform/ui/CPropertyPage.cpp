@@ -24,3 +24,11 @@ void CPropertyPage::SetModified(bool changed) {
 }
 
 } // namespace platform::ui
+
+namespace platform::ui {
+
+DialogTemplate CPropertyPage::loadTemplate() const {
+    return m_templateModule ? DialogTemplate::load(*m_templateModule, m_nIDTemplate) : DialogTemplate::load(m_nIDTemplate);
+}
+
+} // namespace platform::ui

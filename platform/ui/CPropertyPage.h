@@ -5,7 +5,10 @@
 // every page it built OnApply (whose default is OnOK) when the user applies or presses OK, OnCancel
 // when the sheet is cancelled.
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CDialog.h"
+
+#include <optional>
 
 namespace platform::ui {
 
@@ -22,6 +25,9 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
+    // A page of a library whose sheet runs under another library's resources: its template comes
+    // from this module.
+    void SetTemplateModule(resources::Module module) { m_templateModule = module; }
 
     // The page's ends are the sheet's: the default OnOK and OnCancel do nothing.
     void OnOK() override {}
@@ -29,8 +35,11 @@ public:
 
 private:
     friend class CPropertySheet;
+    DialogTemplate loadTemplate() const;
+
     CPropertySheet* m_sheet = nullptr;
     bool m_modified = false;
+    std::optional<resources::Module> m_templateModule;
 };
 
 } // namespace platform::ui

@@ -143,7 +143,7 @@ void CPropertySheet::RemovePage(int index) {
 }
 
 void CPropertySheet::addPageWidget(CPropertyPage* page) {
-    page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+    page->m_template = std::make_unique<DialogTemplate>(page->loadTemplate());
     auto* container = new QWidget(m_stack);
     m_stack->addWidget(container);
     m_pageWidgets.push_back(container);
@@ -293,7 +293,7 @@ std::intptr_t CPropertySheet::DoModal() {
     // Every page's template now, so that the sheet is as large as its largest page.
     QSize largest;
     for (CPropertyPage* page : m_pages) {
-        page->m_template = std::make_unique<DialogTemplate>(DialogTemplate::load(page->m_nIDTemplate));
+        page->m_template = std::make_unique<DialogTemplate>(page->loadTemplate());
         auto* container = new QWidget(m_stack);
         m_stack->addWidget(container);
         m_pageWidgets.push_back(container);

@@ -216,4 +216,11 @@ DialogTemplate DialogTemplate::load(unsigned id) {
     return parse(found->text, id);
 }
 
+DialogTemplate DialogTemplate::load(resources::Module module, unsigned id) {
+    auto found = findTextResource(module, "dialogs", id);
+    if (!found)
+        throw resources::ResourceError("dialog template " + std::to_string(id) + " not found");
+    return parse(found->text, id);
+}
+
 } // namespace platform::ui

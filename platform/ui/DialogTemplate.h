@@ -83,6 +83,8 @@ struct ORVANTA_EXPORT DialogTemplate {
     static DialogTemplate parse(std::string_view text, unsigned id = 0);
     // From the current resource module, else the program's; throws ResourceError when missing.
     static DialogTemplate load(unsigned id);
+    // From the given module only.
+    static DialogTemplate load(resources::Module module, unsigned id);
 };
 
 // The dialog base units of the application's font, as Windows gives those of its system font: the

@@ -46,6 +46,7 @@ private:
     CPortOutputConfig& m_settings;
     int m_last[2][6] = {};
     bool m_pagesActivated = false;
+    int m_shownWindowHours = -1;
 };
 
 // The lists read from the database: the distinct values of a query's one column.

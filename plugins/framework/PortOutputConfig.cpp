@@ -3,9 +3,7 @@
 #include "hvxports/HVXPortType.h"
 #include "platform/system/Format.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
 #include <cstdlib>
 #include <cwctype>
 #include <locale>
@@ -272,40 +270,4 @@ PortPageApply ApplyPortPage(const CASCIIPortMap& pageMap, CPortOutputConfig& rec
     }
     record.ports = std::move(candidate.ports);
     return PortPageApply::accepted;
-}
-
-double SettingsDecimal(const std::wstring& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i]))
-        ++i;
-    std::string number;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        if (text[i] == L'-')
-            number += '-';
-        ++i;
-    }
-    bool point = false;
-    bool exponent = false;
-    for (; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c >= L'0' && c <= L'9') {
-            number += static_cast<char>(c);
-        } else if ((c == L'.' || c == L',') && !point && !exponent) {
-            point = true;
-            number += '.';
-        } else if ((c == L'e' || c == L'E') && !exponent) {
-            exponent = true;
-            number += 'e';
-            if (i + 1 < text.size() && (text[i + 1] == L'+' || text[i + 1] == L'-'))
-                number += static_cast<char>(text[++i]);
-        } else {
-            break;
-        }
-    }
-    double value = 0;
-    const char* first = number.data();
-    const auto [end, error] = std::from_chars(first, first + number.size(), value);
-    // A number beyond a double is no usable setting either.
-    (void)end;
-    return error == std::errc() ? value : 0.0;
 }

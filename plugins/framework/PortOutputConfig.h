@@ -126,6 +126,3 @@ void PortsToEditForm(CASCIIPortMap& ports, bool started);
 
 // The integer at the start of a settings item: leading blanks and a sign, then digits; 0 without.
 long long SettingsInteger(const std::wstring& text);
-// The decimal number at the start of a settings item, written with "." or "," before its
-// fraction (texts stored under another locale); 0.0 without a number.
-double SettingsDecimal(const std::wstring& text);

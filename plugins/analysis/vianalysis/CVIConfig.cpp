@@ -1,27 +1,22 @@
 #include "plugins/analysis/vianalysis/CVIConfig.h"
 
-#include "plugins/framework/PortOutputConfig.h"
-
-#include "platform/system/Format.h"
-
-#include <locale>
 #include <vector>
 
 namespace {
 
-constexpr wchar_t kFieldEnd = L'\v';
+constexpr wchar_t kFieldEnd = kSettingsFieldEnd;
 
 std::wstring number(long long value) {
     return std::to_wstring(value);
 }
 
 std::wstring decimal(double value) {
-    return platform::format::formatW(std::locale::classic(), L"%.15f", value);
+    return SettingsDecimal(value, 15);
 }
 
 } // namespace
 
-std::uint32_t CVIConfig::Flags() const {
+std::uint32_t CVIConfig::FlagWord() const {
     std::uint32_t flags = 0;
     const auto bit = [&](int at, bool on) { flags |= std::uint32_t(on ? 1 : 0) << at; };
     const auto three = [&](int at, int value) { flags |= std::uint32_t(value & 7) << at; };
@@ -42,26 +37,21 @@ std::uint32_t CVIConfig::Flags() const {
     bit(18, TempSignificant);
     three(19, SusPrecision);
     bit(22, SusSignificant);
-    bit(23, DynamicUpdate);
+    bit(23, dynamicUpdate());
     bit(24, ShowTechnician);
-    bit(25, NoPreviousSamples);
+    bit(25, hidePreviousSamples());
     return flags;
-}
-
-void CVIConfig::SetWindow(double days) {
-    Window.days = days;
-    Window.valid = days >= -kWindowLimit && days <= kWindowLimit;
 }
 
 std::wstring CVIConfig::ToString() const {
     std::wstring text;
     for (const std::wstring* field : {&Instruments, &Tubes, &Technicians, &SampleIds, &StartTime, &EndTime})
         text += *field + kFieldEnd;
-    text += decimal(Window.days) + kFieldEnd;
+    text += decimal(TimeWindow.days) + kFieldEnd;
     const long long flags[] = {ViDecimals & 1,   ShowKv,           ShowTemp,         ShowTime,       ShowDate,
                                KvUnitsCst,       TempFahrenheit,   KvPrecision & 7,  KvSignificant,  TempPrecision & 7,
-                               TempSignificant,  DynamicUpdate,    ShowTube,         ShowTechnician, ShowKv40And100C,
-                               ShowKv100And210F, ShowSus,          SusPrecision & 7, SusSignificant, NoPreviousSamples};
+                               TempSignificant,  dynamicUpdate(),    ShowTube,         ShowTechnician, ShowKv40And100C,
+                               ShowKv100And210F, ShowSus,          SusPrecision & 7, SusSignificant, hidePreviousSamples()};
     for (const long long value : flags)
         text += number(value) + kFieldEnd;
     text += decimal(ExtraKvTemp) + kFieldEnd;
@@ -69,13 +59,7 @@ std::wstring CVIConfig::ToString() const {
 }
 
 void CVIConfig::FromString(const std::wstring& text) {
-    std::vector<std::wstring> fields;
-    std::size_t from = 0;
-    for (std::size_t end = text.find(kFieldEnd); end != std::wstring::npos && fields.size() < kFieldCount;
-         end = text.find(kFieldEnd, from)) {
-        fields.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
+    const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kRequiredFieldCount)
         return;
     Instruments = fields[0];
@@ -84,9 +68,9 @@ void CVIConfig::FromString(const std::wstring& text) {
     SampleIds = fields[3];
     StartTime = fields[4];
     EndTime = fields[5];
-    SetWindow(SettingsDecimal(fields[6]));
-    const auto bit = [&](std::size_t i) { return (SettingsInteger(fields[i]) & 1) != 0; };
-    const auto three = [&](std::size_t i) { return int(SettingsInteger(fields[i]) & 7); };
+    setWindow(ReadSettingsDecimal(fields[6]));
+    const auto bit = [&](std::size_t i) { return (ReadSettingsInteger(fields[i]) & 1) != 0; };
+    const auto three = [&](std::size_t i) { return int(ReadSettingsInteger(fields[i]) & 7); };
     ViDecimals = bit(7) ? 1 : 0;
     ShowKv = bit(8);
     ShowTemp = bit(9);
@@ -98,7 +82,7 @@ void CVIConfig::FromString(const std::wstring& text) {
     KvSignificant = bit(15);
     TempPrecision = three(16);
     TempSignificant = bit(17);
-    DynamicUpdate = bit(18);
+    setFlag(kDynamicUpdate, bit(18));
     ShowTube = bit(19);
     ShowTechnician = bit(20);
     ShowKv40And100C = bit(21);
@@ -107,7 +91,7 @@ void CVIConfig::FromString(const std::wstring& text) {
     SusPrecision = three(24);
     SusSignificant = bit(25);
     if (fields.size() > 26)
-        NoPreviousSamples = bit(26);
+        setFlag(kHidePreviousSamples, bit(26));
     if (fields.size() > 27)
-        ExtraKvTemp = SettingsDecimal(fields[27]);
+        ExtraKvTemp = ReadSettingsDecimal(fields[27]);
 }

@@ -3,24 +3,23 @@
 // The settings record of one VI report: which linked pairs it selects, whether its window follows
 // the clock, which columns it shows with which precision and units, and an optional further
 // temperature for a KV column. Its text form (28 fields, each closed by U+000B) is what the
-// analysis archive stores.
+// analysis archive stores. The filter fields are those the report sheet's filter pages edit:
+// DynamicUpdate and NoPreviousSamples are the filter's two flags.
 
-#include "plugins/framework/ReportAnalysis.h"
+#include "plugins/analysis/common/CSampleRunConfig.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
-class CVIConfig {
+class CVIConfig : public ReportFilter {
 public:
     // No extra KV column.
     static constexpr double kNoExtraTemp = std::numeric_limits<double>::max();
-    static constexpr int kFieldCount = 28;
-    static constexpr int kRequiredFieldCount = 26;
-    // The span of a valid window, days either way.
-    static constexpr double kWindowLimit = 3615897.0;
+    static constexpr std::size_t kFieldCount = 28;
+    static constexpr std::size_t kRequiredFieldCount = 26;
 
-    CVIConfig() = default;
+    CVIConfig() { Flags = kHidePreviousSamples; }
 
     // Numbers are written in the classic form ("." before the fraction) whatever the locale.
     std::wstring ToString() const;
@@ -28,17 +27,9 @@ public:
     // read with "." or ",".
     void FromString(const std::wstring& text);
 
-    // The bit fields as one word (the stored record's layout).
-    std::uint32_t Flags() const;
-    void SetWindow(double days);
+    // The switches and precisions as one word, in the stored record's bit layout.
+    std::uint32_t FlagWord() const;
 
-    std::wstring Instruments;
-    std::wstring Tubes;
-    std::wstring Technicians;
-    std::wstring SampleIds;
-    std::wstring StartTime;
-    std::wstring EndTime;
-    TimeWindow Window{1.0 / 24.0, true};
     double ExtraKvTemp = kNoExtraTemp;
 
     int ViDecimals = 0; // 0 or 1
@@ -58,7 +49,5 @@ public:
     bool TempSignificant = false;
     int SusPrecision = 1;
     bool SusSignificant = false;
-    bool DynamicUpdate = false;
     bool ShowTechnician = false;
-    bool NoPreviousSamples = true;
 };

@@ -1,7 +1,7 @@
 #include "plugins/analysis/vianalysis/CVIReportPage.h"
 
 #include "plugins/analysis/vianalysis/VIAnalysisResources.h"
-#include "plugins/framework/PortOutputConfig.h"
+#include "plugins/analysis/common/CSampleRunConfig.h"
 
 #include "platform/system/Format.h"
 #include "platform/ui/CSpinButtonCtrl.h"
@@ -101,7 +101,7 @@ void CReportPage::switchTo(bool fahrenheit) {
     if (m_fahrenheit != fahrenheit) {
         const std::wstring text = GetDlgItemText(1062);
         if (!text.empty()) {
-            const double x = SettingsDecimal(text);
+            const double x = ReadSettingsDecimal(text);
             SetDlgItemText(1062, twoDecimals(fahrenheit ? x * 1.8 + 32 : (x - 32) / 1.8));
         }
     }
@@ -109,7 +109,7 @@ void CReportPage::switchTo(bool fahrenheit) {
 }
 
 int CReportPage::spinValue(int editId) const {
-    return int(SettingsInteger(GetDlgItemText(editId)));
+    return int(ReadSettingsInteger(GetDlgItemText(editId)));
 }
 
 bool CReportPage::OnApply() {
@@ -131,7 +131,7 @@ bool CReportPage::OnApply() {
     m_settings.ShowTube = IsDlgButtonChecked(1005) != 0;
     m_settings.ShowTechnician = IsDlgButtonChecked(1059) != 0;
     m_settings.TempFahrenheit = IsDlgButtonChecked(1004) != 0;
-    double extra = SettingsDecimal(GetDlgItemText(1062));
+    double extra = ReadSettingsDecimal(GetDlgItemText(1062));
     if (m_settings.TempFahrenheit)
         extra = (extra - 32) / 1.8;
     m_settings.ExtraKvTemp = extra <= 0 ? CVIConfig::kNoExtraTemp : extra;

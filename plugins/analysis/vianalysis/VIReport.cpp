@@ -221,7 +221,7 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& first, const Sample& second,
     auto row = std::make_unique<CUpdateData>();
     const bool bothValid = first.timestamp.isValid() && second.timestamp.isValid();
     row->time = bothValid && first.timestamp.value() < second.timestamp.value() ? first.timestamp : second.timestamp;
-    row->window = settings.Window;
+    row->window = settings.TimeWindow;
     RowCalculation calculation(*low, *high, settings);
     try {
         for (const auto& column : columns) {

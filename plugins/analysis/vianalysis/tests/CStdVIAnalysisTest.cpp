@@ -6,6 +6,7 @@
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
+#include "appcore/database/Sample.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
 #include "platform/ui/CMDIFrameWnd.h"
@@ -170,8 +171,8 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
         }
         return int(ui::IDNO); // not saved
     });
-    m_analysis.setSheet([](CVIConfig& settings) {
-        settings.Instruments = L"'TLX62-B'";
+    m_analysis.setSheet([this] {
+        m_analysis.settings().Instruments = L"'TLX62-B'";
         return true;
     });
     EXPECT_TRUE(m_analysis.Configure());

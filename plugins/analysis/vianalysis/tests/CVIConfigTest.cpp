@@ -39,7 +39,7 @@ std::wstring largestDouble() {
 
 TEST(CVIConfigTest, DefaultRecordWritesItsTextAndReadsItBack) {
     const CVIConfig defaults;
-    EXPECT_EQ(defaults.Flags(), 0x20960E4u);
+    EXPECT_EQ(defaults.FlagWord(), 0x20960E4u);
     std::vector<std::wstring> expected(6);
     expected.push_back(L"0.041666666666667");
     for (const wchar_t* flag : {L"0", L"0", L"1", L"1", L"1", L"0", L"0", L"4", L"1", L"2", L"0", L"0", L"0", L"0",
@@ -53,9 +53,9 @@ TEST(CVIConfigTest, DefaultRecordWritesItsTextAndReadsItBack) {
     other.ViDecimals = 1;
     other.KvPrecision = 6;
     other.ShowSus = true;
-    other.NoPreviousSamples = false;
+    other.setFlag(ReportFilter::kHidePreviousSamples, false);
     other.ExtraKvTemp = 37.78;
-    other.SetWindow(2.0);
+    other.setWindow(2.0);
     other.FromString(defaults.ToString());
     EXPECT_EQ(other.ToString(), defaults.ToString());
     EXPECT_EQ(other.ExtraKvTemp, std::numeric_limits<double>::max());
@@ -64,7 +64,7 @@ TEST(CVIConfigTest, DefaultRecordWritesItsTextAndReadsItBack) {
 TEST(CVIConfigTest, ShortTextsKeepWhatTheyDoNotCarry) {
     CVIConfig stored;
     stored.Instruments = L"'Bath 1'";
-    stored.NoPreviousSamples = false;
+    stored.setFlag(ReportFilter::kHidePreviousSamples, false);
     stored.ExtraKvTemp = 50.0;
     const std::vector<std::wstring> all = fieldsOf(stored.ToString());
     ASSERT_EQ(all.size(), 28u);
@@ -73,7 +73,7 @@ TEST(CVIConfigTest, ShortTextsKeepWhatTheyDoNotCarry) {
     record.ExtraKvTemp = 60.0;
     record.FromString(fieldsText({all.begin(), all.begin() + 27}));
     EXPECT_EQ(record.Instruments, L"'Bath 1'");
-    EXPECT_FALSE(record.NoPreviousSamples);
+    EXPECT_FALSE(record.hidePreviousSamples());
     EXPECT_EQ(record.ExtraKvTemp, 60.0);
 
     CVIConfig untouched;
@@ -92,11 +92,11 @@ TEST(CVIConfigTest, FlagFieldsTakeTheirLowBits) {
     fields[14] = L"9";  // KvPrecision: three bits
     fields[18] = L"x";  // DynamicUpdate: no number reads as 0
     CVIConfig record;
-    record.DynamicUpdate = true;
+    record.setFlag(ReportFilter::kDynamicUpdate, true);
     record.FromString(fieldsText(fields));
     EXPECT_EQ(record.ViDecimals, 1);
     EXPECT_EQ(record.KvPrecision, 1);
-    EXPECT_FALSE(record.DynamicUpdate);
+    EXPECT_FALSE(record.dynamicUpdate());
 }
 
 TEST(CVIConfigTest, DecimalsAreWrittenWithAPointAndReadWithEither) {
@@ -118,13 +118,13 @@ TEST(CVIConfigTest, DecimalsAreWrittenWithAPointAndReadWithEither) {
         fields[27] = c.extra;
         CVIConfig record;
         record.FromString(fieldsText(fields));
-        EXPECT_DOUBLE_EQ(record.Window.days, c.days) << c.window;
-        EXPECT_EQ(record.Window.valid, c.valid) << c.window;
+        EXPECT_DOUBLE_EQ(record.TimeWindow.days, c.days) << c.window;
+        EXPECT_EQ(record.TimeWindow.valid, c.valid) << c.window;
         EXPECT_DOUBLE_EQ(record.ExtraKvTemp, c.temperature) << c.extra;
     }
     CVIConfig written;
     written.ExtraKvTemp = 37.78;
-    written.SetWindow(0.5);
+    written.setWindow(0.5);
     const std::vector<std::wstring> out = fieldsOf(written.ToString());
     EXPECT_EQ(out[6], L"0.500000000000000");
     EXPECT_EQ(out[27], L"37.780000000000001");
