@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -134,6 +136,9 @@ protected:
 
 TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
     insertFixture();
+    // The user's locale differs from the process's; a pass must not switch the process to it.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     RowsSeen view;
     m_analysis.attachView(&view);
     m_analysis.ApplySettings();
@@ -150,6 +155,8 @@ TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
     EXPECT_EQ(indices[L"A"], L"92");
     EXPECT_EQ(indices[L"C"], L"156");
     EXPECT_EQ(m_reasons, std::vector<std::wstring>{L"VI calculation error. Low temp must be less than high temp."});
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
+    ::unsetenv("LC_ALL");
     m_analysis.attachView(nullptr);
 }
 
