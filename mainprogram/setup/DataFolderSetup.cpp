@@ -37,6 +37,8 @@ struct AnalysisPlugin {
 constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Data Export", L"VI Export", L"viexport.dll"},
     {L"Data Export", L"Polymer Export", L"polyexport.dll"},
+    {L"Data Export", L"Sample Export", L"stdexport.dll"},
+    {L"Reports", L"TLX Analysis", L"tlxanalysis.dll"},
     {L"Reports", L"VI Report", L"vianalysis.dll"},
     {L"Reports", L"Polymer Analysis", L"polyanalysis.dll"},
 };

@@ -1,6 +1,7 @@
 #include "plugins/analysis/common/CReportPage.h"
 
 #include "plugins/analysis/common/ReportCommonResources.h"
+#include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/MessageBox.h"
@@ -422,6 +423,10 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
 CReportPage::CReportPage(CSampleRunConfig& settings, int userLevel)
     : CPropertyPage(kTemplateId), m_settings(settings), m_catalog(userLevel), m_list(m_catalog) {
     onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"TLXData.chm::/TLXData/Introduction.htm");
+        return 1;
+    });
     onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
         // A click on the current cell, or on the last row, opens its editor.
         const int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);

@@ -4,8 +4,17 @@
 
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/ResourceModuleScope.h"
+#include "platform/ui/ShowHelp.h"
+
+#include <filesystem>
 
 namespace ui = platform::ui;
+
+void ShowReportHelp(const std::wstring& topic) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    ui::showHelp(folder.wstring() + L"/" + topic);
+}
 
 namespace REPORT {
 
@@ -20,7 +29,12 @@ std::uint32_t frameworkFlags(const ReportFilter& filter) {
 } // namespace
 
 CSampleTimeFilterPage::CSampleTimeFilterPage(ReportFilter& filter)
-    : ::CSampleTimeFilterPage(copy), m_filter(filter) {}
+    : ::CSampleTimeFilterPage(copy), m_filter(filter) {
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"Orvanta.chm::/ORVANTA/Date_filter.htm");
+        return 1;
+    });
+}
 
 bool CSampleTimeFilterPage::OnInitDialog() {
     copy.flags = frameworkFlags(m_filter);
@@ -43,7 +57,12 @@ bool CSampleTimeFilterPage::OnApply() {
 }
 
 CSamplesFilterPage::CSamplesFilterPage(ReportFilter& filter, std::string instrumentCondition, ListSource source)
-    : ::CSamplesFilterPage(copy, std::move(instrumentCondition), std::move(source)), m_filter(filter) {}
+    : ::CSamplesFilterPage(copy, std::move(instrumentCondition), std::move(source)), m_filter(filter) {
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"orvanta.chm::/ORVANTA/Sample_filter.htm");
+        return 1;
+    });
+}
 
 bool CSamplesFilterPage::OnInitDialog() {
     copy.flags = frameworkFlags(m_filter);

@@ -17,6 +17,9 @@
 
 #include <string>
 
+// Opens a help topic of a help file in the current directory ("Orvanta.chm::/ORVANTA/...").
+void ShowReportHelp(const std::wstring& topic);
+
 namespace REPORT {
 
 // Holds the framework-form copy before the framework page that works on it is made.

@@ -139,11 +139,14 @@ double CalcKVAt(const Measurement& low, const Measurement& high, double temperat
     return finite(extrapolate(low, high, temperature + kKelvinOffset, Anchor::low));
 }
 
-double CalcSUS(double kinematicViscosity, double temperature) {
+double SayboltUniversalSeconds(double kinematicViscosity, double fahrenheit) {
     const double v = kinematicViscosity;
-    const double fahrenheit = 1.8 * temperature + 32.0;
     const double cubic = ((1.646 * v + 23.97) * v + 262.7) * v + 3930.2;
     return (1 + 0.000061 * (fahrenheit - 100.0)) * (4.6324 * v + (1 + 0.03264 * v) / (cubic * 1e-05));
+}
+
+double CalcSUS(double kinematicViscosity, double temperature) {
+    return SayboltUniversalSeconds(kinematicViscosity, 1.8 * temperature + 32.0);
 }
 
 double CalcSUS100F(const Measurement& low, const Measurement& high) {

@@ -59,7 +59,9 @@ double CalcKV210F(const Measurement& low, const Measurement& high);
 // At any temperature in °C, on the line through the pair.
 double CalcKVAt(const Measurement& low, const Measurement& high, double temperature);
 
-// Saybolt Universal Seconds of a kinematic viscosity at a temperature in °C.
+// Saybolt Universal Seconds of a kinematic viscosity at a temperature in °F (ASTM D2161), and at
+// a temperature in °C.
+double SayboltUniversalSeconds(double kinematicViscosity, double fahrenheit);
 double CalcSUS(double kinematicViscosity, double temperature);
 double CalcSUS100F(const Measurement& low, const Measurement& high);
 double CalcSUS210F(const Measurement& low, const Measurement& high);

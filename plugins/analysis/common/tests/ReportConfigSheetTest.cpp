@@ -6,6 +6,7 @@
 #include "platform/ui/CListBox.h"
 #include "viscocommon/InvalidException.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
@@ -193,6 +194,27 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     EXPECT_EQ(units, L"(cSt)");
     EXPECT_TRUE(nameOpened);
     EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
+}
+
+TEST(ReportConfigSheetTest, EachPageOpensItsHelpTopic) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    CSampleRunConfig settings = stored();
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        for (int page = 0; page < 3; ++page) {
+            sheet.SetActivePage(page);
+            sheet.GetActivePage()->SendMessage(ui::WM_COMMANDHELP, 0, 0);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    sheet.DoModal();
+    ui::setHelpHook({});
+    ASSERT_EQ(topics.size(), 3u);
+    EXPECT_TRUE(topics[0].ends_with(L"/Orvanta.chm::/ORVANTA/Date_filter.htm")) << topics[0];
+    EXPECT_TRUE(topics[1].ends_with(L"/orvanta.chm::/ORVANTA/Sample_filter.htm"));
+    EXPECT_TRUE(topics[2].ends_with(L"/TLXData.chm::/TLXData/Introduction.htm"));
 }
 
 TEST(ReportColumnPageTest, PickingANameFillsItsDefaultsAndServiceLevelSeesSusAtVi) {

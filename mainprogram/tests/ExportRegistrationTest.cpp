@@ -1,0 +1,156 @@
+// After the data folder set-up, View Analysis lists every export plug-in under "Data Export" and the
+// analysis manager opens each, built as the program loads it, over the new samples.mdb: a saved
+// configuration with a file port, whose header the export's first pass writes.
+
+#include "mainprogram/setup/DataFolderSetup.h"
+
+#include "appcore/analysis/Analysis.h"
+#include "appcore/analysis/AnalysisManager.h"
+#include "appcore/analysis/AnalysisPackages.h"
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/security/PasswordHash.h"
+#include "platform/system/Messages.h"
+#include "platform/system/Modules.h"
+#include "platform/system/Registry.h"
+#include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// One line per export plug-in the set-up registers.
+struct Export {
+    const wchar_t* type;
+    const wchar_t* library;
+};
+const Export kExports[] = {
+    {L"VI Export", L"viexport.dll"},
+    {L"Polymer Export", L"polyexport.dll"},
+    {L"Sample Export", L"stdexport.dll"},
+};
+
+std::filesystem::path outputFolder() {
+    const char* dir = std::getenv("ORVANTA_TEST_BINARY_DIR");
+    return dir && *dir ? std::filesystem::path(dir) : platform::modules::programFolder().parent_path() / "bin";
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool runUntil(const std::function<bool()>& condition) {
+    // Generous: the machine running the tests may be busy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        platform::messages::Message message;
+        while (platform::messages::peekMessage(&message))
+            platform::messages::dispatchMessage(message);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// A moving window with one file port whose header is "H:" and the export's type; the two sample
+// export flags after the sixteen shared fields, which the other exports do not read.
+std::wstring configuration(const std::filesystem::path& port, const std::wstring& type) {
+    return L"1\t\v" + port.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vH:" + type + L"\t\v[ID,%s]\t\v\t\v\v\v\v\v\v\v"
+           L"0.041666666666667\v1\v1\v0\v1\v";
+}
+
+class ExportRegistrationTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-exports-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        s_home = pattern;
+        ::setenv("ORVANTA_HOME", s_home.c_str(), 1);
+        platform::registry::resetForTests();
+        platform::modules::setModuleFolder(outputFolder());
+        APPCORE::PasswordHash::useMinimalCostForTests(true);
+        DataFolderSetup::prepareRegistry();
+        DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
+        GetArchiveManager()->startDatabaseThread();
+    }
+    static void TearDownTestSuite() { platform::modules::setModuleFolder({}); }
+
+    // The program's main window, in which the analysis windows open.
+    void SetUp() override {
+        m_mainFrame = new ui::CMDIFrameWnd(); // frames delete themselves
+        ASSERT_TRUE(m_mainFrame->LoadFrame(0));
+        m_application.m_pMainWnd = m_mainFrame;
+    }
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_application.m_pMainWnd = nullptr;
+        m_mainFrame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ui::CWinApp m_application;
+    ui::CMDIFrameWnd* m_mainFrame = nullptr;
+
+    static inline std::filesystem::path s_home;
+};
+
+} // namespace
+
+TEST_F(ExportRegistrationTest, ViewAnalysisListsEveryExportUnderDataExport) {
+    std::vector<std::wstring> packages;
+    ASSERT_TRUE(APPCORE::listAnalysisPackages(packages));
+    EXPECT_NE(std::find(packages.begin(), packages.end(), L"Data Export"), packages.end());
+    std::vector<std::wstring> types;
+    ASSERT_TRUE(APPCORE::listAnalysisTypes(L"Data Export", types));
+    for (const Export& e : kExports) {
+        SCOPED_TRACE(std::wstring(e.type).size());
+        EXPECT_NE(std::find(types.begin(), types.end(), e.type), types.end());
+        std::wstring library;
+        EXPECT_TRUE(APPCORE::readAnalysisLibrary(L"Data Export", e.type, library));
+        EXPECT_EQ(library, e.library);
+    }
+}
+
+TEST_F(ExportRegistrationTest, TheAnalysisManagerOpensEachExportOverTheDatabase) {
+    // A question (no data, closing) is answered No.
+    ui::ScopedModalHook hook([](ui::ModalRequest&) { return int(ui::IDNO); });
+    for (const Export& e : kExports) {
+        const std::wstring type = e.type;
+        SCOPED_TRACE(std::string(type.begin(), type.end()));
+        const std::filesystem::path port = s_home / (std::string(type.begin(), type.end()) + ".txt");
+        const std::wstring id = L"Test." + type;
+        GetAnalysisArchive()->storeState(id, type, configuration(port, type));
+        Analysis* analysis = GetAnalysisManager()->openAnalysis(e.library, type, id, false);
+        ASSERT_NE(analysis, nullptr);
+        EXPECT_EQ(analysis->GetType(), type);
+        EXPECT_NE(GetAnalysisManager()->getAnalysisWindow(analysis), nullptr);
+        const std::string header = "H:" + std::string(type.begin(), type.end());
+        EXPECT_TRUE(runUntil([&] { return fileText(port) == header; })) << fileText(port);
+        GetAnalysisManager()->closeAnalysis(analysis);
+    }
+}

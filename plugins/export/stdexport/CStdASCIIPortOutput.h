@@ -1,0 +1,48 @@
+#pragma once
+
+// The sample export: every row of the Samples table in the window that the settings select goes
+// to every open port as one record of the port's template, between the port's header and footer,
+// and each send becomes a row of the report table ("Sample ID", "Port", "Status").
+
+#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CASCIIPortOutput.h"
+
+#include "platform/database/BoundQuery.h"
+
+#include <optional>
+
+class CSampleExportConfig;
+class CViscoException;
+class Sample;
+class SampleArchive;
+
+// The rows read per statement; later rows are read by further statements.
+constexpr int kStdRowsPerPage = 10'000;
+
+// One page of the rows the settings select, in time-stamp order (s_GUID within one time stamp).
+// Rows whose Average Viscosity is 0 only with "Output Unsuccessful Samples", rows not Valid only
+// with "Output Invalid Samples". The window texts and the selection lists are bound values; a
+// window text that is no date matches nothing.
+platform::database::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, int page);
+
+class CStdASCIIPortOutput : public CASCIIPortOutput {
+public:
+    // type and name as given to CreateAnalysis. GUI thread.
+    CStdASCIIPortOutput(std::wstring type, std::wstring name);
+    ~CStdASCIIPortOutput() override;
+
+protected:
+    bool UpdateExport() override;
+    bool RunConfigurationSheet(CPortOutputConfig& settings) override;
+    // Where the rows are read; the application's sample archive.
+    virtual SampleArchive& Archive();
+    // A failure of the query or of a record, for the error monitor.
+    virtual void ReportException(CViscoException& error);
+    // Whether the current user sees the service-level insert button.
+    virtual bool ServiceUser();
+
+private:
+    std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
+
+    CExportedRows m_exported;
+};

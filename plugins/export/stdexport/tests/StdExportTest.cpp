@@ -1,0 +1,210 @@
+// The sample export driven as the application drives it: rows of a fixture samples.mdb go to file
+// ports, in a fixed pass and in passes of a moving window.
+
+#include "plugins/export/common/CSampleExportConfig.h"
+#include "plugins/export/stdexport/CStdASCIIPortOutput.h"
+
+#include "plugins/framework/tests/ExportTestDoubles.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+using archivetest::TestHome;
+using frameworktest::fileText;
+using frameworktest::runUntil;
+
+namespace {
+
+class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput> {
+public:
+    TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
+};
+
+using Rows = frameworktest::RowKeys;
+
+struct Row {
+    std::string id;
+    std::string timestamp;
+    double kv;
+    int valid = 1;
+    std::string instrument = "TLX62-A";
+};
+
+std::string textOf(const boost::posix_time::ptime& time) {
+    std::string text = boost::posix_time::to_iso_extended_string(time);
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
+
+class StdExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::instance().recreateDatabase();
+        const auto folder = TestHome::instance().folder() / "Out";
+        m_first = folder / "STD1.TXT";
+        m_second = folder / "STD2.TXT";
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(m_first);
+        std::filesystem::remove(m_second);
+    }
+
+    void insert(const std::vector<Row>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection, "INSERT INTO Samples (s_GUID, Timestamp, Description, \"Average Viscosity\", "
+                                            "Valid, Instrument, \"Average Temperature\", \"Known Viscosity\") "
+                                            "VALUES (?, ?, ?, ?, ?, ?, 40.0, 0)");
+        for (const Row& row : rows) {
+            statement.reset();
+            const std::wstring guid = Guid::create().toString();
+            statement.bindAll({std::string(guid.begin(), guid.end()), row.timestamp, row.id, row.kv,
+                               std::int64_t{row.valid}, row.instrument});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    // One file port (two with both), fields 8 to 16 of the shared record, then the two flags.
+    std::wstring settingsText(bool dynamic, const wchar_t* flags, bool both = false,
+                              const std::wstring& instruments = L"") const {
+        const std::wstring names = m_first.wstring() + L"\t" + (both ? m_second.wstring() + L"\t" : L"");
+        const auto twice = [both](const std::wstring& item) { return item + L"\t" + (both ? item + L"\t" : L""); };
+        return twice(L"1") + L"\v" + names + L"\v" + twice(L"9600,n,8,1,0") + L"\v" + twice(L"2") + L"\v" +
+               twice(L"RUNS[ASCII,13][ASCII,10]") + L"\v" + twice(L"[ID,%s];[KV,%.2f];[SUS,%.1f][ASCII,13][ASCII,10]") +
+               L"\v" + twice(L"END") + L"\v" + instruments + L"\v\v\v\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
+               std::wstring(dynamic ? L"1" : L"0") + L"\v0\v" + flags;
+    }
+
+    std::filesystem::path m_first;
+    std::filesystem::path m_second;
+};
+
+} // namespace
+
+TEST_F(StdExportTest, FixedPassSendsTheSamplesTheFlagsSelect) {
+    insert({{"S1", "2026-01-10 10:00:00", 32.5},
+            {"Failed", "2026-01-10 10:00:01", 0},
+            {"Invalid", "2026-01-10 10:00:02", 10.0, 0},
+            {"Other", "2026-01-10 10:00:03", 12.0, 1, "MiniLX"},
+            {"Late", "2026-02-10 10:00:00", 32.5}});
+    struct Case {
+        const wchar_t* flags; // output unsuccessful, output invalid
+        const wchar_t* instruments;
+        const char* records;
+    } const cases[] = {
+        {L"0\v0\v", L"", "S1;32.50;152.8\r\nOther;12.00;66.0\r\n"},
+        {L"1\v1\v", L"", "S1;32.50;152.8\r\nFailed;0.00;25.5\r\nInvalid;10.00;58.9\r\nOther;12.00;66.0\r\n"},
+        {L"1\v1\v", L"'TLX62*'", "S1;32.50;152.8\r\nFailed;0.00;25.5\r\nInvalid;10.00;58.9\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_first);
+        TestStdExport module;
+        module.SetConfiguration(settingsText(false, c.flags, false, c.instruments));
+        Rows view;
+        module.attachView(&view);
+        module.RestartExport();
+        ASSERT_TRUE(module.hasPort(m_first.wstring()));
+        module.Refresh();
+        const std::string expected = std::string("RUNS\r\n") + c.records + "END";
+        EXPECT_TRUE(runUntil([&] { return fileText(m_first) == expected; })) << fileText(m_first);
+        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+        EXPECT_TRUE(module.reasons.empty());
+        module.attachView(nullptr);
+    }
+}
+
+TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
+    insert({{"S1", "2026-01-10 10:00:00", 32.5}, {"S2", "2026-01-10 11:00:00", 10.0}});
+    TestStdExport module;
+    module.SetConfiguration(settingsText(false, L"0\v1\v", true));
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 8; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"Footer", L"Header", L"S1", L"S2", L"Footer"}));
+    const std::string expected = "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nEND";
+    EXPECT_TRUE(runUntil([&] { return fileText(m_first) == expected && fileText(m_second) == expected; }))
+        << fileText(m_first) << "|" << fileText(m_second);
+    EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+    module.attachView(nullptr);
+}
+
+TEST_F(StdExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string stamped = textOf(*now - boost::posix_time::hours(1));
+    insert({{"S1", stamped, 32.5}});
+    TestStdExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.settings().dynamicUpdate());
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
+    // Stored in the same second as S1, after the pass that sent S1.
+    insert({{"S2", stamped, 10.0}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
+    // A later pass finds nothing new: no row, no header again.
+    module.Refresh();
+    insert({{"S3", textOf(*now - boost::posix_time::minutes(30)), 12.0}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3"}));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;12.00;66.0\r\n";
+    })) << fileText(m_first);
+    module.attachView(nullptr);
+}
+
+TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
+    std::vector<Row> rows;
+    const int count = kStdRowsPerPage + 2;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"R" + std::to_string(i), "2026-01-10 10:00:00", 1.5});
+    insert(rows);
+    TestStdExport module;
+    module.SetConfiguration(settingsText(false, L"0\v1\v"));
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    module.Refresh();
+    // Header, every row and the footer.
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == std::size_t(count) + 2; }, std::chrono::seconds(120)))
+        << view.keys.size();
+    EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
+    module.attachView(nullptr);
+}
+
+TEST(StdSamplesQueryTest, TheFlagsAddTheirConditionsAndSelectionsAreBound) {
+    struct Case {
+        bool unsuccessful, invalid;
+        bool viscosityCondition, validCondition;
+    } const cases[] = {{false, false, true, true}, {true, true, false, false}, {true, false, false, true}};
+    for (const auto& c : cases) {
+        CSampleExportConfig settings;
+        settings.outputUnsuccessfulSamples = c.unsuccessful;
+        settings.outputInvalidSamples = c.invalid;
+        const auto query = StdSamplesQuery(settings, 0);
+        EXPECT_EQ(query.sql.find("\"Average Viscosity\" <> 0") != std::string::npos, c.viscosityCondition);
+        EXPECT_EQ(query.sql.find("Valid <> 0") != std::string::npos, c.validCondition);
+    }
+    CSampleExportConfig settings;
+    settings.instruments = L"'A'' OR 1=1 --','B'";
+    const auto query = StdSamplesQuery(settings, 2);
+    EXPECT_EQ(query.sql.find("OR 1=1"), std::string::npos);
+    EXPECT_EQ(std::get<std::int64_t>(query.values.back()), 2 * kStdRowsPerPage);
+}
