@@ -11,6 +11,10 @@ namespace POLYANALYSIS {
 
 CReportPage::CReportPage(CPolySampleConfig& settings) : CPropertyPage(kTemplateId), m_settings(settings) {
     onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"ZURURIDI.chm::/html/The_Poly_Tab_Report.htm");
+        return 1;
+    });
 }
 
 bool CReportPage::OnInitDialog() {

@@ -2,6 +2,7 @@
 
 #include "plugins/analysis/vianalysis/VIAnalysisResources.h"
 #include "plugins/analysis/common/CSampleRunConfig.h"
+#include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "platform/system/Format.h"
 #include "platform/ui/CSpinButtonCtrl.h"
@@ -30,6 +31,10 @@ CReportPage::CReportPage(CVIConfig& settings) : CPropertyPage(kTemplateId), m_se
     onControl(1055, ui::BN_CLICKED, [this] { onKvTemperatures(); });
     onControl(1003, ui::BN_CLICKED, [this] { onUnitClicked(); });
     onControl(1004, ui::BN_CLICKED, [this] { onUnitClicked(); });
+    onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowReportHelp(L"vicompare.chm::/VIcompare/VI_Report.htm");
+        return 1;
+    });
 }
 
 bool CReportPage::OnInitDialog() {

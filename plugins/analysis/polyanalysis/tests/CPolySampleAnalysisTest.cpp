@@ -15,6 +15,7 @@
 #include "platform/ui/CPrintDialog.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
@@ -179,4 +180,23 @@ TEST_F(CPolySampleAnalysisTest, TheSheetStoresTheKindsAndTheTolerance) {
         EXPECT_DOUBLE_EQ(settings.MaxRvDifference, c.stored) << c.entry;
     }
     EXPECT_FALSE(QImage(QString::fromStdString((folder / "polymer_configuration_sheet.png").string())).isNull());
+}
+
+TEST_F(CPolySampleAnalysisTest, TheReportPageOpensItsHelpTopic) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    CPolySampleConfig settings;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& sheet = *static_cast<CPolyConfigSheet*>(request.window);
+        sheet.SetActivePage(2);
+        sheet.GetActivePage()->SendMessage(ui::WM_COMMANDHELP, 0, 0);
+        return int(ui::IDCANCEL);
+    });
+    CPolyConfigSheet sheet(settings, nullptr, [](const platform::database::BoundQuery&) {
+        return std::vector<std::wstring>{};
+    });
+    sheet.DoModal();
+    ui::setHelpHook({});
+    ASSERT_EQ(topics.size(), 1u);
+    EXPECT_TRUE(topics[0].ends_with(L"/ZURURIDI.chm::/html/The_Poly_Tab_Report.htm")) << topics[0];
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/CButton.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
@@ -94,4 +95,24 @@ TEST_F(CVIConfigSheetTest, AnUntouchedWindowSpinKeepsTheStoredWindow) {
     CVIConfigSheet sheet(m_settings, nullptr, listValues);
     EXPECT_EQ(sheet.DoModal(), ui::IDOK);
     EXPECT_DOUBLE_EQ(m_settings.TimeWindow.days, 5 / 24.0);
+}
+
+TEST_F(CVIConfigSheetTest, EachPageOpensItsHelpTopic) {
+    std::vector<std::wstring> topics;
+    ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& sheet = *static_cast<CVIConfigSheet*>(request.window);
+        for (int page = 0; page < 3; ++page) {
+            sheet.SetActivePage(page);
+            sheet.GetActivePage()->SendMessage(ui::WM_COMMANDHELP, 0, 0);
+        }
+        return int(ui::IDCANCEL);
+    });
+    CVIConfigSheet sheet(m_settings, nullptr, listValues);
+    sheet.DoModal();
+    ui::setHelpHook({});
+    ASSERT_EQ(topics.size(), 3u);
+    EXPECT_TRUE(topics[0].ends_with(L"/Orvanta.chm::/ORVANTA/Date_filter.htm")) << topics[0];
+    EXPECT_TRUE(topics[1].ends_with(L"/orvanta.chm::/ORVANTA/Sample_filter.htm")) << topics[1];
+    EXPECT_TRUE(topics[2].ends_with(L"/vicompare.chm::/VIcompare/VI_Report.htm")) << topics[2];
 }
