@@ -42,6 +42,8 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Reports", L"Intrinsic Viscosity", L"ivanalysis.dll"},
     {L"Reports", L"TLX Analysis", L"tlxanalysis.dll"},
     {L"Reports", L"Error Log", L"erranalysis.dll"},
+    {L"Reports", L"VI Report", L"vianalysis.dll"},
+    {L"Reports", L"Polymer Analysis", L"polyanalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 constexpr wchar_t kServiceFolder[] = L"Service";

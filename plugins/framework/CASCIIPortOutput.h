@@ -88,7 +88,7 @@ public:
     void SetFilterTime(int which, const OleDateTime& time);
 
     // The view, when its window goes away.
-    void viewDestroyed(AnalysisClient* view);
+    void viewDestroyed(AnalysisClient* view) override;
 
     // For the plug-in's tests and for the view.
     CPortOutputConfig& settings() { return *m_settings; }

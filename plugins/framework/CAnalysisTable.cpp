@@ -106,11 +106,10 @@ bool CAnalysisTable::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, cons
 }
 
 void CAnalysisTable::PostNcDestroy() {
-    Analysis* analysis = m_analysis;
+    ReportAnalysis* analysis = m_analysis;
     m_analysis = nullptr;
-    if (auto* module = dynamic_cast<CASCIIPortOutput*>(analysis))
-        module->viewDestroyed(this);
     if (analysis) {
+        analysis->viewDestroyed(this);
         if (closeAnalysisHook())
             closeAnalysisHook()(analysis);
         else

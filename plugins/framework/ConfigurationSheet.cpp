@@ -308,6 +308,7 @@ bool CSampleTimeFilterPage::OnInitDialog() {
     window->SetBuddy(GetDlgItem(1034));
     window->SetRange(1, 23);
     window->SetPos(int(m_settings.window * 24 + 0.5 / 3600) % 24);
+    m_shownWindowHours = window->GetPos();
     // The two buttons' ids run backwards: a range from one to the other would check neither.
     CheckDlgButton(1029, m_settings.dynamicUpdate() ? 1 : 0);
     CheckDlgButton(1037, m_settings.dynamicUpdate() ? 0 : 1);
@@ -391,7 +392,10 @@ bool CSampleTimeFilterPage::OnApply() {
     m_settings.start = text(start);
     m_settings.end = text(end);
     m_settings.setFlag(CPortOutputConfig::kHidePreviousSamples, IsDlgButtonChecked(1015) != 0);
-    m_settings.setWindow(GetDlgItemAs<ui::CSpinButtonCtrl>(1052)->GetPos() / 24.0);
+    // The spin shows whole hours 1 to 23: a window it cannot show stays as stored unless moved.
+    const int hours = GetDlgItemAs<ui::CSpinButtonCtrl>(1052)->GetPos();
+    if (hours != m_shownWindowHours)
+        m_settings.setWindow(hours / 24.0);
     return true;
 }
 

@@ -57,6 +57,7 @@ private:
     int m_last[2][6] = {};
     bool m_pagesActivated = false;
     bool m_loading = false;
+    int m_shownWindowHours = -1;
 };
 
 // The lists read from the database: the distinct values of a query's one column.

@@ -69,4 +69,6 @@ public:
     virtual bool IsAutoUpdate() = 0;
     // Asked before the view's frame closes; true keeps it open.
     virtual bool QueryClose() = 0;
+    // The view, when its window goes away: the plug-in stops using it.
+    virtual void viewDestroyed(AnalysisClient* /*view*/) {}
 };

@@ -5,7 +5,7 @@
 // footer, and each send becomes a row of the report table.
 
 #include "plugins/export/common/CExportedRows.h"
-#include "plugins/export/viexport/VIPairs.h"
+#include "plugins/framework/VIPairs.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
 class CViscoException;

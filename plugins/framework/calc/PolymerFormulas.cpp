@@ -110,7 +110,9 @@ double FikentscherKValue(const Sample& sample, bool adjusted) {
     if (rv(sample) - 1 <= 0 || c == 0)
         return 0;
     const double b = 1.5 * std::log10(EffectiveRelativeViscosity(sample, adjusted));
-    return (b - 1 + std::sqrt(1 + b * b + 2 * b * (1 + 100 / c))) / (0.15 + 0.003 * c);
+    const double k = (b - 1 + std::sqrt(1 + b * b + 2 * b * (1 + 100 / c))) / (0.15 + 0.003 * c);
+    // The guard tests the stored RV: an adjusted RV below 1 can leave the root without a real value.
+    return std::isfinite(k) ? k : 0;
 }
 
 double StaudingerIndex(const Sample& sample, bool adjusted) {

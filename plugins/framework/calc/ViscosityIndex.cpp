@@ -135,6 +135,10 @@ double CalcKV210F(const Measurement& low, const Measurement& high) {
     return finite(extrapolate(low, high, k210F, Anchor::high));
 }
 
+double CalcKVAt(const Measurement& low, const Measurement& high, double temperature) {
+    return finite(extrapolate(low, high, temperature + kKelvinOffset, Anchor::low));
+}
+
 double SayboltUniversalSeconds(double kinematicViscosity, double fahrenheit) {
     const double v = kinematicViscosity;
     const double cubic = ((1.646 * v + 23.97) * v + 262.7) * v + 3930.2;

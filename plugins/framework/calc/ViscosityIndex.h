@@ -56,6 +56,8 @@ double CalcKV40(const Measurement& low, const Measurement& high);
 double CalcKV100(const Measurement& low, const Measurement& high);
 double CalcKV100F(const Measurement& low, const Measurement& high);
 double CalcKV210F(const Measurement& low, const Measurement& high);
+// At any temperature in °C, on the line through the pair.
+double CalcKVAt(const Measurement& low, const Measurement& high, double temperature);
 
 // Saybolt Universal Seconds of a kinematic viscosity at a temperature in °F (ASTM D2161), and at
 // a temperature in °C.

@@ -1,4 +1,4 @@
-#include "plugins/export/viexport/VIPairs.h"
+#include "plugins/framework/VIPairs.h"
 
 #include "plugins/export/common/CExportedRows.h"
 

@@ -71,6 +71,8 @@ TEST(PolymerFormulas, EveryFormulaPlainAndAdjusted) {
         {1.0999, 0.2, 0, false, NAN, NAN, NAN, NAN, NAN, 0, NAN, 0},
         {19.9001, 1.0, 0, false, NAN, NAN, NAN, NAN, NAN, 0, NAN, 0},
         {1.0, 0.5, 0, false, 0, 0, 0, 0, 0, 0, 0, 0},
+        // RV above 1 but RV × F below it: the K value's equation has no real solution.
+        {1.2, 1.0, 0.5, true, NAN, NAN, NAN, NAN, 0, NAN, NAN, NAN},
         {-1, 0.5, 0.28, false, 0, 0, 0, 0, 0, 0, 0, 0}, // solvent blank
         {-1, 0.5, 0.28, true, 0, 0, 0, 0, 0, 0, 0, 0},
         {1.5, 0, 0.28, false, 0, 0, 0, 0, 0, 0, 0, 0}, // no concentration

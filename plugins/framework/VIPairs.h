@@ -9,10 +9,24 @@
 #include "platform/database/BoundQuery.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CPortOutputConfig;
 class SampleArchive;
+
+// What selects the pairs: the window texts ("%m/%d/%Y %H:%M:%S"), whether the window is of the low
+// row's "VI Match Time" (dynamic) or of either row's Timestamp (fixed), and the selection lists of
+// the sample filter page.
+struct VIPairSelection {
+    std::wstring start;
+    std::wstring end;
+    bool dynamic = false;
+    std::wstring instruments;
+    std::wstring tubes;
+    std::wstring technicians;
+    std::wstring sampleIds;
+};
 
 struct VIPair {
     std::unique_ptr<Sample> low;
@@ -25,7 +39,11 @@ constexpr int kVIPairRowsPerPage = 10'000;
 // The statement of one page: both rows of each pair whose low row's "VI Match Time" (dynamic) or
 // either row's Timestamp (fixed) lies in the settings' window and of which either row matches
 // each non-empty selection list. A window text that is no date matches nothing.
-platform::database::BoundQuery VIPairsQuery(const CPortOutputConfig& settings, bool dynamic, int page);
+platform::database::BoundQuery VIPairsQuery(const VIPairSelection& selection, int page);
 
 // Every pair of the window, page after page. Throws what the archive throws.
+std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection);
+
+// The same for the settings of an export plug-in.
+VIPairSelection SelectionOf(const CPortOutputConfig& settings, bool dynamic);
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic);

@@ -1,4 +1,4 @@
-#include "plugins/export/viexport/VIPairs.h"
+#include "plugins/framework/VIPairs.h"
 
 #include "plugins/framework/PortOutputConfig.h"
 #include "plugins/framework/SampleFilters.h"
@@ -31,24 +31,24 @@ db::Value windowValue(const std::wstring& text) {
 
 } // namespace
 
-db::BoundQuery VIPairsQuery(const CPortOutputConfig& settings, bool dynamic, int page) {
-    const db::Value start = windowValue(settings.start);
-    const db::Value end = windowValue(settings.end);
+db::BoundQuery VIPairsQuery(const VIPairSelection& selection, int page) {
+    const db::Value start = windowValue(selection.start);
+    const db::Value end = windowValue(selection.end);
     db::BoundQuery query;
     query.sql = "WITH pairs AS (SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime "
                 "FROM Samples AS L INNER JOIN Samples AS H ON L.s_GUID = H.\"VI Low GUID\" "
                 "AND L.s_GUID <> H.s_GUID AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE ";
-    if (dynamic) {
+    if (selection.dynamic) {
         query.sql += "(L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ?)";
         query.values = {start, end};
     } else {
         query.sql += "((L.Timestamp >= ? AND L.Timestamp <= ?) OR (H.Timestamp >= ? AND H.Timestamp <= ?))";
         query.values = {start, end, start, end};
     }
-    appendEitherRow(query, "Instrument", settings.instruments);
-    appendEitherRow(query, "Tray", settings.trays);
-    appendEitherRow(query, "Technician", settings.technicians);
-    appendEitherRow(query, "Description", settings.sampleIds);
+    appendEitherRow(query, "Instrument", selection.instruments);
+    appendEitherRow(query, "Tray", selection.tubes);
+    appendEitherRow(query, "Technician", selection.technicians);
+    appendEitherRow(query, "Description", selection.sampleIds);
     query.sql += ") SELECT Samples.*, pairs.pairTime AS pairTime, pairs.highGuid AS pairKey, "
                  "Samples.s_GUID = pairs.highGuid AS pairSide FROM pairs INNER JOIN Samples "
                  "ON Samples.s_GUID = pairs.lowGuid OR Samples.s_GUID = pairs.highGuid "
@@ -58,10 +58,10 @@ db::BoundQuery VIPairsQuery(const CPortOutputConfig& settings, bool dynamic, int
     return query;
 }
 
-std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic) {
+std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection) {
     std::vector<VIPair> pairs;
     for (int page = 0;; ++page) {
-        CAvailableDataFilter filter(VIPairsQuery(settings, dynamic, page));
+        CAvailableDataFilter filter(VIPairsQuery(selection, page));
         ArrayOfSamples rows;
         archive.retrieveSamples(&rows, &filter);
         const int count = static_cast<int>(rows.GetSize());
@@ -79,4 +79,13 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
         if (count < kVIPairRowsPerPage)
             return pairs;
     }
+}
+
+VIPairSelection SelectionOf(const CPortOutputConfig& settings, bool dynamic) {
+    return {settings.start,  settings.end,         dynamic,           settings.instruments,
+            settings.trays, settings.technicians, settings.sampleIds};
+}
+
+std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic) {
+    return RetrieveVIPairs(archive, SelectionOf(settings, dynamic));
 }

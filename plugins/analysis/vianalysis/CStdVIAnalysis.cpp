@@ -1,0 +1,82 @@
+#include "plugins/analysis/vianalysis/CStdVIAnalysis.h"
+
+#include "plugins/analysis/vianalysis/CVIConfigSheet.h"
+#include "plugins/analysis/vianalysis/StdVIConfigAction.h"
+#include "plugins/analysis/vianalysis/VIAnalysisResources.h"
+#include "plugins/analysis/vianalysis/VIReport.h"
+#include "plugins/framework/AnalysisException.h"
+#include "plugins/framework/VIPairs.h"
+
+#include "appcore/database/SampleArchive.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <thread>
+
+namespace {
+
+constexpr double kOneSecond = 1.0 / 86400.0;
+
+} // namespace
+
+CStdVIAnalysis::CStdVIAnalysis(std::wstring type, std::wstring name)
+    : CReportModule(std::move(type), std::move(name), VIAnalysisModule(),
+                    {kIdleText, kReadingText, kNoDataText, kSaveQuestionText}) {}
+
+CStdVIAnalysis::~CStdVIAnalysis() {
+    stopWorker();
+}
+
+CReportModule::Window CStdVIAnalysis::FilterWindow() {
+    return {m_settings.dynamicUpdate(), m_settings.hidePreviousSamples(), m_settings.TimeWindow, m_settings.StartTime,
+            m_settings.EndTime};
+}
+
+bool CStdVIAnalysis::BuildColumns(ArrayOfDataTypeInfo& columns) {
+    VIREPORT::BuildColumns(m_settings, columns);
+    return true;
+}
+
+bool CStdVIAnalysis::RunPass() {
+    PostStatus(kReadingText);
+    const bool dynamic = m_settings.dynamicUpdate();
+    // Each pair is read with its link: never rows that merely share a position in two lists.
+    const VIPairSelection selection{m_settings.StartTime, m_settings.EndTime, dynamic,
+                                    m_settings.Instruments, m_settings.Tubes, m_settings.Technicians,
+                                    m_settings.SampleIds};
+    std::vector<VIPair> pairs;
+    try {
+        pairs = RetrieveVIPairs(*GetSampleArchive(), selection);
+    } catch (ArchiveException& error) {
+        Report(error);
+        return false;
+    }
+    if (stopping())
+        return false;
+    if (!dynamic && pairs.empty())
+        PostNoData();
+    for (const VIPair& pair : pairs) {
+        if (stopping())
+            return false;
+        try {
+            PostRow(VIREPORT::BuildRow(*pair.low, *pair.high, m_settings, columns(), GetType()));
+        } catch (AnalysisException& error) {
+            Report(error);
+        }
+        std::this_thread::yield();
+    }
+    PostStatus(kIdleText);
+    if (dynamic && !pairs.empty()) {
+        // The next pass reads the pairs matched after this window.
+        if (const auto end = ReadTime(m_settings.EndTime))
+            SetTime(m_settings.StartTime, OleDateTime(end->value() + kOneSecond, end->status()));
+    }
+    return true;
+}
+
+bool CStdVIAnalysis::RunConfigurationSheet() {
+    return RunVIConfigSheet(m_settings);
+}
+
+Action* CStdVIAnalysis::NewConfigAction() {
+    return new StdVIConfigAction(*this);
+}

@@ -1,0 +1,210 @@
+// The VI report driven as the application drives it, over a fixture samples.mdb: a pass of the
+// worker, the report opened offscreen, filtered through its configuration, printed and drawn.
+
+#include "plugins/analysis/vianalysis/CStdVIAnalysis.h"
+
+#include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
+
+#include "appcore/database/Sample.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/database/Transaction.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CPrintDialog.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+#include "viscocommon/CViscoException.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace db = platform::database;
+namespace ui = platform::ui;
+using archivetest::TestHome;
+using frameworktest::runUntil;
+
+namespace {
+
+struct Result {
+    std::string id;
+    std::string lowId; // empty: a low row
+    double temperature;
+    double viscosity;
+    std::string instrument = "TLX62-A";
+};
+
+// Each row the report is given, as its texts by column name.
+class RowsSeen : public AnalysisClient {
+public:
+    void RebuildTable() override {}
+    void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+        std::map<std::wstring, std::wstring> row;
+        for (const auto& cell : cells)
+            row[cell->name] = QString::fromStdWString(CAnalysisTable::FormatValue(*cell)).trimmed().toStdWString();
+        rows.push_back(row);
+    }
+    std::vector<std::map<std::wstring, std::wstring>> rows;
+};
+
+class CStdVIAnalysisTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_mainFrame = new ui::CMDIFrameWnd(); // frames delete themselves
+        ASSERT_TRUE(m_mainFrame->LoadFrame(0));
+        m_application.m_pMainWnd = m_mainFrame;
+        m_mainFrame->MoveWindow(0, 0, 1100, 500);
+        m_mainFrame->ShowWindow(ui::SW_SHOW);
+        CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+        TestHome::instance().recreateDatabase();
+        m_analysis.setErrorSink([this](const CViscoException& error) { m_reasons.push_back(error.getInfo().reason); });
+        m_analysis.SetConfiguration(fixedWindow());
+    }
+
+    static std::wstring fixedWindow() {
+        CVIConfig settings;
+        settings.StartTime = L"01/01/2026 00:00:00";
+        settings.EndTime = L"01/31/2026 23:59:59";
+        settings.ShowKv = true;
+        settings.ShowDate = false;
+        settings.ShowTime = false;
+        return settings.ToString();
+    }
+
+    // All pairs linked in the same second, so that only the link tells which rows belong together.
+    void insert(const std::vector<Result>& rows) {
+        db::Connection connection = TestHome::instance().open();
+        db::Transaction transaction(connection);
+        db::Statement statement(connection,
+                                "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, Description, "
+                                "Instrument, \"Average Temperature\", \"Average Viscosity\", Valid) "
+                                "VALUES (?, ?, '2026-01-10 10:00:00', '2026-01-10 09:00:00', ?, ?, ?, ?, 1)");
+        for (const Result& row : rows) {
+            statement.reset();
+            statement.bindAll({guid(row.id), guid(row.lowId.empty() ? row.id : row.lowId), row.id, row.instrument,
+                               row.temperature, row.viscosity});
+            statement.step();
+        }
+        transaction.commit();
+    }
+
+    std::string guid(const std::string& id) {
+        auto& text = m_guids[id];
+        if (text.empty()) {
+            const std::wstring created = Guid::create().toString();
+            text.assign(created.begin(), created.end());
+        }
+        return text;
+    }
+
+    void insertFixture() {
+        // Low rows first, high rows in the other order: by position the pairs would cross.
+        insert({{"A", "", 40, 73.30},
+                {"C", "", 40, 22.83, "TLX62-B"},
+                {"C100", "C", 100, 5.05, "TLX62-B"},
+                {"A100", "A", 100, 8.86},
+                // Equal temperatures: reported, not shown.
+                {"B", "", 60, 20},
+                {"B60", "B", 60, 10}});
+    }
+
+    void TearDown() override {
+        m_application.m_pMainWnd = nullptr;
+        m_mainFrame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CAnalysisTable::setCloseAnalysis({});
+    }
+
+    ui::CWinApp m_application;
+    ui::CMDIFrameWnd* m_mainFrame = nullptr;
+    CStdVIAnalysis m_analysis{L"VI Report", L"Daily.VI Report"};
+    std::vector<std::wstring> m_reasons;
+    std::map<std::string, std::string> m_guids;
+};
+
+} // namespace
+
+TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
+    insertFixture();
+    // The user's locale differs from the process's; a pass must not switch the process to it.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    RowsSeen view;
+    m_analysis.attachView(&view);
+    m_analysis.ApplySettings();
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 2 && !m_analysis.workerRunning(); }));
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> measured;
+    std::map<std::wstring, std::wstring> indices;
+    for (auto& row : view.rows) {
+        measured[row[L"Sample ID"]] = {row[L"KV 1"], row[L"KV 2"]};
+        indices[row[L"Sample ID"]] = row[L"VI"];
+    }
+    EXPECT_EQ(measured[L"A"], (std::pair<std::wstring, std::wstring>{L"73.30", L"8.860"}));
+    EXPECT_EQ(measured[L"C"], (std::pair<std::wstring, std::wstring>{L"22.83", L"5.050"}));
+    EXPECT_EQ(indices[L"A"], L"92");
+    EXPECT_EQ(indices[L"C"], L"156");
+    EXPECT_EQ(m_reasons, std::vector<std::wstring>{L"VI calculation error. Low temp must be less than high temp."});
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
+    ::unsetenv("LC_ALL");
+    m_analysis.attachView(nullptr);
+}
+
+TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
+    insertFixture();
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    ui::CWnd* frame = m_analysis.OpenView();
+    ASSERT_NE(frame, nullptr);
+    CAnalysisTable* table = m_analysis.table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !m_analysis.workerRunning(); }));
+
+    // Filtered to one instrument: the table is rebuilt with that instrument's pair only.
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PrintDialog) {
+            request.path = (folder / "vi_report.pdf").wstring();
+            return int(ui::IDOK);
+        }
+        return int(ui::IDNO); // not saved
+    });
+    m_analysis.setSheet([this] {
+        m_analysis.settings().Instruments = L"'TLX62-B'";
+        return true;
+    });
+    EXPECT_TRUE(m_analysis.Configure());
+    ASSERT_TRUE(runUntil([&] {
+        return table->GetListCtrl().GetItemCount() == 1 && table->GetListCtrl().GetItemText(0, 0) == L"C" &&
+               !m_analysis.workerRunning();
+    }));
+    EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == L"Idle"; }));
+
+    std::filesystem::remove(folder / "vi_report.pdf");
+    table->OnFilePrint();
+    ASSERT_TRUE(std::filesystem::exists(folder / "vi_report.pdf"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", QString::fromStdString((folder / "vi_report.pdf").string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("VI Report")) << page.toStdString();
+    EXPECT_TRUE(page.contains("KV40C")) << page.toStdString();
+    EXPECT_TRUE(page.contains("156")) << page.toStdString();
+    EXPECT_FALSE(page.contains("73.30")) << page.toStdString();
+
+    frame->MoveWindow(0, 0, 1000, 260);
+    const std::string png = (folder / "vi_report.png").string();
+    EXPECT_TRUE(ui::saveWindowImage(*frame, png));
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,305 @@
+#include "plugins/framework/CReportModule.h"
+
+#include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/SampleFilters.h"
+
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CWaitCursor.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ResourceModuleScope.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/InvalidException.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <ctime>
+
+namespace ui = platform::ui;
+namespace msg = platform::messages;
+
+namespace {
+
+constexpr unsigned kReportFrameResource = 130;
+
+} // namespace
+
+CReportModule::CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts)
+    : m_type(std::move(type)), m_name(std::move(name)), m_resources(resources), m_texts(texts) {
+    m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
+        return onMessage(message, wParam);
+    });
+}
+
+CReportModule::~CReportModule() {
+    stopWorker();
+    if (m_table)
+        m_table->detachAnalysis();
+    if (m_frame && !m_frameLifetime.expired())
+        m_frame->DestroyWindow();
+    msg::destroyWindow(m_window);
+}
+
+void CReportModule::stopWorker() {
+    m_stopping = true;
+    m_stop.set();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_stopping = false;
+    m_stop.reset();
+}
+
+std::wstring CReportModule::statusText() const {
+    return m_statusBar ? m_statusBar->GetPaneText(0) : std::wstring();
+}
+
+void CReportModule::GetDataTypes(ArrayOfDataTypeInfo& out) {
+    std::lock_guard lock(m_settingsLock);
+    out.reserve(out.size() + m_columns.size());
+    for (const auto& column : m_columns)
+        out.push_back(std::make_unique<DataTypeInfo>(*column));
+}
+
+void CReportModule::Refresh() {
+    {
+        std::lock_guard lock(m_settingsLock);
+        if (!m_view)
+            return;
+        m_updateRequested = true;
+    }
+    if (m_workerCount.load() != 0)
+        return; // the running worker takes the request
+    if (m_worker.joinable())
+        m_worker.join();
+    m_workerCount = 1;
+    m_stopping = false;
+    m_stop.reset();
+    try {
+        m_worker = std::thread([this] { workerMain(); });
+    } catch (const std::system_error&) {
+        m_workerCount = 0;
+    }
+}
+
+void CReportModule::workerMain() {
+    auto last = std::chrono::steady_clock::now();
+    while (!m_stopping) {
+        bool goOn = true;
+        {
+            std::lock_guard lock(m_settingsLock);
+            const bool timed = std::chrono::steady_clock::now() - last >= kUpdatePeriod;
+            if (timed || m_updateRequested) {
+                const Window window = FilterWindow();
+                if (!m_updateRequested && window.dynamic)
+                    SetTime(window.end, OleDateTime::now());
+                m_updateRequested = false;
+                goOn = RunPass() && window.dynamic;
+                last = std::chrono::steady_clock::now();
+            }
+        }
+        if (!goOn || m_stop.waitFor(kPassInterval))
+            break;
+    }
+    m_workerCount = 0;
+}
+
+void CReportModule::Report(CViscoException& error) {
+    ExceptionInfo& info = error.getInfo();
+    if (info.instrumentType.empty())
+        info.instrumentType = m_type;
+    if (m_errorSink)
+        m_errorSink(error);
+    else
+        GetInstrumentManager()->reportError(&error);
+}
+
+void CReportModule::SetTime(std::wstring& field, const OleDateTime& time) {
+    const std::optional<boost::posix_time::ptime> when = time.toPtime();
+    if (!when)
+        return;
+    const std::tm broken = boost::posix_time::to_tm(*when);
+    wchar_t text[64];
+    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
+    field.assign(text, length);
+}
+
+std::optional<OleDateTime> CReportModule::ReadTime(const std::wstring& text) {
+    const std::optional<std::string> stored = StoredTimeText(text);
+    if (!stored)
+        return std::nullopt;
+    try {
+        return OleDateTime::fromPtime(boost::posix_time::time_from_string(*stored));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void CReportModule::PostRow(std::unique_ptr<CUpdateData> row) {
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.push_back(std::move(row));
+    }
+    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
+        std::lock_guard lock(m_rowLock);
+        if (!m_pendingRows.empty())
+            m_pendingRows.pop_back();
+    }
+}
+
+void CReportModule::PostStatus(unsigned textId) {
+    msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(textId), 0);
+}
+
+void CReportModule::PostNoData() {
+    msg::postMessage(m_window, kNoDataMessage, 0, 0);
+}
+
+msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
+    switch (message) {
+    case kNewRowMessage: {
+        std::unique_ptr<CUpdateData> row;
+        {
+            std::lock_guard lock(m_rowLock);
+            if (m_pendingRows.empty())
+                return 0;
+            row = std::move(m_pendingRows.front());
+            m_pendingRows.pop_front();
+        }
+        if (m_view)
+            m_view->AddRows(row->cells, row->time, row->window);
+        return 1;
+    }
+    case kStatusTextMessage:
+        if (m_statusBar)
+            m_statusBar->SetPaneText(0, platform::resources::loadString(m_resources, unsigned(wParam)));
+        return 1;
+    case kNoDataMessage: {
+        std::wstring text = platform::resources::loadString(m_resources, m_texts.noData);
+        const auto slot = text.find(L"%1");
+        if (slot != std::wstring::npos)
+            text.replace(slot, 2, m_name);
+        ui::MessageBeep(ui::MB_OK);
+        ui::AfxMessageBox(text, ui::MB_OK);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+platform::ui::CWnd* CReportModule::OpenView() {
+    ui::CWaitCursor wait;
+    if (!m_columnsBuilt && !ApplySettings())
+        return nullptr;
+    ui::ResourceModuleScope resources(FrameworkModule());
+    auto* frame = new CChildFrame(-1, 0, true);
+    if (!frame->LoadFrame(kReportFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
+        delete frame;
+        return nullptr;
+    }
+    m_frame = frame;
+    m_frameLifetime = frame->lifetime();
+    m_statusBar = frame->getStatusBar();
+    const ui::UINT pane[] = {ui::ID_SEPARATOR};
+    m_statusBar->SetIndicators(pane, 1);
+    m_statusBar->ShowWindow(ui::SW_SHOW);
+    m_table = new CAnalysisTable(this);
+    m_view = m_table;
+    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
+    frame->SetWindowText(m_name);
+    Refresh();
+    frame->setActiveView(m_table);
+    frame->RecalcLayout();
+    frame->ActivateFrame();
+    return frame;
+}
+
+Action* CReportModule::CreateConfigAction(int index) {
+    if (index != 0)
+        throw InvalidException();
+    return NewConfigAction();
+}
+
+std::wstring CReportModule::GetConfiguration() {
+    std::lock_guard lock(m_settingsLock);
+    return SettingsText();
+}
+
+void CReportModule::SetConfiguration(std::wstring configuration) {
+    std::lock_guard lock(m_settingsLock);
+    ReadSettings(configuration);
+}
+
+bool CReportModule::IsAutoUpdate() {
+    std::lock_guard lock(m_settingsLock);
+    return FilterWindow().dynamic;
+}
+
+void CReportModule::viewDestroyed(AnalysisClient* view) {
+    if (m_view != view)
+        return;
+    stopWorker();
+    m_view = nullptr;
+    m_table = nullptr;
+    m_frame = nullptr;
+    m_statusBar = nullptr;
+}
+
+bool CReportModule::ApplySettings() {
+    {
+        std::lock_guard lock(m_settingsLock);
+        const Window window = FilterWindow();
+        if (window.dynamic) {
+            const OleDateTime now = OleDateTime::now();
+            const double back = window.hidePrevious ? 0.0 : window.span.days;
+            SetTime(window.start, OleDateTime(now.value() - back, now.status()));
+            SetTime(window.end, now);
+        }
+    }
+    stopWorker();
+    {
+        std::lock_guard lock(m_rowLock);
+        m_pendingRows.clear();
+    }
+    bool built = false;
+    {
+        std::lock_guard lock(m_settingsLock);
+        m_columns.clear();
+        ui::ResourceModuleScope resources(m_resources);
+        built = BuildColumns(m_columns);
+        if (!built)
+            m_columns.clear();
+    }
+    if (m_view)
+        m_view->RebuildTable();
+    m_columnsBuilt = built;
+    return built;
+}
+
+bool CReportModule::Configure() {
+    std::unique_lock lock(m_settingsLock); // no pass runs while the sheet is open
+    const std::wstring before = SettingsText();
+    const bool confirmed = m_sheet ? m_sheet() : RunConfigurationSheet();
+    if (!confirmed)
+        return false;
+    if (SettingsText() != before) {
+        ui::ResourceModuleScope resources(m_resources);
+        const std::wstring question = platform::resources::loadString(m_resources, m_texts.saveQuestion);
+        if (ui::AfxMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
+            try {
+                GetAnalysisArchive()->saveConfigurationAs(this);
+            } catch (const ArchiveException& error) {
+                ui::MessageBeep();
+                ui::AfxMessageBox(error.getInfo().reason, ui::MB_OK);
+            }
+        }
+    }
+    lock.unlock();
+    if (!ApplySettings())
+        return false;
+    Refresh();
+    return true;
+}
