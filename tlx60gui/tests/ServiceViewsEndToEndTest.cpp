@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr int kWashEntry = 0;
 constexpr int kTemperatureEntry = 1;
 constexpr int kTrainingEntry = 2;
-constexpr int kMotorEntry = 3;
+constexpr int kMotorEntry = 4;
 
 // Control ids of the pages.
 constexpr int kMotorStart = 3078;
