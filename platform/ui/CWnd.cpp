@@ -683,9 +683,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
     } pop{m_current, m_alive};
 
-    for (const MessageEntry& entry : m_messages) {
-        if (entry.message == message)
-            return entry.handler(wParam, lParam);
+    // The latest handler of a message wins: a derived class's takes the place of its base's.
+    for (auto entry = m_messages.rbegin(); entry != m_messages.rend(); ++entry) {
+        if (entry->message == message)
+            return entry->handler(wParam, lParam);
     }
     switch (message) {
     case WM_COMMAND:

@@ -177,7 +177,8 @@ protected:
 
     // Handlers for messages by number (the suite's ON_MESSAGE), control notifications
     // (ON_BN_CLICKED, ON_EN_CHANGE, ON_CBN_SELCHANGE, ...) and WM_NOTIFY codes (ON_NOTIFY).
-    // BN_CLICKED of a button is its command and routes like one (onCommand).
+    // BN_CLICKED of a button is its command and routes like one (onCommand). A later handler of a
+    // message (a derived class's) takes the place of an earlier one.
     void onMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
     void onControl(int id, UINT code, std::function<void()> handler);
     void onNotify(int id, int code, std::function<void(NMHDR&, LRESULT&)> handler);
