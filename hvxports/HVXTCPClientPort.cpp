@@ -9,10 +9,9 @@
 
 #include <boost/system/system_error.hpp>
 
-#include <cerrno>
+#include <future>
+#include <utility>
 #include <locale>
-
-#include <sys/socket.h>
 
 namespace HVXCMN {
 
@@ -32,8 +31,70 @@ constexpr unsigned kMsgWrite = 118;
 
 } // namespace
 
+// The I/O context and thread every open client port shares. The first port to open starts them and the
+// last to close stops them, so nothing of it is left for the static destructors.
+class HVXTCPClientPort::SharedIo {
+public:
+    static std::shared_ptr<SharedIo> acquire() {
+        // Never destroyed: a port may close from a static destructor after this function's statics.
+        static auto* const current = new Current;
+        std::lock_guard lock(current->mutex);
+        if (auto shared = current->io.lock())
+            return shared;
+        auto shared = std::make_shared<SharedIo>();
+        current->io = shared;
+        return shared;
+    }
+
+    SharedIo() : m_work(asio::make_work_guard(m_context)), m_thread([this] { run(); }) {}
+    SharedIo(const SharedIo&) = delete;
+    SharedIo& operator=(const SharedIo&) = delete;
+    ~SharedIo() {
+        // The last port has closed: nothing of any port is left to run.
+        m_work.reset();
+        m_context.stop();
+        m_thread.join();
+    }
+
+    asio::io_context& context() { return m_context; }
+
+private:
+    struct Current {
+        std::mutex mutex;
+        std::weak_ptr<SharedIo> io;
+    };
+
+    void run() {
+        while (!m_context.stopped()) {
+            try {
+                m_context.run();
+            } catch (HVXException& e) {
+                pe::log(e);
+            } catch (const std::exception& e) {
+                const std::string caught = e.what();
+                const std::string host = localHostName();
+                pe::log(pe::makeError<HVXHardwareException>(host, StringToWString(host),
+                                                            "HVXTCPClientPort::ReadComplete() : unable to read",
+                                                            pe::kCauseStd, kMsgRead, &caught)
+                        << tagNestedException(boost::current_exception()));
+            }
+        }
+    }
+
+    asio::io_context m_context;
+    asio::executor_work_guard<asio::io_context::executor_type> m_work;
+    std::thread m_thread;
+};
+
+template <class Handler> auto HVXTCPClientPort::guarded(Handler handler) {
+    return [alive = m_alive, socket = m_socket, handler = std::move(handler)](auto&&... args) mutable {
+        if (*alive)
+            handler(std::forward<decltype(args)>(args)...);
+    };
+}
+
 HVXTCPClientPort::HVXTCPClientPort(const std::wstring& name)
-    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_resolver(m_io), m_socket(m_io),
+    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)),
       m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)) {
     SetPortOptions(name);
     // Index = the login state whose entry sends it: the password when prompted for it, then the
@@ -75,7 +136,7 @@ bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
             return true;
         // Later watchers share the connection the first one started.
         if (!m_started)
-            Connect(true);
+            Connect();
         return m_watchers.add(&watcher, address) == PortWatcherTable::AddResult::Added;
     } catch (const std::system_error& e) {
         RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
@@ -84,11 +145,30 @@ bool HVXTCPClientPort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
 
 void HVXTCPClientPort::disconnect() {
     std::lock_guard lifecycle(m_lifecycleMutex);
-    m_io.stop();
-    if (m_ioThread.joinable())
-        m_ioThread.join();
-    // No handler runs any more.
-    closeSocket();
+    if (m_shared) {
+        // No handler of this port runs once the close has run on the I/O thread, and nothing is posted
+        // for it any more.
+        asio::io_context* io = nullptr;
+        {
+            std::lock_guard lock(m_stateMutex);
+            io = std::exchange(m_io, nullptr);
+        }
+        std::promise<void> closed;
+        asio::post(*io, [this, &closed] {
+            close();
+            closed.set_value();
+        });
+        closed.get_future().wait();
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_stopDelivery = true;
+            m_inbox.clear();
+        }
+        m_inboxChanged.notify_all();
+        if (m_deliveryThread.joinable())
+            m_deliveryThread.join();
+        m_shared.reset();
+    }
     // Output that waited for a login is given up with the port, not kept open for.
     std::size_t discarded = 0;
     {
@@ -200,15 +280,16 @@ void HVXTCPClientPort::setPortState(const std::wstring& state) {
         }
         m_passwordEnabled = passwordEnabled;
         connected = m_connected;
+        // Nothing to send or connect again before the first watcher has started the port or once
+        // it has closed.
+        if (!m_io)
+            return;
+        // The server refused the password it had and still waits for one.
+        if (resend)
+            asio::post(*m_io, guarded([this] { SetLoginState(2); }));
+        if (reconnect && !connected)
+            asio::post(*m_io, guarded([this] { startConnect(); }));
     }
-    // Nothing to send or connect again before the first watcher has started the port.
-    if (!m_started)
-        return;
-    // The server refused the password it had and still waits for one.
-    if (resend)
-        asio::post(m_io, [this] { SetLoginState(2); });
-    if (reconnect && !connected)
-        asio::post(m_io, [this] { startConnect(); });
 }
 
 // ---- IPortTalker ----
@@ -219,44 +300,28 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
                                   bool front) {
     std::string bytes = WStringToString(text);
     bool reportDrop = false;
-    bool wake = false;
     {
         auto lock = LockOrRaise(
             m_stateMutex,
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
-        // A logged-in port with nothing before this text writes it at once from the caller's thread,
-        // without a hop to the I/O thread; what the socket does not take now, the I/O thread writes next.
-        // A text that follows the caller's last write closely is likely one of a run: it goes through
-        // the I/O thread, which gathers the rest of the run into few writes.
-        const auto now = std::chrono::steady_clock::now();
-        if (m_loggedIn && m_writeSocket >= 0 && !m_writeQueued && m_output.empty() &&
-            now - m_lastCallerWrite >= kRunGap) {
-            m_lastCallerWrite = now;
-            const std::size_t written = writeNow(bytes);
-            if (written == bytes.size())
-                return true;
-            if (m_writeFailed)
-                return true; // lost with the connection, as under a write of the I/O thread
-            m_unwritten.assign(bytes, written);
+        // Only output held for a login is bounded: once logged in, what waits is what the write under
+        // way has not reached yet, and the next write takes all of it.
+        if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
+            while (m_output.size() >= kMaxHeldOutput)
+                m_output.pop_front();
+            reportDrop = !m_droppingOutput;
+            m_droppingOutput = true;
+        }
+        if (front)
+            m_output.push_front(std::move(bytes));
+        else
+            m_output.push_back(std::move(bytes));
+        // One wake-up serves every text queued until the I/O thread looks; before the start the login
+        // releases what waits.
+        if (m_io && !m_writeQueued) {
             m_writeQueued = true;
-            wake = true;
-        } else {
-            // Only output held for a login is bounded: once logged in, what waits is what the write
-            // under way has not reached yet, and the next write takes all of it.
-            if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
-                while (m_output.size() >= kMaxHeldOutput)
-                    m_output.pop_front();
-                reportDrop = !m_droppingOutput;
-                m_droppingOutput = true;
-            }
-            if (front)
-                m_output.push_front(std::move(bytes));
-            else
-                m_output.push_back(std::move(bytes));
-            // One wake-up serves every text queued until the I/O thread looks.
-            wake = !m_writeQueued;
-            m_writeQueued = true;
+            asio::post(*m_io, guarded([this] { pumpOutput(); }));
         }
     }
     // A run of drops is logged once.
@@ -264,43 +329,28 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW, "HVXTCPClientPort::sendOutput() : oldest output discarded",
             std::to_string(kMaxHeldOutput) + " texts already wait for the login", kMsgWrite));
-    if (wake)
-        asio::post(m_io, [this] { pumpOutput(); });
     return true;
-}
-
-std::size_t HVXTCPClientPort::writeNow(const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t sent = ::send(m_writeSocket, bytes.data() + written, bytes.size() - written,
-                                    MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent >= 0) {
-            written += std::size_t(sent);
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        // A full socket leaves the rest to the I/O thread; a broken connection loses the text, and the
-        // read sees the end.
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_writeFailed = true;
-            m_writeSocket = -1;
-        }
-        break;
-    }
-    return written;
 }
 
 // ---- Connecting ----
 
-void HVXTCPClientPort::Connect(bool startThread) {
-    asio::post(m_io, [this] { startConnect(); });
-    if (!startThread)
-        return;
-    m_work.emplace(asio::make_work_guard(m_io));
+void HVXTCPClientPort::Connect() {
     try {
-        m_ioThread = std::thread(&HVXTCPClientPort::IoThread, this);
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_stopDelivery = false;
+        }
+        m_deliveryThread = std::thread(&HVXTCPClientPort::DeliveryThread, this);
+        m_shared = SharedIo::acquire();
     } catch (const std::system_error& e) {
+        if (m_deliveryThread.joinable()) {
+            {
+                std::lock_guard lock(m_inboxMutex);
+                m_stopDelivery = true;
+            }
+            m_inboxChanged.notify_all();
+            m_deliveryThread.join();
+        }
         {
             std::lock_guard lock(m_stateMutex);
             m_connected = m_loggedIn = m_invalidPassword = false;
@@ -309,11 +359,20 @@ void HVXTCPClientPort::Connect(bool startThread) {
         BOOST_THROW_EXCEPTION(pe::resourceError(
             m_hostName, m_hostNameW, "HVXTCPClientPort::Connect() : unable to connect", kMsgConnect, caught));
     }
+    asio::io_context& io = m_shared->context();
+    m_resolver = std::make_unique<tcp::resolver>(io);
+    m_socket = std::make_shared<tcp::socket>(io);
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_io = &io;
+        asio::post(io, guarded([this] { startConnect(); }));
+        // Output queued before the start waits for the login, which writes it.
+    }
     m_started = true;
 }
 
 void HVXTCPClientPort::startConnect() {
-    if (m_connecting || m_socket.is_open())
+    if (m_connecting || m_socket->is_open())
         return;
     m_connecting = true;
     std::string host;
@@ -321,11 +380,11 @@ void HVXTCPClientPort::startConnect() {
         std::lock_guard lock(m_serverAddressMutex);
         host = m_serverAddress;
     }
-    m_resolver.async_resolve(
+    m_resolver->async_resolve(
         tcp::v4(), host, WStringToString(m_portNumber), tcp::resolver::flags(),
-        [this](const boost::system::error_code& error, tcp::resolver::results_type results) {
+        guarded([this](const boost::system::error_code& error, tcp::resolver::results_type results) {
             GotServersIPAddress(error, results);
-        });
+        }));
 }
 
 void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& error,
@@ -338,8 +397,8 @@ void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& erro
     // Only the first address found is tried.
     const tcp::endpoint endpoint = results.begin()->endpoint();
     boost::system::error_code openError;
-    if (!m_socket.is_open())
-        m_socket.open(endpoint.protocol(), openError);
+    if (!m_socket->is_open())
+        m_socket->open(endpoint.protocol(), openError);
     if (openError) {
         connectionEnded();
         const boost::system::system_error socketError(openError);
@@ -358,15 +417,16 @@ void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& erro
     }
     // Options are wishes: the first one refused ends the setting, silently.
     boost::system::error_code optionError;
-    m_socket.set_option(asio::socket_base::keep_alive(true), optionError);
+    m_socket->set_option(asio::socket_base::keep_alive(true), optionError);
     if (!optionError)
-        m_socket.set_option(tcp::no_delay(true), optionError);
+        m_socket->set_option(tcp::no_delay(true), optionError);
     if (!optionError)
-        m_socket.set_option(asio::socket_base::send_buffer_size(kSocketBufferSize), optionError);
+        m_socket->set_option(asio::socket_base::send_buffer_size(kSocketBufferSize), optionError);
     if (!optionError)
-        m_socket.set_option(asio::socket_base::receive_buffer_size(kSocketBufferSize), optionError);
-    m_socket.async_connect(
-        endpoint, [this](const boost::system::error_code& connectError) { ConnectComplete(connectError); });
+        m_socket->set_option(asio::socket_base::receive_buffer_size(kSocketBufferSize), optionError);
+    m_socket->async_connect(
+        endpoint,
+        guarded([this](const boost::system::error_code& connectError) { ConnectComplete(connectError); }));
 }
 
 void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
@@ -376,8 +436,8 @@ void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
     }
     m_connecting = false;
     boost::system::error_code ignored;
-    const tcp::endpoint local = m_socket.local_endpoint(ignored);
-    const tcp::endpoint remote = m_socket.remote_endpoint(ignored);
+    const tcp::endpoint local = m_socket->local_endpoint(ignored);
+    const tcp::endpoint remote = m_socket->remote_endpoint(ignored);
     bool passwordEnabled = true;
     {
         std::lock_guard lock(m_stateMutex);
@@ -386,7 +446,6 @@ void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
         m_localPort = local.port();
         m_connected = true;
         m_writeFailed = false;
-        m_writeSocket = m_socket.native_handle();
         passwordEnabled = m_passwordEnabled;
     }
     startRead();
@@ -401,7 +460,6 @@ void HVXTCPClientPort::connectionEnded() {
         m_connected = m_loggedIn = m_invalidPassword = false;
         m_loginState = 0;
         m_loginOutput.clear();
-        m_unwritten.clear(); // lost with the connection, like a write under way
         m_accumulator.clear();
     }
     closeSocket();
@@ -410,11 +468,11 @@ void HVXTCPClientPort::connectionEnded() {
 // ---- Reading and the login ----
 
 void HVXTCPClientPort::startRead() {
-    if (!m_socket.is_open())
+    if (!m_socket->is_open())
         return;
-    m_socket.async_read_some(
+    m_socket->async_read_some(
         asio::buffer(m_readBuffer.data(), kReadSize),
-        [this](const boost::system::error_code& error, std::size_t size) { ReadComplete(error, size); });
+        guarded([this](const boost::system::error_code& error, std::size_t size) { ReadComplete(error, size); }));
 }
 
 void HVXTCPClientPort::ReadComplete(const boost::system::error_code& error, std::size_t size) {
@@ -514,12 +572,12 @@ void HVXTCPClientPort::pumpOutput() {
     // The write under way gathers what is queued meanwhile when it completes.
     if (m_writing)
         return;
-    // Everything queued goes out in one write: the login replies first, then, once logged in, the rest
-    // of a text the caller's write left, and the held output in queue order.
+    // Everything queued goes out in one write: the login replies first, then, once logged in, the held
+    // output in queue order.
     m_writingText.clear();
     {
         std::lock_guard lock(m_stateMutex);
-        if (m_writeFailed || !m_socket.is_open()) {
+        if (m_writeFailed || !m_socket->is_open()) {
             m_writeQueued = false;
             return;
         }
@@ -527,8 +585,6 @@ void HVXTCPClientPort::pumpOutput() {
             m_writingText += text;
         m_loginOutput.clear();
         if (m_loggedIn) {
-            m_writingText += m_unwritten;
-            m_unwritten.clear();
             for (const std::string& text : m_output)
                 m_writingText += text;
             m_output.clear();
@@ -540,24 +596,57 @@ void HVXTCPClientPort::pumpOutput() {
     if (m_writingText.empty())
         return;
     m_writing = true;
-    asio::async_write(m_socket, asio::buffer(m_writingText),
-                      [this](const boost::system::error_code& error, std::size_t) {
+    asio::async_write(*m_socket, asio::buffer(m_writingText),
+                      guarded([this](const boost::system::error_code& error, std::size_t) {
                           m_writing = false;
                           // The texts under a failed write are lost; the rest waits for the next
                           // connection.
                           if (error) {
                               std::lock_guard lock(m_stateMutex);
                               m_writeFailed = true;
-                              m_writeSocket = -1;
                           }
                           pumpOutput();
-                      });
+                      }));
 }
 
 // ---- Delivering and closing ----
 
-void HVXTCPClientPort::deliver(const std::wstring& input) {
-    // A failing watcher is logged: it must not stop the port's reading.
+void HVXTCPClientPort::deliver(std::wstring input) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        wake = m_inbox.empty();
+        m_inbox.push_back(std::move(input));
+    }
+    if (wake)
+        m_inboxChanged.notify_one();
+}
+
+void HVXTCPClientPort::DeliveryThread() {
+    std::deque<std::wstring> taken;
+    for (;;) {
+        {
+            std::unique_lock lock(m_inboxMutex);
+            m_inboxChanged.wait(lock, [this] { return m_stopDelivery || !m_inbox.empty(); });
+            if (m_stopDelivery)
+                return;
+            taken.swap(m_inbox);
+        }
+        for (const std::wstring& input : taken) {
+            // A close stops the delivery between two pieces.
+            {
+                std::lock_guard lock(m_inboxMutex);
+                if (m_stopDelivery)
+                    return;
+            }
+            callWatchers(input);
+        }
+        taken.clear();
+    }
+}
+
+void HVXTCPClientPort::callWatchers(const std::wstring& input) {
+    // A failing watcher is logged: it must not stop the port's delivery.
     try {
         m_watchers.deliver(input);
     } catch (HVXException& e) {
@@ -573,29 +662,19 @@ void HVXTCPClientPort::deliver(const std::wstring& input) {
 
 void HVXTCPClientPort::closeSocket() {
     boost::system::error_code ignored;
-    // Under the lock: a caller writing at once never meets a closed (or reused) descriptor.
-    std::lock_guard lock(m_stateMutex);
-    m_writeSocket = -1;
-    if (m_socket.is_open()) {
-        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-        m_socket.close(ignored);
+    if (m_socket->is_open()) {
+        m_socket->shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket->close(ignored);
     }
 }
 
-void HVXTCPClientPort::IoThread() {
-    while (!m_io.stopped()) {
-        try {
-            m_io.run();
-        } catch (HVXException& e) {
-            pe::log(e);
-        } catch (const std::exception& e) {
-            const std::string caught = e.what();
-            pe::log(pe::makeError<HVXHardwareException>(m_hostName, m_hostNameW,
-                                                        "HVXTCPClientPort::ReadComplete() : unable to read",
-                                                        pe::kCauseStd, kMsgRead, &caught)
-                    << tagNestedException(boost::current_exception()));
-        }
-    }
+void HVXTCPClientPort::close() {
+    // Handlers still queued for this port find it gone; the aborted operations touch neither the read
+    // buffer nor the texts being written once the socket has closed.
+    *m_alive = false;
+    m_resolver->cancel();
+    m_resolver.reset();
+    closeSocket();
 }
 
 } // namespace HVXCMN

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -36,9 +36,11 @@ namespace HVXCMN {
 // reconnect": a new password is sent at once when the server refused the last one; password enabled
 // counts from the next connection; reconnect "1" connects again when the connection has ended.
 //
-// Threads: callers, which write a text of a logged-in port at once when nothing waits before it; one
-// I/O thread, which resolves, connects, reads, runs the login, writes the queued output (everything
-// queued so far in one write) and calls every watcher's onNewInput with no port lock held.
+// Threads: callers, which queue the text and wake the I/O thread once for all queued meanwhile; one
+// I/O thread shared by every client port of the process, which resolves, connects, reads, runs the
+// login and writes each port's queued output (everything queued so far in one write); and per port a
+// delivery thread, woken by input or a lost connection, which calls every watcher's onNewInput in
+// order with no port lock held. A watcher that blocks thus holds up its own port only.
 class ORVANTA_EXPORT HVXTCPClientPort : public IPort, public IPortTalker {
 public:
     // Connects nothing. Not exactly three fields throws HVXInvalidArgumentException.
@@ -47,12 +49,12 @@ public:
     HVXTCPClientPort& operator=(const HVXTCPClientPort&) = delete;
     ~HVXTCPClientPort() override;
 
-    // The first watcher starts the I/O thread and the connection; later ones share them.
+    // The first watcher starts the delivery thread and the connection; later ones share them.
     bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
     static constexpr std::size_t kMaxHeldOutput = 256;
 
-    // Closes the connection and stops the thread for good; the watchers stay, waiting output is
-    // discarded.
+    // Closes the connection and stops the delivery thread for good; the watchers stay, waiting output
+    // and input not delivered yet are discarded.
     void disconnect() override;
     // The watchers only.
     unsigned getWatcherCount() const override;
@@ -73,11 +75,13 @@ public:
 private:
     static constexpr std::size_t kReadBufferSize = 65536;
     static constexpr std::size_t kReadSize = 65534;
-    // Texts closer than this to a caller's write are taken for a run and gathered by the I/O thread.
-    static constexpr std::chrono::microseconds kRunGap{100};
+
+    class SharedIo;
+    // Wraps an I/O thread handler of this port: it does nothing once the port has closed.
+    template <class Handler> auto guarded(Handler handler);
 
     void SetPortOptions(const std::wstring& options);
-    void Connect(bool startThread);
+    void Connect();
     // The rest run on the I/O thread.
     void startConnect();
     void GotServersIPAddress(const boost::system::error_code& error,
@@ -88,34 +92,33 @@ private:
     void ProcessLoginInput(const std::wstring& text);
     void SetLoginState(int state);
     void pumpOutput();
-    // Writes what the socket takes without waiting; under m_stateMutex, from any thread.
-    std::size_t writeNow(const std::string& bytes);
-    void deliver(const std::wstring& input);
     void connectionEnded();
     void closeSocket();
-    void IoThread();
+    void close();
+    // Hands the input to the delivery thread.
+    void deliver(std::wstring input);
+    void DeliveryThread();
+    void callWatchers(const std::wstring& input);
 
     const std::string m_hostName; // starts the texts of the port's exceptions
     const std::wstring m_hostNameW;
     std::array<unsigned char, kReadBufferSize> m_readBuffer{};
     std::wstring m_portNumber = L"1982";
 
-    boost::asio::io_context m_io;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
-    boost::asio::ip::tcp::resolver m_resolver;
-    boost::asio::ip::tcp::socket m_socket;
-
     std::mutex m_lifecycleMutex; // serialises starting and closing
     std::atomic<bool> m_started{false};
-    std::thread m_ioThread;
+    std::shared_ptr<SharedIo> m_shared; // held from the start to the close
+    // I/O thread only, after the start. Every handler keeps the socket: a write under way may go on
+    // with it after the close.
+    std::unique_ptr<boost::asio::ip::tcp::resolver> m_resolver;
+    std::shared_ptr<boost::asio::ip::tcp::socket> m_socket;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // I/O thread only, after the start
 
     mutable std::mutex m_stateMutex;  // guards everything down to the server address
+    boost::asio::io_context* m_io = nullptr; // the shared context while the port is open
     std::deque<std::string> m_output; // not written yet; kMaxHeldOutput at most while not logged in
-    std::string m_unwritten;          // the rest of a text a caller's write left; written first
     bool m_writeQueued = false;       // a pumpOutput is posted or a write under way will gather
     bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
-    int m_writeSocket = -1;     // the connected socket, for callers' writes; -1 when closed or failed
-    std::chrono::steady_clock::time_point m_lastCallerWrite{};
     bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
@@ -140,6 +143,12 @@ private:
     bool m_connecting = false;
     bool m_writing = false;
     std::string m_writingText; // the texts of the write under way, gathered
+
+    std::mutex m_inboxMutex;
+    std::condition_variable m_inboxChanged;
+    std::deque<std::wstring> m_inbox; // read, not delivered yet
+    bool m_stopDelivery = false;
+    std::thread m_deliveryThread;
 
     PortWatcherTable m_watchers;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <thread>
 
 using namespace HVXCMN;
@@ -168,9 +169,8 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
         EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
 }
 
-// Logged-in texts are written by the calling threads themselves when nothing waits before them, and
-// by the I/O thread otherwise: from several threads at once each text arrives whole and each thread's
-// texts in its order.
+// Logged-in texts queued from several threads at once: each text arrives whole and each thread's texts
+// in its order.
 TEST_F(ClientPortTest, TextsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
@@ -233,6 +233,133 @@ TEST_F(ClientPortTest, ClosingWithTextsWaitingSendsNothingOutOfOrder) {
     const std::string received = server.read(expected.size());
     EXPECT_TRUE(expected.compare(0, received.size(), received) == 0) << "out of order or corrupted";
     EXPECT_TRUE(server.waitForClose());
+}
+
+// Holds every delivery until released, as a watcher does that waits for the window it sent to.
+class BlockingWatcher : public IPortWatcher {
+public:
+    void onNewInput(const std::wstring& input) override {
+        std::unique_lock lock(m_mutex);
+        m_received += input;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    bool waitForText(const std::wstring& text) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] { return m_received == text; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::wstring m_received;
+    bool m_released = false;
+};
+
+// Client ports share their I/O: a watcher that blocks holds up its own port's deliveries only, never
+// another port's input or output.
+TEST_F(ClientPortTest, ABlockedWatcherDoesNotStallAnotherPort) {
+    BlockingWatcher blocking;
+    auto blocked = makePort();
+    // A failed check still lets the watcher go, before the port closes.
+    struct Release {
+        BlockingWatcher& watcher;
+        ~Release() { watcher.release(); }
+    } releaseAtEnd{blocking};
+    ASSERT_TRUE(blocked->addPortWatcher(blocking, 1));
+    RawSocket blockedServer = acceptAndPrompt();
+    EXPECT_EQ(blockedServer.read(10), frameBytes("Kestrels"));
+    blockedServer.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(blockedServer.read(4), frameBytes("42"));
+    blockedServer.send(frameBytes("READY") + "stop");
+    ASSERT_TRUE(blocking.waitForText(L"stop"));
+    // More input for the blocked port waits for its watcher, not for the other port.
+    blockedServer.send("more");
+
+    auto other = makePort();
+    ASSERT_TRUE(other->addPortWatcher(watcher, 1));
+    RawSocket otherServer = acceptAndPrompt();
+    ASSERT_NO_FATAL_FAILURE(logIn(otherServer));
+    other->sendOutput(L"ping", nullptr, false);
+    EXPECT_EQ(otherServer.read(4), "ping");
+    otherServer.send("pong");
+    EXPECT_TRUE(watcher.waitForText(L"gopong"));
+    blocked->sendOutput(L"out", nullptr, false);
+    EXPECT_EQ(blockedServer.read(3), "out") << "the blocked port still writes";
+
+    blocking.release();
+    EXPECT_TRUE(blocking.waitForText(L"stopmore"));
+    blocked->disconnect();
+}
+
+// Many ports written from several threads each: every port's server gets every text whole and each
+// thread's texts in that thread's order.
+TEST_F(ClientPortTest, ManyPortsFromSeveralThreadsKeepEachThreadsOrder) {
+    constexpr int kPorts = 8;
+    constexpr int kThreads = 3;
+    constexpr int kTexts = 500;
+    std::vector<std::unique_ptr<PieceWatcher>> watchers; // outlive the ports
+    std::vector<std::unique_ptr<HVXTCPClientPort>> ports;
+    std::vector<RawSocket> servers;
+    for (int p = 0; p < kPorts; ++p) {
+        ports.push_back(makePort());
+        watchers.push_back(std::make_unique<PieceWatcher>());
+        ASSERT_TRUE(ports.back()->addPortWatcher(*watchers.back(), 1));
+        RawSocket server = acceptAndPrompt();
+        EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+        server.send(frameBytes("ENTER CLIENT ADDRESS"));
+        EXPECT_EQ(server.read(4), frameBytes("42"));
+        server.send(frameBytes("READY") + "go");
+        ASSERT_TRUE(watchers.back()->waitForText(L"go"));
+        servers.push_back(std::move(server));
+    }
+    // "<thread>:<n>;", one in a hundred long enough to keep a write under way now and then.
+    const auto text = [](int thread, int n) {
+        return std::to_string(thread) + ":" + std::to_string(n) +
+               (n % 100 == 0 ? std::string(30000, '.') : "") + ";";
+    };
+    std::size_t total = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int n = 0; n < kTexts; ++n)
+            total += text(t, n).size();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.emplace_back([&, t] {
+            for (int n = 0; n < kTexts; ++n)
+                for (auto& port : ports) {
+                    const std::string bytes = text(t, n);
+                    port->sendOutput(std::wstring(bytes.begin(), bytes.end()), nullptr, false);
+                }
+        });
+    std::vector<std::string> received(kPorts);
+    for (int p = 0; p < kPorts; ++p)
+        received[p] = servers[p].read(total);
+    for (std::thread& sender : senders)
+        sender.join();
+    for (int p = 0; p < kPorts; ++p) {
+        SCOPED_TRACE("port " + std::to_string(p));
+        ASSERT_EQ(received[p].size(), total);
+        int next[kThreads] = {};
+        std::size_t begin = 0;
+        for (std::size_t end = received[p].find(';'); end != std::string::npos;
+             end = received[p].find(';', begin)) {
+            const std::string piece = received[p].substr(begin, end - begin + 1);
+            begin = end + 1;
+            const int thread = piece[0] - '0';
+            ASSERT_TRUE(thread >= 0 && thread < kThreads) << piece.substr(0, 20);
+            ASSERT_EQ(piece, text(thread, next[thread])) << "thread " << thread << " text " << next[thread];
+            ++next[thread];
+        }
+        for (int t = 0; t < kThreads; ++t)
+            EXPECT_EQ(next[t], kTexts) << "thread " << t;
+    }
 }
 
 TEST_F(ClientPortTest, InvalidPasswordIsShownUntilTheLoginCompletes) {
