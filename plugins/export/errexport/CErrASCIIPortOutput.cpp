@@ -8,19 +8,14 @@
 
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ErrorArchive.h"
-#include "appcore/instruments/InstrumentManager.h"
-#include "viscocommon/CViscoException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <map>
-#include <thread>
 
 namespace {
 
 // The framework's strings.
-constexpr unsigned kHeaderString = 249;
-constexpr unsigned kFooterString = 250;
 constexpr unsigned kPortHeading = 234;
 constexpr unsigned kStatusHeading = 235;
 constexpr unsigned kStoredPortSkipped = 260;
@@ -41,7 +36,7 @@ std::wstring contentKey(const ExceptionInfo& r) {
 } // namespace
 
 CErrASCIIPortOutput::CErrASCIIPortOutput(std::wstring type, std::wstring name)
-    : CASCIIPortOutput(std::move(type), std::move(name), std::make_unique<CErrexportConfig>()) {}
+    : CWindowedPortOutput(std::move(type), std::move(name), std::make_unique<CErrexportConfig>()) {}
 
 CErrASCIIPortOutput::~CErrASCIIPortOutput() {
     stopWorker();
@@ -68,10 +63,6 @@ ErrorArchive& CErrASCIIPortOutput::Archive() {
     return *GetErrorArchive();
 }
 
-void CErrASCIIPortOutput::ReportException(CViscoException& error) {
-    GetInstrumentManager()->reportError(&error);
-}
-
 void CErrASCIIPortOutput::BuildColumns(ArrayOfDataTypeInfo& columns) {
     columns.push_back(std::make_unique<DataTypeInfo>(ErrExportString(kErrorIdHeading), std::wstring()));
     for (unsigned id : {kPortHeading, kStatusHeading})
@@ -86,72 +77,26 @@ bool CErrASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig&) {
 bool CErrASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     CErrexportConfig& config = errorSettings();
-    const bool dynamic = config.dynamicUpdate();
-    // Page after page: a window with more errors than one statement reads loses none of them.
     ArrayOfExceptionInfo errors;
-    try {
-        for (int page = 0;; ++page) {
-            CErrexportFilter filter(CErrexportSql(config, page));
-            const int before = errors.GetSize();
-            Archive().retrieveErrors(&errors, &filter);
-            if (errors.GetSize() - before < kErrorRowsPerPage)
-                break;
-        }
-    } catch (CViscoException& error) {
-        if (error.getInfo().instrumentType.empty())
-            error.getInfo().instrumentType = GetType();
-        ReportException(error);
-    }
+    ReadPages(kErrorRowsPerPage, [&](int page) {
+        CErrexportFilter filter(CErrexportSql(config, page));
+        const int before = errors.GetSize();
+        Archive().retrieveErrors(&errors, &filter);
+        return errors.GetSize() - before;
+    });
 
-    std::vector<std::pair<const ExceptionInfo*, std::wstring>> fresh;
+    std::vector<PassRow> rows;
     std::map<std::wstring, int> seen;
-    for (const auto& error : errors) {
-        std::wstring key = contentKey(*error);
+    for (int i = 0; i < errors.GetSize(); ++i) {
+        const ExceptionInfo& error = *errors[i];
+        std::wstring key = contentKey(error);
         key += L'#' + std::to_wstring(seen[key]++);
-        // The window restarts at the second of the newest error sent: skip what was sent then.
-        if (!dynamic || !m_exported.alreadyExported(error->timestamp, key))
-            fresh.emplace_back(error.get(), std::move(key));
+        rows.push_back({static_cast<std::size_t>(i), error.timestamp, std::move(key), error.reason, error.timestamp});
     }
-    if (!dynamic && fresh.empty())
-        PostNoData();
-
-    const bool footerWanted = !dynamic || TakeFooterRequest();
-    const std::wstring headerKey = FrameworkString(kHeaderString);
-    const std::wstring footerKey = FrameworkString(kFooterString);
-    int footerResult = 0;
-    for (const auto& [name, talker] : OpenedPorts()) {
-        const CPortStateAndOutputFormat* port = config.ports.find(name);
-        if (!port)
-            continue; // left the settings while the export runs: no templates
+    return ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
+        if (row)
+            return std::optional<OutputRecord>(ExpandErrorTemplate(templateText, *errors[static_cast<int>(row->source)], useUSLocale));
         const ExceptionInfo blank;
-        int result = 0;
-        if ((!dynamic || !m_headerSent) && !port->header.empty()) {
-            if (!Send(ExpandErrorTemplate(port->header, blank, port->useUSLocale), *talker, name, headerKey,
-                      OleDateTime::now(), result))
-                return false;
-        }
-        for (const auto& [error, key] : fresh) {
-            const OutputRecord record = ExpandErrorTemplate(port->recordTemplate, *error, port->useUSLocale);
-            if (!record.segments().empty() &&
-                !Send(record, *talker, name, error->reason, error->timestamp, result))
-                return false;
-            std::this_thread::yield();
-        }
-        if (footerWanted && !port->footer.empty()) {
-            if (!Send(ExpandErrorTemplate(port->footer, blank, port->useUSLocale), *talker, name, footerKey,
-                      OleDateTime::now(), footerResult))
-                return false;
-        }
-    }
-    m_headerSent = true;
-    if (dynamic && footerWanted)
-        SetFooterDone(footerResult != 0);
-    PostStatus(kIdleText);
-
-    if (dynamic && !fresh.empty()) {
-        for (const auto& [error, key] : fresh)
-            m_exported.markExported(error->timestamp, key);
-        SetFilterTime(0, m_exported.boundary());
-    }
-    return true;
+        return std::optional<OutputRecord>(ExpandErrorTemplate(templateText, blank, useUSLocale));
+    });
 }

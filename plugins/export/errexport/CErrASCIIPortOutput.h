@@ -6,14 +6,12 @@
 // sent, and the errors of that second sent already are skipped, so an error stored later in the
 // same second is sent too.
 
-#include "plugins/export/common/CExportedRows.h"
+#include "plugins/export/common/CWindowedPortOutput.h"
 #include "plugins/export/errexport/CErrexportConfig.h"
-#include "plugins/framework/CASCIIPortOutput.h"
 
-class CViscoException;
 class ErrorArchive;
 
-class CErrASCIIPortOutput : public CASCIIPortOutput {
+class CErrASCIIPortOutput : public CWindowedPortOutput {
 public:
     // type and name as given to CreateAnalysis. GUI thread.
     CErrASCIIPortOutput(std::wstring type, std::wstring name);
@@ -31,9 +29,4 @@ protected:
     void BuildColumns(ArrayOfDataTypeInfo& columns) override;
     // Where the errors are read; the application's error archive.
     virtual ErrorArchive& Archive();
-    // A failure of the query, for the error monitor.
-    virtual void ReportException(CViscoException& error);
-
-private:
-    CExportedRows m_exported;
 };

@@ -4,8 +4,7 @@
 // goes to every open port as one record of the port's template, between the port's header and
 // footer, and each send becomes a row of the report table.
 
-#include "plugins/export/common/CExportedRows.h"
-#include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/export/common/CWindowedPortOutput.h"
 
 #include "platform/database/BoundQuery.h"
 
@@ -13,7 +12,6 @@
 
 class CExportConfigSheet;
 class CSampleExportConfig;
-class CViscoException;
 class Sample;
 class SampleArchive;
 
@@ -28,7 +26,7 @@ platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& setti
 // help, and the two output filters of its record (a CSampleExportConfig).
 void ConfigurePolySheet(CExportConfigSheet& sheet, CPortOutputConfig& settings);
 
-class CPolyASCIIPortOutput : public CASCIIPortOutput {
+class CPolyASCIIPortOutput : public CWindowedPortOutput {
 public:
     // type and name as given to CreateAnalysis. GUI thread.
     CPolyASCIIPortOutput(std::wstring type, std::wstring name);
@@ -38,10 +36,7 @@ protected:
     bool UpdateExport() override;
     bool RunConfigurationSheet(CPortOutputConfig& settings) override;
     virtual SampleArchive& Archive();
-    virtual void ReportException(CViscoException& error);
 
 private:
     std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
-
-    CExportedRows m_exported;
 };

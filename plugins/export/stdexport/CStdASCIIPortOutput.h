@@ -4,15 +4,13 @@
 // to every open port as one record of the port's template, between the port's header and footer,
 // and each send becomes a row of the report table ("Sample ID", "Port", "Status").
 
-#include "plugins/export/common/CExportedRows.h"
-#include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/export/common/CWindowedPortOutput.h"
 
 #include "platform/database/BoundQuery.h"
 
 #include <optional>
 
 class CSampleExportConfig;
-class CViscoException;
 class Sample;
 class SampleArchive;
 
@@ -25,7 +23,7 @@ constexpr int kStdRowsPerPage = 10'000;
 // window text that is no date matches nothing.
 platform::database::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, int page);
 
-class CStdASCIIPortOutput : public CASCIIPortOutput {
+class CStdASCIIPortOutput : public CWindowedPortOutput {
 public:
     // type and name as given to CreateAnalysis. GUI thread.
     CStdASCIIPortOutput(std::wstring type, std::wstring name);
@@ -36,13 +34,9 @@ protected:
     bool RunConfigurationSheet(CPortOutputConfig& settings) override;
     // Where the rows are read; the application's sample archive.
     virtual SampleArchive& Archive();
-    // A failure of the query or of a record, for the error monitor.
-    virtual void ReportException(CViscoException& error);
     // Whether the current user sees the service-level insert button.
     virtual bool ServiceUser();
 
 private:
     std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
-
-    CExportedRows m_exported;
 };

@@ -1,0 +1,98 @@
+#include "plugins/export/common/CWindowedPortOutput.h"
+
+#include "plugins/framework/FrameworkResources.h"
+
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "viscocommon/CViscoException.h"
+
+#include <thread>
+
+namespace {
+
+// The framework's row keys of a header and a footer.
+constexpr unsigned kPassHeaderString = 249;
+constexpr unsigned kPassFooterString = 250;
+
+} // namespace
+
+void CWindowedPortOutput::ReportException(CViscoException& error) {
+    GetInstrumentManager()->reportError(&error);
+}
+
+std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(const ArrayOfSamples& rows) {
+    std::vector<PassRow> passRows;
+    passRows.reserve(static_cast<std::size_t>(rows.GetSize()));
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        const Sample& row = *rows[i];
+        passRows.push_back({static_cast<std::size_t>(i), row.timestamp, row.sampleGuid.toString(), row.description,
+                            row.timestamp});
+    }
+    return passRows;
+}
+
+void CWindowedPortOutput::ReadPages(int rowsPerPage, const std::function<int(int page)>& readPage) {
+    // Page after page: a window with more rows than one statement reads loses none of them.
+    try {
+        for (int page = 0;; ++page) {
+            if (readPage(page) < rowsPerPage)
+                break;
+        }
+    } catch (CViscoException& error) {
+        if (error.getInfo().instrumentType.empty())
+            error.getInfo().instrumentType = GetType();
+        ReportException(error);
+    }
+}
+
+bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows,
+                                     const RecordBuilder& build) {
+    const bool dynamic = config.dynamicUpdate();
+    std::vector<const PassRow*> fresh;
+    for (const PassRow& row : rows) {
+        // The window restarts at the second of the last row sent: skip what was sent then.
+        if (!dynamic || !m_exported.alreadyExported(row.windowTime, row.windowKey))
+            fresh.push_back(&row);
+    }
+    if (!dynamic && fresh.empty())
+        PostNoData();
+
+    const bool footerWanted = !dynamic || TakeFooterRequest();
+    const std::wstring headerKey = FrameworkString(kPassHeaderString);
+    const std::wstring footerKey = FrameworkString(kPassFooterString);
+    int footerResult = 0;
+    for (const auto& [name, talker] : OpenedPorts()) {
+        const CPortStateAndOutputFormat* port = config.ports.find(name);
+        if (!port)
+            continue; // left the settings while the export runs: no templates
+        int result = 0;
+        if ((!dynamic || !m_headerSent) && !port->header.empty()) {
+            const OutputRecord header = build(nullptr, port->header, port->useUSLocale).value_or(OutputRecord());
+            if (!Send(header, *talker, name, headerKey, OleDateTime::now(), result))
+                return false;
+        }
+        for (const PassRow* row : fresh) {
+            const auto record = build(row, port->recordTemplate, port->useUSLocale);
+            if (record && !record->segments().empty() &&
+                !Send(*record, *talker, name, row->reportKey, row->reportTime, result))
+                return false;
+            std::this_thread::yield();
+        }
+        if (footerWanted && !port->footer.empty()) {
+            const OutputRecord footer = build(nullptr, port->footer, port->useUSLocale).value_or(OutputRecord());
+            if (!Send(footer, *talker, name, footerKey, OleDateTime::now(), footerResult))
+                return false;
+        }
+    }
+    m_headerSent = true;
+    if (dynamic && footerWanted)
+        SetFooterDone(footerResult != 0);
+    PostStatus(kIdleText);
+
+    if (dynamic && !fresh.empty()) {
+        for (const PassRow* row : fresh)
+            m_exported.markExported(row->windowTime, row->windowKey);
+        SetFilterTime(0, m_exported.boundary());
+    }
+    return true;
+}
