@@ -4,6 +4,7 @@
 
 #include "platform/ui/UiDefs.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -66,6 +67,15 @@ TokenButton AsciiTokenButton(std::wstring caption) {
                 if (dialog.DoModal() != ui::IDOK)
                     return std::nullopt;
                 return dialog.token;
+            }};
+}
+
+TokenButton SpaceTokenButton(std::wstring caption, std::wstring field) {
+    return {std::move(caption), [field]() -> std::optional<std::wstring> {
+                COutputDataFormatDlg dialog(field, 1, 50, -1, 0, false);
+                if (dialog.DoModal() != ui::IDOK)
+                    return std::nullopt;
+                return std::wstring(std::size_t(std::max(dialog.width, 0)), L' ');
             }};
 }
 

@@ -25,5 +25,7 @@ TokenButton FixedTokenButton(std::wstring caption, std::wstring text);
 // The delay dialog's token in the plug-in's form ("[DELAY, %d]").
 TokenButton DelayTokenButton(std::wstring caption, std::wstring delayFormat);
 TokenButton AsciiTokenButton(std::wstring caption);
+// As many blanks as the width chosen (1 to 50).
+TokenButton SpaceTokenButton(std::wstring caption, std::wstring field);
 // A place left empty on a button page: the button is hidden there.
 TokenButton NoTokenButton();

@@ -19,15 +19,6 @@ TokenButton EffluxTimesTokenButton(std::wstring caption, std::wstring field) {
             }};
 }
 
-TokenButton SpaceTokenButton(std::wstring caption, std::wstring field) {
-    return {std::move(caption), [field]() -> std::optional<std::wstring> {
-                COutputDataFormatDlg dialog(field, 1, 50, -1, 0, false);
-                if (dialog.DoModal() != platform::ui::IDOK)
-                    return std::nullopt;
-                return std::wstring(std::size_t(dialog.width), L' ');
-            }};
-}
-
 std::vector<TokenPage> PolyTokenPages() {
     return {
         {{

@@ -12,5 +12,3 @@ std::vector<TokenPage> PolyTokenPages();
 // "Efflux Times": one numbered efflux time token per iteration, each in the chosen form
 // ([EFLX1,%8.2f][EFLX2,%8.2f] ...).
 TokenButton EffluxTimesTokenButton(std::wstring caption, std::wstring field);
-// "Space": as many blanks as the chosen width.
-TokenButton SpaceTokenButton(std::wstring caption, std::wstring field);

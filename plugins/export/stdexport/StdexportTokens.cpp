@@ -2,6 +2,7 @@
 
 #include "plugins/export/stdexport/StdexportResources.h"
 #include "plugins/framework/OutputDialogs.h"
+#include "plugins/framework/TokenButtons.h"
 
 #include "platform/ui/UiDefs.h"
 
@@ -69,17 +70,14 @@ Insert formatInsert(const FormatButton& b) {
         switch (b.kind) {
         case Kind::text:
         case Kind::integer:
-            return FillTokenPattern(b.pattern, {dialog.width});
+            return FillTokenPattern(b.pattern, std::vector<int>{dialog.width});
         case Kind::real:
+            // The vector form: a pattern may take its values more than once (the three SUSVI fields).
             return FillTokenPattern(dialog.significantFigures ? b.pattern : b.decimalPattern,
-                                    {dialog.width, dialog.precision});
+                                    std::vector<int>{dialog.width, dialog.precision});
         }
         return std::nullopt;
     };
-}
-
-Insert fixedInsert(const wchar_t* text) {
-    return [text]() -> std::optional<std::wstring> { return std::wstring(text); };
 }
 
 } // namespace
@@ -105,40 +103,25 @@ std::vector<TokenPage> StdexportTokenPages(bool serviceUser) {
     TokenPage first;
     for (const FormatButton& b : kFirstPalette)
         first.buttons.push_back({StdexportString(b.caption), formatInsert(b)});
-    first.buttons.push_back({StdexportString(317), fixedInsert(L"\\r")});
-    first.buttons.push_back({StdexportString(318), fixedInsert(L"\\n")});
+    first.buttons.push_back(FixedTokenButton(StdexportString(317), L"\\r"));
+    first.buttons.push_back(FixedTokenButton(StdexportString(318), L"\\n"));
     first.turnCaption = StdexportString(319);
 
     TokenPage second;
     second.buttons.resize(19); // no caption: hidden
-    second.buttons[0] = {StdexportString(320), [] () -> std::optional<std::wstring> {
-                             CDelayConfigDlg dialog(L"[DELAY,%d]");
-                             if (dialog.DoModal() != platform::ui::IDOK)
-                                 return std::nullopt;
-                             return dialog.token;
-                         }};
-    second.buttons[1] = {StdexportString(321), fixedInsert(L"[DATE,%x]")};
-    second.buttons[2] = {StdexportString(322), fixedInsert(L"[TIME,%H:%M:%S]")};
-    second.buttons[3] = {StdexportString(323), []() -> std::optional<std::wstring> {
-                             CRawByteOutput dialog;
-                             if (dialog.DoModal() != platform::ui::IDOK)
-                                 return std::nullopt;
-                             return dialog.token;
-                         }};
+    second.buttons[0] = DelayTokenButton(StdexportString(320), L"[DELAY,%d]");
+    second.buttons[1] = FixedTokenButton(StdexportString(321), L"[DATE,%x]");
+    second.buttons[2] = FixedTokenButton(StdexportString(322), L"[TIME,%H:%M:%S]");
+    second.buttons[3] = AsciiTokenButton(StdexportString(323));
     for (const PlacedButton& placed : kSecondPalette) {
         if (placed.position == 5 && !serviceUser)
             continue;
         second.buttons[std::size_t(placed.position)] = {StdexportString(placed.button.caption),
                                                         formatInsert(placed.button)};
     }
-    second.buttons[16] = {StdexportString(337), []() -> std::optional<std::wstring> {
-                              COutputDataFormatDlg dialog(StdexportString(437), 1, 50, -1, 0, false);
-                              if (dialog.DoModal() != platform::ui::IDOK)
-                                  return std::nullopt;
-                              return std::wstring(std::size_t(std::max(dialog.width, 0)), L' ');
-                          }};
-    second.buttons[17] = {StdexportString(317), fixedInsert(L"\\r")};
-    second.buttons[18] = {StdexportString(318), fixedInsert(L"\\n")};
+    second.buttons[16] = SpaceTokenButton(StdexportString(337), StdexportString(437));
+    second.buttons[17] = FixedTokenButton(StdexportString(317), L"\\r");
+    second.buttons[18] = FixedTokenButton(StdexportString(318), L"\\n");
     second.turnCaption = StdexportString(339);
     return {first, second};
 }
