@@ -4,6 +4,7 @@
 #include "plugins/export/errexport/CErrASCIIPortOutput.h"
 #include "plugins/export/errexport/CErrexportSql.h"
 
+#include "plugins/export/common/tests/ExportPassTestSupport.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -20,6 +21,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::freshOutputFile;
+using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
 
@@ -52,19 +55,11 @@ struct ErrorRow {
     int tray = 1;
 };
 
-std::string textOf(const boost::posix_time::ptime& time) {
-    std::string text = boost::posix_time::to_iso_extended_string(time);
-    text[10] = ' ';
-    return text.substr(0, 19);
-}
-
 class ErrExportTest : public testing::Test {
 protected:
     void SetUp() override {
         TestHome::instance().recreateDatabase();
-        m_output = TestHome::instance().folder() / "Out" / "ERRORS.TXT";
-        std::filesystem::create_directories(m_output.parent_path());
-        std::filesystem::remove(m_output);
+        m_output = freshOutputFile("ERRORS.TXT");
     }
 
     void insert(const std::vector<ErrorRow>& rows) {
@@ -107,27 +102,15 @@ TEST_F(ErrExportTest, AFixedPassSendsTheErrorsTheFiltersSelect) {
         {L"'Jo'", L"'TLX62'", "Bath cold;Jo; 1\r\n"},
         {L"", L"'MiniLX','TLX62'", "Bath cold;Jo; 1\r\nTube blocked;Ann;  \r\nNo reply;Jo; 2\r\n"},
     };
-    for (const Case& c : cases) {
-        std::filesystem::remove(m_output);
-        TestErrExport module;
-        module.SetConfiguration(settingsText(false, c.technicians, c.sources));
-        Rows view;
-        module.attachView(&view);
-        module.RestartExport();
-        ASSERT_TRUE(module.hasPort(m_output.wstring()));
-        module.Refresh();
-        const std::string expected = std::string("ERRORS\r\n") + c.records + "END";
-        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == expected; })) << fileText(m_output);
-        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
-        EXPECT_TRUE(module.reasons.empty());
-        module.attachView(nullptr);
-    }
+    for (const Case& c : cases)
+        exporttest::expectFixedPass<TestErrExport>(settingsText(false, c.technicians, c.sources), m_output,
+                                                   std::string("ERRORS\r\n") + c.records + "END");
 }
 
 TEST_F(ErrExportTest, AMovingWindowSendsErrorsStoredLaterInTheSameSecond) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    const std::string stamped = textOf(*now - boost::posix_time::minutes(30));
+    const std::string stamped = storedText(*now - boost::posix_time::minutes(30));
     insert({{"Bath cold", stamped}});
     TestErrExport module;
     module.SetConfiguration(settingsText(true));

@@ -4,6 +4,7 @@
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
 
+#include "plugins/export/common/tests/ExportPassTestSupport.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -21,6 +22,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::freshOutputFile;
+using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
 
@@ -41,19 +44,11 @@ struct Row {
     int valid = 1;
 };
 
-std::string textOf(const boost::posix_time::ptime& time) {
-    std::string text = boost::posix_time::to_iso_extended_string(time);
-    text[10] = ' ';
-    return text.substr(0, 19);
-}
-
 class PolyExportTest : public testing::Test {
 protected:
     void SetUp() override {
         TestHome::instance().recreateDatabase();
-        m_output = TestHome::instance().folder() / "Out" / "POLY.TXT";
-        std::filesystem::create_directories(m_output.parent_path());
-        std::filesystem::remove(m_output);
+        m_output = freshOutputFile("POLY.TXT");
     }
 
     void insert(const std::vector<Row>& rows) {
@@ -98,27 +93,15 @@ TEST_F(PolyExportTest, FixedPassSendsThePolymerRowsTheFlagsSelect) {
         {L"0\v0\v", "P1;1.50;1.0\r\nSolvent;-1.00;0.0\r\n"},
         {L"1\v1\v", "P1;1.50;1.0\r\nSolvent;-1.00;0.0\r\nFailed;0.00;-2.0\r\nInvalid;2.00;2.0\r\n"},
     };
-    for (const auto& c : cases) {
-        std::filesystem::remove(m_output);
-        TestPolyExport module;
-        module.SetConfiguration(settingsText(false, c.flags));
-        Rows view;
-        module.attachView(&view);
-        module.RestartExport();
-        ASSERT_TRUE(module.hasPort(m_output.wstring()));
-        module.Refresh();
-        const std::string expected = std::string("POLY\r\n") + c.records + "END";
-        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == expected; })) << fileText(m_output);
-        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
-        EXPECT_TRUE(module.reasons.empty());
-        module.attachView(nullptr);
-    }
+    for (const auto& c : cases)
+        exporttest::expectFixedPass<TestPolyExport>(settingsText(false, c.flags), m_output,
+                                                    std::string("POLY\r\n") + c.records + "END");
 }
 
 TEST_F(PolyExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    const std::string stamped = textOf(*now - boost::posix_time::hours(1));
+    const std::string stamped = storedText(*now - boost::posix_time::hours(1));
     insert({{"P1", stamped, 1.5}});
     TestPolyExport module;
     module.SetConfiguration(settingsText(true, L"0\v1\v"));

@@ -4,6 +4,7 @@
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/stdexport/CStdASCIIPortOutput.h"
 
+#include "plugins/export/common/tests/ExportPassTestSupport.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -20,6 +21,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::freshOutputFile;
+using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
 
@@ -40,22 +43,12 @@ struct Row {
     std::string instrument = "TLX62-A";
 };
 
-std::string textOf(const boost::posix_time::ptime& time) {
-    std::string text = boost::posix_time::to_iso_extended_string(time);
-    text[10] = ' ';
-    return text.substr(0, 19);
-}
-
 class StdExportTest : public testing::Test {
 protected:
     void SetUp() override {
         TestHome::instance().recreateDatabase();
-        const auto folder = TestHome::instance().folder() / "Out";
-        m_first = folder / "STD1.TXT";
-        m_second = folder / "STD2.TXT";
-        std::filesystem::create_directories(folder);
-        std::filesystem::remove(m_first);
-        std::filesystem::remove(m_second);
+        m_first = freshOutputFile("STD1.TXT");
+        m_second = freshOutputFile("STD2.TXT");
     }
 
     void insert(const std::vector<Row>& rows) {
@@ -106,21 +99,9 @@ TEST_F(StdExportTest, FixedPassSendsTheSamplesTheFlagsSelect) {
         {L"1\v1\v", L"", "S1;32.50;152.8\r\nFailed;0.00;25.5\r\nInvalid;10.00;58.9\r\nOther;12.00;66.0\r\n"},
         {L"1\v1\v", L"'TLX62*'", "S1;32.50;152.8\r\nFailed;0.00;25.5\r\nInvalid;10.00;58.9\r\n"},
     };
-    for (const auto& c : cases) {
-        std::filesystem::remove(m_first);
-        TestStdExport module;
-        module.SetConfiguration(settingsText(false, c.flags, false, c.instruments));
-        Rows view;
-        module.attachView(&view);
-        module.RestartExport();
-        ASSERT_TRUE(module.hasPort(m_first.wstring()));
-        module.Refresh();
-        const std::string expected = std::string("RUNS\r\n") + c.records + "END";
-        EXPECT_TRUE(runUntil([&] { return fileText(m_first) == expected; })) << fileText(m_first);
-        EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
-        EXPECT_TRUE(module.reasons.empty());
-        module.attachView(nullptr);
-    }
+    for (const auto& c : cases)
+        exporttest::expectFixedPass<TestStdExport>(settingsText(false, c.flags, false, c.instruments), m_first,
+                                                   std::string("RUNS\r\n") + c.records + "END");
 }
 
 TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
@@ -143,7 +124,7 @@ TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
 TEST_F(StdExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    const std::string stamped = textOf(*now - boost::posix_time::hours(1));
+    const std::string stamped = storedText(*now - boost::posix_time::hours(1));
     insert({{"S1", stamped, 32.5}});
     TestStdExport module;
     module.SetConfiguration(settingsText(true, L"0\v1\v"));
@@ -160,7 +141,7 @@ TEST_F(StdExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
     // A later pass finds nothing new: no row, no header again.
     module.Refresh();
-    insert({{"S3", textOf(*now - boost::posix_time::minutes(30)), 12.0}});
+    insert({{"S3", storedText(*now - boost::posix_time::minutes(30)), 12.0}});
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
     EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3"}));

@@ -3,6 +3,7 @@
 
 #include "plugins/export/viexport/CVIASCIIPortOutput.h"
 
+#include "plugins/export/common/tests/ExportPassTestSupport.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -21,6 +22,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::freshOutputFile;
+using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
 
@@ -41,19 +44,11 @@ struct Result {
     std::string matchTime;
 };
 
-std::string textOf(const boost::posix_time::ptime& time) {
-    std::string text = boost::posix_time::to_iso_extended_string(time);
-    text[10] = ' ';
-    return text.substr(0, 19);
-}
-
 class VIExportTest : public testing::Test {
 protected:
     void SetUp() override {
         TestHome::instance().recreateDatabase();
-        m_output = TestHome::instance().folder() / "Out" / "VI.TXT";
-        std::filesystem::create_directories(m_output.parent_path());
-        std::filesystem::remove(m_output);
+        m_output = freshOutputFile("VI.TXT");
     }
 
     void insert(const std::vector<Result>& rows) {
@@ -120,7 +115,7 @@ TEST_F(VIExportTest, FixedPassSendsEveryPairBetweenHeaderAndFooter) {
 TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    const std::string matched = textOf(*now - boost::posix_time::hours(1));
+    const std::string matched = storedText(*now - boost::posix_time::hours(1));
     insert({{"A", "", 40, 73.30, matched}, {"A100", "A", 100, 8.86, matched}});
     TestVIExport module;
     module.SetConfiguration(settingsText(true));
