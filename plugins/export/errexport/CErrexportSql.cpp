@@ -1,22 +1,14 @@
 #include "plugins/export/errexport/CErrexportSql.h"
 
+#include "plugins/export/common/SampleExportQuery.h"
 #include "plugins/export/errexport/CErrexportConfig.h"
 #include "plugins/framework/SampleFilters.h"
 
 namespace db = platform::database;
 
-namespace {
-
-db::Value windowValue(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
-} // namespace
-
 db::BoundQuery CErrexportSql(const CErrexportConfig& settings, int page) {
     db::BoundQuery query{"SELECT * FROM Errors WHERE Timestamp >= ? AND Timestamp <= ?",
-                         {windowValue(settings.start), windowValue(settings.end)}};
+                         {WindowBound(settings.start), WindowBound(settings.end)}};
     AppendCondition(query, BuildLikeTerms("InstrumentType", settings.errorSources));
     AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
     // The insertion order orders rows of one time stamp, so that pages neither repeat nor skip them.

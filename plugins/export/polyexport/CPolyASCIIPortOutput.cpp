@@ -1,6 +1,7 @@
 #include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
 
 #include "plugins/export/common/CSampleExportConfig.h"
+#include "plugins/export/common/SampleExportQuery.h"
 #include "plugins/export/polyexport/CPolyRecordFields.h"
 #include "plugins/export/polyexport/PolyExportResources.h"
 #include "plugins/export/polyexport/PolyFieldButtons.h"
@@ -13,32 +14,8 @@
 
 namespace db = platform::database;
 
-namespace {
-
-
-db::Value windowValue(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
-} // namespace
-
 db::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, int page) {
-    db::BoundQuery query{"SELECT * FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? AND \"Known Viscosity\" = -1",
-                         {windowValue(settings.start), windowValue(settings.end)}};
-    if (!settings.outputUnsuccessfulSamples)
-        query.sql += " AND \"Average Viscosity\" <> 0";
-    if (!settings.outputInvalidSamples)
-        query.sql += " AND Valid <> 0";
-    AppendCondition(query, BuildLikeTerms("Instrument", settings.instruments));
-    AppendCondition(query, BuildLikeTerms("Tray", settings.trays));
-    AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
-    AppendCondition(query, BuildLikeTerms("Description", settings.sampleIds));
-    // s_GUID orders rows of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, s_GUID LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{kPolyRowsPerPage});
-    query.values.emplace_back(std::int64_t{kPolyRowsPerPage} * page);
-    return query;
+    return SampleExportQuery(settings, "\"Known Viscosity\" = -1", kPolyRowsPerPage, page);
 }
 
 CPolyASCIIPortOutput::CPolyASCIIPortOutput(std::wstring type, std::wstring name)

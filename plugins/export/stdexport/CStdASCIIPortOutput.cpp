@@ -2,6 +2,7 @@
 
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/common/CSampleRecordFields.h"
+#include "plugins/export/common/SampleExportQuery.h"
 #include "plugins/export/stdexport/StdexportTokens.h"
 #include "plugins/framework/ConfigurationSheet.h"
 #include "plugins/framework/SampleFilters.h"
@@ -17,29 +18,10 @@ namespace {
 
 constexpr int kServiceLevel = 100;
 
-db::Value windowValue(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
 } // namespace
 
 db::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, int page) {
-    db::BoundQuery query{"SELECT * FROM Samples WHERE Timestamp >= ? AND Timestamp <= ?",
-                         {windowValue(settings.start), windowValue(settings.end)}};
-    if (!settings.outputUnsuccessfulSamples)
-        query.sql += " AND \"Average Viscosity\" <> 0";
-    if (!settings.outputInvalidSamples)
-        query.sql += " AND Valid <> 0";
-    AppendCondition(query, BuildLikeTerms("Instrument", settings.instruments));
-    AppendCondition(query, BuildLikeTerms("Tray", settings.trays));
-    AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
-    AppendCondition(query, BuildLikeTerms("Description", settings.sampleIds));
-    // s_GUID orders rows of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, s_GUID LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{kStdRowsPerPage});
-    query.values.emplace_back(std::int64_t{kStdRowsPerPage} * page);
-    return query;
+    return SampleExportQuery(settings, "", kStdRowsPerPage, page);
 }
 
 CStdASCIIPortOutput::CStdASCIIPortOutput(std::wstring type, std::wstring name)
