@@ -142,7 +142,10 @@ protected:
         ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, kSettingsKey, L"Addresses", L"0"),
                   platform::registry::kSuccess);
         ViscometerGroupArray* groups = m_groups.get();
-        TLX_62::TLX62Factory(&groups, m_server).run();
+        // The program searches again at its next poll when a search finds nothing; on a loaded
+        // machine the first one can.
+        for (int search = 0; search < 3 && m_groups->GetSize() == 0; ++search)
+            TLX_62::TLX62Factory(&groups, m_server).run();
         ASSERT_EQ(m_groups->GetSize(), 1);
         m_instrument = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(
             m_groups->GetAt(0)->getInstrumentForTray(0));
