@@ -30,7 +30,6 @@ namespace msg = platform::messages;
 
 namespace {
 
-constexpr unsigned kFrameResource = 130;
 constexpr unsigned kSaveQuestion = 102;
 constexpr unsigned kSampleIdHeading = 103;
 constexpr unsigned kPortUnavailable = 232;
@@ -66,18 +65,14 @@ CASCIIPortOutput::CASCIIPortOutput(std::wstring type, std::wstring name, std::un
 
 CASCIIPortOutput::~CASCIIPortOutput() {
     stopWorker();
-    if (m_table)
-        m_table->detachAnalysis();
-    if (m_frame && !m_frameLifetime.expired())
-        m_frame->DestroyWindow();
+    m_frame.Close();
     ReleasePorts();
     msg::destroyWindow(m_window);
 }
 
 void CASCIIPortOutput::stopWorker() {
     m_stop.set();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.Join();
     m_stop.reset();
 }
 
@@ -96,17 +91,7 @@ void CASCIIPortOutput::Refresh() {
         std::lock_guard stateLock(m_stateLock);
         m_state.updateRequested = true;
     }
-    if (m_workerCount.load() != 0)
-        return; // the running worker takes the request in its next pass
-    if (m_worker.joinable())
-        m_worker.join(); // it has ended: its count is 0
-    m_workerCount = 1;
-    m_stop.reset();
-    try {
-        m_worker = std::thread([this] { workerMain(); });
-    } catch (const std::system_error&) {
-        m_workerCount = 0; // the next Refresh tries again
-    }
+    m_worker.Start([this] { m_stop.reset(); }, [this] { workerMain(); });
 }
 
 void CASCIIPortOutput::workerMain() {
@@ -135,7 +120,6 @@ void CASCIIPortOutput::workerMain() {
         if (!goOn || m_stop.waitFor(kPassInterval))
             break;
     }
-    m_workerCount = 0;
 }
 
 platform::ui::CWnd* CASCIIPortOutput::OpenView() {
@@ -143,26 +127,7 @@ platform::ui::CWnd* CASCIIPortOutput::OpenView() {
     ui::CWaitCursor wait;
     if (!m_settings->started())
         RestartExport();
-    auto* frame = new CChildFrame(-1, 0, true);
-    if (!frame->LoadFrame(kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
-        delete frame;
-        return nullptr;
-    }
-    m_frame = frame;
-    m_frameLifetime = frame->lifetime();
-    m_statusBar = frame->getStatusBar();
-    const ui::UINT pane[] = {ui::ID_SEPARATOR};
-    m_statusBar->SetIndicators(pane, 1);
-    m_statusBar->ShowWindow(ui::SW_SHOW);
-    m_table = new CAnalysisTable(this);
-    m_view = m_table;
-    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
-    frame->SetWindowText(m_name);
-    Refresh();
-    frame->setActiveView(m_table);
-    frame->RecalcLayout();
-    frame->ActivateFrame();
-    return frame;
+    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
 }
 
 Action* CASCIIPortOutput::CreateConfigAction(int index) {
@@ -238,13 +203,8 @@ bool CASCIIPortOutput::QueryClose() {
 
 void CASCIIPortOutput::SetFilterTime(int which, const OleDateTime& time) {
     std::lock_guard lock(m_settingsLock);
-    const std::optional<boost::posix_time::ptime> when = time.toPtime();
-    if (!when || (which != 0 && which != 1))
-        return;
-    const std::tm broken = boost::posix_time::to_tm(*when);
-    wchar_t text[64];
-    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
-    (which == 0 ? m_settings->start : m_settings->end) = std::wstring(text, length);
+    if (which == 0 || which == 1)
+        SetFilterTimeText(which == 0 ? m_settings->start : m_settings->end, time);
 }
 
 void CASCIIPortOutput::RestartExport() {
@@ -257,10 +217,7 @@ void CASCIIPortOutput::RestartExport() {
         }
     }
     stopWorker();
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.clear();
-    }
+    m_pendingRows.Clear();
     {
         std::lock_guard lock(m_settingsLock);
         m_columns.clear();
@@ -367,9 +324,7 @@ void CASCIIPortOutput::viewDestroyed(AnalysisClient* view) {
         return;
     stopWorker();
     m_view = nullptr;
-    m_table = nullptr;
-    m_frame = nullptr;
-    m_statusBar = nullptr;
+    m_frame.Forget();
 }
 
 std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellValue>& values,
@@ -387,15 +342,7 @@ std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellVal
 }
 
 void CASCIIPortOutput::PostRow(std::unique_ptr<CUpdateData> row) {
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.push_back(std::move(row));
-    }
-    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
-        std::lock_guard lock(m_rowLock);
-        if (!m_pendingRows.empty())
-            m_pendingRows.pop_back();
-    }
+    m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
 }
 
 void CASCIIPortOutput::PostStatus(int textIndex) {
@@ -441,20 +388,15 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
     switch (message) {
     case kNewRowMessage: {
         std::unique_ptr<CUpdateData> row;
-        {
-            std::lock_guard lock(m_rowLock);
-            if (m_pendingRows.empty())
-                return 0;
-            row = std::move(m_pendingRows.front());
-            m_pendingRows.pop_front();
-        }
+        if (!m_pendingRows.Take(row))
+            return 0;
         if (m_view)
             m_view->AddRows(row->cells, row->time, row->window);
         return 1;
     }
     case kStatusTextMessage:
-        if (m_statusBar)
-            m_statusBar->SetPaneText(0, text(int(wParam)));
+        if (m_frame.statusBar())
+            m_frame.statusBar()->SetPaneText(0, text(int(wParam)));
         return 1;
     case kNoDataMessage:
         ui::MessageBeep(ui::MB_OK);

@@ -14,6 +14,7 @@
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/PortOutputConfig.h"
 #include "plugins/framework/ReportAnalysis.h"
+#include "plugins/framework/ReportView.h"
 
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Messages.h"
@@ -93,7 +94,7 @@ public:
     // For the plug-in's tests and for the view.
     CPortOutputConfig& settings() { return *m_settings; }
     std::recursive_mutex& settingsLock() { return m_settingsLock; }
-    bool workerRunning() const { return m_workerCount.load() != 0; }
+    bool workerRunning() const { return m_worker.running(); }
     bool hasPort(const std::wstring& name) const;
     // Attaches a view made by someone else (OpenView makes its own).
     void attachView(AnalysisClient* view) { m_view = view; }
@@ -152,8 +153,7 @@ private:
     int ask(unsigned stringId, platform::messages::UINT flags);
 
     platform::messages::Window m_window = nullptr;
-    std::atomic<int> m_workerCount{0};
-    std::thread m_worker;
+    WorkerThread m_worker;
     std::vector<std::wstring> m_texts;
     std::recursive_mutex m_settingsLock;
     StopEvent m_stop;
@@ -163,13 +163,9 @@ private:
     StateFlags m_state;
     ArrayOfDataTypeInfo m_columns;
     AnalysisClient* m_view = nullptr;
-    CAnalysisTable* m_table = nullptr; // the view OpenView made
-    CChildFrame* m_frame = nullptr;
-    std::weak_ptr<const void> m_frameLifetime;
+    ReportFrame m_frame; // the view OpenView made
     std::unique_ptr<CPortOutputConfig> m_settings;
     CDummyWatcher m_portWatcher;
     std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> m_portMap;
-    std::mutex m_rowLock;
-    std::deque<std::unique_ptr<CUpdateData>> m_pendingRows;
-    platform::ui::CStatusBar* m_statusBar = nullptr;
+    PendingRows m_pendingRows;
 };

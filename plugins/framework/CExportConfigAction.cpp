@@ -2,6 +2,5 @@
 
 #include "plugins/framework/CASCIIPortOutput.h"
 
-bool CExportConfigAction::edit() {
-    return m_module.RunConfiguration();
-}
+CExportConfigAction::CExportConfigAction(CASCIIPortOutput& module)
+    : ConfigAction([&module] { return module.RunConfiguration(); }) {}

@@ -21,12 +21,6 @@
 namespace ui = platform::ui;
 namespace msg = platform::messages;
 
-namespace {
-
-constexpr unsigned kReportFrameResource = 130;
-
-} // namespace
-
 CReportModule::CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts)
     : m_type(std::move(type)), m_name(std::move(name)), m_resources(resources), m_texts(texts) {
     m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
@@ -36,24 +30,20 @@ CReportModule::CReportModule(std::wstring type, std::wstring name, platform::res
 
 CReportModule::~CReportModule() {
     stopWorker();
-    if (m_table)
-        m_table->detachAnalysis();
-    if (m_frame && !m_frameLifetime.expired())
-        m_frame->DestroyWindow();
+    m_frame.Close();
     msg::destroyWindow(m_window);
 }
 
 void CReportModule::stopWorker() {
     m_stopping = true;
     m_stop.set();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.Join();
     m_stopping = false;
     m_stop.reset();
 }
 
 std::wstring CReportModule::statusText() const {
-    return m_statusBar ? m_statusBar->GetPaneText(0) : std::wstring();
+    return m_frame.statusBar() ? m_frame.statusBar()->GetPaneText(0) : std::wstring();
 }
 
 void CReportModule::GetDataTypes(ArrayOfDataTypeInfo& out) {
@@ -70,18 +60,12 @@ void CReportModule::Refresh() {
             return;
         m_updateRequested = true;
     }
-    if (m_workerCount.load() != 0)
-        return; // the running worker takes the request
-    if (m_worker.joinable())
-        m_worker.join();
-    m_workerCount = 1;
-    m_stopping = false;
-    m_stop.reset();
-    try {
-        m_worker = std::thread([this] { workerMain(); });
-    } catch (const std::system_error&) {
-        m_workerCount = 0;
-    }
+    m_worker.Start(
+        [this] {
+            m_stopping = false;
+            m_stop.reset();
+        },
+        [this] { workerMain(); });
 }
 
 void CReportModule::workerMain() {
@@ -103,7 +87,6 @@ void CReportModule::workerMain() {
         if (!goOn || m_stop.waitFor(kPassInterval))
             break;
     }
-    m_workerCount = 0;
 }
 
 void CReportModule::Report(CViscoException& error) {
@@ -114,16 +97,6 @@ void CReportModule::Report(CViscoException& error) {
         m_errorSink(error);
     else
         GetInstrumentManager()->reportError(&error);
-}
-
-void CReportModule::SetTime(std::wstring& field, const OleDateTime& time) {
-    const std::optional<boost::posix_time::ptime> when = time.toPtime();
-    if (!when)
-        return;
-    const std::tm broken = boost::posix_time::to_tm(*when);
-    wchar_t text[64];
-    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
-    field.assign(text, length);
 }
 
 std::optional<OleDateTime> CReportModule::ReadTime(const std::wstring& text) {
@@ -138,15 +111,7 @@ std::optional<OleDateTime> CReportModule::ReadTime(const std::wstring& text) {
 }
 
 void CReportModule::PostRow(std::unique_ptr<CUpdateData> row) {
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.push_back(std::move(row));
-    }
-    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
-        std::lock_guard lock(m_rowLock);
-        if (!m_pendingRows.empty())
-            m_pendingRows.pop_back();
-    }
+    m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
 }
 
 void CReportModule::PostStatus(unsigned textId) {
@@ -161,20 +126,15 @@ msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
     switch (message) {
     case kNewRowMessage: {
         std::unique_ptr<CUpdateData> row;
-        {
-            std::lock_guard lock(m_rowLock);
-            if (m_pendingRows.empty())
-                return 0;
-            row = std::move(m_pendingRows.front());
-            m_pendingRows.pop_front();
-        }
+        if (!m_pendingRows.Take(row))
+            return 0;
         if (m_view)
             m_view->AddRows(row->cells, row->time, row->window);
         return 1;
     }
     case kStatusTextMessage:
-        if (m_statusBar)
-            m_statusBar->SetPaneText(0, platform::resources::loadString(m_resources, unsigned(wParam)));
+        if (m_frame.statusBar())
+            m_frame.statusBar()->SetPaneText(0, platform::resources::loadString(m_resources, unsigned(wParam)));
         return 1;
     case kNoDataMessage: {
         std::wstring text = platform::resources::loadString(m_resources, m_texts.noData);
@@ -195,26 +155,7 @@ platform::ui::CWnd* CReportModule::OpenView() {
     if (!m_columnsBuilt && !ApplySettings())
         return nullptr;
     ui::ResourceModuleScope resources(FrameworkModule());
-    auto* frame = new CChildFrame(-1, 0, true);
-    if (!frame->LoadFrame(kReportFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
-        delete frame;
-        return nullptr;
-    }
-    m_frame = frame;
-    m_frameLifetime = frame->lifetime();
-    m_statusBar = frame->getStatusBar();
-    const ui::UINT pane[] = {ui::ID_SEPARATOR};
-    m_statusBar->SetIndicators(pane, 1);
-    m_statusBar->ShowWindow(ui::SW_SHOW);
-    m_table = new CAnalysisTable(this);
-    m_view = m_table;
-    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
-    frame->SetWindowText(m_name);
-    Refresh();
-    frame->setActiveView(m_table);
-    frame->RecalcLayout();
-    frame->ActivateFrame();
-    return frame;
+    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
 }
 
 Action* CReportModule::CreateConfigAction(int index) {
@@ -243,9 +184,7 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
         return;
     stopWorker();
     m_view = nullptr;
-    m_table = nullptr;
-    m_frame = nullptr;
-    m_statusBar = nullptr;
+    m_frame.Forget();
 }
 
 bool CReportModule::ApplySettings() {
@@ -260,10 +199,7 @@ bool CReportModule::ApplySettings() {
         }
     }
     stopWorker();
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.clear();
-    }
+    m_pendingRows.Clear();
     bool built = false;
     {
         std::lock_guard lock(m_settingsLock);

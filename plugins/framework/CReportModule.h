@@ -10,13 +10,13 @@
 
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
+#include "plugins/framework/ReportView.h"
 
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,11 +77,11 @@ public:
 
     // For the tests.
     std::recursive_mutex& settingsLock() { return m_settingsLock; }
-    bool workerRunning() const { return m_workerCount.load() != 0; }
+    bool workerRunning() const { return m_worker.running(); }
     void attachView(AnalysisClient* view) { m_view = view; }
     void stopWorker();
     // The table OpenView made, and the text of its status pane.
-    CAnalysisTable* table() const { return m_table; }
+    CAnalysisTable* table() const { return m_frame.table(); }
     std::wstring statusText() const;
     // Replaces the configuration sheet (true: OK).
     void setSheet(std::function<bool()> sheet) { m_sheet = std::move(sheet); }
@@ -118,7 +118,7 @@ protected:
     void PostNoData();
     // A failure for the error monitor, with the plug-in's type when it names no instrument type.
     void Report(CViscoException& error);
-    static void SetTime(std::wstring& field, const OleDateTime& time);
+    static void SetTime(std::wstring& field, const OleDateTime& time) { SetFilterTimeText(field, time); }
     // The time of a window text; nothing when it is no date.
     static std::optional<OleDateTime> ReadTime(const std::wstring& text);
 
@@ -135,17 +135,12 @@ private:
     ArrayOfDataTypeInfo m_columns;
     bool m_columnsBuilt = false;
     std::atomic<bool> m_updateRequested{false};
-    std::atomic<int> m_workerCount{0};
-    std::thread m_worker;
+    WorkerThread m_worker;
     StopEvent m_stop;                    // wakes the worker's waits
     std::atomic<bool> m_stopping{false}; // seen between rows
-    std::mutex m_rowLock;
-    std::deque<std::unique_ptr<CUpdateData>> m_pendingRows;
+    PendingRows m_pendingRows;
     AnalysisClient* m_view = nullptr;
-    CAnalysisTable* m_table = nullptr;
-    CChildFrame* m_frame = nullptr;
-    std::weak_ptr<const void> m_frameLifetime;
-    platform::ui::CStatusBar* m_statusBar = nullptr;
+    ReportFrame m_frame;
     std::function<bool()> m_sheet;
     std::function<void(const CViscoException&)> m_errorSink;
 };

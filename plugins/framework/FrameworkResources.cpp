@@ -1,5 +1,7 @@
 #include "plugins/framework/FrameworkResources.h"
 
+#include "plugins/framework/ResourceMessage.h"
+
 #include "appcore/common/CoreHelp.h"
 
 #include <vector>
@@ -12,8 +14,9 @@ std::wstring FrameworkString(unsigned id) {
     return platform::resources::loadString(FrameworkModule(), id);
 }
 
-std::wstring FrameworkMessage(unsigned id, std::initializer_list<std::wstring> arguments) {
-    const std::wstring pattern = FrameworkString(id);
+std::wstring ResourceMessage(platform::resources::Module module, unsigned id,
+                             std::initializer_list<std::wstring> arguments) {
+    const std::wstring pattern = platform::resources::loadString(module, id);
     const std::vector<std::wstring> values(arguments);
     std::wstring text;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -28,6 +31,10 @@ std::wstring FrameworkMessage(unsigned id, std::initializer_list<std::wstring> a
         text += pattern[i];
     }
     return text;
+}
+
+std::wstring FrameworkMessage(unsigned id, std::initializer_list<std::wstring> arguments) {
+    return ResourceMessage(FrameworkModule(), id, arguments);
 }
 
 const wchar_t kDateFilterHelp[] = L"orvanta.chm::/ORVANTA/Date_filter.htm";

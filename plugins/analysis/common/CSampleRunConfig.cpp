@@ -14,6 +14,22 @@ void ReportFilter::setWindow(double days) {
     TimeWindow.valid = std::isfinite(days) && std::fabs(days) <= kWindowLimitDays;
 }
 
+void ReportFilter::WriteFilterFields(std::wstring& text) const {
+    for (const std::wstring* field : {&Instruments, &Tubes, &Technicians, &SampleIds, &StartTime, &EndTime}) {
+        text += *field;
+        text += kSettingsFieldEnd;
+    }
+}
+
+void ReportFilter::ReadFilterFields(const std::vector<std::wstring>& fields) {
+    Instruments = fields[0];
+    Tubes = fields[1];
+    Technicians = fields[2];
+    SampleIds = fields[3];
+    StartTime = fields[4];
+    EndTime = fields[5];
+}
+
 std::vector<std::wstring> SplitSettingsFields(const std::wstring& text, std::size_t maxFields) {
     std::vector<std::wstring> fields;
     std::size_t from = 0;
@@ -50,12 +66,11 @@ long long ReadSettingsInteger(const std::wstring& field) {
 
 std::wstring CSampleRunConfig::ToString() const {
     std::wstring text;
+    WriteFilterFields(text);
     const auto add = [&text](const std::wstring& field) {
         text += field;
         text += kSettingsFieldEnd;
     };
-    for (const std::wstring* field : {&Instruments, &Tubes, &Technicians, &SampleIds, &StartTime, &EndTime})
-        add(*field);
     add(ShowUnsuccessful ? L"1" : L"0");
     add(ShowKinematic ? L"1" : L"0");
     add(ShowCheck ? L"1" : L"0");
@@ -72,12 +87,7 @@ void CSampleRunConfig::FromString(const std::wstring& text) {
     const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kRequiredFieldCount)
         return;
-    Instruments = fields[0];
-    Tubes = fields[1];
-    Technicians = fields[2];
-    SampleIds = fields[3];
-    StartTime = fields[4];
-    EndTime = fields[5];
+    ReadFilterFields(fields);
     ShowUnsuccessful = ReadSettingsInteger(fields[6]) != 0;
     ShowKinematic = ReadSettingsInteger(fields[7]) != 0;
     ShowCheck = ReadSettingsInteger(fields[8]) != 0;

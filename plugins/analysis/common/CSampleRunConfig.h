@@ -22,6 +22,10 @@ struct ReportFilter {
     void setFlag(std::uint32_t flag, bool on) { Flags = on ? Flags | flag : Flags & ~flag; }
     // Sets the window, invalid beyond the limit either way.
     void setWindow(double days);
+    // The selection lists and the window texts, the first six fields of every report's settings
+    // text: written each with its terminator, read from the split fields (at least six).
+    void WriteFilterFields(std::wstring& text) const;
+    void ReadFilterFields(const std::vector<std::wstring>& fields);
 
     std::uint32_t Flags = kDynamicUpdate | kHidePreviousSamples;
     // Selection lists as the sample filter page stores them: 'A','B'; empty selects all.

@@ -27,23 +27,12 @@ namespace msg = platform::messages;
 
 namespace {
 
-constexpr unsigned kFrameResource = 130; // framework
 constexpr unsigned kSaveQuestion = 102;  // framework
 constexpr unsigned kNoData = 254;        // framework
 constexpr std::chrono::milliseconds kStopPoll{10};
 
 // The label strings by index.
 constexpr unsigned kLabelIds[kLabelCount] = {200, 233, 234, 201, 203, 204, 207, 205, 206, 208, 256, 255};
-
-void setTime(std::wstring& field, const OleDateTime& time) {
-    const std::optional<boost::posix_time::ptime> when = time.toPtime();
-    if (!when)
-        return;
-    const std::tm broken = boost::posix_time::to_tm(*when);
-    wchar_t text[64];
-    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
-    field.assign(text, length);
-}
 
 } // namespace
 
@@ -58,17 +47,13 @@ CErrLogAnalysis::CErrLogAnalysis(std::wstring type, std::wstring name)
 
 CErrLogAnalysis::~CErrLogAnalysis() {
     stopWorker();
-    if (m_table)
-        m_table->detachAnalysis();
-    if (m_frame && !m_frameLifetime.expired())
-        m_frame->DestroyWindow();
+    m_frame.Close();
     msg::destroyWindow(m_window);
 }
 
 void CErrLogAnalysis::stopWorker() {
     m_stop.set();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.Join();
     m_stop.reset();
 }
 
@@ -84,17 +69,7 @@ void CErrLogAnalysis::Refresh() {
         if (!m_view)
             return;
     }
-    if (m_workerCount.load() != 0)
-        return; // a pass runs: it reads the range already
-    if (m_worker.joinable())
-        m_worker.join();
-    m_workerCount = 1;
-    m_stop.reset();
-    try {
-        m_worker = std::thread([this] { workerMain(); });
-    } catch (const std::system_error&) {
-        m_workerCount = 0;
-    }
+    m_worker.Start([this] { m_stop.reset(); }, [this] { workerMain(); });
 }
 
 void CErrLogAnalysis::workerMain() {
@@ -102,7 +77,6 @@ void CErrLogAnalysis::workerMain() {
         std::lock_guard lock(m_lock);
         UpdatePass();
     }
-    m_workerCount = 0;
 }
 
 ui::CWnd* CErrLogAnalysis::OpenView() {
@@ -110,26 +84,7 @@ ui::CWnd* CErrLogAnalysis::OpenView() {
     ui::CWaitCursor wait;
     if (!m_applied)
         ApplySettings();
-    auto* frame = new CChildFrame(-1, 0, true);
-    if (!frame->LoadFrame(kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
-        delete frame;
-        return nullptr;
-    }
-    m_frame = frame;
-    m_frameLifetime = frame->lifetime();
-    m_statusBar = frame->getStatusBar();
-    const ui::UINT pane[] = {ui::ID_SEPARATOR};
-    m_statusBar->SetIndicators(pane, 1);
-    m_statusBar->ShowWindow(ui::SW_SHOW);
-    m_table = new CAnalysisTable(this);
-    m_view = m_table;
-    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
-    frame->SetWindowText(m_name);
-    Refresh();
-    frame->setActiveView(m_table);
-    frame->RecalcLayout();
-    frame->ActivateFrame();
-    return frame;
+    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
 }
 
 Action* CErrLogAnalysis::CreateConfigAction(int index) {
@@ -192,15 +147,12 @@ void CErrLogAnalysis::ApplySettings() {
         std::lock_guard lock(m_lock);
         if (m_settings.has(CErrLogConfig::kFixedOffset)) {
             const OleDateTime now = OleDateTime::now();
-            setTime(m_settings.start, OleDateTime(now.value() - m_settings.window, now.status()));
-            setTime(m_settings.end, now);
+            SetFilterTimeText(m_settings.start, OleDateTime(now.value() - m_settings.window, now.status()));
+            SetFilterTimeText(m_settings.end, now);
         }
     }
     stopWorker();
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.clear();
-    }
+    m_pendingRows.Clear();
     {
         std::lock_guard lock(m_lock);
         m_columns.clear();
@@ -257,15 +209,7 @@ void CErrLogAnalysis::UpdatePass() {
 }
 
 void CErrLogAnalysis::PostRow(std::unique_ptr<CUpdateData> row) {
-    {
-        std::lock_guard lock(m_rowLock);
-        m_pendingRows.push_back(std::move(row));
-    }
-    if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
-        std::lock_guard lock(m_rowLock);
-        if (!m_pendingRows.empty())
-            m_pendingRows.pop_back();
-    }
+    m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
 }
 
 void CErrLogAnalysis::PostStatus(ErrLogLabel which) {
@@ -276,13 +220,8 @@ msg::LRESULT CErrLogAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
     switch (message) {
     case kNewRowMessage: {
         std::unique_ptr<CUpdateData> row;
-        {
-            std::lock_guard lock(m_rowLock);
-            if (m_pendingRows.empty())
-                return 0;
-            row = std::move(m_pendingRows.front());
-            m_pendingRows.pop_front();
-        }
+        if (!m_pendingRows.Take(row))
+            return 0;
         if (!m_view)
             return 1;
         if (row)
@@ -292,8 +231,8 @@ msg::LRESULT CErrLogAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
         return 1;
     }
     case kStatusTextMessage:
-        if (m_statusBar && wParam < m_labels.size())
-            m_statusBar->SetPaneText(0, m_labels[wParam]);
+        if (m_frame.statusBar() && wParam < m_labels.size())
+            m_frame.statusBar()->SetPaneText(0, m_labels[wParam]);
         return 1;
     case kNoDataMessage: {
         ui::MessageBeep(ui::MB_OK);

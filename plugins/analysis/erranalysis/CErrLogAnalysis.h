@@ -14,6 +14,7 @@
 #include "plugins/analysis/erranalysis/ErrLogRows.h"
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
+#include "plugins/framework/ReportView.h"
 
 #include "platform/system/Messages.h"
 
@@ -68,7 +69,7 @@ public:
 
     // For the tests and the view.
     CErrLogConfig& settings() { return m_settings; }
-    bool workerRunning() const { return m_workerCount.load() != 0; }
+    bool workerRunning() const { return m_worker.running(); }
     void attachView(AnalysisClient* view) { m_view = view; }
     void stopWorker();
     const std::wstring& label(ErrLogLabel which) const { return m_labels[std::size_t(which)]; }
@@ -97,13 +98,8 @@ private:
     ArrayOfDataTypeInfo m_columns;
     bool m_applied = false;
     StopEvent m_stop;
-    std::atomic<int> m_workerCount{0};
-    std::thread m_worker;
-    std::mutex m_rowLock;
-    std::deque<std::unique_ptr<CUpdateData>> m_pendingRows;
+    WorkerThread m_worker;
+    PendingRows m_pendingRows;
     AnalysisClient* m_view = nullptr;
-    CAnalysisTable* m_table = nullptr; // the view OpenView made
-    CChildFrame* m_frame = nullptr;
-    std::weak_ptr<const void> m_frameLifetime;
-    platform::ui::CStatusBar* m_statusBar = nullptr;
+    ReportFrame m_frame; // the view OpenView made
 };

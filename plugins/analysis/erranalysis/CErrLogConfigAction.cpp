@@ -2,6 +2,5 @@
 
 #include "plugins/analysis/erranalysis/CErrLogAnalysis.h"
 
-bool CErrLogConfigAction::edit() {
-    return m_analysis.Configure();
-}
+CErrLogConfigAction::CErrLogConfigAction(CErrLogAnalysis& analysis)
+    : ConfigAction([&analysis] { return analysis.Configure(); }) {}

@@ -4,6 +4,7 @@
 #include "plugins/analysis/ivanalysis/CSampleSelectVw.h"
 #include "plugins/analysis/ivanalysis/IVResources.h"
 #include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
+#include "plugins/framework/ConfigAction.h"
 #include "plugins/framework/FrameworkResources.h"
 #include "plugins/framework/SampleFilters.h"
 #include "plugins/framework/calc/PolymerFormulas.h"
@@ -52,30 +53,13 @@ db::Value timeValue(const std::wstring& text) {
 }
 
 // The configuration action: edit runs the analysis's configuration.
-class ISAConfigAction : public Action {
+class ISAConfigAction : public ConfigAction {
 public:
-    explicit ISAConfigAction(CIntrinsicSampleAnalysis& analysis) : m_analysis(analysis) {}
-    void abort() override {}
-    void begin(ActionWatcher*, std::wstring) override {}
-    bool configured() override { return true; }
-    bool disabled() override { return false; }
-    bool edit() override {
-        ui::ResourceModuleScope resources(platform::resources::findModule("ivanalysis"));
-        return m_analysis.Configure();
-    }
-    std::wstring getDescription() override { return {}; }
-    std::wstring getName() override { return {}; }
-    std::wstring getSampleID() override { return {}; }
-    std::wstring getState() override { return {}; }
-    void lock() override {}
-    bool running() override { return false; }
-    void setSampleID(std::wstring) override {}
-    void setState(std::wstring) override {}
-    int tube() override { return -1; }
-    void unlock() override {}
-
-private:
-    CIntrinsicSampleAnalysis& m_analysis;
+    explicit ISAConfigAction(CIntrinsicSampleAnalysis& analysis)
+        : ConfigAction([&analysis] {
+              ui::ResourceModuleScope resources(platform::resources::findModule("ivanalysis"));
+              return analysis.Configure();
+          }) {}
 };
 
 } // namespace

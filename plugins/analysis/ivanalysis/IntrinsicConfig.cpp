@@ -11,13 +11,15 @@ std::wstring flag(bool value) {
 } // namespace
 
 std::wstring CIntrinsicRunConfig::ToString() const {
+    // After the filter fields.
     const std::vector<std::wstring> fields = {
-        Instruments, Tubes, Technicians, SampleIds, StartTime, EndTime, flag(ShowUnsuccessful),
-        SettingsDecimal(TargetTemperature, 6), flag(Celsius), SettingsDecimal(TimeWindow.days, 15),
-        flag(dynamicUpdate()), flag(hidePreviousSamples()), ReportItems, Customer, Designation, Solvent,
+        flag(ShowUnsuccessful), SettingsDecimal(TargetTemperature, 6), flag(Celsius),
+        SettingsDecimal(TimeWindow.days, 15), flag(dynamicUpdate()), flag(hidePreviousSamples()),
+        ReportItems, Customer, Designation, Solvent,
         std::to_wstring(DataPrecision), flag(SignificantFigures), flag(DetermineMolecularWeight),
         SettingsDecimal(MarkHouwinkK, 15), SettingsDecimal(MarkHouwinkA, 15), SettingsDecimal(MarkHouwinkG, 15)};
     std::wstring text;
+    WriteFilterFields(text);
     for (const std::wstring& field : fields)
         text += field + kSettingsFieldEnd;
     return text;
@@ -27,12 +29,7 @@ void CIntrinsicRunConfig::FromString(const std::wstring& text) {
     const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kFieldCount)
         return;
-    Instruments = fields[0];
-    Tubes = fields[1];
-    Technicians = fields[2];
-    SampleIds = fields[3];
-    StartTime = fields[4];
-    EndTime = fields[5];
+    ReadFilterFields(fields);
     ShowUnsuccessful = ReadSettingsInteger(fields[6]) != 0;
     TargetTemperature = ReadSettingsDecimal(fields[7]);
     Celsius = ReadSettingsInteger(fields[8]) != 0;

@@ -81,7 +81,8 @@ Action* CPolySampleAnalysis::NewConfigAction() {
     return new PSAConfigAction(*this);
 }
 
-bool PSAConfigAction::edit() {
-    ui::ResourceModuleScope resources(PolyAnalysisModule());
-    return m_analysis.Configure();
-}
+PSAConfigAction::PSAConfigAction(CPolySampleAnalysis& analysis)
+    : ConfigAction([&analysis] {
+          ui::ResourceModuleScope resources(PolyAnalysisModule());
+          return analysis.Configure();
+      }) {}

@@ -5,6 +5,7 @@
 
 #include "plugins/analysis/polyanalysis/CPolySampleConfig.h"
 #include "plugins/framework/CReportModule.h"
+#include "plugins/framework/ConfigAction.h"
 
 #include "appcore/instruments/Action.h"
 
@@ -32,28 +33,8 @@ private:
     CPolySampleConfig m_settings;
 };
 
-// The configuration command of the polymer report: edit runs the report's configuration;
-// everything else does nothing.
-class PSAConfigAction : public Action {
+// The configuration command of the polymer report: edit runs the report's configuration.
+class PSAConfigAction : public ConfigAction {
 public:
-    explicit PSAConfigAction(CPolySampleAnalysis& analysis) : m_analysis(analysis) {}
-
-    void abort() override {}
-    void begin(ActionWatcher*, std::wstring) override {}
-    bool configured() override { return true; }
-    bool disabled() override { return false; }
-    bool edit() override;
-    std::wstring getDescription() override { return {}; }
-    std::wstring getName() override { return {}; }
-    std::wstring getSampleID() override { return {}; }
-    std::wstring getState() override { return {}; }
-    void lock() override {}
-    bool running() override { return false; }
-    void setSampleID(std::wstring) override {}
-    void setState(std::wstring) override {}
-    int tube() override { return -1; }
-    void unlock() override {}
-
-private:
-    CPolySampleAnalysis& m_analysis;
+    explicit PSAConfigAction(CPolySampleAnalysis& analysis);
 };

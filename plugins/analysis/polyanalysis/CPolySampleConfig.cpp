@@ -4,12 +4,11 @@
 
 std::wstring CPolySampleConfig::ToString() const {
     std::wstring text;
+    WriteFilterFields(text);
     const auto add = [&text](const std::wstring& field) {
         text += field;
         text += kSettingsFieldEnd;
     };
-    for (const std::wstring* field : {&Instruments, &Tubes, &Technicians, &SampleIds, &StartTime, &EndTime})
-        add(*field);
     add(ShowUnsuccessful ? L"1" : L"0");
     add(ShowRelativeViscosity ? L"1" : L"0");
     add(ShowRvCheck ? L"1" : L"0");
@@ -26,12 +25,7 @@ void CPolySampleConfig::FromString(const std::wstring& text) {
     const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kRequiredFieldCount)
         return;
-    Instruments = fields[0];
-    Tubes = fields[1];
-    Technicians = fields[2];
-    SampleIds = fields[3];
-    StartTime = fields[4];
-    EndTime = fields[5];
+    ReadFilterFields(fields);
     ShowUnsuccessful = ReadSettingsInteger(fields[6]) != 0;
     ShowRelativeViscosity = ReadSettingsInteger(fields[7]) != 0;
     ShowRvCheck = ReadSettingsInteger(fields[8]) != 0;

@@ -5,7 +5,8 @@
 
 #include "platform/ui/ResourceModuleScope.h"
 
-bool CSAConfigAction::edit() {
-    platform::ui::ResourceModuleScope resources(TLXAnalysisModule());
-    return m_analysis.Configure();
-}
+CSAConfigAction::CSAConfigAction(TLXSampleAnalysis& analysis)
+    : ConfigAction([&analysis] {
+          platform::ui::ResourceModuleScope resources(TLXAnalysisModule());
+          return analysis.Configure();
+      }) {}

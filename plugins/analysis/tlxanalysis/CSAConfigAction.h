@@ -1,32 +1,12 @@
 #pragma once
 
-// The sample-run report's configuration action: edit runs the report's configuration command;
-// everything else does nothing.
+// The sample-run report's configuration action: edit runs the report's configuration command.
 
-#include "appcore/instruments/Action.h"
+#include "plugins/framework/ConfigAction.h"
 
 class TLXSampleAnalysis;
 
-class CSAConfigAction : public Action {
+class CSAConfigAction : public ConfigAction {
 public:
-    explicit CSAConfigAction(TLXSampleAnalysis& analysis) : m_analysis(analysis) {}
-
-    void abort() override {}
-    void begin(ActionWatcher*, std::wstring) override {}
-    bool configured() override { return true; }
-    bool disabled() override { return false; }
-    bool edit() override;
-    std::wstring getDescription() override { return {}; }
-    std::wstring getName() override { return {}; }
-    std::wstring getSampleID() override { return {}; }
-    std::wstring getState() override { return {}; }
-    void lock() override {}
-    bool running() override { return false; }
-    void setSampleID(std::wstring) override {}
-    void setState(std::wstring) override {}
-    int tube() override { return -1; }
-    void unlock() override {}
-
-private:
-    TLXSampleAnalysis& m_analysis;
+    explicit CSAConfigAction(TLXSampleAnalysis& analysis);
 };

@@ -35,7 +35,6 @@ namespace db = platform::database;
 
 namespace {
 
-constexpr unsigned kFrameResource = 130;
 constexpr unsigned kSaveQuestion = 102;
 constexpr unsigned kKvTolerance = 122;
 constexpr unsigned kKeTolerance = 123;
@@ -148,17 +147,13 @@ TLXSampleAnalysis::TLXSampleAnalysis(std::wstring type, std::wstring name)
 
 TLXSampleAnalysis::~TLXSampleAnalysis() {
     stopWorker();
-    if (m_table)
-        m_table->detachAnalysis();
-    if (m_frame && !m_frameLifetime.expired())
-        m_frame->DestroyWindow();
+    m_frame.Close();
     msg::destroyWindow(m_window);
 }
 
 void TLXSampleAnalysis::stopWorker() {
     m_stop.set();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.Join();
     m_stop.reset();
 }
 
@@ -175,17 +170,7 @@ void TLXSampleAnalysis::Refresh() {
             return;
         m_updateRequested = true;
     }
-    if (m_workerCount.load() != 0)
-        return; // the running worker takes the request in its next pass
-    if (m_worker.joinable())
-        m_worker.join();
-    m_workerCount = 1;
-    m_stop.reset();
-    try {
-        m_worker = std::thread([this] { workerMain(); });
-    } catch (const std::system_error&) {
-        m_workerCount = 0;
-    }
+    m_worker.Start([this] { m_stop.reset(); }, [this] { workerMain(); });
 }
 
 ui::CWnd* TLXSampleAnalysis::OpenView() {
@@ -193,26 +178,7 @@ ui::CWnd* TLXSampleAnalysis::OpenView() {
     ui::CWaitCursor wait;
     if (!m_columnsBuilt && !ApplySettings())
         return nullptr;
-    auto* frame = new CChildFrame(-1, 0, true);
-    if (!frame->LoadFrame(kFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE)) {
-        delete frame;
-        return nullptr;
-    }
-    m_frame = frame;
-    m_frameLifetime = frame->lifetime();
-    m_statusBar = frame->getStatusBar();
-    const ui::UINT pane[] = {ui::ID_SEPARATOR};
-    m_statusBar->SetIndicators(pane, 1);
-    m_statusBar->ShowWindow(ui::SW_SHOW);
-    m_table = new CAnalysisTable(this);
-    m_view = m_table;
-    m_table->Create(frame, ui::AFX_IDW_PANE_FIRST);
-    frame->SetWindowText(m_name);
-    Refresh();
-    frame->setActiveView(m_table);
-    frame->RecalcLayout();
-    frame->ActivateFrame();
-    return frame;
+    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
 }
 
 Action* TLXSampleAnalysis::CreateConfigAction(int index) {
@@ -279,31 +245,18 @@ bool TLXSampleAnalysis::Configure() {
     return true;
 }
 
-void TLXSampleAnalysis::setTime(std::wstring& field, const OleDateTime& time) {
-    const std::optional<boost::posix_time::ptime> when = time.toPtime();
-    if (!when)
-        return;
-    const std::tm broken = boost::posix_time::to_tm(*when);
-    wchar_t text[64];
-    const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
-    field.assign(text, length);
-}
-
 bool TLXSampleAnalysis::ApplySettings() {
     {
         std::lock_guard lock(m_lock);
         if (m_settings.dynamicUpdate()) {
             const OleDateTime now = OleDateTime::now();
-            setTime(m_settings.StartTime,
-                    m_settings.hidePreviousSamples() ? now : shifted(now, -m_settings.TimeWindow.days));
-            setTime(m_settings.EndTime, now);
+            SetFilterTimeText(m_settings.StartTime,
+                              m_settings.hidePreviousSamples() ? now : shifted(now, -m_settings.TimeWindow.days));
+            SetFilterTimeText(m_settings.EndTime, now);
         }
     }
     stopWorker();
-    {
-        std::lock_guard lock(m_rowLock);
-        m_rows.clear();
-    }
+    m_pendingRows.Clear();
     std::lock_guard lock(m_lock);
     m_filter = std::make_unique<TLXSampleFilter>(m_settings);
     if (!BuildColumns()) {
@@ -537,20 +490,12 @@ bool TLXSampleAnalysis::OnePass() {
         }
         row->time = sample.timestamp;
         row->window = m_settings.TimeWindow;
-        {
-            std::lock_guard lock(m_rowLock);
-            m_rows.push_back(std::move(row));
-        }
-        if (!msg::postMessage(m_window, kNewRowMessage, 0, 0)) {
-            std::lock_guard lock(m_rowLock);
-            if (!m_rows.empty())
-                m_rows.pop_back();
-        }
+        m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
         std::this_thread::yield();
     }
     msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(kIdle), 0);
     if (dynamic && samples.GetSize() > 0) {
-        setTime(m_settings.StartTime, shifted(samples[samples.GetSize() - 1]->timestamp, kSecond));
+        SetFilterTimeText(m_settings.StartTime, shifted(samples[samples.GetSize() - 1]->timestamp, kSecond));
         m_filter = std::make_unique<TLXSampleFilter>(m_settings);
     }
     return true;
@@ -564,7 +509,7 @@ void TLXSampleAnalysis::workerMain() {
             std::lock_guard lock(m_lock);
             if (std::chrono::steady_clock::now() - t0 >= kUpdatePeriod || m_updateRequested) {
                 if (!m_updateRequested && m_settings.dynamicUpdate()) {
-                    setTime(m_settings.EndTime, OleDateTime::now());
+                    SetFilterTimeText(m_settings.EndTime, OleDateTime::now());
                     m_filter = std::make_unique<TLXSampleFilter>(m_settings);
                 }
                 m_updateRequested = false;
@@ -577,27 +522,21 @@ void TLXSampleAnalysis::workerMain() {
         if (!goOn || m_stop.waitFor(kPassInterval))
             break;
     }
-    m_workerCount = 0;
 }
 
 msg::LRESULT TLXSampleAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
     switch (message) {
     case kNewRowMessage: {
         std::unique_ptr<CUpdateData> row;
-        {
-            std::lock_guard lock(m_rowLock);
-            if (m_rows.empty())
-                return 0;
-            row = std::move(m_rows.front());
-            m_rows.pop_front();
-        }
+        if (!m_pendingRows.Take(row))
+            return 0;
         if (m_view)
             m_view->AddRows(row->cells, row->time, row->window);
         return 1;
     }
     case kStatusTextMessage:
-        if (m_statusBar && wParam < m_labels.size())
-            m_statusBar->SetPaneText(0, m_labels[wParam]);
+        if (m_frame.statusBar() && wParam < m_labels.size())
+            m_frame.statusBar()->SetPaneText(0, m_labels[wParam]);
         return 1;
     case kNoDataMessage: {
         ui::MessageBeep(ui::MB_OK);

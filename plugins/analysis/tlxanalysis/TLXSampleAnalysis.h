@@ -12,6 +12,7 @@
 
 #include "plugins/analysis/common/CSampleRunConfig.h"
 #include "plugins/framework/ReportAnalysis.h"
+#include "plugins/framework/ReportView.h"
 
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchiveFilter.h"
@@ -85,7 +86,7 @@ public:
     // For the tests and the view.
     CSampleRunConfig& settings() { return m_settings; }
     std::recursive_mutex& lock() { return m_lock; }
-    bool workerRunning() const { return m_workerCount.load() != 0; }
+    bool workerRunning() const { return m_worker.running(); }
     void attachView(AnalysisClient* view) { m_view = view; }
     void stopWorker();
     const std::wstring& label(int index) const { return m_labels[std::size_t(index)]; }
@@ -112,7 +113,6 @@ private:
     CellValue SayboltCell(const Sample& sample, const std::wstring& name) const;
     bool OnePass();
     void workerMain();
-    void setTime(std::wstring& field, const OleDateTime& time);
     void reportTolerance(const Sample& sample, bool kv);
     platform::messages::LRESULT onMessage(platform::messages::UINT message, platform::messages::WPARAM wParam);
 
@@ -137,17 +137,12 @@ private:
     ArrayOfDataTypeInfo m_columns;
     std::unique_ptr<TLXSampleFilter> m_filter;
     std::recursive_mutex m_lock;
-    std::mutex m_rowLock;
-    std::deque<std::unique_ptr<CUpdateData>> m_rows;
+    PendingRows m_pendingRows;
     StopEvent m_stop;
-    std::atomic<int> m_workerCount{0};
-    std::thread m_worker;
+    WorkerThread m_worker;
     bool m_updateRequested = false;
     bool m_columnsBuilt = false;
     platform::messages::Window m_window = nullptr;
     AnalysisClient* m_view = nullptr;
-    CAnalysisTable* m_table = nullptr;
-    CChildFrame* m_frame = nullptr;
-    std::weak_ptr<const void> m_frameLifetime;
-    platform::ui::CStatusBar* m_statusBar = nullptr;
+    ReportFrame m_frame; // the view OpenView made
 };

@@ -45,8 +45,7 @@ std::uint32_t CVIConfig::FlagWord() const {
 
 std::wstring CVIConfig::ToString() const {
     std::wstring text;
-    for (const std::wstring* field : {&Instruments, &Tubes, &Technicians, &SampleIds, &StartTime, &EndTime})
-        text += *field + kFieldEnd;
+    WriteFilterFields(text);
     text += decimal(TimeWindow.days) + kFieldEnd;
     const long long flags[] = {ViDecimals & 1,   ShowKv,           ShowTemp,         ShowTime,       ShowDate,
                                KvUnitsCst,       TempFahrenheit,   KvPrecision & 7,  KvSignificant,  TempPrecision & 7,
@@ -62,12 +61,7 @@ void CVIConfig::FromString(const std::wstring& text) {
     const std::vector<std::wstring> fields = SplitSettingsFields(text, kFieldCount);
     if (fields.size() < kRequiredFieldCount)
         return;
-    Instruments = fields[0];
-    Tubes = fields[1];
-    Technicians = fields[2];
-    SampleIds = fields[3];
-    StartTime = fields[4];
-    EndTime = fields[5];
+    ReadFilterFields(fields);
     setWindow(ReadSettingsDecimal(fields[6]));
     const auto bit = [&](std::size_t i) { return (ReadSettingsInteger(fields[i]) & 1) != 0; };
     const auto three = [&](std::size_t i) { return int(ReadSettingsInteger(fields[i]) & 7); };

@@ -5,7 +5,8 @@
 
 #include "platform/ui/ResourceModuleScope.h"
 
-bool StdVIConfigAction::edit() {
-    platform::ui::ResourceModuleScope resources(VIAnalysisModule());
-    return m_analysis.Configure();
-}
+StdVIConfigAction::StdVIConfigAction(CStdVIAnalysis& analysis)
+    : ConfigAction([&analysis] {
+          platform::ui::ResourceModuleScope resources(VIAnalysisModule());
+          return analysis.Configure();
+      }) {}
