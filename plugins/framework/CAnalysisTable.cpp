@@ -154,6 +154,12 @@ void CAnalysisTable::RebuildTable() {
     }
 }
 
+void CAnalysisTable::ClearRows() {
+    GetListCtrl().DeleteAllItems();
+    m_rows.clear();
+    m_timeStamps.clear();
+}
+
 void CAnalysisTable::widen(int column, const std::wstring& text) {
     ui::CListCtrl& list = GetListCtrl();
     const int needed = screenWidth(text);

@@ -34,6 +34,8 @@ public:
                 const platform::ui::CRect& rect = {}) override;
 
     void RebuildTable() override;
+    // Empties the table for a fresh pass; the columns and their widths stay as they are.
+    void ClearRows();
     void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) override;
 
     // The analysis goes away before the view (it no longer answers nor is closed by the view).

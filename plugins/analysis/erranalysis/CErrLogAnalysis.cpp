@@ -226,6 +226,8 @@ msg::LRESULT CErrLogAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
             return 1;
         if (row)
             m_view->AddRows(row->cells, row->time, row->window);
+        else if (CAnalysisTable* table = m_frame.table(); table && table == m_view)
+            table->ClearRows(); // a rebuild would fix the columns at their widths before the rows
         else
             m_view->RebuildTable();
         return 1;

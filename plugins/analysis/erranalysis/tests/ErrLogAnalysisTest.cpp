@@ -185,11 +185,13 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     ASSERT_NE(frame, nullptr);
     auto* table = dynamic_cast<CAnalysisTable*>(frame->GetDlgItem(ui::AFX_IDW_PANE_FIRST));
     ASSERT_NE(table, nullptr);
+    const int headingWidth = table->GetListCtrl().GetColumnWidth(0);
     ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3 && !log->workerRunning(); }));
-    // The same rows after another refresh, not twice as many.
+    // The same rows after another refresh, not twice as many, and the error texts widen their column.
     log->Refresh();
     ASSERT_TRUE(runUntil([&] { return !log->workerRunning(); }));
     EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3; }));
+    EXPECT_GT(table->GetListCtrl().GetColumnWidth(0), headingWidth);
     EXPECT_EQ(table->GetListCtrl().GetItemText(0, 3), L"T-105(3)");
 
     // Filtered to one technician through the configuration.
