@@ -19,6 +19,7 @@
 #include "platform/ui/CListView.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/ModalHook.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -52,25 +53,10 @@ std::filesystem::path outputFolder() {
     return dir && *dir ? std::filesystem::path(dir) : platform::modules::programFolder().parent_path() / "bin";
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using frameworktest::fileText;
 
 bool runUntil(const std::function<bool()>& condition) {
-    // Generous: the machine running the tests may be busy.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        platform::messages::Message message;
-        while (platform::messages::peekMessage(&message))
-            platform::messages::dispatchMessage(message);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return frameworktest::runUntil(condition, std::chrono::seconds(30));
 }
 
 class ErrorPluginsRegistrationTest : public coretest::UiTest {
