@@ -2,6 +2,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 
+#include <algorithm>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -421,6 +422,16 @@ bool CListCtrl::EnsureVisible(int row, bool) {
         return false;
     list->scrollToItem(item);
     return true;
+}
+
+int CListCtrl::GetCountPerPage() const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return 1;
+    int rowHeight = list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
+    if (rowHeight <= 0)
+        rowHeight = list->fontMetrics().height() + 2;
+    return std::max(1, list->viewport()->height() / rowHeight);
 }
 
 DWORD CListCtrl::SetExtendedStyle(DWORD style) {

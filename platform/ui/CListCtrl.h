@@ -49,6 +49,8 @@ public:
     bool SetItemState(int item, UINT state, UINT mask);
     UINT GetItemState(int item, UINT mask) const;
     bool EnsureVisible(int item, bool partialOk);
+    // The rows that fit in the client area at once (at least 1).
+    int GetCountPerPage() const;
     DWORD SetExtendedStyle(DWORD style);
     int FindItemByText(std::wstring_view text) const; // exact, first column; -1 when none
 

@@ -9,23 +9,14 @@
 
 namespace {
 
-struct NumericRow {
-    unsigned firstUnits;
-    int unitsCount;
-    unsigned defaultUnits; // 0: none
-    int formatCount;       // from "Decimal Places" (1100)
-    unsigned defaultFormat;
-    int maxPrecision;
-    int defaultPrecision;
-};
-
-constexpr unsigned kDecimal = 1100, kSignificant = 1101;
+constexpr unsigned kDecimal = CReportItemCatalog::kDecimalPlaces, kSignificant = CReportItemCatalog::kSignificantFigures;
 constexpr unsigned kCelsius = 2100, kCst = 2110, kMm2s = 2111, kMm2s2 = 2112, kMm2sE = 2113, kSeconds = 2120,
                    kPercent = 2121;
 
-// Rows 0 to 20: KV, % KE, Known KV, % Diff KV, Temp, T1-T4, % Diff, Abs. Diff, RSD, the two efflux
-// ranges, Avg Efflux, C, E, SUS and the three SUS-at-VI columns.
-constexpr NumericRow kRows[] = {
+// The sample-run report's numeric names, strings 2014 to 2034: KV, % KE, Known KV, % Diff KV, Temp,
+// T1-T4, % Diff, Abs. Diff, RSD, the two efflux ranges, Avg Efflux, C, E, SUS and the three
+// SUS-at-VI columns.
+constexpr ReportItemChoices kSampleRunRows[] = {
     {kCst, 2, kMm2s, 2, kSignificant, 6, 4},     {0, 0, 0, 1, kDecimal, 6, 2},
     {kCst, 2, kMm2s, 2, kSignificant, 6, 4},     {0, 0, 0, 1, kDecimal, 6, 2},
     {kCelsius, 2, kCelsius, 1, kDecimal, 3, 2},  {kSeconds, 1, kSeconds, 1, kDecimal, 3, 2},
@@ -38,7 +29,7 @@ constexpr NumericRow kRows[] = {
     {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},  {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},
     {kSeconds, 1, kSeconds, 2, kDecimal, 6, 1},
 };
-static_assert(std::size(kRows) == CReportItemCatalog::kNumericRows);
+constexpr unsigned kSampleRunFirstNumeric = 2014;
 
 [[noreturn]] void invalid() {
     throw new InvalidException();
@@ -46,7 +37,13 @@ static_assert(std::size(kRows) == CReportItemCatalog::kNumericRows);
 
 } // namespace
 
-CReportItemCatalog::CReportItemCatalog(int userLevel) : m_nameCount(userLevel == kServiceLevel ? 35 : 32) {}
+CReportItemCatalog::CReportItemCatalog(platform::resources::Module module, int nameCount, unsigned firstNumeric,
+                                       std::span<const ReportItemChoices> rows)
+    : m_module(module), m_nameCount(nameCount), m_firstNumeric(firstNumeric), m_rows(rows) {}
+
+CReportItemCatalog::CReportItemCatalog(int userLevel)
+    : CReportItemCatalog(ReportCommonModule(), userLevel == kServiceLevel ? 35 : 32, kSampleRunFirstNumeric,
+                         kSampleRunRows) {}
 
 int CReportItemCatalog::CurrentUserLevel() {
     SecurityManager* security = nullptr;
@@ -58,65 +55,71 @@ int CReportItemCatalog::CurrentUserLevel() {
     return security ? security->getUserLevel() : 10;
 }
 
+std::wstring CReportItemCatalog::text(unsigned id) const {
+    return platform::resources::loadString(m_module, id);
+}
+
 std::wstring CReportItemCatalog::name(int index) const {
     if (index < 0 || index >= m_nameCount)
         invalid();
-    return ReportCommonString(kFirstName + unsigned(index));
+    return text(kFirstName + unsigned(index));
+}
+
+int CReportItemCatalog::findRow(const std::wstring& name) const {
+    for (std::size_t r = 0; r < m_rows.size() && !name.empty(); ++r)
+        if (text(m_firstNumeric + unsigned(r)) == name)
+            return int(r);
+    return -1;
 }
 
 bool CReportItemCatalog::hasRow(const std::wstring& name) const {
-    if (name.empty())
-        return false;
-    for (int r = 0; r < kNumericRows; ++r)
-        if (ReportCommonString(kFirstNumeric + unsigned(r)) == name)
-            return true;
-    return false;
+    return findRow(name) >= 0;
 }
 
 int CReportItemCatalog::row(const std::wstring& name) const {
-    for (int r = 0; r < kNumericRows && !name.empty(); ++r)
-        if (ReportCommonString(kFirstNumeric + unsigned(r)) == name)
-            return r;
-    invalid();
+    const int found = findRow(name);
+    if (found < 0)
+        invalid();
+    return found;
 }
 
 int CReportItemCatalog::defaultPrecision(const std::wstring& name) const {
-    return kRows[row(name)].defaultPrecision;
+    return m_rows[std::size_t(row(name))].defaultPrecision;
 }
 
 std::wstring CReportItemCatalog::defaultFormat(const std::wstring& name) const {
-    return ReportCommonString(kRows[row(name)].defaultFormat);
+    return text(m_rows[std::size_t(row(name))].defaultFormat);
 }
 
 std::wstring CReportItemCatalog::defaultUnits(const std::wstring& name) const {
-    const NumericRow& r = kRows[row(name)];
-    return r.defaultUnits ? ReportCommonString(r.defaultUnits) : std::wstring();
+    const ReportItemChoices& r = m_rows[std::size_t(row(name))];
+    return r.defaultUnits ? text(r.defaultUnits) : std::wstring();
 }
 
 std::pair<int, int> CReportItemCatalog::precisionRange(const std::wstring& name) const {
-    return {0, kRows[row(name)].maxPrecision};
+    return {0, m_rows[std::size_t(row(name))].maxPrecision};
 }
 
 int CReportItemCatalog::formatCount(const std::wstring& name) const {
-    return kRows[row(name)].formatCount;
+    return m_rows[std::size_t(row(name))].formatCount;
 }
 
 int CReportItemCatalog::unitsCount(const std::wstring& name) const {
-    return kRows[row(name)].unitsCount;
+    return m_rows[std::size_t(row(name))].unitsCount;
 }
 
 std::wstring CReportItemCatalog::format(const std::wstring& name, int choice) const {
-    const NumericRow& r = kRows[row(name)];
+    const ReportItemChoices& r = m_rows[std::size_t(row(name))];
     if (choice < 0 || choice >= r.formatCount)
         invalid();
-    return ReportCommonString(kDecimal + unsigned(choice));
+    return text(kDecimal + unsigned(choice));
 }
 
 std::wstring CReportItemCatalog::units(const std::wstring& name, int choice) const {
-    const NumericRow& r = kRows[row(name)];
+    const ReportItemChoices& r = m_rows[std::size_t(row(name))];
     if (choice < 0 || choice >= r.unitsCount)
         invalid();
-    return ReportCommonString(r.firstUnits + unsigned(choice));
+    return text(r.firstUnits + unsigned(choice));
 }
 
 bool CReportItemCatalog::IsRangeItem(const std::wstring& name, int* first, int* last, std::wstring* text) {

@@ -4,6 +4,7 @@
 #include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "platform/system/UserNumbers.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/InvalidException.h"
 
@@ -23,6 +24,7 @@ constexpr int kEditorId = 10;
 constexpr int kMinEditableWidth = 5;
 constexpr unsigned kLastRowText = 120;
 constexpr unsigned kNoItems = 121;
+constexpr unsigned kInsertNewText = 600, kDeleteText = 601;
 
 void beep() {
     ui::MessageBeep(ui::MB_ICONEXCLAMATION);
@@ -387,6 +389,38 @@ void CDataFormatList::OnRowClicked(int row) {
     m_row = row;
 }
 
+void CDataFormatList::OnAttach() {
+    ListControl::OnAttach();
+    widget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget(), &QWidget::customContextMenuRequested, widget(), [this](const QPoint& at) {
+        auto* tree = qobject_cast<QTreeWidget*>(widget());
+        if (!tree || m_editor)
+            return;
+        const QPoint inside = tree->viewport()->mapFrom(widget(), at);
+        QTreeWidgetItem* item = tree->itemAt(inside);
+        if (!item)
+            return;
+        const QPoint global = widget()->mapToGlobal(at);
+        ShowRowMenu(tree->indexOfTopLevelItem(item), tree->header()->logicalIndexAt(inside.x()), global.x(),
+                    global.y());
+    });
+}
+
+void CDataFormatList::ShowRowMenu(int row, int column, int x, int y) {
+    if (row < 0 || row >= rowCount() || column != kName)
+        return;
+    ui::CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(ui::MF_STRING, kInsertNewText, ReportCommonString(kInsertNewText));
+    menu.AppendMenu(ui::MF_STRING, kDeleteText, ReportCommonString(kDeleteText));
+    const int chosen = menu.TrackPopupMenu(ui::TPM_LEFTALIGN | ui::TPM_RETURNCMD, x, y, this);
+    m_row = row;
+    if (chosen == int(kInsertNewText))
+        InsertRow(row);
+    else if (chosen == int(kDeleteText))
+        DeleteRow(row);
+}
+
 void CDataFormatList::editorGone(ui::CWnd* editor) {
     if (m_editor == editor)
         m_editor = nullptr;
@@ -405,6 +439,12 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
         break;
     case ui::VK_RIGHT:
         m_column = std::min(3, m_column + 1);
+        break;
+    case ui::VK_PRIOR:
+        m_row = std::max(0, m_row - std::max(1, GetCountPerPage()));
+        break;
+    case ui::VK_NEXT:
+        m_row = std::min(GetItemCount() - 1, m_row + std::max(1, GetCountPerPage()));
         break;
     case ui::VK_HOME:
         m_column = 0;
@@ -429,18 +469,37 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
     EnsureVisible(m_row, false);
 }
 
-// --- The page ---
+// --- The pages ---
+
+CReportColumnsPage::CReportColumnsPage(ui::UINT templateId, CReportItemCatalog catalog)
+    : CPropertyPage(templateId), m_catalog(std::move(catalog)), m_list(m_catalog) {
+    onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
+        // A click on the current cell, or on the last row, opens its editor.
+        m_list.OnRowClicked(m_list.GetNextItem(-1, ui::LVNI_SELECTED));
+    });
+}
+
+void CReportColumnsPage::ShowColumns(const std::wstring& items) {
+    m_list.SubclassDlgItem(kListId, this);
+    m_list.Setup();
+    m_list.LoadItems(items);
+}
+
+std::optional<std::wstring> CReportColumnsPage::ColumnsToStore() {
+    std::optional<std::wstring> items = m_list.StoredItems();
+    if (!items) {
+        beep();
+        ui::AfxMessageBox(ReportCommonString(kNoItems), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    }
+    return items;
+}
 
 CReportPage::CReportPage(CSampleRunConfig& settings, int userLevel)
-    : CPropertyPage(kTemplateId), m_settings(settings), m_catalog(userLevel), m_list(m_catalog) {
+    : CReportColumnsPage(kTemplateId, CReportItemCatalog(userLevel)), m_settings(settings) {
     onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         ShowReportHelp(L"TLXData.chm::/TLXData/Introduction.htm");
         return 1;
-    });
-    onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
-        // A click on the current cell, or on the last row, opens its editor.
-        m_list.OnRowClicked(m_list.GetNextItem(-1, ui::LVNI_SELECTED));
     });
 }
 
@@ -452,11 +511,9 @@ void CReportPage::showTolerance() {
 
 bool CReportPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    m_list.SubclassDlgItem(kListId, this);
+    ShowColumns(m_settings.ReportItems);
     m_kvEdit.SubclassDlgItem(kKvEditId, this);
     m_keEdit.SubclassDlgItem(kKeEditId, this);
-    m_list.Setup();
-    m_list.LoadItems(m_settings.ReportItems);
     CheckDlgButton(kKinematicId, m_settings.ShowKinematic ? 1 : 0);
     CheckDlgButton(kCheckId, m_settings.ShowCheck ? 1 : 0);
     SetDlgItemText(kKvEditId, platform::numbers::toUserText(L"%.2f", m_settings.MaxKvDifference));
@@ -466,12 +523,9 @@ bool CReportPage::OnInitDialog() {
 }
 
 bool CReportPage::OnApply() {
-    const std::optional<std::wstring> items = m_list.StoredItems();
-    if (!items) {
-        beep();
-        ui::AfxMessageBox(ReportCommonString(kNoItems), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    const std::optional<std::wstring> items = ColumnsToStore();
+    if (!items)
         return false;
-    }
     m_settings.ReportItems = *items;
     m_settings.ShowKinematic = IsDlgButtonChecked(kKinematicId) != 0;
     m_settings.ShowCheck = IsDlgButtonChecked(kCheckId) != 0;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The report column page of the sample-run report's configuration sheet: the grid of report
-// columns (name, precision, format, units) edited in place, the two kinds of run shown and the two
-// tolerances. It writes the settings only when the sheet is confirmed. GUI thread.
+// The report column pages of the report configuration sheets: the grid of report columns (name,
+// precision, format, units) edited in place over a report's item catalog, and the sample-run
+// report's page with its two kinds of run shown and two tolerances. A page writes the settings
+// only when the sheet is confirmed. GUI thread.
 
 #include "plugins/analysis/common/CReportItemCatalog.h"
 #include "plugins/analysis/common/CSampleRunConfig.h"
@@ -90,8 +91,12 @@ public:
     // its current cell is edited.
     void OnRowClicked(int row);
     int currentColumn() const { return m_column; }
+    // The row menu at a point of the screen ("Insert New", "Delete"); offered for every row but
+    // the last, over the name column.
+    void ShowRowMenu(int row, int column, int x, int y);
 
 protected:
+    void OnAttach() override;
     void OnKeyDown(platform::ui::UINT key, platform::ui::UINT repeat, platform::ui::UINT flags) override;
 
 private:
@@ -106,24 +111,39 @@ private:
     platform::ui::CWnd* m_editor = nullptr;
 };
 
-class CReportPage : public platform::ui::CPropertyPage {
+// A page whose grid (control 1032) edits a report's item list over its catalog.
+class CReportColumnsPage : public platform::ui::CPropertyPage {
+public:
+    static constexpr int kListId = 1032;
+
+    CDataFormatList& list() { return m_list; }
+
+protected:
+    CReportColumnsPage(platform::ui::UINT templateId, CReportItemCatalog catalog);
+    // Fills the grid from a report item list; from OnInitDialog.
+    void ShowColumns(const std::wstring& items);
+    // The grid's report item list; nothing, after a beep and the message, when there is no row.
+    std::optional<std::wstring> ColumnsToStore();
+
+private:
+    CReportItemCatalog m_catalog;
+    CDataFormatList m_list;
+};
+
+class CReportPage : public CReportColumnsPage {
 public:
     static constexpr platform::ui::UINT kTemplateId = 107;
-    static constexpr int kListId = 1032, kKinematicId = 1038, kCheckId = 1039, kKvLabelId = 8000, kKvEditId = 1029,
+    static constexpr int kKinematicId = 1038, kCheckId = 1039, kKvLabelId = 8000, kKvEditId = 1029,
                          kKeLabelId = 8001, kKeEditId = 1030;
 
     CReportPage(CSampleRunConfig& settings, int userLevel);
     bool OnInitDialog() override;
     bool OnApply() override;
 
-    CDataFormatList& list() { return m_list; }
-
 private:
     void showTolerance();
 
     CSampleRunConfig& m_settings;
-    CReportItemCatalog m_catalog;
-    CDataFormatList m_list;
     CNumEdit m_kvEdit{2, 2, -0.01, 100.0};
     CNumEdit m_keEdit{2, 2, -0.01, 100.0};
 };

@@ -1,15 +1,16 @@
 #include "plugins/analysis/polyanalysis/CPolyConfigSheet.h"
 
 #include "plugins/analysis/polyanalysis/PolyAnalysisResources.h"
+#include "plugins/analysis/polyanalysis/PolyReport.h"
 
-#include "platform/ui/CListBox.h"
 #include "platform/ui/CWinApp.h"
 
 namespace ui = platform::ui;
 
 namespace POLYANALYSIS {
 
-CReportPage::CReportPage(CPolySampleConfig& settings) : CPropertyPage(kTemplateId), m_settings(settings) {
+CReportPage::CReportPage(CPolySampleConfig& settings)
+    : CReportColumnsPage(kTemplateId, POLYREPORT::ItemCatalog()), m_settings(settings) {
     onControl(kCheckId, ui::BN_CLICKED, [this] { showTolerance(); });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         ShowReportHelp(L"ZURURIDI.chm::/html/The_Poly_Tab_Report.htm");
@@ -19,15 +20,8 @@ CReportPage::CReportPage(CPolySampleConfig& settings) : CPropertyPage(kTemplateI
 
 bool CReportPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
+    ShowColumns(m_settings.ReportItems);
     m_maxEdit.SubclassDlgItem(kMaxEditId, this);
-    auto* list = GetDlgItemAs<ui::CListBox>(kListId);
-    const std::wstring& items = m_settings.ReportItems;
-    for (std::size_t open = items.find(L'['); open != std::wstring::npos; open = items.find(L'[', open + 1)) {
-        const std::size_t end = items.find_first_of(L",]", open);
-        if (end == std::wstring::npos)
-            break;
-        list->AddString(items.substr(open + 1, end - open - 1));
-    }
     CheckDlgButton(kRelativeId, m_settings.ShowRelativeViscosity ? 1 : 0);
     CheckDlgButton(kCheckId, m_settings.ShowRvCheck ? 1 : 0);
     CheckDlgButton(kSolventId, m_settings.ShowSolvent ? 1 : 0);
@@ -43,6 +37,10 @@ void CReportPage::showTolerance() {
 }
 
 bool CReportPage::OnApply() {
+    const std::optional<std::wstring> items = ColumnsToStore();
+    if (!items)
+        return false;
+    m_settings.ReportItems = *items;
     m_settings.ShowRelativeViscosity = IsDlgButtonChecked(kRelativeId) != 0;
     m_settings.ShowRvCheck = IsDlgButtonChecked(kCheckId) != 0;
     m_settings.ShowSolvent = IsDlgButtonChecked(kSolventId) != 0;

@@ -9,15 +9,15 @@
 #include "plugins/analysis/polyanalysis/CPolySampleConfig.h"
 
 #include "appcore/dialogs/CNumEdit.h"
-#include "platform/ui/CPropertyPage.h"
 
 namespace POLYANALYSIS {
 
-// The kinds of polymer row shown and the RV tolerance; the report's columns are listed.
-class CReportPage : public platform::ui::CPropertyPage {
+// The report's columns over the polymer catalogue, the kinds of polymer row shown and the RV
+// tolerance.
+class CReportPage : public CReportColumnsPage {
 public:
     static constexpr platform::ui::UINT kTemplateId = 107;
-    static constexpr int kListId = 1032, kRelativeId = 1038, kCheckId = 1039, kSolventId = 1040, kMaxLabelId = 8000,
+    static constexpr int kRelativeId = 1038, kCheckId = 1039, kSolventId = 1040, kMaxLabelId = 8000,
                          kMaxEditId = 1029;
 
     explicit CReportPage(CPolySampleConfig& settings);

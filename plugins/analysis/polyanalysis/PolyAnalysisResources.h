@@ -23,6 +23,19 @@ enum PolyAnalysisText : unsigned {
     kUnknownText = 257,
     kNotAvailableText = 274,
     kEffluxText = 300,
+    // Units choices of the report columns, consecutive where a column offers two.
+    kCelsiusUnits = 2100,
+    kFahrenheitUnits = 2101,
+    kSecondsUnits = 2110,
+    kPercentUnits = 2111,
+    kCentipoiseUnits = 2120,
+    kKinematicUnits = 2121, // "(mm²/s)"
+    kCUnits = 2130,
+    kEUnits = 2131,
+    kGramsPerDecilitreUnits = 2140,
+    kGramsPerMillilitreUnits = 2141,
+    kDecilitresPerGramUnits = 2150,
+    kMillilitresPerGramUnits = 2151,
 };
 
 platform::resources::Module PolyAnalysisModule();

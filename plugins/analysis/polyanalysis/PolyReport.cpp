@@ -7,6 +7,7 @@
 #include "appcore/database/Sample.h"
 #include "platform/system/Format.h"
 
+#include <array>
 #include <cwctype>
 #include <locale>
 #include <optional>
@@ -30,6 +31,43 @@ enum Item : int {
 // Tags of the two columns found by containment.
 constexpr wchar_t kEffluxTag[] = L"EFFLUX";
 constexpr wchar_t kRsdTag[] = L"RSD";
+
+constexpr unsigned kD = CReportItemCatalog::kDecimalPlaces, kS = CReportItemCatalog::kSignificantFigures;
+
+// The choices of items RV (2015) to IV-D1795 (ARV) (2056).
+constexpr ReportItemChoices kRatio{0, 0, 0, 2, kS, 6, 4};
+constexpr ReportItemChoices kSeconds{kSecondsUnits, 1, kSecondsUnits, 1, kD, 3, 2};
+constexpr ReportItemChoices kPlainPercent{0, 0, 0, 1, kD, 3, 2};
+constexpr ReportItemChoices kViscosityUnits{kCentipoiseUnits, 2, kCentipoiseUnits, 2, kS, 6, 4};
+constexpr ReportItemChoices kConstantC{kCUnits, 1, kCUnits, 2, kD, 6, 5};
+constexpr ReportItemChoices kConstantE{kEUnits, 1, kEUnits, 2, kD, 6, 5};
+constexpr ReportItemChoices kDensityUnits{kGramsPerMillilitreUnits, 1, kGramsPerMillilitreUnits, 2, kS, 6, 4};
+constexpr ReportItemChoices kPolymerNumber{kDecilitresPerGramUnits, 2, kDecilitresPerGramUnits, 2, kS, 6, 4};
+constexpr ReportItemChoices kStaudingerNumber{kDecilitresPerGramUnits, 2, kMillilitresPerGramUnits, 2, kS, 6, 4};
+constexpr ReportItemChoices kDegree{0, 0, 0, 2, kD, 6, 2};
+constexpr ReportItemChoices kIvNumber{kDecilitresPerGramUnits, 2, kDecilitresPerGramUnits, 2, kD, 6, 2};
+constexpr ReportItemChoices kFormulas[] = {kPolymerNumber, kPolymerNumber, kPolymerNumber, kPolymerNumber,
+                                           kRatio,         kStaudingerNumber, kDegree,     kIvNumber};
+
+constexpr auto kNumericItems = [] {
+    std::array<ReportItemChoices, kItemCount - kRv> rows{};
+    auto at = [&](int item) -> ReportItemChoices& { return rows[std::size_t(item - kRv)]; };
+    at(kRv) = at(kFav) = at(kAdjustedRv) = at(kKnownRv) = kRatio;
+    at(kArvFactor) = {0, 0, 0, 1, kD, 6, 4};
+    at(kTemp) = {kCelsiusUnits, 2, kCelsiusUnits, 1, kD, 3, 2};
+    at(kT1) = at(kT2) = at(kT3) = at(kT4) = at(kAbsDiff) = at(kEfflux10) = at(kEfflux20) = at(kAvgEfflux) =
+        at(kBlankAvgEfflux) = kSeconds;
+    at(kPercentDiff) = kPlainPercent;
+    at(kRsd) = {kPercentUnits, 1, kPercentUnits, 1, kD, 3, 2};
+    at(kViscosity) = at(kBlankVisc) = kViscosityUnits;
+    at(kC) = at(kBlankC) = kConstantC;
+    at(kE) = at(kBlankE) = kConstantE;
+    at(kDensity) = at(kBlankDensity) = kDensityUnits;
+    at(kConc) = {kGramsPerDecilitreUnits, 2, kGramsPerDecilitreUnits, 2, kS, 6, 4};
+    for (int i = 0; i < 8; ++i)
+        at(kReduced + i) = at(kReducedArv + i) = kFormulas[i];
+    return rows;
+}();
 
 std::wstring itemName(int item) {
     return PolyAnalysisString(kFirstItem + unsigned(item));
@@ -96,7 +134,7 @@ CellValue orBlank(std::optional<double> value) {
 CellValue formula(double value, const std::wstring& units, bool convertible) {
     if (value == 0)
         return text(kNotAvailableText);
-    return convertible && units == L"(mL/g)" ? value * 100 : value;
+    return convertible && units == PolyAnalysisString(kMillilitresPerGramUnits) ? value * 100 : value;
 }
 
 CellValue flowTime(const Sample& s, int constant) {
@@ -124,6 +162,10 @@ int effluxNumber(const std::wstring& name) {
 }
 
 } // namespace
+
+CReportItemCatalog ItemCatalog() {
+    return CReportItemCatalog(PolyAnalysisModule(), kItemCount, kFirstItem + unsigned(kRv), kNumericItems);
+}
 
 UnknownColumn::UnknownColumn(const std::wstring& name) : std::runtime_error("unknown report column"), m_name(name) {}
 
@@ -184,7 +226,7 @@ CellValue GetCellValue(const Sample& s, const DataTypeInfo& column, const CPolyS
     case kAdjustedRv:
         return undetermined ? text(kNotAvailableText) : CellValue(POLYCALC::EffectiveRelativeViscosity(s, true));
     case kArvFactor: return POLYCALC::ARVFactor(s);
-    case kTemp: return units == L"(°F)" ? s.averageTemperature * 1.8 + 32 : s.averageTemperature;
+    case kTemp: return units == PolyAnalysisString(kFahrenheitUnits) ? s.averageTemperature * 1.8 + 32 : s.averageTemperature;
     case kDate: case kTime: return s.timestamp;
     case kT1: return flowTime(s, 3);
     case kT2: return flowTime(s, 4);
@@ -210,7 +252,7 @@ CellValue GetCellValue(const Sample& s, const DataTypeInfo& column, const CPolyS
     case kConc:
         if (undetermined)
             return text(kNotAvailableText);
-        return units == L"(g/mL)" ? s.pressure / 100 : s.pressure;
+        return units == PolyAnalysisString(kGramsPerMillilitreUnits) ? s.pressure / 100 : s.pressure;
     case kBlankVisc: return s.constants[8] == 0 ? text(kNotAvailableText) : CellValue(s.constants[8]);
     case kBlankAvgEfflux: return s.constants[10];
     case kPercentDiff: return singleDetermination(s) ? kBlank : orBlank(POLYCALC::PercentDiff(s));
@@ -221,7 +263,7 @@ CellValue GetCellValue(const Sample& s, const DataTypeInfo& column, const CPolyS
     case kBlankC: return s.constants[11];
     case kBlankE: return s.constants[12];
     case kViscosity: {
-        const auto value = units == L"(mm²/s)" ? POLYCALC::SolutionKV(s) : POLYCALC::SolutionViscosity(s);
+        const auto value = units == PolyAnalysisString(kKinematicUnits) ? POLYCALC::SolutionKV(s) : POLYCALC::SolutionViscosity(s);
         if (!value)
             return kBlank;
         return *value == 0 ? text(kNotAvailableText) : CellValue(*value);

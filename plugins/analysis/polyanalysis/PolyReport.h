@@ -3,6 +3,7 @@
 // The columns, cells and query of the polymer report, headless. Column names are the current
 // language's catalogue texts (strings 2000 to 2056); each column's tag keeps what it computes.
 
+#include "plugins/analysis/common/CReportItemCatalog.h"
 #include "plugins/analysis/polyanalysis/CPolySampleConfig.h"
 #include "plugins/framework/ReportAnalysis.h"
 
@@ -18,6 +19,9 @@ namespace POLYREPORT {
 
 constexpr unsigned kFirstItem = 2000;
 constexpr int kItemCount = 57;
+
+// The names the report page offers, all 57, with the choices of the numeric ones.
+CReportItemCatalog ItemCatalog();
 
 // A report item whose name the catalogue does not hold.
 class UnknownColumn : public std::runtime_error {

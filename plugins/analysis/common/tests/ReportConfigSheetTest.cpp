@@ -4,6 +4,7 @@
 #include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "platform/ui/CListBox.h"
+#include "platform/ui/CMenu.h"
 #include "viscocommon/InvalidException.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/ShowHelp.h"
@@ -226,6 +227,46 @@ TEST(ReportConfigSheetTest, AltKeysTurnThePagesAndF1OpensTheirHelp) {
     EXPECT_TRUE(topics[0].ends_with(L"/Orvanta.chm::/ORVANTA/Date_filter.htm")) << topics[0];
     EXPECT_TRUE(topics[1].ends_with(L"/orvanta.chm::/ORVANTA/Sample_filter.htm"));
     EXPECT_TRUE(topics[2].ends_with(L"/TLXData.chm::/TLXData/Introduction.htm"));
+}
+
+TEST(ReportColumnPageTest, TheRowMenuInsertsAndDeletesOverTheNameColumnOnly) {
+    CSampleRunConfig settings = stored();
+    std::vector<std::vector<std::wstring>> menus;
+    std::vector<std::wstring> names;
+    bool nameEditorOpened = false;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PopupMenu) {
+            ui::CMenu* menu = ui::CMenu::FromHandle(request.menu);
+            std::vector<std::wstring> texts(2);
+            for (int i = 0; i < 2; ++i)
+                menu->GetMenuString(ui::UINT(i), texts[std::size_t(i)], ui::MF_BYPOSITION);
+            menus.push_back(texts);
+            return int(menu->GetMenuItemID(menus.size() == 1 ? 0 : 1));
+        }
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        list.ShowRowMenu(1, CDataFormatList::kPrecision, 0, 0);       // not over the names
+        list.ShowRowMenu(list.rowCount(), CDataFormatList::kName, 0, 0); // the last row
+        list.ShowRowMenu(1, CDataFormatList::kName, 0, 0);            // Insert New above KV
+        nameEditorOpened = dynamic_cast<CInPlaceComboBox*>(list.editor()) != nullptr;
+        if (auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor())) {
+            combo->SetCurSel(combo->FindStringExact(-1, L"RSD"));
+            combo->end(false);
+        }
+        list.ShowRowMenu(0, CDataFormatList::kName, 0, 0); // Delete "Sample ID"
+        for (int row = 0; row < list.rowCount(); ++row)
+            names.push_back(list.GetItemText(row, CDataFormatList::kName));
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0], (std::vector<std::wstring>{L"Insert New", L"Delete"}));
+    EXPECT_TRUE(nameEditorOpened);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"RSD", L"KV", L"Temp", L"Efflux 1", L"Efflux 2"}));
 }
 
 TEST(ReportColumnPageTest, PickingANameFillsItsDefaultsAndServiceLevelSeesSusAtVi) {

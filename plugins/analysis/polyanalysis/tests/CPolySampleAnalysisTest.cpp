@@ -4,6 +4,7 @@
 #include "plugins/analysis/polyanalysis/CPolySampleAnalysis.h"
 
 #include "plugins/analysis/polyanalysis/CPolyConfigSheet.h"
+#include "plugins/analysis/polyanalysis/PolyReport.h"
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -180,6 +181,56 @@ TEST_F(CPolySampleAnalysisTest, TheSheetStoresTheKindsAndTheTolerance) {
         EXPECT_DOUBLE_EQ(settings.MaxRvDifference, c.stored) << c.entry;
     }
     EXPECT_FALSE(QImage(QString::fromStdString((folder / "polymer_configuration_sheet.png").string())).isNull());
+}
+
+TEST_F(CPolySampleAnalysisTest, TheReportPageEditsTheColumnsOverThePolymerCatalogue) {
+    CPolySampleConfig settings = m_analysis.settings();
+    int rows = -1, names = -1, concUnits = -1;
+    std::wstring rvFormat, staudinger[3];
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto& sheet = *static_cast<CPolyConfigSheet*>(request.window);
+        sheet.SetActivePage(2);
+        CDataFormatList& list = sheet.reportPage().list();
+        rows = list.rowCount();
+        rvFormat = list.GetItemText(2, CDataFormatList::kFormat);
+        if (list.EditSubItem(list.rowCount(), CDataFormatList::kName)) {
+            names = static_cast<CInPlaceComboBox*>(list.editor())->GetCount();
+            static_cast<CInPlaceComboBox*>(list.editor())->end(true);
+        }
+        list.EndEdit(list.rowCount(), CDataFormatList::kName, std::wstring(L"Staudinger Index"));
+        for (int c = 1; c <= 3; ++c)
+            staudinger[c - 1] = list.GetItemText(list.rowCount() - 1, c);
+        // Conc in g/mL, Instrument ID gone, the first five effluxes added.
+        if (list.EditSubItem(3, CDataFormatList::kUnits)) {
+            auto* combo = static_cast<CInPlaceComboBox*>(list.editor());
+            concUnits = combo->GetCount();
+            combo->SetCurSel(1);
+            combo->end(false);
+        }
+        list.DeleteRow(1);
+        list.EndEdit(list.rowCount(), CDataFormatList::kName, std::wstring(L"{1,10}Efflux %d"));
+        return int(ui::IDOK);
+    });
+    CPolyConfigSheet sheet(settings, nullptr, [](const platform::database::BoundQuery&) {
+        return std::vector<std::wstring>{L"MPX-1"};
+    });
+    ASSERT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(rvFormat, L"Significant Figures");
+    EXPECT_EQ(names, 57);
+    EXPECT_EQ(staudinger[0], L"4");
+    EXPECT_EQ(staudinger[1], L"Significant Figures");
+    EXPECT_EQ(staudinger[2], L"(mL/g)");
+    EXPECT_EQ(concUnits, 2);
+    std::wstring efflux;
+    for (int n = 1; n <= 10; ++n)
+        efflux += L"[Efflux " + std::to_wstring(n) + L",2,0,(s)]";
+    EXPECT_EQ(settings.ReportItems, L"[Sample ID,0,,][RV,4,1,][Conc,4,1,(g/mL)][Red. Visc.,4,1,(dL/g)]"
+                                    L"[Known RV,4,1,][TOL,0,,][Staudinger Index,4,1,(mL/g)]" + efflux);
+    // The report takes the stored items as its columns.
+    ArrayOfDataTypeInfo columns;
+    EXPECT_NO_THROW(POLYREPORT::BuildColumns(settings.ReportItems, columns));
+    EXPECT_EQ(columns.size(), 17u);
 }
 
 TEST_F(CPolySampleAnalysisTest, TheReportPageOpensItsHelpTopic) {

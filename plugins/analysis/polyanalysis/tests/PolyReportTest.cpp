@@ -3,6 +3,7 @@
 #include "plugins/framework/CAnalysisTable.h"
 
 #include "appcore/database/Sample.h"
+#include "platform/system/Resources.h"
 
 #include <QString>
 
@@ -138,4 +139,58 @@ TEST(PolyReportTest, TheQueryTakesTheChosenKindsOfRow) {
     settings.Instruments = L"'x'' OR 1=1 --'";
     const auto query = POLYREPORT::PolySamplesQuery(settings);
     EXPECT_EQ(query.sql.find("OR 1=1"), std::string::npos);
+}
+
+TEST(PolyReportTest, TheCatalogueOffersEveryItemWithItsChoices) {
+    const CReportItemCatalog catalogue = POLYREPORT::ItemCatalog();
+    EXPECT_EQ(catalogue.nameCount(), 57);
+    EXPECT_EQ(catalogue.name(56), L"IV-D1795 (ARV)");
+    EXPECT_FALSE(catalogue.hasRow(L"Method Name"));
+    EXPECT_FALSE(catalogue.hasRow(L"Efflux 3"));
+    const struct {
+        const wchar_t* name;
+        int precision, maxPrecision, formats;
+        const wchar_t* format;
+        std::vector<std::wstring> units;
+        const wchar_t* defaultUnits;
+    } cases[] = {
+        {L"RV", 4, 6, 2, L"Significant Figures", {}, L""},
+        {L"ARV Factor", 4, 6, 1, L"Decimal Places", {}, L""},
+        {L"Temp", 2, 3, 1, L"Decimal Places", {L"(°C)", L"(°F)"}, L"(°C)"},
+        {L"{1,20}Efflux %d", 2, 3, 1, L"Decimal Places", {L"(s)"}, L"(s)"},
+        {L"RSD", 2, 3, 1, L"Decimal Places", {L"(%)"}, L"(%)"},
+        {L"Viscosity", 4, 6, 2, L"Significant Figures", {L"(cP)", L"(mm²/s)"}, L"(cP)"},
+        {L"Blank E", 5, 6, 2, L"Decimal Places", {L"(mm2-s)"}, L"(mm2-s)"},
+        {L"Blank Density", 4, 6, 2, L"Significant Figures", {L"(g/mL)"}, L"(g/mL)"},
+        {L"Conc", 4, 6, 2, L"Significant Figures", {L"(g/dL)", L"(g/mL)"}, L"(g/dL)"},
+        {L"Staudinger Index (ARV)", 4, 6, 2, L"Significant Figures", {L"(dL/g)", L"(mL/g)"}, L"(mL/g)"},
+        {L"DP-D4243", 2, 6, 2, L"Decimal Places", {}, L""},
+        {L"Fickentscher (ARV)", 4, 6, 2, L"Significant Figures", {}, L""},
+        {L"IV-D1795 (ARV)", 2, 6, 2, L"Decimal Places", {L"(dL/g)", L"(mL/g)"}, L"(dL/g)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(catalogue.hasRow(c.name)) << c.name;
+        EXPECT_EQ(catalogue.defaultPrecision(c.name), c.precision) << c.name;
+        EXPECT_EQ(catalogue.precisionRange(c.name), std::make_pair(0, c.maxPrecision)) << c.name;
+        EXPECT_EQ(catalogue.formatCount(c.name), c.formats) << c.name;
+        EXPECT_EQ(catalogue.defaultFormat(c.name), c.format) << c.name;
+        std::vector<std::wstring> units;
+        for (int j = 0; j < catalogue.unitsCount(c.name); ++j)
+            units.push_back(catalogue.units(c.name, j));
+        EXPECT_EQ(units, c.units) << c.name;
+        EXPECT_EQ(catalogue.defaultUnits(c.name), c.defaultUnits) << c.name;
+    }
+}
+
+// The report converts by the units the page offered, in the language the page offered them.
+TEST(PolyReportTest, UnitsChosenInAnotherLanguageStillConvert) {
+    platform::resources::setLanguageOverride("ru");
+    const CReportItemCatalog catalogue = POLYREPORT::ItemCatalog();
+    const std::wstring name = catalogue.name(41); // reduced viscosity
+    const std::wstring millilitres = catalogue.units(name, 1);
+    Sample s = polymerRow();
+    const std::wstring reduced = shown(s, L"[" + name + L",4,0," + millilitres + L"]");
+    platform::resources::setLanguageOverride("");
+    EXPECT_EQ(millilitres, L"(мл/г)");
+    EXPECT_EQ(reduced, L"100.0000"); // (1.5 - 1) / 0.5 dL/g
 }
