@@ -194,11 +194,30 @@ void CDataFormatList::Setup() {
     const int width = std::max(100, client.Width());
     for (int c = 0; c < 4; ++c)
         InsertColumn(c, ReportCommonString(1000 + unsigned(c)), ui::LVCFMT_CENTER, c == 0 ? width * 2 / 5 : width / 5);
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget()))
+        tree->setTextElideMode(Qt::ElideRight);
     addLastRow();
 }
 
 void CDataFormatList::addLastRow() {
     InsertItem(GetItemCount(), ReportCommonString(kLastRowText));
+    restyle();
+}
+
+void CDataFormatList::restyle() {
+    // Names read from the left, numbers and units from the right; the last row is only a prompt.
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree)
+        return;
+    const QBrush normal = tree->palette().brush(QPalette::Text);
+    const QBrush prompt = tree->palette().brush(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        for (int c = 0; c < tree->columnCount(); ++c) {
+            item->setTextAlignment(c, (c == kName ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            item->setForeground(c, row == rowCount() ? prompt : normal);
+        }
+    }
 }
 
 int CDataFormatList::formatIndex(const std::wstring& name, const std::wstring& format) const {
@@ -234,6 +253,7 @@ void CDataFormatList::LoadItems(const std::wstring& items) {
         SetItemText(row, kFormat, format);
         SetItemText(row, kUnits, fields[3]);
     }
+    restyle();
 }
 
 std::optional<std::wstring> CDataFormatList::StoredItems() const {
@@ -358,6 +378,7 @@ void CDataFormatList::EndEdit(int row, int column, const std::optional<std::wstr
         addLastRow();
         EnsureVisible(GetItemCount() - 1, false);
     }
+    restyle();
 }
 
 void CDataFormatList::InsertRow(int row) {
@@ -366,6 +387,7 @@ void CDataFormatList::InsertRow(int row) {
         return;
     }
     InsertItem(row, L"");
+    restyle();
     EditSubItem(row, kName);
 }
 
@@ -375,6 +397,7 @@ void CDataFormatList::DeleteRow(int row) {
         return;
     }
     DeleteItem(row);
+    restyle();
     m_row = std::min(m_row, GetItemCount() - 1);
 }
 

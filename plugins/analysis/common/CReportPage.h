@@ -103,6 +103,7 @@ private:
     platform::ui::CRect cellRect(int row, int column) const;
     int formatIndex(const std::wstring& name, const std::wstring& format) const;
     void addLastRow();
+    void restyle();
 
     const CReportItemCatalog& m_catalog;
     int m_row = 0;
