@@ -72,6 +72,8 @@ bool CSamplesFilterPage::OnInitDialog() {
     copy.sampleIds = m_filter.SampleIds;
     const bool shown = ::CSamplesFilterPage::OnInitDialog();
     CheckDlgButton(kShowUnsuccessfulId, m_filter.ShowUnsuccessful ? 1 : 0);
+    if (!m_unsuccessfulChoice)
+        GetDlgItem(kShowUnsuccessfulId)->ShowWindow(ui::SW_HIDE);
     return shown;
 }
 
@@ -82,7 +84,8 @@ bool CSamplesFilterPage::OnApply() {
     m_filter.Tubes = copy.trays;
     m_filter.Technicians = copy.technicians;
     m_filter.SampleIds = copy.sampleIds;
-    m_filter.ShowUnsuccessful = IsDlgButtonChecked(kShowUnsuccessfulId) != 0;
+    if (m_unsuccessfulChoice)
+        m_filter.ShowUnsuccessful = IsDlgButtonChecked(kShowUnsuccessfulId) != 0;
     return true;
 }
 

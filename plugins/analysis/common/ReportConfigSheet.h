@@ -42,11 +42,14 @@ public:
     static constexpr int kShowUnsuccessfulId = 1028;
     // instrumentCondition narrows the lists to the report's rows ("[Known Viscosity] >= 0").
     CSamplesFilterPage(ReportFilter& filter, std::string instrumentCondition, ListSource source = {});
+    // For a report that does not select by it: the check box goes and ShowUnsuccessful is left alone.
+    void WithoutUnsuccessfulChoice() { m_unsuccessfulChoice = false; }
     bool OnInitDialog() override;
     bool OnApply() override;
 
 private:
     ReportFilter& m_filter;
+    bool m_unsuccessfulChoice = true;
 };
 
 } // namespace REPORT

@@ -10,6 +10,7 @@ namespace ui = platform::ui;
 CVIConfigSheet::CVIConfigSheet(CVIConfig& settings, ui::CWnd* parent, ListSource source)
     : CReportConfigSheet(VIAnalysisString(kSheetCaptionText), m_working, parent, {}, std::move(source)),
       m_settings(settings), m_working(settings), m_report(m_working) {
+    samplePage().WithoutUnsuccessfulChoice();
     m_report.SetTemplateModule(VIAnalysisModule());
     AddReportPage(m_report);
 }

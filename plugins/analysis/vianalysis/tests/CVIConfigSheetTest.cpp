@@ -42,6 +42,8 @@ TEST_F(CVIConfigSheetTest, ThePagesShowTheRecordAndOkStoresThem) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     m_settings.Instruments = L"'TLX62-B'";
+    m_settings.ShowUnsuccessful = true;
+    bool unsuccessfulOffered = true;
     std::vector<std::wstring> tabs;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         auto& sheet = *static_cast<CVIConfigSheet*>(request.window);
@@ -51,12 +53,17 @@ TEST_F(CVIConfigSheetTest, ThePagesShowTheRecordAndOkStoresThem) {
         }
         EXPECT_EQ(sheet.samplePage().GetDlgItemText(1011), L"'TLX62-B'");
         sheet.samplePage().SetDlgItemText(1011, L"TLX62-A, TLX62-B");
+        // No "Display Unsuccessful Samples" here, and OK leaves the field.
+        unsuccessfulOffered = sheet.samplePage().GetDlgItem(1028)->IsWindowVisible();
+        sheet.samplePage().CheckDlgButton(1028, 0);
         sheet.reportPage().GetDlgItemAs<ui::CButton>(1061)->Click();
         return int(ui::IDOK);
     });
     CVIConfigSheet sheet(m_settings, nullptr, listValues);
     EXPECT_EQ(sheet.DoModal(), ui::IDOK);
     EXPECT_EQ(m_settings.Instruments, L"'TLX62-A','TLX62-B'");
+    EXPECT_FALSE(unsuccessfulOffered);
+    EXPECT_TRUE(m_settings.ShowUnsuccessful);
     EXPECT_TRUE(m_settings.ShowSus);
     for (int i = 0; i < 3; ++i) {
         const auto png = folder / ("vi_configuration_sheet_" + std::to_string(i) + ".png");
