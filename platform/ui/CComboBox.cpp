@@ -2,6 +2,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -124,6 +125,21 @@ int CComboBox::GetCount() const {
 int CComboBox::GetCurSel() const {
     auto* combo = qobject_cast<QComboBox*>(widget());
     return combo && combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+}
+
+void CComboBox::ShowDropDown(bool show) {
+    auto* combo = qobject_cast<QComboBox*>(widget());
+    if (!combo)
+        return;
+    if (show)
+        combo->showPopup();
+    else
+        combo->hidePopup();
+}
+
+bool CComboBox::GetDroppedState() const {
+    auto* combo = qobject_cast<QComboBox*>(widget());
+    return combo && combo->view() && combo->view()->isVisible();
 }
 
 int CComboBox::SetCurSel(int index) {

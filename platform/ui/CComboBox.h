@@ -19,6 +19,8 @@ public:
     int GetCount() const;
     int GetCurSel() const;    // CB_ERR when nothing is selected
     int SetCurSel(int index); // -1 clears; CB_ERR for a bad index
+    void ShowDropDown(bool show = true);
+    bool GetDroppedState() const;
     int GetLBText(int index, std::wstring& text) const;
     std::wstring GetLBText(int index) const;
     int GetLBTextLen(int index) const;

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QFocusEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
@@ -64,12 +65,13 @@ public:
             }
             return false;
         }
+        // A pop-up (a combo box's list, a menu) leaves the focus where it is, as on Windows.
         case QEvent::FocusIn:
-            if (watched == m_owner.m_widget)
+            if (watched == m_owner.m_widget && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
                 guarded(WM_SETFOCUS, 0, 0);
             return false;
         case QEvent::FocusOut:
-            if (watched == m_owner.m_widget)
+            if (watched == m_owner.m_widget && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
                 guarded(WM_KILLFOCUS, 0, 0);
             return false;
         case QEvent::Close: {

@@ -1,6 +1,8 @@
 #include "platform/ui/CWnd.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,10 +35,13 @@ public:
 
     std::thread::id handlerThread;
     int told = 0;
+    int focusChanges = 0;
     int ticks = 0;
     QEventLoop* loop = nullptr;
 
 protected:
+    void OnSetFocus(CWnd*) override { ++focusChanges; }
+    void OnKillFocus(CWnd*) override { ++focusChanges; }
     void OnTimer(UINT_PTR id) override {
         if (id == 7 && ++ticks == 2) {
             KillTimer(7);
@@ -100,6 +105,16 @@ TEST_F(WindowMessagesTest, SendOnTheGuiThreadCallsTheHandlerAtOnce) {
     EXPECT_EQ(receiver.SendMessage(kAsk, 1, 2), 3);
     receiver.Detach();
     EXPECT_EQ(receiver.SendMessage(kAsk, 1, 2), 0); // no window, no answer
+}
+
+TEST_F(WindowMessagesTest, APopupLeavesTheFocusWhereItIs) {
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::MouseFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(&widget, &out);
+        QCoreApplication::sendEvent(&widget, &in);
+    }
+    EXPECT_EQ(receiver.focusChanges, 2); // the mouse's, not the pop-up's
 }
 
 } // namespace

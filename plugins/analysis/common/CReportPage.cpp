@@ -145,6 +145,7 @@ bool CInPlaceComboBox::Create(const ui::CRect& rect, const std::vector<std::wstr
         QObject::connect(combo, &QComboBox::activated, combo, [this] { end(false); });
     }
     SetFocus();
+    ShowDropDown();
     return true;
 }
 

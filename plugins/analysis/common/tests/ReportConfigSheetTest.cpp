@@ -171,11 +171,12 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
         EXPECT_EQ(list.editor(), nullptr);
         // A name outside the catalog's numeric rows has nothing to choose.
         effluxRefused = !list.EditSubItem(3, CDataFormatList::kUnits);
-        // KV's units offer "(cSt)" and "(mm2/s)".
+        // KV's units offer "(cSt)" and "(mm2/s)", dropped down.
         EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kUnits));
         auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor());
         EXPECT_NE(combo, nullptr);
         if (combo) {
+            EXPECT_TRUE(combo->GetDroppedState());
             EXPECT_EQ(combo->GetCount(), 2);
             combo->SetCurSel(0);
             combo->end(false);
