@@ -3,27 +3,10 @@
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
 #include "appcore/database/CArchiveWindow.h"
+#include "platform/system/ThreadPriority.h"
 #include "viscocommon/ArchiveException.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <exception>
-
-namespace {
-
-// Below normal: under the GUI and instrument threads.
-constexpr int kBelowNormalNiceIncrement = 2;
-
-void lowerThreadPriority() {
-    const pid_t thread = gettid();
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice + kBelowNormalNiceIncrement);
-}
-
-} // namespace
 
 CDaoThread::CDaoThread(std::vector<CArchiveWindow*> archives) : m_archives(std::move(archives)) {}
 
@@ -57,7 +40,8 @@ void CDaoThread::stop() {
 }
 
 void CDaoThread::initInstance() {
-    lowerThreadPriority();
+    // Below normal: under the GUI and instrument threads.
+    platform::threads::lowerCurrentThreadPriority(platform::threads::Priority::BelowNormal);
     for (CArchiveWindow* archive : m_archives) {
         try {
             archive->OpenArchive();

@@ -434,6 +434,14 @@ int CListCtrl::GetCountPerPage() const {
     return std::max(1, list->viewport()->height() / rowHeight);
 }
 
+int CListCtrl::GetTopIndex() const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return 0;
+    const int row = list->indexOfTopLevelItem(list->itemAt(QPoint(1, 1)));
+    return std::max(0, row);
+}
+
 DWORD CListCtrl::SetExtendedStyle(DWORD style) {
     const DWORD previous = m_extendedStyle;
     m_extendedStyle = style;

@@ -49,8 +49,9 @@ public:
     bool SetItemState(int item, UINT state, UINT mask);
     UINT GetItemState(int item, UINT mask) const;
     bool EnsureVisible(int item, bool partialOk);
-    // The rows that fit in the client area at once (at least 1).
+    // The rows that fit in the client area at once (at least 1), and the first row shown.
     int GetCountPerPage() const;
+    int GetTopIndex() const;
     DWORD SetExtendedStyle(DWORD style);
     int FindItemByText(std::wstring_view text) const; // exact, first column; -1 when none
 

@@ -4,6 +4,7 @@
 #include "plugins/framework/SampleFilters.h"
 
 #include "appcore/frames/CChildFrame.h"
+#include "platform/system/ThreadPriority.h"
 #include "platform/ui/CStatusBar.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -91,6 +92,8 @@ void WorkerThread::Start(const std::function<void()>& prepare, std::function<voi
     prepare();
     try {
         m_thread = std::thread([this, body = std::move(body)] {
+            // A report pass must not slow the instruments or the windows.
+            platform::threads::lowerCurrentThreadPriority(platform::threads::Priority::Lowest);
             body();
             m_running = 0;
         });

@@ -64,6 +64,8 @@ void CSampleSelectVw::AddRow(const ArrayOfDataTypeInfo& cells) {
     if (cells.empty())
         return;
     const int count = m_list->GetItemCount();
+    // A list shown at its end follows the rows that arrive.
+    const bool atEnd = m_list->GetTopIndex() + m_list->GetCountPerPage() >= count;
     const int item = m_list->InsertItem(count, CAnalysisTable::FormatValue(*cells[0]));
     widen(0, CAnalysisTable::FormatValue(*cells[0]));
     for (std::size_t i = 1; i < cells.size(); ++i) {
@@ -71,6 +73,8 @@ void CSampleSelectVw::AddRow(const ArrayOfDataTypeInfo& cells) {
         m_list->SetItemText(item, int(i), text);
         widen(int(i), text);
     }
+    if (atEnd)
+        m_list->EnsureVisible(item, false);
 }
 
 void CSampleSelectVw::OnOK() {

@@ -1,6 +1,7 @@
 // The report table offscreen: sorting, rolling, printing to PDF under the report header.
 
 #include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/ReportView.h"
 
 #include "FrameworkTestSupport.h"
 
@@ -11,7 +12,13 @@
 
 #include <QProcess>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace ui = platform::ui;
 namespace reg = platform::registry;
@@ -183,3 +190,15 @@ TEST_F(AnalysisTableTest, WhenItsWindowGoesTheAnalysisIsClosed) {
 }
 
 } // namespace
+
+// The report's worker reads the database at the lowest priority; the thread that starts it keeps its own.
+TEST(ReportWorkerTest, RunsBelowTheThreadThatStartsIt) {
+    const auto niceOf = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int caller = niceOf();
+    std::atomic<int> worker{caller};
+    WorkerThread thread;
+    thread.Start([] {}, [&] { worker = niceOf(); });
+    thread.Join();
+    EXPECT_EQ(niceOf(), caller);
+    EXPECT_EQ(worker.load(), std::min(caller + 4, 19));
+}

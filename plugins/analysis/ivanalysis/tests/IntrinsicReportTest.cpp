@@ -268,6 +268,32 @@ TEST_F(IntrinsicReportTest, TheSelectionTakesTwoToEightSamples) {
     EXPECT_EQ(analysis.selectedSamples().GetSize(), 0);
 }
 
+TEST_F(IntrinsicReportTest, TheSelectionFollowsArrivingRowsOnlyWhenShownAtItsEnd) {
+    insert({{"Same-1", "2026-01-11 10:00:00", 0.4, 1.5}});
+    CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Series D");
+    configure(analysis);
+    bool lastShown = false;
+    int topAfterScrolledBack = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto* dialog = dynamic_cast<CSampleSelectVw*>(request.window);
+        if (!dialog || dialog->candidates().GetSize() == 0)
+            return int(ui::IDCANCEL);
+        const ArrayOfDataTypeInfo cells = analysis.FillRow(*dialog->candidates()[0]);
+        CSampleListCtrl& list = dialog->list();
+        for (int i = 0; i < 60; ++i)
+            dialog->AddRow(cells);
+        lastShown = list.GetTopIndex() + list.GetCountPerPage() >= list.GetItemCount();
+        list.EnsureVisible(0, false);
+        for (int i = 0; i < 10; ++i)
+            dialog->AddRow(cells);
+        topAfterScrolledBack = list.GetTopIndex();
+        return int(ui::IDCANCEL);
+    });
+    analysis.SelectSamples();
+    EXPECT_TRUE(lastShown);
+    EXPECT_EQ(topAfterScrolledBack, 0);
+}
+
 // The set-up registers the plug-in under "Reports": View Analysis offers it, and the analysis
 // manager loads the built plug-in and opens its report over samples.mdb.
 TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOpensIt) {
