@@ -28,6 +28,7 @@
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/DialogBuilder.h"
 #include "platform/ui/DialogTemplate.h"
@@ -38,6 +39,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <algorithm>
@@ -59,6 +61,7 @@ constexpr unsigned kNotCalibratedText = 35002; // "THIS BULB HAS NOT BEEN CALIBR
 constexpr unsigned kFirstColumnText = 37820;
 constexpr int kColumnWidths[7] = {60, 85, 85, 60, 65, 85, 55};
 constexpr int kDateWidth = 60;
+constexpr int kCellMargin = 16;
 constexpr int kNotCalibratedWidth = 495;
 constexpr int kMaxDays = 366;
 constexpr int kManagerLevel = 50;
@@ -142,6 +145,9 @@ bool TlxCalView::create(ui::CWnd* parent) {
         banner->setStyleSheet(QStringLiteral("color: black; background-color: rgb(255, 0, 0);"));
     }
     m_list.SubclassDlgItem(kListId, this);
+    // Seven columns cannot share the list's width and stay readable: the list scrolls sideways.
+    if (QWidget* list = m_list.widget())
+        list->setProperty(ui::kFitColumnsProperty, false);
     m_cEdit.SubclassDlgItem(kCId, this);
     m_eEdit.SubclassDlgItem(kEId, this);
 
@@ -151,7 +157,7 @@ bool TlxCalView::create(ui::CWnd* parent) {
     CheckDlgButton(kLimitEId, ui::BST_CHECKED);
     for (int column = 0; column < 7; ++column)
         if (m_list.InsertColumn(column, TLX60GUI::moduleString(kFirstColumnText + unsigned(column)), ui::LVCFMT_CENTER,
-                                kColumnWidths[column]) < 0)
+                                column == 0 ? dateColumnWidth() : kColumnWidths[column]) < 0)
             return false;
 
     const KV_COMMON::IKinematicInstrument& kinematic = m_instrument.kinematicInstrument();
@@ -244,6 +250,17 @@ std::wstring TlxCalView::formatTemperature(double celsius) const {
     if (m_instrument.kinematicInstrument().temperatureUnits(tube) == ORVANTA_CMN::TemperatureFahrenheit)
         return userText(L"%.3f F", celsius * 9.0 / 5.0 + 32.0);
     return userText(L"%.3f C", celsius);
+}
+
+// The dates are in the user's short form, which the fixed width cannot hold in every font.
+int TlxCalView::dateColumnWidth() const {
+    const QWidget* list = m_list.widget();
+    if (!list)
+        return kDateWidth;
+    const std::wstring widest =
+        KV_COMMONGUI::CalibrationSampleDate(boost::posix_time::ptime(boost::gregorian::date(2026, 12, 28)));
+    return std::max(kDateWidth,
+                    QFontMetrics(list->font()).horizontalAdvance(QString::fromStdWString(widest)) + kCellMargin);
 }
 
 void TlxCalView::LoadSamples() {
@@ -515,7 +532,7 @@ void TlxCalView::OnShowCalibrationData() {
         SetDlgItemText(kShowCalibrationId, TLX60GUI::moduleString(kShowCalibrationText));
         enableSelection(true);
         PostMessage(kRefreshMessage);
-        m_list.SetColumnWidth(0, kDateWidth);
+        m_list.SetColumnWidth(0, dateColumnWidth());
         return;
     }
     m_showingCalibrationData = true;
@@ -540,7 +557,7 @@ void TlxCalView::OnShowCalibrationData() {
         m_list.SetItemText(row, 6, userText(L"%.3f %%", point.kvPercentDiff));
     }
     if (rows > 0) {
-        m_list.SetColumnWidth(0, kDateWidth);
+        m_list.SetColumnWidth(0, dateColumnWidth());
         if (bulbIndex < record.tubeConstants.size()) {
             showBoxValue(kCId, record.tubeConstants[bulbIndex].C);
             showBoxValue(kEId, record.tubeConstants[bulbIndex].E);

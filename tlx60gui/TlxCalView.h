@@ -110,6 +110,7 @@ private:
     void ShowConstants();
     void ShowTubeSerial();
     void LoadSamples();
+    int dateColumnWidth() const;
     void RecalculateSamples();
     void OnCalculate();
     void OnUpdateBulb();
