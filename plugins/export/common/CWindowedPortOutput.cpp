@@ -2,7 +2,10 @@
 
 #include "plugins/framework/FrameworkResources.h"
 
+#include "plugins/framework/SampleFilters.h"
+
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/CViscoException.h"
 
@@ -43,6 +46,34 @@ void CWindowedPortOutput::ReadPages(int rowsPerPage, const std::function<int(int
             error.getInfo().instrumentType = GetType();
         ReportException(error);
     }
+}
+
+bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
+                                        const SampleQuery& query, const SampleRecordBuilder& build) {
+    PostStatus(kReadingText);
+    ArrayOfSamples rows;
+    ReadPages(rowsPerPage, [&](int page) {
+        CAvailableDataFilter filter(query(page));
+        const int before = rows.GetSize();
+        archive.retrieveSamples(&rows, &filter);
+        return rows.GetSize() - before;
+    });
+    const auto record = [&](const Sample& sample, const std::wstring& templateText,
+                            bool useUSLocale) -> std::optional<OutputRecord> {
+        try {
+            return build(sample, templateText, useUSLocale);
+        } catch (CViscoException& error) {
+            ReportException(error);
+            return std::nullopt;
+        }
+    };
+    return ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText,
+                                                        bool useUSLocale) {
+        if (row)
+            return record(*rows[static_cast<int>(row->source)], templateText, useUSLocale);
+        const Sample blank;
+        return record(blank, templateText, useUSLocale);
+    });
 }
 
 bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows,

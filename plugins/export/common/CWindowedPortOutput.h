@@ -7,6 +7,8 @@
 #include "plugins/export/common/CExportedRows.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
+#include "platform/database/BoundQuery.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -15,6 +17,8 @@
 
 class ArrayOfSamples;
 class CViscoException;
+class Sample;
+class SampleArchive;
 
 class CWindowedPortOutput : public CASCIIPortOutput {
 public:
@@ -43,6 +47,14 @@ protected:
     void ReadPages(int rowsPerPage, const std::function<int(int page)>& readPage);
     // Sends the rows read (in their order) to every open port of config; false when the update is to stop.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
+
+    // The pass of an export of Samples rows: query gives each page's statement, build each row's
+    // record (a CViscoException from it goes to the error monitor and that record is left out).
+    using SampleQuery = std::function<platform::database::BoundQuery(int page)>;
+    using SampleRecordBuilder =
+        std::function<OutputRecord(const Sample& sample, const std::wstring& templateText, bool useUSLocale)>;
+    bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
+                       const SampleQuery& query, const SampleRecordBuilder& build);
 
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);

@@ -6,11 +6,8 @@
 #include "plugins/export/polyexport/PolyExportResources.h"
 #include "plugins/export/polyexport/PolyFieldButtons.h"
 #include "plugins/framework/ConfigurationSheet.h"
-#include "plugins/framework/SampleFilters.h"
 
-#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchive.h"
-#include "viscocommon/CViscoException.h"
 
 namespace db = platform::database;
 
@@ -44,30 +41,8 @@ bool CPolyASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
     return sheet.DoModal() == platform::ui::IDOK;
 }
 
-std::optional<OutputRecord> CPolyASCIIPortOutput::Build(const Sample& sample, const std::wstring& templateText,
-                                                        bool useUSLocale) {
-    try {
-        return BuildPolyRecord(sample, templateText, useUSLocale);
-    } catch (CViscoException& error) {
-        ReportException(error);
-        return std::nullopt;
-    }
-}
-
 bool CPolyASCIIPortOutput::UpdateExport() {
-    PostStatus(kReadingText);
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    ArrayOfSamples rows;
-    ReadPages(kPolyRowsPerPage, [&](int page) {
-        CAvailableDataFilter filter(PolySamplesQuery(config, page));
-        const int before = rows.GetSize();
-        Archive().retrieveSamples(&rows, &filter);
-        return rows.GetSize() - before;
-    });
-    return ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
-        if (row)
-            return Build(*rows[static_cast<int>(row->source)], templateText, useUSLocale);
-        const Sample blank;
-        return Build(blank, templateText, useUSLocale);
-    });
+    return ExportSamples(config, Archive(), kPolyRowsPerPage, [&](int page) { return PolySamplesQuery(config, page); },
+                         BuildPolyRecord);
 }

@@ -36,7 +36,4 @@ protected:
     bool UpdateExport() override;
     bool RunConfigurationSheet(CPortOutputConfig& settings) override;
     virtual SampleArchive& Archive();
-
-private:
-    std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
 };

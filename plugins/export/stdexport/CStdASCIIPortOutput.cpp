@@ -5,12 +5,9 @@
 #include "plugins/export/common/SampleExportQuery.h"
 #include "plugins/export/stdexport/StdexportTokens.h"
 #include "plugins/framework/ConfigurationSheet.h"
-#include "plugins/framework/SampleFilters.h"
 
-#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/security/SecurityManager.h"
-#include "viscocommon/CViscoException.h"
 
 namespace db = platform::database;
 
@@ -47,30 +44,8 @@ bool CStdASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
     return sheet.DoModal() == platform::ui::IDOK;
 }
 
-std::optional<OutputRecord> CStdASCIIPortOutput::Build(const Sample& sample, const std::wstring& templateText,
-                                                       bool useUSLocale) {
-    try {
-        return BuildSampleRecord(sample, templateText, useUSLocale);
-    } catch (CViscoException& error) {
-        ReportException(error);
-        return std::nullopt;
-    }
-}
-
 bool CStdASCIIPortOutput::UpdateExport() {
-    PostStatus(kReadingText);
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    ArrayOfSamples rows;
-    ReadPages(kStdRowsPerPage, [&](int page) {
-        CAvailableDataFilter filter(StdSamplesQuery(config, page));
-        const int before = rows.GetSize();
-        Archive().retrieveSamples(&rows, &filter);
-        return rows.GetSize() - before;
-    });
-    return ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
-        if (row)
-            return Build(*rows[static_cast<int>(row->source)], templateText, useUSLocale);
-        const Sample blank;
-        return Build(blank, templateText, useUSLocale);
-    });
+    return ExportSamples(config, Archive(), kStdRowsPerPage, [&](int page) { return StdSamplesQuery(config, page); },
+                         BuildSampleRecord);
 }

@@ -36,7 +36,4 @@ protected:
     virtual SampleArchive& Archive();
     // Whether the current user sees the service-level insert button.
     virtual bool ServiceUser();
-
-private:
-    std::optional<OutputRecord> Build(const Sample& sample, const std::wstring& templateText, bool useUSLocale);
 };
