@@ -94,7 +94,7 @@ public:
 protected:
     // The settings' filter part, read and moved under the settings lock.
     struct Window {
-        bool dynamic;
+        bool dynamic; // applying the settings moves the window to end now
         bool hidePrevious;
         TimeWindow span;
         std::wstring& start;
