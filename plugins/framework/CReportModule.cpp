@@ -22,7 +22,11 @@ namespace ui = platform::ui;
 namespace msg = platform::messages;
 
 CReportModule::CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts)
-    : m_type(std::move(type)), m_name(std::move(name)), m_resources(resources), m_texts(texts) {
+    : CReportModule(std::move(type), std::move(name), resources, texts, resources) {}
+
+CReportModule::CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts,
+                             platform::resources::Module messages)
+    : m_type(std::move(type)), m_name(std::move(name)), m_resources(resources), m_texts(texts), m_messages(messages) {
     m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
         return onMessage(message, wParam);
     });
@@ -77,10 +81,10 @@ void CReportModule::workerMain() {
             const bool timed = std::chrono::steady_clock::now() - last >= kUpdatePeriod;
             if (timed || m_updateRequested) {
                 const Window window = FilterWindow();
-                if (!m_updateRequested && window.dynamic)
+                if (!m_updateRequested && IsAutoUpdate())
                     SetTime(window.end, OleDateTime::now());
                 m_updateRequested = false;
-                goOn = RunPass() && window.dynamic;
+                goOn = RunPass() && IsAutoUpdate();
                 last = std::chrono::steady_clock::now();
             }
         }
@@ -93,6 +97,10 @@ void CReportModule::Report(CViscoException& error) {
     ExceptionInfo& info = error.getInfo();
     if (info.instrumentType.empty())
         info.instrumentType = m_type;
+    SendError(error);
+}
+
+void CReportModule::SendError(CViscoException& error) {
     if (m_errorSink)
         m_errorSink(error);
     else
@@ -128,8 +136,14 @@ msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
         std::unique_ptr<CUpdateData> row;
         if (!m_pendingRows.Take(row))
             return 0;
-        if (m_view)
+        if (!m_view)
+            return 1;
+        if (row)
             m_view->AddRows(row->cells, row->time, row->window);
+        else if (CAnalysisTable* table = m_frame.table(); table && table == m_view)
+            table->ClearRows(); // a rebuild would fix the columns at their widths before the rows
+        else
+            m_view->RebuildTable();
         return 1;
     }
     case kStatusTextMessage:
@@ -137,7 +151,7 @@ msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
             m_frame.statusBar()->SetPaneText(0, platform::resources::loadString(m_resources, unsigned(wParam)));
         return 1;
     case kNoDataMessage: {
-        std::wstring text = platform::resources::loadString(m_resources, m_texts.noData);
+        std::wstring text = platform::resources::loadString(m_messages, m_texts.noData);
         const auto slot = text.find(L"%1");
         if (slot != std::wstring::npos)
             text.replace(slot, 2, m_name);
@@ -222,8 +236,8 @@ bool CReportModule::Configure() {
     if (!confirmed)
         return false;
     if (SettingsText() != before) {
-        ui::ResourceModuleScope resources(m_resources);
-        const std::wstring question = platform::resources::loadString(m_resources, m_texts.saveQuestion);
+        ui::ResourceModuleScope resources(m_messages);
+        const std::wstring question = platform::resources::loadString(m_messages, m_texts.saveQuestion);
         if (ui::AfxMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
             try {
                 GetAnalysisArchive()->saveConfigurationAs(this);

@@ -4,9 +4,9 @@
 // columns, runs the plug-in's pass (RunPass) on one worker thread, every 30,000 ms under dynamic
 // update and once per request otherwise, and hands each row to the report table on the GUI thread
 // through its hidden window (messages 38400 to 38402). The settings lock guards the settings and
-// the columns; the worker holds it for a pass and releases it around each post; the pending rows
-// have a lock of their own. A plug-in gives its settings record, columns, pass and sheet; its
-// destructor calls stopWorker() first.
+// the columns; the worker holds it for a pass; the pending rows have a lock of their own, taken
+// after it. A plug-in gives its settings record, columns, pass and sheet; its destructor calls
+// stopWorker() first.
 
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
@@ -50,6 +50,9 @@ public:
 
     // type and name are the two texts given to CreateAnalysis. GUI thread.
     CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts);
+    // The same, with the save question and the no-data text taken from messages.
+    CReportModule(std::wstring type, std::wstring name, platform::resources::Module resources, Texts texts,
+                  platform::resources::Module messages);
     CReportModule(const CReportModule&) = delete;
     CReportModule& operator=(const CReportModule&) = delete;
     ~CReportModule() override;
@@ -91,7 +94,7 @@ public:
 protected:
     // The settings' filter part, read and moved under the settings lock.
     struct Window {
-        bool dynamic;
+        bool dynamic; // applying the settings moves the window to end now
         bool hidePrevious;
         TimeWindow span;
         std::wstring& start;
@@ -103,7 +106,8 @@ protected:
     // Appends the columns; false when the settings name columns the plug-in refuses (it has told
     // the user).
     virtual bool BuildColumns(ArrayOfDataTypeInfo& columns) = 0;
-    // One pass on the worker with the settings lock held; false when it was stopped or failed.
+    // One pass on the worker with the settings lock held; false when it was stopped or failed. The
+    // worker goes on with a pass every 30 s while IsAutoUpdate answers true.
     virtual bool RunPass() = 0;
     // The plug-in's sheet, modal, on the live settings; true on OK.
     virtual bool RunConfigurationSheet() = 0;
@@ -116,8 +120,14 @@ protected:
     void PostRow(std::unique_ptr<CUpdateData> row);
     void PostStatus(unsigned textId);
     void PostNoData();
+    // Has the table emptied, its columns kept, before the rows posted after it.
+    void PostClearRows() { PostRow(nullptr); }
+    // True when the worker is told to stop within the time.
+    bool WaitForStop(std::chrono::milliseconds time) { return m_stop.waitFor(time); }
     // A failure for the error monitor, with the plug-in's type when it names no instrument type.
     void Report(CViscoException& error);
+    // A failure for the error monitor as it is.
+    void SendError(CViscoException& error);
     static void SetTime(std::wstring& field, const OleDateTime& time) { SetFilterTimeText(field, time); }
     // The time of a window text; nothing when it is no date.
     static std::optional<OleDateTime> ReadTime(const std::wstring& text);
@@ -131,6 +141,7 @@ private:
     std::wstring m_name;
     platform::resources::Module m_resources;
     Texts m_texts;
+    platform::resources::Module m_messages; // the save question and the no-data text
     std::recursive_mutex m_settingsLock;
     ArrayOfDataTypeInfo m_columns;
     bool m_columnsBuilt = false;

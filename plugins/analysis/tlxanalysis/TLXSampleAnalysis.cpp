@@ -10,27 +10,18 @@
 #include "plugins/framework/calc/PolymerFormulas.h"
 #include "plugins/export/common/CSampleRecordFields.h"
 
-#include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchive.h"
-#include "appcore/frames/CChildFrame.h"
-#include "appcore/instruments/InstrumentManager.h"
-#include "platform/ui/CStatusBar.h"
-#include "platform/ui/CWaitCursor.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ResourceModuleScope.h"
 #include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
-#include "viscocommon/InvalidException.h"
-
-#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <thread>
 
 namespace ui = platform::ui;
-namespace msg = platform::messages;
 namespace db = platform::database;
 
 namespace {
@@ -38,6 +29,8 @@ namespace {
 constexpr unsigned kSaveQuestion = 102;
 constexpr unsigned kKvTolerance = 122;
 constexpr unsigned kKeTolerance = 123;
+constexpr unsigned kIdleText = 233;
+constexpr unsigned kReadingText = 234;
 constexpr unsigned kNoData = 254;
 constexpr unsigned kOtherLanguage = 275;
 constexpr double kSecond = 1.0 / 86400.0;
@@ -109,168 +102,34 @@ void TLXSampleFilter::BuildQuery(const CSampleRunConfig& settings) {
     m_query = std::move(query);
 }
 
-// --- Stop event ---
-
-void TLXSampleAnalysis::StopEvent::set() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_set = true;
-    }
-    m_changed.notify_all();
-}
-
-void TLXSampleAnalysis::StopEvent::reset() {
-    std::lock_guard lock(m_mutex);
-    m_set = false;
-}
-
-bool TLXSampleAnalysis::StopEvent::isSet() {
-    std::lock_guard lock(m_mutex);
-    return m_set;
-}
-
-bool TLXSampleAnalysis::StopEvent::waitFor(std::chrono::milliseconds time) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, time, [this] { return m_set; });
-}
-
 // --- The plug-in ---
 
 TLXSampleAnalysis::TLXSampleAnalysis(std::wstring type, std::wstring name)
-    : m_type(std::move(type)), m_name(std::move(name)) {
+    : CReportModule(std::move(type), std::move(name), TLXAnalysisModule(),
+                    {kIdleText, kReadingText, kNoData, kSaveQuestion}) {
     for (const LabelSource& source : kLabels)
         m_labels.push_back(source.shared ? ReportCommonString(source.id) : TLXAnalysisString(source.id));
-    m_window = msg::createWindow([this](msg::Window, msg::UINT message, msg::WPARAM wParam, msg::LPARAM) {
-        return onMessage(message, wParam);
-    });
 }
 
 TLXSampleAnalysis::~TLXSampleAnalysis() {
     stopWorker();
-    m_frame.Close();
-    msg::destroyWindow(m_window);
 }
 
-void TLXSampleAnalysis::stopWorker() {
-    m_stop.set();
-    m_worker.Join();
-    m_stop.reset();
+CReportModule::Window TLXSampleAnalysis::FilterWindow() {
+    return {m_settings.dynamicUpdate(), m_settings.hidePreviousSamples(), m_settings.TimeWindow, m_settings.StartTime,
+            m_settings.EndTime};
 }
 
-void TLXSampleAnalysis::GetDataTypes(ArrayOfDataTypeInfo& out) {
-    std::lock_guard lock(m_lock);
-    for (const auto& column : m_columns)
-        out.push_back(std::make_unique<DataTypeInfo>(*column));
-}
-
-void TLXSampleAnalysis::Refresh() {
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_view)
-            return;
-        m_updateRequested = true;
-    }
-    m_worker.Start([this] { m_stop.reset(); }, [this] { workerMain(); });
-}
-
-ui::CWnd* TLXSampleAnalysis::OpenView() {
-    ui::ResourceModuleScope resources(TLXAnalysisModule());
-    ui::CWaitCursor wait;
-    if (!m_columnsBuilt && !ApplySettings())
-        return nullptr;
-    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
-}
-
-Action* TLXSampleAnalysis::CreateConfigAction(int index) {
-    if (index != 0)
-        throw InvalidException();
-    return new CSAConfigAction(*this);
-}
-
-std::wstring TLXSampleAnalysis::GetConfiguration() {
-    std::lock_guard lock(m_lock);
-    return m_settings.ToString();
-}
-
-void TLXSampleAnalysis::SetConfiguration(std::wstring configuration) {
-    std::lock_guard lock(m_lock);
-    m_settings.FromString(configuration);
-}
-
-bool TLXSampleAnalysis::IsAutoUpdate() {
-    std::lock_guard lock(m_lock);
-    return m_settings.dynamicUpdate();
-}
-
-bool TLXSampleAnalysis::RunConfigurationSheet(CSampleRunConfig& settings) {
-    CSampleRunConfigSheet sheet(settings);
+bool TLXSampleAnalysis::RunConfigurationSheet() {
+    CSampleRunConfigSheet sheet(m_settings);
     return sheet.DoModal() == ui::IDOK;
 }
 
-void TLXSampleAnalysis::SaveConfiguration() {
-    GetAnalysisArchive()->saveConfigurationAs(this);
+Action* TLXSampleAnalysis::NewConfigAction() {
+    return new CSAConfigAction(*this);
 }
 
-SampleArchive& TLXSampleAnalysis::Archive() {
-    return *GetSampleArchive();
-}
-
-void TLXSampleAnalysis::ReportException(CViscoException& error) {
-    GetInstrumentManager()->reportError(&error);
-}
-
-void TLXSampleAnalysis::ShowUnknownColumns() {
-    ui::MessageBeep(ui::MB_ICONERROR);
-    ui::AfxMessageBox(TLXAnalysisString(kOtherLanguage), ui::MB_OK | ui::MB_ICONERROR);
-}
-
-bool TLXSampleAnalysis::Configure() {
-    std::unique_lock lock(m_lock); // no pass runs while the sheet is shown
-    const std::wstring before = m_settings.ToString();
-    if (!RunConfigurationSheet(m_settings))
-        return false;
-    if (m_settings.ToString() != before &&
-        ui::AfxMessageBox(TLXAnalysisString(kSaveQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
-        try {
-            SaveConfiguration();
-        } catch (const ArchiveException& error) {
-            ui::MessageBeep();
-            ui::AfxMessageBox(error.getInfo().reason, ui::MB_OK);
-        }
-    }
-    lock.unlock();
-    if (!ApplySettings())
-        return false;
-    Refresh();
-    return true;
-}
-
-bool TLXSampleAnalysis::ApplySettings() {
-    {
-        std::lock_guard lock(m_lock);
-        if (m_settings.dynamicUpdate()) {
-            const OleDateTime now = OleDateTime::now();
-            SetFilterTimeText(m_settings.StartTime,
-                              m_settings.hidePreviousSamples() ? now : shifted(now, -m_settings.TimeWindow.days));
-            SetFilterTimeText(m_settings.EndTime, now);
-        }
-    }
-    stopWorker();
-    m_pendingRows.Clear();
-    std::lock_guard lock(m_lock);
-    m_filter = std::make_unique<TLXSampleFilter>(m_settings);
-    if (!BuildColumns()) {
-        ShowUnknownColumns();
-        return false;
-    }
-    if (m_view)
-        m_view->RebuildTable();
-    m_columnsBuilt = true;
-    return true;
-}
-
-bool TLXSampleAnalysis::BuildColumns() {
-    m_columns.clear();
+bool TLXSampleAnalysis::BuildColumns(ArrayOfDataTypeInfo& columns) {
     const std::wstring& items = m_settings.ReportItems;
     Sample empty;
     std::size_t i = 0;
@@ -322,10 +181,13 @@ bool TLXSampleAnalysis::BuildColumns() {
         // The heading shows the units after a blank.
         auto column = std::make_unique<DataTypeInfo>(name, units.empty() ? units : L" " + units, CellValue{}, format);
         const std::optional<CellValue> value = CellValueOf(empty, *column, nullptr);
-        if (!value)
+        if (!value) {
+            ui::MessageBeep(ui::MB_ICONERROR);
+            ui::AfxMessageBox(TLXAnalysisString(kOtherLanguage), ui::MB_OK | ui::MB_ICONERROR);
             return false;
+        }
         column->value = *value;
-        m_columns.push_back(std::move(column));
+        columns.push_back(std::move(column));
     }
     return true;
 }
@@ -443,40 +305,35 @@ void TLXSampleAnalysis::reportTolerance(const Sample& s, bool kv) {
     info.tubeID = s.tray;
     info.archived = true;
     AnalysisException error(info);
-    ReportException(error);
+    SendError(error); // the run's own instrument type, even an empty one
 }
 
-bool TLXSampleAnalysis::OnePass() {
-    msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(kReading), 0);
+bool TLXSampleAnalysis::RunPass() {
+    PostStatus(kReadingText);
     ArrayOfSamples samples;
     try {
-        Archive().retrieveSamples(&samples, m_filter.get());
+        TLXSampleFilter filter(m_settings);
+        GetSampleArchive()->retrieveSamples(&samples, &filter);
     } catch (ArchiveException& error) {
-        if (error.getInfo().instrumentType.empty())
-            error.getInfo().instrumentType = m_type;
-        ReportException(error);
+        Report(error);
     } catch (ArchiveException* error) {
-        if (error->getInfo().instrumentType.empty())
-            error->getInfo().instrumentType = m_type;
-        ReportException(*error);
+        Report(*error);
         delete error;
     }
     const bool dynamic = m_settings.dynamicUpdate();
     if (samples.GetSize() == 0 && !dynamic)
-        msg::postMessage(m_window, kNoDataMessage, 0, 0);
+        PostNoData();
     // Runs stored since about the last pass are the ones reported as out of tolerance.
     std::optional<OleDateTime> reportFrom;
-    if (const auto end = StoredTimeText(m_settings.EndTime)) {
-        const auto parsed = boost::posix_time::time_from_string(*end);
-        reportFrom = shifted(OleDateTime::fromPtime(parsed), -30 * kSecond - kSecond / 2);
-    }
+    if (const auto end = ReadTime(m_settings.EndTime))
+        reportFrom = shifted(*end, -30 * kSecond - kSecond / 2);
     for (int i = 0; i < samples.GetSize(); ++i) {
-        if (m_stop.isSet())
+        if (stopping())
             return false;
         const Sample& sample = *samples[i];
         auto row = std::make_unique<CUpdateData>();
         Tolerance tolerance;
-        for (const auto& column : m_columns) {
+        for (const auto& column : columns()) {
             auto cell = std::make_unique<DataTypeInfo>(*column);
             cell->tag = sample.description;
             cell->value = CellValueOf(sample, *column, &tolerance).value_or(CellValue{});
@@ -490,63 +347,12 @@ bool TLXSampleAnalysis::OnePass() {
         }
         row->time = sample.timestamp;
         row->window = m_settings.TimeWindow;
-        m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
+        PostRow(std::move(row));
         std::this_thread::yield();
     }
-    msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(kIdle), 0);
-    if (dynamic && samples.GetSize() > 0) {
-        SetFilterTimeText(m_settings.StartTime, shifted(samples[samples.GetSize() - 1]->timestamp, kSecond));
-        m_filter = std::make_unique<TLXSampleFilter>(m_settings);
-    }
+    PostStatus(kIdleText);
+    // The next pass reads the runs stored after the last one shown.
+    if (dynamic && samples.GetSize() > 0)
+        SetTime(m_settings.StartTime, shifted(samples[samples.GetSize() - 1]->timestamp, kSecond));
     return true;
-}
-
-void TLXSampleAnalysis::workerMain() {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!m_stop.waitFor(std::chrono::milliseconds(10))) {
-        bool goOn = true;
-        {
-            std::lock_guard lock(m_lock);
-            if (std::chrono::steady_clock::now() - t0 >= kUpdatePeriod || m_updateRequested) {
-                if (!m_updateRequested && m_settings.dynamicUpdate()) {
-                    SetFilterTimeText(m_settings.EndTime, OleDateTime::now());
-                    m_filter = std::make_unique<TLXSampleFilter>(m_settings);
-                }
-                m_updateRequested = false;
-                if (!m_filter)
-                    m_filter = std::make_unique<TLXSampleFilter>(m_settings);
-                goOn = OnePass() && m_settings.dynamicUpdate();
-                t0 = std::chrono::steady_clock::now();
-            }
-        }
-        if (!goOn || m_stop.waitFor(kPassInterval))
-            break;
-    }
-}
-
-msg::LRESULT TLXSampleAnalysis::onMessage(msg::UINT message, msg::WPARAM wParam) {
-    switch (message) {
-    case kNewRowMessage: {
-        std::unique_ptr<CUpdateData> row;
-        if (!m_pendingRows.Take(row))
-            return 0;
-        if (m_view)
-            m_view->AddRows(row->cells, row->time, row->window);
-        return 1;
-    }
-    case kStatusTextMessage:
-        if (m_frame.statusBar() && wParam < m_labels.size())
-            m_frame.statusBar()->SetPaneText(0, m_labels[wParam]);
-        return 1;
-    case kNoDataMessage: {
-        ui::MessageBeep(ui::MB_OK);
-        std::wstring text = TLXAnalysisString(kNoData);
-        if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
-            text.replace(at, 2, m_name);
-        ui::AfxMessageBox(text, ui::MB_OK);
-        return 1;
-    }
-    default:
-        return 0;
-    }
 }

@@ -20,6 +20,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 
@@ -38,17 +40,16 @@ using frameworktest::runUntil;
 
 namespace {
 
+// Keeps the reasons of the errors reported; its configuration runs sheet on the live settings.
 class TestLog : public CErrLogAnalysis {
 public:
-    TestLog() : CErrLogAnalysis(L"Error Log", L"Instrument errors") {}
-    ~TestLog() override { stopWorker(); }
+    TestLog() : CErrLogAnalysis(L"Error Log", L"Instrument errors") {
+        setErrorSink([this](const CViscoException& error) { reasons.push_back(error.getInfo().reason); });
+        setSheet([this] { return sheet && sheet(settings()); });
+    }
+    ~TestLog() override { stopWorker(); } // before the members the sinks use go
     std::vector<std::wstring> reasons;
     std::function<bool(CErrLogConfig&)> sheet;
-
-protected:
-    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
-    bool RunConfigurationSheet(CErrLogConfig& settings) override { return sheet && sheet(settings); }
-    void SaveConfiguration() override {}
 };
 
 // The rows the table holds: cleared by a rebuild, each keeping its first cell.
@@ -229,6 +230,20 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     EXPECT_TRUE(page.contains("Tube blocked"));
     EXPECT_FALSE(page.contains("Bath cold"));
     log.reset();
+}
+
+TEST_F(ErrLogViewTest, AReportWhoseWindowWentReadsNothingMore) {
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {}); // the analysis outlives its window here
+    auto log = std::make_unique<TestLog>();
+    log->SetConfiguration(settingsText());
+    ui::CWnd* frame = log->OpenView();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !log->workerRunning(); }));
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    log->Refresh();
+    EXPECT_FALSE(log->workerRunning());
+    log.reset(); // without touching the table that went
 }
 
 TEST_F(ErrLogViewTest, TheSheetEditsTheSettings) {

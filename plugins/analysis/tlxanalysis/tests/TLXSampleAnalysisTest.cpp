@@ -42,16 +42,14 @@ using frameworktest::runUntil;
 
 namespace {
 
+// Keeps the reasons of the errors reported.
 class TestAnalysis : public TLXSampleAnalysis {
 public:
-    TestAnalysis() : TLXSampleAnalysis(L"TLX Analysis", L"Daily runs") {}
-    ~TestAnalysis() override { stopWorker(); }
+    TestAnalysis() : TLXSampleAnalysis(L"TLX Analysis", L"Daily runs") {
+        setErrorSink([this](const CViscoException& error) { reasons.push_back(error.getInfo().reason); });
+    }
+    ~TestAnalysis() override { stopWorker(); } // before the members the sinks use go
     std::vector<std::wstring> reasons;
-    int unknownColumns = 0;
-
-protected:
-    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
-    void ShowUnknownColumns() override { ++unknownColumns; }
 };
 
 // Keeps each row's cells as the table shows them.
@@ -277,12 +275,39 @@ TEST_F(TLXSampleAnalysisTest, TheConfigurationActionRunsTheSheetAndAppliesWhatIt
 }
 
 TEST_F(TLXSampleAnalysisTest, SettingsNamingColumnsOfAnotherLanguageAreRefused) {
+    int unknownColumns = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox &&
+            request.text.find(L"may have been created in a language different") != std::wstring::npos)
+            ++unknownColumns;
+        return int(ui::IDOK);
+    });
     TestAnalysis analysis;
     analysis.SetConfiguration(settingsText(false, L"[Код образца,,,][КВ,4,1,(мм2/с)]"));
     EXPECT_FALSE(analysis.ApplySettings());
-    EXPECT_EQ(analysis.unknownColumns, 1);
+    EXPECT_EQ(unknownColumns, 1);
     EXPECT_EQ(analysis.OpenView(), nullptr);
-    EXPECT_EQ(analysis.unknownColumns, 2);
+    EXPECT_EQ(unknownColumns, 2);
+}
+
+TEST_F(TLXSampleAnalysisTest, RefusedSettingsLeaveNoHalfOfTheirColumnsUnderTheTable) {
+    insert({{"OIL-1", 0.0, 45.678, 40.0, 1, {0, 1, 2, 3}}});
+    TestAnalysis analysis;
+    analysis.SetConfiguration(settingsText(false, kItems));
+    Rows view;
+    analysis.attachView(&view);
+    ASSERT_TRUE(analysis.ApplySettings());
+    analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1 && !analysis.workerRunning(); }));
+    ui::ScopedModalHook hook([](ui::ModalRequest&) { return int(ui::IDOK); });
+    analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,][КВ,4,1,(мм2/с)]"));
+    EXPECT_FALSE(analysis.ApplySettings());
+    // Rows of a refresh now would have the cells of no column the table shows.
+    ArrayOfDataTypeInfo columns;
+    analysis.GetDataTypes(columns);
+    EXPECT_TRUE(columns.empty());
+    EXPECT_TRUE(view.rows.empty()); // the table was rebuilt
+    analysis.attachView(nullptr);
 }
 
 // A main window for the report's frame, as the main program has.
@@ -313,6 +338,7 @@ TEST_F(TLXSampleAnalysisViewTest, TheViewOpensShowsItsRowsAndPrints) {
     ASSERT_NE(frame, nullptr);
     auto* child = dynamic_cast<CChildFrame*>(frame);
     ASSERT_NE(child, nullptr);
+    EXPECT_NE(child->m_hMenuShared, nullptr); // the report window's File and Help menus
     auto* table = dynamic_cast<CAnalysisTable*>(child->getActiveView());
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !analysis->workerRunning(); }));
@@ -348,6 +374,20 @@ TEST_F(TLXSampleAnalysisViewTest, TheViewOpensShowsItsRowsAndPrints) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the widgets go
     EXPECT_EQ(analysis, nullptr);
     CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+}
+
+TEST_F(TLXSampleAnalysisViewTest, ClosingTheWindowStopsTheDynamicUpdate) {
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {}); // the analysis outlives its window here
+    auto analysis = std::make_unique<TestAnalysis>();
+    analysis->SetConfiguration(TLXSampleAnalysisTest::settingsText(true, L"[Sample ID,,,]"));
+    ui::CWnd* frame = analysis->OpenView();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(analysis->workerRunning()); // a dynamic report keeps its worker
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(analysis->workerRunning());
+    analysis->Refresh(); // nothing to show the rows in
+    EXPECT_FALSE(analysis->workerRunning());
 }
 
 } // namespace
