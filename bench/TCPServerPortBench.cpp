@@ -19,6 +19,7 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -65,7 +66,9 @@ template <class Send> void sendPattern(std::size_t clients, int first, int run, 
 template <class Char> const std::basic_string<Char>& command(std::basic_string<Char>& buffer, int n) {
     std::array<char, 16> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    buffer.assign(digits.data(), end);
+    // Copied in place: assigning a narrow range to a wide string would build a temporary first.
+    buffer.resize(std::size_t(end - digits.data()));
+    std::copy(digits.data(), end, buffer.begin());
     buffer.push_back(Char(';'));
     return buffer;
 }
