@@ -1,6 +1,6 @@
 // TCP server port throughput and idle cost, on loopback, in a scratch data folder:
 //  1. the reference: 50 clients of a minimal client and server on plain asio (one I/O thread each, a
-//     client gathering what is queued into one write) each send 1000 short commands; the server
+//     client gathering what is queued into one write) each send 10000 short commands; the server
 //     checks that every connection's commands arrive complete and in order, and the time from the
 //     first command to the last arrival gives the throughput.
 //  2. the same traffic from 50 TCP client ports to the reference server, which prompts them through
@@ -19,7 +19,9 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,7 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 50;
-constexpr int kCommandsPerClient = 1000;
+constexpr int kCommandsPerClient = 10000;
 constexpr int kRun = 200;
 constexpr int kLoginGroup = 25;
 
@@ -59,6 +61,18 @@ template <class Send> void sendPattern(std::size_t clients, int first, int run, 
             for (int n = base; n < base + run; ++n)
                 send(client, n);
 }
+// Both sides format their commands alike, into a buffer of their own kept from one command to the
+// next, so the passes compare the ports and not the making of the texts.
+template <class Char> const std::basic_string<Char>& command(std::basic_string<Char>& buffer, int n) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+    // Copied in place: assigning a narrow range to a wide string would build a temporary first.
+    buffer.resize(std::size_t(end - digits.data()));
+    std::copy(digits.data(), end, buffer.begin());
+    buffer.push_back(Char(';'));
+    return buffer;
+}
+
 constexpr std::chrono::seconds kIdleTime{10};
 constexpr std::chrono::seconds kDeadline{60};
 
@@ -303,8 +317,9 @@ std::vector<double> runReference() {
     for (const Pattern& pattern : kPatterns) {
         const int first = int(total / kClients);
         const auto start = Clock::now();
+        std::string text;
         sendPattern(clients.size(), first, pattern.run,
-                    [&](std::size_t client, int n) { clients[client]->send(std::to_string(n) + ";"); });
+                    [&](std::size_t client, int n) { clients[client]->send(command(text, n)); });
         total += long(kClients) * kCommandsPerClient;
         complete = server.waitFor(kClients, total);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -357,8 +372,9 @@ void sendThroughPorts(const char* through, ClientPorts& clients, Sink& sink,
         const Pattern& pattern = kPatterns[p];
         const int first = int(total / kClients);
         const auto start = Clock::now();
+        std::wstring text;
         sendPattern(clients.size(), first, pattern.run, [&](std::size_t client, int n) {
-            clients[client]->sendOutput(std::to_wstring(n) + L";", nullptr, false);
+            clients[client]->sendOutput(command(text, n), nullptr, false);
         });
         total += long(kClients) * kCommandsPerClient;
         if (!sink.waitFor(kClients, total))

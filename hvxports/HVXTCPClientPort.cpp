@@ -9,6 +9,7 @@
 
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <future>
 #include <utility>
 #include <locale>
@@ -173,8 +174,9 @@ void HVXTCPClientPort::disconnect() {
     std::size_t discarded = 0;
     {
         std::lock_guard lock(m_stateMutex);
-        discarded = m_output.size();
+        discarded = m_outputSizes.size();
         m_output.clear();
+        m_outputSizes.clear();
     }
     if (discarded != 0)
         pe::log(pe::makeError<HVXResourceException>(
@@ -298,7 +300,6 @@ void HVXTCPClientPort::allowOutput() {}
 
 bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&,
                                   bool front) {
-    std::string bytes = WStringToString(text);
     bool reportDrop = false;
     {
         auto lock = LockOrRaise(
@@ -307,16 +308,27 @@ bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_pt
                                 "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
         // Only output held for a login is bounded: once logged in, what waits is what the write under
         // way has not reached yet, and the next write takes all of it.
-        if (!m_loggedIn && m_output.size() >= kMaxHeldOutput) {
-            while (m_output.size() >= kMaxHeldOutput)
-                m_output.pop_front();
+        if (!m_loggedIn && m_outputSizes.size() >= kMaxHeldOutput) {
+            const auto dropped = m_outputSizes.begin() + std::ptrdiff_t(m_outputSizes.size() - kMaxHeldOutput + 1);
+            std::size_t bytes = 0;
+            for (auto size = m_outputSizes.begin(); size != dropped; ++size)
+                bytes += *size;
+            m_output.erase(0, bytes);
+            m_outputSizes.erase(m_outputSizes.begin(), dropped);
             reportDrop = !m_droppingOutput;
             m_droppingOutput = true;
         }
+        // Straight into the queue, one byte per character as WStringToString makes it: the texts are
+        // short and many, so none gets a buffer of its own.
+        const std::size_t at = front ? 0 : m_output.size();
+        m_output.insert(at, text.size(), '\0');
+        std::transform(text.begin(), text.end(), m_output.begin() + std::ptrdiff_t(at), [](wchar_t c) {
+            return char(static_cast<unsigned char>(static_cast<std::uint32_t>(c) & 0xFF));
+        });
         if (front)
-            m_output.push_front(std::move(bytes));
+            m_outputSizes.insert(m_outputSizes.begin(), text.size());
         else
-            m_output.push_back(std::move(bytes));
+            m_outputSizes.push_back(text.size());
         // One wake-up serves every text queued until the I/O thread looks; before the start the login
         // releases what waits.
         if (m_io && !m_writeQueued) {
@@ -585,9 +597,13 @@ void HVXTCPClientPort::pumpOutput() {
             m_writingText += text;
         m_loginOutput.clear();
         if (m_loggedIn) {
-            for (const std::string& text : m_output)
-                m_writingText += text;
+            // The buffers change places, so callers go on queueing into the last write's storage.
+            if (m_writingText.empty())
+                m_writingText.swap(m_output);
+            else
+                m_writingText += m_output;
             m_output.clear();
+            m_outputSizes.clear();
             m_droppingOutput = false;
         }
         // Until this write completes, callers queue behind it.

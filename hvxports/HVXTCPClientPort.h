@@ -116,7 +116,10 @@ private:
 
     mutable std::mutex m_stateMutex;  // guards everything down to the server address
     boost::asio::io_context* m_io = nullptr; // the shared context while the port is open
-    std::deque<std::string> m_output; // not written yet; kMaxHeldOutput at most while not logged in
+    // Not written yet, the texts end to end as bytes, and each text's length in queue order:
+    // kMaxHeldOutput texts at most while not logged in.
+    std::string m_output;
+    std::vector<std::size_t> m_outputSizes;
     bool m_writeQueued = false;       // a pumpOutput is posted or a write under way will gather
     bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
     bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run

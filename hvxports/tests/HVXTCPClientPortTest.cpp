@@ -150,6 +150,27 @@ TEST_F(ClientPortTest, OutputWaitingForTheLoginIsBoundedAndClosingDiscardsIt) {
     EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
+// Texts of several lengths beyond the bound, then one at the front: the newest stay whole and in order
+// behind it, each character as its low byte.
+TEST_F(ClientPortTest, HeldOutputKeepsTheNewestTextsWholeAndInOrder) {
+    auto port = makePort();
+    const std::size_t total = HVXTCPClientPort::kMaxHeldOutput + 10;
+    std::string expected = "F\x41";
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::string text = std::string(i % 7, 'a') + std::to_string(i) + ";";
+        port->sendOutput(std::wstring(text.begin(), text.end()), nullptr, false);
+        if (i > total - HVXTCPClientPort::kMaxHeldOutput)
+            expected += text;
+    }
+    port->sendOutput(L"F\u0141", nullptr, true);
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    RawSocket server = acceptAndPrompt();
+    ASSERT_NO_FATAL_FAILURE(logIn(server));
+    EXPECT_EQ(server.read(expected.size()), expected);
+    port->sendOutput(L"later", nullptr, false);
+    EXPECT_EQ(server.read(5), "later");
+}
+
 // A text larger than the socket buffers keeps the write under way while the server does not read;
 // what is queued meanwhile is not held for a login and none of it is dropped.
 TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
