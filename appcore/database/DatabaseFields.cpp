@@ -172,15 +172,12 @@ std::wstring textAt(const Statement& statement, int column) {
 }
 
 double doubleAt(const Statement& statement, int column) {
-    switch (statement.columnType(column)) {
-    case Statement::ColumnType::Integer:
-    case Statement::ColumnType::Real:
-        return statement.columnDouble(column);
-    case Statement::ColumnType::Text:
+    // Most cells of a row are numbers: they are read with one type check.
+    if (const std::optional<double> number = statement.columnNumber(column))
+        return *number;
+    if (statement.columnType(column) == Statement::ColumnType::Text)
         return numberFromText<double>(statement.columnWideText(column));
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 std::int64_t integerAt(const Statement& statement, int column) {

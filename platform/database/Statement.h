@@ -85,6 +85,9 @@ public:
     bool isNull(int index) const;
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
+    // The value when the column holds a number (integer or real), else nothing: one type check where
+    // a caller that accepts other types too would need two.
+    std::optional<double> columnNumber(int index) const;
     std::string columnText(int index) const;
     // The text without a copy: valid until the next step, reset or read of the same column.
     std::string_view columnTextView(int index) const;
@@ -116,11 +119,13 @@ private:
     void check(int rc, const char* what) const;
     void checkColumn(int index) const;
     void expectType(int index, ColumnType wanted, const char* what) const;
+    [[noreturn]] void mismatch(int index, ColumnType actual, const char* what) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string_view m_tail;
     bool m_hasRow = false;
+    int m_rowColumns = 0; // columns of the current row
 };
 
 } // namespace platform::database

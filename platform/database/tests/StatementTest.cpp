@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace platform::database;
@@ -127,6 +128,27 @@ TEST_F(StatementTest, TypedReadsRefuseOtherTypes) {
             EXPECT_EQ(error.code(), SQLITE_MISMATCH);
         }
     }
+}
+
+TEST_F(StatementTest, NumbersAreReadWhateverTheirStoredTypeAndOtherTypesGiveNothing) {
+    Statement select(m_connection, "SELECT 'text', 1.5, NULL, x'00', 7, '2.5'");
+    ASSERT_TRUE(select.step());
+    const std::optional<double> expected[] = {std::nullopt, 1.5, std::nullopt, std::nullopt, 7.0, std::nullopt};
+    for (int column = 0; column < 6; ++column)
+        EXPECT_EQ(select.columnNumber(column), expected[column]) << "column " << column;
+    EXPECT_THROW(select.columnNumber(6), DatabaseError);
+}
+
+TEST_F(StatementTest, ColumnsAddedWhileAStatementIsPreparedAreReadable) {
+    m_connection.execute("INSERT INTO T (v) VALUES (1);");
+    Statement select(m_connection, "SELECT * FROM T");
+    ASSERT_TRUE(select.step());
+    EXPECT_THROW(select.columnInt64(1), DatabaseError);
+    select.reset();
+    // The next step prepares the statement again, and the star now gives the new column too.
+    m_connection.execute("ALTER TABLE T ADD COLUMN w DEFAULT 2;");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.columnInt64(1), 2);
 }
 
 TEST_F(StatementTest, ColumnsAreFoundByExactName) {
