@@ -172,12 +172,17 @@ std::wstring textAt(const Statement& statement, int column) {
 }
 
 double doubleAt(const Statement& statement, int column) {
-    // Most cells of a row are numbers: they are read with one type check.
-    if (const std::optional<double> number = statement.columnNumber(column))
-        return *number;
-    if (statement.columnType(column) == Statement::ColumnType::Text)
+    // Most cells of a row are numbers or NULL: they are read with one type check.
+    double number = 0;
+    switch (statement.columnTypeAndNumber(column, number)) {
+    case Statement::ColumnType::Integer:
+    case Statement::ColumnType::Real:
+        return number;
+    case Statement::ColumnType::Text:
         return numberFromText<double>(statement.columnWideText(column));
-    return 0;
+    default:
+        return 0;
+    }
 }
 
 std::int64_t integerAt(const Statement& statement, int column) {

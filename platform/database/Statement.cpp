@@ -327,11 +327,11 @@ double Statement::columnDouble(int index) const {
     return sqlite3_column_double(m_stmt, index);
 }
 
-std::optional<double> Statement::columnNumber(int index) const {
+Statement::ColumnType Statement::columnTypeAndNumber(int index, double& number) const {
     const ColumnType actual = columnType(index);
-    if (actual != ColumnType::Integer && actual != ColumnType::Real)
-        return std::nullopt;
-    return sqlite3_column_double(m_stmt, index);
+    if (actual == ColumnType::Integer || actual == ColumnType::Real)
+        number = sqlite3_column_double(m_stmt, index);
+    return actual;
 }
 
 std::string Statement::columnText(int index) const {

@@ -85,9 +85,9 @@ public:
     bool isNull(int index) const;
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
-    // The value when the column holds a number (integer or real), else nothing: one type check where
-    // a caller that accepts other types too would need two.
-    std::optional<double> columnNumber(int index) const;
+    // The column's type, and its value in number when that is an integer or a real: one check for a
+    // caller that takes several types, where columnType and a typed read would make two.
+    ColumnType columnTypeAndNumber(int index, double& number) const;
     std::string columnText(int index) const;
     // The text without a copy: valid until the next step, reset or read of the same column.
     std::string_view columnTextView(int index) const;

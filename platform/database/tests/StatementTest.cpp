@@ -130,13 +130,22 @@ TEST_F(StatementTest, TypedReadsRefuseOtherTypes) {
     }
 }
 
-TEST_F(StatementTest, NumbersAreReadWhateverTheirStoredTypeAndOtherTypesGiveNothing) {
+TEST_F(StatementTest, TypeAndNumberGiveTheTypeAndOnlyANumbersValue) {
     Statement select(m_connection, "SELECT 'text', 1.5, NULL, x'00', 7, '2.5'");
     ASSERT_TRUE(select.step());
-    const std::optional<double> expected[] = {std::nullopt, 1.5, std::nullopt, std::nullopt, 7.0, std::nullopt};
-    for (int column = 0; column < 6; ++column)
-        EXPECT_EQ(select.columnNumber(column), expected[column]) << "column " << column;
-    EXPECT_THROW(select.columnNumber(6), DatabaseError);
+    using Type = Statement::ColumnType;
+    const struct {
+        Type type;
+        double number;
+    } expected[] = {{Type::Text, -1}, {Type::Real, 1.5}, {Type::Null, -1},
+                    {Type::Blob, -1}, {Type::Integer, 7}, {Type::Text, -1}};
+    for (int column = 0; column < 6; ++column) {
+        double number = -1; // left as it is unless the column holds a number
+        EXPECT_EQ(select.columnTypeAndNumber(column, number), expected[column].type) << "column " << column;
+        EXPECT_EQ(number, expected[column].number) << "column " << column;
+    }
+    double number = 0;
+    EXPECT_THROW(select.columnTypeAndNumber(6, number), DatabaseError);
 }
 
 TEST_F(StatementTest, ColumnsAddedWhileAStatementIsPreparedAreReadable) {
