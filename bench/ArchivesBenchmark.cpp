@@ -3,7 +3,8 @@
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
 // - the kinematic filter (one instrument, one day, time order) at 10k and 100k rows;
-// - reading 10k rows into samples;
+// - reading 10k rows into samples, in alternating passes with plain readers of the same statement (see
+//   below), the median of each and of the per-pass ratios;
 // - how long a request sent to an idle database thread takes to be answered.
 //
 // Usage: bench_archives [stores]   (default 2000 stores)
