@@ -3,7 +3,8 @@
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
 // - the kinematic filter (one instrument, one day, time order) at 10k and 100k rows;
-// - reading 10k rows into samples;
+// - reading 10k rows into samples, in alternating passes with plain readers of the same statement (see
+//   below), the median of each and of the per-pass ratios;
 // - how long a request sent to an idle database thread takes to be answered.
 //
 // Usage: bench_archives [stores]   (default 2000 stores)
@@ -15,18 +16,24 @@
 #include "appcore/database/SampleArchiveFilter.h"
 #include "kincore/StdKVSampleArchiveFilter.h"
 #include "platform/database/Schema.h"
+#include "platform/database/Utf8.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +42,11 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The median of several timed runs of the same work, in milliseconds.
@@ -77,8 +89,8 @@ std::string minuteText(int i) {
 // Plain SQLite on one connection, as the reference.
 class Raw {
 public:
-    explicit Raw(const std::filesystem::path& file) {
-        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    explicit Raw(const std::filesystem::path& file, int flags = SQLITE_OPEN_READWRITE) {
+        sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
     }
@@ -151,6 +163,153 @@ int readAllColumns(sqlite3_stmt* statement) {
     return rows + (sum < 0 ? 1 : 0);
 }
 
+// The stored form "YYYY-MM-DD HH:MM:SS" as a date; the empty date for any other text.
+OleDateTime dateFromText(std::string_view text) {
+    const auto digits = [&](std::size_t pos, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = pos; i < pos + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 19)
+        return OleDateTime();
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hours = digits(11, 2),
+              minutes = digits(14, 2), seconds = digits(17, 2);
+    if (year < 0 || month < 0 || day < 0 || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 ||
+        seconds < 0 || seconds > 59)
+        return OleDateTime();
+    try {
+        return OleDateTime(platform::clock::toOleDate(boost::posix_time::ptime(
+            boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
+                                   static_cast<unsigned short>(day)),
+            boost::posix_time::time_duration(hours, minutes, seconds))));
+    } catch (const std::exception&) {
+        return OleDateTime();
+    }
+}
+
+// Reads every row the statement gives into samples, as the archive builds them.
+ArrayOfSamples readRecords(sqlite3_stmt* statement) {
+    const auto find = [&](const std::string& name) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            if (name == sqlite3_column_name(statement, c))
+                return c;
+        return -1;
+    };
+    const int guid = find("s_GUID"), description = find("Description"), timestamp = find("Timestamp"),
+              technician = find("Technician"), instrumentType = find("Instrument Type"),
+              instrument = find("Instrument"), tray = find("Tray"), trayPosition = find("Tray Position"),
+              cup = find("Cup"), bulb = find("Bulb"), known = find("Known Viscosity"),
+              datum = find("Average Datum"), temperature = find("Average Temperature"),
+              density = find("Density"), pressure = find("Pressure"), viscosity = find("Average Viscosity"),
+              valid = find("Valid"), viMatch = find("VI Match Time"), viLow = find("VI Low GUID"),
+              spare1 = find("Spare String 1"), spare2 = find("Spare String 2");
+    std::array<int, Sample::kConstantCount> constants{};
+    std::array<int, Sample::kDatumCount> data{};
+    for (int i = 0; i < Sample::kConstantCount; ++i)
+        constants[std::size_t(i)] = find("Constant " + std::to_string(i + 1));
+    for (int i = 0; i < Sample::kDatumCount; ++i)
+        data[std::size_t(i)] = find("Datum " + std::to_string(i + 1));
+
+    const auto textView = [&](int c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        return std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(statement, c)));
+    };
+    const auto wide = [&](int c) {
+        return sqlite3_column_type(statement, c) == SQLITE_NULL ? std::wstring()
+                                                                : platform::database::utf8::toWide(textView(c));
+    };
+    const auto date = [&](int c) {
+        return sqlite3_column_type(statement, c) == SQLITE_TEXT ? dateFromText(textView(c))
+                                                                : OleDateTime(sqlite3_column_double(statement, c));
+    };
+    const auto number = [&](int c) { return sqlite3_column_double(statement, c); };
+    const auto integer = [&](int c) { return static_cast<std::int16_t>(sqlite3_column_int64(statement, c)); };
+
+    ArrayOfSamples out;
+    const Sample defaults;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        auto sample = std::make_unique<Sample>(defaults);
+        sample->sampleGuid = Guid::create();
+        sample->viLowGuid = Guid::parse(textView(viLow)).value_or(sample->sampleGuid);
+        if (const std::optional<Guid> value = Guid::parse(textView(guid)))
+            sample->sampleGuid = *value;
+        sample->description = wide(description);
+        sample->timestamp = date(timestamp);
+        sample->technician = wide(technician);
+        sample->instrumentType = wide(instrumentType);
+        sample->instrument = wide(instrument);
+        sample->tray = wide(tray);
+        sample->trayPosition = integer(trayPosition);
+        sample->cup = integer(cup);
+        sample->bulb = integer(bulb);
+        sample->knownViscosity = number(known);
+        sample->averageDatum = number(datum);
+        sample->averageTemperature = number(temperature);
+        sample->density = number(density);
+        sample->pressure = number(pressure);
+        sample->averageViscosity = number(viscosity);
+        sample->valid = integer(valid);
+        for (std::size_t i = 0; i < constants.size(); ++i)
+            sample->constants[i] = number(constants[i]);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            sample->data[i] = number(data[i]);
+        sample->viMatchTime = date(viMatch);
+        sample->spareString1 = wide(spare1);
+        sample->spareString2 = wide(spare2);
+        out.Add(std::move(sample));
+    }
+    sqlite3_reset(statement);
+    return out;
+}
+
+// One thread that runs the work handed to it and waits for the next, as the archive's database thread
+// does: where memory is taken and given back changes what it costs.
+class Worker {
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker() {
+        run({});
+        m_thread.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Runs the work on the thread and returns once it is done; empty work ends the thread.
+    void run(std::function<void()> work) {
+        std::unique_lock lock(m_mutex);
+        m_work = std::move(work);
+        m_pending = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_pending; });
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_pending; });
+            if (!m_work) {
+                m_pending = false;
+                m_changed.notify_all();
+                return;
+            }
+            m_work();
+            m_pending = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_work;
+    bool m_pending = false;
+    std::thread m_thread;
+};
+
 void printRatio(const char* what, double suiteMs, double referenceMs) {
     std::printf("%-36s suite %9.3f ms  reference %9.3f ms  reference/suite %.2f\n", what, suiteMs,
                 referenceMs, referenceMs / suiteMs);
@@ -162,6 +321,7 @@ int main(int argc, char** argv) {
     const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2'000;
     constexpr int kIdleRequests = 1'000;
     constexpr int kQueryRuns = 21;
+    constexpr int kReadPasses = 21;
 
     std::string pattern = (std::filesystem::temp_directory_path() / "bench_archives.XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -291,24 +451,55 @@ int main(int argc, char** argv) {
         }
         sqlite3_finalize(range);
 
-        // Reading 10k rows into samples against reading their columns.
-        // The bulk rows follow the stored ones in both files.
+        // Reading 10k rows into samples against plain readers of the same statement, a pass of each in
+        // turn so that a machine that changes speed meets them alike:
+        // - columns: every column into plain values, nothing kept (on a serialized connection, as
+        //   SQLite opens one by default, and on one opened without the mutex, as the archive opens its);
+        // - records: every row into a sample, texts widened, dates and GUIDs parsed, on a thread of its
+        //   own: the work the archive does, without its requests, checks and lookups.
         constexpr char kFirst10k[] = "SELECT * FROM Samples WHERE rowid > ? ORDER BY rowid LIMIT 10000";
         Query first10k({kFirst10k, {std::int64_t{stores}}});
+        Raw rawNoMutex(referenceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
         sqlite3_stmt* all = raw.prepare(kFirst10k);
+        sqlite3_stmt* allNoMutex = rawNoMutex.prepare(kFirst10k);
         sqlite3_bind_int64(all, 1, stores);
+        sqlite3_bind_int64(allNoMutex, 1, stores);
         std::size_t read = 0;
-        const double suiteMs = medianMs(5, [&] {
-            ArrayOfSamples out;
-            GetSampleArchive()->retrieveSamples(&out, &first10k);
-            read = std::size_t(out.GetSize());
-        });
         int referenceRows = 0;
-        const double referenceMs = medianMs(5, [&] { referenceRows = readAllColumns(all); });
-        const std::string what =
-            "read " + std::to_string(read) + "/" + std::to_string(referenceRows) + " rows";
-        printRatio(what.c_str(), suiteMs, referenceMs);
+        std::vector<double> suiteTimes, columnTimes, noMutexTimes, recordTimes, ratios;
+        Worker worker;
+        for (int pass = 0; pass < kReadPasses; ++pass) {
+            Clock::time_point start = Clock::now();
+            {
+                ArrayOfSamples out;
+                GetSampleArchive()->retrieveSamples(&out, &first10k);
+                read = std::size_t(out.GetSize());
+            }
+            suiteTimes.push_back(millisecondsSince(start));
+            start = Clock::now();
+            referenceRows = readAllColumns(all);
+            columnTimes.push_back(millisecondsSince(start));
+            start = Clock::now();
+            readAllColumns(allNoMutex);
+            noMutexTimes.push_back(millisecondsSince(start));
+            // Built on a thread of its own and freed by the caller, as the archive's samples are.
+            start = Clock::now();
+            {
+                ArrayOfSamples records;
+                worker.run([&] { records = readRecords(allNoMutex); });
+            }
+            recordTimes.push_back(millisecondsSince(start));
+            ratios.push_back(suiteTimes.back() / columnTimes.back());
+        }
+        const std::string what = "read " + std::to_string(read) + "/" + std::to_string(referenceRows) + " rows";
+        printRatio(what.c_str(), median(suiteTimes), median(columnTimes));
+        std::printf("%-36s suite/reference per pass: median %.2f, min %.2f, max %.2f (%d passes)\n", "",
+                    median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), kReadPasses);
+        printRatio("read, reference without mutex", median(suiteTimes), median(noMutexTimes));
+        printRatio("read, reference building records", median(suiteTimes), median(recordTimes));
         sqlite3_finalize(all);
+        sqlite3_finalize(allNoMutex);
     }
 
     Clock::time_point start = Clock::now();

@@ -172,10 +172,12 @@ std::wstring textAt(const Statement& statement, int column) {
 }
 
 double doubleAt(const Statement& statement, int column) {
-    switch (statement.columnType(column)) {
+    // Most cells of a row are numbers or NULL: they are read with one type check.
+    double number = 0;
+    switch (statement.columnTypeAndNumber(column, number)) {
     case Statement::ColumnType::Integer:
     case Statement::ColumnType::Real:
-        return statement.columnDouble(column);
+        return number;
     case Statement::ColumnType::Text:
         return numberFromText<double>(statement.columnWideText(column));
     default:

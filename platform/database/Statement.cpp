@@ -73,7 +73,8 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_tail(std::exchange(other.m_tail, {})), m_hasRow(std::exchange(other.m_hasRow, false)) {}
+      m_tail(std::exchange(other.m_tail, {})), m_hasRow(std::exchange(other.m_hasRow, false)),
+      m_rowColumns(std::exchange(other.m_rowColumns, 0)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -82,6 +83,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_tail = std::exchange(other.m_tail, {});
         m_hasRow = std::exchange(other.m_hasRow, false);
+        m_rowColumns = std::exchange(other.m_rowColumns, 0);
     }
     return *this;
 }
@@ -213,8 +215,12 @@ int Statement::parameterIndex(std::string_view name) const {
 bool Statement::step() {
     m_hasRow = false;
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        // Counted once a row rather than at every cell read; a step may have prepared the statement
+        // again after a schema change, so the count is taken afresh.
+        m_rowColumns = sqlite3_column_count(m_stmt);
         return m_hasRow = true;
+    }
     if (rc == SQLITE_DONE)
         return false;
     fail(sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
@@ -274,7 +280,7 @@ int Statement::columnIndex(std::string_view name) const {
 void Statement::checkColumn(int index) const {
     if (!m_hasRow)
         fail(SQLITE_MISUSE, "no current row");
-    if (index < 0 || index >= columnCount())
+    if (index < 0 || index >= m_rowColumns)
         fail(SQLITE_RANGE, "column index " + std::to_string(index) + " out of range");
 }
 
@@ -297,8 +303,11 @@ Statement::ColumnType Statement::columnType(int index) const {
 void Statement::expectType(int index, ColumnType wanted, const char* what) const {
     const ColumnType actual = columnType(index);
     if (actual != wanted)
-        fail(SQLITE_MISMATCH,
-             "column \"" + columnName(index) + "\" holds " + typeName(actual) + ", not " + what);
+        mismatch(index, actual, what);
+}
+
+void Statement::mismatch(int index, ColumnType actual, const char* what) const {
+    fail(SQLITE_MISMATCH, "column \"" + columnName(index) + "\" holds " + typeName(actual) + ", not " + what);
 }
 
 bool Statement::isNull(int index) const {
@@ -312,9 +321,17 @@ std::int64_t Statement::columnInt64(int index) const {
 
 double Statement::columnDouble(int index) const {
     // Whole numbers widen without loss of meaning; SQLite stores 2.0 in an INTEGER column as 2.
-    if (columnType(index) != ColumnType::Integer)
-        expectType(index, ColumnType::Real, typeName(ColumnType::Real));
+    const ColumnType actual = columnType(index);
+    if (actual != ColumnType::Integer && actual != ColumnType::Real)
+        mismatch(index, actual, typeName(ColumnType::Real));
     return sqlite3_column_double(m_stmt, index);
+}
+
+Statement::ColumnType Statement::columnTypeAndNumber(int index, double& number) const {
+    const ColumnType actual = columnType(index);
+    if (actual == ColumnType::Integer || actual == ColumnType::Real)
+        number = sqlite3_column_double(m_stmt, index);
+    return actual;
 }
 
 std::string Statement::columnText(int index) const {

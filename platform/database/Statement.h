@@ -85,6 +85,9 @@ public:
     bool isNull(int index) const;
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
+    // The column's type, and its value in number when that is an integer or a real: one check for a
+    // caller that takes several types, where columnType and a typed read would make two.
+    ColumnType columnTypeAndNumber(int index, double& number) const;
     std::string columnText(int index) const;
     // The text without a copy: valid until the next step, reset or read of the same column.
     std::string_view columnTextView(int index) const;
@@ -116,11 +119,13 @@ private:
     void check(int rc, const char* what) const;
     void checkColumn(int index) const;
     void expectType(int index, ColumnType wanted, const char* what) const;
+    [[noreturn]] void mismatch(int index, ColumnType actual, const char* what) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string_view m_tail;
     bool m_hasRow = false;
+    int m_rowColumns = 0; // columns of the current row
 };
 
 } // namespace platform::database

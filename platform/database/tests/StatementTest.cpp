@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace platform::database;
@@ -127,6 +128,36 @@ TEST_F(StatementTest, TypedReadsRefuseOtherTypes) {
             EXPECT_EQ(error.code(), SQLITE_MISMATCH);
         }
     }
+}
+
+TEST_F(StatementTest, TypeAndNumberGiveTheTypeAndOnlyANumbersValue) {
+    Statement select(m_connection, "SELECT 'text', 1.5, NULL, x'00', 7, '2.5'");
+    ASSERT_TRUE(select.step());
+    using Type = Statement::ColumnType;
+    const struct {
+        Type type;
+        double number;
+    } expected[] = {{Type::Text, -1}, {Type::Real, 1.5}, {Type::Null, -1},
+                    {Type::Blob, -1}, {Type::Integer, 7}, {Type::Text, -1}};
+    for (int column = 0; column < 6; ++column) {
+        double number = -1; // left as it is unless the column holds a number
+        EXPECT_EQ(select.columnTypeAndNumber(column, number), expected[column].type) << "column " << column;
+        EXPECT_EQ(number, expected[column].number) << "column " << column;
+    }
+    double number = 0;
+    EXPECT_THROW(select.columnTypeAndNumber(6, number), DatabaseError);
+}
+
+TEST_F(StatementTest, ColumnsAddedWhileAStatementIsPreparedAreReadable) {
+    m_connection.execute("INSERT INTO T (v) VALUES (1);");
+    Statement select(m_connection, "SELECT * FROM T");
+    ASSERT_TRUE(select.step());
+    EXPECT_THROW(select.columnInt64(1), DatabaseError);
+    select.reset();
+    // The next step prepares the statement again, and the star now gives the new column too.
+    m_connection.execute("ALTER TABLE T ADD COLUMN w DEFAULT 2;");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.columnInt64(1), 2);
 }
 
 TEST_F(StatementTest, ColumnsAreFoundByExactName) {
