@@ -89,6 +89,17 @@ protected:
 
     void insert(const std::vector<StoredRun>& runs) { insertRuns(runs); }
 
+    // Applies the settings with view attached and waits for one pass to show count rows.
+    static testing::AssertionResult aPassShows(TestAnalysis& analysis, Rows& view, std::size_t count) {
+        analysis.attachView(&view);
+        if (!analysis.ApplySettings())
+            return testing::AssertionFailure() << "the settings were refused";
+        analysis.Refresh();
+        if (!runUntil([&] { return view.rows.size() == count && !analysis.workerRunning(); }))
+            return testing::AssertionFailure() << view.rows.size() << " rows shown";
+        return testing::AssertionSuccess();
+    }
+
 public:
     static void insertRuns(const std::vector<StoredRun>& runs) {
         db::Connection connection = TestHome::instance().open();
@@ -159,10 +170,7 @@ TEST_F(TLXSampleAnalysisTest, AFixedWindowShowsItsRunsWithTheirToleranceChecks) 
     TestAnalysis analysis;
     analysis.SetConfiguration(settingsText(false, kItems));
     Rows view;
-    analysis.attachView(&view);
-    ASSERT_TRUE(analysis.ApplySettings());
-    analysis.Refresh();
-    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 3 && !analysis.workerRunning(); }));
+    ASSERT_TRUE(aPassShows(analysis, view, 3));
     ASSERT_EQ(view.rows[0].size(), 11u);
     const std::vector<std::wstring> edge = view.rows[0];
     EXPECT_EQ(edge[0], L"STD-EDGE");
@@ -192,10 +200,7 @@ TEST_F(TLXSampleAnalysisTest, SayboltColumnsAreShownWhereTheyAreDefined) {
     TestAnalysis analysis;
     analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,][SUS,1,0,(s)][SUS (VI=95),1,0,(s)]"));
     Rows view;
-    analysis.attachView(&view);
-    ASSERT_TRUE(analysis.ApplySettings());
-    analysis.Refresh();
-    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 3 && !analysis.workerRunning(); }));
+    ASSERT_TRUE(aPassShows(analysis, view, 3));
     Sample oil;
     oil.averageViscosity = 45.678;
     oil.averageTemperature = 40.0;
@@ -295,10 +300,7 @@ TEST_F(TLXSampleAnalysisTest, RefusedSettingsLeaveNoHalfOfTheirColumnsUnderTheTa
     TestAnalysis analysis;
     analysis.SetConfiguration(settingsText(false, kItems));
     Rows view;
-    analysis.attachView(&view);
-    ASSERT_TRUE(analysis.ApplySettings());
-    analysis.Refresh();
-    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1 && !analysis.workerRunning(); }));
+    ASSERT_TRUE(aPassShows(analysis, view, 1));
     ui::ScopedModalHook hook([](ui::ModalRequest&) { return int(ui::IDOK); });
     analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,][КВ,4,1,(мм2/с)]"));
     EXPECT_FALSE(analysis.ApplySettings());
