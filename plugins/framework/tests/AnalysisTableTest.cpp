@@ -10,7 +10,6 @@
 #include "platform/ui/CPrintDialog.h"
 #include "platform/ui/ModalHook.h"
 
-#include <QProcess>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -151,10 +150,8 @@ TEST_F(AnalysisTableTest, PrintsItsRowsUnderTheReportHeader) {
     });
     table->OnFilePrint();
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
     const qsizetype title = page.indexOf("Viscosity Export");
     const qsizetype header = page.indexOf("Central Laboratory");
     const qsizetype second = page.indexOf("Line Two");

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QProcess>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,16 @@ inline std::string fileText(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The text of a printed PDF as pdftotext lays it out; false when pdftotext did not finish.
+inline bool pdfText(const std::filesystem::path& pdf, QString& page) {
+    QProcess process;
+    process.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!process.waitForFinished(30000))
+        return false;
+    page = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
 }
 
 class DataFolderTest : public testing::Test {

@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -222,10 +221,8 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     });
     table->OnFilePrint();
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
     EXPECT_TRUE(page.contains("Error Log")) << page.toStdString();
     EXPECT_TRUE(page.contains("Tube blocked"));
     EXPECT_FALSE(page.contains("Bath cold"));

@@ -6,6 +6,7 @@
 #include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
 #include "plugins/analysis/ivanalysis/CSampleSelectVw.h"
 #include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
+#include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "appcore/analysis/AnalysisManager.h"
 #include "appcore/database/AnalysisArchive.h"
@@ -24,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -189,10 +189,8 @@ TEST_F(IntrinsicReportTest, TheReportOpensOverTheDatabaseShowsTheSeriesAndPrints
         view->OnFilePrint();
     }
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
     for (const char* expected : {"Polymer Works", "Cyclohexanone", "PVC-0.4", "Intrinsic Visc", "1.137", "0.625",
                                  "Molecular Weight", "1.296e+05", "Concentration (g/dL)", "Red. Visc."})
         EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page.toStdString();
@@ -225,10 +223,8 @@ TEST_F(IntrinsicReportTest, ASeriesOfOneConcentrationShowsNotAvailable) {
         });
         view->OnFilePrint();
     }
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
     EXPECT_TRUE(page.contains("N/A")) << page.toStdString();
     EXPECT_FALSE(page.contains("nan", Qt::CaseInsensitive)) << page.toStdString();
     EXPECT_FALSE(page.contains("inf", Qt::CaseInsensitive)) << page.toStdString();

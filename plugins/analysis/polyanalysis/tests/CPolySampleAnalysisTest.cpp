@@ -20,7 +20,6 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -136,10 +135,8 @@ TEST_F(CPolySampleAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     std::filesystem::remove(folder / "polymer_report.pdf");
     m_analysis.table()->OnFilePrint();
     ASSERT_TRUE(std::filesystem::exists(folder / "polymer_report.pdf"));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString((folder / "polymer_report.pdf").string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText((folder / "polymer_report.pdf"), page));
     EXPECT_TRUE(page.contains("Polymer Analysis")) << page.toStdString();
     EXPECT_TRUE(page.contains("Red. Visc.(dL/g)")) << page.toStdString();
     EXPECT_TRUE(page.contains("PVC-1")) << page.toStdString();

@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -359,10 +358,8 @@ TEST_F(TLXSampleAnalysisViewTest, TheViewOpensShowsItsRowsAndPrints) {
     });
     table->OnFilePrint();
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
     EXPECT_TRUE(page.contains("TLX Analysis")) << page.toStdString();
     EXPECT_TRUE(page.contains("KV (mm2/s)"));
     EXPECT_TRUE(page.contains("STD-1"));

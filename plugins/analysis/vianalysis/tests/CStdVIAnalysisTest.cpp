@@ -18,7 +18,6 @@
 #include "viscocommon/CViscoException.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -192,10 +191,8 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     std::filesystem::remove(folder / "vi_report.pdf");
     table->OnFilePrint();
     ASSERT_TRUE(std::filesystem::exists(folder / "vi_report.pdf"));
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString((folder / "vi_report.pdf").string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(frameworktest::pdfText((folder / "vi_report.pdf"), page));
     EXPECT_TRUE(page.contains("VI Report")) << page.toStdString();
     EXPECT_TRUE(page.contains("KV40C")) << page.toStdString();
     EXPECT_TRUE(page.contains("156")) << page.toStdString();
