@@ -5,6 +5,7 @@
 
 #include "platform/system/Messages.h"
 #include "platform/system/Registry.h"
+#include "platform/ui/ModalHook.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -56,6 +57,21 @@ inline bool pdfText(const std::filesystem::path& pdf, QString& page) {
         return false;
     page = QString::fromUtf8(process.readAllStandardOutput());
     return true;
+}
+
+// Prints view through its print dialog into pdf and reads the text back; false when no PDF came.
+template <class View>
+bool printedText(View& view, const std::filesystem::path& pdf, QString& page) {
+    {
+        platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
+            if (request.kind != platform::ui::ModalKind::PrintDialog)
+                return int(platform::ui::IDCANCEL);
+            request.path = pdf.wstring();
+            return int(platform::ui::IDOK);
+        });
+        view.OnFilePrint();
+    }
+    return std::filesystem::exists(pdf) && pdfText(pdf, page);
 }
 
 class DataFolderTest : public testing::Test {

@@ -213,16 +213,8 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     EXPECT_FALSE(QImage(QString::fromStdString((folder / "erranalysis_report.png").string())).isNull());
 
     const std::filesystem::path pdf = TestHome::instance().folder() / "erranalysis.pdf";
-    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
-        if (request.kind != ui::ModalKind::PrintDialog)
-            return int(ui::IDCANCEL);
-        request.path = pdf.wstring();
-        return int(ui::IDOK);
-    });
-    table->OnFilePrint();
-    ASSERT_TRUE(std::filesystem::exists(pdf));
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
+    ASSERT_TRUE(frameworktest::printedText(*table, pdf, page));
     EXPECT_TRUE(page.contains("Error Log")) << page.toStdString();
     EXPECT_TRUE(page.contains("Tube blocked"));
     EXPECT_FALSE(page.contains("Bath cold"));

@@ -179,18 +179,8 @@ TEST_F(IntrinsicReportTest, TheReportOpensOverTheDatabaseShowsTheSeriesAndPrints
     EXPECT_GT(red, 10);
 
     const std::filesystem::path pdf = TestHome::instance().folder() / "intrinsic.pdf";
-    {
-        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
-            if (request.kind != ui::ModalKind::PrintDialog)
-                return int(ui::IDCANCEL);
-            request.path = pdf.wstring();
-            return int(ui::IDOK);
-        });
-        view->OnFilePrint();
-    }
-    ASSERT_TRUE(std::filesystem::exists(pdf));
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
+    ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
     for (const char* expected : {"Polymer Works", "Cyclohexanone", "PVC-0.4", "Intrinsic Visc", "1.137", "0.625",
                                  "Molecular Weight", "1.296e+05", "Concentration (g/dL)", "Red. Visc."})
         EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page.toStdString();
@@ -216,15 +206,8 @@ TEST_F(IntrinsicReportTest, ASeriesOfOneConcentrationShowsNotAvailable) {
     auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
     ASSERT_NE(view, nullptr);
     const std::filesystem::path pdf = TestHome::instance().folder() / "degenerate.pdf";
-    {
-        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
-            request.path = pdf.wstring();
-            return int(request.kind == ui::ModalKind::PrintDialog ? ui::IDOK : ui::IDCANCEL);
-        });
-        view->OnFilePrint();
-    }
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
+    ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
     EXPECT_TRUE(page.contains("N/A")) << page.toStdString();
     EXPECT_FALSE(page.contains("nan", Qt::CaseInsensitive)) << page.toStdString();
     EXPECT_FALSE(page.contains("inf", Qt::CaseInsensitive)) << page.toStdString();

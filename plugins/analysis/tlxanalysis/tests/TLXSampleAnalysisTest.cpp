@@ -350,16 +350,8 @@ TEST_F(TLXSampleAnalysisViewTest, TheViewOpensShowsItsRowsAndPrints) {
     EXPECT_FALSE(QImage(QString::fromStdString((folder / "tlxanalysis_report.png").string())).isNull());
 
     const std::filesystem::path pdf = TestHome::instance().folder() / "tlxanalysis.pdf";
-    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
-        if (request.kind != ui::ModalKind::PrintDialog)
-            return int(ui::IDCANCEL);
-        request.path = pdf.wstring();
-        return int(ui::IDOK);
-    });
-    table->OnFilePrint();
-    ASSERT_TRUE(std::filesystem::exists(pdf));
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText(pdf, page));
+    ASSERT_TRUE(frameworktest::printedText(*table, pdf, page));
     EXPECT_TRUE(page.contains("TLX Analysis")) << page.toStdString();
     EXPECT_TRUE(page.contains("KV (mm2/s)"));
     EXPECT_TRUE(page.contains("STD-1"));
