@@ -53,9 +53,9 @@ TEST_F(PolySheetTest, TheButtonPagesInsertTheirTags) {
         int button;
         DialogAnswer answer;
     } presses[] = {
-        {1, {10, 4}},                      // "RV": significant figures, as preset
-        {13, {4}},                         // "Tray Index"
-        {16, {3}},                         // "Space"
+        {1, {10, 4, {}}},                  // "RV": significant figures, as preset
+        {13, {4, 0, {}}},                  // "Tray Index"
+        {16, {3, 0, {}}},                  // "Space"
         {0, {0, 0, {}, 0, true}},          // "Sample ID", cancelled: nothing
         {kNext, {}},
         {16, {8, 2, false, 3}},            // "Efflux Times"

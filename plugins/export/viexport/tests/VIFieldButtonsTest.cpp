@@ -44,9 +44,9 @@ TEST_F(VIFieldButtonsTest, EachButtonInsertsItsFieldInTheChosenForm) {
         FormatAnswer answer;
     } presses[] = {
         {1, {6, 2, false}},   // "&b VI"
-        {2, {9, 4}},          // "&c KV40C": significant figures, as preset
-        {9, {3}},             // "&k Tray Indx 1"
-        {0, {10}},            // "&a Smpl ID"
+        {2, {9, 4, {}}},      // "&c KV40C": significant figures, as preset
+        {9, {3, 0, {}}},      // "&k Tray Indx 1"
+        {0, {10, 0, {}}},     // "&a Smpl ID"
         {17, {}},             // "&v CR"
         {19, {}},             // "&x More..."
         {12, {}},             // "&n Date 1"
