@@ -2,12 +2,12 @@
 
 // Receiver of the legacy instrument driver's errors.
 
-#include <string>
+#include <cstdint>
 
 class InstrErrorClient {
 public:
-    // True when the client handled the error.
-    virtual bool onInstrumentError(std::wstring error) = 0;
+    // The instrument's error code byte; true when the client handled the error.
+    virtual bool onInstrumentError(std::uint8_t code) = 0;
 
 protected:
     ~InstrErrorClient() = default;

@@ -1,0 +1,861 @@
+#include "legacy/driver/C_Viscometer.h"
+
+#include "appcore/instruments/InstrErrorClient.h"
+#include "appcore/instruments/InstrStatusClient.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
+#include "legacy/driver/CommandWait.h"
+#include "legacy/driver/EnergySaverDelays.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacy/driver/LegacyPayloads.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/RecordText.h"
+#include "platform/system/Format.h"
+#include "utilities/HVXException.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/SteadyClock.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <locale>
+
+namespace LX_41 {
+
+namespace {
+
+constexpr std::uint8_t kFlagLocalMode = 0x01, kFlagReady = 0x02, kFlagParamsChanged = 0x80;
+constexpr std::uint8_t kSleepingBit = 0x40;
+constexpr std::uint8_t kTubeStatePaused = 22, kTubeStateDelayed = 23;
+constexpr int kFirmwareEnergySaver = 102, kFirmwareSoakUnits = 103;
+constexpr std::size_t kTubeStateByte = 11, kErrorByte = 15, kFlagsByte = 10, kCalibrationByte = 14;
+
+std::wstring trimmed(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L' ');
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+std::uint16_t word(const StatusBytes& s, std::size_t at) { return std::uint16_t(s[at] * 256 + s[at + 1]); }
+
+} // namespace
+
+std::unique_ptr<C_Viscometer> C_Viscometer::Create(const ViscometerSetup& setup) {
+    auto driver = std::make_unique<C_Viscometer>(setup);
+    driver->connect();
+    return driver;
+}
+
+C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
+    : m_group(setup.group), m_simulated(setup.simulated),
+      m_services(setup.services ? setup.services : CoreViscometerServices()),
+      m_clock(setup.clock ? setup.clock : HVXCMN::SteadyClock::instance()), m_device(setup.device) {
+    {
+        std::lock_guard lock(m_data);
+        m_data.portName = setup.portName;
+        m_data.address = setup.address;
+    }
+    m_talker = ORVANTA_CMN::GetPortManager().openPort(setup.portName, setup.portType, *this,
+                                                      static_cast<unsigned>(setup.address));
+    if (!m_services->restoreSettings(SettingsId(), *this))
+        loadTray(ViscometerData::kRestoreAll, saveTray());
+    {
+        std::lock_guard lock(m_data);
+        m_data.serialNumber.clear();
+        m_data.firmwareVersion.clear();
+    }
+    ApplyModelText(setup.modelReply.empty() ? std::wstring(kSimulatedModelReply) : setup.modelReply);
+}
+
+C_Viscometer::~C_Viscometer() {
+    m_services->storeSettings(SettingsId(), *this);
+    Disconnect();
+    std::wstring port;
+    {
+        std::lock_guard lock(m_data);
+        port = m_data.portName;
+    }
+    if (m_talker)
+        ORVANTA_CMN::GetPortManager().removePortWatcher(port, *this);
+}
+
+void C_Viscometer::ApplyModelText(const std::wstring& text) {
+    const ModelInfo info = ParseModelText(text);
+    std::lock_guard lock(m_data);
+    m_data.firmwareVersion = info.firmwareVersion;
+    m_data.serialNumber = info.serialNumber;
+    if (info.dualSolvent)
+        m_data.dualSolvent = 1;
+    if (info.highTemperature)
+        m_data.highTemperature = 1;
+}
+
+std::wstring C_Viscometer::SettingsId() {
+    std::lock_guard lock(m_data);
+    return L"LX41" + m_data.portName + L':' + m_data.address;
+}
+
+// ---- Connection and the communication thread ----
+
+int C_Viscometer::connect() {
+    {
+        std::lock_guard lock(m_threadMutex);
+        if (m_thread.joinable())
+            return 1;
+        m_stop = false;
+        m_sleeper = m_clock->makeSleeper();
+        m_frame.clear();
+        try {
+            m_thread = std::thread([this] { CommunicationThread(); });
+        } catch (const std::system_error&) {
+            // Without its thread the instrument stays silent; the group still shows it.
+            m_sleeper.reset();
+            return 0;
+        }
+    }
+    RequestEnergySaverUpdate();
+    return 1;
+}
+
+void C_Viscometer::Disconnect() {
+    std::thread thread;
+    {
+        std::lock_guard lock(m_threadMutex);
+        m_stop = true;
+        if (m_sleeper)
+            m_sleeper->stop();
+        thread = std::move(m_thread);
+    }
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard lock(m_threadMutex);
+    m_sleeper.reset();
+}
+
+void C_Viscometer::CommunicationThread() {
+    using namespace std::chrono;
+    auto lastReply = m_clock->now();
+    auto lastSend = lastReply;
+    bool lossReported = false;
+    for (;;) {
+        std::wstring line;
+        {
+            std::lock_guard queueLock(m_queueMutex);
+            if (!m_queue.empty()) {
+                line = RequestLine(m_queue.front()->text);
+                SetCurrentCommand(std::move(m_queue.front()));
+                m_queue.pop_front();
+            }
+        }
+        {
+            std::lock_guard lock(m_threadMutex);
+            if (m_stop)
+                return;
+        }
+        if (line.empty()) {
+            int interval = 0;
+            wchar_t address = 0;
+            {
+                std::lock_guard lock(m_data);
+                interval = m_data.pollInterval;
+                address = m_data.address;
+            }
+            const auto pollAt = lastSend + milliseconds(interval);
+            if (m_clock->now() < pollAt) {
+                // Woken early by a queued request or a stop.
+                if (!m_sleeper->sleepUntil(pollAt))
+                    return;
+                continue;
+            }
+            line = RequestLine(std::wstring(1, address) + L"QST");
+        }
+        {
+            std::lock_guard lock(m_threadMutex);
+            m_replyArrived = false;
+            m_awaitingReply = true;
+        }
+        Send(line);
+        lastSend = m_clock->now();
+        const bool answered = WaitForReply(lastSend + kReplyTimeout);
+        {
+            std::lock_guard lock(m_threadMutex);
+            m_awaitingReply = false;
+        }
+        if (answered) {
+            lastReply = m_clock->now();
+            lossReported = false;
+            std::lock_guard lock(m_waitsMutex);
+            m_linkLost = false;
+        } else {
+            {
+                std::lock_guard lock(m_threadMutex);
+                if (m_stop)
+                    return;
+            }
+            // Dropped without telling its client: senders wait with their own time-out.
+            std::lock_guard lock(m_currentMutex);
+            SetCurrentCommand(nullptr);
+        }
+        if (!lossReported && m_clock->now() - lastReply > kCommunicationLoss) {
+            HandleCommunicationLoss();
+            lossReported = true;
+        }
+    }
+}
+
+bool C_Viscometer::WaitForReply(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        {
+            std::lock_guard lock(m_threadMutex);
+            if (m_replyArrived)
+                return true;
+            if (m_stop)
+                return false;
+        }
+        if (m_clock->now() >= deadline || !m_sleeper->sleepUntil(deadline)) {
+            std::lock_guard lock(m_threadMutex);
+            return m_replyArrived;
+        }
+    }
+}
+
+void C_Viscometer::Send(const std::wstring& line) {
+    // No port (the address was taken): nothing goes out, and the silence ends in a communication loss.
+    if (!m_talker)
+        return;
+    try {
+        m_talker->sendOutput(line, m_device, false);
+    } catch (const HVXCMN::HVXException&) {
+        // A port that cannot write answers nothing; the reply wait ends by time-out.
+    }
+}
+
+// Called with the current-command lock held (the communication thread holds the queue lock too).
+void C_Viscometer::SetCurrentCommand(std::unique_ptr<CommandEntry> entry) { m_current = std::move(entry); }
+
+void C_Viscometer::Queue(std::wstring_view code, const std::string& payload, CommandClient* client) {
+    auto entry = std::make_unique<CommandEntry>();
+    {
+        std::lock_guard lock(m_data);
+        entry->text = RequestEntry(m_data.address, code, payload);
+    }
+    entry->client = client ? client : this;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(entry));
+    }
+    std::lock_guard lock(m_threadMutex);
+    if (m_sleeper)
+        m_sleeper->wake();
+}
+
+// ---- Reply parsing and dispatch (the port's input thread) ----
+
+void C_Viscometer::onNewInput(const std::wstring& input) {
+    const wchar_t address = GetAddress();
+    for (wchar_t c : input) {
+        if (m_frame.empty()) {
+            if (c == kReplyStart)
+                m_frame = c;
+            continue;
+        }
+        if (m_frame.size() == 1) {
+            // A reply for another address is dropped at its second character.
+            if (c == address)
+                m_frame += c;
+            else
+                m_frame = c == kReplyStart ? std::wstring(1, c) : std::wstring();
+            continue;
+        }
+        m_frame += c;
+        if (c != kFrameEnd) {
+            if (m_frame.size() > kMaxReplyFrame)
+                m_frame.clear();
+            continue;
+        }
+        const std::wstring frame = std::move(m_frame);
+        m_frame.clear();
+        ReplyPacket reply;
+        try {
+            reply = ParseReplyFrame(frame, address);
+        } catch (const HVXCMN::HVXException&) {
+            continue; // a damaged frame is no reply: the wait ends by time-out
+        }
+        HandleReplyPacket(reply);
+        {
+            std::lock_guard lock(m_threadMutex);
+            m_replyArrived = true;
+            if (m_sleeper)
+                m_sleeper->wake();
+        }
+        if (m_talker)
+            m_talker->allowOutput();
+    }
+}
+
+void C_Viscometer::HandleReplyPacket(const ReplyPacket& reply) {
+    if (!reply.IsQuery())
+        return;
+    const std::wstring code = reply.Code();
+    if (code == L"ST") {
+        HandleStatusReply(reply);
+        return;
+    }
+    if (code == L"MT") {
+        // The simulated instrument's identity is fixed at construction.
+        if (!m_simulated)
+            ApplyModelText(ModelText(GetAddress(), reply));
+    } else if (code == L"TR") {
+        std::lock_guard lock(m_data);
+        m_data.lastReading = SelfTestWord(reply);
+    } else {
+        return;
+    }
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_status[16] = std::uint8_t(code[0]);
+        m_status[17] = std::uint8_t(code[1]);
+    }
+    std::lock_guard queueLock(m_queueMutex);
+    std::lock_guard lock(m_currentMutex);
+    AnswerCurrent(code);
+}
+
+// With the queue and current-command locks held: a client withdrawing (CommandWait) waits for them.
+void C_Viscometer::AnswerCurrent(const std::wstring& answer) {
+    if (!m_current)
+        return;
+    m_current->client->onCommandResponse(answer);
+    SetCurrentCommand(nullptr);
+}
+
+void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
+    const auto status = StatusFromReply(reply, m_simulated);
+    if (!status)
+        return;
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_status = *status;
+    }
+    const std::uint8_t ack = (*status)[kErrorByte];
+    {
+        std::lock_guard queueLock(m_queueMutex);
+        std::lock_guard lock(m_currentMutex);
+        if (m_current) {
+            // Refusals count per request: the clear-error request each refusal queues completes in
+            // between, and a count it restarted would let a refused request go round for ever.
+            if (ack != kCommandNotTaken) {
+                AnswerCurrent(std::wstring{wchar_t((*status)[16]), wchar_t((*status)[17])});
+            } else if (m_current->refusals < kMaxRetries) {
+                ++m_current->refusals;
+                m_queue.push_back(std::move(m_current)); // behind what was queued meanwhile
+            } else {
+                AnswerCurrent(std::wstring());
+            }
+        }
+    }
+    if (ack != 0)
+        SendClearError();
+    if (ack != 0 && ack != kCommandNotTaken)
+        HandleInstrumentError(ack);
+    NotifyStatusClients();
+    CheckParameterResend((*status)[kFlagsByte]);
+    CheckEnergySaver();
+}
+
+void C_Viscometer::NotifyStatusClients() {
+    for (int side = 0; side < kSides; ++side) {
+        bool delayed = false;
+        {
+            std::lock_guard dataLock(m_data);
+            const ViscometerSettings& tube = m_data.tubes[std::size_t(side)];
+            std::lock_guard tubeLock(tube);
+            delayed = tube.running && tube.delayed && !tube.washing && !tube.paused;
+        }
+        if (delayed) {
+            std::lock_guard lock(m_statusMutex);
+            m_status[kTubeStateByte + std::size_t(side)] = kTubeStateDelayed;
+        }
+    }
+    for (int side = 0; side < kSides; ++side)
+        if (trayAvailableToResume(side)) {
+            std::lock_guard lock(m_statusMutex);
+            m_status[kTubeStateByte + std::size_t(side)] = kTubeStatePaused;
+        }
+    std::lock_guard lock(m_statusClientsMutex);
+    for (InstrStatusClient* client : m_statusClients)
+        client->statusChanged();
+}
+
+void C_Viscometer::CheckParameterResend(std::uint8_t flags) {
+    if ((flags & kFlagLocalMode) || !(flags & kFlagParamsChanged)) {
+        m_resendLatch = false;
+        return;
+    }
+    if (m_resendLatch)
+        return;
+    m_resendLatch = true;
+    SendAdvancedParams(false);
+    SendTestParams(false);
+    SendWashParams(false);
+    SendTubeConstants(false);
+    SendTargetTemperature(true);
+}
+
+void C_Viscometer::CheckEnergySaver() {
+    const bool sleeping = IsSleeping();
+    int target = 0;
+    {
+        std::lock_guard lock(m_data);
+        std::lock_guard tubeLock(m_data.tubes[0]);
+        target = Payload::TargetHundredths(m_data.tubes[0].targetTemperature);
+    }
+    {
+        std::lock_guard lock(m_statusMutex);
+        // Compared in the hundredths the target was sent in, so any entry (a Fahrenheit one too)
+        // can match what the instrument reports.
+        if (word(m_status, 4) != target)
+            return;
+    }
+    {
+        std::lock_guard lock(m_energyMutex);
+        if (!m_energyRequest || sleeping)
+            return;
+        m_energyRequest = false;
+    }
+    SendEnergySaverCommand(false);
+}
+
+void C_Viscometer::HandleInstrumentError(std::uint8_t code) {
+    if (code == 0)
+        return;
+    {
+        std::lock_guard lock(m_errorClientsMutex);
+        for (InstrErrorClient* client : m_errorClients)
+            if (client->onInstrumentError(code))
+                return;
+    }
+    const bool system = IsSystemError(code);
+    ReportError(GetErrorText(code), system ? 1 : 0);
+    if (!system || !m_group)
+        return;
+    const int trays = getTrayCount();
+    for (int tray = 0; tray < m_group->getMaxTrayCount(); ++tray)
+        if (m_group->getInstrumentForTray(tray) == this && TubeRunning(tray % trays))
+            abortTray(tray);
+}
+
+void C_Viscometer::ReportError(const std::wstring& reason, int level) {
+    ExceptionInfo info;
+    info.source = this;
+    info.reason = reason;
+    info.level = level;
+    info.instrumentType = getType();
+    info.instrument = getName();
+    info.technician = m_services->userName();
+    info.archived = true;
+    m_services->reportError(info);
+}
+
+void C_Viscometer::HandleCommunicationLoss() {
+    for (int side = 0; side < kSides; ++side)
+        if (trayAvailableToPause(side))
+            pauseTray(side, true);
+    {
+        std::lock_guard lock(m_statusMutex);
+        m_status[kFlagsByte] &= std::uint8_t(~kFlagReady);
+    }
+    NotifyStatusClients();
+    ReportError(LoadLegacyString(kStrCommunicationLoss), 1);
+    std::lock_guard lock(m_waitsMutex);
+    m_linkLost = true;
+    for (CommandWait* wait : m_waits)
+        wait->linkLost();
+}
+
+bool C_Viscometer::TubeRunning(int side) {
+    std::lock_guard lock(m_data);
+    const ViscometerSettings& tube = m_data.tubes[std::size_t(side % kSides)];
+    std::lock_guard tubeLock(tube);
+    return tube.running != 0;
+}
+
+// ---- Requests ----
+
+bool C_Viscometer::SendAbort(int side, CommandClient* client) {
+    Queue(L"CAB", Payload::Abort(side), client);
+    return true;
+}
+
+bool C_Viscometer::SendAdvanceTray(int side, std::uint8_t flag, CommandClient* client) {
+    Queue(L"CAT", Payload::AdvanceTray(side, flag), client);
+    return true;
+}
+
+bool C_Viscometer::SendClearError(CommandClient* client) {
+    Queue(L"CCE", {}, client);
+    return true;
+}
+
+bool C_Viscometer::SendEnergySaverCommand(bool stayAwake, CommandClient* client) {
+    std::wstring firmware;
+    {
+        std::lock_guard lock(m_data);
+        firmware = m_data.firmwareVersion;
+    }
+    if (FirmwareHundredths(firmware) < kFirmwareEnergySaver)
+        return false;
+    const auto now = boost::posix_time::second_clock::local_time();
+    std::string payload;
+    if (stayAwake) {
+        payload = Payload::EnergySaver(0, 0);
+        std::lock_guard lock(m_energyMutex);
+        m_rememberedWeekday = now.is_special() ? -2 : int(now.date().day_of_week());
+    } else {
+        double target = 0;
+        {
+            std::lock_guard lock(m_statusMutex);
+            target = word(m_status, 4) / 100.0;
+        }
+        int today = 0;
+        std::int64_t lastWake = 0;
+        {
+            std::lock_guard lock(m_energyMutex);
+            today = m_rememberedWeekday;
+            m_rememberedWeekday = -1;
+            lastWake = m_lastWakeDelay;
+        }
+        if (today < 0 || today > 6)
+            today = now.is_special() ? -1 : int(now.date().day_of_week());
+        std::array<EnergySaverSchedule, ViscometerData::kWeekdays> schedules;
+        {
+            std::lock_guard lock(m_data);
+            schedules = m_data.schedules;
+        }
+        const auto delays = ComputeEnergySaverDelays(schedules, now, today, target, lastWake);
+        {
+            std::lock_guard lock(m_energyMutex);
+            m_lastWakeDelay = lastWake;
+        }
+        payload = Payload::EnergySaver(std::uint32_t(delays.sleepDelay), std::uint32_t(delays.wakeDelay));
+    }
+    if (!m_simulated)
+        Queue(L"CES", payload, client);
+    return true;
+}
+
+bool C_Viscometer::SendTubeConstants(bool flag, CommandClient* client) {
+    if (m_simulated)
+        return true;
+    std::optional<std::string> payload;
+    {
+        std::lock_guard lock(m_data);
+        payload = Payload::TubeConstants(flag, m_data.tubes[0], m_data.tubes[1]);
+    }
+    if (!payload)
+        return false;
+    Queue(L"CKV", *payload, client);
+    return true;
+}
+
+bool C_Viscometer::SendOTSetting(bool high, CommandClient* client) {
+    Queue(L"COT", Payload::OTSetting(high), client);
+    return true;
+}
+
+bool C_Viscometer::SendAdvancedParams(bool flag, CommandClient* client) {
+    std::string payload;
+    {
+        std::lock_guard lock(m_data);
+        payload = Payload::AdvancedParams(flag, m_data.tubes[0], m_data.tubes[1], m_simulated);
+    }
+    Queue(L"CPR", payload, client);
+    return true;
+}
+
+bool C_Viscometer::SendTestParams(bool flag, CommandClient* client) {
+    std::string payload;
+    {
+        std::lock_guard lock(m_data);
+        const bool withUnits = FirmwareHundredths(m_data.firmwareVersion) >= kFirmwareSoakUnits;
+        payload = Payload::TestParams(flag, m_data.tubes[0], m_data.tubes[1], withUnits);
+    }
+    Queue(L"CPT", payload, client);
+    return true;
+}
+
+bool C_Viscometer::SendWashParams(bool flag, CommandClient* client) {
+    std::string payload;
+    {
+        std::lock_guard lock(m_data);
+        payload = Payload::WashParams(flag, m_data.tubes[0], m_data.tubes[1]);
+    }
+    Queue(L"CPW", payload, client);
+    return true;
+}
+
+bool C_Viscometer::SendSerialNumber(const std::wstring& text, CommandClient* client) {
+    if (!IsValidIdentifier(text))
+        return false;
+    Queue(L"CSN", Payload::SerialNumber(text), client);
+    return true;
+}
+
+bool C_Viscometer::SendInstrumentOptions(bool dual, CommandClient* client) {
+    Queue(L"CSO", Payload::InstrumentOptions(dual), client);
+    return true;
+}
+
+bool C_Viscometer::SendStartTest(int side, bool firstRun, bool wetRun, CommandClient* client) {
+    Queue(L"CST", Payload::StartTest(side, firstRun, wetRun), client);
+    return true;
+}
+
+bool C_Viscometer::SendStartWash(int side, bool solventA, bool solventB, CommandClient* client) {
+    Queue(L"CSW", Payload::StartWash(side, solventA, solventB), client);
+    return true;
+}
+
+bool C_Viscometer::SendTargetTemperature(bool flag, CommandClient* client) {
+    std::string payload;
+    {
+        std::lock_guard lock(m_data);
+        payload = Payload::TargetTemperature(flag, m_data.tubes[0]);
+    }
+    Queue(L"CTE", payload, client);
+    RequestEnergySaverUpdate();
+    return true;
+}
+
+bool C_Viscometer::QueryModelType(CommandClient* client) {
+    Queue(L"QMT", {}, client);
+    return true;
+}
+
+bool C_Viscometer::QueryReading(CommandClient* client) {
+    Queue(L"QTR", {}, client);
+    return true;
+}
+
+void C_Viscometer::RequestEnergySaverUpdate() {
+    std::lock_guard lock(m_energyMutex);
+    m_energyRequest = true;
+}
+
+// ---- Record and status accessors ----
+
+wchar_t C_Viscometer::GetAddress() {
+    std::lock_guard lock(m_data);
+    return m_data.address;
+}
+
+int C_Viscometer::GetCommandTimeout() {
+    std::lock_guard lock(m_data);
+    return m_data.commandTimeout;
+}
+
+int C_Viscometer::GetPollInterval() {
+    std::lock_guard lock(m_data);
+    return m_data.pollInterval;
+}
+
+void C_Viscometer::SetFastPolling(bool fast) {
+    {
+        std::lock_guard lock(m_data);
+        m_data.pollInterval = fast ? kFastPollInterval : kPollInterval;
+    }
+    std::lock_guard lock(m_threadMutex);
+    if (m_sleeper)
+        m_sleeper->wake();
+}
+
+std::uint16_t C_Viscometer::GetLastReading() {
+    std::lock_guard lock(m_data);
+    return m_data.lastReading;
+}
+
+double C_Viscometer::GetEffluxTime(int side) {
+    std::lock_guard lock(m_statusMutex);
+    return word(m_status, side == 1 ? 8 : 6) / 100.0;
+}
+
+std::uint8_t C_Viscometer::GetStatusFlags() {
+    std::lock_guard lock(m_statusMutex);
+    return m_status[kFlagsByte];
+}
+
+std::uint8_t C_Viscometer::GetTubeState(int side) {
+    std::lock_guard lock(m_statusMutex);
+    return m_status[side == 0 ? kTubeStateByte : kTubeStateByte + 1];
+}
+
+std::uint8_t C_Viscometer::GetErrorCode() {
+    std::lock_guard lock(m_statusMutex);
+    return m_status[kErrorByte];
+}
+
+std::wstring C_Viscometer::GetStatusCodeText() {
+    std::lock_guard lock(m_statusMutex);
+    return {wchar_t(m_status[16]), wchar_t(m_status[17])};
+}
+
+StatusBytes C_Viscometer::GetRawStatus() {
+    std::lock_guard lock(m_statusMutex);
+    return m_status;
+}
+
+void C_Viscometer::GetStatusSnapshot(InstrumentStatus& snapshot) {
+    std::lock_guard lock(m_statusMutex);
+    const StatusBytes& s = m_status;
+    snapshot.interruptCount = word(s, 0);
+    snapshot.currentTemperatureReading = word(s, 2);
+    snapshot.currentTemperature = word(s, 2) / 100.0;
+    snapshot.targetTemperatureReading = word(s, 4);
+    snapshot.targetTemperature = word(s, 4) / 100.0;
+    snapshot.effluxTime = {word(s, 6) / 100.0, word(s, 8) / 100.0};
+    snapshot.statusFlags = s[kFlagsByte];
+    snapshot.tubeStates = {s[11], s[12]};
+    snapshot.sensorBits = s[13];
+    snapshot.calibrationFlags = s[kCalibrationByte];
+    snapshot.acknowledgement = s[kErrorByte];
+    snapshot.codeLetters = {char(s[16]), char(s[17])};
+}
+
+bool C_Viscometer::IsSleeping() {
+    const bool sleeping = (GetRawStatus()[kCalibrationByte] & kSleepingBit) != 0;
+    if (sleeping)
+        RequestEnergySaverUpdate();
+    return sleeping;
+}
+
+std::wstring C_Viscometer::FormatBitNames(std::uint8_t flags) { return LX_41::FormatBitNames(flags, IsSleeping()); }
+
+std::wstring C_Viscometer::GetTubeStateText(unsigned code) { return LX_41::GetTubeStateText(code); }
+
+bool C_Viscometer::IsAwaitingReply() {
+    std::lock_guard lock(m_threadMutex);
+    return m_awaitingReply;
+}
+
+bool C_Viscometer::IsLinkLost() {
+    std::lock_guard lock(m_waitsMutex);
+    return m_linkLost;
+}
+
+void C_Viscometer::AddStatusClient(InstrStatusClient* client) {
+    std::lock_guard lock(m_statusClientsMutex);
+    m_statusClients.push_back(client);
+}
+
+void C_Viscometer::RemoveStatusClient(InstrStatusClient* client) {
+    std::lock_guard lock(m_statusClientsMutex);
+    const auto it = std::find(m_statusClients.begin(), m_statusClients.end(), client);
+    if (it != m_statusClients.end())
+        m_statusClients.erase(it);
+}
+
+void C_Viscometer::AddErrorClient(InstrErrorClient* client) {
+    std::lock_guard lock(m_errorClientsMutex);
+    m_errorClients.push_back(client);
+}
+
+void C_Viscometer::RemoveErrorClient(InstrErrorClient* client) {
+    std::lock_guard lock(m_errorClientsMutex);
+    const auto it = std::find(m_errorClients.begin(), m_errorClients.end(), client);
+    if (it != m_errorClients.end())
+        m_errorClients.erase(it);
+}
+
+void C_Viscometer::AddWait(CommandWait* wait) {
+    std::lock_guard lock(m_waitsMutex);
+    m_waits.push_back(wait);
+}
+
+void C_Viscometer::RemoveWait(CommandWait* wait) {
+    {
+        std::lock_guard queueLock(m_queueMutex);
+        std::lock_guard lock(m_currentMutex);
+        std::erase_if(m_queue, [&](const auto& entry) { return entry->client == wait; });
+        if (m_current && m_current->client == wait)
+            m_current->client = this;
+    }
+    std::lock_guard lock(m_waitsMutex);
+    std::erase(m_waits, wait);
+}
+
+// ---- Identity ----
+
+std::wstring C_Viscometer::getType() { return L"LX41"; }
+
+std::wstring C_Viscometer::getDisplayName() {
+    std::lock_guard lock(m_data);
+    return platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrTrayFormat), m_data.portName,
+                                     m_data.address);
+}
+
+std::wstring C_Viscometer::getName() {
+    std::lock_guard lock(m_data);
+    return trimmed(m_data.name);
+}
+
+std::wstring C_Viscometer::getSettingsName() {
+    std::lock_guard lock(m_data);
+    return trimmed(m_data.settingsName);
+}
+
+void C_Viscometer::setName(std::wstring name) {
+    if (!name.empty() && IsValidIdentifier(name)) {
+        std::lock_guard lock(m_data);
+        m_data.name = std::move(name);
+    }
+    m_services->notifyMonitors();
+}
+
+void C_Viscometer::setSettingsName(std::wstring name) {
+    if (!name.empty() && IsValidIdentifier(name)) {
+        std::lock_guard lock(m_data);
+        m_data.settingsName = std::move(name);
+    }
+    m_services->notifyMonitors();
+}
+
+void C_Viscometer::onCommandResponse(std::wstring reply) {
+    std::lock_guard lock(m_data);
+    m_data.lastAnswer = std::move(reply);
+}
+
+// ---- Tray operations (the tray layer builds on these) ----
+
+void C_Viscometer::abortTray(int) {}
+void C_Viscometer::executeTray(int, TrayWatcher*) {}
+Action* C_Viscometer::createActionByName(std::wstring) { return nullptr; }
+Action* C_Viscometer::createAction(int) { return nullptr; }
+Action* C_Viscometer::createConfigAction(int) { return nullptr; }
+Action* C_Viscometer::createSampleAction(int) { return nullptr; }
+Action* C_Viscometer::createServiceAction(int) { return nullptr; }
+std::wstring C_Viscometer::saveTray() { return m_data.ToText(); }
+void* C_Viscometer::getTrayRecord(int) { return nullptr; }
+int C_Viscometer::getTrayCount() { return kSides; }
+
+std::wstring C_Viscometer::getTrayName(int tray) {
+    std::lock_guard lock(m_data);
+    const ViscometerSettings& tube = m_data.tubes[std::size_t(std::clamp(tray, 0, kSides - 1))];
+    std::lock_guard tubeLock(tube);
+    return tube.name;
+}
+
+void C_Viscometer::pauseTray(int, bool) {}
+bool C_Viscometer::getTubeFlag(int) { return false; }
+void C_Viscometer::resumeTray(int) {}
+void C_Viscometer::loadTray(int what, std::wstring text) { m_data.FromText(text, what); }
+bool C_Viscometer::trayAvailableToAbort(int) { return false; }
+bool C_Viscometer::trayAvailableToPause(int) { return false; }
+bool C_Viscometer::trayAvailableToResume(int) { return false; }
+bool C_Viscometer::trayAvailableToRun(int) { return false; }
+void C_Viscometer::washTray(int, TrayWatcher*) {}
+
+} // namespace LX_41

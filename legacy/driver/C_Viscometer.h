@@ -1,0 +1,260 @@
+#pragma once
+
+// The driver of one TLX-41 on a port: the ViscometerInstrument the group, the menus and the views
+// talk to. It owns the instrument record, the command queue with its communication thread, and the
+// status and error model.
+//
+// Requests are queued, never awaited by their sender: each Send* operation formats its entry and
+// returns; the answer reaches the entry's CommandClient (the driver's own when none is given, which
+// keeps it as the record's last answer). A sender that must wait uses a CommandWait.
+//
+// Threads. The communication thread sends one request at a time, polls the status (QST) when the
+// queue is empty and the poll interval has passed, waits up to 4000 ms for the reply (on the
+// driver's clock) and reports a communication loss once per outage after 20000 ms without a reply.
+// Replies are parsed and dispatched on the port's input thread (onNewInput): CommandClient,
+// InstrStatusClient and InstrErrorClient are called there.
+//
+// Locks, in this order: queue, current command, status; the ViscometerData lock before a tube's and
+// the energy-saver lock. A CommandClient is called with the queue and current-command locks held,
+// so it must not queue a request nor wait for a thread that may be queueing; a client list's lock
+// is held while its clients are called.
+//
+// Life: Create builds and connects. A class derived from it calls Disconnect first thing in its
+// destructor, so that the thread never meets a half-destroyed driver.
+
+#include "appcore/instruments/CommandClient.h"
+#include "appcore/instruments/ViscometerInstrument.h"
+#include "hvxports/HVXPortType.h"
+#include "hvxports/IPortWatcher.h"
+#include "legacy/protocol/LegacyFrame.h"
+#include "legacy/record/InstrumentStatus.h"
+#include "legacy/record/ViscometerData.h"
+#include "platform/system/Export.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class InstrErrorClient;
+class InstrStatusClient;
+class ViscometerGroup;
+
+namespace HVXCMN {
+class IClock;
+class IClockSleeper;
+class IPortSimulatedDevice;
+class IPortTalker;
+} // namespace HVXCMN
+
+namespace LX_41 {
+
+class CommandWait;
+class IViscometerServices;
+
+struct ViscometerSetup {
+    std::wstring portName;
+    wchar_t address = L'1';
+    // The model reply's text from the search; empty for a simulated instrument.
+    std::wstring modelReply;
+    ViscometerGroup* group = nullptr; // the group that owns the driver; not owned
+    bool simulated = false;           // the registry's "Simulate"
+    HVXCMN::HVXPortType portType = HVXCMN::HVXPortSerial;
+    // The simulated instrument behind a simulated serial port; null for a real port.
+    std::shared_ptr<HVXCMN::IPortSimulatedDevice> device;
+    std::shared_ptr<IViscometerServices> services; // null: the application core's
+    std::shared_ptr<HVXCMN::IClock> clock;         // null: the steady clock
+};
+
+class ORVANTA_EXPORT C_Viscometer : public ViscometerInstrument, public HVXCMN::IPortWatcher, public CommandClient {
+public:
+    static constexpr std::chrono::milliseconds kReplyTimeout{4000};
+    static constexpr std::chrono::milliseconds kCommunicationLoss{20000};
+    static constexpr int kPollInterval = 995, kFastPollInterval = 199; // ms
+    // Refusals (status byte 15 = 134) of one request after which its client receives an empty answer:
+    // a request goes out at most twelve times.
+    static constexpr int kMaxRetries = 11;
+    static constexpr const wchar_t* kSimulatedModelReply = L"FQMTLX41DH01.00Simulator ";
+    static constexpr int kSides = 2;
+
+    static std::unique_ptr<C_Viscometer> Create(const ViscometerSetup& setup);
+
+    explicit C_Viscometer(const ViscometerSetup& setup);
+    C_Viscometer(const C_Viscometer&) = delete;
+    C_Viscometer& operator=(const C_Viscometer&) = delete;
+    ~C_Viscometer() override;
+
+    // Stops the communication thread and waits for it; idempotent.
+    void Disconnect();
+
+    // ---- ViscometerInstrument: identity and connection ----
+    std::wstring getType() override;
+    std::wstring getDisplayName() override;
+    std::wstring getName() override;
+    std::wstring getSettingsName() override;
+    // A name with control characters is refused like an empty one; the monitors hear of it anyway.
+    void setName(std::wstring name) override;
+    void setSettingsName(std::wstring name) override;
+    int connect() override;
+    // Tray runs, actions and tray texts come with the tray layer; until then the driver has no
+    // tray in use and its tray text is the record's text.
+    void abortTray(int tray) override;
+    void executeTray(int tray, TrayWatcher* watcher) override;
+    Action* createActionByName(std::wstring name) override;
+    Action* createAction(int id) override;
+    Action* createConfigAction(int index) override;
+    Action* createSampleAction(int index) override;
+    Action* createServiceAction(int index) override;
+    std::wstring saveTray() override;
+    void* getTrayRecord(int tray) override;
+    int getTrayCount() override;
+    std::wstring getTrayName(int tray) override;
+    void pauseTray(int tray, bool now) override;
+    bool getTubeFlag(int tray) override;
+    void resumeTray(int tray) override;
+    void loadTray(int what, std::wstring text) override;
+    bool trayAvailableToAbort(int tray) override;
+    bool trayAvailableToPause(int tray) override;
+    bool trayAvailableToResume(int tray) override;
+    bool trayAvailableToRun(int tray) override;
+    void washTray(int tray, TrayWatcher* watcher) override;
+
+    // The driver's own client: keeps the answer as the record's last answer.
+    void onCommandResponse(std::wstring reply) override;
+    // The port's input: reply frames are collected and dispatched here.
+    void onNewInput(const std::wstring& input) override;
+
+    // ---- Record ----
+    // The record; lock it (std::lock_guard on Data()) around every access.
+    ViscometerData& Data() { return m_data; }
+    wchar_t GetAddress();
+    int GetCommandTimeout();
+    int GetPollInterval();
+    void SetFastPolling(bool fast);
+    std::uint16_t GetLastReading();
+    bool IsSimulated() const { return m_simulated; }
+    HVXCMN::IClock& Clock() { return *m_clock; }
+
+    // ---- Requests (each queues and returns true unless said) ----
+    bool SendAbort(int side, CommandClient* client = nullptr);
+    bool SendAdvanceTray(int side, std::uint8_t flag, CommandClient* client = nullptr);
+    bool SendClearError(CommandClient* client = nullptr);
+    // False with firmware older than 1.02; not queued for a simulated instrument.
+    bool SendEnergySaverCommand(bool stayAwake, CommandClient* client = nullptr);
+    // False when a C constant is not positive; nothing at all for a simulated instrument.
+    bool SendTubeConstants(bool flag, CommandClient* client = nullptr);
+    bool SendOTSetting(bool high, CommandClient* client = nullptr);
+    bool SendAdvancedParams(bool flag, CommandClient* client = nullptr);
+    bool SendTestParams(bool flag, CommandClient* client = nullptr);
+    bool SendWashParams(bool flag, CommandClient* client = nullptr);
+    // False for a text with control characters.
+    bool SendSerialNumber(const std::wstring& text, CommandClient* client = nullptr);
+    bool SendInstrumentOptions(bool dual, CommandClient* client = nullptr);
+    bool SendStartTest(int side, bool firstRun, bool wetRun, CommandClient* client = nullptr);
+    bool SendStartWash(int side, bool solventA, bool solventB, CommandClient* client = nullptr);
+    bool SendTargetTemperature(bool flag, CommandClient* client = nullptr);
+    bool QueryModelType(CommandClient* client = nullptr);
+    bool QueryReading(CommandClient* client = nullptr);
+    void RequestEnergySaverUpdate();
+
+    // ---- Status (each under the status lock) ----
+    double GetEffluxTime(int side);
+    std::uint8_t GetStatusFlags();
+    std::uint8_t GetTubeState(int side);
+    std::uint8_t GetErrorCode();
+    std::wstring GetStatusCodeText();
+    StatusBytes GetRawStatus();
+    void GetStatusSnapshot(InstrumentStatus& snapshot);
+    // Bit 6 of status byte 14; seen asleep, the driver asks for a new energy-saver command.
+    bool IsSleeping();
+    std::wstring FormatBitNames(std::uint8_t flags);
+    static std::wstring GetTubeStateText(unsigned code);
+    // True from a reported communication loss until the next reply.
+    bool IsLinkLost();
+    // A request or poll is out and its reply wait has not ended.
+    bool IsAwaitingReply();
+
+    // Clients are not owned; remove them before they go.
+    void AddStatusClient(InstrStatusClient* client);
+    void RemoveStatusClient(InstrStatusClient* client);
+    void AddErrorClient(InstrErrorClient* client);
+    void RemoveErrorClient(InstrErrorClient* client);
+
+    // CommandWait's registration: removing also withdraws its queued and current requests.
+    void AddWait(CommandWait* wait);
+    void RemoveWait(CommandWait* wait);
+
+protected:
+    // The reply dispatcher and the error handler, on the port's input thread.
+    void HandleReplyPacket(const ReplyPacket& reply);
+    void HandleInstrumentError(std::uint8_t code);
+    // The tube of a tray is running a tray (error handling aborts those trays on a system error).
+    bool TubeRunning(int side);
+
+private:
+    struct CommandEntry {
+        std::wstring text; // address, code and hex payload
+        CommandClient* client = nullptr;
+        int refusals = 0; // times the instrument did not take it (status byte 15 = 134)
+    };
+
+    void Queue(std::wstring_view code, const std::string& payload, CommandClient* client);
+    void SetCurrentCommand(std::unique_ptr<CommandEntry> entry);
+    void CommunicationThread();
+    bool WaitForReply(std::chrono::steady_clock::time_point deadline);
+    void Send(const std::wstring& line);
+    void AnswerCurrent(const std::wstring& answer);
+    void HandleStatusReply(const ReplyPacket& reply);
+    void NotifyStatusClients();
+    void CheckParameterResend(std::uint8_t flags);
+    void CheckEnergySaver();
+    void HandleCommunicationLoss();
+    void ReportError(const std::wstring& reason, int level);
+    std::wstring SettingsId();
+    void ApplyModelText(const std::wstring& text);
+
+    ViscometerData m_data;
+    ViscometerGroup* m_group;
+    const bool m_simulated;
+    std::shared_ptr<IViscometerServices> m_services;
+    std::shared_ptr<HVXCMN::IClock> m_clock;
+    std::shared_ptr<HVXCMN::IPortSimulatedDevice> m_device;
+    HVXCMN::IPortTalker* m_talker = nullptr; // the port's, valid until the port closes
+
+    std::mutex m_queueMutex;
+    std::deque<std::unique_ptr<CommandEntry>> m_queue;
+    std::mutex m_currentMutex;
+    std::unique_ptr<CommandEntry> m_current;
+
+    std::mutex m_statusMutex;
+    StatusBytes m_status{};
+
+    std::mutex m_energyMutex;
+    bool m_energyRequest = false;
+    int m_rememberedWeekday = -1;
+    std::int64_t m_lastWakeDelay = 0;
+    bool m_resendLatch = false; // input thread only
+
+    std::mutex m_statusClientsMutex;
+    std::vector<InstrStatusClient*> m_statusClients;
+    std::mutex m_errorClientsMutex;
+    std::vector<InstrErrorClient*> m_errorClients;
+    std::mutex m_waitsMutex;
+    std::vector<CommandWait*> m_waits;
+    bool m_linkLost = false; // guarded by m_waitsMutex
+
+    std::wstring m_frame; // the reply being collected; input thread only
+
+    std::mutex m_threadMutex;
+    bool m_stop = false;
+    bool m_replyArrived = false;
+    bool m_awaitingReply = false;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the communication thread's
+    std::thread m_thread;
+};
+
+} // namespace LX_41

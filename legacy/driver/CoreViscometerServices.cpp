@@ -1,0 +1,43 @@
+#include "legacy/driver/IViscometerServices.h"
+
+#include "appcore/common/EntryPoints.h"
+#include "appcore/database/InstrumentArchive.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/security/SecurityManager.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ArchiveException.h"
+
+namespace LX_41 {
+
+namespace {
+
+class CoreServices : public IViscometerServices {
+public:
+    void reportError(const ExceptionInfo& info) override {
+        ActionException error(info);
+        GetInstrumentManager()->reportError(&error);
+    }
+    std::wstring userName() override { return GetSecurityManager()->getUserName(); }
+    bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
+        try {
+            GetInstrumentArchive()->loadSettings(id, &instrument, 15);
+            return true;
+        } catch (const ArchiveException&) {
+            return false;
+        }
+    }
+    void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
+        try {
+            GetInstrumentArchive()->saveSettings(id, &instrument);
+        } catch (const ArchiveException&) {
+            // The archive has reported its own failure; the settings stay as they were stored last.
+        }
+    }
+    void notifyMonitors() override { GetInstrumentManager()->notifyMonitors(); }
+};
+
+} // namespace
+
+std::shared_ptr<IViscometerServices> CoreViscometerServices() { return std::make_shared<CoreServices>(); }
+
+} // namespace LX_41

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the legacy driver asks of the application around it: the error monitor, the current user,
+// the instrument archive and the instrument manager's monitors. CoreViscometerServices reaches the
+// application core; tests hand in their own.
+
+#include "platform/system/Export.h"
+
+#include <memory>
+#include <string>
+
+class ExceptionInfo;
+class ViscometerInstrument;
+
+namespace LX_41 {
+
+class ORVANTA_EXPORT IViscometerServices {
+public:
+    virtual ~IViscometerServices() = default;
+
+    // Hands an error record to the error monitor (which stores it when it is marked so).
+    virtual void reportError(const ExceptionInfo& info) = 0;
+    virtual std::wstring userName() = 0;
+    // Loads the stored settings of that name into the instrument (loadTray with flags 15); false
+    // when there are none or the archive failed.
+    virtual bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
+    // Stores the instrument's saveTray text under that name; a failure is logged, not thrown.
+    virtual void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
+    virtual void notifyMonitors() = 0;
+};
+
+// The application core's managers and archives, through its entry points.
+ORVANTA_EXPORT std::shared_ptr<IViscometerServices> CoreViscometerServices();
+
+} // namespace LX_41

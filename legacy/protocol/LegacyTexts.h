@@ -1,0 +1,45 @@
+#pragma once
+
+// The texts the driver shows for status flags, tube states and instrument error codes, from the
+// library's string table (English and Russian).
+
+#include "platform/system/Export.h"
+
+#include <cstdint>
+#include <string>
+
+namespace LX_41 {
+
+// String ids of the driver's texts.
+enum LegacyStringId : unsigned {
+    kStrTrayFormat = 300, // "%s %ch": port name and address
+    kStrTrayStartFailed = 301,
+    kStrTrayInUse = 302,
+    kStrCheckStandardNever = 307,
+    kStrCheckStandardSamples = 308,
+    kStrCheckStandardDate = 309,
+    kStrNotReadyPaused = 318,
+    kStrParamsNotRestored = 490,
+    kStrParamsRestoring = 491,
+    kStrRestoreAborts = 520,
+    kStrNotChanged = 521,
+    kStrInvalidErrorCode = 483,
+    kStrCommunicationLoss = 2000,
+};
+
+ORVANTA_EXPORT std::wstring LoadLegacyString(unsigned id);
+
+enum class ErrorClass { none, system, instrument, tube, unknown };
+// The class of an instrument error code by its top three bits.
+ORVANTA_EXPORT ErrorClass ClassifyError(std::uint8_t code);
+ORVANTA_EXPORT bool IsSystemError(std::uint8_t code);
+// The text of an error code; empty for 0; the fallback with the code in lower-case hex for codes
+// without a text.
+ORVANTA_EXPORT std::wstring GetErrorText(std::uint8_t code);
+// The text of a tube-state code's low eight bits (some hold a "%d" for the caller to fill).
+ORVANTA_EXPORT std::wstring GetTubeStateText(unsigned code);
+// "Sleeping\n" alone when sleeping; else "Not Ready\n" when bit 1 is clear, then the text of every
+// set bit in bit order.
+ORVANTA_EXPORT std::wstring FormatBitNames(std::uint8_t flags, bool sleeping);
+
+} // namespace LX_41

@@ -1,0 +1,73 @@
+#pragma once
+
+// Everything the driver knows of one instrument: general settings, the two tubes (left first), the
+// seven weekday energy-saver schedules (Sunday first) and the identity read from the instrument.
+// Guarded by its own lock, taken before a tube's or a schedule's.
+
+#include "legacy/record/EnergySaverSchedule.h"
+#include "legacy/record/RecordLock.h"
+#include "legacy/record/ViscometerSettings.h"
+#include "platform/system/Export.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace LX_41 {
+
+struct ViscometerDataFields {
+    std::wstring name = L"LX41";
+    std::wstring settingsName = L"Unsaved";
+    int commandTimeout = 6000; // ms: how long views and state machines wait for an answer
+    int tubeCount = 2;
+    int samplesPerTray = 13;
+    std::uint8_t synchronousWashOnly = 0;
+    std::uint8_t promptBySamples = 0;
+    int checkStandardSamples = 25;
+    std::uint8_t promptByDays = 0;
+    int checkStandardDays = 7;
+    int reservedFlag1 = 0, reservedFlag2 = 0; // carried by the copy and text forms only
+    std::wstring portName;
+    wchar_t address = L'0';
+    std::wstring serialNumber;
+    std::wstring firmwareVersion; // five characters of the model reply, "01.02"
+    std::uint8_t dualSolvent = 0;
+    std::uint8_t highTemperature = 0;
+    std::wstring lastAnswer;      // the last answer to the driver's own requests
+    std::uint16_t lastReading = 0; // self-test word of the last QTR reply
+    int pollInterval = 995;       // ms; 199 in fast mode
+};
+
+class ORVANTA_EXPORT ViscometerData : public ViscometerDataFields {
+public:
+    static constexpr std::size_t kTubes = 2;
+    static constexpr std::size_t kWeekdays = 7;
+    // FromText flags; 15 restores everything.
+    static constexpr int kRestoreSamples = 1;
+    static constexpr int kRestoreTubes = 2;
+    static constexpr int kRestoreInstrument = 4;
+    static constexpr int kRestoreService = 8;
+    static constexpr int kRestoreAll = 15;
+
+    ViscometerData();
+    ViscometerData(const ViscometerData& other);
+    ViscometerData& operator=(const ViscometerData& other);
+
+    void Lock() const { m_lock.lock(); }
+    void Unlock() const { m_lock.unlock(); }
+    void lock() const { m_lock.lock(); }
+    void unlock() const { m_lock.unlock(); }
+
+    void SetDefaultGeneral();
+
+    std::wstring ToText() const;
+    void FromText(const std::wstring& text, int flags);
+
+    std::array<ViscometerSettings, kTubes> tubes;
+    std::array<EnergySaverSchedule, kWeekdays> schedules;
+
+private:
+    RecordLock m_lock;
+};
+
+} // namespace LX_41
