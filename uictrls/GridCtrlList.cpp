@@ -28,6 +28,9 @@ constexpr UINT kOpenNextCell = WM_USER + 0x9700; // deferred until the focus has
 constexpr UINT_PTR kMarked = 1;
 constexpr int kMinEditableWidth = 5;
 constexpr int kDropDownLines = 11;
+// Room above and below a cell's text: the in-place editors (which have a frame of their own) fit a
+// line, and no text touches the cell's border.
+constexpr int kLinePadding = 4;
 
 QTreeWidget* treeOf(const CWnd& wnd) {
     return qobject_cast<QTreeWidget*>(wnd.widget());
@@ -80,6 +83,12 @@ public:
             painter->drawRect(cell.adjusted(1, 1, -2, -2));
         }
         painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 2 * kLinePadding));
+        return size;
     }
 
 private:
@@ -360,6 +369,7 @@ void GridCtrlList::onEndLabelEdit(const GridEditEnd& end) {
     }
     if (!applied)
         return;
+    const bool moveOn = !m_endedByLineKey; // Up or Down choose the next line themselves
     // A drop-down closed without a choice keeps the cell's value, and shows it.
     SetItemText(end.row, end.column, item && item->editType() == DropDownList ? item->data().text() : *end.text);
     if (m_newRow) {
@@ -373,7 +383,8 @@ void GridCtrlList::onEndLabelEdit(const GridEditEnd& end) {
         lastDropDownIndex = end.position;
     if (end.row + 1 == GetItemCount() && !end.text->empty() && m_host->getNumPackets() < m_host->maxPackets())
         AppendPlaceholderRow();
-    MoveToNextCell();
+    if (moveOn)
+        MoveToNextCell();
     notifyParent(kGridHelpUpdate);
 }
 
@@ -502,6 +513,18 @@ bool GridCtrlList::PreTranslateMessage(MSG& msg) {
     if ((key == VK_RETURN || key == VK_ESCAPE) && target && (own || target == m_editor)) {
         // Straight to the editor or the list, never to dialog navigation.
         target->SendMessage(WM_CHAR, key, 1);
+        return true;
+    }
+    if ((key == VK_UP || key == VK_DOWN) && target && target == m_editor && dynamic_cast<HVXInPlaceEdit*>(target) &&
+        !ctrlDown()) {
+        // An edit box has no use for them: the edit ends on its own cell (as the focus leaving it
+        // ends it) and the line above or below becomes current, rather than the keys moving
+        // nothing while what is typed next runs on in the same box.
+        m_endedByLineKey = true;
+        SetFocus();
+        m_endedByLineKey = false;
+        if (!m_editor)
+            handleKey(key);
         return true;
     }
     if (!own)

@@ -97,6 +97,7 @@ private:
     platform::ui::CWnd* m_editor = nullptr;
     bool m_newRow = false;
     bool m_editEnded = false; // the focus comes back from an in-place editor
+    bool m_endedByLineKey = false; // Up or Down end the edit box's edit
 };
 
 } // namespace HVXCMN

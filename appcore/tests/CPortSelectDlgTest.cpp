@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,23 @@ TEST(CPortSelectDlgTest, NewFileReturnsTheChosenPathWithItsLetterCase) {
     EXPECT_EQ(choice.portName, L"/tmp/Results/Run 4.txt");
     EXPECT_EQ(choice.portType, HVXCMN::HVXPortFile);
     EXPECT_EQ(choice.settings, L"9600,n,8,1,0");
+}
+
+TEST(CPortSelectDlgTest, NewFileTakesAPathTypedIntoItsField) {
+    HeldPorts held;
+    Choice choice;
+    choice.settings = L"9600,n,8,1,0";
+    const auto result = choice.run(held, CPortSelectDlg::kSerialPorts | CPortSelectDlg::kNewFile,
+                                   [&](CPortSelectDlg& dialog) {
+                                       choose(dialog, L"NEW FILE");
+                                       QWidget* field = dialog.GetDlgItem(CPortSelectDlg::kFileId)->widget();
+                                       field->setFocus();
+                                       QTest::keyClicks(field, "/tmp/Results/typed.txt");
+                                       return int(ui::IDOK);
+                                   });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(choice.portName, L"/tmp/Results/typed.txt");
+    EXPECT_EQ(choice.portType, HVXCMN::HVXPortFile);
 }
 
 TEST(CPortSelectDlgTest, CancelAndAnEmptyListLeaveNothingBehind) {

@@ -117,7 +117,7 @@ SampleList::SampleList(KV_COMMON::IKinematicInstrument* instrument, int pagePosi
         if (row >= 0 && row < GetItemCount() && !IsEditingLabel()) {
             select(row);
             if (currentRow() == row)
-                EditLabel(row);
+                editIdentifier(row);
         }
         return 0;
     });
@@ -157,25 +157,22 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
 
 void SampleList::OnAttach() {
     ListControl::OnAttach();
-    // The sample action menu opens on a right click as on F5.
-    widget()->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget(), &QWidget::customContextMenuRequested, widget(), [this](const QPoint& at) {
-        if (IsEditingLabel())
-            return;
-        int row = -1;
-        if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
-            const QPoint inside = tree->viewport()->mapFrom(widget(), at);
-            if (QTreeWidgetItem* item = tree->itemAt(inside))
-                row = tree->indexOfTopLevelItem(item);
-        }
-        const QPoint global = widget()->mapToGlobal(at);
-        showActionMenu(row, global.x(), global.y());
-    });
     if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
         m_clickFilter = new SampleRowClickFilter(
             [this](const QPoint& at) { return clickAllowed(hitRow(at.x(), at.y())); }, tree->viewport());
         tree->viewport()->installEventFilter(m_clickFilter);
     }
+}
+
+void SampleList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
+    // The sample action menu opens on a right click as on F5.
+    if (IsEditingLabel())
+        return;
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree)
+        return;
+    const QPoint inside = tree->viewport()->mapFromGlobal(QPoint(screen.x, screen.y));
+    showActionMenu(hitRow(inside.x(), inside.y()), screen.x, screen.y);
 }
 
 void SampleList::OnDetach() {
@@ -343,6 +340,12 @@ int SampleList::currentRow() const {
     return -1;
 }
 
+bool SampleList::editIdentifier(int row) {
+    // The editor holds the identifier alone, not the position number the row shows before it.
+    const auto action = row >= 0 && row < m_commands.traySize() ? m_commands.action(row) : nullptr;
+    return EditLabel(row, action ? action->getID() : std::wstring());
+}
+
 void SampleList::endLabelEdit(int row, const std::wstring* text) {
     select(row);
     if (row >= 0 && text)
@@ -389,7 +392,7 @@ bool SampleList::PreTranslateMessage(ui::MSG& msg) {
         refreshSamples();
     } else if (!control && key == ui::VK_F2) {
         if (const int row = currentRow(); row >= 0)
-            EditLabel(row);
+            editIdentifier(row);
     } else if (!control && key == kKeyF5) {
         if (const int row = currentRow(); row >= 0) {
             const QPoint at = widget()->mapToGlobal(QPoint(2, 0));

@@ -68,6 +68,8 @@ public:
     void showActionMenu(int row, int x, int y);
     // The rows selected, in order.
     std::vector<int> selectedRows() const;
+    // Opens the in-place editor of the row's sample identifier.
+    bool editIdentifier(int row);
     // The end of an in-place edit of a row (from the page, which hears the list's notification).
     void endLabelEdit(int row, const std::wstring* text);
     // The row under the point (client coordinates of the rows' area), or at its height left of the
@@ -99,6 +101,7 @@ protected:
     void OnDetach() override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
     void OnKillFocus(platform::ui::CWnd* next) override;
+    void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
 
 private:
     void runMenuCommand(int row, unsigned command, std::size_t methodCount);

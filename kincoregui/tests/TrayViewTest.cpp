@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ui = platform::ui;
@@ -346,6 +348,68 @@ TEST_F(SampleListTest, TabDownAndUpStoreTheTextAndMoveTheEditor) {
         QTest::keyClick(tree()->indexWidget(tree()->model()->index(1, 0)), key);
     EXPECT_EQ(m_manager->trays[0]->ids()[1], before);
     EXPECT_EQ(m_manager->trays[0]->ids()[2], id(2));
+}
+
+TEST_F(SampleListTest, ATypedIdentifierShowsInItsRowAtOnce) {
+    const struct {
+        Qt::Key key;
+        const char* typed; // replaces the identifier, which the editor opens with, all selected
+        std::wstring id;
+    } cases[] = {{Qt::Key_Return, "NEW-1", L"NEW-1"}, {Qt::Key_Tab, "NEW-2", L"NEW-2"}, {Qt::Key_Return, "", L"NEW-2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (list().IsEditingLabel())
+            list().EndEditLabelNow(true);
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        selectOnly({1});
+        // A double click is a click followed by the second press.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->model()->index(1, 0)));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdWString(), id(1));
+        if (*c.typed)
+            QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return id(1) == c.id && list().GetItemText(1, 0) == L"  (2)  " + c.id; },
+                                    5000))
+            << "row shows " << QString::fromStdWString(list().GetItemText(1, 0)).toStdString();
+    }
+}
+
+TEST_F(SampleListTest, ARightClickOnARowOpensTheActionMenu) {
+    const QRect last = tree()->visualItemRect(tree()->topLevelItem(list().GetItemCount() - 1));
+    const struct {
+        QPoint at; // in the rows' area
+        int row;
+    } cases[] = {{rowCentre(0), 0}, {rowCentre(3), 3}};
+    int menus = 0;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            ++menus;
+        return 0;
+    };
+    QWindow* window = tree()->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const auto& c : cases) {
+        selectOnly({2});
+        menus = 0;
+        // Through the window, as the system delivers a right click (it makes the context menu event).
+        QTest::mouseClick(window, Qt::RightButton, {}, tree()->viewport()->mapTo(tree()->window(), c.at));
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(menus, 1) << c.at.y();
+        const std::vector<int> selected = list().selectedRows();
+        EXPECT_NE(std::find(selected.begin(), selected.end(), c.row), selected.end()) << c.at.y();
+    }
+    // Below the last row every row is selected and no menu opens.
+    if (last.bottom() + 10 < tree()->viewport()->height()) {
+        menus = 0;
+        QTest::mouseClick(window, Qt::RightButton, {},
+                          tree()->viewport()->mapTo(tree()->window(), QPoint(20, last.bottom() + 10)));
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(menus, 0);
+        EXPECT_EQ(int(list().selectedRows().size()), list().GetItemCount());
+    }
 }
 
 TEST_F(SampleListTest, RowsAreMarkedWhileConfiguredAndKeepTheirSelection) {

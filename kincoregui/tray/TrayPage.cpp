@@ -39,7 +39,7 @@ TrayPage::TrayPage(int trayIndex, ORVANTA_CMN::IActionThreadWatcher* sheetWatche
         if (rows.size() == 1) {
             const auto action = m_list.commands().action(rows.front());
             if (action && !action->disabled())
-                m_list.EditLabel(rows.front());
+                m_list.editIdentifier(rows.front());
         }
     });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return 0; });

@@ -32,10 +32,12 @@ Qt::Alignment alignmentOf(int format) {
     }
 }
 
-// The in-place editor of a row's label, with the length limit the owner asked for.
+// The in-place editor of a row's label, with the length limit and the starting text the owner asked
+// for.
 class LabelDelegate : public QStyledItemDelegate {
 public:
-    LabelDelegate(const int& limit, QObject* parent) : QStyledItemDelegate(parent), m_limit(limit) {}
+    LabelDelegate(const int& limit, const std::optional<std::wstring>& text, QObject* parent)
+        : QStyledItemDelegate(parent), m_limit(limit), m_text(text) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -43,9 +45,17 @@ public:
             line->setMaxLength(m_limit);
         return editor;
     }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && m_text)
+            line->setText(QString::fromStdWString(*m_text));
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
 
 private:
     const int& m_limit;
+    const std::optional<std::wstring>& m_text;
 };
 
 // A column shows its whole heading. The columns of a list in a dialog share the list's width: when
@@ -97,13 +107,13 @@ void CListCtrl::OnAttach() {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     if (!list)
         return;
-    auto* delegate = new LabelDelegate(m_labelLimit, list);
+    auto* delegate = new LabelDelegate(m_labelLimit, m_editorText, list);
     list->setItemDelegateForColumn(0, delegate);
     // A changed text is reported by itemChanged below, which comes first; an edit that ends without a
     // change (or is cancelled) is reported here.
     m_connections.push_back(QObject::connect(
         delegate, &QAbstractItemDelegate::closeEditor, list,
-        [this, list](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+        [this, list](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
             QTreeWidgetItem* item = list->topLevelItem(m_editing);
             if (!item)
                 return;
@@ -113,7 +123,8 @@ void CListCtrl::OnAttach() {
                 QSignalBlocker block(list);
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             }
-            const std::wstring text = item->text(0).toStdWString();
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            const std::wstring text = (line ? line->text() : item->text(0)).toStdWString();
             NMLABELEDIT edit;
             edit.iItem = row;
             edit.text = hint == QAbstractItemDelegate::RevertModelCache ? nullptr : &text;
@@ -170,22 +181,55 @@ void CListCtrl::OnAttach() {
                                                  if (column != 0 || row != m_editing)
                                                      return;
                                                  m_editing = -1;
-                                                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                                                  const std::wstring text = item->text(0).toStdWString();
+                                                 {
+                                                     // As in Windows the row keeps its old text while the
+                                                     // parent decides: what the handler puts there stays.
+                                                     QSignalBlocker block(list);
+                                                     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                                                     item->setText(0, QString::fromStdWString(m_editOld));
+                                                 }
                                                  NMLABELEDIT edit;
                                                  edit.iItem = row;
                                                  edit.text = &text;
-                                                 if (NotifyParent(edit.hdr, LVN_ENDLABELEDIT) == 0) {
+                                                 if (NotifyParent(edit.hdr, LVN_ENDLABELEDIT) != 0) {
                                                      QSignalBlocker block(list);
-                                                     item->setText(0, QString::fromStdWString(m_editOld));
+                                                     if (QTreeWidgetItem* edited = list->topLevelItem(row))
+                                                         edited->setText(0, QString::fromStdWString(text));
                                                  }
                                              }));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area reports the point in its viewport's coordinates.
+    m_connections.push_back(
+        QObject::connect(list, &QWidget::customContextMenuRequested, list, [this, list](const QPoint& at) {
+            const QPoint screen = list->viewport()->mapToGlobal(at);
+            OnContextMenu(this, CPoint(screen.x(), screen.y()));
+        }));
 }
 
 void CListCtrl::OnDetach() {
     for (auto& connection : m_connections)
         QObject::disconnect(connection);
     m_connections.clear();
+}
+
+void CListCtrl::OnContextMenu(CWnd*, CPoint) {}
+
+int CListCtrl::HitTest(const CPoint& point, int* subItem) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (subItem)
+        *subItem = -1;
+    if (!list)
+        return -1;
+    const QPoint inside = list->viewport()->mapFrom(list, QPoint(point.x, point.y));
+    if (!list->viewport()->rect().contains(inside))
+        return -1;
+    QTreeWidgetItem* item = list->itemAt(inside);
+    if (!item)
+        return -1;
+    if (subItem)
+        *subItem = list->header()->logicalIndexAt(inside.x());
+    return list->indexOfTopLevelItem(item);
 }
 
 void CListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
@@ -476,6 +520,16 @@ void CListCtrl::EndEditLabelNow(bool cancel) {
 }
 
 bool CListCtrl::EditLabel(int row) {
+    m_editorText.reset();
+    return startEdit(row);
+}
+
+bool CListCtrl::EditLabel(int row, std::wstring_view editorText) {
+    m_editorText = std::wstring(editorText);
+    return startEdit(row);
+}
+
+bool CListCtrl::startEdit(int row) {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
     if (!item)

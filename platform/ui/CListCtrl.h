@@ -4,10 +4,14 @@
 // Sorted styles keep rows in the order of their first column (without regard to case).
 // Sends its parent LVN_ITEMCHANGED when a row's selection changes (also when the program changes it),
 // NM_CLICK, NM_DBLCLK, LVN_KEYDOWN for keys, and LVN_ENDLABELEDIT when an in-place edit (EditLabel)
-// ends: with the text (changed or not), or without one when the edit was cancelled (Escape); an
-// answer of 0 puts the old text back.
+// ends: with the text (changed or not), or without one when the edit was cancelled (Escape). While
+// the parent handles it the row still shows its old text, which the handler may change; an answer
+// other than 0 then makes the typed text the row's. A right click (or the menu key) calls
+// OnContextMenu with the point on the screen.
 
 #include "platform/ui/CWnd.h"
+
+#include <optional>
 
 namespace platform::ui {
 
@@ -54,9 +58,14 @@ public:
     int GetTopIndex() const;
     DWORD SetExtendedStyle(DWORD style);
     int FindItemByText(std::wstring_view text) const; // exact, first column; -1 when none
+    // The row under a point of the client area (the heading included), -1 when none; the column
+    // there (-1 when none) into *subItem.
+    int HitTest(const CPoint& point, int* subItem = nullptr) const;
 
-    // In-place editing of the row's first column; the editor takes at most limit characters (0: any).
+    // In-place editing of the row's first column; the editor takes at most limit characters (0: any)
+    // and starts with the row's text, or with editorText where the row shows more than is edited.
     bool EditLabel(int item);
+    bool EditLabel(int item, std::wstring_view editorText);
     void SetLabelEditLimit(int limit) { m_labelLimit = limit; }
     // Whether a row's label is being edited, and the end of that edit (its text kept or dropped).
     bool IsEditingLabel() const { return m_editing >= 0; }
@@ -66,13 +75,18 @@ protected:
     void OnAttach() override;
     void OnDetach() override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // A context menu is asked for at the screen point; nothing by default.
+    virtual void OnContextMenu(CWnd* window, CPoint screen);
 
 private:
+    bool startEdit(int item);
+
     std::vector<QMetaObject::Connection> m_connections;
     DWORD m_extendedStyle = 0;
     int m_labelLimit = 0;
     int m_editing = -1;
     std::wstring m_editOld;
+    std::optional<std::wstring> m_editorText;
 };
 
 } // namespace platform::ui

@@ -36,13 +36,19 @@ void CTreeCtrl::OnAttach() {
     auto* tree = qobject_cast<QTreeWidget*>(widget());
     if (!tree)
         return;
-    m_connections.push_back(QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                                             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-                                                 NMTREEVIEW change;
-                                                 change.itemOld = previous;
-                                                 change.itemNew = current;
-                                                 NotifyParent(change.hdr, TVN_SELCHANGED);
-                                             }));
+    // Raised once the selection has changed, not when the current item moves (Qt moves it first), so
+    // that a handler reading GetSelectedItem sees the new item.
+    m_selected = GetSelectedItem();
+    m_connections.push_back(QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] {
+        const HTREEITEM selected = GetSelectedItem();
+        if (selected == m_selected)
+            return;
+        NMTREEVIEW change;
+        change.itemOld = m_selected;
+        change.itemNew = selected;
+        m_selected = selected;
+        NotifyParent(change.hdr, TVN_SELCHANGED);
+    }));
     m_connections.push_back(QObject::connect(tree, &QTreeWidget::itemClicked, tree, [this] {
         NMHDR click;
         NotifyParent(click, NM_CLICK);
@@ -98,6 +104,13 @@ bool CTreeCtrl::DeleteItem(HTREEITEM handle) {
         return DeleteAllItems();
     if (!handle || special(handle))
         return false;
+    // The selection goes with the item: no notification names a deleted item as the old one.
+    for (QTreeWidgetItem* item = itemOf(m_selected); item; item = item->parent()) {
+        if (item == itemOf(handle)) {
+            m_selected = nullptr;
+            break;
+        }
+    }
     delete itemOf(handle);
     return true;
 }
@@ -106,6 +119,7 @@ bool CTreeCtrl::DeleteAllItems() {
     auto* tree = qobject_cast<QTreeWidget*>(widget());
     if (!tree)
         return false;
+    m_selected = nullptr;
     tree->clear();
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // A tree control. Items are reached by handle (HTREEITEM); TVI_SORT inserts in order without regard to
-// case. Sends TVN_SELCHANGED when the selection changes (also when the program changes it), NM_CLICK,
-// NM_DBLCLK and TVN_KEYDOWN.
+// case. Sends TVN_SELCHANGED when the selection has changed (also when the program changes it; the
+// handler's GetSelectedItem is the new item), NM_CLICK, NM_DBLCLK and TVN_KEYDOWN.
 
 #include "platform/ui/CWnd.h"
 
@@ -49,6 +49,7 @@ protected:
 
 private:
     std::vector<QMetaObject::Connection> m_connections;
+    HTREEITEM m_selected = nullptr; // as the last TVN_SELCHANGED reported it
 };
 
 } // namespace platform::ui

@@ -205,9 +205,12 @@ bool CReportModule::ApplySettings() {
     {
         std::lock_guard lock(m_settingsLock);
         const Window window = FilterWindow();
-        if (window.dynamic) {
+        // A fixed range that was never chosen (a new report) would read nothing at all: it is
+        // taken as the window ending now, which the date page then shows.
+        const bool unset = !window.dynamic && window.start.empty() && window.end.empty();
+        if (window.dynamic || unset) {
             const OleDateTime now = OleDateTime::now();
-            const double back = window.hidePrevious ? 0.0 : window.span.days;
+            const double back = window.hidePrevious && !unset ? 0.0 : window.span.days;
             SetTime(window.start, OleDateTime(now.value() - back, now.status()));
             SetTime(window.end, now);
         }

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QFontMetrics>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,46 @@ TEST_F(GridCtrlTest, ACopyLargerThanTheRoomLeftKeepsNothing) {
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(shown, L"The grid control cannot accommodate the number of selected items. Select fewer items to copy.");
     EXPECT_TRUE(list().copyListEmpty());
+}
+
+TEST_F(GridCtrlTest, UpAndDownInAnEditBoxStoreItAndMoveToTheLineBesideIt) {
+    const struct {
+        int qtKey;
+        unsigned from;
+        unsigned to;
+    } cases[] = {{Qt::Key_Down, 0, 1}, {Qt::Key_Up, 1, 0}};
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qtKey);
+        goTo(c.from, 1);
+        key(Qt::Key_Return);
+        ASSERT_NE(list().editor(), nullptr);
+        type("10");
+        key(c.qtKey);
+        EXPECT_EQ(list().editor(), nullptr);
+        EXPECT_EQ(host->item(c.from, 1).data().text(), L"10");
+        EXPECT_EQ(cell(int(c.from), 1), L"10");
+        EXPECT_EQ(list().currentRow, c.to);
+        EXPECT_EQ(list().currentColumn, 1u);
+        // What is typed next goes to the line moved to, not on in the old box.
+        key(Qt::Key_Return);
+        ASSERT_NE(list().editor(), nullptr);
+        type("20");
+        key(Qt::Key_Return);
+        EXPECT_EQ(host->item(c.to, 1).data().text(), L"20");
+        EXPECT_EQ(host->item(c.from, 1).data().text(), L"10");
+    }
+}
+
+TEST_F(GridCtrlTest, LinesHaveRoomForTheirTextAndForAnEditBox) {
+    open();
+    auto* tree = qobject_cast<QTreeWidget*>(list().widget());
+    const int line = tree->visualItemRect(tree->topLevelItem(0)).height();
+    EXPECT_GE(line, QFontMetrics(tree->font()).height() + 4); // text clear of the cell's border
+    goTo(0, 1);
+    key(Qt::Key_Return);
+    ASSERT_NE(list().editor(), nullptr);
+    EXPECT_LE(list().editor()->widget()->minimumSizeHint().height(), line);
 }
 
 TEST_F(GridCtrlTest, UndoRestoresTheCellAndTellsTheItem) {

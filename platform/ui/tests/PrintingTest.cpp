@@ -1,11 +1,17 @@
 // Printing as a user meets it: the print dialog, a job that cannot start, and the application
 // printer between jobs.
 #include "platform/ui/CDC.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintDialog.h"
+#include "platform/ui/CPrintInfo.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -86,6 +92,52 @@ TEST_F(PrintingTest, EachJobLeavesTheApplicationPrinterFree) {
     second->EndPage();
     EXPECT_GT(second->EndDoc(), 0);
     EXPECT_GT(QFileInfo(file("second.pdf")).size(), 0);
+}
+
+// A view of one page, printed through File > Print.
+class PageView : public CView {
+public:
+    bool OnPreparePrinting(CPrintInfo* info) override {
+        info->SetMaxPage(1);
+        return DoPreparePrinting(info);
+    }
+    void OnDraw(CDC*) override {}
+    void OnPrint(CDC* dc, CPrintInfo*) override { dc->TextOut(10, 10, L"printed page"); }
+};
+
+// Chooses "Print to File (PDF)" in the print dialog the user sees, with that file name, and prints.
+bool printToFileFromDialog(const QString& path) {
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !name) {
+            dialog->reject();
+            return;
+        }
+        printers->setCurrentIndex(printers->count() - 1); // the last entry prints to a PDF file
+        name->setText(path);
+        chosen = true;
+        dialog->accept();
+    });
+    auto* frame = new CFrameWnd();
+    if (!frame->LoadFrame(9999))
+        return false;
+    PageView view;
+    view.Create(frame);
+    view.OnFilePrint();
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return chosen;
+}
+
+TEST_F(PrintingTest, PrintingToAPdfFileChosenInTheDialogWritesIt) {
+    printer().setOutputFormat(QPrinter::NativeFormat);
+    ASSERT_TRUE(printToFileFromDialog(file("report.pdf")));
+    EXPECT_GT(QFileInfo(file("report.pdf")).size(), 0);
 }
 
 } // namespace

@@ -413,21 +413,15 @@ void CDataFormatList::OnRowClicked(int row) {
     m_row = row;
 }
 
-void CDataFormatList::OnAttach() {
-    ListControl::OnAttach();
-    widget()->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget(), &QWidget::customContextMenuRequested, widget(), [this](const QPoint& at) {
-        auto* tree = qobject_cast<QTreeWidget*>(widget());
-        if (!tree || m_editor)
-            return;
-        const QPoint inside = tree->viewport()->mapFrom(widget(), at);
-        QTreeWidgetItem* item = tree->itemAt(inside);
-        if (!item)
-            return;
-        const QPoint global = widget()->mapToGlobal(at);
-        ShowRowMenu(tree->indexOfTopLevelItem(item), tree->header()->logicalIndexAt(inside.x()), global.x(),
-                    global.y());
-    });
+void CDataFormatList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
+    if (m_editor)
+        return;
+    ui::CRect point(screen.x, screen.y, screen.x, screen.y);
+    ScreenToClient(&point);
+    int column = -1;
+    const int row = HitTest(ui::CPoint(point.left, point.top), &column);
+    if (row >= 0)
+        ShowRowMenu(row, column, screen.x, screen.y);
 }
 
 void CDataFormatList::ShowRowMenu(int row, int column, int x, int y) {

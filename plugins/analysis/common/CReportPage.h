@@ -96,7 +96,7 @@ public:
     void ShowRowMenu(int row, int column, int x, int y);
 
 protected:
-    void OnAttach() override;
+    void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
     void OnKeyDown(platform::ui::UINT key, platform::ui::UINT repeat, platform::ui::UINT flags) override;
 
 private:

@@ -167,6 +167,29 @@ TEST_F(ErrLogAnalysisTest, FiltersAndAFixedOffsetChooseTheErrors) {
     EXPECT_LT((*now - *end).abs(), boost::posix_time::minutes(1));
 }
 
+TEST_F(ErrLogAnalysisTest, ANewLogShowsTheErrorsOfItsWindowEndingNow) {
+    const auto now = boost::posix_time::second_clock::local_time();
+    auto stored = [](boost::posix_time::ptime time) {
+        std::string text = boost::posix_time::to_iso_extended_string(time);
+        text[10] = ' ';
+        return text;
+    };
+    insertErrors({{"Recent error", stored(now - boost::posix_time::minutes(10))},
+                  {"Old error", stored(now - boost::posix_time::hours(3))}});
+    TestLog log; // the settings a new report has: fixed range never chosen, a window of one hour
+    Rows view;
+    log.attachView(&view);
+    log.ApplySettings();
+    log.Refresh();
+    EXPECT_TRUE(runUntil([&] { return !log.workerRunning() && view.keys == std::vector<std::wstring>{L"Recent error"}; }))
+        << view.keys.size();
+    const auto start = timeOf(log.settings().start);
+    const auto end = timeOf(log.settings().end);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(*end - *start, boost::posix_time::hours(1));
+    log.attachView(nullptr);
+}
+
 class ErrLogViewTest : public coretest::UiTest {
 protected:
     void SetUp() override {

@@ -1,0 +1,176 @@
+// List and tree controls driven as a user drives them: mouse clicks and keys delivered to the widgets.
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CTreeCtrl.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+namespace {
+
+constexpr int kListId = 101;
+constexpr int kTreeId = 102;
+
+class MenuList : public CListCtrl {
+public:
+    std::vector<std::pair<int, int>> menus; // (row, column) under each context menu point
+
+protected:
+    void OnContextMenu(CWnd*, CPoint screen) override {
+        CRect point(screen.x, screen.y, screen.x, screen.y);
+        ScreenToClient(&point);
+        int column = -1;
+        const int row = HitTest(CPoint(point.left, point.top), &column);
+        menus.emplace_back(row, column);
+    }
+};
+
+// A frame holding a list and a tree, answering their notifications as the suite's windows do.
+class ControlsFrame : public CFrameWnd {
+public:
+    ControlsFrame() {
+        onNotify(kTreeId, TVN_SELCHANGED, [this](NMHDR& header, LRESULT&) {
+            const auto& change = reinterpret_cast<NMTREEVIEW&>(header);
+            selections.push_back(tree.GetItemText(tree.GetSelectedItem()));
+            newItems.push_back(tree.GetItemText(static_cast<HTREEITEM>(change.itemNew)));
+        });
+        onNotify(kListId, LVN_ENDLABELEDIT, [this](NMHDR& header, LRESULT& result) {
+            const auto& edit = reinterpret_cast<NMLABELEDIT&>(header);
+            ended.push_back(edit.text ? *edit.text : L"(cancelled)");
+            if (edit.text && rewrite)
+                list.SetItemText(edit.iItem, 0, rewrite->first + *edit.text);
+            result = accept ? 1 : 0;
+        });
+    }
+
+    MenuList list;
+    CTreeCtrl tree;
+    std::vector<std::wstring> selections;
+    std::vector<std::wstring> newItems;
+    std::vector<std::wstring> ended;
+    std::optional<std::pair<std::wstring, int>> rewrite; // prefix the handler writes before the text
+    bool accept = false;
+};
+
+class ControlInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_frame = new ControlsFrame();
+        ASSERT_TRUE(m_frame->LoadFrame(9999));
+        ASSERT_TRUE(frame().list.Create(WS_VISIBLE | WS_BORDER | LVS_EDITLABELS, CRect(0, 0, 300, 200), m_frame,
+                                        kListId));
+        ASSERT_TRUE(frame().tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(310, 0, 600, 200),
+                                        m_frame, kTreeId));
+        m_frame->MoveWindow(0, 0, 640, 300);
+        m_frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame->widget()->windowHandle()));
+    }
+    void TearDown() override {
+        m_frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ControlsFrame& frame() { return *m_frame; }
+    QTreeWidget* listWidget() { return qobject_cast<QTreeWidget*>(frame().list.widget()); }
+    QTreeWidget* treeWidget() { return qobject_cast<QTreeWidget*>(frame().tree.widget()); }
+    QLineEdit* labelEditor(int row) {
+        return qobject_cast<QLineEdit*>(listWidget()->indexWidget(listWidget()->model()->index(row, 0)));
+    }
+
+    ControlsFrame* m_frame = nullptr;
+};
+
+TEST_F(ControlInputTest, ATreeReportsTheNewSelectionToItsParent) {
+    CTreeCtrl& tree = frame().tree;
+    const HTREEITEM reports = tree.InsertItem(L"Reports");
+    tree.InsertItem(L"Error Log", reports);
+    tree.InsertItem(L"TLX Analysis", reports);
+    tree.Expand(reports, TVE_EXPAND);
+    QTreeWidget* widget = treeWidget();
+    for (const char* clicked : {"Error Log", "TLX Analysis", "Reports"}) {
+        const QList<QTreeWidgetItem*> found = widget->findItems(clicked, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(found[0]).center());
+    }
+    // Each click is told once, and the handler reading the selection finds the item clicked.
+    const std::vector<std::wstring> clicked{L"Error Log", L"TLX Analysis", L"Reports"};
+    EXPECT_EQ(frame().selections, clicked);
+    EXPECT_EQ(frame().newItems, clicked);
+}
+
+TEST_F(ControlInputTest, AnEndedLabelEditShowsWhatTheParentDecided) {
+    CListCtrl& list = frame().list;
+    list.InsertColumn(0, L"Sample", LVCFMT_LEFT, 200);
+    const struct {
+        std::optional<std::wstring> editorText; // what the editor starts with, when not the row's text
+        const char* typed;
+        std::optional<std::pair<std::wstring, int>> rewrite;
+        bool accept;
+        std::wstring reported;
+        std::wstring shown;
+    } cases[] = {
+        // The handler's own text stays although it answers 0 (the list shows what the tray holds).
+        {L"OIL-1", "X", std::pair<std::wstring, int>{L"(1) ", 0}, false, L"OIL-1X", L"(1) OIL-1X"},
+        {L"OIL-1", "", std::pair<std::wstring, int>{L"(1) ", 0}, false, L"OIL-1", L"(1) OIL-1"},
+        // An answer of 1 takes the typed text; 0 without a handler's text keeps the old one.
+        {std::nullopt, "Z", std::nullopt, true, L"(1) OIL-1Z", L"(1) OIL-1Z"},
+        {std::nullopt, "Z", std::nullopt, false, L"(1) OIL-1Z", L"(1) OIL-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        list.DeleteAllItems();
+        list.InsertItem(0, L"(1) OIL-1");
+        frame().ended.clear();
+        frame().rewrite = c.rewrite;
+        frame().accept = c.accept;
+        ASSERT_TRUE(c.editorText ? list.EditLabel(0, *c.editorText) : list.EditLabel(0));
+        QLineEdit* editor = labelEditor(0);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdWString(), c.editorText.value_or(L"(1) OIL-1"));
+        editor->end(false);
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The item view ends the edit from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.IsEditingLabel(); }, 5000));
+        EXPECT_EQ(frame().ended, std::vector<std::wstring>{c.reported});
+        EXPECT_EQ(list.GetItemText(0, 0), c.shown);
+    }
+}
+
+TEST_F(ControlInputTest, ARightClickAsksForTheMenuOfTheRowUnderIt) {
+    CListCtrl& list = frame().list;
+    list.InsertColumn(0, L"Position", LVCFMT_LEFT, 120);
+    list.InsertColumn(1, L"Method", LVCFMT_LEFT, 120);
+    for (int row = 0; row < 3; ++row)
+        list.InsertItem(row, L"(" + std::to_wstring(row + 1) + L")");
+    QTreeWidget* widget = listWidget();
+    QWindow* window = widget->window()->windowHandle();
+    const QRect last = widget->visualItemRect(widget->topLevelItem(2));
+    const struct {
+        QPoint inRows; // viewport coordinates
+        std::pair<int, int> expected;
+    } cases[] = {
+        {widget->visualItemRect(widget->topLevelItem(0)).center(), {0, 0}},
+        {QPoint(180, last.center().y()), {2, 1}},
+        {QPoint(20, last.bottom() + 40), {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        frame().list.menus.clear();
+        // Through the window, as the system delivers a right click (it makes the context menu event).
+        QTest::mouseClick(window, Qt::RightButton, {}, widget->viewport()->mapTo(widget->window(), c.inRows));
+        EXPECT_EQ(frame().list.menus, (std::vector{c.expected})) << c.inRows.x() << "," << c.inRows.y();
+    }
+}
+
+} // namespace
+} // namespace platform::ui
