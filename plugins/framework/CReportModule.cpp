@@ -201,9 +201,15 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
     m_frame.Forget();
 }
 
+void CReportModule::RestartWindowAtLastShown() {
+    if (!m_shown.empty())
+        SetTime(FilterWindow().start, m_shown.boundary());
+}
+
 bool CReportModule::ApplySettings() {
     {
         std::lock_guard lock(m_settingsLock);
+        m_shown = CExportedRows();
         const Window window = FilterWindow();
         if (window.dynamic) {
             const OleDateTime now = OleDateTime::now();
