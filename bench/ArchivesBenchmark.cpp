@@ -2,7 +2,9 @@
 // measured in the same run on its own file in the same folder (same schema, statements and pragmas,
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
-// - the kinematic filter (one instrument, one day, time order) at 10k and 100k rows;
+// - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows;
+// - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
+//   against a plain join of the two rows by the indexes;
 // - reading 10k rows into samples, in alternating passes with plain readers of the same statement (see
 //   below), the median of each and of the per-pass ratios;
 // - how long a request sent to an idle database thread takes to be answered.
@@ -15,6 +17,7 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "kincore/StdKVSampleArchiveFilter.h"
+#include "plugins/framework/VIPairs.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Utf8.h"
 #include "platform/system/Clock.h"
@@ -132,6 +135,30 @@ public:
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        exec("COMMIT");
+    }
+
+    // Pairs rows first and first + 1 of every ten, as the VI matching does, a minute after the low
+    // row's time.
+    void pairUp(int first, int count) {
+        exec("BEGIN");
+        sqlite3_stmt* match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
+        sqlite3_stmt* link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
+        for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10) {
+            char low[40], high[40];
+            std::snprintf(low, sizeof low, "{%08X-0000-4000-8000-%012X}", i, i);
+            std::snprintf(high, sizeof high, "{%08X-0000-4000-8000-%012X}", i + 1, i + 1);
+            const std::string time = minuteText(i + 1);
+            for (sqlite3_stmt* s : {match, link}) {
+                sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 2, low, -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 3, high, -1, SQLITE_TRANSIENT);
+                sqlite3_step(s);
+                sqlite3_reset(s);
+            }
+        }
+        sqlite3_finalize(match);
+        sqlite3_finalize(link);
         exec("COMMIT");
     }
 
@@ -432,10 +459,18 @@ int main(int argc, char** argv) {
         sqlite3_bind_text(range, 1, "Bench 3", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 2, "2020-01-02 00:00:00", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 3, "2020-01-02 23:59:59", -1, SQLITE_STATIC);
+        // The reference pairs: the low rows matched in the window by their match time, each joined to
+        // its high row by the link.
+        sqlite3_stmt* pairsRange = raw.prepare(
+            "SELECT L.*, H.* FROM Samples AS L INNER JOIN Samples AS H ON H.\"VI Low GUID\" = L.s_GUID "
+            "AND H.s_GUID <> L.s_GUID WHERE L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ? "
+            "ORDER BY L.\"VI Match Time\"");
         int filled = 0;
-        for (int rows : {10'000, 100'000}) {
+        for (int rows : {10'000, 100'000, 300'000}) {
             suiteRaw.fill(filled, rows - filled);
             raw.fill(filled, rows - filled);
+            suiteRaw.pairUp(filled, rows - filled);
+            raw.pairUp(filled, rows - filled);
             filled = rows;
             std::size_t found = 0;
             const double suiteMs = medianMs(kQueryRuns, [&] {
@@ -448,8 +483,32 @@ int main(int argc, char** argv) {
             const std::string what = "filter at " + std::to_string(rows) + " rows (" + std::to_string(found) +
                                      "/" + std::to_string(referenceRows) + " found)";
             printRatio(what.c_str(), suiteMs, referenceMs);
+
+            // The last hour of rows, as a dynamic VI report's pass reads it.
+            VIPairSelection selection;
+            selection.dynamic = true;
+            const auto usText = [](int minute) {
+                const std::string iso = minuteText(minute);
+                return std::wstring(iso.begin() + 5, iso.begin() + 7) + L"/" +
+                       std::wstring(iso.begin() + 8, iso.begin() + 10) + L"/" + std::wstring(iso.begin(), iso.begin() + 4) +
+                       L" " + std::wstring(iso.begin() + 11, iso.end());
+            };
+            selection.start = usText(rows - 60);
+            selection.end = usText(rows);
+            std::size_t pairs = 0;
+            const double suitePairsMs =
+                medianMs(kQueryRuns, [&] { pairs = RetrieveVIPairs(*GetSampleArchive(), selection).size(); });
+            const std::string from = minuteText(rows - 60), to = minuteText(rows);
+            sqlite3_bind_text(pairsRange, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(pairsRange, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+            int referencePairs = 0;
+            const double referencePairsMs = medianMs(kQueryRuns, [&] { referencePairs = readAllColumns(pairsRange); });
+            const std::string pairsWhat = "VI pairs at " + std::to_string(rows) + " rows (" + std::to_string(pairs) +
+                                          "/" + std::to_string(referencePairs) + " found)";
+            printRatio(pairsWhat.c_str(), suitePairsMs, referencePairsMs);
         }
         sqlite3_finalize(range);
+        sqlite3_finalize(pairsRange);
 
         // Reading 10k rows into samples against plain readers of the same statement, a pass of each in
         // turn so that a machine that changes speed meets them alike:

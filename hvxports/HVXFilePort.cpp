@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace HVXCMN {
@@ -38,9 +39,30 @@ private:
     int m_fd;
 };
 
-int openForAppend(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+// Opens the file for appending, creating it when missing. The name comes from stored settings, so
+// only a regular file is taken: a symbolic link is not followed (ELOOP), a FIFO does not hold the
+// caller until a reader comes (O_NONBLOCK: ENXIO without one), and a device, a folder or a FIFO
+// with a reader is closed again. -1 with errno set otherwise; notRegular tells that the name is
+// there but no regular file.
+int openForAppend(const std::string& path, bool& notRegular) {
+    notRegular = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        notRegular = errno == ELOOP || errno == ENXIO || errno == EISDIR;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int cause = errno;
+        ::close(fd);
+        notRegular = true;
+        errno = cause != 0 ? cause : EINVAL;
+        return -1;
+    }
+    return fd;
 }
+
+constexpr char kNotRegular[] = "not a regular file (a link, a pipe, a device or a folder)";
 
 } // namespace
 
@@ -147,16 +169,24 @@ bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPo
 }
 
 bool HVXFilePort::Connect() {
-    FileDescriptor file(openForAppend(m_path));
+    bool notRegular = false;
+    FileDescriptor file(openForAppend(m_path, notRegular));
+    if (notRegular) {
+        const std::string caught = kNotRegular;
+        pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName, "HVXFilePort::Connect() : unable to connect",
+                                                    pe::kCauseSystem, pe::kMsgFileNotRegular, &caught));
+    }
     return file.get() >= 0;
 }
 
 void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
     openFailed = false;
-    FileDescriptor file(openForAppend(m_path));
+    bool notRegular = false;
+    FileDescriptor file(openForAppend(m_path, notRegular));
     if (file.get() < 0) {
         openFailed = true;
-        throw std::system_error(errno, std::generic_category(), "open");
+        throw std::system_error(errno, std::generic_category(),
+                                notRegular ? std::string("open: ") + kNotRegular : std::string("open"));
     }
     const char* data = text.data();
     std::size_t left = text.size();

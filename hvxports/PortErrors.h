@@ -24,6 +24,7 @@ constexpr unsigned kMsgSerialWrite = 105;
 constexpr unsigned kMsgFileConnect = 107;
 constexpr unsigned kMsgFileResource = 108;
 constexpr unsigned kMsgFileWrite = 111;
+constexpr unsigned kMsgFileNotRegular = 112;
 
 // Cause texts.
 constexpr const char* kCauseSystem = "system_error";

@@ -29,26 +29,16 @@ std::string storedTimeText(const boost::posix_time::ptime& exact) {
     return std::string(text, std::size_t(length));
 }
 
-// The value as a LIKE pattern that matches only itself.
-std::wstring literalPattern(const std::wstring& value) {
-    std::wstring pattern;
-    for (wchar_t c : value) {
-        if (c == L'%' || c == L'_' || c == L'\\')
-            pattern += L'\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-// "AND (<column> LIKE ? ESCAPE '\' OR <column> LIKE ? ESCAPE '\' ...) ", one placeholder per value.
-void appendLikeClause(db::BoundQuery& query, const std::string& column,
-                      const std::vector<std::wstring>& values) {
+// "AND (<column> = ? OR <column> = ? ...) ", one placeholder per value. The text columns compare
+// without regard to letter case by their collation; an equality, unlike a LIKE, lets SQLite serve
+// the instrument from the (Instrument, Timestamp) index.
+void appendEqualsClause(db::BoundQuery& query, const std::string& column, const std::vector<std::wstring>& values) {
     query.sql += "AND (";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             query.sql += " OR ";
-        query.sql += column + " LIKE ? ESCAPE '\\'";
-        query.values.emplace_back(literalPattern(values[i]));
+        query.sql += column + " = ?";
+        query.values.emplace_back(values[i]);
     }
     query.sql += ") ";
 }
@@ -88,18 +78,18 @@ db::BoundQuery StdKVSampleArchiveFilter::query() const {
     else
         query.sql += "AND Samples.[Known Viscosity] = -1000 ";
     if (!instruments.empty())
-        appendLikeClause(query, "Samples.Instrument", instruments);
+        appendEqualsClause(query, "Samples.Instrument", instruments);
     if (!trays.empty())
-        appendLikeClause(query, "Samples.Tray", trays);
+        appendEqualsClause(query, "Samples.Tray", trays);
     if (!technicians.empty())
-        appendLikeClause(query, "Samples.Technician", technicians);
+        appendEqualsClause(query, "Samples.Technician", technicians);
     if (!descriptions.empty())
-        appendLikeClause(query, "Samples.Description", descriptions);
+        appendEqualsClause(query, "Samples.Description", descriptions);
     if (!bulbs.empty()) {
         std::vector<std::wstring> bulbTexts;
         for (std::int32_t bulb : bulbs)
             bulbTexts.push_back(std::to_wstring(bulb));
-        appendLikeClause(query, "Samples.[Bulb]", bulbTexts);
+        appendEqualsClause(query, "Samples.[Bulb]", bulbTexts);
     }
     query.sql += "ORDER BY Samples.Timestamp";
     return query;

@@ -19,7 +19,7 @@ public:
     // The selection over the Samples table, oldest first: one SELECT with placeholders, and the
     // values that bind to them. Times travel as ISO text ("2012-03-05 14:07:09", fractions of a
     // second appended when present) and are compared as instants. Every text value is matched whole
-    // (letter case aside): its "%", "_" and "\" are escaped, and quotes have no meaning in a bound value.
+    // (letter case aside): no character of it is a wildcard, and quotes have no meaning in a bound value.
     platform::database::BoundQuery query() const;
 
     bool includeSamples = false;

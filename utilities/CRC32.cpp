@@ -1,38 +1,10 @@
 #include "utilities/CRC32.h"
 
-#include <array>
+#include "platform/system/Crc32.h"
 
 namespace HVXCMN {
 
-namespace {
-
-constexpr std::uint32_t kReflectedPolynomial = 0xEDB88320; // 0x04C11DB7 bit-reversed
-
-const std::array<std::uint32_t, 256>& crcTable() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? kReflectedPolynomial ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-class Crc {
-public:
-    void add(std::uint8_t byte) { m_crc = m_table[(m_crc ^ byte) & 0xFF] ^ (m_crc >> 8); }
-    std::uint32_t value() const { return ~m_crc; }
-
-private:
-    const std::array<std::uint32_t, 256>& m_table = crcTable();
-    std::uint32_t m_crc = 0xFFFFFFFF;
-};
-
-} // namespace
+using Crc = platform::Crc32;
 
 std::uint32_t calculate32BitCRC(const std::string& text) {
     Crc crc;

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <sstream>
@@ -152,22 +156,73 @@ TEST_F(FilePortTest, WaitingTextsAreBoundedAndClosingDiscardsThem) {
 }
 
 TEST_F(FilePortTest, AfterAWriteErrorOutputIsRefused) {
-    // Every write to this device fails for want of space.
-    const std::filesystem::path path = "/dev/full";
+    // Every append to this file fails: it is already longer than a file may grow.
+    const std::filesystem::path path = folder / "full.txt";
+    std::ofstream(path) << "0123456789";
+    rlimit previous{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
+    const rlimit small{5, previous.rlim_max};
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
     IPortTalker* talker = open(path);
     ASSERT_NE(nullptr, talker);
     EXPECT_TRUE(talker->sendOutput(L"lost", nullptr, false));
     porttest::LoggedError error;
-    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to write", &error));
-    EXPECT_EQ("/dev/full : HVXFilePort::WriteThread() : unable to write due to system_error 'write: No space left "
-              "on device'.\n",
+    const bool logged = porttest::LogRecorder::instance().waitFor("unable to write", &error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(path.string() + " : HVXFilePort::WriteThread() : unable to write due to system_error 'write: File too "
+                              "large'.\n",
               error.what);
-    EXPECT_EQ(L"/dev/full : An error occurred while writing to the file.", error.userMessage);
+    EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
     EXPECT_FALSE(talker->sendOutput(L"never", nullptr, false));
     manager.removePortWatcher(path.wstring(), watcher);
     EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "unwritable texts do not hold the port";
     manager.closePort(path.wstring());
     EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
+}
+
+// A port's name comes from stored settings: only a regular file is written, never through a link,
+// and a pipe never holds up the port.
+TEST_F(FilePortTest, OnlyRegularFilesAreOpened) {
+    const std::filesystem::path target = folder / "target.txt";
+    std::ofstream(target) << "kept";
+    const std::filesystem::path link = folder / "link.txt";
+    std::filesystem::create_symlink(target, link);
+    const std::filesystem::path dangling = folder / "dangling.txt";
+    std::filesystem::create_symlink(folder / "created-through-link.txt", dangling);
+    const std::filesystem::path fifo = folder / "fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const std::filesystem::path& path : {link, dangling, fifo, folder, std::filesystem::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        porttest::LogRecorder::instance().clear();
+        EXPECT_EQ(nullptr, open(path));
+        porttest::LoggedError error;
+        ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to connect", &error));
+        EXPECT_EQ(path.wstring() + L" : The file is not a regular file: links, pipes, devices and folders are not "
+                                   L"written to.",
+                  error.userMessage);
+    }
+    EXPECT_EQ("kept", contents(target));
+    EXPECT_FALSE(std::filesystem::exists(folder / "created-through-link.txt"));
+
+    // A pipe with a reader is refused as well; so is a file put in the port's place by a link later.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(nullptr, open(fifo));
+    ::close(reader);
+    const std::filesystem::path path = folder / "swapped.txt";
+    IPortTalker* talker = open(path);
+    ASSERT_NE(nullptr, talker);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    porttest::LogRecorder::instance().clear();
+    EXPECT_TRUE(talker->sendOutput(L"not through the link", nullptr, false));
+    porttest::LoggedError error;
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to open file", &error));
+    EXPECT_NE(error.what.find("not a regular file"), std::string::npos) << error.what;
+    EXPECT_EQ("kept", contents(target));
 }
 
 TEST_F(FilePortTest, NonAsciiNamesNameTheFile) {

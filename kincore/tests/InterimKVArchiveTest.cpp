@@ -6,6 +6,7 @@
 #include "kincore/KVSample.h"
 #include "kincore/MockKVArchive.h"
 #include "kincore/StdKVSampleArchiveFilter.h"
+#include "platform/database/tests/QueryPlan.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
@@ -66,16 +67,16 @@ TEST(StdKVSampleArchiveFilterTest, EveryConditionInItsPlaceWithItsValue) {
               "AND (Samples.[Average Temperature] > ?) "
               "AND (Samples.[Average Temperature] < ?) "
               "AND Samples.[Known Viscosity] > 0 "
-              "AND (Samples.Instrument LIKE ? ESCAPE '\\' OR Samples.Instrument LIKE ? ESCAPE '\\') "
-              "AND (Samples.Tray LIKE ? ESCAPE '\\') "
-              "AND (Samples.Technician LIKE ? ESCAPE '\\') "
-              "AND (Samples.Description LIKE ? ESCAPE '\\') "
-              "AND (Samples.[Bulb] LIKE ? ESCAPE '\\') "
+              "AND (Samples.Instrument = ? OR Samples.Instrument = ?) "
+              "AND (Samples.Tray = ?) "
+              "AND (Samples.Technician = ?) "
+              "AND (Samples.Description = ?) "
+              "AND (Samples.[Bulb] = ?) "
               "ORDER BY Samples.Timestamp");
     EXPECT_EQ(textValues(query),
               (std::vector<std::wstring>{L"2012-03-05 14:07:09.250", L"9999-12-31 00:00:00", L"#39.980000",
                                          L"#40.020000", L"A", L"B'); DROP TABLE Samples; --", L"T123",
-                                         L"50\\%\\_\\\\", L"N10", L"2"}));
+                                         L"50%_\\", L"N10", L"2"}));
 }
 
 TEST(StdKVSampleArchiveFilterTest, IncludeFlagsChooseTheKnownViscosityCondition) {
@@ -248,6 +249,7 @@ TEST_F(InterimKVArchiveTest, TextValuesSelectExactlyThemselves) {
         std::vector<std::wstring> expected;
     } cases[] = {{L"O'Brien 50%", {L"O'Brien 50%"}},
                  {L"o'brien 50_", {L"o'brien 50_"}},
+                 {L"O'BRIEN 50X", {L"O'Brien 50x"}},
                  {L"%", {}},
                  {L"O'Brien%", {}},
                  {L"'; DELETE FROM Samples; --", {}}};
@@ -263,6 +265,16 @@ TEST_F(InterimKVArchiveTest, TextValuesSelectExactlyThemselves) {
     two.bulbs = {1};
     two.instruments = {L"S100"};
     EXPECT_EQ(namesOf(retrieve(two)), (std::vector<std::wstring>{L"O'Brien 500%", L"50%"}));
+}
+
+TEST_F(InterimKVArchiveTest, InstrumentsAreServedByTheInstrumentIndex) {
+    // A LIKE on the instrument made SQLite read every row of the time range.
+    StdKVSampleArchiveFilter filter = m_all;
+    filter.instruments = {L"S100", L"S200"};
+    db::Connection connection = TestHome::instance().open();
+    EXPECT_NE(db::testing::queryPlan(connection, filter.query()).find("USING INDEX SamplesByInstrument (Instrument=?"),
+              std::string::npos)
+        << db::testing::queryPlan(connection, filter.query());
 }
 
 TEST_F(InterimKVArchiveTest, DateRangeIsInclusiveAndResultsComeOldestFirst) {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <sstream>
 #include <system_error>
 
@@ -36,14 +38,25 @@ void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFil
 
 namespace {
 
-// Kept in step with the indexes of schema.sql.
-constexpr char kIndexesSql[] = "CREATE INDEX IF NOT EXISTS SamplesByTimestamp ON Samples (Timestamp);"
-                               "CREATE INDEX IF NOT EXISTS SamplesByInstrument ON Samples (Instrument, Timestamp);";
+// The CREATE INDEX statements of the built-in schema, so an upgrade adds exactly what new files have.
+std::string indexStatements() {
+    constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS ";
+    const std::string_view schema = schemaSql();
+    std::string statements;
+    for (std::size_t at = schema.find(kCreateIndex); at != std::string_view::npos;
+         at = schema.find(kCreateIndex, at + 1)) {
+        const std::size_t end = schema.find(';', at);
+        if (end == std::string_view::npos)
+            break;
+        statements += schema.substr(at, end + 1 - at);
+    }
+    return statements;
+}
 
 } // namespace
 
 void upgradeSchema(Connection& connection) {
-    applySchema(connection, kIndexesSql);
+    applySchema(connection, indexStatements());
 }
 
 void createDatabase(const std::filesystem::path& file) {

@@ -72,6 +72,10 @@ CREATE TABLE Samples (
 -- The sample filters select a time range, often of one instrument, in time order.
 CREATE INDEX IF NOT EXISTS SamplesByTimestamp ON Samples (Timestamp);
 CREATE INDEX IF NOT EXISTS SamplesByInstrument ON Samples (Instrument, Timestamp);
+-- The VI reports and exports find the pairs of a window every 30 s: by the low row's pairing time,
+-- then the high row by its link to the low row.
+CREATE INDEX IF NOT EXISTS SamplesByVIMatchTime ON Samples ("VI Match Time");
+CREATE INDEX IF NOT EXISTS SamplesByVILowGuid ON Samples ("VI Low GUID");
 
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),

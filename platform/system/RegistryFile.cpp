@@ -1,5 +1,6 @@
 #include "platform/system/RegistryFile.h"
 
+#include "platform/system/Crc32.h"
 #include "platform/system/Format.h"
 
 #include "platform/system/Registry.h"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::wstring_view kOldHeader = L"REGEDIT4";
+// The first line of a file that ends with a closing line (closingLine): a file cut at a line break
+// then shows as cut, where it would otherwise read as a whole file with fewer keys. Files written
+// before it have neither line and are read as they are; an older reader skips both as comments.
+constexpr std::string_view kClosedMark = "; Closed by a line with the number of lines before it and their CRC-32.";
 // Hex lists are broken after the comma that passes this column, as the registry editor does.
 constexpr std::size_t kHexLineWidth = 76;
 
@@ -302,6 +307,28 @@ void appendKey(std::string& out, const RegistryNode& node, const std::wstring& p
         appendKey(out, child, path + L'\\' + child.name, false);
 }
 
+// The last line of a closed file: how many lines come before it and the CRC-32 of their bytes.
+std::string closingLine(std::string_view before) {
+    char line[64];
+    std::snprintf(line, sizeof line, "; End: %zu lines, CRC-32 %08x", std::size_t(std::count(before.begin(), before.end(), '\n')),
+                  unsigned(crc32(before)));
+    return line;
+}
+
+// For a closed file: 0 when its last line closes it, else the number of the first line found wanting
+// (the missing closing line of a file cut at a line break, or a closing line that does not match).
+std::size_t unclosedLine(std::string_view text) {
+    const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    if (text.empty() || text.back() != '\n')
+        return 0; // cut inside a line: reported as such
+    const std::size_t lastStart = text.find_last_of('\n', text.size() - 2);
+    const std::size_t start = lastStart == std::string_view::npos ? 0 : lastStart + 1;
+    const std::string_view last = text.substr(start, text.size() - 1 - start);
+    if (last.substr(0, 6) != "; End:")
+        return lines + 1;
+    return last == closingLine(text.substr(0, start)) ? 0 : lines;
+}
+
 } // namespace
 
 RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootName,
@@ -371,15 +398,23 @@ RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootNa
     }
     if (!headerSeen)
         fail(1); // an empty file: this registry always writes the header
+    if (text.substr(0, kClosedMark.size()) == kClosedMark && text.substr(kClosedMark.size(), 1) == "\n") {
+        if (const std::size_t line = unclosedLine(text))
+            fail(line);
+    }
     if (firstBadLine)
         *firstBadLine = bad;
     return root;
 }
 
 std::string RegistryFile::format(const RegistryNode& root, std::wstring_view rootName) {
-    std::string out(kHeader);
+    std::string out(kClosedMark);
+    out += '\n';
+    out += kHeader;
     out += "\n\n";
     appendKey(out, root, std::wstring(rootName), true);
+    out += closingLine(out);
+    out += '\n';
     return out;
 }
 

@@ -201,9 +201,15 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
     m_frame.Forget();
 }
 
+void CReportModule::RestartWindowAtLastShown() {
+    if (!m_shown.empty())
+        SetTime(FilterWindow().start, m_shown.boundary());
+}
+
 bool CReportModule::ApplySettings() {
     {
         std::lock_guard lock(m_settingsLock);
+        m_shown = CExportedRows();
         const Window window = FilterWindow();
         // A fixed range that was never chosen (a new report) would read nothing at all: it is
         // taken as the window ending now, which the date page then shows.

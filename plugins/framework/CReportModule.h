@@ -8,6 +8,7 @@
 // after it. A plug-in gives its settings record, columns, pass and sheet; its destructor calls
 // stopWorker() first.
 
+#include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
 #include "plugins/framework/ReportView.h"
@@ -129,6 +130,16 @@ protected:
     // A failure for the error monitor as it is.
     void SendError(CViscoException& error);
     static void SetTime(std::wstring& field, const OleDateTime& time) { SetFilterTimeText(field, time); }
+    // Under dynamic update a window starts again at the second of the latest row shown, not the
+    // second after it, so a row stored or matched later within that second still appears; the rows
+    // shown in that second already are left out by their key (time and key as CExportedRows takes
+    // them). Forgotten when the settings are applied.
+    bool AlreadyShown(const OleDateTime& time, const std::wstring& key) const {
+        return m_shown.alreadyExported(time, key);
+    }
+    void MarkShown(const OleDateTime& time, const std::wstring& key) { m_shown.markExported(time, key); }
+    // Moves the window's start to the second of the latest row shown, when there is one.
+    void RestartWindowAtLastShown();
     // The time of a window text; nothing when it is no date.
     static std::optional<OleDateTime> ReadTime(const std::wstring& text);
 
@@ -154,4 +165,5 @@ private:
     ReportFrame m_frame;
     std::function<bool()> m_sheet;
     std::function<void(const CViscoException&)> m_errorSink;
+    CExportedRows m_shown; // under the settings lock
 };

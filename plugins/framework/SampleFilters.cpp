@@ -1,5 +1,8 @@
 #include "plugins/framework/SampleFilters.h"
 
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
+
 #include <boost/date_time/gregorian/gregorian.hpp>
 
 #include <cstdio>
@@ -106,4 +109,21 @@ db::BoundQuery DistinctValuesQuery(const std::string& column, const std::wstring
     }
     query.sql += ";";
     return query;
+}
+
+db::BoundQuery PageOf(db::BoundQuery query, int rowsPerPage, int page) {
+    query.sql += " LIMIT ? OFFSET ?";
+    query.values.emplace_back(std::int64_t{rowsPerPage});
+    query.values.emplace_back(std::int64_t{rowsPerPage} * page);
+    return query;
+}
+
+void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, ArrayOfSamples& rows, int rowsPerPage) {
+    for (int page = 0;; ++page) {
+        CAvailableDataFilter filter(PageOf(query, rowsPerPage, page));
+        const int before = rows.GetSize();
+        archive.retrieveSamples(&rows, &filter);
+        if (rows.GetSize() - before < rowsPerPage)
+            return;
+    }
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class ArrayOfSamples;
+class SampleArchive;
+
 // The shared date format of the time window texts.
 inline constexpr wchar_t kFilterDateFormat[] = L"%m/%d/%Y %H:%M:%S";
 
@@ -37,6 +40,18 @@ void AppendCondition(platform::database::BoundQuery& query, const platform::data
 // text when it is not empty, and by a fixed condition of the plug-in when given.
 platform::database::BoundQuery DistinctValuesQuery(const std::string& column, const std::wstring& instruments,
                                                    const std::string& fixedCondition = {});
+
+// The rows of the Samples table read per statement (the archive returns at most 10,000 per request).
+inline constexpr int kSampleRowsPerPage = 10'000;
+
+// One page of the query: " LIMIT ? OFFSET ?" appended. The query must order its rows completely
+// (time stamp, then s_GUID), so that pages neither repeat nor skip a row.
+platform::database::BoundQuery PageOf(platform::database::BoundQuery query, int rowsPerPage, int page);
+
+// Every row the query selects, appended to rows page after page until a short page: a window with
+// more rows than one request reads loses none of them. Throws what the archive throws.
+void RetrieveAllSamples(SampleArchive& archive, const platform::database::BoundQuery& query, ArrayOfSamples& rows,
+                        int rowsPerPage = kSampleRowsPerPage);
 
 // The filter with which the pages read their lists: one statement, every row accepted.
 class CAvailableDataFilter : public SampleArchiveFilter {

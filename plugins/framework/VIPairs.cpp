@@ -34,28 +34,36 @@ db::Value windowValue(const std::wstring& text) {
 db::BoundQuery VIPairsQuery(const VIPairSelection& selection, int page) {
     const db::Value start = windowValue(selection.start);
     const db::Value end = windowValue(selection.end);
+    // The pairs one row of which lies in the window by the given column, the lists applied to both.
+    const auto pairsIn = [&](const std::string& windowColumn) {
+        db::BoundQuery pairs{"SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime "
+                             "FROM Samples AS L INNER JOIN Samples AS H ON L.s_GUID = H.\"VI Low GUID\" "
+                             "AND L.s_GUID <> H.s_GUID AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE (" +
+                                 windowColumn + " >= ? AND " + windowColumn + " <= ?)",
+                             {start, end}};
+        appendEitherRow(pairs, "Instrument", selection.instruments);
+        appendEitherRow(pairs, "Tray", selection.tubes);
+        appendEitherRow(pairs, "Technician", selection.technicians);
+        appendEitherRow(pairs, "Description", selection.sampleIds);
+        return pairs;
+    };
     db::BoundQuery query;
-    query.sql = "WITH pairs AS (SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime "
-                "FROM Samples AS L INNER JOIN Samples AS H ON L.s_GUID = H.\"VI Low GUID\" "
-                "AND L.s_GUID <> H.s_GUID AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE ";
     if (selection.dynamic) {
-        query.sql += "(L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ?)";
-        query.values = {start, end};
+        query = pairsIn("L.\"VI Match Time\"");
     } else {
-        query.sql += "((L.Timestamp >= ? AND L.Timestamp <= ?) OR (H.Timestamp >= ? AND H.Timestamp <= ?))";
-        query.values = {start, end, start, end};
+        // One branch per row, each served by the time-stamp index: an OR of the two rows' windows
+        // makes SQLite read the whole table.
+        query = pairsIn("L.Timestamp");
+        const db::BoundQuery high = pairsIn("H.Timestamp");
+        query.sql += " UNION " + high.sql;
+        query.values.insert(query.values.end(), high.values.begin(), high.values.end());
     }
-    appendEitherRow(query, "Instrument", selection.instruments);
-    appendEitherRow(query, "Tray", selection.tubes);
-    appendEitherRow(query, "Technician", selection.technicians);
-    appendEitherRow(query, "Description", selection.sampleIds);
-    query.sql += ") SELECT Samples.*, pairs.pairTime AS pairTime, pairs.highGuid AS pairKey, "
-                 "Samples.s_GUID = pairs.highGuid AS pairSide FROM pairs INNER JOIN Samples "
-                 "ON Samples.s_GUID = pairs.lowGuid OR Samples.s_GUID = pairs.highGuid "
-                 "ORDER BY pairs.pairTime, pairs.highGuid, pairSide LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{kVIPairRowsPerPage});
-    query.values.emplace_back(std::int64_t{kVIPairRowsPerPage} * page);
-    return query;
+    query.sql = "WITH pairs AS (" + query.sql +
+                ") SELECT Samples.*, pairs.pairTime AS pairTime, pairs.highGuid AS pairKey, "
+                "Samples.s_GUID = pairs.highGuid AS pairSide FROM pairs INNER JOIN Samples "
+                "ON Samples.s_GUID = pairs.lowGuid OR Samples.s_GUID = pairs.highGuid "
+                "ORDER BY pairs.pairTime, pairs.highGuid, pairSide";
+    return PageOf(std::move(query), kVIPairRowsPerPage, page);
 }
 
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection) {

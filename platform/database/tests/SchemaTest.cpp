@@ -225,7 +225,8 @@ std::vector<std::string> indexesOf(Connection& connection, const std::string& ta
 
 TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     const std::vector<std::string> expected = {"SamplesByInstrument: Instrument Timestamp",
-                                               "SamplesByTimestamp: Timestamp"};
+                                               "SamplesByTimestamp: Timestamp", "SamplesByVILowGuid: VI Low GUID",
+                                               "SamplesByVIMatchTime: VI Match Time"};
     ScratchDirectory directory;
     // A file as earlier releases made it: the tables without the indexes.
     Connection connection(directory / "older.mdb", Connection::OpenMode::ReadWriteCreate);

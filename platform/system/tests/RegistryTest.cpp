@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -131,10 +133,9 @@ TEST_F(RegistryTest, EveryValueKindSurvivesAReloadOfTheFile) {
 
     // The file is what a registry editor exports, and only the user's file holds these values.
     const std::string text = readFile(userFile());
-    EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
-                         "[HKEY_CURRENT_USER\\Software\\Test]\n@=\"default\"\n",
-                         0),
-              0u)
+    EXPECT_EQ(text.find("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Test]\n@=\"default\"\n"),
+              text.find('\n') + 1) // after the line that says the file is closed
         << text;
     for (const char* line :
          {"\"Quote\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n", "\"Count\"=dword:0000000a\n",
@@ -400,6 +401,47 @@ TEST_F(RegistryTest, ADamagedFileIsKeptBeforeItIsWrittenOver) {
         EXPECT_EQ(readDword(kCurrentUser, L"Software\\Lab", L"Third", &third), kSuccess);
         EXPECT_TRUE((*again).empty());
     }
+}
+
+// A file cut exactly at a line break reads like a whole one with fewer keys; the registry's own files
+// say that a closing line ends them, so such a cut is damage too. Files without that (written by
+// earlier releases or by hand) are read as they are.
+TEST_F(RegistryTest, AClosedFileCutAtALineBreakOrChangedIsDamaged) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"v" + std::to_wstring(i), std::uint32_t(i)), kSuccess);
+    const std::string written = readFile(userFile());
+    ASSERT_EQ(written.rfind("; End: "), written.rfind('\n', written.size() - 2) + 1) << written;
+    const std::size_t lines = std::size_t(std::count(written.begin(), written.end(), '\n'));
+
+    const auto reportedLine = [&](const std::string& text) -> std::optional<std::size_t> {
+        resetForTests();
+        std::filesystem::remove_all(m_home / "registry");
+        writeFile(userFile(), text);
+        DamageReports collected;
+        std::uint32_t value = 0;
+        readDword(kCurrentUser, L"Software\\Lab", L"v0", &value);
+        if ((*collected).empty())
+            return std::nullopt;
+        return (*collected)[0].line;
+    };
+    EXPECT_EQ(reportedLine(written), std::nullopt);
+    // Every cut at a line break, down to the first line alone.
+    std::size_t kept = 0;
+    for (std::size_t end = written.find('\n'); end + 1 < written.size(); end = written.find('\n', end + 1)) {
+        ++kept;
+        SCOPED_TRACE(kept);
+        // The first line alone lacks the header line already.
+        EXPECT_EQ(reportedLine(written.substr(0, end + 1)), kept == 1 ? 1 : kept + 1);
+    }
+    EXPECT_EQ(kept, lines - 1);
+    // A changed value that still reads: the closing line no longer matches.
+    std::string changed = written;
+    changed[changed.find("dword:00000001") + 13] = '2';
+    EXPECT_EQ(reportedLine(changed), lines);
+    // The same keys in a file without the closing marks.
+    std::string older = written.substr(written.find('\n') + 1);
+    older.erase(older.rfind("; End: "));
+    EXPECT_EQ(reportedLine(older), std::nullopt);
 }
 
 TEST_F(RegistryTest, TemporaryFilesOfAKilledWriteAreRemovedAtTheStart) {

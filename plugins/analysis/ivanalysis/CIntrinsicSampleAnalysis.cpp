@@ -77,7 +77,8 @@ db::BoundQuery CIntrSampleFilter::BuildQuery(const CIntrinsicRunConfig& config) 
     AppendCondition(query, BuildLikeTerms("Tray", config.Tubes));
     AppendCondition(query, BuildLikeTerms("Technician", config.Technicians));
     AppendCondition(query, BuildLikeTerms("Description", config.SampleIds));
-    query.sql += " ORDER BY Timestamp";
+    // s_GUID orders rows of one time stamp, so that pages neither repeat nor skip them.
+    query.sql += " ORDER BY Timestamp, s_GUID";
     return query;
 }
 

@@ -4,6 +4,7 @@
 #include "plugins/analysis/ivanalysis/CIntrinsicReportVw.h"
 #include "plugins/analysis/ivanalysis/IVResources.h"
 #include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include "appcore/common/CoreHelp.h"
 #include "appcore/database/SampleArchive.h"
@@ -37,7 +38,7 @@ bool CSampleSelectVw::OnInitDialog() {
         widen(int(i), heading);
     }
     try {
-        m_analysis.Archive().retrieveSamples(&m_candidates, m_analysis.filter());
+        RetrieveAllSamples(m_analysis.Archive(), m_analysis.filter()->GetSql(), m_candidates);
     } catch (CViscoException& error) {
         m_analysis.ReportArchiveError(error);
     }

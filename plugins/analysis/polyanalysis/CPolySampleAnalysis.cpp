@@ -15,12 +15,6 @@
 
 namespace ui = platform::ui;
 
-namespace {
-
-constexpr double kOneSecond = 1.0 / 86400.0;
-
-} // namespace
-
 CPolySampleAnalysis::CPolySampleAnalysis(std::wstring type, std::wstring name)
     : CReportModule(std::move(type), std::move(name), PolyAnalysisModule(),
                     {kIdleText, kReadingText, kNoDataText, kSaveQuestionText}) {}
@@ -49,8 +43,7 @@ bool CPolySampleAnalysis::RunPass() {
     PostStatus(kReadingText);
     ArrayOfSamples rows;
     try {
-        CAvailableDataFilter filter(POLYREPORT::PolySamplesQuery(m_settings));
-        GetSampleArchive()->retrieveSamples(&rows, &filter);
+        RetrieveAllSamples(*GetSampleArchive(), POLYREPORT::PolySamplesQuery(m_settings), rows);
     } catch (ArchiveException& error) {
         Report(error);
         rows.RemoveAll();
@@ -61,15 +54,18 @@ bool CPolySampleAnalysis::RunPass() {
     for (int i = 0; i < rows.GetSize(); ++i) {
         if (stopping())
             return false;
-        PostRow(POLYREPORT::BuildRow(*rows[i], columns(), m_settings));
+        const Sample& row = *rows[i];
+        const std::wstring key = row.sampleGuid.toString();
+        if (dynamic && AlreadyShown(row.timestamp, key))
+            continue;
+        PostRow(POLYREPORT::BuildRow(row, columns(), m_settings));
+        if (dynamic)
+            MarkShown(row.timestamp, key);
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
-    if (dynamic && rows.GetSize() > 0) {
-        // The next pass reads the rows stored after the last one shown.
-        const OleDateTime& last = rows[rows.GetSize() - 1]->timestamp;
-        SetTime(m_settings.StartTime, OleDateTime(last.value() + kOneSecond, last.status()));
-    }
+    if (dynamic)
+        RestartWindowAtLastShown();
     return true;
 }
 

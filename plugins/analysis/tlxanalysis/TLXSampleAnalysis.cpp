@@ -98,7 +98,8 @@ void TLXSampleFilter::BuildQuery(const CSampleRunConfig& settings) {
     AppendCondition(query, BuildLikeTerms("Tray", settings.Tubes));
     AppendCondition(query, BuildLikeTerms("Technician", settings.Technicians));
     AppendCondition(query, BuildLikeTerms("Description", settings.SampleIds));
-    query.sql += " ORDER BY Timestamp";
+    // s_GUID orders runs of one time stamp, so that pages neither repeat nor skip them.
+    query.sql += " ORDER BY Timestamp, s_GUID";
     m_query = std::move(query);
 }
 
@@ -313,7 +314,7 @@ bool TLXSampleAnalysis::RunPass() {
     ArrayOfSamples samples;
     try {
         TLXSampleFilter filter(m_settings);
-        GetSampleArchive()->retrieveSamples(&samples, &filter);
+        RetrieveAllSamples(*GetSampleArchive(), filter.GetSql(), samples);
     } catch (ArchiveException& error) {
         Report(error);
     } catch (ArchiveException* error) {
@@ -331,6 +332,9 @@ bool TLXSampleAnalysis::RunPass() {
         if (stopping())
             return false;
         const Sample& sample = *samples[i];
+        const std::wstring key = sample.sampleGuid.toString();
+        if (dynamic && AlreadyShown(sample.timestamp, key))
+            continue;
         auto row = std::make_unique<CUpdateData>();
         Tolerance tolerance;
         for (const auto& column : columns()) {
@@ -348,11 +352,12 @@ bool TLXSampleAnalysis::RunPass() {
         row->time = sample.timestamp;
         row->window = m_settings.TimeWindow;
         PostRow(std::move(row));
+        if (dynamic)
+            MarkShown(sample.timestamp, key);
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
-    // The next pass reads the runs stored after the last one shown.
-    if (dynamic && samples.GetSize() > 0)
-        SetTime(m_settings.StartTime, shifted(samples[samples.GetSize() - 1]->timestamp, kSecond));
+    if (dynamic)
+        RestartWindowAtLastShown();
     return true;
 }

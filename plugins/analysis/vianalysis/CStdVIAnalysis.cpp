@@ -12,12 +12,6 @@
 
 #include <thread>
 
-namespace {
-
-constexpr double kOneSecond = 1.0 / 86400.0;
-
-} // namespace
-
 CStdVIAnalysis::CStdVIAnalysis(std::wstring type, std::wstring name)
     : CReportModule(std::move(type), std::move(name), VIAnalysisModule(),
                     {kIdleText, kReadingText, kNoDataText, kSaveQuestionText}) {}
@@ -57,19 +51,22 @@ bool CStdVIAnalysis::RunPass() {
     for (const VIPair& pair : pairs) {
         if (stopping())
             return false;
+        // A pair is known to the moving window by its match time and its high row.
+        const std::wstring key = pair.high->sampleGuid.toString();
+        if (dynamic && AlreadyShown(pair.low->viMatchTime, key))
+            continue;
         try {
             PostRow(VIREPORT::BuildRow(*pair.low, *pair.high, m_settings, columns(), GetType()));
         } catch (AnalysisException& error) {
-            Report(error);
+            Report(error); // once: the pair counts as shown
         }
+        if (dynamic)
+            MarkShown(pair.low->viMatchTime, key);
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
-    if (dynamic && !pairs.empty()) {
-        // The next pass reads the pairs matched after this window.
-        if (const auto end = ReadTime(m_settings.EndTime))
-            SetTime(m_settings.StartTime, OleDateTime(end->value() + kOneSecond, end->status()));
-    }
+    if (dynamic)
+        RestartWindowAtLastShown();
     return true;
 }
 

@@ -4,7 +4,7 @@
 // a moving window leaves out what it sent in its latest second, and every open port gets its
 // header, one record per row and its footer, each send a row of the report table.
 
-#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
 #include "platform/database/BoundQuery.h"

@@ -25,8 +25,6 @@ db::BoundQuery SampleExportQuery(const CSampleExportConfig& settings, const std:
     AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
     AppendCondition(query, BuildLikeTerms("Description", settings.sampleIds));
     // s_GUID orders rows of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, s_GUID LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{rowsPerPage});
-    query.values.emplace_back(std::int64_t{rowsPerPage} * page);
-    return query;
+    query.sql += " ORDER BY Timestamp, s_GUID";
+    return PageOf(std::move(query), rowsPerPage, page);
 }

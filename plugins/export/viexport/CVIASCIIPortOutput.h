@@ -4,7 +4,7 @@
 // goes to every open port as one record of the port's template, between the port's header and
 // footer, and each send becomes a row of the report table.
 
-#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/VIPairs.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 

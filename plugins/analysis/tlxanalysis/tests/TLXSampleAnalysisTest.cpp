@@ -7,6 +7,7 @@
 #include "plugins/export/common/CSampleRecordFields.h"
 #include "plugins/analysis/common/ReportConfigSheet.h"
 #include "plugins/framework/CAnalysisTable.h"
+#include "plugins/framework/SampleFilters.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -31,6 +32,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,44 @@ TEST_F(TLXSampleAnalysisTest, ADynamicWindowReportsRunsOutOfToleranceOnce) {
               (std::vector<std::wstring>{L"The percent difference between the KV and the Known KV is out of tolerance.",
                                          L"The percent kinetic energy (%KE) is out of the specified tolerance."}));
     analysis.stopWorker();
+    analysis.attachView(nullptr);
+}
+
+TEST_F(TLXSampleAnalysisTest, ADynamicWindowShowsARunStoredLaterInTheSecondOfTheLastOne) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string recent = textOf(*now - boost::posix_time::seconds(5));
+    insert({{"FIRST", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, recent}});
+    TestAnalysis analysis;
+    analysis.SetConfiguration(settingsText(true, L"[Sample ID,,,]"));
+    analysis.settings().setWindow(1.0 / 24.0);
+    Rows view;
+    analysis.attachView(&view);
+    ASSERT_TRUE(analysis.ApplySettings());
+    analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
+    // Stored after that pass, stamped with the same second: the next window must still take it.
+    insert({{"SAME-SECOND", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, recent}});
+    analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
+    EXPECT_EQ(view.rows, (std::vector<std::vector<std::wstring>>{{L"FIRST"}, {L"SAME-SECOND"}}));
+    analysis.stopWorker();
+    analysis.attachView(nullptr);
+}
+
+TEST_F(TLXSampleAnalysisTest, AWindowWithMoreRunsThanOneRequestReadsShowsThemAll) {
+    std::vector<StoredRun> runs;
+    for (int i = 0; i < kSampleRowsPerPage + 5; ++i)
+        runs.push_back({"R" + std::to_string(i), 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}});
+    insert(runs);
+    TestAnalysis analysis;
+    analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,]"));
+    Rows view;
+    ASSERT_TRUE(aPassShows(analysis, view, runs.size()));
+    std::set<std::wstring> ids;
+    for (const auto& row : view.rows)
+        ids.insert(row.at(0));
+    EXPECT_EQ(ids.size(), runs.size());
     analysis.attachView(nullptr);
 }
 

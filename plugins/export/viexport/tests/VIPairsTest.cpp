@@ -1,12 +1,13 @@
 #include "plugins/framework/VIPairs.h"
 
-#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CExportedRows.h"
 
 #include "plugins/framework/PortOutputConfig.h"
 
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
+#include "platform/database/tests/QueryPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,17 @@ TEST_F(VIPairsTest, PairsAreFormedByTheLinkNotByPosition) {
     EXPECT_EQ(dynamic, (std::vector<std::string>{"A-low>A-high", "B-low>B-high", "C-low>C-high1", "C-low>C-high2"}));
     // The fixed window takes a pair when either row's Timestamp lies in it.
     EXPECT_EQ(pairs(false).size(), 5u);
+}
+
+TEST_F(VIPairsTest, NeitherWindowReadsTheWholeTable) {
+    // Every 30 s pass of a dynamic window scanned the Samples table; so did each fixed one.
+    db::Connection connection = TestHome::instance().open();
+    m_settings.instruments = L"Bath*";
+    for (const bool dynamic : {true, false}) {
+        const std::string plan = db::testing::queryPlan(connection, VIPairsQuery(SelectionOf(m_settings, dynamic), 0));
+        for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
+            EXPECT_EQ(plan.find(scan), std::string::npos) << (dynamic ? "dynamic" : "fixed") << "\n" << plan;
+    }
 }
 
 TEST_F(VIPairsTest, SelectionListsAcceptAPairWhenEitherRowMatches) {

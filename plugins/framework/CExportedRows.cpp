@@ -1,4 +1,4 @@
-#include "plugins/export/common/CExportedRows.h"
+#include "plugins/framework/CExportedRows.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
