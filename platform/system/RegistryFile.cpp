@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::wstring_view kOldHeader = L"REGEDIT4";
-// The first line of a file that ends with a closing line (closingLine): a file cut at a line break
-// then shows as cut, where it would otherwise read as a whole file with fewer keys. Files written
-// before it have neither line and are read as they are; an older reader skips both as comments.
+// The line after the header of a file that ends with a closing line (closingLine): a file cut at a
+// line break then shows as cut, where it would otherwise read as a whole file with fewer keys. Files
+// written before it have neither line and are read as they are; an older reader skips both as
+// comments.
 constexpr std::string_view kClosedMark = "; Closed by a line with the number of lines before it and their CRC-32.";
 // Hex lists are broken after the comma that passes this column, as the registry editor does.
 constexpr std::size_t kHexLineWidth = 76;
@@ -398,7 +399,8 @@ RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootNa
     }
     if (!headerSeen)
         fail(1); // an empty file: this registry always writes the header
-    if (text.substr(0, kClosedMark.size()) == kClosedMark && text.substr(kClosedMark.size(), 1) == "\n") {
+    const std::string closedStart = std::string(kHeader) + "\n" + std::string(kClosedMark) + "\n";
+    if (text.starts_with(closedStart)) {
         if (const std::size_t line = unclosedLine(text))
             fail(line);
     }
@@ -408,9 +410,9 @@ RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootNa
 }
 
 std::string RegistryFile::format(const RegistryNode& root, std::wstring_view rootName) {
-    std::string out(kClosedMark);
+    std::string out(kHeader);
     out += '\n';
-    out += kHeader;
+    out += kClosedMark;
     out += "\n\n";
     appendKey(out, root, std::wstring(rootName), true);
     out += closingLine(out);

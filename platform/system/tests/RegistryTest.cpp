@@ -133,9 +133,10 @@ TEST_F(RegistryTest, EveryValueKindSurvivesAReloadOfTheFile) {
 
     // The file is what a registry editor exports, and only the user's file holds these values.
     const std::string text = readFile(userFile());
-    EXPECT_EQ(text.find("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
-                        "[HKEY_CURRENT_USER\\Software\\Test]\n@=\"default\"\n"),
-              text.find('\n') + 1) // after the line that says the file is closed
+    EXPECT_TRUE(text.starts_with("Windows Registry Editor Version 5.00\n")) << text;
+    // After the line that says the file is closed.
+    EXPECT_EQ(text.find("\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Test]\n@=\"default\"\n"),
+              text.find('\n', text.find('\n') + 1))
         << text;
     for (const char* line :
          {"\"Quote\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n", "\"Count\"=dword:0000000a\n",
@@ -430,8 +431,9 @@ TEST_F(RegistryTest, AClosedFileCutAtALineBreakOrChangedIsDamaged) {
     for (std::size_t end = written.find('\n'); end + 1 < written.size(); end = written.find('\n', end + 1)) {
         ++kept;
         SCOPED_TRACE(kept);
-        // The first line alone lacks the header line already.
-        EXPECT_EQ(reportedLine(written.substr(0, end + 1)), kept == 1 ? 1 : kept + 1);
+        // The header alone does not say yet that the file is closed.
+        const std::optional<std::size_t> expected = kept == 1 ? std::nullopt : std::optional(kept + 1);
+        EXPECT_EQ(reportedLine(written.substr(0, end + 1)), expected);
     }
     EXPECT_EQ(kept, lines - 1);
     // A changed value that still reads: the closing line no longer matches.
@@ -439,7 +441,8 @@ TEST_F(RegistryTest, AClosedFileCutAtALineBreakOrChangedIsDamaged) {
     changed[changed.find("dword:00000001") + 13] = '2';
     EXPECT_EQ(reportedLine(changed), lines);
     // The same keys in a file without the closing marks.
-    std::string older = written.substr(written.find('\n') + 1);
+    const std::size_t headerEnd = written.find('\n') + 1;
+    std::string older = written.substr(0, headerEnd) + written.substr(written.find('\n', headerEnd) + 1);
     older.erase(older.rfind("; End: "));
     EXPECT_EQ(reportedLine(older), std::nullopt);
 }
