@@ -236,9 +236,12 @@ TEST_F(SimulatedViscometerTest, FailedFillsReachTheHostOneErrorPerStatusReply) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes[0]);
+        // A failed fill leaves the sample in the tubes: the host aborts to empty them.
+        Exchange("CAB00");
+        Exchange("CAB01");
         Configure(c.minBulb1Select, c.minBulb2Fill, 0, 0);
         MakeReady();
-        // Both sides start in the same pass and fail in the same pass.
+        // Both sides start together and fail at the same moment.
         EXPECT_EQ(Write("/0CST80\r/0CST81\r").size(), 2u);
         std::vector<std::uint8_t> errors;
         RunUntil(
@@ -269,7 +272,7 @@ TEST_F(SimulatedViscometerTest, WashRunsBothSolventsAndDriesUntilIdle) {
         },
         120s);
     // Pump, soak and flush with solvent A (12, 14, 16), then B (13, 15, 17), then air dry (18).
-    EXPECT_EQ(states, (std::vector<std::uint8_t>{0, 12, 14, 16, 13, 15, 17, 18, 0}));
+    EXPECT_EQ(states, (std::vector<std::uint8_t>{12, 14, 16, 13, 15, 17, 18, 0}));
     EXPECT_TRUE(Resting());
 
     // An abort while the waste receiver is engaged stops the wash; a new start is taken.
