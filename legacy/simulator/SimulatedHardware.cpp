@@ -25,8 +25,6 @@ constexpr std::array<DrainStep, 4> kDrainSteps{{
     {200, 1, {3, 2, 1}},
 }};
 
-constexpr std::uint8_t sideMask(int side) { return side == 0 ? 0x0F : 0xF0; }
-
 } // namespace simulatedhardware
 
 using namespace simulatedhardware;
@@ -81,15 +79,19 @@ void SimulatedHardware::StartSensors(std::uint8_t mask, bool drain) {
         m_enables |= mask;
         const int side = (mask & 0xF0) != 0 ? 1 : 0;
         m_sides[side].draining = drain;
-        if (drain || (m_sensorsOn & sideMask(side)) == 0)
+        if (drain || (m_sensorsOn & SideMask(side)) == 0)
             m_sides[side].start = m_clock->now();
     }
     m_sleeper->wake();
 }
 
 void SimulatedHardware::StopSensors(std::uint8_t keep) {
-    std::lock_guard lock(m_sensorMutex);
-    m_enables &= keep;
+    {
+        std::lock_guard lock(m_sensorMutex);
+        m_enables &= keep;
+    }
+    // The sensor thread may be waiting for a time that no longer matters.
+    m_sleeper->wake();
 }
 
 std::uint8_t SimulatedHardware::SensorOnBits() const {
@@ -98,8 +100,11 @@ std::uint8_t SimulatedHardware::SensorOnBits() const {
 }
 
 void SimulatedHardware::ClearSensorOn(std::uint8_t mask) {
-    std::lock_guard lock(m_sensorMutex);
-    m_sensorsOn &= std::uint8_t(~mask);
+    {
+        std::lock_guard lock(m_sensorMutex);
+        m_sensorsOn &= std::uint8_t(~mask);
+    }
+    m_sleeper->wake();
 }
 
 int SimulatedHardware::NextReportByte(std::uint8_t& byte) {
@@ -173,7 +178,7 @@ void SimulatedHardware::MoveBath() {
 }
 
 bool SimulatedHardware::StepSide(int side, TimePoint now, TimePoint& next) {
-    if ((m_enables & sideMask(side)) == 0)
+    if ((m_enables & SideMask(side)) == 0)
         return false;
     SensorSide& state = m_sides[side];
     const auto elapsed = now - state.start;
@@ -181,7 +186,7 @@ bool SimulatedHardware::StepSide(int side, TimePoint now, TimePoint& next) {
     const auto dueAt = [&](std::uint32_t ms) {
         next = std::min(next, state.start + std::chrono::milliseconds(ms + 1));
     };
-    const auto bit = [side](int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); };
+    const auto bit = [side](int sensor) { return SensorBit(side, sensor); };
 
     if (!state.draining) {
         state.drainSteps = 0;

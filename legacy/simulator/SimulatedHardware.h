@@ -28,6 +28,9 @@ class SimulatedHardware {
 public:
     using TimePoint = HVXCMN::IClock::TimePoint;
     static constexpr std::chrono::milliseconds kTickPeriod{125};
+    // Sensor bits: side 0 sensors 0-3 in bits 0-3, side 1 in bits 4-7.
+    static constexpr std::uint8_t SideMask(int side) { return side == 0 ? 0x0F : 0xF0; }
+    static constexpr std::uint8_t SensorBit(int side, int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); }
     // Bath values are in 1/104000 degree.
     static constexpr std::uint32_t kBathMinimum = 2'080'000; // 20 degrees, also the start
     static constexpr std::uint32_t kBathMaximum = 16'640'000; // 160 degrees
@@ -52,7 +55,6 @@ public:
     std::uint16_t SetPointReading() const;
     void SetSetPoint(std::uint16_t target);
 
-    // Sensor bits: side 0 sensors 0-3 in bits 0-3, side 1 in bits 4-7.
     void StartSensors(std::uint8_t mask, bool drain);
     // Keeps only the enable bits in keep.
     void StopSensors(std::uint8_t keep);

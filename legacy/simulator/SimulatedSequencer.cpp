@@ -41,8 +41,6 @@ constexpr int kValveA = 0;
 constexpr int kAdvance = 2;
 constexpr int kValveB = 4;
 
-constexpr std::uint8_t sideMask(int side) { return side == 0 ? 0x0F : 0xF0; }
-constexpr std::uint8_t sensorBit(int side, int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); }
 constexpr std::uint8_t busyCode(int side) { return side == 0 ? 73 : 41; }
 constexpr std::uint8_t bit(int n) { return std::uint8_t(1u << n); }
 
@@ -81,6 +79,8 @@ std::uint8_t SimulatedSequencer::StartTest(std::uint8_t data) {
         return busyCode(side);
     tube.step = 15;
     tube.returnStep = 30;
+    tube.expected = 0; // also when the start came before the side's reset step
+
     m_state.skipSoak = std::uint8_t((m_state.skipSoak & ~bit(side)) | ((data & 0x40) != 0 ? bit(side) : 0));
     if ((data & 0x80) != 0 || tube.bulb == 0)
         tube.bulb = 4;
@@ -268,7 +268,7 @@ bool SimulatedSequencer::ValveBSwitch(int side) const { return (m_hardware.Input
 
 // As learned from the sensor reports, so that a sensor's time is known once it shows.
 bool SimulatedSequencer::SensorOn(int side, int sensor) const {
-    return (m_state.sensorBits & sensorBit(side, sensor)) != 0;
+    return (m_state.sensorBits & SimulatedHardware::SensorBit(side, sensor)) != 0;
 }
 
 void SimulatedSequencer::SetTubeState(int side, std::uint8_t state) { m_controller->SetTubeState(side, state); }
@@ -289,8 +289,8 @@ void SimulatedSequencer::StepTube(int side) {
         tube.expected = 0;
         for (int sensor = 0; sensor < 4; ++sensor)
             m_state.sensorTimes[side * 4 + sensor] = 0;
-        m_state.sensorBits &= std::uint8_t(~sideMask(side));
-        m_hardware.StopSensors(std::uint8_t(~sideMask(side)));
+        m_state.sensorBits &= std::uint8_t(~SimulatedHardware::SideMask(side));
+        m_hardware.StopSensors(std::uint8_t(~SimulatedHardware::SideMask(side)));
         SetTubeState(side, kIdle);
         tube.step = 1;
         break;
@@ -352,14 +352,14 @@ void SimulatedSequencer::StepTube(int side) {
 }
 
 void SimulatedSequencer::StepTest(int side, Side& tube) {
-    const std::uint8_t mask = sideMask(side);
+    const std::uint8_t mask = SimulatedHardware::SideMask(side);
     switch (tube.step) {
     case 30:
         tube.returnStep = 45;
         tube.step = 32;
         break;
     case 32:
-        m_hardware.StartSensors(sensorBit(side, 0), false);
+        m_hardware.StartSensors(SimulatedHardware::SensorBit(side, 0), false);
         tube.step = 33;
         break;
     case 33:
@@ -374,7 +374,7 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         break;
     case 35:
         if (SensorOn(side, 0)) {
-            m_hardware.StartSensors(sensorBit(side, 1), false);
+            m_hardware.StartSensors(SimulatedHardware::SensorBit(side, 1), false);
             SetTubeState(side, kWaitBulb1Fill);
             Next(tube, 36);
         } else if (Elapsed(tube) > tube.maxBulb1Fill / 125) {
@@ -386,7 +386,7 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
             const std::uint32_t t = (m_state.sensorTimes[side * 4 + 1] - m_state.sensorTimes[side * 4]) & 0xFFFFF;
             tube.bulb1Time = t;
             if (t < tube.minBulb1Select) {
-                m_hardware.StartSensors(sensorBit(side, 2), false);
+                m_hardware.StartSensors(SimulatedHardware::SensorBit(side, 2), false);
                 SetTubeState(side, kWaitBulb2Fill);
                 tube.step = 37;
             } else if (t <= tube.maxBulb1Fill) {
@@ -420,7 +420,7 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         }
         const int bulb = tube.bulb; // 1-3
         SetTubeState(side, std::uint8_t(kUsingBulb1 + bulb - 1));
-        tube.expected |= sensorBit(side, bulb);
+        tube.expected |= SimulatedHardware::SensorBit(side, bulb);
         tube.soak = m_hardware.testBlock[2 * (bulb - 1) + side];
         tube.overdraw = m_hardware.advancedBlock[14 + 2 * (bulb - 1) + side];
         m_hardware.StartSensors(tube.expected, false);
