@@ -1,0 +1,222 @@
+#include "legacy/simulator/SimulatedController.h"
+
+#include "legacy/simulator/ISimulatorHost.h"
+#include "legacy/simulator/SimulatedHardware.h"
+#include "legacy/simulator/SimulatedSequencer.h"
+
+#include "utilities/StringUtilities.h"
+
+#include <algorithm>
+#include <string>
+
+namespace LX_41 {
+
+SimulatedController::SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware,
+                                         SimulatedSequencer& sequencer)
+    : m_host(host), m_hardware(hardware), m_sequencer(sequencer) {
+    m_status[10] = m_instrumentState;
+    UpdateStatus();
+}
+
+void SimulatedController::OnInputChar(char c) {
+    switch (m_parserState) {
+    case 0:
+        if (c == '/')
+            m_parserState = 1;
+        break;
+    case 1:
+        if (c == m_host.GetSimulatorAddress()) {
+            m_parserState = 2;
+            m_count = 0;
+            m_halfByte = false;
+        } else {
+            m_parserState = 0;
+        }
+        break;
+    default:
+        if (c == '\r') {
+            m_parserState = 0;
+            m_length = m_count;
+            ExecuteCommand();
+        } else if (m_count == kMaxCommandBytes) {
+            m_parserState = 0;
+        } else if (m_count < 3) {
+            m_command[m_count++] = std::uint8_t(c);
+        } else {
+            // The firmware takes upper-case digits and does not check them.
+            const std::uint8_t nibble = std::uint8_t((c >= 'A' ? c - 55 : c - 48) & 0x0F);
+            if (!m_halfByte) {
+                m_command[m_count] = std::uint8_t(nibble << 4);
+            } else {
+                m_command[m_count] |= nibble;
+                ++m_count;
+            }
+            m_halfByte = !m_halfByte;
+        }
+        break;
+    }
+}
+
+void SimulatedController::ExecuteCommand() {
+    std::uint8_t acknowledgement = kInvalidCommand;
+    bool answered = false;
+    const std::string_view code(reinterpret_cast<const char*>(m_command.data()) + 1, 2);
+    if (m_length >= 3 && m_command[0] == 'C') {
+        m_status[16] = m_command[2];
+        m_status[17] = m_command[1];
+        acknowledgement = ExecuteSetting(code);
+    } else if (m_length >= 3 && m_command[0] == 'Q') {
+        m_status[16] = 0;
+        m_status[17] = 0;
+        answered = AnswerQuery(code);
+        if (answered)
+            acknowledgement = 0;
+    }
+    if (m_status[15] != 0)
+        PushAcknowledgement(acknowledgement);
+    else
+        m_status[15] = acknowledgement;
+    if (!answered)
+        SendStatus();
+}
+
+std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
+    const std::uint8_t* data = m_command.data() + 3;
+    struct Command {
+        std::string_view name;
+        std::size_t length; // letters and data bytes
+    };
+    static constexpr Command kCommands[] = {{"AB", 4}, {"AT", 4}, {"CE", 3}, {"PR", 24},
+                                            {"PT", 10}, {"PW", 24}, {"ST", 4}, {"SW", 4}, {"TE", 7}};
+    bool known = false;
+    for (const Command& command : kCommands)
+        known = known || (command.name == code && command.length == m_length);
+    if (!known)
+        return kInvalidCommand;
+
+    // Parameter and temperature commands: bit 7 of the flags byte takes the new values as the
+    // instrument's own (local parameters no longer changed) and reloads the step times.
+    const auto flagsRule = [&] {
+        if ((data[0] & 0x80) != 0) {
+            m_instrumentState &= 0x7F;
+            m_sequencer.LoadTubeTimes();
+        }
+        return std::uint8_t(0);
+    };
+    if (code == "AB") {
+        const int side = data[0] == 1 ? 1 : 0;
+        m_sequencer.AbortTube(side);
+        m_hardware.ClearSensorOn(side == 0 ? 0x0F : 0xF0);
+        return 0;
+    }
+    if (code == "AT")
+        return m_sequencer.SetAdvance(data[0]);
+    if (code == "CE") // the host has seen the error; the status reply that showed it cleared it
+        return 0;
+    if (code == "PR") {
+        std::copy_n(data + 1, m_hardware.advancedBlock.size(), m_hardware.advancedBlock.begin());
+        return flagsRule();
+    }
+    if (code == "PT") {
+        std::copy_n(data + 1, m_hardware.testBlock.size(), m_hardware.testBlock.begin());
+        return flagsRule();
+    }
+    if (code == "PW") {
+        std::copy_n(data + 1, m_hardware.washBlock.size(), m_hardware.washBlock.begin());
+        return flagsRule();
+    }
+    if (code == "ST") {
+        const int side = data[0] & 1;
+        const std::uint8_t result = m_sequencer.StartTest(data[0]);
+        // A refused start leaves the running sequence's state and the last efflux time alone.
+        if (result == 0)
+            PutWord(6 + 2 * side, 0);
+        return result;
+    }
+    if (code == "SW")
+        return m_sequencer.StartWash(data[0]);
+    m_sequencer.SetTargetTemperature(std::uint16_t(data[1] << 8 | data[2]));
+    return flagsRule();
+}
+
+bool SimulatedController::AnswerQuery(std::string_view code) {
+    if (code == "MT") // the driver fills in the simulator's model text itself
+        return true;
+    if (code == "ST")
+        SendStatus();
+    else if (code == "PR")
+        SendReply("QPR", m_hardware.advancedBlock.data(), m_hardware.advancedBlock.size());
+    else if (code == "PT")
+        SendReply("QPT", m_hardware.testBlock.data(), m_hardware.testBlock.size());
+    else if (code == "PW")
+        SendReply("QPW", m_hardware.washBlock.data(), m_hardware.washBlock.size());
+    else if (code == "TR") {
+        const std::uint8_t selfTest[2] = {0, 0};
+        SendReply("QTR", selfTest, 2);
+    } else
+        return false;
+    return true;
+}
+
+void SimulatedController::SendReply(std::string_view code, const std::uint8_t* data, std::size_t size) {
+    std::string frame{'-', m_host.GetSimulatorAddress()};
+    frame += code;
+    HVXCMN::StringToASCIIHex(std::string(reinterpret_cast<const char*>(data), size), frame);
+    frame += '\r';
+    m_host.OnSimulatorReply(std::wstring(frame.begin(), frame.end()));
+}
+
+void SimulatedController::SendStatus() {
+    SendReply("QST", m_status.data(), m_status.size());
+    m_status[15] = 0;
+}
+
+void SimulatedController::UpdateStatus() {
+    PutWord(0, m_hardware.Clock());
+    PutWord(2, m_hardware.TemperatureReading());
+    PutWord(4, m_hardware.SetPointReading());
+    if (m_status[15] == 0)
+        m_status[15] = PopAcknowledgement();
+    m_status[13] = m_sequencer.SensorBits();
+    m_status[14] = 0x80;
+}
+
+void SimulatedController::SetInstrumentState(std::uint8_t bits) {
+    m_instrumentState = std::uint8_t((m_instrumentState & 0x80) | bits);
+    m_status[10] = m_instrumentState;
+}
+
+void SimulatedController::SetTubeState(int side, std::uint8_t state) { m_status[11 + side] = state; }
+
+void SimulatedController::RecordFlowTime(std::uint32_t milliseconds, int side) {
+    PutWord(6 + 2 * side, std::uint16_t(milliseconds / 10));
+    SetTubeState(side, 0);
+    m_sequencer.AbortTube(side);
+}
+
+void SimulatedController::PushAcknowledgement(std::uint8_t code) {
+    if (code == 0)
+        return;
+    m_ring[m_ringWrite] = code;
+    m_ringWrite = (m_ringWrite + 1) % kRingSize;
+}
+
+std::uint8_t SimulatedController::PopAcknowledgement() {
+    const std::uint8_t code = m_ring[m_ringRead];
+    if (code == 0)
+        return 0;
+    m_ring[m_ringRead] = 0;
+    m_ringRead = (m_ringRead + 1) % kRingSize;
+    if (m_ring[m_ringRead] == 0) {
+        m_ringRead = 0;
+        m_ringWrite = 0;
+    }
+    return code;
+}
+
+void SimulatedController::PutWord(std::size_t at, std::uint16_t value) {
+    m_status[at] = std::uint8_t(value);
+    m_status[at + 1] = std::uint8_t(value >> 8);
+}
+
+} // namespace LX_41

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace LX_41 {
+
+class ISimulatorHost;
+class SimulatedHardware;
+class SimulatedSequencer;
+
+// The simulated TLX-41's line side: parses command frames character by character, carries out
+// the commands, answers with reply frames and keeps the status record and the acknowledgement
+// ring through which errors reach the host, one per status reply. Used by the simulator thread only.
+class SimulatedController {
+public:
+    SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware, SimulatedSequencer& sequencer);
+    SimulatedController(const SimulatedController&) = delete;
+    SimulatedController& operator=(const SimulatedController&) = delete;
+
+    void OnInputChar(char c);
+    // Refreshes the clock, bath and sensor fields and moves the next ring entry into the
+    // acknowledgement byte once it is free.
+    void UpdateStatus();
+
+    // Keeps bit 7 (local parameters changed) and sets the other bits.
+    void SetInstrumentState(std::uint8_t bits);
+    void SetTubeState(int side, std::uint8_t state);
+    // The side's efflux time; the side then resets.
+    void RecordFlowTime(std::uint32_t milliseconds, int side);
+    // 0 is not kept.
+    void PushAcknowledgement(std::uint8_t code);
+
+private:
+    static constexpr std::size_t kMaxCommandBytes = 27; // three letters and 24 data bytes
+    static constexpr std::size_t kRingSize = 10;
+    static constexpr std::uint8_t kInvalidCommand = 134;
+
+    void ExecuteCommand();
+    std::uint8_t ExecuteSetting(std::string_view code);
+    // Answers a known query; false for any other.
+    bool AnswerQuery(std::string_view code);
+    void SendReply(std::string_view code, const std::uint8_t* data, std::size_t size);
+    void SendStatus();
+    std::uint8_t PopAcknowledgement();
+    void PutWord(std::size_t at, std::uint16_t value);
+
+    ISimulatorHost& m_host;
+    SimulatedHardware& m_hardware;
+    SimulatedSequencer& m_sequencer;
+
+    std::uint8_t m_instrumentState = 0x80;
+    // Sent by the status query; 16-bit fields low byte first.
+    std::array<std::uint8_t, 22> m_status{};
+    std::array<std::uint8_t, kRingSize> m_ring{};
+    std::size_t m_ringWrite = 0;
+    std::size_t m_ringRead = 0;
+
+    std::array<std::uint8_t, kMaxCommandBytes> m_command{};
+    std::size_t m_count = 0;
+    std::size_t m_length = 0;
+    int m_parserState = 0; // 0 wait for "/", 1 expect the address, 2 collect
+    bool m_halfByte = false;
+};
+
+} // namespace LX_41

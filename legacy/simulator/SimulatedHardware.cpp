@@ -1,0 +1,238 @@
+#include "legacy/simulator/SimulatedHardware.h"
+
+#include "utilities/IClockSleeper.h"
+
+#include <algorithm>
+
+namespace LX_41 {
+
+namespace simulatedhardware {
+
+// Nominal times (ms after the side's start) at which a filling tube reaches sensors 0-3.
+constexpr std::array<std::uint32_t, 4> kFillTimes{100, 200, 1'200, 3'200};
+
+// Drain steps in the order they are tested: nominal time, and the sensors that may turn off,
+// the first one still on being taken.
+struct DrainStep {
+    std::uint32_t time;
+    std::uint8_t flag;
+    std::array<int, 3> candidates;
+};
+constexpr std::array<DrainStep, 4> kDrainSteps{{
+    {24'000, 8, {0, -1, -1}},
+    {19'000, 4, {1, 0, -1}},
+    {12'000, 2, {2, 1, 0}},
+    {200, 1, {3, 2, 1}},
+}};
+
+} // namespace simulatedhardware
+
+using namespace simulatedhardware;
+
+SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport)
+    : m_clock(std::move(clock)), m_onReport(std::move(onReport)), m_origin(m_clock->now()),
+      m_sleeper(m_clock->makeSleeper()), m_lastBathMove(m_origin) {}
+
+SimulatedHardware::~SimulatedHardware() { Stop(); }
+
+void SimulatedHardware::Start() { m_thread = std::thread([this] { HardwareThread(); }); }
+
+void SimulatedHardware::Stop() {
+    m_sleeper->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::uint16_t SimulatedHardware::Clock() const {
+    return static_cast<std::uint16_t>((m_clock->now() - m_origin) / kTickPeriod);
+}
+
+SimulatedHardware::TimePoint SimulatedHardware::NextTick() const {
+    return m_origin + ((m_clock->now() - m_origin) / kTickPeriod + 1) * kTickPeriod;
+}
+
+std::uint16_t SimulatedHardware::TemperatureReading() const {
+    std::lock_guard lock(m_bathMutex);
+    return static_cast<std::uint16_t>((m_temperature / 104 + 5) / 10);
+}
+
+std::uint16_t SimulatedHardware::SetPointReading() const {
+    std::lock_guard lock(m_bathMutex);
+    return static_cast<std::uint16_t>(m_setPoint / 1040);
+}
+
+void SimulatedHardware::SetSetPoint(std::uint16_t target) {
+    {
+        std::lock_guard lock(m_bathMutex);
+        m_setPoint = std::uint32_t(target) * 1040;
+        if (m_bathResting) {
+            m_bathResting = false;
+            m_lastBathMove = m_clock->now();
+        }
+    }
+    m_sleeper->wake();
+}
+
+void SimulatedHardware::StartSensors(std::uint8_t mask, bool drain) {
+    {
+        std::lock_guard lock(m_sensorMutex);
+        m_enables |= mask;
+        const int side = (mask & 0xF0) != 0 ? 1 : 0;
+        m_sides[side].draining = drain;
+        if (drain || (m_sensorsOn & SideMask(side)) == 0)
+            m_sides[side].start = m_clock->now();
+    }
+    m_sleeper->wake();
+}
+
+void SimulatedHardware::StopSensors(std::uint8_t keep) {
+    {
+        std::lock_guard lock(m_sensorMutex);
+        m_enables &= keep;
+    }
+    // The sensor thread may be waiting for a time that no longer matters.
+    m_sleeper->wake();
+}
+
+std::uint8_t SimulatedHardware::SensorOnBits() const {
+    std::lock_guard lock(m_sensorMutex);
+    return m_sensorsOn;
+}
+
+void SimulatedHardware::ClearSensorOn(std::uint8_t mask) {
+    {
+        std::lock_guard lock(m_sensorMutex);
+        m_sensorsOn &= std::uint8_t(~mask);
+    }
+    m_sleeper->wake();
+}
+
+int SimulatedHardware::NextReportByte(std::uint8_t& byte) {
+    std::lock_guard lock(m_sensorMutex);
+    if (m_reports.empty())
+        return 0;
+    byte = m_reports.front()[m_reportCursor];
+    const int kind = m_reportCursor == 0 ? 1 : 2;
+    if (++m_reportCursor == 3) {
+        m_reports.pop_front();
+        m_reportCursor = 0;
+    }
+    return kind;
+}
+
+void SimulatedHardware::ClearReports() {
+    std::lock_guard lock(m_sensorMutex);
+    m_reports.clear();
+    m_reportCursor = 0;
+}
+
+void SimulatedHardware::SetValves(std::uint8_t valves) {
+    m_valves = valves;
+    m_inputs = std::uint8_t(4 | (valves & 1) | ((valves & 0x10) >> 3) | ((valves & 2) << 6) | ((valves & 0x20) << 1));
+}
+
+void SimulatedHardware::HardwareThread() {
+    TimePoint next = m_clock->now();
+    while (m_sleeper->sleepUntil(next))
+        next = StepModel();
+}
+
+SimulatedHardware::TimePoint SimulatedHardware::StepModel() {
+    const TimePoint now = m_clock->now();
+    TimePoint next = HVXCMN::IClock::kNever;
+    {
+        std::lock_guard lock(m_bathMutex);
+        while (!m_bathResting && now - m_lastBathMove >= kTickPeriod) {
+            m_lastBathMove += kTickPeriod;
+            MoveBath();
+        }
+        if (!m_bathResting)
+            next = m_lastBathMove + kTickPeriod;
+    }
+    bool reported = false;
+    {
+        std::lock_guard lock(m_sensorMutex);
+        for (int side : {0, 1})
+            reported = StepSide(side, now, next) || reported;
+    }
+    if (reported && m_onReport)
+        m_onReport();
+    return next;
+}
+
+void SimulatedHardware::MoveBath() {
+    const std::uint32_t before = m_temperature;
+    if (m_temperature < m_setPoint) {
+        if (m_temperature >= kBathMaximum)
+            m_temperature = kBathMaximum;
+        else
+            m_temperature += m_setPoint - m_temperature >= 52'001 ? 104'000 : 104;
+    } else if (m_temperature <= kBathMinimum) {
+        m_temperature = kBathMinimum;
+    } else {
+        m_temperature -= m_temperature - m_setPoint >= 52'001 ? 104'000 : 104;
+    }
+    // At the set point the bath would go on alternating between S and S - 104, which reads the same
+    // in hundredths: it rests there instead, so an idle instrument costs no wake-ups.
+    m_bathResting = m_temperature == before || m_temperature == m_setPoint || m_temperature + 104 == m_setPoint;
+}
+
+bool SimulatedHardware::StepSide(int side, TimePoint now, TimePoint& next) {
+    if ((m_enables & SideMask(side)) == 0)
+        return false;
+    SensorSide& state = m_sides[side];
+    const auto elapsed = now - state.start;
+    const auto after = [&](std::uint32_t ms) { return elapsed > std::chrono::milliseconds(ms); };
+    const auto dueAt = [&](std::uint32_t ms) {
+        next = std::min(next, state.start + std::chrono::milliseconds(ms + 1));
+    };
+    const auto bit = [side](int sensor) { return SensorBit(side, sensor); };
+
+    if (!state.draining) {
+        state.drainSteps = 0;
+        int highest = -1;
+        for (int sensor = 0; sensor < 4; ++sensor) {
+            if ((m_sensorsOn & bit(sensor)) != 0)
+                continue;
+            if (after(kFillTimes[sensor])) {
+                m_sensorsOn |= bit(sensor);
+                highest = sensor;
+            } else {
+                dueAt(kFillTimes[sensor]);
+            }
+        }
+        if (highest >= 0)
+            AddReport(side * 4 + highest, true, kFillTimes[highest]);
+        return highest >= 0;
+    }
+
+    bool taken = false;
+    bool reported = false;
+    for (const DrainStep& step : kDrainSteps) {
+        if ((state.drainSteps & step.flag) != 0)
+            continue;
+        // One step per pass: a step that is also due makes the next pass come at once.
+        if (taken || !after(step.time)) {
+            dueAt(step.time);
+            continue;
+        }
+        state.drainSteps |= step.flag;
+        taken = true;
+        const auto on = std::find_if(step.candidates.begin(), step.candidates.end(),
+                                     [&](int sensor) { return sensor >= 0 && (m_sensorsOn & bit(sensor)) != 0; });
+        // A step that finds none of its sensors on has nothing to report.
+        if (on != step.candidates.end()) {
+            m_sensorsOn &= std::uint8_t(~bit(*on));
+            AddReport(side * 4 + *on, false, step.time);
+            reported = true;
+        }
+    }
+    return reported;
+}
+
+void SimulatedHardware::AddReport(int sensor, bool on, std::uint32_t milliseconds) {
+    m_reports.push_back({std::uint8_t((on ? 0x80 : 0) | (sensor << 4) | ((milliseconds >> 16) & 0x0F)),
+                         std::uint8_t(milliseconds >> 8), std::uint8_t(milliseconds)});
+}
+
+} // namespace LX_41

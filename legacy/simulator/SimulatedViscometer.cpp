@@ -1,0 +1,106 @@
+#include "legacy/simulator/SimulatedViscometer.h"
+
+#include "legacy/simulator/SimulatedController.h"
+#include "legacy/simulator/SimulatedHardware.h"
+#include "legacy/simulator/SimulatedSequencer.h"
+
+#include "utilities/HVXException.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/IRegistry.h"
+#include "utilities/SteadyClock.h"
+
+#include <system_error>
+#include <vector>
+
+namespace LX_41 {
+
+namespace simulatedviscometer {
+
+// Passes at one instant before the thread gives the others a millisecond: a sequence that kept
+// changing without end would otherwise hold the processor.
+constexpr int kMaxPassesPerWake = 200;
+constexpr std::chrono::milliseconds kRunawayPause{1};
+
+} // namespace simulatedviscometer
+
+bool ReadSimulateSetting() {
+    try {
+        const std::shared_ptr<HVXCMN::IRegistry> registry = HVXCMN::GetRegistry();
+        registry->openKey(platform::registry::kLocalMachine,
+                          {L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0", L"Instruments", L"LX41"}, false,
+                          platform::registry::kKeyRead);
+        return registry->getDWORD(L"Simulate") != 0;
+    } catch (const HVXCMN::HVXException&) {
+        return false;
+    }
+}
+
+SimulatedViscometer::SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock)
+    : m_clock(clock ? std::move(clock) : HVXCMN::SteadyClock::instance()), m_sleeper(m_clock->makeSleeper()) {
+    m_hardware = std::make_unique<SimulatedHardware>(m_clock, [this] { m_sleeper->wake(); });
+    m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware);
+    m_controller = std::make_unique<SimulatedController>(host, *m_hardware, *m_sequencer);
+    m_sequencer->Link(*m_controller);
+    try {
+        m_hardware->Start();
+        m_running = true;
+        m_thread = std::thread([this] { SimulatorThread(); });
+    } catch (const std::system_error&) {
+        m_running = false;
+        m_sleeper->stop();
+        m_hardware->Stop();
+    }
+}
+
+SimulatedViscometer::~SimulatedViscometer() { Stop(); }
+
+void SimulatedViscometer::Write(const std::string& text) {
+    {
+        std::lock_guard lock(m_inputMutex);
+        m_input += text;
+    }
+    m_sleeper->wake();
+}
+
+void SimulatedViscometer::Stop() {
+    std::lock_guard lock(m_stopMutex);
+    m_sleeper->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    // The sensor thread goes after the simulator thread, which it wakes.
+    m_hardware->Stop();
+    m_running = false;
+}
+
+bool SimulatedViscometer::TakeInput() {
+    std::string input;
+    {
+        std::lock_guard lock(m_inputMutex);
+        input.swap(m_input);
+    }
+    // Replies go to the host outside the input lock, so the host may write from within them.
+    for (char c : input)
+        m_controller->OnInputChar(c);
+    return !input.empty();
+}
+
+void SimulatedViscometer::SimulatorThread() {
+    using namespace simulatedviscometer;
+    HVXCMN::IClock::TimePoint next = m_clock->now();
+    while (m_sleeper->sleepUntil(next)) {
+        // The readings may have moved while the thread slept.
+        m_controller->UpdateStatus();
+        next = m_clock->now() + kRunawayPause;
+        for (int pass = 0; pass < kMaxPassesPerWake; ++pass) {
+            const bool input = TakeInput();
+            const bool changed = m_sequencer->Step();
+            m_controller->UpdateStatus();
+            if (!input && !changed) {
+                next = m_sequencer->NextDeadline();
+                break;
+            }
+        }
+    }
+}
+
+} // namespace LX_41
