@@ -46,8 +46,21 @@ std::uint16_t word(const StatusBytes& s, std::size_t at) { return std::uint16_t(
 
 std::unique_ptr<C_Viscometer> C_Viscometer::Create(const ViscometerSetup& setup) {
     auto driver = std::make_unique<C_Viscometer>(setup);
-    driver->connect();
+    driver->Start();
     return driver;
+}
+
+void C_Viscometer::Start() {
+    // After construction, so that a derived driver's loadTray takes the stored trays too.
+    if (!m_services->restoreSettings(SettingsId(), *this))
+        loadTray(ViscometerData::kRestoreAll, saveTray());
+    connect();
+}
+
+void C_Viscometer::StoreAndDisconnect() {
+    if (!m_stored.exchange(true))
+        m_services->storeSettings(SettingsId(), *this);
+    Disconnect();
 }
 
 C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
@@ -61,8 +74,6 @@ C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
     }
     m_talker = ORVANTA_CMN::GetPortManager().openPort(setup.portName, setup.portType, *this,
                                                       static_cast<unsigned>(setup.address));
-    if (!m_services->restoreSettings(SettingsId(), *this))
-        loadTray(ViscometerData::kRestoreAll, saveTray());
     {
         std::lock_guard lock(m_data);
         m_data.serialNumber.clear();
@@ -72,8 +83,7 @@ C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
 }
 
 C_Viscometer::~C_Viscometer() {
-    m_services->storeSettings(SettingsId(), *this);
-    Disconnect();
+    StoreAndDisconnect();
     std::wstring port;
     {
         std::lock_guard lock(m_data);

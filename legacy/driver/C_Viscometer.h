@@ -19,8 +19,9 @@
 // so it must not queue a request nor wait for a thread that may be queueing; a client list's lock
 // is held while its clients are called.
 //
-// Life: Create builds and connects. A class derived from it calls Disconnect first thing in its
-// destructor, so that the thread never meets a half-destroyed driver.
+// Life: Create builds, restores the stored settings (Start) and connects. A class derived from it
+// calls StoreAndDisconnect (or Disconnect) first thing in its destructor, so that the thread never
+// meets a half-destroyed driver and the stored settings are the derived driver's whole text.
 
 #include "appcore/instruments/CommandClient.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -31,6 +32,7 @@
 #include "legacy/record/ViscometerData.h"
 #include "platform/system/Export.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -90,6 +92,8 @@ public:
 
     // Stops the communication thread and waits for it; idempotent.
     void Disconnect();
+    // Stores the settings (saveTray) once, then disconnects; idempotent.
+    void StoreAndDisconnect();
 
     // ---- ViscometerInstrument: identity and connection ----
     std::wstring getType() override;
@@ -138,6 +142,8 @@ public:
     std::uint16_t GetLastReading();
     bool IsSimulated() const { return m_simulated; }
     HVXCMN::IClock& Clock() { return *m_clock; }
+    IViscometerServices& Services() { return *m_services; }
+    ViscometerGroup* Group() { return m_group; }
 
     // ---- Requests (each queues and returns true unless said) ----
     bool SendAbort(int side, CommandClient* client = nullptr);
@@ -189,6 +195,8 @@ public:
     void RemoveWait(CommandWait* wait);
 
 protected:
+    // Restores the stored settings (or the defaults) and connects: what Create does after building.
+    void Start();
     // The reply dispatcher and the error handler, on the port's input thread.
     void HandleReplyPacket(const ReplyPacket& reply);
     void HandleInstrumentError(std::uint8_t code);
@@ -249,6 +257,7 @@ private:
 
     std::wstring m_frame; // the reply being collected; input thread only
 
+    std::atomic<bool> m_stored{false};
     std::mutex m_threadMutex;
     bool m_stop = false;
     bool m_replyArrived = false;

@@ -34,6 +34,14 @@ public:
         }
     }
     void notifyMonitors() override { GetInstrumentManager()->notifyMonitors(); }
+    int userLevel() override { return GetSecurityManager()->getUserLevel(); }
+    void saveSettingsAs(ViscometerInstrument& instrument) override {
+        GetInstrumentArchive()->saveSettingsAs(&instrument);
+    }
+    int chooseSettings(ViscometerInstrument& instrument) override {
+        return GetInstrumentArchive()->chooseSettings(&instrument);
+    }
+    long performCreation(UserInterfaceClient& client) override { return ExecutePerformCreation(&client); }
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 class ExceptionInfo;
+class UserInterfaceClient;
 class ViscometerInstrument;
 
 namespace LX_41 {
@@ -27,6 +28,14 @@ public:
     // Stores the instrument's saveTray text under that name; a failure is logged, not thrown.
     virtual void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
     virtual void notifyMonitors() = 0;
+    // The current user's security level (10, 50 or 100).
+    virtual int userLevel() = 0;
+    // The archive's "Save Instrument" dialog for the instrument. GUI thread.
+    virtual void saveSettingsAs(ViscometerInstrument& instrument) = 0;
+    // The archive's restore dialog; the sum of the restore flags restored, 0 when nothing was. GUI thread.
+    virtual int chooseSettings(ViscometerInstrument& instrument) = 0;
+    // Has the client's window made on the GUI thread; its answer, 0 when there is no window.
+    virtual long performCreation(UserInterfaceClient& client) = 0;
 };
 
 // The application core's managers and archives, through its entry points.

@@ -27,6 +27,8 @@ constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
 // The TLX60 series' module and its TLX62 settings: two simulated instruments until a site sets "Simulate"
 // to 0 for its networked ones.
 constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
+// The TLX-41 module, with simulated instruments until a site sets "Simulate" to 0.
+constexpr wchar_t kLX41Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41";
 constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
 // The analysis plug-ins every installation offers: package, analysis type and the type's library.
 struct AnalysisPlugin {
@@ -130,6 +132,8 @@ void DataFolderSetup::prepareRegistry() {
     createKey(kTLX62Key);
     writeDwordIfMissing(kTLX62Key, L"Simulate", 1);
     writeStringIfMissing(kTLX62Key, L"Addresses", L"01");
+    createKey(kLX41Key);
+    writeDwordIfMissing(kLX41Key, L"Simulate", 1);
 }
 
 void DataFolderSetup::setServiceCredential(const std::wstring& password) {

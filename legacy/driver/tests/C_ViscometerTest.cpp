@@ -9,6 +9,7 @@
 #include "legacy/driver/C_Viscometer.h"
 #include "legacy/driver/CommandWait.h"
 #include "legacy/driver/IViscometerServices.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyFrame.h"
 #include "utilities/ManualClock.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -24,147 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers each request line with a status reply of the real instrument's layout: ready, at 40.00 °C,
-// byte 15 the next acknowledgement scripted for the command's code (0 when none), bytes 16-17 the
-// code letters of the last C command. Silent when told so.
-class ScriptedPeer : public HVXCMN::IPortSimulatedDevice {
-public:
-    void cleanUp() override {}
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
-        std::lock_guard lock(m_mutex);
-        m_recipient = recipient;
-    }
-    void write(const std::string& bytes) override {
-        std::string replies;
-        HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            m_partial += bytes;
-            for (std::size_t end; (end = m_partial.find('\r')) != std::string::npos;) {
-                const std::string line = m_partial.substr(0, end);
-                m_partial.erase(0, end + 1);
-                m_lines.push_back(line);
-                if (!m_silent) {
-                    replies += statusFor(line);
-                    ++m_replies;
-                }
-            }
-            recipient = m_recipient;
-        }
-        m_changed.notify_all();
-        if (recipient && !replies.empty())
-            recipient->write(replies);
-    }
-
-    void script(const std::string& code, std::vector<std::uint8_t> acks) {
-        std::lock_guard lock(m_mutex);
-        m_acks[code].assign(acks.begin(), acks.end());
-    }
-    void setSilent(bool silent) {
-        std::lock_guard lock(m_mutex);
-        m_silent = silent;
-    }
-    std::size_t replies() {
-        std::lock_guard lock(m_mutex);
-        return m_replies;
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    std::size_t count(const std::string& line) {
-        std::lock_guard lock(m_mutex);
-        return std::size_t(std::count(m_lines.begin(), m_lines.end(), line));
-    }
-    bool waitFor(const std::string& line, std::size_t times) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] {
-            return std::size_t(std::count(m_lines.begin(), m_lines.end(), line)) >= times;
-        });
-    }
-
-private:
-    std::string statusFor(const std::string& line) {
-        const std::string code = line.substr(2, 3);
-        std::uint8_t ack = 0;
-        if (code[0] == 'C') {
-            m_lastCode = code.substr(1);
-            auto& acks = m_acks[code];
-            if (!acks.empty()) {
-                ack = acks.front();
-                acks.pop_front();
-            }
-        }
-        std::string data(18, '\0');
-        data[4] = 0x0F, data[5] = char(0xA0), data[10] = 0x02, data[15] = char(ack);
-        data[16] = m_lastCode[0], data[17] = m_lastCode[1];
-        const std::wstring hex = HexEncode(data);
-        return "-" + std::string(1, line[1]) + "QST" + std::string(hex.begin(), hex.end()) + "\r";
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    std::string m_partial;
-    std::vector<std::string> m_lines;
-    std::map<std::string, std::deque<std::uint8_t>> m_acks;
-    std::string m_lastCode = "ST";
-    bool m_silent = false;
-    std::size_t m_replies = 0;
-};
-
-class RecordingServices : public IViscometerServices {
-public:
-    void reportError(const ExceptionInfo& info) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(info);
-        m_changed.notify_all();
-    }
-    std::wstring userName() override { return L"tester"; }
-    bool restoreSettings(const std::wstring&, ViscometerInstrument&) override { return false; }
-    void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
-        std::lock_guard lock(m_mutex);
-        m_stored[id] = instrument.saveTray();
-    }
-    void notifyMonitors() override {}
-
-    bool waitForReports(std::size_t count) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_reports.size() >= count; });
-    }
-    std::vector<ExceptionInfo> reports() {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-    std::map<std::wstring, std::wstring> stored() {
-        std::lock_guard lock(m_mutex);
-        return m_stored;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<ExceptionInfo> m_reports;
-    std::map<std::wstring, std::wstring> m_stored;
-};
-
-class CountingStatusClient : public InstrStatusClient {
-public:
-    void statusChanged() override {
-        std::lock_guard lock(m_mutex);
-        ++count;
-        m_changed.notify_all();
-    }
-    bool waitFor(std::size_t statuses) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return count >= int(statuses); });
-    }
-    std::atomic<int> count{0};
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
+using namespace test;
 
 class TakingErrorClient : public InstrErrorClient {
 public:

@@ -1,0 +1,26 @@
+#pragma once
+
+// Every action of the module by its number: name, menu text and the class that makes it. The driver
+// (CTrayViscometer) is its only user; lookups by name search in a fixed order, so that the two
+// actions named "LX41 Instrument Settings" always yield the save action.
+
+#include "appcore/instruments/Action.h"
+
+#include <memory>
+#include <string>
+
+namespace LX_41 {
+
+class CTrayViscometer;
+
+constexpr int kActionCount = 20;
+enum ActionId { kNullActionId = 0, kMeasureId = 1, kCheckStandardId = 2, kWashId = 18, kAdvanceTrayId = 19 };
+
+// The fixed name of the action of that number; empty outside the table.
+std::wstring CatalogueName(int id);
+// The number of the first action of that name in the search order; -1 when none bears it.
+int CatalogueIdByName(const std::wstring& name);
+// A new action of that number; InvalidException outside the table.
+std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int id);
+
+} // namespace LX_41

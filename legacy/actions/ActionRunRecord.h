@@ -1,0 +1,43 @@
+#pragma once
+
+// What a running action's worker holds: shared by the action and its worker, so that abort() can
+// detach the watcher and the action while the worker is still running. The worker sleeps on its
+// own sleeper of the driver's clock; stop() wakes it.
+
+#include "utilities/IClock.h"
+#include "utilities/IClockSleeper.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ActionWatcher;
+
+namespace LX_41 {
+
+class C_Viscometer;
+class CBaseAction;
+
+struct ActionRunRecord {
+    ActionRunRecord(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context);
+
+    // Signals the stop event (auto-reset: stopSeen consumes it).
+    void stop();
+    bool stopSeen();
+    // Sleeps until the deadline or a stop; false when stopped.
+    bool sleepUntil(HVXCMN::IClock::TimePoint deadline);
+
+    std::recursive_mutex lock; // guards watcher and action; held while the watcher is called
+    C_Viscometer& instrument;
+    ActionWatcher* watcher;
+    CBaseAction* action;
+    const std::wstring context;
+    int trayIndex = 0, sampleIndex = 0; // the tray advance's
+
+private:
+    std::mutex m_eventLock;
+    bool m_stop = false;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+};
+
+} // namespace LX_41

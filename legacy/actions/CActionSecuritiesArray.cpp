@@ -1,0 +1,43 @@
+#include "legacy/actions/CActionSecuritiesArray.h"
+
+#include <algorithm>
+
+namespace LX_41 {
+
+void CActionSecuritiesArray::Assign(std::vector<CActionSecurity> entries) {
+    std::lock_guard guard(m_lock);
+    m_entries = std::move(entries);
+}
+
+std::vector<CActionSecurity> CActionSecuritiesArray::Entries() const {
+    std::lock_guard guard(m_lock);
+    return m_entries;
+}
+
+std::size_t CActionSecuritiesArray::Size() const {
+    std::lock_guard guard(m_lock);
+    return m_entries.size();
+}
+
+std::optional<int> CActionSecuritiesArray::Level(const std::wstring& name) const {
+    std::lock_guard guard(m_lock);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.name == name; });
+    return it == m_entries.end() ? std::nullopt : std::optional<int>(it->level);
+}
+
+bool CActionSecuritiesArray::SetLevel(const std::wstring& name, int level) {
+    std::lock_guard guard(m_lock);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.name == name; });
+    if (it == m_entries.end())
+        return false;
+    it->level = level;
+    return true;
+}
+
+void CActionSecuritiesArray::SetLevels(const std::vector<int>& levels) {
+    std::lock_guard guard(m_lock);
+    for (std::size_t i = 0; i < levels.size() && i < m_entries.size(); ++i)
+        m_entries[i].level = levels[i];
+}
+
+} // namespace LX_41

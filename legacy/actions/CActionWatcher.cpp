@@ -1,0 +1,52 @@
+#include "legacy/actions/CActionWatcher.h"
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/CBaseAction.h"
+#include "legacy/actions/TrayRunRecord.h"
+
+namespace LX_41 {
+
+CActionWatcher::CActionWatcher(std::shared_ptr<TrayRunRecord> record) : m_record(std::move(record)) {}
+
+CActionWatcher::~CActionWatcher() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_started || m_finished; });
+}
+
+void CActionWatcher::actionBegun(std::wstring context) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+    }
+    const ActionContext parsed = ParseActionContext(context);
+    if (!parsed.hasComma)
+        return;
+    std::lock_guard recordLock(m_record->lock);
+    if (m_record->watcher)
+        m_record->watcher->sampleStarted(parsed.trayNumber, parsed.sampleIndex);
+}
+
+void CActionWatcher::actionStatus(std::wstring context, std::wstring status) {
+    const ActionContext parsed = ParseActionContext(context);
+    if (!parsed.hasComma)
+        return;
+    std::lock_guard recordLock(m_record->lock);
+    if (m_record->watcher)
+        m_record->watcher->sampleStatus(parsed.trayNumber, parsed.sampleIndex, status);
+}
+
+void CActionWatcher::actionFinished(std::wstring) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_changed.notify_all();
+    m_record->wake();
+}
+
+bool CActionWatcher::finished() {
+    std::lock_guard lock(m_mutex);
+    return m_finished;
+}
+
+} // namespace LX_41

@@ -1,0 +1,38 @@
+#pragma once
+
+// The tray side's watcher of one started action: passes the action's start and status on to the
+// tray run's TrayWatcher (under the run record's lock, so that a detached watcher hears nothing)
+// and wakes the run's worker when the action has finished. The tray and wash workers keep one on
+// their stack per started action; its destructor waits until an action that started has finished.
+
+#include "appcore/instruments/ActionWatcher.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace LX_41 {
+
+class TrayRunRecord;
+
+class CActionWatcher : public ActionWatcher {
+public:
+    explicit CActionWatcher(std::shared_ptr<TrayRunRecord> record);
+    CActionWatcher(const CActionWatcher&) = delete;
+    CActionWatcher& operator=(const CActionWatcher&) = delete;
+    ~CActionWatcher();
+
+    void actionBegun(std::wstring context) override;
+    void actionStatus(std::wstring context, std::wstring status) override;
+    void actionFinished(std::wstring context) override;
+
+    bool finished();
+
+private:
+    std::shared_ptr<TrayRunRecord> m_record;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false, m_finished = false;
+};
+
+} // namespace LX_41

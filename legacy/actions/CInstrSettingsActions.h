@@ -1,0 +1,27 @@
+#pragma once
+
+// Saving and restoring the instrument's settings and trays through the instrument archive's dialogs.
+// Both bear one name, so a lookup by name always yields the save action.
+
+#include "legacy/actions/CBaseAction.h"
+
+namespace LX_41 {
+
+class ORVANTA_EXPORT CSaveInstrAction : public CBaseAction {
+public:
+    explicit CSaveInstrAction(CTrayViscometer& instrument) : CBaseAction(instrument, 615) {}
+    std::wstring getName() override { return L"LX41 Instrument Settings"; }
+    // The archive's save dialog, when the user's level allows it; true.
+    bool edit() override;
+};
+
+class ORVANTA_EXPORT CLoadInstrAction : public CBaseAction {
+public:
+    explicit CLoadInstrAction(CTrayViscometer& instrument) : CBaseAction(instrument, 616) {}
+    std::wstring getName() override { return L"LX41 Instrument Settings"; }
+    // The archive's restore dialog; when more than sample information was restored, sends the
+    // restored settings to the instrument. True.
+    bool edit() override;
+};
+
+} // namespace LX_41

@@ -1,0 +1,331 @@
+#include "legacy/actions/TrayRun.h"
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/CActionWatcher.h"
+#include "legacy/actions/CAdvanceTrayAction.h"
+#include "legacy/actions/CNullAction.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/TrayRunRecord.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/RecordText.h"
+#include "platform/system/Format.h"
+#include "viscocommon/CViscoException.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <cmath>
+
+namespace LX_41 {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kBeforePosition = 1000ms;
+constexpr int kCheckStandardNever = 10000;
+constexpr int kInitialAdvancePositions = 50, kDoubleAdvancePositions = 10;
+
+enum class WaitEnd { finished, aborted, pausedNow };
+
+class TrayRun {
+public:
+    explicit TrayRun(std::shared_ptr<TrayRunRecord> record)
+        : m_record(std::move(record)), m_instrument(*m_record->instrument), m_index(m_record->trayIndex),
+          m_tray(m_instrument.Tray(m_index)) {}
+
+    void Run();
+
+private:
+    std::wstring Context(int sample) const {
+        return platform::format::formatW(std::locale::classic(), L"%d,%d", m_record->trayNumber, sample);
+    }
+    template <class Call> void Tell(Call call) {
+        std::lock_guard guard(m_record->lock);
+        if (m_record->watcher)
+            call(*m_record->watcher);
+    }
+    void Report(const ExceptionInfo& info) { m_instrument.Services().reportError(info); }
+    void CheckStandardReminder();
+    // Waits for the abort event, the action's end or the pause-now event, in that priority.
+    WaitEnd Wait(CActionWatcher& watcher);
+    // Sleeps until the deadline; false when the abort event came.
+    bool Sleep(HVXCMN::IClock::TimePoint deadline);
+    // Paused until resumed (true) or aborted (false).
+    bool Pause();
+    // One advance for the sample; its result, and whether the abort or pause-now event came meanwhile.
+    int Advance(int sample, bool& aborted, bool& pausedNow);
+    bool StartDelay();
+    bool InstrumentReady();
+    bool OnlyPlaceholdersAfter(int position);
+    int PositionResult(int position);
+    void AbortPosition(int position);
+
+    std::shared_ptr<TrayRunRecord> m_record;
+    CTrayViscometer& m_instrument;
+    const int m_index;
+    TrayOfSampleActions& m_tray;
+    std::unique_ptr<CAdvanceTrayAction> m_advance;
+};
+
+bool TrayRun::Sleep(HVXCMN::IClock::TimePoint deadline) {
+    while (m_instrument.Clock().now() < deadline) {
+        if (m_record->take(TrayRunRecord::abortEvent))
+            return false;
+        m_record->sleepUntil(deadline);
+    }
+    return !m_record->take(TrayRunRecord::abortEvent);
+}
+
+WaitEnd TrayRun::Wait(CActionWatcher& watcher) {
+    for (;;) {
+        if (m_record->take(TrayRunRecord::abortEvent))
+            return WaitEnd::aborted;
+        if (watcher.finished())
+            break;
+        if (m_record->take(TrayRunRecord::pauseNowEvent))
+            break;
+        m_record->sleepUntil(HVXCMN::IClock::kNever);
+    }
+    if (m_record->take(TrayRunRecord::abortEvent))
+        return WaitEnd::aborted;
+    return watcher.finished() ? WaitEnd::finished : WaitEnd::pausedNow;
+}
+
+bool TrayRun::Pause() {
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.paused = 1, tube.pauseRequested = 0; });
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
+    }
+    for (;;) {
+        if (m_record->take(TrayRunRecord::abortEvent))
+            return false;
+        if (m_record->take(TrayRunRecord::resumeEvent))
+            break;
+        m_record->sleepUntil(HVXCMN::IClock::kNever);
+    }
+    if (m_record->take(TrayRunRecord::abortEvent))
+        return false;
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.paused = 0, tube.pauseRequested = 0; });
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+    }
+    return true;
+}
+
+int TrayRun::Advance(int sample, bool& aborted, bool& pausedNow) {
+    int result = 0;
+    {
+        CActionWatcher watcher(m_record);
+        try {
+            m_advance->begin(&watcher, Context(sample));
+        } catch (const CViscoException& error) {
+            Report(error.getInfo());
+            return 0;
+        }
+        const WaitEnd end = Wait(watcher);
+        aborted = aborted || end == WaitEnd::aborted;
+        pausedNow = pausedNow || end == WaitEnd::pausedNow;
+        if (end == WaitEnd::aborted)
+            m_advance->abort(); // the run ends: the tray need not move on
+        result = m_advance->runResult();
+    } // the watcher waits here for the advance's end
+    return std::min(result, m_advance->runResult());
+}
+
+bool TrayRun::StartDelay() {
+    int minutes = 0;
+    {
+        std::lock_guard lock(m_instrument.Data());
+        minutes = m_instrument.Data().tubes[std::size_t(m_index)].startDelay;
+    }
+    if (minutes == 0)
+        return true;
+    for (;;) {
+        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.delayed = 1; });
+        const auto deadline = m_instrument.Clock().now() + std::chrono::minutes(minutes);
+        bool pausedNow = false;
+        while (!pausedNow && m_instrument.Clock().now() < deadline) {
+            if (m_record->take(TrayRunRecord::abortEvent))
+                return false;
+            pausedNow = m_record->take(TrayRunRecord::pauseNowEvent);
+            if (!pausedNow)
+                m_record->sleepUntil(deadline);
+        }
+        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.delayed = 0; });
+        if (!pausedNow)
+            return !m_record->take(TrayRunRecord::abortEvent);
+        if (!Pause())
+            return false; // after a resume the whole delay starts again
+    }
+}
+
+bool TrayRun::InstrumentReady() {
+    const std::uint8_t errors = CTrayViscometer::kInstrumentErrorBit | CTrayViscometer::TubeErrorBit(m_index);
+    return (m_instrument.GetStatusFlags() & CTrayViscometer::kStatusReady) && !(m_instrument.GetErrorCode() & errors);
+}
+
+bool TrayRun::OnlyPlaceholdersAfter(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    for (int i = position + 1; i < m_tray.GetSize(); ++i)
+        if (m_tray.GetAt(i)->getName() != CNullAction::kName)
+            return false;
+    return true;
+}
+
+int TrayRun::PositionResult(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    return position < m_tray.GetSize() ? RunResultOf(m_tray.GetAt(position)) : 1;
+}
+
+void TrayRun::AbortPosition(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    if (position < m_tray.GetSize())
+        m_tray.GetAt(position)->abort();
+}
+
+void TrayRun::CheckStandardReminder() {
+    ViscometerData data;
+    {
+        std::lock_guard lock(m_instrument.Data());
+        data = m_instrument.Data();
+    }
+    const ViscometerSettings& tube = data.tubes[std::size_t(m_index)];
+    std::wstring reason;
+    const auto format = [](unsigned id, auto... args) {
+        return platform::format::formatW(std::locale::classic(), LoadLegacyString(id), args...);
+    };
+    if (data.promptBySamples && tube.samplesSinceCheck >= data.checkStandardSamples) {
+        reason = tube.samplesSinceCheck >= kCheckStandardNever
+                     ? format(kStrCheckStandardNever, m_index + 1)
+                     : format(kStrCheckStandardSamples, m_index + 1, tube.samplesSinceCheck);
+    } else if (data.promptByDays) {
+        const double seconds = std::round((OleDateTime::now().value() - tube.checkStandardDate.value()) * 86400.0);
+        if (std::floor(seconds / 86400.0) >= data.checkStandardDays)
+            reason = format(kStrCheckStandardDate, m_index + 1, FormatDate(tube.checkStandardDate));
+    }
+    if (!reason.empty())
+        Report(m_instrument.TrayErrorRecord(reason, m_index, 0));
+}
+
+void TrayRun::Run() {
+    m_advance = std::make_unique<CAdvanceTrayAction>(m_instrument);
+    int positions = 0;
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SendEnergySaverCommand(true);
+        {
+            std::lock_guard lock(m_tray.Lock());
+            positions = m_tray.GetSize();
+        }
+        if (m_record->watcher)
+            m_record->watcher->trayStarted(m_record->trayNumber);
+        CheckStandardReminder();
+    }
+    // Abort seen anywhere: abortTray has already cleared the slot, emptied the tray and told the
+    // watcher; the worker only ends.
+    if (positions == kInitialAdvancePositions) {
+        bool aborted = false, pausedNow = false;
+        const int result = Advance(0, aborted, pausedNow);
+        if (aborted || ((pausedNow || result < 1) && !Pause()))
+            return;
+    }
+    if (!StartDelay())
+        return;
+
+    for (int i = 0; i < positions;) {
+        const std::wstring context = Context(i);
+        CActionWatcher watcher(m_record);
+        if (!Sleep(m_instrument.Clock().now() + kBeforePosition))
+            return;
+        bool ready = false, endRun = false;
+        {
+            std::lock_guard guard(m_record->lock);
+            ready = InstrumentReady();
+            if (ready) {
+                try {
+                    std::lock_guard lock(m_tray.Lock());
+                    if (i < m_tray.GetSize())
+                        m_tray.GetAt(i)->begin(&watcher, context);
+                } catch (const CViscoException& error) {
+                    Report(error.getInfo());
+                    if (error.getInfo().level == 0) {
+                        ++i;
+                        continue;
+                    }
+                    endRun = true;
+                }
+            }
+        }
+        if (endRun)
+            break;
+        if (!ready) {
+            // After the record lock: pauseTray takes the run slot lock, which comes before it.
+            m_instrument.pauseTray(m_index, true);
+            ExceptionInfo info = m_instrument.TrayErrorRecord(LoadLegacyString(kStrNotReadyPaused), m_index, i + 1);
+            info.archived = true;
+            Report(info);
+        }
+        const WaitEnd end = Wait(watcher);
+        if (end == WaitEnd::aborted) {
+            AbortPosition(i);
+            return;
+        }
+        if (end == WaitEnd::pausedNow) {
+            AbortPosition(i);
+            if (PositionResult(i) >= 1)
+                ++i; // a position interrupted before it completed is run again after the resume
+            if (!Pause())
+                return;
+            continue;
+        }
+        Tell([&](TrayWatcher& w) { w.sampleUpdated(m_record->trayNumber, i); });
+        if (OnlyPlaceholdersAfter(i))
+            break;
+        bool pause = PositionResult(i) < 1, aborted = false, pausedNow = false;
+        const int advances = positions == kDoubleAdvancePositions ? 2 : 1;
+        for (int a = 0; a < advances && !aborted; ++a)
+            pause = Advance(i, aborted, pausedNow) < 1 || pause;
+        if (aborted)
+            return;
+        pause = m_record->take(TrayRunRecord::pauseAfterEvent) || pause;
+        if (pause && !Pause())
+            return;
+        ++i;
+    }
+    m_instrument.EndTrayRun(m_record);
+}
+
+} // namespace
+
+void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(std::move(record)).Run(); }
+
+void RunWash(std::shared_ptr<TrayRunRecord> record) {
+    CTrayViscometer& instrument = *record->instrument;
+    const std::wstring context =
+        platform::format::formatW(std::locale::classic(), L"%d,0", record->trayNumber);
+    {
+        std::unique_ptr<Action> wash(instrument.createAction(kWashId));
+        CActionWatcher watcher(record);
+        try {
+            wash->begin(&watcher, context);
+            bool aborted = false;
+            for (;;) {
+                if ((aborted = record->take(TrayRunRecord::abortEvent)) || watcher.finished())
+                    break;
+                record->sleepUntil(HVXCMN::IClock::kNever);
+            }
+            if (aborted || record->take(TrayRunRecord::abortEvent))
+                wash->abort();
+        } catch (const CViscoException& error) {
+            instrument.Services().reportError(error.getInfo());
+        }
+    }
+    instrument.EndWashRun(record);
+}
+
+} // namespace LX_41

@@ -1,0 +1,45 @@
+#pragma once
+
+// What a tray run or a wash run shares with its worker: the watcher (detached by abortTray, after
+// which the run reports nothing), the tray, and four auto-reset events. The worker sleeps on its
+// own sleeper of the driver's clock, which every event and every finished action wakes.
+
+#include "utilities/IClock.h"
+#include "utilities/IClockSleeper.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+class TrayWatcher;
+
+namespace LX_41 {
+
+class CTrayViscometer;
+
+class TrayRunRecord {
+public:
+    enum Event { abortEvent, pauseAfterEvent, pauseNowEvent, resumeEvent, kEvents };
+
+    TrayRunRecord(CTrayViscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex);
+
+    void set(Event event);
+    void reset(Event event);
+    // True when the event was signalled; resets it.
+    bool take(Event event);
+    void wake() { m_sleeper->wake(); }
+    // The worker's sleep until the deadline or a wake-up.
+    void sleepUntil(HVXCMN::IClock::TimePoint deadline) { m_sleeper->sleepUntil(deadline); }
+
+    std::recursive_mutex lock; // guards watcher and instrument; held while the watcher is called
+    TrayWatcher* watcher;
+    CTrayViscometer* instrument;
+    const int trayNumber, trayIndex;
+
+private:
+    std::mutex m_eventLock;
+    std::array<bool, kEvents> m_events{};
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+};
+
+} // namespace LX_41

@@ -1,0 +1,263 @@
+// The tray layer against a scripted instrument behind a simulated serial port, in virtual time:
+// tray runs with advances, pauses, resumes and aborts, the text record, and the action menus.
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/actions/CNullAction.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "utilities/ManualClock.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/InvalidException.h"
+
+#include <gtest/gtest.h>
+
+namespace LX_41 {
+namespace {
+
+using namespace test;
+
+// Records the tray reports as text, in order.
+class RecordingTrayWatcher : public TrayWatcher {
+public:
+    void trayStarted(int tray) override { add("started " + std::to_string(tray)); }
+    void trayFinished(int tray) override { add("finished " + std::to_string(tray)); }
+    void sampleFinished(int tray, int paused) override { add((paused ? "paused " : "resumed ") + std::to_string(tray)); }
+    void sampleStarted(int, int sample) override { add("sample " + std::to_string(sample)); }
+    void sampleStatus(int, int, std::wstring) override {}
+    void sampleUpdated(int, int sample) override { add("updated " + std::to_string(sample)); }
+
+    bool has(const std::string& event) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+    }
+    std::vector<std::string> events() {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void add(std::string event) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+// A sample action that completes as soon as it begins.
+class InstantAction : public CNullAction {
+public:
+    std::wstring getName() override { return L"Measure Viscosity Action"; }
+};
+
+class CTrayViscometerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int port = 0;
+        m_port = L"sLXT" + std::to_wstring(++port);
+        ViscometerSetup setup;
+        setup.portName = m_port;
+        setup.address = L'3';
+        setup.modelReply = L"3QMTLX41DH01.01SN77";
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = m_peer;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        m_driver = CTrayViscometer::Create(setup);
+        m_driver->AddStatusClient(&m_status);
+    }
+    void TearDown() override {
+        m_driver->RemoveStatusClient(&m_status);
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    // Virtual time in 5 ms steps, each once the peer's replies so far have been processed.
+    template <class Done> bool runUntil(Done done, std::chrono::milliseconds limit = 60000ms) {
+        for (auto spent = 0ms; spent < limit; spent += 5ms) {
+            if (done())
+                return true;
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (m_status.count.load() < int(m_peer->replies()) && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            m_clock->advance(5ms);
+        }
+        return done();
+    }
+    void fill(int tray, int positions) {
+        TrayOfSampleActions& actions = m_driver->Tray(tray);
+        std::lock_guard lock(actions.Lock());
+        for (int i = 0; i < positions; ++i)
+            actions.Replace(i, std::make_unique<InstantAction>());
+    }
+    std::size_t advances() {
+        std::size_t count = 0;
+        for (const std::string& line : m_peer->lines())
+            count += line.rfind("/3CAT", 0) == 0;
+        return count;
+    }
+    bool onlyPlaceholders(int tray) {
+        TrayOfSampleActions& actions = m_driver->Tray(tray);
+        std::lock_guard lock(actions.Lock());
+        for (int i = 0; i < actions.GetSize(); ++i)
+            if (actions.GetAt(i)->getName() != CNullAction::kName)
+                return false;
+        return true;
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
+    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
+    CountingStatusClient m_status;
+    std::unique_ptr<CTrayViscometer> m_driver;
+    RecordingTrayWatcher m_watcher;
+};
+
+TEST_F(CTrayViscometerTest, RunsThePositionsWithAnAdvanceBetweenThemAndEndsAfterTheLastOne) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    fill(0, 3);
+    m_driver->executeTray(2, &m_watcher); // group tray 2 is the instrument's tray 0
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("finished 2"); }));
+    // The advance after a position reports itself as that position's work.
+    EXPECT_EQ(m_watcher.events(),
+              (std::vector<std::string>{"started 2", "sample 0", "updated 0", "sample 0", "sample 1", "updated 1",
+                                        "sample 1", "sample 2", "updated 2", "finished 2"}));
+    EXPECT_EQ(advances(), 4u) << "two CAT for each of the two advances, none after the last position";
+    EXPECT_TRUE(onlyPlaceholders(0));
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+}
+
+TEST_F(CTrayViscometerTest, PausesAfterThePositionResumesAndAborts) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(1); }));
+    fill(1, 3);
+    m_driver->executeTray(1, &m_watcher);
+    try {
+        m_driver->executeTray(1, &m_watcher);
+        ADD_FAILURE() << "a second run of a running tray";
+    } catch (const ActionException& error) {
+        EXPECT_EQ(error.getInfo().reason, L"Tray 2 is already in use.");
+    }
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("sample 0"); }));
+    m_driver->pauseTray(1, false);
+    EXPECT_TRUE(m_driver->getTubeFlag(1));
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("paused 1"); }));
+    EXPECT_FALSE(m_driver->getTubeFlag(1));
+    EXPECT_FALSE(m_watcher.has("sample 1")) << "the pause comes after the position and its advance";
+    EXPECT_EQ(advances(), 2u);
+
+    m_driver->resumeTray(1);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("sample 1"); }));
+    EXPECT_TRUE(m_watcher.has("resumed 1"));
+    m_driver->abortTray(1);
+    EXPECT_TRUE(m_watcher.has("finished 1"));
+    EXPECT_TRUE(onlyPlaceholders(1));
+    ASSERT_TRUE(runUntil([&] {
+        const auto lines = m_peer->lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("/3CAB", 0) == 0; });
+    })) << "the abort goes to the instrument";
+    const auto events = m_watcher.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "finished 1"), 1) << "told of the end once";
+    // The tray can run again at once.
+    fill(1, 1);
+    EXPECT_NO_THROW(m_driver->executeTray(1, nullptr));
+}
+
+TEST_F(CTrayViscometerTest, LinkLossDuringAnAdvanceFailsItAndPausesTheTray) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    fill(0, 2);
+    m_driver->executeTray(0, &m_watcher);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("updated 0"); }));
+    m_peer->setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("paused 0"); }));
+    bool advanceFailed = false;
+    for (const ExceptionInfo& info : m_services->reports())
+        advanceFailed |= info.tray == 1 && info.sample == 1 && info.archived;
+    const auto lossReported = [&] {
+        const auto reports = m_services->reports();
+        return std::any_of(reports.begin(), reports.end(), [](const ExceptionInfo& info) { return info.level == 1; });
+    };
+    EXPECT_TRUE(runUntil(lossReported)) << "the lost link is reported";
+    EXPECT_TRUE(advanceFailed) << "the advance ends with an error, never waits on";
+    EXPECT_FALSE(m_watcher.has("sample 1")) << "no measurement at a position never reached";
+    m_driver->abortTray(0);
+    EXPECT_TRUE(m_watcher.has("finished 0"));
+}
+
+TEST_F(CTrayViscometerTest, TheTextRecordRoundTripsTraysAndSecurityLevels) {
+    struct Case {
+        int positions;
+    };
+    for (const Case& c : {Case{13}, Case{50}}) {
+        SCOPED_TRACE(c.positions);
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().samplesPerTray = c.positions;
+        }
+        m_driver->loadTray(ViscometerData::kRestoreSamples, m_driver->saveTray()); // resizes the trays
+        {
+            TrayOfSampleActions& tray = m_driver->Tray(1);
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(c.positions - 1, std::unique_ptr<Action>(m_driver->createAction(1)));
+            tray.GetAt(0)->setSampleID(L"S-7");
+        }
+        m_driver->GetActionSecurities(0)->SetLevel(L"Wash Configuration", 10);
+        m_driver->GetActionSecurities(1)->SetLevel(L"LX41 Monitor Action", 100);
+        const std::wstring text = m_driver->saveTray();
+        EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 4 * c.positions + 20);
+
+        m_driver->GetActionSecurities(0)->SetLevel(L"Wash Configuration", 50);
+        m_driver->GetActionSecurities(1)->SetLevel(L"LX41 Monitor Action", 10);
+        m_driver->loadTray(ViscometerData::kRestoreSamples, L"LX42\n" + text.substr(5));
+        EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 50) << "another model's record";
+
+        m_driver->loadTray(ViscometerData::kRestoreSamples, text);
+        EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 10);
+        EXPECT_EQ(m_driver->GetActionSecurities(1)->Level(L"LX41 Monitor Action"), 100);
+        TrayOfSampleActions& tray = m_driver->Tray(1);
+        std::lock_guard lock(tray.Lock());
+        ASSERT_EQ(tray.GetSize(), c.positions);
+        EXPECT_EQ(tray.GetAt(0)->getSampleID(), L"S-7");
+        EXPECT_EQ(tray.GetAt(c.positions - 1)->getName(), L"Measure Viscosity Action");
+        EXPECT_EQ(m_driver->saveTray(), text);
+    }
+}
+
+TEST_F(CTrayViscometerTest, MenusFollowTheUserLevel) {
+    struct Case {
+        int level;
+        int configEntries, serviceEntries;
+    };
+    auto count = [&](auto create) {
+        int n = 0;
+        try {
+            for (;; ++n)
+                std::unique_ptr<Action>(create(n));
+        } catch (const InvalidException&) {
+        }
+        return n;
+    };
+    for (const Case& c : {Case{10, 11, 2}, Case{50, 11, 3}, Case{100, 12, 3}}) {
+        SCOPED_TRACE(c.level);
+        m_services->level = c.level;
+        EXPECT_EQ(count([&](int i) { return m_driver->createConfigAction(i); }), c.configEntries);
+        EXPECT_EQ(count([&](int i) { return m_driver->createServiceAction(i); }), c.serviceEntries);
+    }
+    EXPECT_THROW(m_driver->createServiceAction(-1), InvalidException);
+    EXPECT_THROW(m_driver->createAction(20), InvalidException);
+    EXPECT_THROW(m_driver->createActionByName(L"No action"), InvalidException);
+    std::unique_ptr<Action> settings(m_driver->createActionByName(L"LX41 Instrument Settings"));
+    EXPECT_EQ(settings->getDescription(), L"Save Instrument and Tray Settings");
+    EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 50);
+
+    // Applying a configuration action checks the level again.
+    std::unique_ptr<Action> general(m_driver->createConfigAction(4));
+    m_services->level = 10;
+    EXPECT_FALSE(general->edit());
+    m_services->level = 50;
+    EXPECT_TRUE(general->edit());
+}
+
+} // namespace
+} // namespace LX_41

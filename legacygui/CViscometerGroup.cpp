@@ -1,0 +1,68 @@
+#include "legacygui/CViscometerGroup.h"
+
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacygui/LX41Finder.h"
+
+namespace LX_41 {
+
+namespace {
+constexpr std::wstring_view kAddresses = L"0123456789ABCDEF";
+// While fewer instruments than this are on a simulated port, silent addresses get simulated ones.
+constexpr unsigned kSimulatedInstruments = 2;
+} // namespace
+
+CViscometerGroup::CViscometerGroup(std::wstring port, GroupSetup setup)
+    : HVXViscometerGroup(std::move(port), kMaxInstruments, kTraysPerInstrument), m_setup(std::move(setup)) {}
+
+CViscometerGroup::~CViscometerGroup() { CleanUp(); }
+
+void CViscometerGroup::searchForInstruments() {
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    const std::wstring port = getPort();
+    unsigned count = ports.getWatcherCount(port);
+    LX41Finder finder;
+    HVXCMN::IPortTalker* talker = ports.openPort(port, m_setup.portType, finder, unsigned(-1));
+    if (!talker)
+        return;
+    bool added = false;
+    const unsigned maximum = unsigned(getMaxViscometerCount());
+    for (wchar_t address : kAddresses) {
+        if (count >= maximum)
+            break;
+        if (!ports.isAddressAvailable(port, unsigned(address)))
+            continue;
+        finder.searchForInstrument(*talker, address);
+        const bool simulate = m_setup.simulated && count < kSimulatedInstruments && address > L'0';
+        if (finder.instrumentFound() || simulate) {
+            std::wstring state;
+            ports.getPortState(port, state);
+            const auto comma = state.rfind(L',');
+            if (comma != std::wstring::npos && state.substr(comma + 1) == L"0")
+                ports.setPortState(port, state.substr(0, comma + 1) + L"1");
+            const std::wstring reply = finder.instrumentFound() ? finder.getResponsePacket() : std::wstring();
+            finder.responseRetrieved();
+            ViscometerSetup setup;
+            setup.portName = port;
+            setup.address = address;
+            setup.modelReply = reply;
+            setup.group = this;
+            setup.simulated = m_setup.simulated;
+            setup.portType = m_setup.portType;
+            setup.device = m_setup.simulated && m_setup.simulator ? m_setup.simulator(address) : nullptr;
+            setup.services = m_setup.services;
+            setup.clock = m_setup.clock;
+            AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
+            ++count;
+            added = true;
+        }
+        talker->allowOutput();
+    }
+    if (added)
+        ports.setMaxWatchers(port, maximum);
+    ports.removePortWatcher(port, finder);
+}
+
+} // namespace LX_41

@@ -1,0 +1,64 @@
+#pragma once
+
+// The TLX-41 instruments on one port: up to four drivers, two trays each. The group's window comes
+// with the module's views; until then the group opens none (view answers false, getFrame stays null).
+//
+// searchForInstruments may run on any thread (the program searches off its GUI thread); it probes
+// the port address by address with an LX41Finder and adds a CTrayViscometer for each TLX-41 that
+// answers, or, when simulated, for addresses "1" and "2" while fewer than two instruments are on
+// the port.
+
+#include "appcore/instruments/HVXViscometerGroup.h"
+#include "hvxports/HVXPortType.h"
+#include "platform/system/Export.h"
+
+#include <functional>
+#include <memory>
+
+namespace HVXCMN {
+class IClock;
+class IPortSimulatedDevice;
+} // namespace HVXCMN
+
+namespace LX_41 {
+
+class IViscometerServices;
+
+// How the group makes its drivers' surroundings: the simulated instrument of an address (null:
+// none), the services and the clock (null: the application core's and the steady clock).
+struct GroupSetup {
+    bool simulated = false;
+    HVXCMN::HVXPortType portType = HVXCMN::HVXPortSerial;
+    std::function<std::shared_ptr<HVXCMN::IPortSimulatedDevice>(wchar_t address)> simulator;
+    std::shared_ptr<IViscometerServices> services;
+    std::shared_ptr<HVXCMN::IClock> clock;
+};
+
+class ORVANTA_EXPORT CViscometerGroup : public APPCORE::HVXViscometerGroup {
+public:
+    static constexpr int kMaxInstruments = 4, kTraysPerInstrument = 2;
+
+    CViscometerGroup(std::wstring port, GroupSetup setup);
+    ~CViscometerGroup() override;
+
+    // Sizes the tray table; call before the first search.
+    void Initialize() { HVXViscometerGroup::Initialize(); }
+
+    std::wstring getHelpName() override { return L"Help Exists"; }
+    std::wstring getType() override { return L"LX41"; }
+    bool usesTrays() override { return true; }
+    void searchForInstruments() override;
+    // The group configuration dialog comes with the module's windows.
+    void restoreConfiguration() override {}
+    void saveConfiguration() override {}
+    bool view(int, bool) override { return false; }
+
+    platform::ui::CView* createMainView() override { return nullptr; }
+    platform::ui::CView* createSecondView() override { return nullptr; }
+    platform::ui::CControlBar* createStatusBar(CChildFrame*, platform::ui::CView*) override { return nullptr; }
+
+private:
+    GroupSetup m_setup;
+};
+
+} // namespace LX_41

@@ -1,0 +1,26 @@
+#pragma once
+
+// What the module's entry point does, apart from the export itself, so that its tests can run it.
+
+#include "legacygui/CViscometerGroup.h"
+
+#include <string>
+#include <vector>
+
+class ViscometerGroupArray;
+
+namespace LX_41 {
+
+// The simulated instruments' port when "Simulate" is on: a simulated setup probes no real port.
+constexpr const wchar_t* kSimulatedPort = L"sLX41";
+
+// "Simulate" under ...\Instruments\LX41, read anew at every call; 0 when the key or value is missing.
+ORVANTA_EXPORT int IsSimulationEnabled();
+// The port names in order of their numbers (COM1, COM2, COM10); with two or more names, one without a
+// digit is left out.
+ORVANTA_EXPORT std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports);
+// Searches the ports and appends a group for each port with instruments; existing groups of the
+// module search again. Any thread.
+ORVANTA_EXPORT void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup);
+
+} // namespace LX_41

@@ -1,0 +1,67 @@
+// The module's instrument search on a simulated port, with scripted instruments behind it, in
+// virtual time.
+
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/ModuleEntry.h"
+#include "utilities/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace LX_41 {
+namespace {
+
+using namespace test;
+
+TEST(ModuleEntryTest, SortsPortsByNumber) {
+    struct Case {
+        std::vector<std::wstring> ports, sorted;
+    };
+    const Case cases[] = {
+        {{L"COM10", L"COM2", L"COM1"}, {L"COM1", L"COM2", L"COM10"}},
+        {{L"COM3", L"PRN", L"COM0"}, {L"COM0", L"COM3"}},
+        {{L"PRN"}, {L"PRN"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SortPorts(c.ports), c.sorted);
+}
+
+TEST(ModuleEntryTest, ASimulatedSearchFindsTwoInstrumentsOnceAndTheirTrays) {
+    auto clock = std::make_shared<HVXCMN::ManualClock>();
+    auto services = std::make_shared<RecordingServices>();
+    std::vector<std::shared_ptr<ScriptedPeer>> peers;
+    GroupSetup setup;
+    setup.simulated = true;
+    setup.portType = HVXCMN::HVXPortSimulatedSerial;
+    setup.simulator = [&](wchar_t) { return peers.emplace_back(std::make_shared<ScriptedPeer>()); };
+    setup.services = services;
+    setup.clock = clock;
+    {
+        ViscometerGroupArray groups;
+        CreateInstrumentGroups(groups, setup);
+        ASSERT_EQ(groups.GetSize(), 1);
+        ViscometerGroup* group = groups.GetAt(0);
+        EXPECT_EQ(group->getPort(), kSimulatedPort);
+        ASSERT_EQ(group->getViscometerCount(), 2);
+        EXPECT_EQ(peers.size(), 2u);
+        auto* first = dynamic_cast<CTrayViscometer*>(group->getViscometerInstrument(0));
+        auto* second = dynamic_cast<CTrayViscometer*>(group->getViscometerInstrument(1));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->GetAddress(), L'1');
+        EXPECT_EQ(second->GetAddress(), L'2');
+        EXPECT_EQ(group->getInstrumentForTray(1), first);
+        EXPECT_EQ(group->getInstrumentForTray(2), second);
+        EXPECT_EQ(group->getFrame(), nullptr) << "no window yet";
+
+        CreateInstrumentGroups(groups, setup); // a poll: the group searches again and stays full
+        EXPECT_EQ(groups.GetSize(), 1);
+        EXPECT_EQ(group->getViscometerCount(), 2);
+    }
+    ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+}
+
+} // namespace
+} // namespace LX_41
