@@ -78,14 +78,18 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
         reporter.message(kSameFileString);
         return false;
     }
-    const fs::path folder = fs::absolute(working).parent_path();
+    const fs::path backup = backupFileOf(working);
+    if (sameFile(archive, backup)) {
+        reporter.message(kBackupChosenString);
+        return false;
+    }
+    const fs::path folder = backup.parent_path();
     if (isDiskSpaceShort(folder, sizeOf(working) + sizeOf(archive))) {
         reporter.message(kDiskShortString);
         reporter.status(kReadyString);
         return false;
     }
     FileAccessKeeper access(working);
-    const fs::path backup = folder / kBackupFileName;
     reporter.status(kBackingUpString);
     bool done = attempt(reporter, [&] { checkIntegrity(working); }) &&
                 attempt(reporter, [&] { compactInto(working, backup); });

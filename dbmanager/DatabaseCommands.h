@@ -29,11 +29,10 @@ struct ArchiveChoice {
 
 // Each returns true when the command did all it set out to do.
 bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& choice, CommandReporter& reporter);
-// The backup of the working database, REPAIR.MDB in its folder, stays when the import fails.
+// The backup of the working database, REPAIR.MDB in its folder, stays when the import fails; that
+// backup is refused as the archive, since making it would overwrite it.
 bool importArchive(const std::filesystem::path& working, const std::filesystem::path& archive,
                    CommandReporter& reporter);
 bool repairAndCompact(const std::filesystem::path& working, CommandReporter& reporter);
-
-constexpr char kBackupFileName[] = "REPAIR.MDB";
 
 } // namespace DBMANAGER

@@ -22,6 +22,7 @@ constexpr unsigned kSameFileString = 509;
 constexpr unsigned kAccessNotRestoredString = 510;
 constexpr unsigned kNoCoreString = 511;
 constexpr unsigned kAboutVersionString = 512;
+constexpr unsigned kBackupChosenString = 513;
 constexpr unsigned kReadyString = 57345;
 
 std::wstring programString(unsigned id);

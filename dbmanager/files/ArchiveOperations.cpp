@@ -76,6 +76,11 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
     return sameFile(fs::absolute(a).parent_path(), fs::absolute(b).parent_path());
 }
 
+// What no companion file may be while the two files are worked on.
+DatabaseFileSet databaseFilesOf(const fs::path& working, const fs::path& archive) {
+    return DatabaseFileSet({working, backupFileOf(working), archive});
+}
+
 } // namespace
 
 std::vector<std::wstring> companionFileNames(const fs::path& database, const std::string* cutoff) {
@@ -96,16 +101,22 @@ std::vector<std::wstring> companionFileNames(const fs::path& database, const std
 void archiveOldRows(const ArchiveRequest& request) {
     compactInto(request.working, request.archive);
 
+    const DatabaseFileSet databaseFiles = databaseFilesOf(request.working, request.archive);
     std::vector<std::wstring> copied;
     if (!sameFolder(request.working, request.archive))
         copied = copyCompanionFiles(companionFileNames(request.working, &request.cutoff),
                                     fs::absolute(request.working).parent_path(),
-                                    fs::absolute(request.archive).parent_path());
+                                    fs::absolute(request.archive).parent_path(), databaseFiles);
     {
         db::Connection archive(fs::absolute(request.archive));
+        // Deleted rows are overwritten, not just unlinked: the users' password hashes and the pruned
+        // rows must not stay readable in the archive's free space.
+        archive.execute("PRAGMA secure_delete = ON");
         db::Transaction transaction(archive);
         run(archive, "DELETE FROM Samples WHERE Timestamp IS NULL OR Timestamp > ?", &request.cutoff);
         run(archive, "DELETE FROM Errors WHERE Timestamp IS NULL OR Timestamp > ?", &request.cutoff);
+        // An archive is handed around; the users and their password hashes stay in the working file.
+        run(archive, "DELETE FROM Users");
         transaction.commit();
     }
     if (!request.removeFromWorking)
@@ -134,26 +145,32 @@ void archiveOldRows(const ArchiveRequest& request) {
         run(working, "DELETE FROM main.Errors WHERE Timestamp <= ?", &request.cutoff);
         transaction.commit();
     }
-    removeCompanionFiles(copied, fs::absolute(request.working).parent_path());
+    removeCompanionFiles(copied, fs::absolute(request.working).parent_path(), databaseFiles);
 }
 
 void importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile) {
     if (!sameFolder(workingFile, archiveFile))
         copyCompanionFiles(companionFileNames(archiveFile, nullptr), fs::absolute(archiveFile).parent_path(),
-                           fs::absolute(workingFile).parent_path());
+                           fs::absolute(workingFile).parent_path(), databaseFilesOf(workingFile, archiveFile));
 
     db::Connection working(fs::absolute(workingFile));
     attachArchive(working, archiveFile);
     const std::vector<std::string> sampleColumns = columnsOf(working, "Samples");
     const std::vector<std::string> errorColumns = columnsOf(working, "Errors");
-    const std::string samples = joined(sampleColumns);
-    const std::string errors = joined(errorColumns);
 
+    // The archive's columns are named through its table: one it lacks is an error, which leaves the
+    // working database as it was.
     db::Transaction transaction(working);
     run(working, "DELETE FROM main.Samples WHERE s_GUID IN (SELECT s_GUID FROM archive.Samples)");
-    run(working, "INSERT INTO main.Samples (" + samples + ") SELECT " + samples + " FROM archive.Samples");
-    run(working, "INSERT INTO main.Errors (" + errors + ") SELECT DISTINCT " + joined(errorColumns, "a.") +
-                     " FROM archive.Errors AS a WHERE NOT EXISTS (SELECT 1 FROM main.Errors AS w WHERE " +
+    run(working, "INSERT INTO main.Samples (" + joined(sampleColumns) + ") SELECT " + joined(sampleColumns, "a.") +
+                     " FROM archive.Samples AS a");
+    // Equal error rows are distinct errors (the same fault twice in one second): the n-th copy of a
+    // row in the archive is added unless the working database holds that row n times already, so
+    // every row of either file stays and importing the archive again adds nothing.
+    run(working, "INSERT INTO main.Errors (" + joined(errorColumns) + ") SELECT " + joined(errorColumns, "a.") +
+                     " FROM (SELECT *, row_number() OVER (PARTITION BY " + joined(errorColumns, "e.") +
+                     ") AS copyNumber FROM archive.Errors AS e) AS a"
+                     " WHERE a.copyNumber > (SELECT count(*) FROM main.Errors AS w WHERE " +
                      sameRow(errorColumns, "w", "a") + ")");
     const std::int64_t samplesMissing =
         countOf(working, "SELECT COUNT(*) FROM archive.Samples AS a"

@@ -5,9 +5,10 @@
 // Both work in transactions on the working database with the archive ATTACHed (its path bound as a
 // value): rows leave the working database only after a check in the same transaction has found
 // every one of them in the archive, and any failure rolls the whole step back, so that no row is
-// ever in neither file. The Errors table has no row identity: an error row is the same as another
-// when every column is the same, and an import adds only the error rows the working database does
-// not hold yet.
+// ever in neither file. The Errors table has no row identity and may hold equal rows: an import
+// adds each archive row unless the working database holds as many rows equal to it already.
+// Companion files are never one of the database files (the working database, its backup, the
+// archive, and their logs).
 //
 // Failures throw DatabaseFileError (file operations) or platform::database::DatabaseError.
 
@@ -30,12 +31,13 @@ struct ArchiveRequest {
 std::vector<std::wstring> companionFileNames(const std::filesystem::path& database, const std::string* cutoff);
 
 // Makes the archive: a compacted copy of the working database pruned to the rows up to the cut-off
-// (also the rows without a time stamp go). With removeFromWorking those rows then leave the
-// working database. The working database must not be the archive (checked by the caller).
+// (also the rows without a time stamp go) and without the users. With removeFromWorking those
+// rows then leave the working database. The working database must not be the archive (checked by the caller).
 void archiveOldRows(const ArchiveRequest& request);
 
 // Puts the archive's rows into the working database: the Samples rows replace the rows of the
-// same GUID; error rows the working database already holds are not added again.
+// same GUID; error rows the working database already holds are not added again. An archive whose
+// tables lack a column of the working database's is refused.
 void importArchiveRows(const std::filesystem::path& working, const std::filesystem::path& archive);
 
 } // namespace DBMANAGER

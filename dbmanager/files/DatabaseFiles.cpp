@@ -1,11 +1,16 @@
 #include "dbmanager/files/DatabaseFiles.h"
 
+#include "dbmanager/files/FileAccess.h"
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 
+#include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace db = platform::database;
@@ -25,14 +30,29 @@ void flushToDisk(const fs::path& path) {
         throw DatabaseFileError("cannot flush " + path.string());
 }
 
-fs::path temporaryBeside(const fs::path& destination) {
+// Claims a new, empty file beside the destination, with the given permission bits from the start:
+// the copy holds results, and a default mode would let every user read them.
+fs::path temporaryBeside(const fs::path& destination, mode_t mode) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path candidate =
             destination.parent_path() / (destination.filename().string() + ".compact-" + std::to_string(random()));
-        std::error_code error;
-        if (!fs::exists(candidate, error) && !error)
-            return candidate;
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int cause = errno;
+            if (cause == EEXIST)
+                continue;
+            throw DatabaseFileError("cannot create a temporary file beside " + destination.string() + ": " +
+                                    std::generic_category().message(cause));
+        }
+        const bool modeSet = ::fchmod(fd, mode) == 0;
+        ::close(fd);
+        if (!modeSet) {
+            std::error_code ignored;
+            fs::remove(candidate, ignored);
+            throw DatabaseFileError("cannot set the mode of " + candidate.string());
+        }
+        return candidate;
     }
     throw DatabaseFileError("no free name for a temporary file beside " + destination.string());
 }
@@ -57,6 +77,21 @@ bool logHoldsChanges(const fs::path& file) {
     return fs::exists(log, error) && fs::file_size(log, error) > 0 && !error;
 }
 
+// VACUUM rewrites the file through its own log under the usual write lock: other connections wait
+// for it or it for them, and all of them stay on the one file. Replacing the file instead would
+// leave another program's idle connection writing into the file that was replaced.
+void compactInPlace(const fs::path& file) {
+    try {
+        db::Connection connection(file);
+        connection.execute("VACUUM");
+        // Shrinks the file now unless another connection is reading; its own checkpoints do it later.
+        db::Statement checkpoint(connection, "PRAGMA wal_checkpoint(TRUNCATE)");
+        checkpoint.step();
+    } catch (const db::DatabaseError& error) {
+        std::throw_with_nested(DatabaseFileError("cannot compact " + file.string() + ": " + error.what()));
+    }
+}
+
 } // namespace
 
 void checkIntegrity(const fs::path& file) {
@@ -76,12 +111,24 @@ void checkIntegrity(const fs::path& file) {
     }
 }
 
+fs::path backupFileOf(const fs::path& working) {
+    return fs::absolute(working).parent_path() / kBackupFileName;
+}
+
 void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
     const fs::path source = fs::absolute(sourceFile);
     const fs::path destination = fs::absolute(destinationFile);
-    const fs::path temporary = temporaryBeside(destination);
-    std::error_code sameError;
-    const bool sourceIsDestination = fs::equivalent(source, destination, sameError) && !sameError;
+    if (sameFile(source, destination)) {
+        compactInPlace(source);
+        return;
+    }
+    struct stat sourceStatus {};
+    if (::stat(source.c_str(), &sourceStatus) != 0) {
+        const int cause = errno;
+        throw DatabaseFileError("the database " + source.string() + " cannot be read: " +
+                                std::generic_category().message(cause));
+    }
+    const fs::path temporary = temporaryBeside(destination, sourceStatus.st_mode & 0777);
     try {
         {
             db::Connection connection(source);
@@ -100,8 +147,6 @@ void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
                 db::Connection connection(destination);
                 emptyLog(connection);
             } catch (const db::DatabaseError&) {
-                if (sourceIsDestination)
-                    throw;
             }
             if (logHoldsChanges(destination))
                 throw DatabaseFileError("the database " + destination.string() + " is in use by another program");
@@ -132,11 +177,34 @@ bool isPlainFileName(const std::wstring& name) {
            name.find(L'\0') == std::wstring::npos;
 }
 
+DatabaseFileSet::DatabaseFileSet(const std::vector<fs::path>& databases) {
+    for (const fs::path& database : databases) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            m_files.push_back(fs::absolute(database).string() + suffix);
+    }
+}
+
+bool DatabaseFileSet::holds(const fs::path& fileName) const {
+    const fs::path file = fs::absolute(fileName);
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string name = lower(file.filename().string());
+    for (const fs::path& databaseFile : m_files) {
+        if (sameFile(file, databaseFile) ||
+            (name == lower(databaseFile.filename().string()) && sameFile(file.parent_path(), databaseFile.parent_path())))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::wstring> copyCompanionFiles(const std::vector<std::wstring>& names, const fs::path& fromFolder,
-                                             const fs::path& toFolder) {
+                                             const fs::path& toFolder, const DatabaseFileSet& databaseFiles) {
     std::vector<std::wstring> copied;
     for (const std::wstring& name : names) {
-        if (!isPlainFileName(name))
+        if (!isPlainFileName(name) || databaseFiles.holds(fromFolder / name) || databaseFiles.holds(toFolder / name))
             continue;
         std::error_code error;
         fs::copy_file(fromFolder / name, toFolder / name, fs::copy_options::overwrite_existing, error);
@@ -146,9 +214,10 @@ std::vector<std::wstring> copyCompanionFiles(const std::vector<std::wstring>& na
     return copied;
 }
 
-void removeCompanionFiles(const std::vector<std::wstring>& names, const fs::path& folder) {
+void removeCompanionFiles(const std::vector<std::wstring>& names, const fs::path& folder,
+                          const DatabaseFileSet& databaseFiles) {
     for (const std::wstring& name : names) {
-        if (isPlainFileName(name))
+        if (isPlainFileName(name) && !databaseFiles.holds(folder / name))
             removeQuietly(folder / name);
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// A database file's owner, group and mode, which the manager's rewrites of the file (a compacted
-// copy renamed over it) would otherwise lose: the new file is the manager's user's, with its
-// default mode.
+// A database file's owner, group and mode, saved before a command works on the working database
+// and put back after it; a command that cannot put them back says so.
 
 #include <filesystem>
 #include <optional>

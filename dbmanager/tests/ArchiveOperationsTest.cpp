@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 
 using namespace DBMANAGER;
 namespace fs = std::filesystem;
@@ -21,9 +23,14 @@ constexpr char kAllErrors[] = "e-new e-old";
 
 using Reporter = dbtest::RecordingReporter;
 
-void touch(const fs::path& file) {
+void touch(const fs::path& file, const std::string& text = "companion\n") {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << "companion\n";
+    std::ofstream(file) << text;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ArchiveOperationsTest : public ::testing::Test {
@@ -146,4 +153,117 @@ TEST_F(ArchiveOperationsTest, CompanionNamesStayInsideTheirFolder) {
                           {L"/etc/passwd", false}};
     for (const Case& c : cases)
         EXPECT_EQ(isPlainFileName(c.name), c.plain) << std::string(c.name, c.name + std::wcslen(c.name));
+}
+
+TEST_F(ArchiveOperationsTest, TheBackupFileIsNeverImported) {
+    // A backup left by an earlier import, with a row the working database no longer has.
+    const fs::path backup = m_folder / "work" / kBackupFileName;
+    compactInto(m_working, backup);
+    dbtest::addSample(backup, "{B1}", "2026-01-20 00:00:00");
+    fs::create_symlink(backup, m_folder / "arch/backup-link.mdb");
+    for (const fs::path& chosen : {backup, m_folder / "arch/backup-link.mdb"}) {
+        Reporter reporter;
+        EXPECT_FALSE(importArchive(m_working, chosen, reporter)) << chosen;
+        EXPECT_EQ(reporter.messages, std::vector<unsigned>{kBackupChosenString}) << chosen;
+        EXPECT_EQ(dbtest::rowsOf(backup, "Samples"), "{A1} {A2} {A3} {B1} {C1} {C2}") << chosen;
+        EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples) << chosen;
+    }
+}
+
+// Rows name companion files freely: the working database, its logs, the backup and the archive
+// being written are never copied over, moved or deleted as one, whatever names lead to them.
+TEST_F(ArchiveOperationsTest, ArchivingNeverTakesADatabaseFileForACompanion) {
+    const fs::path backup = m_folder / "work" / kBackupFileName;
+    touch(backup, "backup");
+    touch(m_folder / "work/old.mdb", "another file of the archive's name");
+    touch(m_folder / "work/old.mdb-journal", "a journal");
+    fs::create_hard_link(m_working, m_folder / "work/linked.dat");
+    const char* names[] = {"samples.mdb", "samples.mdb-wal", "samples.mdb-shm", "samples.mdb-journal",
+                           kBackupFileName, "old.mdb", "old.mdb-journal", "linked.dat"};
+    int n = 0;
+    for (const char* name : names)
+        dbtest::addSample(m_working, "{N" + std::to_string(n++) + "}", "2026-01-06 00:00:00", -3, name);
+
+    archiveOldRows(request(true));
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A3}");
+    EXPECT_EQ(dbtest::rowsOf(m_archive, "Samples"), "{A1} {A2} {C1} {C2} {N0} {N1} {N2} {N3} {N4} {N5} {N6} {N7}");
+    EXPECT_EQ(contentOf(backup), "backup");
+    EXPECT_TRUE(fs::exists(m_folder / "work/old.mdb"));
+    EXPECT_TRUE(fs::exists(m_folder / "work/linked.dat"));
+    EXPECT_FALSE(fs::exists(m_folder / "arch/deep/old.mdb-journal"));
+    EXPECT_TRUE(fs::exists(m_folder / "arch/deep/c1.dat"));
+}
+
+TEST_F(ArchiveOperationsTest, ImportingNeverTakesADatabaseFileForACompanion) {
+    archiveOldRows(request(false));
+    const fs::path backup = m_folder / "work" / kBackupFileName;
+    touch(backup, "backup");
+    fs::create_symlink(m_working, m_folder / "work/linked.dat");
+    const char* names[] = {"samples.mdb", "samples.mdb-wal", "samples.mdb-journal", kBackupFileName, "linked.dat"};
+    int n = 0;
+    for (const char* name : names) {
+        touch(m_folder / "arch/deep" / name, "foreign");
+        dbtest::addSample(m_archive, "{N" + std::to_string(n++) + "}", "2026-01-06 00:00:00", -3, name);
+    }
+
+    importArchiveRows(m_working, m_archive);
+    EXPECT_NO_THROW(checkIntegrity(m_working));
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A1} {A2} {A3} {C1} {C2} {N0} {N1} {N2} {N3} {N4}");
+    EXPECT_EQ(contentOf(backup), "backup");
+    EXPECT_FALSE(fs::exists(m_folder / "work/samples.mdb-journal"));
+    EXPECT_TRUE(fs::is_symlink(m_folder / "work/linked.dat"));
+}
+
+// An archive from elsewhere may lack columns: the import fails and writes nothing, instead of
+// storing each missing column's name as its value.
+TEST_F(ArchiveOperationsTest, AnArchiveLackingColumnsIsNotImported) {
+    archiveOldRows(request(true));
+    dbtest::execute(m_archive, "ALTER TABLE Samples DROP COLUMN \"Spare String 1\"");
+    Reporter reporter;
+    EXPECT_FALSE(importArchive(m_working, m_archive, reporter));
+    EXPECT_EQ(reporter.messages, std::vector<unsigned>{kDatabaseInUseString});
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A3}");
+    EXPECT_TRUE(fs::exists(m_folder / "work" / kBackupFileName));
+}
+
+TEST_F(ArchiveOperationsTest, ErrorRowsEqualInEveryColumnAllComeBack) {
+    for (int i = 0; i < 3; ++i)
+        dbtest::addError(m_working, "e-same", "2025-12-02 00:00:00");
+    const std::string all = "e-new e-old e-same e-same e-same";
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "removing" : "keeping");
+        archiveOldRows(request(remove));
+        EXPECT_EQ(dbtest::rowsOf(m_archive, "Errors"), "e-old e-same e-same e-same");
+        for (int run = 0; run < 2; ++run) {
+            importArchiveRows(m_working, m_archive);
+            EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), all) << run;
+        }
+        fs::remove(m_archive);
+    }
+}
+
+// The archive and the backup hold results: they get the working file's mode, not the process's
+// default. The archive holds no users: their password hashes stay in the working database only.
+TEST_F(ArchiveOperationsTest, ArchiveAndBackupKeepTheWorkingModeAndTheArchiveHoldsNoUsers) {
+    constexpr char kHash[] = "hash-7f3e9a1c5b2d4e6f";
+    dbtest::execute(m_working, std::string("INSERT INTO Users (Name, Password, Level) VALUES ('ANNA', '") + kHash +
+                                   "', 100)");
+    ::chmod(m_working.c_str(), 0640);
+    archiveOldRows(request(false));
+    EXPECT_EQ(dbtest::modeOf(m_archive), 0640u);
+    {
+        platform::database::Connection archive(m_archive);
+        platform::database::Statement users(archive, "SELECT count(*) FROM Users");
+        ASSERT_TRUE(users.step());
+        EXPECT_EQ(users.columnInt64(0), 0);
+    }
+    EXPECT_EQ(contentOf(m_archive).find(kHash), std::string::npos);
+
+    // A failed import keeps its backup.
+    dbtest::execute(m_working, "CREATE TRIGGER injected BEFORE INSERT ON Errors"
+                               " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    dbtest::execute(m_working, "DELETE FROM Errors");
+    Reporter reporter;
+    EXPECT_FALSE(importArchive(m_working, m_archive, reporter));
+    EXPECT_EQ(dbtest::modeOf(m_folder / "work" / kBackupFileName), 0640u);
 }

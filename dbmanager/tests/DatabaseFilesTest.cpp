@@ -16,12 +16,6 @@ namespace {
 
 using Reporter = dbtest::RecordingReporter;
 
-mode_t modeOf(const fs::path& file) {
-    struct stat status {};
-    ::stat(file.c_str(), &status);
-    return status.st_mode & 07777;
-}
-
 class DatabaseFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::database::createDatabase(m_working); }
@@ -70,7 +64,7 @@ TEST_F(DatabaseFilesTest, OwnerAndModeSurviveTheCommands) {
     ::chmod(m_working.c_str(), 0600);
     Reporter reporter;
     EXPECT_TRUE(repairAndCompact(m_working, reporter));
-    EXPECT_EQ(modeOf(m_working), 0600u);
+    EXPECT_EQ(dbtest::modeOf(m_working), 0600u);
     EXPECT_TRUE(reporter.messages.empty());
 }
 
@@ -82,11 +76,34 @@ TEST_F(DatabaseFilesTest, OwnerAndModeComeBackWhenAnOperationThrows) {
         throw std::runtime_error("a later step fails");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_EQ(modeOf(m_working), 0600u);
+    EXPECT_EQ(dbtest::modeOf(m_working), 0600u);
 }
 
 TEST_F(DatabaseFilesTest, AMissingFileReportsThatItsAccessWasNotRestored) {
     Reporter reporter;
     EXPECT_FALSE(repairAndCompact(m_folder / "none.mdb", reporter));
     EXPECT_EQ(reporter.messages, std::vector<unsigned>{kAccessNotRestoredString});
+}
+
+// The main program keeps its connection open while the manager compacts: what it writes afterwards
+// must land in the compacted database, not in a file that has been replaced under it.
+TEST_F(DatabaseFilesTest, CompactionKeepsWhatAnotherConnectionWritesLater) {
+    dbtest::addSample(m_working, "{S1}", "2026-01-01 00:00:00");
+    dbtest::execute(m_working, "INSERT INTO Errors (Reason) SELECT hex(randomblob(500)) FROM Samples");
+    dbtest::execute(m_working, "DELETE FROM Errors");
+    platform::database::Connection program(m_working);
+    {
+        platform::database::Statement read(program, "SELECT count(*) FROM Samples");
+        ASSERT_TRUE(read.step());
+    }
+    Reporter reporter;
+    EXPECT_TRUE(repairAndCompact(m_working, reporter));
+    {
+        platform::database::Statement insert(program, "INSERT INTO Samples (s_GUID, Timestamp) VALUES ('{S2}', ?)");
+        insert.bindText(1, "2026-01-02 00:00:00");
+        insert.step();
+    }
+    program = platform::database::Connection(m_working);
+    EXPECT_NO_THROW(checkIntegrity(m_working));
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{S1} {S2}");
 }

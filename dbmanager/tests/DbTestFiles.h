@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace dbtest {
@@ -83,6 +84,12 @@ inline std::string rowsOf(const std::filesystem::path& file, const std::string& 
     while (query.step())
         rows += (rows.empty() ? "" : " ") + query.columnText(0);
     return rows;
+}
+
+inline mode_t modeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    ::stat(file.c_str(), &status);
+    return status.st_mode & 07777;
 }
 
 } // namespace dbtest

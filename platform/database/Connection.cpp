@@ -2,6 +2,7 @@
 
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
+#include "platform/database/StrictQuoting.h"
 
 #include <sqlite3.h>
 
@@ -35,6 +36,10 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
         throw DatabaseError(code, message);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    if (const int quoting = useStrictQuoting(m_db); quoting != SQLITE_OK) {
+        close();
+        throw DatabaseError(quoting, "cannot switch off double-quoted strings: \"" + file.string() + "\"");
+    }
 
     try {
         // The time-out comes first so that switching the journal mode waits for other connections.

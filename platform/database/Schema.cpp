@@ -2,6 +2,7 @@
 
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
+#include "platform/database/StrictQuoting.h"
 #include "platform/database/Transaction.h"
 
 #include <sqlite3.h>
@@ -100,7 +101,7 @@ DatabaseState checkDatabase(const std::filesystem::path& file) {
     const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const auto closer = [](sqlite3* handle) { sqlite3_close_v2(handle); };
     const std::unique_ptr<sqlite3, decltype(closer)> owner(db, closer);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK || useStrictQuoting(db) != SQLITE_OK)
         return DatabaseState::Unreadable;
     sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
     sqlite3_stmt* statement = nullptr;

@@ -127,3 +127,26 @@ TEST(Connection, BusyTimeoutLetsTwoConnectionsWriteInTurn) {
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.columnInt64(0), 2 * kRequests);
 }
+
+// A double-quoted name that matches no column is an error, never the text between the quotes: a
+// statement naming a column that a file lacks must fail instead of writing that name as a value.
+TEST(Connection, DoubleQuotesNameColumnsOnly) {
+    ScratchDirectory directory;
+    createDatabase(directory / "samples.mdb");
+    Connection connection(directory / "samples.mdb");
+    for (const char* sql : {"INSERT INTO Samples (s_GUID, Description) VALUES ('{S1}', \"No Such Column\")",
+                            "SELECT \"No Such Column\" FROM Samples",
+                            "CREATE TABLE Checked (x TEXT CHECK (x <> \"no such column\"))"}) {
+        SCOPED_TRACE(sql);
+        try {
+            connection.execute(sql);
+            ADD_FAILURE() << "a double-quoted string was taken as a value";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.primaryCode(), SQLITE_ERROR);
+            EXPECT_NE(std::string(error.what()).find("no such column"), std::string::npos) << error.what();
+        }
+    }
+    Statement count(connection, "SELECT count(*) FROM Samples");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.columnInt64(0), 0);
+}
