@@ -174,10 +174,9 @@ private:
 class ReplyWatcher : public HVXCMN::IPortWatcher {
 public:
     void onNewInput(const std::wstring& input) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_replies.push_back(input);
-        }
+        // Notified under the lock: a test may destroy the watcher as soon as its wait is over.
+        std::lock_guard lock(m_mutex);
+        m_replies.push_back(input);
         m_changed.notify_all();
     }
     bool waitForReplies(std::size_t count) {

@@ -102,6 +102,16 @@ protected:
     // Waits until the table holds that many connections.
     bool waitForConnections(std::size_t count) { return port->waitForConnections(count, porttest::kDeadline); }
 
+    // For a client that has read the password prompt: sends the password and the client address, and
+    // returns what the server answers to the address ("READY", or nothing when it refuses).
+    static std::string finishLogin(const RawSocket& client, const std::string& clientAddress) {
+        client.send(frameBytes("Kestrels"));
+        if (client.read(22) != frameBytes("ENTER CLIENT ADDRESS"))
+            return "no address prompt";
+        client.send(frameBytes(clientAddress));
+        return client.read(7);
+    }
+
     void select(int number, bool remove = false) {
         port->setPortState(L"********,1,0.0.0.0,0," + std::to_wstring(number) + (remove ? L",1" : L",0"));
     }
@@ -437,10 +447,7 @@ TEST_F(ServerPortTest, ConnectionsBeyondTheLoginsInProgressAreRefused) {
     EXPECT_EQ(state()[7], L"2");
 
     // A completed login makes room.
-    a.send(frameBytes("Kestrels"));
-    ASSERT_EQ(a.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    a.send(frameBytes("1"));
-    ASSERT_EQ(a.read(7), frameBytes("READY"));
+    ASSERT_EQ(finishLogin(a, "1"), frameBytes("READY"));
     RawSocket next = connect();
     EXPECT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
 }
@@ -458,21 +465,12 @@ TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
     EXPECT_TRUE(third.waitForClose());
     EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many logins in progress from the address"));
 
-    a.send(frameBytes("Kestrels"));
-    ASSERT_EQ(a.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    a.send(frameBytes("1"));
-    ASSERT_EQ(a.read(7), frameBytes("READY"));
+    ASSERT_EQ(finishLogin(a, "1"), frameBytes("READY"));
     // b and c log in side by side; only one of them finds a place among the logged-in connections.
     RawSocket c = connect();
     ASSERT_EQ(c.read(16), frameBytes("ENTER PASSWORD"));
-    b.send(frameBytes("Kestrels"));
-    ASSERT_EQ(b.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    b.send(frameBytes("2"));
-    ASSERT_EQ(b.read(7), frameBytes("READY"));
-    c.send(frameBytes("Kestrels"));
-    ASSERT_EQ(c.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    c.send(frameBytes("3"));
-    EXPECT_EQ(c.read(7), "");
+    ASSERT_EQ(finishLogin(b, "2"), frameBytes("READY"));
+    EXPECT_EQ(finishLogin(c, "3"), "");
     EXPECT_TRUE(c.waitForClose());
     EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections from the address"));
     // Nor is a new connection from that address taken while it holds its share.
