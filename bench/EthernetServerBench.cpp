@@ -17,6 +17,8 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include "LoopbackPeer.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -37,7 +39,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace loopbackpeer;
 
 constexpr int kPeers = 3000;
 constexpr int kPeerThreads = 16;
@@ -55,78 +57,12 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double residentMegabytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void pause(std::chrono::milliseconds time) {
-    std::mutex mutex;
-    std::condition_variable never;
-    std::unique_lock lock(mutex);
-    never.wait_for(lock, time, [] { return false; });
-}
-
 double idlePercent() {
     const double before = cpuSeconds();
     const auto start = Clock::now();
     pause(kIdleTime);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     return 100.0 * (cpuSeconds() - before) / wall;
-}
-
-int connectTo(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads until the bytes end with the suffix; false when the peer closes or 10 s pass.
-bool readUntil(int fd, const std::string& suffix, std::string* text = nullptr) {
-    std::string received;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (received.size() < suffix.size() ||
-           received.compare(received.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd poll{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&poll, 1, int(left.count())) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
-        received.append(buffer, std::size_t(n));
-    }
-    if (text)
-        *text = received;
-    return true;
-}
-
-void sendAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            throw std::runtime_error("send failed");
-        done += std::size_t(n);
-    }
-}
-
-std::string frame(const std::string& text) {
-    return "\xFE" + text + "\xFF";
 }
 
 // One peer: connects, waits for the password prompt, closes.

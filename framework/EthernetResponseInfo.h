@@ -19,6 +19,7 @@ struct EthernetResponseInfo {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(); // when it was sent
     HVXCMN::IPortWatcher* responseWatcher = nullptr; // receives the reply; null for polling texts
     unsigned instrumentAddress = 0;
+    std::wstring clientID; // the connection that carries it: when that ends, no reply can come
     bool awaitingReply = false;
 
     bool timedOut(std::chrono::steady_clock::time_point now) const { return now - start >= timeout; }

@@ -284,10 +284,24 @@ void EthernetServer::removeConnection(const std::wstring& portName, const std::w
 // ---- Clients ----
 
 void EthernetServer::onConnectionLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
-    // A client that gave no decimal address is not registered, and its input is never heard.
+    // A client that gave no decimal address can never be reached: its connection is closed rather
+    // than left to hold a descriptor.
     const std::optional<unsigned> address = decimalAddress(clientAddress);
-    if (!address)
+    if (!address) {
+        {
+            std::lock_guard lock(m_clientMutex);
+            m_refusedConnections.push_back(connectionKey);
+        }
+        m_serverWake.notify_all();
+        HVXCMN::HVXInvalidArgumentException error(FormatLogExceptionMsg(
+            "EthernetServer::CheckForNewClient() : client '" + HVXCMN::WStringToString(connectionKey) +
+                "' announced '" + HVXCMN::WStringToString(clientAddress) +
+                "', which is no instrument address; the client is refused",
+            "invalid instrument address"));
+        error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+        HVXCMN::GetExceptionLogger().logException(error);
         return;
+    }
     std::wstring holder;
     {
         std::lock_guard lock(m_clientMutex);
@@ -323,8 +337,25 @@ void EthernetServer::onConnectionEnded(const std::wstring& connectionKey) {
         if (gone == m_registeredClients.end())
             return;
         m_registeredClients.erase(gone, m_registeredClients.end());
+        // Messages queued for this connection could only be dropped by the port, and a reply awaited
+        // over it cannot come any more: the address is free at once, so an instrument that reconnects
+        // gets its next message without waiting out the time-out. Their senders' own time-outs tell
+        // them.
+        m_outputQueue.erase(std::remove_if(m_outputQueue.begin(), m_outputQueue.end(),
+                                           [&](const std::shared_ptr<EthernetResponseInfo>& entry) {
+                                               return entry->clientID == connectionKey;
+                                           }),
+                            m_outputQueue.end());
+        for (auto& [address, record] : m_senderRecords) {
+            if (record->awaitingReply && record->clientID == connectionKey) {
+                record->awaitingReply = false;
+                m_gatheredReplies.erase(address);
+            }
+        }
     }
     m_clientsChanged.notify_all();
+    m_replyArrived.notify_all();
+    m_serverWake.notify_all();
 }
 
 void EthernetServer::SetServerSettings(const std::wstring& portName, const TCPServerSettings& settings) {
@@ -429,6 +460,7 @@ bool EthernetServer::sendDataToInstrument(const std::wstring& text, unsigned add
     entry->instrumentCommand = true;
     entry->responseWatcher = watcher;
     entry->instrumentAddress = address;
+    entry->clientID = clientID;
     queue(std::move(entry));
     return true;
 }
@@ -454,6 +486,7 @@ bool EthernetServer::sendOutput(const std::wstring& text,
     entry->commandText = text;
     entry->message = clientID + L"," + text;
     entry->instrumentAddress = *address;
+    entry->clientID = clientID;
     queue(std::move(entry));
     return true;
 }

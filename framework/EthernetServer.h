@@ -36,10 +36,11 @@ namespace ORVANTA_CMN {
 // the polling recipient and to the watcher of the message last sent to that address.
 //
 // A client that announces an address already registered is refused (its connection is removed) and
-// the attempt is logged with both peers' addresses. A message for a busy address waits in the queue,
-// behind nothing else, until the reply has come or its wait has run out; no message is sent twice and
-// none accepted is given up, except that messages still queued at cleanUp are never sent, and those
-// of a watcher that is removed.
+// the attempt is logged with both peers' addresses; so is one whose client address is no decimal
+// number. A message for a busy address waits in the queue, behind nothing else, until the reply has
+// come, its wait has run out or the connection it went over has ended; no message is sent twice and
+// none accepted is given up, except that messages still queued at cleanUp are never sent, nor those
+// of a watcher that is removed or of a connection that has ended.
 //
 // Work follows events, whatever the number of connections: the port tells of logins and ends, and
 // the server thread wakes for a queued message, a reply, a wait that runs out or a refusal to carry

@@ -26,10 +26,10 @@ SerialCommunicationsInterface::SerialCommunicationsInterface(
     std::shared_ptr<ICommandResponseClient> client, const InstrumentSignature& signature,
     unsigned statusReplyLength, std::shared_ptr<HVXCMN::IPortSimulatedDevice> device)
     : CommunicationsInterface(std::move(client), signature, statusReplyLength, device),
-      m_device(std::move(device)) {
-    const HVXCMN::HVXPortType type = m_device ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial;
-    m_talker = GetPortManager().openPort(signature.portName, type, *portWatcher(), signature.address);
-}
+      m_device(std::move(device)),
+      m_talker(GetPortManager().openPort(
+          signature.portName, m_device ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial,
+          *portWatcher(), signature.address)) {}
 
 SerialCommunicationsInterface::~SerialCommunicationsInterface() {
     disconnect();
@@ -53,13 +53,11 @@ std::wstring SerialCommunicationsInterface::GetPortOptions(const std::wstring& p
 }
 
 void SerialCommunicationsInterface::OnResponseFinished() {
-    std::lock_guard lock(m_talkerMutex);
     if (m_talker)
         m_talker->allowOutput();
 }
 
 void SerialCommunicationsInterface::SendOutput(const std::wstring& text) {
-    std::lock_guard lock(m_talkerMutex);
     if (m_talker)
         m_talker->sendOutput(text, m_device, false);
 }

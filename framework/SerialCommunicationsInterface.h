@@ -4,7 +4,6 @@
 #include "platform/system/Export.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace HVXCMN {
@@ -40,9 +39,11 @@ protected:
 
 private:
     const std::shared_ptr<HVXCMN::IPortSimulatedDevice> m_device;
-    std::mutex m_talkerMutex;
-    // Owned by the port manager; valid while the link watches the port.
-    HVXCMN::IPortTalker* m_talker = nullptr;
+    // Owned by the port manager; valid while the link watches the port. Set once at construction and
+    // called with no lock of the link held: the port's calls are thread-safe, and a lock here would
+    // close a cycle with a simulated device whose answer (which ends in OnResponseFinished) waits in
+    // setRecipient.
+    HVXCMN::IPortTalker* const m_talker;
 };
 
 } // namespace ORVANTA_CMN

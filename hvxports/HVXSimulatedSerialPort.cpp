@@ -128,6 +128,9 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
                                         const std::shared_ptr<IPortSimulatedDevice>& device, bool front) {
     if (!device)
         return false;
+    // Without the state lock: a device may wait in setRecipient for an answer under way, and that
+    // answer's watchers may be holding locks of their own that lead back here.
+    device->setRecipient(this);
     {
         auto lock =
             LockOrRaise(m_stateMutex,
@@ -136,7 +139,6 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
                                             pe::kMsgSerialResource));
         if (m_writerFailed)
             return false;
-        device->setRecipient(this);
         const auto known = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& entry) {
             return !entry.owner_before(device) && !device.owner_before(entry);
         });

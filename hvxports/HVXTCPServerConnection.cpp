@@ -27,14 +27,16 @@ constexpr std::wstring_view kPrompts[] = {L"", login::kEnterPassword, login::kEn
 HVXTCPServerConnection::HVXTCPServerConnection(asio::io_context& io, INetworkConnectionWatcher& watcher,
                                                std::string hostName)
     : m_hostName(std::move(hostName)), m_watcher(watcher), m_strand(asio::make_strand(io)),
-      m_socket(m_strand), m_loginTimer(m_strand), m_refusalTimer(m_strand) {}
+      m_socket(m_strand), m_loginTimer(m_strand), m_refusalTimer(m_strand), m_lingerTimer(m_strand) {}
 
 HVXTCPServerConnection::~HVXTCPServerConnection() = default;
 
-void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules) {
-    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), rules]() mutable {
+void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules, std::size_t maxQueuedInput) {
+    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), rules, maxQueuedInput]() mutable {
         self->m_key = std::move(key);
         self->m_rules = rules;
+        self->m_maxQueuedInput = maxQueuedInput;
+        self->m_startTime = std::chrono::steady_clock::now();
         bool passwordEnabled = true;
         {
             std::lock_guard lock(self->m_stateMutex);
@@ -42,7 +44,7 @@ void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules) {
         }
         self->startRead();
         self->SetLoginState(passwordEnabled ? 1 : 2);
-        self->armLoginTimer();
+        self->armLoginTimer(self->m_startTime + std::min(rules.firstByteLimit, rules.timeLimit));
     });
 }
 
@@ -51,7 +53,25 @@ void HVXTCPServerConnection::close() {
 }
 
 void HVXTCPServerConnection::closeStopped() {
+    m_lingerTimer.cancel();
+    m_finished = true; // no handler runs any more: nothing is left to wait for
     closeSocket(false);
+    boost::system::error_code ignored;
+    if (m_socket.is_open())
+        m_socket.close(ignored);
+}
+
+void HVXTCPServerConnection::inputDelivered(std::size_t characters) {
+    const std::size_t before = m_queuedInput.fetch_sub(characters);
+    // Only the delivery that brings the input back under the bound wakes the reading; the strand
+    // looks again, so a pause decided meanwhile is not missed.
+    if (before > m_maxQueuedInput && before - characters <= m_maxQueuedInput)
+        asio::post(m_strand, [self = shared_from_this()] {
+            if (self->m_readPaused && !self->m_closed && !self->inputOverBound()) {
+                self->m_readPaused = false;
+                self->startRead();
+            }
+        });
 }
 
 void HVXTCPServerConnection::sendMessageToDevice(const std::wstring& text) {
@@ -76,7 +96,7 @@ bool HVXTCPServerConnection::setConnectionInfo(const ConnectionInfo& info) {
 // ---- Reading and the login ----
 
 void HVXTCPServerConnection::startRead() {
-    if (m_closed || m_reading)
+    if (m_finished || m_reading)
         return;
     m_reading = true;
     m_socket.async_read_some(
@@ -92,7 +112,17 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
     if (error) {
         // The client closed, the socket failed or it was closed here: the connection has ended.
         closeSocket();
+        finishClose();
         return;
+    }
+    if (m_closed) {
+        // Ended: input is only read to the peer's end, and dropped.
+        startRead();
+        return;
+    }
+    if (!m_anyInput) {
+        m_anyInput = true;
+        armLoginTimer(m_startTime + m_rules.timeLimit);
     }
     const std::wstring text = login::bytesToText(m_readBuffer.data(), size);
     if (!text.empty()) {
@@ -108,7 +138,12 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
             logInputFailure(text, loggedIn);
         }
     }
-    if (!m_refusalPending)
+    if (m_closed || m_refusalPending)
+        return;
+    // A watcher that falls behind stops the reading: the peer's sending then waits in the network.
+    if (inputOverBound())
+        m_readPaused = true;
+    else
         startRead();
 }
 
@@ -124,7 +159,7 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
         return;
     }
     if (state == 3) {
-        m_watcher.onNetworkDataReceived(m_key, text);
+        deliver(text);
         return;
     }
 
@@ -150,9 +185,11 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
             std::wstring rest = std::move(m_accumulator);
             m_accumulator.clear();
             if (!rest.empty())
-                m_watcher.onNetworkDataReceived(m_key, rest);
+                deliver(rest);
             return;
         }
+        if (state == 0)
+            return; // refused
         // A refused password holds back what followed it until the refusal has gone out.
         if (m_refusalPending || m_accumulator.empty())
             return;
@@ -208,17 +245,34 @@ void HVXTCPServerConnection::refusePassword() {
         startRead();
 }
 
+void HVXTCPServerConnection::deliver(const std::wstring& text) {
+    m_queuedInput += text.size();
+    try {
+        m_watcher.onNetworkDataReceived(m_key, *this, text);
+    } catch (...) {
+        m_queuedInput -= text.size();
+        throw;
+    }
+}
+
 int HVXTCPServerConnection::handleClientAddress(const std::wstring& received) {
     const std::wstring clientAddress = received.substr(1, received.size() - 2);
+    // Logged in before the watcher hears of it, so that output it sends on hearing is taken; output
+    // can reach the socket only after this turn of the strand, when a refusal has closed it already.
     {
         std::lock_guard lock(m_stateMutex);
         m_info.clientAddress = clientAddress;
         m_info.loggedIn = true;
         m_info.invalidPassword = false;
     }
-    m_wasLoggedIn = true;
     m_loginTimer.cancel();
-    m_watcher.onNetworkLoggedIn(m_key, clientAddress);
+    if (!m_watcher.onNetworkLoggedIn(m_key, clientAddress)) {
+        closeSocket();
+        return 0;
+    }
+    m_wasLoggedIn = true;
+    // "READY" is queued in this same turn of the strand: a close asked for on hearing of the login
+    // comes after it, and lets it go out first.
     SetLoginState(3);
     return 3;
 }
@@ -238,10 +292,10 @@ void HVXTCPServerConnection::sendFrame(std::wstring_view text) {
     write(WStringToString(login::frame(text)));
 }
 
-void HVXTCPServerConnection::armLoginTimer() {
+void HVXTCPServerConnection::armLoginTimer(std::chrono::steady_clock::time_point deadline) {
     if (m_closed)
         return;
-    m_loginTimer.expires_after(m_rules.timeLimit);
+    m_loginTimer.expires_at(deadline);
     m_loginTimer.async_wait(
         asio::bind_executor(m_strand, [self = shared_from_this()](const boost::system::error_code& error) {
             if (error || self->m_closed)
@@ -285,10 +339,13 @@ void HVXTCPServerConnection::writeNext() {
                           self->m_outgoing.pop_front();
                           if (error)
                               self->m_outgoing.clear();
-                          if (self->m_outgoing.empty())
-                              self->m_writing = false;
-                          else
+                          if (!self->m_outgoing.empty()) {
                               self->writeNext();
+                              return;
+                          }
+                          self->m_writing = false;
+                          if (self->m_closed)
+                              self->shutdownOutput();
                       }));
 }
 
@@ -296,13 +353,9 @@ void HVXTCPServerConnection::closeSocket(bool notify) {
     if (m_closed)
         return;
     m_closed = true;
+    m_refusalPending = false;
     m_loginTimer.cancel();
     m_refusalTimer.cancel();
-    boost::system::error_code ignored;
-    if (m_socket.is_open()) {
-        m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        m_socket.close(ignored);
-    }
     {
         std::lock_guard lock(m_stateMutex);
         m_loginState = 0;
@@ -311,6 +364,41 @@ void HVXTCPServerConnection::closeSocket(bool notify) {
     }
     if (notify)
         m_watcher.onNetworkConnectionEnded(m_key, *this, m_wasLoggedIn);
+    if (m_finished)
+        return;
+    // Closing with input unread would reset the connection, and the peer could lose what was
+    // written to it last (a refused client its "READY"); the linger bounds a peer that never closes.
+    m_lingerTimer.expires_after(kLinger);
+    m_lingerTimer.async_wait(
+        asio::bind_executor(m_strand, [self = shared_from_this()](const boost::system::error_code& error) {
+            if (!error)
+                self->finishClose();
+        }));
+    if (!m_writing)
+        shutdownOutput();
+}
+
+void HVXTCPServerConnection::shutdownOutput() {
+    if (m_outputShut || m_finished)
+        return;
+    m_outputShut = true;
+    boost::system::error_code ignored;
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    m_readPaused = false;
+    if (!m_refusalPending)
+        startRead();
+}
+
+void HVXTCPServerConnection::finishClose() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_lingerTimer.cancel();
+    boost::system::error_code ignored;
+    if (m_socket.is_open()) {
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+    }
 }
 
 void HVXTCPServerConnection::logInputFailure(const std::wstring& text, bool loggedIn) {

@@ -4,6 +4,7 @@
 #include "hvxports/ConnectionInfo.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     struct LoginRules {
         // From the start of the connection, whatever the client sends meanwhile.
         std::chrono::milliseconds timeLimit{20000};
+        // For the login's first byte, from the start: a peer that only holds a place among the logins
+        // in progress loses it soon.
+        std::chrono::milliseconds firstByteLimit{5000};
         // The wrong password that closes the connection.
         unsigned maxWrongPasswords = 3;
         // Each refusal waits this long, reading nothing meanwhile, so a peer cannot try passwords fast.
@@ -45,15 +49,20 @@ public:
     };
 
     // Starts reading and the login, with the record's password settings; the key names the
-    // connection to the watcher.
-    void start(std::wstring key, const LoginRules& rules);
-    // Shuts the socket down and closes it, on the strand; the connection has ended.
+    // connection to the watcher. Reading pauses while more than maxQueuedInput characters of its
+    // input wait for the watcher (see inputDelivered).
+    void start(std::wstring key, const LoginRules& rules, std::size_t maxQueuedInput);
+    // Ends the connection, on the strand: the watcher is told at once; what was written before still
+    // goes out, then the output side is shut and input is read and dropped until the peer closes or
+    // kLinger has passed, so that the peer receives every byte instead of a reset.
     void close();
     // The same, for a port whose I/O threads have stopped (no handler can run any more).
     void closeStopped();
     // Writes the text (one byte per character) after the texts written before it; a failed write is
     // not reported.
     void sendMessageToDevice(const std::wstring& text);
+    // The watcher has dealt with that many characters of this connection's input; any thread.
+    void inputDelivered(std::size_t characters);
 
     ConnectionInfo getConnectionInfo() const;
     // Takes password, passwordEnabled and connectionID from the record.
@@ -62,6 +71,8 @@ public:
 private:
     static constexpr std::size_t kReadBufferSize = 65536;
     static constexpr std::size_t kReadSize = 65534;
+    // Longest wait, once the connection has ended, for its last output to leave and the peer to close.
+    static constexpr std::chrono::seconds kLinger{2};
 
     void startRead();
     void OnReadComplete(const boost::system::error_code& error, std::size_t size);
@@ -73,14 +84,21 @@ private:
     void sendFrame(std::wstring_view text);
     void write(std::string bytes);
     void writeNext();
-    void armLoginTimer();
+    void armLoginTimer(std::chrono::steady_clock::time_point deadline);
     // The delayed answer to a wrong password: the refusal, or the end of the connection.
     void refusePassword();
     // Ends a login that did not complete in time: the record is cleared and the socket closed.
     void drop();
-    // Closes the socket; with notify, tells the watcher that the connection has ended (once).
+    // Ends the connection as close() describes; with notify, tells the watcher (once).
     void closeSocket(bool notify = true);
+    // After an end: shuts the output side once the last output has gone, and reads on to the peer's end.
+    void shutdownOutput();
+    // Closes the socket for good.
+    void finishClose();
+    bool inputOverBound() const { return m_queuedInput.load() > m_maxQueuedInput; }
     void logInputFailure(const std::wstring& text, bool loggedIn);
+    // Hands application input to the watcher, counted until it is delivered.
+    void deliver(const std::wstring& text);
 
     const std::string m_hostName;
     INetworkConnectionWatcher& m_watcher;
@@ -89,6 +107,7 @@ private:
     boost::asio::ip::tcp::socket m_socket;
     boost::asio::steady_timer m_loginTimer;
     boost::asio::steady_timer m_refusalTimer;
+    boost::asio::steady_timer m_lingerTimer;
 
     // Strand only.
     std::array<unsigned char, kReadBufferSize> m_readBuffer; // written by each read before it is looked at
@@ -98,10 +117,19 @@ private:
     unsigned m_wrongPasswords = 0;
     bool m_refusalPending = false; // reading waits for the refusal's delay
     bool m_reading = false;        // a read is pending
+    bool m_readPaused = false;     // reading waits for the watcher to catch up
     bool m_wasLoggedIn = false;
+    bool m_anyInput = false;       // a byte has come
+    std::chrono::steady_clock::time_point m_startTime;
+    std::size_t m_maxQueuedInput = 0;
     std::deque<std::string> m_outgoing; // the front one is being written while m_writing
     bool m_writing = false;
-    bool m_closed = false;
+    bool m_closed = false;     // the connection has ended; its last output may still be going out
+    bool m_outputShut = false; // the peer has been sent the end
+    bool m_finished = false;   // the socket is closed
+
+    // Characters handed to the watcher and not yet delivered; the delivery thread takes them off.
+    std::atomic<std::size_t> m_queuedInput{0};
 
     mutable std::mutex m_stateMutex; // guards the two below
     ConnectionInfo m_info;

@@ -77,8 +77,13 @@ HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
     : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_acceptor(m_io),
       m_acceptRetry(m_io), m_selectedKey(login::kNoConnectionKey),
       m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)),
-      m_maxLoginsInProgress(readNetworkNumber(kTCPServerLoginLimitValue, kDefaultTCPServerLoginLimit)) {
+      m_maxLoginsInProgress(readNetworkNumber(kTCPServerLoginLimitValue, kDefaultTCPServerLoginLimit)),
+      m_maxAddressLoginsInProgress(
+          readNetworkNumber(kTCPServerAddressLoginLimitValue, kDefaultTCPServerAddressLoginLimit)),
+      m_maxAddressLoggedIn(
+          readNetworkNumber(kTCPServerAddressConnectionLimitValue, kDefaultTCPServerAddressConnectionLimit)) {
     m_loginRules.timeLimit = kDefaultLoginTimeLimit;
+    m_loginRules.firstByteLimit = kDefaultFirstByteTimeLimit;
     m_loginRules.maxWrongPasswords = kDefaultMaxWrongPasswords;
     m_loginRules.refusalDelay = kDefaultRefusalDelay;
     SetPortOptions(name);
@@ -368,8 +373,10 @@ void HVXTCPServerPort::setPortState(const std::wstring& state) {
         BOOST_THROW_EXCEPTION(pe::makeError<HVXInvalidArgumentException>(
             m_hostName, m_hostNameW, pe::formatContext(kInvalidConnection, login::maskedStateText(state)),
             refusal, kMsgConfigure));
-    if (removed)
+    if (removed) {
+        m_tableChanged.notify_all();
         removed->close();
+    }
 }
 
 // ---- IPortTalker ----
@@ -419,6 +426,32 @@ void HVXTCPServerPort::setPasswordRefusal(unsigned maxWrongPasswords, std::chron
 void HVXTCPServerPort::setMaxLoginsInProgress(unsigned maximum) {
     std::lock_guard lock(m_tableMutex);
     m_maxLoginsInProgress = maximum;
+}
+
+void HVXTCPServerPort::setFirstByteTimeLimit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(m_tableMutex);
+    m_loginRules.firstByteLimit = limit;
+}
+
+void HVXTCPServerPort::setMaxQueuedInput(std::size_t characters) {
+    std::lock_guard lock(m_tableMutex);
+    m_maxQueuedInput = characters;
+}
+
+void HVXTCPServerPort::setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn) {
+    std::lock_guard lock(m_tableMutex);
+    m_maxAddressLoginsInProgress = maxLoginsInProgress;
+    m_maxAddressLoggedIn = maxLoggedIn;
+}
+
+bool HVXTCPServerPort::waitForConnections(std::size_t count, std::chrono::milliseconds within) const {
+    std::unique_lock lock(m_tableMutex);
+    return m_tableChanged.wait_for(lock, within, [&] { return m_table.size() == count; });
+}
+
+std::size_t HVXTCPServerPort::queuedInput() const {
+    std::lock_guard lock(m_inputMutex);
+    return m_queuedInput;
 }
 
 // ---- Starting, accepting and delivering ----
@@ -511,17 +544,23 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
 
     std::shared_ptr<HVXTCPServerConnection> replaced;
     HVXTCPServerConnection::LoginRules rules;
-    bool refused = false;
+    std::size_t maxQueuedInput = 0;
+    const char* refusal = nullptr;
     bool firstRefusal = false;
     {
         std::lock_guard lock(m_tableMutex);
-        if (m_loginsInProgress >= m_maxLoginsInProgress) {
-            refused = true;
+        const auto known = m_addressLoad.find(entry.address);
+        refusal = m_loginsInProgress >= m_maxLoginsInProgress ? "too many logins in progress"
+                  : known != m_addressLoad.end()              ? refusalFor(known->second)
+                                                              : refusalFor(AddressLoad{});
+        if (refusal) {
             firstRefusal = !m_refusingLogins;
             m_refusingLogins = true;
         } else {
             m_refusingLogins = false;
             ++m_loginsInProgress;
+            ++m_addressLoad[entry.address].loggingIn;
+            maxQueuedInput = m_maxQueuedInput;
             ConnectionInfo info;
             info.password = m_password;
             info.passwordEnabled = m_passwordEnabled;
@@ -530,7 +569,8 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
             rules = m_loginRules;
         }
     }
-    if (refused) {
+    m_tableChanged.notify_all();
+    if (refusal) {
         // Closed before it was ever read, so it costs nothing more; a run of refusals is logged once.
         boost::system::error_code ignored;
         connection->socket().close(ignored);
@@ -539,13 +579,36 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
                 m_hostName, m_hostNameW,
                 pe::formatContext("HVXTCPServerPort::HandleAccept() : connection from '%s' refused",
                                   WStringToString(key)),
-                "too many logins in progress", kMsgRefused));
+                refusal, kMsgRefused));
         return false;
     }
     if (replaced)
         replaced->close();
-    connection->start(key, rules);
+    connection->start(key, rules, maxQueuedInput);
     return true;
+}
+
+std::string HVXTCPServerPort::addressOf(const std::wstring& connectionKey) {
+    return WStringToString(connectionKey.substr(0, connectionKey.rfind(L',')));
+}
+
+const char* HVXTCPServerPort::refusalFor(const AddressLoad& load) const {
+    if (load.loggingIn >= m_maxAddressLoginsInProgress)
+        return "too many logins in progress from the address";
+    if (load.loggedIn >= m_maxAddressLoggedIn)
+        return "too many connections from the address";
+    return nullptr;
+}
+
+void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
+    const auto load = m_addressLoad.find(address);
+    if (load == m_addressLoad.end())
+        return;
+    unsigned& count = wasLoggedIn ? load->second.loggedIn : load->second.loggingIn;
+    if (count > 0)
+        --count;
+    if (load->second.loggingIn == 0 && load->second.loggedIn == 0)
+        m_addressLoad.erase(load);
 }
 
 void HVXTCPServerPort::IoThread() {
@@ -569,6 +632,7 @@ void HVXTCPServerPort::DataReceivedThread() {
     constexpr std::string_view kContext = "HVXTCPServerPort::DataReceivedThread() : unable to write";
     for (;;) {
         std::wstring text;
+        std::shared_ptr<HVXTCPServerConnection> source;
         {
             std::unique_lock lock(m_inputMutex);
             m_inputSignal.wait(lock, [this] { return m_stopping || !m_input.empty(); });
@@ -577,8 +641,24 @@ void HVXTCPServerPort::DataReceivedThread() {
             m_deliverySource = std::move(m_input.front().key);
             m_deliveryKind = m_input.front().kind;
             text = std::move(m_input.front().text);
+            source = std::move(m_input.front().source);
             m_input.pop_front();
         }
+        // Whatever the watchers make of it, the piece has left the queue: its connection may read on.
+        struct Delivered {
+            HVXTCPServerPort& port;
+            const std::shared_ptr<HVXTCPServerConnection>& source;
+            std::size_t size;
+            ~Delivered() {
+                if (!source)
+                    return;
+                {
+                    std::lock_guard lock(port.m_inputMutex);
+                    port.m_queuedInput -= size;
+                }
+                source->inputDelivered(size);
+            }
+        } delivered{*this, source, text.size()};
         // A watcher's failure is logged and the next piece is delivered: one bad watcher or piece
         // must not stop the input of every connection.
         try {
@@ -605,17 +685,33 @@ void HVXTCPServerPort::DataReceivedThread() {
     }
 }
 
-void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) {
-    queueDelivery({DeliveryKind::Input, connectionKey, text});
+void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
+                                             const std::wstring& text) {
+    queueDelivery({DeliveryKind::Input, connectionKey, text, connection.shared_from_this()});
 }
 
-void HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
+bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
+    const std::string address = addressOf(connectionKey);
     {
         std::lock_guard lock(m_tableMutex);
+        AddressLoad& load = m_addressLoad[address];
+        if (load.loggedIn >= m_maxAddressLoggedIn) {
+            // Still counted as logging in: its end takes it off.
+            pe::log(pe::makeError<HVXResourceException>(
+                m_hostName, m_hostNameW,
+                pe::formatContext("HVXTCPServerPort::HandleAccept() : login of '%s' refused",
+                                  WStringToString(connectionKey)),
+                "too many connections from the address", kMsgRefused));
+            return false;
+        }
+        if (load.loggingIn > 0)
+            --load.loggingIn;
+        ++load.loggedIn;
         if (m_loginsInProgress > 0)
             --m_loginsInProgress;
     }
-    queueDelivery({DeliveryKind::LoggedIn, connectionKey, clientAddress});
+    queueDelivery({DeliveryKind::LoggedIn, connectionKey, clientAddress, nullptr});
+    return true;
 }
 
 void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKey,
@@ -626,12 +722,14 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
         std::lock_guard lock(m_tableMutex);
         if (!wasLoggedIn && m_loginsInProgress > 0)
             --m_loginsInProgress;
+        releaseAddress(addressOf(connectionKey), wasLoggedIn);
         // A connection removed already, or replaced by a new one with its key, is not this entry.
         if (m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
             m_selectedKey = m_table.lastKey();
     }
+    m_tableChanged.notify_all();
     if (wasLoggedIn)
-        queueDelivery({DeliveryKind::Ended, connectionKey, {}});
+        queueDelivery({DeliveryKind::Ended, connectionKey, {}, nullptr});
 }
 
 void HVXTCPServerPort::queueDelivery(Delivery delivery) {
@@ -641,6 +739,8 @@ void HVXTCPServerPort::queueDelivery(Delivery delivery) {
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex",
                                 kMsgResource));
+        if (delivery.source)
+            m_queuedInput += delivery.text.size();
         m_input.push_back(std::move(delivery));
     }
     m_inputSignal.notify_one();

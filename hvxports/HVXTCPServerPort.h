@@ -47,14 +47,22 @@ namespace HVXCMN {
 //
 // A connection leaves the table as soon as it ends, and the numbers of those after it move up. A
 // login must complete within the login time limit from the connection's start, or the connection is
-// dropped; each wrong password is logged with the peer's address and answered after a delay, and the
-// last one allowed closes the connection. While the settings' number of connections are logging in,
-// further connections are closed at once.
+// dropped, and its first byte within a shorter limit; each wrong password is logged with the peer's
+// address and answered after a delay, and the last one allowed closes the connection. While the
+// settings' number of connections are logging in, in all or from one remote address, further
+// connections (from that address) are closed at once; so is a connection whose remote address holds
+// the settings' number of logged-in connections already, at its accept or at its login.
+//
+// A connection stops being read while more than kDefaultMaxQueuedInput characters of its input wait
+// for the watchers, and reads on once they have caught up, so a fast peer cannot fill the host's
+// memory.
 class ORVANTA_EXPORT HVXTCPServerPort : public IPort, public IPortTalker, private INetworkConnectionWatcher {
 public:
     static constexpr std::chrono::milliseconds kDefaultLoginTimeLimit{20000};
     static constexpr unsigned kDefaultMaxWrongPasswords = 3;
     static constexpr std::chrono::milliseconds kDefaultRefusalDelay{1000};
+    static constexpr std::chrono::milliseconds kDefaultFirstByteTimeLimit{5000};
+    static constexpr std::size_t kDefaultMaxQueuedInput = std::size_t(1) << 20;
 
     // Opens the listening socket. A wrong number of fields throws HVXInvalidArgumentException; a
     // listen address that is not an address literal throws HVXInvalidArgumentException with the
@@ -87,6 +95,14 @@ public:
     std::uint16_t localPort() const;
     // For connections accepted from now on.
     void setLoginTimeLimit(std::chrono::milliseconds limit);
+    void setFirstByteTimeLimit(std::chrono::milliseconds limit);
+    void setMaxQueuedInput(std::size_t characters);
+    // In place of the settings' numbers per remote address.
+    void setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn);
+    // Characters of input waiting for the watchers, all connections together.
+    std::size_t queuedInput() const;
+    // Waits until the table holds that many connections; false when it did not within the time.
+    bool waitForConnections(std::size_t count, std::chrono::milliseconds within) const;
     void setPasswordRefusal(unsigned maxWrongPasswords, std::chrono::milliseconds delay);
     // In place of the settings' number; 0 refuses every connection.
     void setMaxLoginsInProgress(unsigned maximum);
@@ -111,8 +127,9 @@ private:
     bool RegisterConnection(const std::shared_ptr<HVXTCPServerConnection>& connection);
     void IoThread();
     void DataReceivedThread();
-    void onNetworkDataReceived(const std::wstring& connectionKey, const std::wstring& text) override;
-    void onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
+    void onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
+                               const std::wstring& text) override;
+    bool onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
     void onNetworkConnectionEnded(const std::wstring& connectionKey, const HVXTCPServerConnection& connection,
                                   bool wasLoggedIn) override;
     // What the delivery thread hands the watchers.
@@ -121,7 +138,17 @@ private:
         DeliveryKind kind = DeliveryKind::Input;
         std::wstring key;
         std::wstring text; // the input, or the client address of a login
+        std::shared_ptr<HVXTCPServerConnection> source; // of input, told when it has been delivered
     };
+    // Connections of one remote address, table lock held.
+    struct AddressLoad {
+        unsigned loggingIn = 0;
+        unsigned loggedIn = 0;
+    };
+    static std::string addressOf(const std::wstring& connectionKey);
+    // Why the address cannot have another connection; null when it can. Table lock held.
+    const char* refusalFor(const AddressLoad& load) const;
+    void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
     void queueDelivery(Delivery delivery);
     void stopThreads();
 
@@ -140,19 +167,25 @@ private:
     boost::system::error_code m_constructionError;
     std::uint16_t m_localPort = 0;
 
-    std::mutex m_inputMutex; // guards the input queue and the stop flag
+    mutable std::mutex m_inputMutex; // guards the input queue, its size and the stop flag
     std::condition_variable m_inputSignal;
     std::deque<Delivery> m_input;
+    std::size_t m_queuedInput = 0; // characters of input in m_input
     bool m_stopping = false;
 
     mutable std::mutex m_tableMutex; // guards everything down to the table
+    mutable std::condition_variable m_tableChanged;
     std::wstring m_selectedKey;
     std::wstring m_password;
     bool m_passwordEnabled = true;
     ConnectionTable m_table;
     HVXTCPServerConnection::LoginRules m_loginRules;
     unsigned m_maxLoginsInProgress;
+    unsigned m_maxAddressLoginsInProgress;
+    unsigned m_maxAddressLoggedIn;
+    std::size_t m_maxQueuedInput = kDefaultMaxQueuedInput;
     unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
+    std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 
     PortWatcherTable m_watchers;

@@ -12,8 +12,8 @@ class ISimulatorDataRecipient;
 // IPortTalker::sendOutput and calls cleanUp when done; the port only talks to it.
 //
 // The device answers through its recipient, normally from a thread of its own. The port calls write
-// with no lock held, so an answer from within write is safe; it calls setRecipient with its lock held,
-// so setRecipient must never call the recipient.
+// and setRecipient with no lock of its own held, so an answer from within write is safe and
+// setRecipient may wait for an answer under way; setRecipient must never call the recipient.
 class ORVANTA_EXPORT IPortSimulatedDevice {
 public:
     virtual ~IPortSimulatedDevice() = default;

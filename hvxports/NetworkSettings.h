@@ -23,6 +23,16 @@ inline constexpr std::wstring_view kDefaultTCPPortPassword = L"Kestrels";
 inline constexpr std::wstring_view kTCPServerLoginLimitValue = L"TCP Server Login Limit";
 inline constexpr unsigned kDefaultTCPServerLoginLimit = 32;
 
+// How many of those logins may come from one remote address (REG_DWORD), so that one peer cannot hold
+// every place while others wait.
+inline constexpr std::wstring_view kTCPServerAddressLoginLimitValue = L"TCP Server Address Login Limit";
+inline constexpr unsigned kDefaultTCPServerAddressLoginLimit = 8;
+
+// How many logged-in connections of a TCP server port one remote address may hold (REG_DWORD); a
+// gateway keeps one per instrument behind it. Beyond it a new one is closed.
+inline constexpr std::wstring_view kTCPServerAddressConnectionLimitValue = L"TCP Server Address Connection Limit";
+inline constexpr unsigned kDefaultTCPServerAddressConnectionLimit = 32;
+
 // The named number under kNetworkSettingsPath; the default when it is missing or not a number.
 ORVANTA_EXPORT unsigned readNetworkNumber(std::wstring_view valueName, unsigned defaultValue);
 

@@ -98,10 +98,15 @@ TEST_F(CDirDlgTest, ArchiveManagerStoresTheChosenFolderWithATrailingSeparator) {
         request.path = folder("database");
         return int(ui::IDOK);
     });
+    // The manager stores into the settings key, which the program's set-up creates: the case makes
+    // it itself, with a value of its own, so that it holds alone and reads what this run stored.
+    const std::wstring settings = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
+    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, settings, L"Archive Directory",
+                                              L"unset"),
+              platform::registry::kSuccess);
     GetArchiveManager()->selectArchiveDirectory();
     std::wstring stored;
-    ASSERT_EQ(platform::registry::readString(platform::registry::kLocalMachine,
-                                             L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0", L"Archive Directory",
+    ASSERT_EQ(platform::registry::readString(platform::registry::kLocalMachine, settings, L"Archive Directory",
                                              &stored),
               platform::registry::kSuccess);
     EXPECT_EQ(stored, folder("database") + L"/");

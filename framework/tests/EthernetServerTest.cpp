@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -173,10 +174,9 @@ private:
 class ReplyWatcher : public HVXCMN::IPortWatcher {
 public:
     void onNewInput(const std::wstring& input) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_replies.push_back(input);
-        }
+        // Notified under the lock: a test may destroy the watcher as soon as its wait is over.
+        std::lock_guard lock(m_mutex);
+        m_replies.push_back(input);
         m_changed.notify_all();
     }
     bool waitForReplies(std::size_t count) {
@@ -327,6 +327,38 @@ TEST_F(EthernetServerTest, SecondClientForAnAddressIsReportedWithBothPeers) {
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find(first->id()), std::string::npos) << report;
     EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
+}
+
+TEST_F(EthernetServerTest, ClientWhoseAddressIsNoNumberIsClosedAndReported) {
+    const std::size_t logged = g_ethernetLog->texts().size();
+    Instrument stranger(port);
+    ASSERT_TRUE(stranger.logIn("quietMeadowBicycle47", "gateway"));
+    EXPECT_TRUE(stranger.waitForClose());
+    const std::string report = g_ethernetLog->waitForEntry(
+        logged, [&](const std::string& text) { return text.find(stranger.id()) != std::string::npos; });
+    EXPECT_NE(report.find("gateway"), std::string::npos) << report;
+}
+
+TEST_F(EthernetServerTest, InstrumentThatReconnectsGetsItsNextCommandWithoutWaitingOutTheOldOne) {
+    ASSERT_EQ(server->getTimeoutInterval(), EthernetServer::kDefaultTimeoutInterval);
+    auto before = registeredInstrument(5);
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"lost\r", 5, &link));
+    ASSERT_EQ(before->readMessage(command(*before, 5, "lost\r")), command(*before, 5, "lost\r"));
+    // Queued behind the one under way, for the same connection.
+    ASSERT_TRUE(server->sendDataToInstrument(L"stale\r", 5, &link));
+    before->close();
+    ASSERT_TRUE(server->waitForClient(5, false, kDeadline));
+
+    const auto after = registeredInstrument(5);
+    // The wait for the lost reply ended with its connection, well before its 20 s time-out.
+    auto waited = std::async(std::launch::async, [&] { server->WaitForResponse(5); });
+    ASSERT_EQ(waited.wait_for(kDeadline), std::future_status::ready);
+    ASSERT_TRUE(server->sendDataToInstrument(L"next\r", 5, &link));
+    EXPECT_EQ(after->readMessage(command(*after, 5, "next\r")), command(*after, 5, "next\r"));
+    after->reply(5, "ok\r");
+    ASSERT_TRUE(link.waitForReplies(1));
+    EXPECT_EQ(link.replies(), std::vector<std::wstring>{L"ok\r"});
 }
 
 TEST_F(EthernetServerTest, LinkDestroyedWhileItsReplyIsAwaitedIsNeverCalled) {

@@ -256,19 +256,25 @@ TEST_F(SerialPortTest, WatcherLimitsAndAddresses) {
 }
 
 TEST_F(SerialPortTest, WatchersMayAnswerAndRemoveThemselvesFromTheirInput) {
-    IPortTalker* talker = open(watcher);
-    ASSERT_NE(nullptr, talker);
-    ASSERT_NE(nullptr, open(second, 49));
-    IPort* port = portOf(talker);
-    // The handlers run on the port's thread and outlive this body until TearDown: they capture
-    // nothing of its stack.
-    watcher.onInput = [talker](const std::wstring& input) { talker->sendOutput(L"echo:" + input, nullptr, false); };
+    // The handlers are in place before the port's thread starts, which is what orders them before
+    // its reads; the talker they need reaches them through a future. They run on the port's thread and
+    // outlive this body until TearDown: they capture nothing of its stack.
+    std::promise<IPortTalker*> opened;
+    std::shared_future<IPortTalker*> talkerOf = opened.get_future().share();
+    watcher.onInput = [talkerOf](const std::wstring& input) {
+        talkerOf.get()->sendOutput(L"echo:" + input, nullptr, false);
+    };
     auto removed = std::make_shared<std::promise<void>>();
-    second.onInput = [this, port, removed](const std::wstring&) {
-        port->removePortWatcher(second);
+    second.onInput = [this, talkerOf, removed](const std::wstring&) {
+        portOf(talkerOf.get())->removePortWatcher(second);
         removed->set_value();
     };
     std::future<void> removal = removed->get_future();
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    ASSERT_NE(nullptr, open(second, 49));
+    opened.set_value(talker);
+    IPort* port = portOf(talker);
 
     pty.writeMaster("A");
     EXPECT_EQ("echo:A", pty.readMaster(6));

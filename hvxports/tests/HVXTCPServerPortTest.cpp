@@ -12,6 +12,10 @@
 
 #include <boost/system/system_error.hpp>
 
+#include <condition_variable>
+#include <poll.h>
+#include <mutex>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -96,17 +100,16 @@ protected:
     }
 
     // Waits until the table holds that many connections.
-    bool waitForConnections(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
-        for (;;) {
-            const std::vector<std::wstring> fields = state();
-            const std::wstring expected = std::to_wstring(count);
-            if ((count == 0 && fields.empty()) || (fields.size() > 7 && fields[7] == expected))
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    bool waitForConnections(std::size_t count) { return port->waitForConnections(count, porttest::kDeadline); }
+
+    // For a client that has read the password prompt: sends the password and the client address, and
+    // returns what the server answers to the address ("READY", or nothing when it refuses).
+    static std::string finishLogin(const RawSocket& client, const std::string& clientAddress) {
+        client.send(frameBytes("Kestrels"));
+        if (client.read(22) != frameBytes("ENTER CLIENT ADDRESS"))
+            return "no address prompt";
+        client.send(frameBytes(clientAddress));
+        return client.read(7);
     }
 
     void select(int number, bool remove = false) {
@@ -349,16 +352,20 @@ TEST_F(ServerPortTest, LoginTimeLimitCountsFromTheStartWhateverComesMeanwhile) {
     RawSocket slow = connect();
     ASSERT_EQ(slow.read(16), frameBytes("ENTER PASSWORD"));
     slow.send("\xFE");
-    // A byte of the frame now and then; the connection is dropped all the same.
+    // A byte of the frame whenever 100 ms pass without the end; the connection is dropped all the same.
     const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
-    bool open = true;
-    while (open && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        slow.send("K");
-        open = state().size() > 7;
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        closed = slow.waitForClose(std::chrono::milliseconds(100));
+        try {
+            if (!closed)
+                slow.send("K");
+        } catch (const std::runtime_error&) {
+            closed = true; // ended between the two
+        }
     }
-    EXPECT_FALSE(open);
-    EXPECT_TRUE(slow.waitForClose());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(waitForConnections(0));
 }
 
 TEST_F(ServerPortTest, EndedConnectionsLeaveTheTableAndTheOthersMoveUp) {
@@ -440,12 +447,155 @@ TEST_F(ServerPortTest, ConnectionsBeyondTheLoginsInProgressAreRefused) {
     EXPECT_EQ(state()[7], L"2");
 
     // A completed login makes room.
-    a.send(frameBytes("Kestrels"));
-    ASSERT_EQ(a.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    a.send(frameBytes("1"));
-    ASSERT_EQ(a.read(7), frameBytes("READY"));
+    ASSERT_EQ(finishLogin(a, "1"), frameBytes("READY"));
     RawSocket next = connect();
     EXPECT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
+}
+
+TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
+    port->setMaxLoginsInProgress(10);
+    port->setAddressLimits(2, 2);
+    RawSocket a = connect();
+    RawSocket b = connect();
+    ASSERT_EQ(a.read(16), frameBytes("ENTER PASSWORD"));
+    ASSERT_EQ(b.read(16), frameBytes("ENTER PASSWORD"));
+    // The third login in progress from the address is refused, though the port has room.
+    RawSocket third = connect();
+    EXPECT_EQ(third.read(16), "");
+    EXPECT_TRUE(third.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many logins in progress from the address"));
+
+    ASSERT_EQ(finishLogin(a, "1"), frameBytes("READY"));
+    // b and c log in side by side; only one of them finds a place among the logged-in connections.
+    RawSocket c = connect();
+    ASSERT_EQ(c.read(16), frameBytes("ENTER PASSWORD"));
+    ASSERT_EQ(finishLogin(b, "2"), frameBytes("READY"));
+    EXPECT_EQ(finishLogin(c, "3"), "");
+    EXPECT_TRUE(c.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections from the address"));
+    // Nor is a new connection from that address taken while it holds its share.
+    RawSocket d = connect();
+    EXPECT_EQ(d.read(16), "");
+    EXPECT_TRUE(d.waitForClose());
+    EXPECT_TRUE(waitForConnections(2));
+
+    // A connection that ends gives its place back.
+    a.close();
+    EXPECT_TRUE(waitForConnections(1));
+    RawSocket e = loggedInClient("4");
+    EXPECT_TRUE(waitForConnections(2));
+}
+
+TEST_F(ServerPortTest, LoginWhoseFirstByteIsLateIsDropped) {
+    port->setFirstByteTimeLimit(std::chrono::milliseconds(200));
+    RawSocket silent = connect();
+    RawSocket prompt = connect();
+    ASSERT_EQ(prompt.read(16), frameBytes("ENTER PASSWORD"));
+    prompt.send("\xFE");
+    EXPECT_TRUE(silent.waitForClose());
+    // The other has the whole login time limit once it has begun.
+    prompt.send("Kestrels\xFF");
+    ASSERT_EQ(prompt.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    prompt.send(frameBytes("1"));
+    EXPECT_EQ(prompt.read(7), frameBytes("READY"));
+}
+
+TEST_F(ServerPortTest, ConnectionClosedOnHearingOfItsLoginStillReceivesEverythingWrittenToIt) {
+    // A watcher that turns the client away as soon as it has logged in, as the Ethernet server does
+    // with a second client for an address.
+    struct Refuser : IPortWatcher, IConnectionInputWatcher {
+        HVXTCPServerPort* port = nullptr;
+        void onNewInput(const std::wstring&) override {}
+        void onConnectionInput(const std::wstring&, const std::wstring&) override {}
+        void onConnectionLoggedIn(const std::wstring& key, const std::wstring&) override {
+            port->sendOutput(key + L",bye", nullptr, false);
+            port->setPortState(L"********,1," + key + L",1,1");
+        }
+    } refuser;
+    refuser.port = port.get();
+    ASSERT_TRUE(port->addPortWatcher(refuser, 2));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        RawSocket client = connect();
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        client.send(frameBytes("Kestrels"));
+        ASSERT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+        // Input the server never reads before it closes must not reset the connection.
+        client.send(frameBytes("7") + "unread");
+        const std::string bye = WStringToString(client.localKey()) + ",bye";
+        EXPECT_EQ(client.read(7 + bye.size()), frameBytes("READY") + bye);
+        EXPECT_TRUE(client.waitForClose());
+    }
+    port->removePortWatcher(refuser);
+}
+
+TEST_F(ServerPortTest, FloodFromALoggedInClientWaitsInTheNetworkWhileTheWatcherIsBusy) {
+    constexpr std::size_t kBound = 64 * 1024;
+    constexpr std::size_t kFlood = 2 * 1024 * 1024;
+    port->setMaxQueuedInput(kBound);
+    // Holds up the delivery thread on its first piece until the test lets it go, then notes how much
+    // input waited at each piece.
+    struct SlowWatcher : IPortWatcher {
+        HVXTCPServerPort* port = nullptr;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::size_t received = 0;
+        std::size_t mostQueued = 0;
+        void onNewInput(const std::wstring& input) override {
+            const std::size_t queued = port->queuedInput();
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return released; });
+            received += input.size();
+            mostQueued = std::max(mostQueued, queued);
+            changed.notify_all();
+        }
+    } slow;
+    slow.port = port.get();
+    ASSERT_TRUE(port->addPortWatcher(slow, 2));
+    RawSocket client = loggedInClient("1");
+    const int small = 64 * 1024;
+    ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+    // The client sends until the server stops taking its bytes: with the watcher held up, that
+    // happens once the bound is reached, long before the whole flood has gone.
+    const std::string chunk(16 * 1024, 'x');
+    std::size_t sent = 0;
+    bool stalled = false;
+    while (sent < kFlood && !stalled) {
+        const ssize_t n = ::send(client.fd(), chunk.data(), std::min(chunk.size(), kFlood - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) << errno;
+        pollfd writable{client.fd(), POLLOUT, 0};
+        stalled = ::poll(&writable, 1, 500) == 0;
+    }
+    EXPECT_TRUE(stalled) << "the server read all " << sent << " bytes";
+    EXPECT_LE(port->queuedInput(), kBound + 65534);
+
+    // Let go, the watcher drains the queue and the reading resumes: every byte arrives.
+    {
+        std::lock_guard lock(slow.mutex);
+        slow.released = true;
+    }
+    slow.changed.notify_all();
+    std::thread rest([&] {
+        for (std::size_t more = sent; more < kFlood;) {
+            const std::size_t n = std::min(chunk.size(), kFlood - more);
+            client.send(std::string_view(chunk).substr(0, n));
+            more += n;
+        }
+    });
+    {
+        std::unique_lock lock(slow.mutex);
+        EXPECT_TRUE(slow.changed.wait_for(lock, porttest::kDeadline, [&] { return slow.received == kFlood; }));
+        EXPECT_LE(slow.mostQueued, kBound + 65534);
+    }
+    rest.join();
+    port->removePortWatcher(slow);
 }
 
 TEST_F(ServerPortTest, BadInputLeavesTheServerAndOtherConnectionsWorking) {

@@ -124,7 +124,11 @@ std::string RawSocket::readUntil(std::string_view suffix) const {
 }
 
 bool RawSocket::waitForClose() const {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    return waitForClose(kDeadline);
+}
+
+bool RawSocket::waitForClose(std::chrono::milliseconds within) const {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
         pollfd fd{m_fd, POLLIN, 0};
         if (::poll(&fd, 1, millisecondsLeft(deadline)) <= 0)

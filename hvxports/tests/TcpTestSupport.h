@@ -4,6 +4,7 @@
 // that logs in to a server port by hand, and a listening socket for a client port to connect to.
 // Every wait has the common deadline.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +36,11 @@ public:
     std::string read(std::size_t count) const;
     // Reads until the bytes received end with the suffix, the peer closes or the deadline passes.
     std::string readUntil(std::string_view suffix) const;
-    // Whether the peer closes the connection (reads of pending bytes go on) before the deadline.
+    // Whether the peer closes the connection (reads of pending bytes go on) before the deadline, or
+    // within the time given.
     bool waitForClose() const;
+    bool waitForClose(std::chrono::milliseconds within) const;
+    int fd() const { return m_fd; }
     // "address,port" of this end, as the server sees its peer.
     std::wstring localKey() const;
     void close();

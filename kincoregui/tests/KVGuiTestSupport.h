@@ -16,8 +16,8 @@
 #include "kincore/TlxCalArchiveData.h"
 #include "kincore/TlxCalDataArchiveFilter.h"
 #include "platform/system/Format.h"
+#include "platform/ui/tests/PdfText.h"
 
-#include <QProcess>
 #include <QString>
 
 #include <list>
@@ -30,11 +30,7 @@ namespace kvguitest {
 
 // The text pdftotext reads from a PDF (pages end with a form feed); empty when it cannot run.
 inline QString pdfText(const QString& pdf) {
-    QProcess process;
-    process.start("pdftotext", {"-layout", pdf, "-"});
-    if (!process.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromStdString(pdftext::read(pdf.toStdString()).value_or(std::string()));
 }
 
 inline int pdfPages(const QString& text) { return int(text.count(QChar(u'\f'))); }

@@ -11,11 +11,11 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/PdfText.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTreeView>
-#include <QProcess>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTest>
@@ -207,10 +207,9 @@ TEST_F(AboutDlgTest, ShowsTheVersionAndPrintsTheListAsATestPage) {
     ASSERT_EQ(printRequests, 1);
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
-    QProcess text;
-    text.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    const std::optional<std::string> text = pdftext::read(pdf.string());
+    ASSERT_TRUE(text);
+    const QString page = QString::fromStdString(*text);
     // Sorted as the list shows them, headings first.
     const qsizetype heading = page.indexOf("File Name");
     const qsizetype first = page.indexOf("appcore.so");

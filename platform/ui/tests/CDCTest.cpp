@@ -5,9 +5,9 @@
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,15 +17,7 @@ namespace platform::ui {
 namespace {
 
 QString pdfText(const QString& pdf, bool boxes = false) {
-    QProcess process;
-    QStringList arguments;
-    if (boxes)
-        arguments << "-bbox";
-    arguments << pdf << "-";
-    process.start("pdftotext", arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromStdString(pdftext::read(pdf.toStdString(), boxes).value_or(std::string()));
 }
 
 // xMin and yMax (points, y down) of the first word with that text in pdftotext's boxes.

@@ -6,12 +6,12 @@
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/tests/ChildProcess.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QMainWindow>
-#include <QProcess>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -234,15 +234,11 @@ TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
 // window: the minimal platform, in a child run of this program.
 TEST(BareDisplayTest, AMaximisedFrameFillsTheScreenAndTakesTheKeyboard) {
     if (QGuiApplication::platformName() != QStringLiteral("minimal")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=BareDisplayTest.*")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        const std::optional<childprocess::Result> child = childprocess::run(
+            QCoreApplication::applicationFilePath().toStdString(), {"--gtest_filter=BareDisplayTest.*"},
+            {{"QT_QPA_PLATFORM", "minimal"}}, true, std::chrono::seconds(120));
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->exitCode, 0) << child->output;
         return;
     }
     auto* frame = new MainFrame(); // deletes itself

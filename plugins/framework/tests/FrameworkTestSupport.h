@@ -6,10 +6,10 @@
 #include "platform/system/Messages.h"
 #include "platform/system/Registry.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -51,11 +51,10 @@ inline std::string fileText(const std::filesystem::path& file) {
 
 // The text of a printed PDF as pdftotext lays it out; false when pdftotext did not finish.
 inline bool pdfText(const std::filesystem::path& pdf, QString& page) {
-    QProcess process;
-    process.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!process.waitForFinished(30000))
+    const std::optional<std::string> text = pdftext::read(pdf.string());
+    if (!text)
         return false;
-    page = QString::fromUtf8(process.readAllStandardOutput());
+    page = QString::fromStdString(*text);
     return true;
 }
 

@@ -1,0 +1,261 @@
+// The TCP server port and the Ethernet server against hostile peers, on 127.0.0.1, in a scratch data
+// folder; each probe is bounded in count and time and prints the bound it finds:
+//  1. flood: a logged-in client sends as fast as it can for 10 s to a watcher that takes 1 ms per
+//     piece; the most input queued for the watchers, against the bound per connection, and the
+//     resident memory before and after;
+//  2. silent logins: 40 peers connect and send nothing, reopening whenever they are dropped, for 10 s;
+//     the most of them the port holds at once (the logins in progress one address may hold) and how
+//     long a silent one stays (the deadline of a login's first byte);
+//  3. connections per address: 300 clients of one address log in and stay; how many the port keeps.
+//     Then 20 clients that give no instrument address log in to the Ethernet server: how many it
+//     leaves open;
+//  4. reconnect: an instrument at address 5 drops its connection while a command waits for its reply
+//     and logs in again; the time until the next command reaches it (the old wait is 20 s).
+// Run a release build; the figures vary with the machine.
+
+#include "framework/EthernetServer.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/HVXPortType.h"
+#include "hvxports/HVXTCPServerPort.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/IPortWatcher.h"
+#include "hvxports/NetworkSettings.h"
+#include "platform/system/Registry.h"
+
+#include "LoopbackPeer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace loopbackpeer;
+
+constexpr const char* kPortPassword = "Kestrels";
+constexpr const char* kServerPassword = "quietMeadowBicycle47";
+constexpr const wchar_t* kPortName = L"127.0.0.1,0";
+
+class Nothing : public HVXCMN::IPortWatcher {
+    void onNewInput(const std::wstring&) override {}
+};
+
+void flood() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    std::size_t mostQueued = 0;
+    // Takes a millisecond over each piece, and notes how much input waited meanwhile.
+    class Slow : public HVXCMN::IPortWatcher {
+    public:
+        Slow(HVXCMN::HVXTCPServerPort& port, std::size_t& most) : m_port(port), m_most(most) {}
+        void onNewInput(const std::wstring&) override {
+            m_most = std::max(m_most, m_port.queuedInput());
+            pause(std::chrono::milliseconds(1));
+        }
+
+    private:
+        HVXCMN::HVXTCPServerPort& m_port;
+        std::size_t& m_most;
+    } slow(port, mostQueued);
+    port.addPortWatcher(slow, 1);
+    const double before = residentMegabytes();
+    const int fd = logIn(port.localPort(), kPortPassword, "1");
+    if (fd < 0)
+        throw std::runtime_error("the flooding client cannot log in");
+    const std::string chunk(64 * 1024, 'x');
+    std::size_t sent = 0;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, 100);
+    }
+    const double during = residentMegabytes();
+    ::close(fd);
+    port.disconnect();
+    std::printf("1. flood: %.1f MB sent in 10 s; most input queued %.2f MiB (bound %.2f MiB + one read); "
+                "resident %.1f MB -> %.1f MB\n",
+                double(sent) / 1e6, double(mostQueued) / (1024.0 * 1024.0),
+                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedInput) / (1024.0 * 1024.0), before, during);
+}
+
+void silentLogins() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    Nothing nothing;
+    port.addPortWatcher(nothing, 1);
+    constexpr int kSilent = 40;
+    std::atomic<bool> stop{false};
+    std::atomic<long> drops{0};
+    std::atomic<long> refusals{0};
+    std::mutex mutex;
+    double longestStay = 0;
+    std::vector<std::thread> peers;
+    for (int i = 0; i < kSilent; ++i)
+        peers.emplace_back([&] {
+            while (!stop) {
+                const int fd = connectTo(port.localPort());
+                if (fd < 0)
+                    continue;
+                const auto start = Clock::now();
+                if (!readUntil(fd, frame("ENTER PASSWORD"), nullptr, std::chrono::seconds(1))) {
+                    ++refusals; // closed at once
+                    ::close(fd);
+                    pause(std::chrono::milliseconds(50));
+                    continue;
+                }
+                const bool dropped = closedWithin(fd, std::chrono::seconds(30));
+                if (dropped) {
+                    ++drops;
+                    std::lock_guard lock(mutex);
+                    longestStay = std::max(longestStay, std::chrono::duration<double>(Clock::now() - start).count());
+                }
+                ::close(fd);
+            }
+        });
+    // The port's own count of its connections, looked at every 10 ms.
+    std::size_t mostHeld = 0;
+    for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+        std::wstring state;
+        port.getPortState(state);
+        const std::size_t comma = [&] {
+            std::size_t at = 0;
+            for (int field = 0; field < 7 && at != std::wstring::npos; ++field)
+                at = state.find(L',', at + 1);
+            return at;
+        }();
+        if (comma != std::wstring::npos)
+            mostHeld = std::max(mostHeld, std::size_t(std::wcstoul(state.c_str() + comma + 1, nullptr, 10)));
+        pause(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    for (std::thread& peer : peers)
+        peer.join();
+    port.disconnect();
+    std::printf("2. silent logins: %d peers of one address held at most %zu places (address limit %u, "
+                "port limit %u); %ld dropped, the longest after %.1f s (first-byte deadline %.1f s); "
+                "%ld refused at once\n",
+                kSilent, mostHeld, HVXCMN::kDefaultTCPServerAddressLoginLimit,
+                HVXCMN::kDefaultTCPServerLoginLimit, drops.load(), longestStay,
+                std::chrono::duration<double>(HVXCMN::HVXTCPServerPort::kDefaultFirstByteTimeLimit).count(),
+                refusals.load());
+}
+
+std::uint16_t listeningPort() {
+    Nothing probe;
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    auto* talker = ports.openPort(kPortName, HVXCMN::HVXPortTCPServer, probe, 1);
+    const auto* port = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
+    const std::uint16_t number = port ? port->localPort() : 0;
+    ports.removePortWatcher(kPortName, probe);
+    return number;
+}
+
+void connectionsPerAddress() {
+    {
+        HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+        Nothing nothing;
+        port.addPortWatcher(nothing, 1);
+        constexpr int kClients = 300;
+        std::vector<int> kept;
+        int refused = 0;
+        for (int i = 0; i < kClients; ++i) {
+            const int fd = logIn(port.localPort(), kPortPassword, std::to_string(i));
+            if (fd < 0)
+                ++refused;
+            else
+                kept.push_back(fd);
+        }
+        std::printf("3. connections per address: %d clients of one address logged in, %zu kept, %d refused "
+                    "(address limit %u)\n",
+                    kClients, kept.size(), refused, HVXCMN::kDefaultTCPServerAddressConnectionLimit);
+        for (int fd : kept)
+            ::close(fd);
+        port.disconnect();
+    }
+
+    ORVANTA_CMN::EthernetServer server;
+    server.start(kPortName, 0xFFFFFFFF);
+    const std::uint16_t port = listeningPort();
+    constexpr int kStrangers = 20;
+    int leftOpen = 0;
+    for (int i = 0; i < kStrangers; ++i) {
+        const int fd = logIn(port, kServerPassword, "gateway");
+        if (fd < 0)
+            continue;
+        if (!closedWithin(fd, std::chrono::seconds(5)))
+            ++leftOpen;
+        ::close(fd);
+    }
+    std::printf("   %d clients without an instrument address logged in to the Ethernet server: %d left "
+                "open after 5 s\n",
+                kStrangers, leftOpen);
+    server.cleanUp();
+    ORVANTA_CMN::GetPortManager().closeAllPorts();
+}
+
+// Takes the replies handed on and drops them.
+class Replies : public HVXCMN::IPortWatcher {
+    void onNewInput(const std::wstring&) override {}
+};
+
+void reconnect() {
+    ORVANTA_CMN::EthernetServer server;
+    server.start(kPortName, 0xFFFFFFFF);
+    const std::uint16_t port = listeningPort();
+    Replies link;
+    const int before = logIn(port, kServerPassword, "5");
+    if (before < 0 || !server.waitForClient(5, true, std::chrono::seconds(10)))
+        throw std::runtime_error("the instrument cannot log in");
+    server.sendDataToInstrument(L"/5QST\r", 5, &link);
+    readUntil(before, "/5QST\r");
+    ::close(before);
+    server.waitForClient(5, false, std::chrono::seconds(10));
+    const int after = logIn(port, kServerPassword, "5");
+    if (after < 0 || !server.waitForClient(5, true, std::chrono::seconds(10)))
+        throw std::runtime_error("the instrument cannot log in again");
+    const auto start = Clock::now();
+    server.WaitForResponse(5);
+    server.sendDataToInstrument(L"/5QSR\r", 5, &link);
+    const bool arrived = readUntil(after, "/5QSR\r", nullptr, std::chrono::seconds(30));
+    std::printf("4. reconnect: the next command reached the instrument %s%.3f s after its new login "
+                "(reply time-out %lld s)\n",
+                arrived ? "" : "NOT within ", std::chrono::duration<double>(Clock::now() - start).count(),
+                static_cast<long long>(server.getTimeoutInterval() / 1000));
+    ::close(after);
+    server.cleanUp();
+    ORVANTA_CMN::GetPortManager().closeAllPorts();
+}
+
+} // namespace
+
+int main() {
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("hostile-peer-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    platform::registry::resetForTests();
+    int result = 0;
+    try {
+        flood();
+        silentLogins();
+        connectionsPerAddress();
+        reconnect();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench failed: %s\n", e.what());
+        result = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
