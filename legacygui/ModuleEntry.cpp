@@ -2,6 +2,7 @@
 // loads, and again at each poll for instruments.
 
 #include "legacygui/ModuleEntry.h"
+#include "legacygui/config/CViewAction.h"
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -97,6 +98,7 @@ std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports) {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup) {
+    RegisterViewActions();
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     std::vector<std::wstring> names;
     if (setup.simulated) {

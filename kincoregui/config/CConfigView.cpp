@@ -62,7 +62,14 @@ bool CConfigSheet::PreTranslateMessage(ui::MSG& msg) {
 
 CConfigView::CConfigView(IInterimViscometerInstrument& instrument, std::wstring title, unsigned templateId,
                          std::wstring okText, std::wstring cancelText, std::wstring defaultsText)
-    : m_instrument(instrument), m_title(title), m_frameTitle(std::move(title)), m_templateId(templateId),
+    : CConfigView(static_cast<ViscometerInstrument&>(instrument), std::move(title), templateId, std::move(okText),
+                  std::move(cancelText), std::move(defaultsText)) {
+    m_instrument = &instrument;
+}
+
+CConfigView::CConfigView(ViscometerInstrument& instrument, std::wstring title, unsigned templateId,
+                         std::wstring okText, std::wstring cancelText, std::wstring defaultsText)
+    : m_instrument(nullptr), m_names(instrument), m_title(title), m_frameTitle(std::move(title)), m_templateId(templateId),
       m_okText(std::move(okText)), m_cancelText(std::move(cancelText)), m_defaultsText(std::move(defaultsText)) {
     onCommand(ui::UINT(ui::IDOK), [this] { OnOK(); });
     onCommand(ui::UINT(ui::IDCANCEL), [this] { OnCancel(); });
@@ -209,11 +216,11 @@ void CConfigView::ShowSecurityBannerForCurrentUser() {
 }
 
 std::wstring CConfigView::Caption() const {
-    std::wstring caption = m_title + L" (" + m_instrument.getDisplayName();
-    const std::wstring name = m_instrument.getName();
+    std::wstring caption = m_title + L" (" + m_names.getDisplayName();
+    const std::wstring name = m_names.getName();
     if (!name.empty()) {
         caption += L" : " + name;
-        const std::wstring settings = m_instrument.getSettingsName();
+        const std::wstring settings = m_names.getSettingsName();
         if (!settings.empty())
             caption += L" : " + settings;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ViscometerInstrument;
+
 namespace KV_COMMONGUI {
 
 class IInterimViscometerInstrument;
@@ -42,6 +44,10 @@ public:
 
     CConfigView(IInterimViscometerInstrument& instrument, std::wstring title, unsigned templateId,
                 std::wstring okText = {}, std::wstring cancelText = {}, std::wstring defaultsText = {});
+    // A view of an instrument without the kinematic driver (the legacy family): only its names are
+    // used; Instrument() must not be called on it.
+    CConfigView(ViscometerInstrument& instrument, std::wstring title, unsigned templateId,
+                std::wstring okText = {}, std::wstring cancelText = {}, std::wstring defaultsText = {});
     ~CConfigView() override;
 
     // Creates the view in the parent frame, with its sheet and buttons; false when the view cannot
@@ -72,7 +78,7 @@ public:
     // created and when the user changes.
     void ShowSecurityBannerForCurrentUser();
 
-    IInterimViscometerInstrument& Instrument() const { return m_instrument; }
+    IInterimViscometerInstrument& Instrument() const { return *m_instrument; }
     platform::ui::CFont& ButtonFont() { return m_buttonFont; }
     CConfigSheet& ConfigSheet() { return m_configSheet; }
     platform::ui::CRect RectSheet() const { return m_sheetRect; }
@@ -111,7 +117,8 @@ private:
 
     CConfigSheet m_configSheet;
     std::vector<std::weak_ptr<platform::ui::CPropertyPage>> m_pages;
-    IInterimViscometerInstrument& m_instrument;
+    IInterimViscometerInstrument* m_instrument;
+    ViscometerInstrument& m_names;
     platform::ui::CFont m_buttonFont;
     platform::ui::CRect m_sheetRect;
     std::wstring m_title;

@@ -6,6 +6,7 @@
 #include "viscocommon/InvalidException.h"
 
 #include <array>
+#include <mutex>
 
 namespace LX_41 {
 
@@ -54,7 +55,24 @@ constexpr std::array<Entry, kActionCount> kTable{{
 // The order in which a name is looked up.
 constexpr std::array<int, kActionCount> kSearchOrder{0, 1, 2, 7, 8, 10, 11, 9, 18, 16, 19, 15, 12, 3, 4, 14, 5, 6, 17, 13};
 
+std::mutex& MakersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::array<CatalogueMaker, kActionCount>& Makers() {
+    static std::array<CatalogueMaker, kActionCount> makers;
+    return makers;
+}
+
 } // namespace
+
+void RegisterCatalogueAction(int id, CatalogueMaker maker) {
+    if (id < 0 || id >= kActionCount)
+        return;
+    std::lock_guard guard(MakersLock());
+    Makers()[std::size_t(id)] = std::move(maker);
+}
 
 std::wstring CatalogueName(int id) { return id >= 0 && id < kActionCount ? kTable[std::size_t(id)].name : L""; }
 
@@ -66,6 +84,15 @@ int CatalogueIdByName(const std::wstring& name) {
 }
 
 std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int id) {
+    if (id >= 0 && id < kActionCount) {
+        CatalogueMaker maker;
+        {
+            std::lock_guard guard(MakersLock());
+            maker = Makers()[std::size_t(id)];
+        }
+        if (maker)
+            return maker(instrument);
+    }
     switch (id) {
     case kNullActionId:
         return std::make_unique<CNullAction>();

@@ -6,6 +6,9 @@
 
 #include "appcore/instruments/Action.h"
 
+#include "platform/system/Export.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,5 +25,11 @@ std::wstring CatalogueName(int id);
 int CatalogueIdByName(const std::wstring& name);
 // A new action of that number; InvalidException outside the table.
 std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int id);
+
+// The maker of an action whose class lives above this library (the module's windows). A registered
+// maker replaces the named stand-in of that number; ids outside the table are ignored. Registering
+// twice keeps the later maker. Any thread.
+using CatalogueMaker = std::function<std::unique_ptr<Action>(CTrayViscometer&)>;
+ORVANTA_EXPORT void RegisterCatalogueAction(int id, CatalogueMaker maker);
 
 } // namespace LX_41

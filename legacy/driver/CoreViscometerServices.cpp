@@ -33,6 +33,14 @@ public:
             // The archive has reported its own failure; the settings stay as they were stored last.
         }
     }
+    bool storeSettingsChecked(const std::wstring& id, ViscometerInstrument& instrument) override {
+        try {
+            GetInstrumentArchive()->saveSettings(id, &instrument);
+            return true;
+        } catch (const ArchiveException&) {
+            return false;
+        }
+    }
     void notifyMonitors() override { GetInstrumentManager()->notifyMonitors(); }
     int userLevel() override { return GetSecurityManager()->getUserLevel(); }
     void saveSettingsAs(ViscometerInstrument& instrument) override {

@@ -27,6 +27,11 @@ public:
     virtual bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
     // Stores the instrument's saveTray text under that name; a failure is logged, not thrown.
     virtual void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
+    // The same for a user's OK: false when the archive failed, so that the view can say so.
+    virtual bool storeSettingsChecked(const std::wstring& id, ViscometerInstrument& instrument) {
+        storeSettings(id, instrument);
+        return true;
+    }
     virtual void notifyMonitors() = 0;
     // The current user's security level (10, 50 or 100).
     virtual int userLevel() = 0;

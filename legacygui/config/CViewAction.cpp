@@ -1,0 +1,96 @@
+#include "legacygui/config/CViewAction.h"
+
+#include "appcore/frames/CChildFrame.h"
+#include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacygui/ModuleResources.h"
+#include "legacygui/config/CTubeCfgVw.h"
+#include "platform/system/Messages.h"
+#include "platform/ui/CMDIChildWnd.h"
+#include "platform/ui/CWinApp.h"
+
+#include <cstdint>
+#include <map>
+
+namespace LX_41 {
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Frames by action name and display name; GUI thread only. A closed frame leaves a dead handle.
+std::map<std::wstring, ui::HWND>& OpenFrames() {
+    static std::map<std::wstring, ui::HWND> frames;
+    return frames;
+}
+
+bool ActivateExisting(ui::HWND window) {
+    if (!window || !platform::messages::isWindow(window))
+        return false;
+    ui::CWnd* frame = ui::CWnd::FromHandle(window);
+    if (!frame)
+        return false;
+    frame->BringWindowToTop();
+    if (frame->IsIconic())
+        frame->ShowWindow(ui::SW_RESTORE);
+    if (auto* child = dynamic_cast<ui::CMDIChildWnd*>(frame))
+        child->MDIActivate();
+    frame->SetFocus();
+    return true;
+}
+
+template <class View> CViewAction::ViewMaker MakerOf() {
+    return [](CTrayViscometer& instrument, const std::wstring& name, CChildFrame* frame) -> ui::CView* {
+        auto* view = new View(instrument, name);
+        if (view->CreateView(frame))
+            return view;
+        if (!view->IsWindow())
+            delete view; // otherwise the view goes with its window
+        return nullptr;
+    };
+}
+
+template <class View> void Register(int id, unsigned description, const wchar_t* name) {
+    RegisterCatalogueAction(id, [=](CTrayViscometer& instrument) {
+        return std::make_unique<CViewAction>(instrument, description, name, MakerOf<View>());
+    });
+}
+
+} // namespace
+
+CViewAction::CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker)
+    : CBaseAction(instrument, descriptionId), m_descriptionId(descriptionId), m_name(std::move(name)),
+      m_maker(std::move(maker)) {}
+
+std::wstring CViewAction::getDescription() {
+    const std::wstring text = ModuleString(m_descriptionId);
+    return text.empty() ? CBaseAction::getDescription() : text;
+}
+
+long CViewAction::performCreation() {
+    const std::wstring key = m_name + L'\n' + Instrument().getDisplayName();
+    if (ActivateExisting(OpenFrames()[key]))
+        return 0;
+    ModuleResourceScope resources;
+    auto* frame = new CChildFrame(-1, 0, true); // deletes itself with its window
+    if (!frame->LoadFrame(129, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, ui::AfxGetMainWnd())) {
+        delete frame;
+        return 0;
+    }
+    ui::CView* view = m_maker(Instrument(), m_name, frame);
+    if (!view) {
+        frame->DestroyWindow();
+        return 0;
+    }
+    frame->setActiveView(view);
+    frame->RecalcLayout();
+    frame->ActivateFrame();
+    OpenFrames()[key] = frame->GetSafeHwnd();
+    return static_cast<long>(reinterpret_cast<std::intptr_t>(frame->GetSafeHwnd()));
+}
+
+void RegisterViewActions() {
+    Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
+}
+
+} // namespace LX_41

@@ -1,0 +1,38 @@
+#pragma once
+
+// The configuration and service actions of the module's windows: each opens its view in a child
+// frame of its own, one frame per action name and instrument. Choosing the action again for the same
+// instrument brings the open frame forward instead of making a second one. The action's worker
+// (CBaseAction) waits until the frame is gone.
+
+#include "legacy/actions/CBaseAction.h"
+#include "platform/ui/CView.h"
+
+#include <functional>
+#include <string>
+
+class CChildFrame;
+
+namespace LX_41 {
+
+class ORVANTA_EXPORT CViewAction : public CBaseAction {
+public:
+    // Makes the view inside the frame; null (nothing made) when it cannot. GUI thread.
+    using ViewMaker = std::function<platform::ui::CView*(CTrayViscometer&, const std::wstring& actionName, CChildFrame*)>;
+
+    CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker);
+    std::wstring getName() override { return m_name; }
+    std::wstring getDescription() override;
+    // Open-or-activate on the GUI thread; the frame's window handle, 0 when none was made.
+    long performCreation() override;
+
+private:
+    const unsigned m_descriptionId;
+    const std::wstring m_name;
+    const ViewMaker m_maker;
+};
+
+// Registers the module's configuration and service windows in the action catalogue.
+ORVANTA_EXPORT void RegisterViewActions();
+
+} // namespace LX_41
