@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class CChildFrame;
+
 namespace LX_41 {
 
 class CTrayViscometer;

@@ -9,6 +9,8 @@
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CWinApp.h"
 
+#include <QWidget>
+
 #include <cstdint>
 #include <map>
 
@@ -17,6 +19,9 @@ namespace LX_41 {
 namespace ui = platform::ui;
 
 namespace {
+
+// The frame's title bar and borders around its view.
+const QSize kFrameMargin(16, 40);
 
 // Frames by action name and display name; GUI thread only. A closed frame leaves a dead handle.
 std::map<std::wstring, ui::HWND>& OpenFrames() {
@@ -84,6 +89,11 @@ long CViewAction::performCreation() {
     }
     frame->setActiveView(view);
     frame->RecalcLayout();
+    // The frame fits the view's form.
+    if (frame->widget() && view->widget()) {
+        const QSize form = view->widget()->minimumSize().expandedTo(view->widget()->sizeHint());
+        frame->widget()->resize(form.width() + kFrameMargin.width(), form.height() + kFrameMargin.height());
+    }
     frame->ActivateFrame();
     OpenFrames()[key] = frame->GetSafeHwnd();
     return static_cast<long>(reinterpret_cast<std::intptr_t>(frame->GetSafeHwnd()));

@@ -64,6 +64,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_silent = silent;
     }
+    // Status byte 10 of later replies (0x02 ready; 0x01 adds local mode).
+    void setStatusFlags(std::uint8_t flags) {
+        std::lock_guard lock(m_mutex);
+        m_flags = flags;
+    }
     std::size_t replies() {
         std::lock_guard lock(m_mutex);
         return m_replies;
@@ -96,7 +101,7 @@ private:
             }
         }
         std::string data(18, '\0');
-        data[4] = 0x0F, data[5] = char(0xA0), data[10] = 0x02, data[15] = char(ack);
+        data[4] = 0x0F, data[5] = char(0xA0), data[10] = char(m_flags), data[15] = char(ack);
         data[16] = m_lastCode[0], data[17] = m_lastCode[1];
         const std::wstring hex = HexEncode(data);
         return "-" + std::string(1, line[1]) + "QST" + std::string(hex.begin(), hex.end()) + "\r";
@@ -110,6 +115,7 @@ private:
     std::map<std::string, std::deque<std::uint8_t>> m_acks;
     std::string m_lastCode = "ST";
     bool m_silent = false;
+    std::uint8_t m_flags = 0x02;
     std::size_t m_replies = 0;
 };
 
