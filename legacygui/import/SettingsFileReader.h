@@ -1,0 +1,44 @@
+#pragma once
+
+// Sample lists prepared outside the program: ".hvx" settings files, one comma-separated record per
+// line (kind, identifier, reference name, three numbers, a flag, a number). Empty lines and lines
+// starting with '#' are skipped; consecutive commas count as one. Nothing here throws: a bad record
+// is counted, a bad field gets its default.
+
+#include "platform/system/Export.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace LX_41 {
+
+struct ImportedSamples {
+    std::vector<std::int32_t> kinds;
+    std::vector<std::wstring> identifiers;
+    std::vector<std::wstring> referenceNames;
+    std::vector<double> valuesA, valuesB, valuesC;
+    std::vector<bool> flags;
+    std::vector<double> valuesD;
+};
+
+struct ImportCounters {
+    std::int32_t rejectedRecords = 0, invalidFields = 0, missingFields = 0;
+};
+
+class ORVANTA_EXPORT SettingsFileReader {
+public:
+    // A kind that records may carry; mask: the fields (0x01 identifier ... 0x40 last number) whose
+    // trouble is counted for it.
+    void RegisterKind(std::int32_t kind, std::uint32_t mask) { m_kinds[kind] = mask; }
+    // True when at least one record was accepted.
+    bool ReadFile(const std::wstring& path, ImportedSamples& result, ImportCounters& counters) const;
+    // One line (without its end) into the result; n: the number the record gets when accepted.
+    void ParseLine(const std::string& line, ImportedSamples& result, ImportCounters& counters) const;
+
+private:
+    std::map<std::int32_t, std::uint32_t> m_kinds;
+};
+
+} // namespace LX_41
