@@ -53,6 +53,8 @@ protected:
         m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
         ASSERT_TRUE(m_group);
         m_group->view(0, true);
+        if (m_group->getFrame())
+            m_group->getFrame()->MoveWindow(0, 0, 1100, 760);
         m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
         ASSERT_TRUE(m_frame);
         m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());

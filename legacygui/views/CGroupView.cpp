@@ -83,7 +83,8 @@ CGroupView::~CGroupView() = default;
 bool CGroupView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui::CRect& rect) {
     {
         ModuleResourceScope resources;
-        if (!CFormView::Create(parentFrame, id, style | ui::WS_CHILD, rect))
+        // The second view waits hidden until the frame switches to it.
+        if (!CFormView::Create(parentFrame, id, (style | ui::WS_CHILD) & ~ui::WS_VISIBLE, rect))
             return false;
         const int positions = m_group.getMaxViscometerCount();
         for (int i = 0; i < positions; ++i)

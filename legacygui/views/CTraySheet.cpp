@@ -167,6 +167,9 @@ void CTraySheet::RefreshTabs() {
         for (int i = 1; i <= pageCount(); ++i)
             ids.push_back(ui::UINT(8002 + i));
         bar->SetIndicators(ids.data(), int(ids.size()));
+        // The pane ids share their numbers with menu strings: the tray panes start blank.
+        for (int i = 1; i <= pageCount(); ++i)
+            bar->SetPaneText(i, L" ");
         bar->ShowWindow(ui::SW_SHOW);
     }
     int active = m_active;
