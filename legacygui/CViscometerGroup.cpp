@@ -1,10 +1,14 @@
 #include "legacygui/CViscometerGroup.h"
 
+#include "appcore/frames/CChildFrame.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/LX41Finder.h"
+#include "legacygui/views/CGroupView.h"
+#include "legacygui/views/CTrayStatusBar.h"
+#include "legacygui/views/CTrayView.h"
 
 namespace LX_41 {
 
@@ -18,6 +22,17 @@ CViscometerGroup::CViscometerGroup(std::wstring port, GroupSetup setup)
     : HVXViscometerGroup(std::move(port), kMaxInstruments, kTraysPerInstrument), m_setup(std::move(setup)) {}
 
 CViscometerGroup::~CViscometerGroup() { CleanUp(); }
+
+platform::ui::CView* CViscometerGroup::createMainView() { return new CTrayView(*this); }
+
+platform::ui::CView* CViscometerGroup::createSecondView() { return new CGroupView(*this); }
+
+platform::ui::CControlBar* CViscometerGroup::createStatusBar(CChildFrame* frame, platform::ui::CView*) {
+    auto bar = std::make_unique<CTrayStatusBar>(*this);
+    if (!frame || !bar->Create(frame))
+        return nullptr;
+    return bar.release(); // the frame takes it over
+}
 
 void CViscometerGroup::searchForInstruments() {
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();

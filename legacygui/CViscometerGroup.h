@@ -1,7 +1,7 @@
 #pragma once
 
-// The TLX-41 instruments on one port: up to four drivers, two trays each. The group's window comes
-// with the module's views; until then the group opens none (view answers false, getFrame stays null).
+// The TLX-41 instruments on one port: up to four drivers, two trays each. The group's window (the
+// core's view) holds the tray manager, the machine status window and the tray status bar.
 //
 // searchForInstruments may run on any thread (the program searches off its GUI thread); it probes
 // the port address by address with an LX41Finder and adds a CTrayViscometer for each TLX-41 that
@@ -51,11 +51,11 @@ public:
     // The group configuration dialog comes with the module's windows.
     void restoreConfiguration() override {}
     void saveConfiguration() override {}
-    bool view(int, bool) override { return false; }
 
-    platform::ui::CView* createMainView() override { return nullptr; }
-    platform::ui::CView* createSecondView() override { return nullptr; }
-    platform::ui::CControlBar* createStatusBar(CChildFrame*, platform::ui::CView*) override { return nullptr; }
+    // GUI thread: the tray manager, the machine status window and the tray status bar of the window.
+    platform::ui::CView* createMainView() override;
+    platform::ui::CView* createSecondView() override;
+    platform::ui::CControlBar* createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) override;
 
 private:
     GroupSetup m_setup;

@@ -14,6 +14,7 @@ public:
 
     void setColor(platform::ui::COLORREF on, platform::ui::COLORREF off);
     void setLED(bool on);
+    bool isLit() const { return m_on; }
 
     void DrawItem(platform::ui::DRAWITEMSTRUCT* item) override;
 

@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,8 +76,17 @@ void CFrameWnd::buildFrame(QMainWindow* main, QWidget* center) {
     column->setSpacing(0);
     m_topBars = new QVBoxLayout();
     m_bottomBars = new QVBoxLayout();
+    // Bars docked at the left or right edge stand beside the views, between the top and bottom bars.
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_leftBars = new QHBoxLayout();
+    m_rightBars = new QHBoxLayout();
+    row->addLayout(m_leftBars);
+    row->addWidget(center, 1);
+    row->addLayout(m_rightBars);
     column->addLayout(m_topBars);
-    column->addWidget(center, 1);
+    column->addLayout(row, 1);
     column->addLayout(m_bottomBars);
     main->setCentralWidget(central);
 }
@@ -265,6 +275,10 @@ void CFrameWnd::addControlBar(CControlBar* bar) {
         status->setHidden(hidden);
     } else if (bar->GetBarStyle() & CBRS_ALIGN_TOP) {
         m_topBars->addWidget(bar->widget());
+    } else if (bar->GetBarStyle() & CBRS_ALIGN_LEFT) {
+        m_leftBars->addWidget(bar->widget(), 0, Qt::AlignTop);
+    } else if (bar->GetBarStyle() & CBRS_ALIGN_RIGHT) {
+        m_rightBars->addWidget(bar->widget(), 0, Qt::AlignTop);
     } else {
         m_bottomBars->addWidget(bar->widget());
     }

@@ -18,6 +18,7 @@
 
 class QMainWindow;
 class QMenu;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace platform::ui {
@@ -108,6 +109,8 @@ private:
     QWidget* m_viewArea = nullptr;
     QVBoxLayout* m_topBars = nullptr;
     QVBoxLayout* m_bottomBars = nullptr;
+    QHBoxLayout* m_leftBars = nullptr;
+    QHBoxLayout* m_rightBars = nullptr;
     std::vector<CControlBar*> m_bars;
     std::vector<QMenu*> m_renderedMenus;
     bool m_barTimerStarted = false;

@@ -66,6 +66,14 @@ std::wstring CTabCtrl::GetItemText(int index) const {
     return tabs ? tabs->tabText(index).toStdWString() : std::wstring();
 }
 
+bool CTabCtrl::SetItemText(int index, std::wstring_view text) {
+    auto* tabs = qobject_cast<QTabBar*>(widget());
+    if (!tabs || index < 0 || index >= tabs->count())
+        return false;
+    tabs->setTabText(index, QString::fromStdWString(std::wstring(text)));
+    return true;
+}
+
 int CTabCtrl::GetCurSel() const {
     auto* tabs = qobject_cast<QTabBar*>(widget());
     return tabs ? tabs->currentIndex() : -1;

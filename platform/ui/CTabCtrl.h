@@ -15,6 +15,7 @@ public:
     bool DeleteAllItems();
     int GetItemCount() const;
     std::wstring GetItemText(int index) const;
+    bool SetItemText(int index, std::wstring_view text);
     int GetCurSel() const;
     int SetCurSel(int index); // the previous selection; no notification
 

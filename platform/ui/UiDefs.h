@@ -153,10 +153,14 @@ constexpr DWORD DTS_TIMEFORMAT = 0x9;
 
 // Control bars.
 constexpr DWORD CBRS_ALIGN_TOP = 0x1000;
+constexpr DWORD CBRS_ALIGN_LEFT = 0x2000;
 constexpr DWORD CBRS_ALIGN_BOTTOM = 0x4000;
+constexpr DWORD CBRS_ALIGN_RIGHT = 0x8000;
 constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
 constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP;
 constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM;
+constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT;
+constexpr DWORD CBRS_RIGHT = CBRS_ALIGN_RIGHT;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;

@@ -1,0 +1,217 @@
+// The group window of a simulated TLX-41 group in an offscreen main frame: the tray manager's tabs,
+// identifiers typed into a tray, the progress of a running sample, the close question, and the
+// machine status window and tray status bar following the instruments' statuses. Pictures of the
+// windows go to build-test/artifacts.
+
+#include "appcore/tests/CoreUiTestSupport.h"
+
+#include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "kincoregui/controls/DisableTabCtrl.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/ModuleEntry.h"
+#include "legacygui/views/CGroupView.h"
+#include "legacygui/views/CInstrStatusPane.h"
+#include "legacygui/views/CTrayStatusBar.h"
+#include "legacygui/views/CTrayView.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/TestSupport.h"
+#include "appcore/dialogs/TrayPicker.h"
+#include "platform/system/Modules.h"
+#include "utilities/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace LX_41 {
+namespace {
+
+namespace ui = platform::ui;
+using namespace test;
+
+class GroupWindowTest : public coretest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GroupSetup setup;
+        setup.simulated = true;
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>()); };
+        setup.services = std::make_shared<RecordingServices>();
+        setup.clock = m_clock;
+        CreateInstrumentGroups(*m_groups, setup);
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
+        ASSERT_TRUE(m_group);
+        m_group->view(0, true);
+        if (m_group->getFrame())
+            m_group->getFrame()->MoveWindow(0, 0, 1100, 760);
+        m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
+        ASSERT_TRUE(m_frame);
+        m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());
+        m_groupView = dynamic_cast<CGroupView*>(m_frame->views().back());
+        m_bar = dynamic_cast<CTrayStatusBar*>(m_frame->getTrayStatusBar());
+        ASSERT_TRUE(m_trayView && m_groupView && m_bar);
+    }
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        coretest::deleteClosedWidgets();
+        m_groups.reset(); // deletes the group and its instruments
+        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+        UiTest::TearDown();
+    }
+    // Runs the GUI thread's queue until the condition holds; false at the deadline.
+    template <class Condition> bool pumpUntil(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            // The instruments poll their status on the manual clock.
+            m_clock->advance(std::chrono::milliseconds(250));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    CTrayViscometer* instrument(int position) {
+        return dynamic_cast<CTrayViscometer*>(m_group->getViscometerInstrument(position));
+    }
+    CSampleList& grid(int tray) { return m_trayView->sheet().page(tray)->list(); }
+    void savePicture(ui::CWnd& window, const std::string& name) {
+        const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(window, (folder / name).string());
+    }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
+    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
+    CViscometerGroup* m_group = nullptr;
+    CMultiViewWatcherFrame* m_frame = nullptr;
+    CTrayView* m_trayView = nullptr;
+    CGroupView* m_groupView = nullptr;
+    CTrayStatusBar* m_bar = nullptr;
+};
+
+TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
+    CTraySheet& sheet = m_trayView->sheet();
+    ASSERT_EQ(sheet.pageCount(), 8);
+    const wchar_t* titles[] = {L"1", L"2", L"1", L"2", L"N/A", L"N/A", L"N/A", L"N/A"};
+    for (int tray = 0; tray < 8; ++tray) {
+        SCOPED_TRACE(tray);
+        EXPECT_EQ(sheet.tabs().GetItemText(tray), titles[tray]);
+        EXPECT_EQ(sheet.tabs().IsTabEnabled(tray), tray < 4);
+    }
+    EXPECT_EQ(sheet.activePage(), 0);
+    EXPECT_EQ(m_bar->currentTray(), 0);
+    EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTitle), L"LX41 (1)");
+
+    // The right tray of the second instrument; the status bar's lamp follows bit 1 of byte 14.
+    sheet.SelectPage(3);
+    EXPECT_EQ(m_bar->currentTray(), 3);
+    EXPECT_EQ(sheet.tabs().FindNextEnabledTab(3, true), 0) << "the N/A tabs are skipped";
+    sheet.SelectPage(5);
+    EXPECT_EQ(sheet.activePage(), 3) << "a disabled tab cannot be selected";
+    ASSERT_TRUE(pumpUntil([&] { return !m_bar->GetDlgItemText(CTrayStatusBar::kTarget).empty(); }));
+    EXPECT_TRUE(m_bar->GetDlgItemText(CTrayStatusBar::kTarget).ends_with(L" C"));
+
+    // The machine status window: two panes with instruments, two empty ones.
+    CInstrStatusPane* second = m_groupView->pane(1);
+    ASSERT_TRUE(second && second->instrument());
+    EXPECT_FALSE(m_groupView->pane(2)->instrument());
+    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Title)), L"LX41 : 2h");
+    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftLabel)), L"Left Tray (1)");
+    ASSERT_TRUE(pumpUntil([&] { return !m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Current)).empty(); }));
+    {
+        ViscometerData& data = instrument(1)->Data();
+        std::lock_guard lock(data);
+        data.tubes[0].celsius = 0;
+    }
+    m_groupView->PostMessage(CInstrStatusPane::kRefreshStatus, 1);
+    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Target)).ends_with(L" F"); }));
+
+    // Progress texts of trays 2 and 3 go to the second pane's left and right fields.
+    m_groupView->sampleStatus(2, 0, L"Testing left");
+    m_groupView->sampleStatus(3, 0, L"Testing right");
+    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::RightText)) == L"Testing right"; }));
+    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftText)), L"Testing left");
+
+    savePicture(*m_frame, "lx41_tray_manager.png");
+    m_frame->switchView(false);
+    coretest::deleteClosedWidgets();
+    savePicture(*m_frame, "lx41_machine_status.png");
+}
+
+TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
+    ui::ScopedModalHook hook([this](ui::ModalRequest& request) { return answer(request); });
+    CSampleList& list = grid(0);
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    ASSERT_GT(list.GetItemCount(), 3);
+    list.SetSampleID(0, L"  OIL-1 ");
+    list.SetSampleID(1, L"A,B\"C'D");
+    list.SetSampleID(2, L"   ");
+    {
+        std::lock_guard lock(tray.Lock());
+        EXPECT_EQ(tray.GetAt(0)->getSampleID(), L"OIL-1");
+        EXPECT_EQ(tray.GetAt(0)->getName(), L"Measure Viscosity Action") << "an empty row becomes a measurement";
+        EXPECT_EQ(tray.GetAt(1)->getSampleID(), L"ABCD");
+        EXPECT_EQ(tray.GetAt(2)->getSampleID(), L"Unknown");
+        EXPECT_EQ(tray.GetAt(3)->getName(), L"Null Action");
+    }
+    EXPECT_EQ(list.GetItemText(0, 0), L"  (1)  OIL-1");
+
+    // Delete keeps the tray's length; insert drops the last row's sample.
+    const int size = list.GetItemCount();
+    list.Select(0);
+    list.DeleteSelected();
+    EXPECT_EQ(list.GetItemCount(), size);
+    EXPECT_EQ(list.GetItemText(0, 0), L"  (1)  ABCD");
+    list.InsertAtSelection();
+    EXPECT_EQ(list.GetItemText(1, 0), L"  (2)  ABCD");
+    EXPECT_EQ(list.GetItemText(0, 0), L"  (1)  ");
+
+    // Copied on one tab, pasted on another.
+    list.Select(1);
+    list.CopySelected();
+    grid(1).Select(4);
+    grid(1).PasteSelected();
+    EXPECT_EQ(grid(1).GetItemText(4, 1), list.GetItemText(1, 1)) << "the copied action";
+    EXPECT_NE(grid(1).GetItemText(4, 1), grid(1).GetItemText(3, 1));
+
+    // A sample started: the frame's status bar pane of the tray shows its number, then a blank.
+    m_frame->sampleStarted(0, 1);
+    ASSERT_TRUE(pumpUntil([&] { return m_frame->getStatusBar()->GetPaneText(1) == L"2"; }));
+    m_frame->trayFinished(0);
+    ASSERT_TRUE(pumpUntil([&] { return m_frame->getStatusBar()->GetPaneText(1) == L" "; }));
+
+    // Run through the tray picker: the group's trays start and the button follows.
+    m_dialogScript = [](ui::ModalRequest& request) {
+        request.window->PressButton(APPCORE::TrayPicker::kSelectAllId);
+        return int(ui::IDOK);
+    };
+    m_groupView->SendMessage(ui::WM_COMMAND, CGroupView::kRun, 0);
+    EXPECT_TRUE(m_group->trayAvailableToAbort() || !m_group->trayAvailableToRun());
+    savePicture(*m_frame, "lx41_tray_running.png");
+
+    // The close question while trays run: Cancel keeps the window, OK aborts every tray.
+    if (m_group->trayAvailableToAbort()) {
+        m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
+        EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 1);
+        EXPECT_TRUE(m_group->trayAvailableToAbort());
+        m_messageAnswer = {};
+        EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
+        EXPECT_TRUE(pumpUntil([&] { return !m_group->trayAvailableToAbort(); }));
+    }
+}
+
+} // namespace
+} // namespace LX_41

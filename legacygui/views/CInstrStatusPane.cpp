@@ -1,0 +1,142 @@
+#include "legacygui/views/CInstrStatusPane.h"
+
+#include "legacygui/views/GroupUi.h"
+
+#include "legacy/actions/CTrayViscometer.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/CDC.h"
+#include "uictrls/FontStatic.h"
+#include "uictrls/HVXLED.h"
+
+#include <locale>
+
+namespace ui = platform::ui;
+
+namespace LX_41 {
+
+namespace {
+constexpr unsigned kLeftTrayString = 812, kRightTrayString = 813;
+// The static controls of a column (besides its titled frame) and which of them show values.
+constexpr int kStatics[] = {1, 2, 5, 6, 8, 13, 15, 16, 18, 19, 20, 21, 22};
+constexpr bool IsValueField(int k) { return k == 2 || k == 15 || k == 18 || k == 20 || k == 22; }
+constexpr int kLampControls[] = {CInstrStatusPane::CalibratedLamp, CInstrStatusPane::LeftLamp,
+                                 CInstrStatusPane::RightLamp};
+constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0), kPaneBlack = 0;
+} // namespace
+
+CInstrStatusPane::CInstrStatusPane(CTrayViscometer* instrument, ui::CWnd& view, int position)
+    : m_instrument(instrument), m_view(view), m_position(position) {
+    for (int k : kStatics) {
+        auto text = std::make_unique<HVXCMN::FontStatic>();
+        text->SubclassDlgItem(Id(k), &view);
+        if (IsValueField(k)) {
+            text->setFontType(L"", 0, kPaneBlack, HVXCMN::AlignCenter);
+            text->setBackground(ui::GetSysColor(ui::COLOR_WINDOW));
+            text->setBorderStyle(HVXCMN::BorderSunken);
+        }
+        m_statics.push_back(std::move(text));
+    }
+    for (std::size_t i = 0; i < m_lamps.size(); ++i) {
+        m_lamps[i] = std::make_unique<HVXCMN::HVXLED>();
+        m_lamps[i]->SubclassDlgItem(Id(kLampControls[i]), &view);
+    }
+    AttachToInstrument();
+}
+
+CInstrStatusPane::~CInstrStatusPane() { Detach(); }
+
+void CInstrStatusPane::Detach() {
+    if (m_instrument)
+        m_instrument->RemoveStatusClient(this);
+}
+
+void CInstrStatusPane::SetInstrument(CTrayViscometer* instrument) {
+    m_instrument = instrument;
+    AttachToInstrument();
+}
+
+void CInstrStatusPane::AttachToInstrument() {
+    for (auto& text : m_statics)
+        text->EnableWindow(m_instrument != nullptr);
+    if (ui::CWnd* title = m_view.GetDlgItem(Id(Title)))
+        title->EnableWindow(m_instrument != nullptr);
+    if (!m_instrument) {
+        const ui::COLORREF grey = ui::GetSysColor(ui::COLOR_GRAYTEXT);
+        for (auto& lamp : m_lamps)
+            lamp->setColor(grey, grey);
+        return;
+    }
+    statusChanged(); // the first refresh
+    m_instrument->AddStatusClient(this);
+    m_lamps[0]->setColor(ui::RGB(0, 225, 0), kPaneRed);
+    // A tube lamp is lit (red) while its sensors need training.
+    m_lamps[1]->setColor(kPaneRed, ui::RGB(0, 255, 0));
+    m_lamps[2]->setColor(kPaneRed, ui::RGB(0, 255, 0));
+    UpdateTitles();
+}
+
+void CInstrStatusPane::UpdateTitles() {
+    if (!m_instrument)
+        return;
+    const std::wstring address =
+        platform::format::formatW(std::locale::classic(), L"%Xh", unsigned(m_instrument->GetAddress() - L'0'));
+    m_view.SetDlgItemText(Id(Title), InstrumentTitle(*m_instrument) + L" : " + address);
+    const auto label = [this](unsigned string, int side) {
+        const std::wstring name = m_instrument->getTrayName(side);
+        return ModuleString(string) + L" (" + (name.empty() ? std::to_wstring(side + 1) : name) + L")";
+    };
+    m_view.SetDlgItemText(Id(LeftLabel), label(kLeftTrayString, 0));
+    m_view.SetDlgItemText(Id(RightLabel), label(kRightTrayString, 1));
+}
+
+void CInstrStatusPane::RefreshStatus() {
+    if (!m_instrument)
+        return;
+    InstrumentStatus snapshot;
+    m_instrument->GetStatusSnapshot(snapshot);
+    m_view.SetDlgItemText(Id(Status), m_instrument->FormatBitNames(snapshot.statusFlags));
+    for (int side = 0; side < 2; ++side) {
+        const bool running = m_instrument->trayAvailableToAbort(side);
+        if (!running || m_instrument->trayAvailableToResume(side))
+            m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
+                                  C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+        // A side whose tray runs shows its text in red.
+        m_statics[side == 0 ? 10 : 12]->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
+    }
+    bool celsius = true;
+    {
+        ViscometerData& data = m_instrument->Data();
+        std::lock_guard record(data);
+        celsius = data.tubes[0].celsius != 0;
+    }
+    m_view.SetDlgItemText(Id(Target), StatusTemperatureText(snapshot.targetTemperature, celsius));
+    m_view.SetDlgItemText(Id(Current), StatusTemperatureText(snapshot.currentTemperature, celsius));
+    m_lamps[0]->setLED((snapshot.calibrationFlags & 0x80) != 0);
+    m_lamps[2]->setLED((snapshot.calibrationFlags & 0x02) != 0);
+    m_lamps[1]->setLED((snapshot.calibrationFlags & 0x01) != 0);
+}
+
+void CInstrStatusPane::SetTrayStatusText(int tray, std::wstring text) {
+    {
+        std::lock_guard lock(m_textLock);
+        m_trayTexts[std::size_t(tray & 1)] = std::move(text);
+    }
+    m_view.PostMessage(kShowTrayText, ui::WPARAM(m_position), ui::LPARAM(tray));
+}
+
+void CInstrStatusPane::ShowTrayStatusText(int tray) {
+    std::lock_guard lock(m_textLock);
+    m_view.SetDlgItemText(Id((tray & 1) ? RightText : LeftText), m_trayTexts[std::size_t(tray & 1)]);
+}
+
+bool CInstrStatusPane::lampOn(int control) const {
+    for (std::size_t i = 0; i < m_lamps.size(); ++i)
+        if (kLampControls[i] == control)
+            return m_lamps[i]->isLit();
+    return false;
+}
+
+void CInstrStatusPane::statusChanged() { m_view.PostMessage(kRefreshStatus, ui::WPARAM(m_position)); }
+
+} // namespace LX_41

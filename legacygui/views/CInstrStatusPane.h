@@ -1,0 +1,70 @@
+#pragma once
+
+// One instrument column of the machine status window: it takes over the column's controls of the
+// view's form (ids 9000 + 100 * position + k) and shows the instrument's status, temperatures,
+// lamps and, per tray, the tube state or the tray's last progress text.
+//
+// Threads: statusChanged comes on a driver thread (with the driver's client list locked) and
+// SetTrayStatusText on a tray worker; both only store under the pane's lock and post the view a
+// message carrying the position, so nothing touches a control off the GUI thread and a late post to
+// a closed view is dropped with its window.
+
+#include "appcore/instruments/InstrStatusClient.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace HVXCMN {
+class FontStatic;
+class HVXLED;
+} // namespace HVXCMN
+
+namespace platform::ui {
+class CWnd;
+}
+
+namespace LX_41 {
+
+class CTrayViscometer;
+
+class CInstrStatusPane : public InstrStatusClient {
+public:
+    static constexpr int kFirstId = 9000, kIdStep = 100;
+    enum Control { Title = 0, Status = 2, CalibratedLamp = 9, LeftLamp = 10, RightLamp = 12, Target = 15,
+                   Current = 18, LeftLabel = 19, LeftText = 20, RightLabel = 21, RightText = 22 };
+    // Posted to the view: wParam the position; 34469 also carries the tray in lParam.
+    static constexpr unsigned kRefreshStatus = 34468, kShowTrayText = 34469;
+
+    CInstrStatusPane(CTrayViscometer* instrument, platform::ui::CWnd& view, int position);
+    ~CInstrStatusPane();
+
+    CTrayViscometer* instrument() const { return m_instrument; }
+    int Id(int control) const { return kFirstId + kIdStep * m_position + control; }
+
+    void SetInstrument(CTrayViscometer* instrument);
+    void UpdateTitles();
+    void RefreshStatus();
+    void SetTrayStatusText(int tray, std::wstring text);
+    void ShowTrayStatusText(int tray);
+    // Stops the driver's calls; the view's window is going.
+    void Detach();
+    bool lampOn(int control) const;
+
+    void statusChanged() override;
+
+private:
+    void AttachToInstrument();
+
+    CTrayViscometer* m_instrument;
+    platform::ui::CWnd& m_view;
+    const int m_position;
+    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
+    std::array<std::unique_ptr<HVXCMN::HVXLED>, 3> m_lamps;
+    std::mutex m_textLock; // guards the two progress texts
+    std::array<std::wstring, 2> m_trayTexts;
+};
+
+} // namespace LX_41

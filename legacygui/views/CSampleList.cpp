@@ -1,0 +1,583 @@
+#include "legacygui/views/CSampleList.h"
+
+#include "legacygui/views/GroupUi.h"
+
+#include "appcore/common/EntryPoints.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "kincoregui/samples/SampleCommands.h"
+#include "kincoregui/samples/SequentialIDsDlg.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageBox.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/CViscoException.h"
+
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <locale>
+#include <mutex>
+
+namespace ui = platform::ui;
+
+namespace LX_41 {
+
+namespace {
+constexpr unsigned kDefaultIdString = 8014, kHeadingString = 8000, kClearQuestionString = 2004;
+constexpr unsigned kMenuStrings[] = {8007, 8005, 8006, 8008, 8009, 8026, 8003, 8004};
+constexpr ui::UINT kKeyF5 = 0x74;
+constexpr ui::UINT_PTR kEditMark = 0x100;
+
+// Runs an edit of the tray and drops the action's own failure: one bad row never stops a command.
+template <class Edit> void Tolerant(Edit edit) {
+    try {
+        edit();
+    } catch (const ActionException&) {
+    }
+}
+} // namespace
+
+CSampleList::CSampleList(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard)
+    : m_group(group), m_trayIndex(trayIndex), m_clipboard(clipboard) {
+    Lookup();
+    onMessage(kSampleStarted, [this](ui::WPARAM tray, ui::LPARAM sample) -> ui::LRESULT {
+        if (int(tray) == m_trayIndex) {
+            if (m_statusBar && m_statusBar->IsWindow())
+                m_statusBar->SetPaneText(m_trayIndex + 1, std::to_wstring(sample + 1));
+            RefreshRows();
+        }
+        return 0;
+    });
+    onMessage(kTrayFinished, [this](ui::WPARAM tray, ui::LPARAM) -> ui::LRESULT {
+        if (int(tray) == m_trayIndex) {
+            if (m_statusBar && m_statusBar->IsWindow())
+                m_statusBar->SetPaneText(m_trayIndex + 1, L" ");
+            RefreshRows();
+        }
+        return 0;
+    });
+    onMessage(kSampleUpdated, [this](ui::WPARAM tray, ui::LPARAM) -> ui::LRESULT {
+        if (int(tray) == m_trayIndex)
+            RefreshRows();
+        return 0;
+    });
+    onMessage(kMoveEditor, [this](ui::WPARAM row, ui::LPARAM) -> ui::LRESULT {
+        if (int(row) < GetItemCount() && !IsEditingLabel()) {
+            Select(int(row));
+            EditIdentifier(int(row));
+        }
+        return 0;
+    });
+}
+
+CSampleList::~CSampleList() {
+    if (m_monitorIndex >= 0)
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+}
+
+bool CSampleList::Lookup() {
+    if (m_instrument)
+        return true;
+    m_instrument = InstrumentOfTray(m_group, m_trayIndex);
+    if (!m_instrument)
+        return false;
+    m_instrumentTray = m_trayIndex % m_instrument->getTrayCount();
+    return true;
+}
+
+bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
+    if (!ListControl::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP | ui::LVS_EDITLABELS |
+                                 ui::LVS_REPORT,
+                             rectangle, page, kControlId))
+        return false;
+    SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    SetLabelEditLimit(kIdLimit);
+    {
+        ModuleResourceScope resources;
+        for (int column = 0; column < 2; ++column)
+            if (InsertColumn(column, ModuleString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, 180, column) < 0)
+                return false;
+        m_defaultId = ModuleString(kDefaultIdString);
+    }
+    RefreshRows();
+    if (InstrumentManager* manager = GetInstrumentManager())
+        m_monitorIndex = manager->addMonitor(this);
+    return true;
+}
+
+void CSampleList::OnDestroy() {
+    if (m_monitorIndex >= 0) {
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+        m_monitorIndex = -1;
+    }
+    ListControl::OnDestroy();
+}
+
+void CSampleList::RefreshRows() {
+    if (!IsWindow() || !Lookup())
+        return;
+    try {
+        m_tray = static_cast<TrayOfSampleActions*>(m_instrument->getTrayRecord(m_instrumentTray));
+    } catch (const CViscoException&) {
+        return;
+    }
+    if (m_kinds.empty()) {
+        for (int kind = 0;; ++kind) {
+            try {
+                m_kinds.emplace_back(m_instrument->createSampleAction(kind));
+            } catch (const CViscoException&) {
+                break;
+            }
+        }
+    }
+    std::lock_guard lock(m_tray->Lock());
+    const int size = m_tray->GetSize();
+    if (GetItemCount() != size) {
+        DeleteAllItems();
+        for (int row = 0; row < size; ++row)
+            InsertItem(row, L"");
+        m_focusRow = 0;
+    }
+    for (int row = 0; row < size; ++row)
+        PaintRow(row, m_tray->GetAt(row));
+}
+
+void CSampleList::PaintRow(int row, Action* action) {
+    const std::wstring number =
+        platform::format::formatW(std::locale::classic(), row + 1 < 10 ? L"  (%d)  " : L"(%2d)  ", row + 1);
+    const std::wstring first = number + (action ? action->getSampleID() : std::wstring());
+    const std::wstring second = action ? action->getDescription() : std::wstring();
+    if (GetItemText(row, 0) != first)
+        SetItemText(row, 0, first);
+    if (GetItemText(row, 1) != second)
+        SetItemText(row, 1, second);
+    if (auto* list = qobject_cast<QTreeWidget*>(widget()))
+        if (QTreeWidgetItem* item = list->topLevelItem(row)) {
+            const bool disabled = action && action->disabled(), running = action && action->running();
+            const QBrush brush = disabled ? QBrush(Qt::gray) : running ? QBrush(Qt::red) : QBrush();
+            for (int column = 0; column < 2; ++column)
+                item->setForeground(column, brush);
+        }
+}
+
+bool CSampleList::Replace(int row, std::unique_ptr<Action> action) {
+    std::unique_ptr<Action> old;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (row < 0 || row >= m_tray->GetSize() || m_tray->GetAt(row)->running())
+            return false;
+        old = m_tray->Replace(row, std::move(action));
+    }
+    return true; // the old action goes with no tray lock held
+}
+
+void CSampleList::SetSampleID(int row, const std::wstring& text) {
+    if (!m_tray || row < 0 || row >= m_tray->GetSize())
+        return;
+    std::wstring id = KV_COMMONGUI::SampleCommands::acceptedID(text);
+    if (id.empty())
+        id = m_defaultId;
+    Tolerant([&] {
+        std::lock_guard lock(m_tray->Lock());
+        m_tray->GetAt(row)->setSampleID(id);
+    });
+    bool empty = false;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        empty = !m_kinds.empty() && m_tray->GetAt(row)->getName() == m_kinds.front()->getName();
+    }
+    if (empty)
+        SetRowAction(1, row);
+    RefreshRows();
+}
+
+void CSampleList::SetRowAction(int kind, int row) {
+    if (!m_tray || !m_instrument)
+        return;
+    std::unique_ptr<Action> action;
+    try {
+        action.reset(m_instrument->createSampleAction(kind));
+    } catch (const CViscoException&) {
+        return;
+    }
+    std::wstring id;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (row < 0 || row >= m_tray->GetSize() || m_tray->GetAt(row)->running())
+            return;
+        id = m_tray->GetAt(row)->getSampleID();
+    }
+    Action* placed = action.get();
+    Tolerant([&] { placed->setSampleID(kind == 0 ? std::wstring() : id.empty() ? m_defaultId : id); });
+    if (!Replace(row, std::move(action)))
+        return;
+    if (!placed->configured()) {
+        EnsureVisible(row, false);
+        Mark(row, true);
+        Tolerant([&] { placed->edit(); });
+        Mark(row, false);
+    }
+    RefreshRows();
+}
+
+void CSampleList::Mark(int row, bool on) {
+    const ui::UINT_PTR data = GetItemData(row);
+    SetItemData(row, on ? data | kEditMark : data & ~kEditMark);
+}
+
+bool CSampleList::ConfigureRow(int row) {
+    bool accepted = true;
+    std::wstring before, after;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        Action* action = m_tray->GetAt(row);
+        before = action->getState();
+        try {
+            accepted = action->edit();
+        } catch (const ActionException&) {
+            return true;
+        }
+        after = action->getState();
+    }
+    if (accepted && before != after)
+        RefreshRows();
+    return accepted;
+}
+
+void CSampleList::ConfigureSelected() {
+    if (!m_tray)
+        return;
+    m_configuring = true;
+    for (int row : SelectedRows()) {
+        Mark(row, true);
+        const bool accepted = ConfigureRow(row);
+        Mark(row, false);
+        if (!accepted)
+            break;
+    }
+    m_configuring = false;
+    if (m_focusRow < GetItemCount())
+        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+}
+
+bool CSampleList::Movable(int row) const {
+    for (int r = row; r < m_tray->GetSize(); ++r)
+        if (m_tray->GetAt(r)->running() || m_tray->GetAt(r)->disabled())
+            return false;
+    return true;
+}
+
+void CSampleList::DeleteRow(int row) {
+    std::vector<std::unique_ptr<Action>> gone;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (row < 0 || row >= m_tray->GetSize() || !Movable(row))
+            return;
+        std::unique_ptr<Action> empty(m_instrument->createSampleAction(0));
+        for (int r = m_tray->GetSize() - 1; r >= row; --r)
+            empty = m_tray->Replace(r, std::move(empty)); // each position takes the one below it
+        gone.push_back(std::move(empty));
+    }
+    RefreshRows();
+}
+
+void CSampleList::InsertRow(int row) {
+    std::vector<std::unique_ptr<Action>> gone;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (row < 0 || row >= m_tray->GetSize() || !Movable(row))
+            return;
+        std::unique_ptr<Action> moving(m_instrument->createSampleAction(0));
+        for (int r = row; r < m_tray->GetSize(); ++r)
+            moving = m_tray->Replace(r, std::move(moving)); // each position passes its sample down
+        gone.push_back(std::move(moving));                // the last position's sample drops out
+    }
+    RefreshRows();
+}
+
+void CSampleList::DeleteSelected() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || !m_tray)
+        return;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        DeleteRow(*it);
+    Select(rows.front());
+}
+
+void CSampleList::InsertAtSelection() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || !m_tray)
+        return;
+    int at = rows.back();
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (rows[i + 1] != rows[i] + 1) {
+            at = rows[i];
+            break;
+        }
+    InsertRow(at);
+    Select(std::min(at + 1, GetItemCount() - 1));
+}
+
+void CSampleList::CopySelected() {
+    if (!m_tray)
+        return;
+    m_clipboard.count = 0;
+    std::lock_guard lock(m_tray->Lock());
+    for (int row : SelectedRows()) {
+        if (m_clipboard.count == SampleClipboard::kCapacity)
+            break;
+        Action* action = m_tray->GetAt(row);
+        m_clipboard.names[std::size_t(m_clipboard.count)] = action->getName();
+        m_clipboard.states[std::size_t(m_clipboard.count++)] = action->getState();
+    }
+}
+
+void CSampleList::PasteSelected() {
+    if (!m_tray || !m_instrument)
+        return;
+    int next = 0;
+    for (int row : SelectedRows()) {
+        if (next >= m_clipboard.count)
+            break;
+        {
+            std::lock_guard lock(m_tray->Lock());
+            if (m_tray->GetAt(row)->running())
+                continue;
+        }
+        const std::size_t entry = std::size_t(next++);
+        try {
+            std::unique_ptr<Action> action(m_instrument->createActionByName(m_clipboard.names[entry]));
+            action->setState(m_clipboard.states[entry]);
+            Replace(row, std::move(action));
+        } catch (const CViscoException&) {
+        }
+    }
+    RefreshRows();
+}
+
+void CSampleList::AssignSequentialIDs() {
+    std::vector<int> rows = SelectedRows();
+    if (rows.empty() || !m_tray)
+        return;
+    if (rows.size() == 1)
+        for (int row = rows.front() + 1; row < GetItemCount(); ++row) {
+            SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            rows.push_back(row);
+        }
+    KV_COMMONGUI::SequentialIDsDlg dialog(static_cast<unsigned short>(rows.size()));
+    if (dialog.DoModal() != ui::IDOK)
+        return;
+    const long wanted = std::wcstol(dialog.GetNumberOfSamples().c_str(), nullptr, 10);
+    for (long n = 1; n <= wanted && n <= long(rows.size()); ++n) {
+        const int row = rows[std::size_t(n - 1)];
+        const std::wstring id = dialog.GetPrefix() + dialog.GetNextID(n == wanted) + dialog.GetSuffix();
+        bool empty = false;
+        Tolerant([&] {
+            std::lock_guard lock(m_tray->Lock());
+            m_tray->GetAt(row)->setSampleID(KV_COMMONGUI::SampleCommands::acceptedID(id));
+            empty = m_tray->GetAt(row)->getName() == m_kinds.front()->getName();
+        });
+        if (empty)
+            SetRowAction(1, row);
+    }
+    RefreshRows();
+}
+
+void CSampleList::ClearAllTrays() {
+    {
+        ModuleResourceScope resources;
+        if (ui::AfxMessageBox(ModuleString(kClearQuestionString), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+            ui::IDYES)
+            return;
+    }
+    for (int position = 0; position < m_group.getMaxViscometerCount(); ++position) {
+        CTrayViscometer* instrument = InstrumentOfTray(m_group, 2 * position);
+        if (!instrument)
+            continue;
+        for (int side = 0; side < instrument->getTrayCount(); ++side) {
+            TrayOfSampleActions& tray = instrument->Tray(side);
+            std::vector<std::unique_ptr<Action>> gone;
+            std::lock_guard lock(tray.Lock());
+            for (int row = 0; row < tray.GetSize(); ++row)
+                if (!tray.GetAt(row)->running())
+                    gone.push_back(tray.Replace(row, std::unique_ptr<Action>(instrument->createSampleAction(0))));
+        }
+    }
+    RefreshRows();
+}
+
+std::vector<int> CSampleList::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, ui::LVNI_SELECTED))
+        rows.push_back(row);
+    return rows;
+}
+
+void CSampleList::Select(int row) {
+    for (int i = 0; i < GetItemCount(); ++i)
+        SetItemState(i, i == row ? ui::LVIS_SELECTED | ui::LVIS_FOCUSED : 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    if (row >= 0 && row < GetItemCount()) {
+        m_focusRow = row;
+        EnsureVisible(row, false);
+    }
+}
+
+int CSampleList::FocusedRow() const {
+    for (int row : SelectedRows())
+        if (GetItemState(row, ui::LVIS_FOCUSED) & ui::LVIS_FOCUSED)
+            return row;
+    return -1;
+}
+
+bool CSampleList::EditIdentifier(int row) {
+    if (!m_tray || row < 0 || row >= m_tray->GetSize())
+        return false;
+    std::wstring id;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (m_tray->GetAt(row)->disabled())
+            return false;
+        id = m_tray->GetAt(row)->getSampleID();
+    }
+    return EditLabel(row, id);
+}
+
+void CSampleList::EndLabelEdit(int row, const std::wstring* text) {
+    Select(row);
+    if (row >= 0 && text)
+        SetSampleID(row, *text);
+    if (m_editDirection != 0) {
+        const int next = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
+        m_editDirection = 0;
+        PostMessage(kMoveEditor, ui::WPARAM(next), 0);
+    }
+}
+
+void CSampleList::ShowMenu(int row, int x, int y) {
+    if (IsEditingLabel())
+        return;
+    if (row < 0) {
+        for (int i = 0; i < GetItemCount(); ++i)
+            SetItemState(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        return;
+    }
+    if (!m_tray || row >= GetItemCount())
+        return;
+    SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    {
+        std::lock_guard lock(m_tray->Lock());
+        if (m_tray->GetAt(row)->disabled())
+            return;
+    }
+    ModuleResourceScope resources;
+    ui::CMenu menu;
+    menu.CreatePopupMenu();
+    const unsigned kinds = unsigned(m_kinds.size());
+    for (unsigned k = 0; k < kinds; ++k)
+        menu.AppendMenu(ui::MF_STRING, kFirstCommand + k,
+                        platform::format::formatW(std::locale::classic(), L"&%d ", int(k)) + m_kinds[k]->getDescription());
+    for (unsigned offset = 0; offset < std::size(kMenuStrings); ++offset) {
+        if (offset == Configure || offset == Delete || offset == Import)
+            menu.AppendMenu(ui::MF_SEPARATOR);
+        // Paste waits for a copy; the import of sample lists is not offered by this module yet.
+        const bool grey = (offset == Paste && m_clipboard.count == 0) || offset == Import;
+        menu.AppendMenu(grey ? ui::MF_GRAYED : ui::MF_STRING, kFirstCommand + kinds + offset,
+                        ModuleString(kMenuStrings[offset]));
+    }
+    const int chosen = menu.TrackPopupMenu(ui::TPM_RIGHTALIGN | ui::TPM_NONOTIFY | ui::TPM_RETURNCMD, x, y, this);
+    if (chosen > 0)
+        RunCommand(unsigned(chosen));
+}
+
+void CSampleList::RunCommand(unsigned command) {
+    const unsigned kinds = unsigned(m_kinds.size());
+    if (command < kFirstCommand)
+        return;
+    if (command < kFirstCommand + kinds) {
+        for (int row : SelectedRows())
+            SetRowAction(int(command - kFirstCommand), row);
+        return;
+    }
+    switch (command - kFirstCommand - kinds) {
+    case Configure: ConfigureSelected(); break;
+    case Delete: DeleteSelected(); break;
+    case Insert: InsertAtSelection(); break;
+    case Copy: CopySelected(); break;
+    case Paste: PasteSelected(); break;
+    case Sequential: AssignSequentialIDs(); break;
+    case Clear: ClearAllTrays(); break;
+    default: break;
+    }
+}
+
+void CSampleList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || IsEditingLabel())
+        return;
+    const QPoint inside = list->viewport()->mapFromGlobal(QPoint(screen.x, screen.y));
+    QTreeWidgetItem* item = list->itemAt(inside);
+    if (!item)
+        item = list->itemAt(QPoint(2, inside.y()));
+    ShowMenu(item ? list->indexOfTopLevelItem(item) : -1, screen.x, screen.y);
+}
+
+void CSampleList::OnKillFocus(ui::CWnd* next) {
+    if (const int row = FocusedRow(); row >= 0) {
+        m_focusRow = row;
+        if (!m_configuring)
+            SetItemState(row, 0, ui::LVIS_FOCUSED);
+    }
+    ListControl::OnKillFocus(next);
+}
+
+void CSampleList::OnSetFocus(ui::CWnd* previous) {
+    if (!m_configuring && m_focusRow < GetItemCount())
+        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    ListControl::OnSetFocus(previous);
+}
+
+bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
+    if (IsEditingLabel()) {
+        if (msg.message == ui::WM_RBUTTONDOWN)
+            return true;
+        if (msg.message == ui::WM_KEYDOWN) {
+            const auto key = ui::UINT(msg.wParam);
+            if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
+                m_editDirection = key == ui::VK_UP ? -1 : 1;
+                EndEditLabelNow(false);
+                return true;
+            }
+        }
+        return ListControl::PreTranslateMessage(msg);
+    }
+    if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
+        return ListControl::PreTranslateMessage(msg);
+    const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;
+    const auto key = ui::UINT(msg.wParam);
+    if (control && key == 'C')
+        CopySelected();
+    else if (control && key == 'V')
+        PasteSelected();
+    else if (!control && key == ui::VK_INSERT)
+        InsertAtSelection();
+    else if (!control && key == ui::VK_DELETE)
+        DeleteSelected();
+    else if (!control && key == ui::VK_F2)
+        EditIdentifier(FocusedRow());
+    else if (!control && key == kKeyF5) {
+        if (const int row = FocusedRow(); row >= 0) {
+            const QPoint at = widget()->mapToGlobal(QPoint(2, 0));
+            ShowMenu(row, at.x(), at.y());
+        }
+    } else
+        return ListControl::PreTranslateMessage(msg);
+    return true;
+}
+
+} // namespace LX_41

@@ -1,0 +1,110 @@
+#pragma once
+
+// The sample grid of one tray of a TLX-41 group: row r shows action r of the instrument's tray
+// (position number and identifier, the action's description), so the grid shows what the tray will
+// run. Every edit replaces or changes the tray's actions under the tray's lock. The running sample's
+// row is red, a disabled one grey. Progress arrives as messages the tray view posts (38400 sample
+// started, 38401 tray finished, 38402 sample updated; wParam the group tray). GUI thread.
+
+#include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "platform/system/Export.h"
+#include "viscocommon/ListControl.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Action;
+class ViscometerGroup;
+
+namespace platform::ui {
+class CStatusBar;
+}
+
+namespace LX_41 {
+
+class CTrayViscometer;
+class TrayOfSampleActions;
+
+// The samples copied in a tray manager (names and state texts), shared by all its grids.
+struct SampleClipboard {
+    static constexpr int kCapacity = 32;
+    int count = 0;
+    std::array<std::wstring, kCapacity> names, states;
+};
+
+class ORVANTA_EXPORT CSampleList : public HVXCMN::ListControl, public ViscometerArrayMonitor {
+public:
+    static constexpr int kControlId = 8001;
+    static constexpr platform::ui::UINT kSampleStarted = 38400, kTrayFinished = 38401, kSampleUpdated = 38402;
+    static constexpr platform::ui::UINT kMoveEditor = 38403;
+    static constexpr platform::ui::UINT kFirstCommand = 29000;
+    static constexpr int kIdLimit = 21;
+    enum Offset { Configure = 0, Delete, Insert, Copy, Paste, Import, Sequential, Clear };
+
+    CSampleList(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard);
+    ~CSampleList() override;
+
+    bool Create(platform::ui::CWnd* page, const platform::ui::CRect& rectangle);
+    void setStatusBar(platform::ui::CStatusBar* bar) { m_statusBar = bar; }
+
+    void RefreshRows();
+    void SetSampleID(int row, const std::wstring& text);
+    void SetRowAction(int kind, int row);
+    void ConfigureSelected();
+    void DeleteSelected();
+    void InsertAtSelection();
+    void CopySelected();
+    void PasteSelected();
+    void AssignSequentialIDs();
+    void ClearAllTrays();
+    // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
+    void RunCommand(unsigned command);
+    void ShowMenu(int row, int x, int y);
+
+    std::vector<int> SelectedRows() const;
+    void Select(int row);
+    bool EditIdentifier(int row);
+    void EndLabelEdit(int row, const std::wstring* text);
+    int kindCount() const { return int(m_kinds.size()); }
+    TrayOfSampleActions* tray() const { return m_tray; }
+
+    void onError(ExceptionInfo*) override {}
+    void onArrayChanged(ViscometerGroupArray*) override { RefreshRows(); }
+    bool PreTranslateMessage(platform::ui::MSG& msg) override;
+
+protected:
+    void OnDestroy() override;
+    void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
+    void OnKillFocus(platform::ui::CWnd* next) override;
+    void OnSetFocus(platform::ui::CWnd* previous) override;
+
+private:
+    bool Lookup();
+    void PaintRow(int row, Action* action);
+    // Replaces the row's action unless it runs; answers false when it runs.
+    bool Replace(int row, std::unique_ptr<Action> action);
+    bool Movable(int row) const;
+    void DeleteRow(int row);
+    void InsertRow(int row);
+    bool ConfigureRow(int row);
+    void Mark(int row, bool on);
+    int FocusedRow() const;
+
+    ViscometerGroup& m_group;
+    const int m_trayIndex;
+    SampleClipboard& m_clipboard;
+    CTrayViscometer* m_instrument = nullptr;
+    int m_instrumentTray = 0;
+    TrayOfSampleActions* m_tray = nullptr;
+    std::vector<std::unique_ptr<Action>> m_kinds; // one action of each sample kind, for names and texts
+    std::wstring m_defaultId;
+    platform::ui::CStatusBar* m_statusBar = nullptr;
+    int m_monitorIndex = -1;
+    int m_focusRow = 0;
+    bool m_configuring = false;
+    int m_editDirection = 0;
+};
+
+} // namespace LX_41

@@ -1,0 +1,181 @@
+#include "legacygui/views/CTrayStatusBar.h"
+
+#include "legacygui/views/GroupUi.h"
+
+#include "appcore/common/EntryPoints.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "platform/ui/UiDefs.h"
+#include "platform/ui/CDC.h"
+#include "uictrls/FontStatic.h"
+#include "uictrls/HVXLED.h"
+
+namespace ui = platform::ui;
+
+namespace LX_41 {
+
+namespace {
+constexpr ui::COLORREF kBarRed = ui::RGB(255, 0, 0);
+constexpr ui::COLORREF kBarBlack = 0;
+} // namespace
+
+CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group) : m_group(group) {
+    onMessage(kRefreshStatus, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        RefreshStatus();
+        return 0;
+    });
+    onMessage(kRefreshTitle, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        RefreshTitle();
+        return 0;
+    });
+    onMessage(kShowTrayText, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        ShowTrayText();
+        return 0;
+    });
+}
+
+CTrayStatusBar::~CTrayStatusBar() { Detach(); }
+
+bool CTrayStatusBar::Create(ui::CWnd* frame) {
+    {
+        ModuleResourceScope resources;
+        if (!CDialogBar::Create(frame, kTemplateId, ui::CBRS_ALIGN_RIGHT | ui::WS_VISIBLE, int(kTemplateId)))
+            return false;
+        for (int id : {kMachineStatus, kTitle, kTarget, kCurrent, kTrayText}) {
+            auto text = std::make_unique<HVXCMN::FontStatic>();
+            if (text->SubclassDlgItem(id, this)) {
+                text->setFontType(L"", 0, kBarBlack, HVXCMN::AlignCenter);
+                text->setBackground(ui::GetSysColor(id == kTitle ? ui::COLOR_BTNHIGHLIGHT : ui::COLOR_WINDOW));
+                text->setBorderStyle(HVXCMN::BorderSunken);
+            }
+            m_statics.push_back(std::move(text));
+        }
+        m_calibrated = std::make_unique<HVXCMN::HVXLED>();
+        m_calibrated->SubclassDlgItem(kCalibratedLamp, this);
+        m_calibrated->setColor(ui::RGB(0, 225, 0), kBarRed);
+        // The sensor lamp is lit (red) while the sensors need training.
+        m_sensors = std::make_unique<HVXCMN::HVXLED>();
+        m_sensors->SubclassDlgItem(kSensorLamp, this);
+        m_sensors->setColor(kBarRed, ui::RGB(0, 255, 0));
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_trayTexts.assign(std::size_t(std::max(0, m_group.getMaxTrayCount())), std::wstring());
+    }
+    if (InstrumentManager* manager = GetInstrumentManager())
+        m_monitorIndex = manager->addMonitor(this);
+    for (int tray = 0; tray < m_group.getMaxTrayCount(); ++tray)
+        if (selectTray(tray))
+            break;
+    return true;
+}
+
+CTrayViscometer* CTrayStatusBar::Followed(int& side) {
+    if (m_currentTray < 0)
+        return nullptr;
+    CTrayViscometer* instrument = InstrumentOfTray(m_group, m_currentTray);
+    if (instrument)
+        side = m_currentTray % instrument->getTrayCount();
+    return instrument;
+}
+
+int CTrayStatusBar::currentTray() const {
+    std::lock_guard lock(m_lock);
+    return m_currentTray;
+}
+
+bool CTrayStatusBar::lampOn(int id) const {
+    const HVXCMN::HVXLED* lamp = id == kCalibratedLamp ? m_calibrated.get() : id == kSensorLamp ? m_sensors.get() : nullptr;
+    return lamp && lamp->isLit();
+}
+
+bool CTrayStatusBar::selectTray(int tray) {
+    std::lock_guard lock(m_lock);
+    int side = 0;
+    if (CTrayViscometer* previous = Followed(side))
+        previous->RemoveStatusClient(this);
+    m_currentTray = -1;
+    CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
+    if (!instrument)
+        return false;
+    instrument->AddStatusClient(this);
+    m_currentTray = tray;
+    RefreshTitle();
+    if (instrument->trayAvailableToAbort(tray % instrument->getTrayCount()))
+        PostMessage(kShowTrayText);
+    return true;
+}
+
+void CTrayStatusBar::RefreshTitle() {
+    std::lock_guard lock(m_lock);
+    int side = 0;
+    if (CTrayViscometer* instrument = Followed(side))
+        SetDlgItemText(kTitle, InstrumentTitle(*instrument) + L" (" + TrayTitle(*instrument, side) + L")");
+}
+
+void CTrayStatusBar::RefreshStatus() {
+    std::lock_guard lock(m_lock);
+    int side = 0;
+    CTrayViscometer* instrument = Followed(side);
+    if (!instrument)
+        return;
+    InstrumentStatus snapshot;
+    instrument->GetStatusSnapshot(snapshot);
+    SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
+    const bool running = instrument->trayAvailableToAbort(side);
+    if (!running || instrument->trayAvailableToResume(side)) {
+        m_trayTexts[std::size_t(m_currentTray)] = C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
+        SetDlgItemText(kTrayText, m_trayTexts[std::size_t(m_currentTray)]);
+    }
+    m_statics[4]->setFontType(L"", 0, running ? kBarRed : kBarBlack, HVXCMN::AlignCenter);
+    bool celsius = true;
+    {
+        ViscometerData& data = instrument->Data();
+        std::lock_guard record(data);
+        celsius = data.tubes[std::size_t(side)].celsius != 0;
+    }
+    SetDlgItemText(kTarget, StatusTemperatureText(snapshot.targetTemperature, celsius));
+    SetDlgItemText(kCurrent, StatusTemperatureText(snapshot.currentTemperature, celsius));
+    m_calibrated->setLED((snapshot.calibrationFlags & 0x80) != 0);
+    m_sensors->setLED((snapshot.calibrationFlags & (side == 0 ? 0x01 : 0x02)) != 0);
+}
+
+void CTrayStatusBar::setSampleStatus(int tray, int, std::wstring text) {
+    {
+        std::lock_guard lock(m_lock);
+        if (tray == m_currentTray && std::size_t(tray) < m_trayTexts.size())
+            m_trayTexts[std::size_t(tray)] = std::move(text);
+    }
+    PostMessage(kShowTrayText);
+}
+
+void CTrayStatusBar::ShowTrayText() {
+    std::lock_guard lock(m_lock);
+    if (m_currentTray >= 0 && std::size_t(m_currentTray) < m_trayTexts.size())
+        SetDlgItemText(kTrayText, m_trayTexts[std::size_t(m_currentTray)]);
+}
+
+void CTrayStatusBar::statusChanged() { PostMessage(kRefreshStatus); }
+
+void CTrayStatusBar::onArrayChanged(ViscometerGroupArray*) { PostMessage(kRefreshTitle); }
+
+void CTrayStatusBar::Detach() {
+    if (m_monitorIndex >= 0) {
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+        m_monitorIndex = -1;
+    }
+    std::lock_guard lock(m_lock);
+    int side = 0;
+    if (CTrayViscometer* instrument = Followed(side))
+        instrument->RemoveStatusClient(this);
+    m_currentTray = -1;
+}
+
+void CTrayStatusBar::OnDestroy() {
+    Detach();
+    CDialogBar::OnDestroy();
+}
+
+} // namespace LX_41

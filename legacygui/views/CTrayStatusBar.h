@@ -1,0 +1,76 @@
+#pragma once
+
+// The tray status bar of a TLX-41 group window, docked at the frame's right edge: the state of the
+// tray whose page the tray manager shows (instrument and tray name, status text, tube state or the
+// tray's progress text, target and bath temperature, the bath-calibrated and sensors-trained lamps).
+//
+// Threads: statusChanged (a driver thread) and setSampleStatus (a tray worker, through the frame)
+// only store under the bar's lock and post a message; onArrayChanged only posts. Everything else
+// runs on the GUI thread. The bar's lock comes before the driver's status lock and the record lock.
+
+#include "appcore/frames/TrayStatusBar.h"
+#include "appcore/instruments/InstrStatusClient.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "platform/system/Export.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ViscometerGroup;
+
+namespace HVXCMN {
+class FontStatic;
+class HVXLED;
+} // namespace HVXCMN
+
+namespace LX_41 {
+
+class CTrayViscometer;
+
+class ORVANTA_EXPORT CTrayStatusBar : public ::TrayStatusBar, public InstrStatusClient, public ViscometerArrayMonitor {
+public:
+    static constexpr platform::ui::UINT kTemplateId = 103;
+    static constexpr platform::ui::UINT kRefreshStatus = 34470, kRefreshTitle = 34471, kShowTrayText = 34472;
+    static constexpr int kTitle = 7034, kMachineStatus = 1156, kTrayText = 7029, kTarget = 7032, kCurrent = 7033;
+    static constexpr int kCalibratedLamp = 7037, kSensorLamp = 7038;
+
+    explicit CTrayStatusBar(ViscometerGroup& group);
+    ~CTrayStatusBar() override;
+
+    // Builds the bar on the frame and follows the first tray that has an instrument.
+    bool Create(platform::ui::CWnd* frame);
+
+    // Follows the tray from now on; false (following none) when it has no instrument.
+    bool selectTray(int tray) override;
+    // A progress text of a tray: kept only for the followed tray.
+    void setSampleStatus(int tray, int sample, std::wstring text) override;
+    void statusChanged() override;
+    void onError(ExceptionInfo*) override {}
+    void onArrayChanged(ViscometerGroupArray*) override;
+
+    int currentTray() const;
+    bool lampOn(int id) const;
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void RefreshStatus();
+    void RefreshTitle();
+    void ShowTrayText();
+    void Detach();
+    CTrayViscometer* Followed(int& side);
+
+    ViscometerGroup& m_group;
+    int m_monitorIndex = -1;
+    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
+    std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors;
+
+    mutable std::recursive_mutex m_lock; // guards the two below
+    int m_currentTray = -1;
+    std::vector<std::wstring> m_trayTexts;
+};
+
+} // namespace LX_41
