@@ -34,7 +34,9 @@ public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application = std::make_unique<QApplication>(s_argc, s_argv);
+        // A program whose own main made the application keeps that one: a second one is undefined.
+        if (!QCoreApplication::instance())
+            m_application = std::make_unique<QApplication>(s_argc, s_argv);
     }
     void TearDown() override { m_application.reset(); }
 

@@ -30,6 +30,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -233,7 +234,10 @@ TEST_F(TLXSampleAnalysisTest, ADynamicWindowReportsRunsOutOfToleranceOnce) {
     analysis.Refresh();
     ASSERT_TRUE(runUntil([&] { return view.rows.size() == 3; }));
     ASSERT_TRUE(runUntil([&] { return analysis.reasons.size() == 2; }));
-    EXPECT_EQ(analysis.reasons,
+    // Both runs share their second, so either may come first.
+    std::vector<std::wstring> reasons = analysis.reasons;
+    std::sort(reasons.begin(), reasons.end());
+    EXPECT_EQ(reasons,
               (std::vector<std::wstring>{L"The percent difference between the KV and the Known KV is out of tolerance.",
                                          L"The percent kinetic energy (%KE) is out of the specified tolerance."}));
     analysis.stopWorker();
