@@ -1,5 +1,6 @@
 #include "kincore/KVSample.h"
 
+#include "kincore/KinematicViscosity.h"
 #include "kincore/KincoreStrings.h"
 #include "platform/system/UserNumbers.h"
 #include "utilities/StringUtilities.h"
@@ -198,7 +199,7 @@ double KVSample::result(unsigned index) const {
     double seconds = 0.0;
     if (!effluxTime(index, seconds) || !countsAsTime(seconds))
         return 0.0;
-    return m_tubeConstantC * seconds - m_tubeConstantE / (seconds * seconds);
+    return KinematicViscosity(m_tubeConstantC, m_tubeConstantE, seconds);
 }
 
 double KVSample::result() const {
@@ -207,7 +208,7 @@ double KVSample::result() const {
     const double seconds = averageEffluxTime();
     if (seconds == 0.0)
         return 0.0;
-    return m_tubeConstantC * seconds - m_tubeConstantE / (seconds * seconds);
+    return KinematicViscosity(m_tubeConstantC, m_tubeConstantE, seconds);
 }
 
 std::wstring KVSample::resultStr(unsigned index, const std::wstring& numberFormat) const {

@@ -9,6 +9,7 @@
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
 #include "platform/system/Export.h"
 #include "platform/system/Registry.h"
 #include "utilities/StringUtilities.h"
@@ -16,6 +17,7 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <cwctype>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -69,7 +71,32 @@ bool PortFree(HVXCMN::IPortManager& ports, const std::wstring& port) {
     return state.size() > kInUseMark && state[kInUseMark] != L'0';
 }
 
+std::mutex g_clockLock;
+std::shared_ptr<HVXCMN::IClock> g_simulationClock;
+
 } // namespace
+
+void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock) {
+    std::lock_guard lock(g_clockLock);
+    g_simulationClock = std::move(clock);
+}
+
+GroupSetup ModuleGroupSetup(bool simulated) {
+    GroupSetup setup;
+    setup.simulated = simulated;
+    setup.portType = simulated ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial;
+    if (simulated) {
+        {
+            std::lock_guard lock(g_clockLock);
+            setup.clock = g_simulationClock;
+        }
+        // The driver holds its instrument; the instrument's threads stop when the driver lets it go.
+        setup.simulator = [clock = setup.clock](wchar_t address) {
+            return std::make_shared<SimulatedPortDevice>(address, clock);
+        };
+    }
+    return setup;
+}
 
 int IsSimulationEnabled() {
     std::uint32_t value = 0;
@@ -150,10 +177,7 @@ extern "C" {
 ORVANTA_EXPORT void CreateInstruments(ViscometerGroupArray** groups) {
     if (!groups || !*groups)
         return;
-    LX_41::GroupSetup setup;
-    setup.simulated = LX_41::IsSimulationEnabled() != 0;
-    setup.portType = setup.simulated ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial;
-    LX_41::CreateInstrumentGroups(**groups, setup);
+    LX_41::CreateInstrumentGroups(**groups, LX_41::ModuleGroupSetup(LX_41::IsSimulationEnabled() != 0));
 }
 
 } // extern "C"

@@ -4,10 +4,15 @@
 
 #include "legacygui/CViscometerGroup.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class ViscometerGroupArray;
+
+namespace HVXCMN {
+class IClock;
+}
 
 namespace LX_41 {
 
@@ -19,6 +24,12 @@ ORVANTA_EXPORT int IsSimulationEnabled();
 // The port names in order of their numbers (COM1, COM2, COM10); with two or more names, one without a
 // digit is left out.
 ORVANTA_EXPORT std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports);
+// The clock of the simulated instruments, and of their drivers, that CreateInstruments makes; null
+// (the default) is the steady clock. Tests set a manual clock before the first call.
+ORVANTA_EXPORT void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock);
+// What CreateInstruments gives the groups: with "Simulate" on, a simulated port whose addresses get
+// simulated TLX-41s on the simulation clock.
+ORVANTA_EXPORT GroupSetup ModuleGroupSetup(bool simulated);
 // Searches the ports and appends a group for each port with instruments; existing groups of the
 // module search again. Any thread.
 ORVANTA_EXPORT void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup);

@@ -1,8 +1,11 @@
 #include "legacy/actions/ActionCatalogue.h"
 
 #include "legacy/actions/CAdvanceTrayAction.h"
+#include "legacy/actions/CCheckViscAction.h"
 #include "legacy/actions/CInstrSettingsActions.h"
+#include "legacy/actions/CMeasureViscAction.h"
 #include "legacy/actions/CNullAction.h"
+#include "legacy/actions/CWashAction.h"
 #include "viscocommon/InvalidException.h"
 
 #include <array>
@@ -96,6 +99,12 @@ std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int i
     switch (id) {
     case kNullActionId:
         return std::make_unique<CNullAction>();
+    case kMeasureId:
+        return std::make_unique<CMeasureViscAction>(instrument);
+    case kCheckStandardId:
+        return std::make_unique<CCheckViscAction>(instrument);
+    case kWashId:
+        return std::make_unique<CWashAction>(instrument);
     case 5:
         return std::make_unique<CSaveInstrAction>(instrument);
     case 6:

@@ -179,6 +179,16 @@ bool CBaseAction::configured() {
     return m_configured;
 }
 
+void CBaseAction::SetConfigured(bool configured) {
+    std::lock_guard guard(m_lock);
+    m_configured = configured;
+}
+
+void CBaseAction::SetDisabled(bool disabled) {
+    std::lock_guard guard(m_lock);
+    m_disabled = disabled;
+}
+
 bool CBaseAction::disabled() {
     std::lock_guard guard(m_lock);
     return m_disabled;

@@ -81,6 +81,9 @@ protected:
     void EndRun(const std::shared_ptr<ActionRunRecord>& record);
     // Aborts and joins the worker; idempotent.
     void StopWorker();
+    // Under the action lock, which the caller may hold.
+    void SetConfigured(bool configured);
+    void SetDisabled(bool disabled);
 
     std::recursive_mutex m_lock;
     std::shared_ptr<ActionRunRecord> m_run; // null while idle

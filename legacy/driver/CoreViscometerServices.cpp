@@ -2,12 +2,16 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/database/InstrumentArchive.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/security/SecurityManager.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 
 namespace LX_41 {
+
+// The archive throws ArchiveException for every request it could not carry out.
+void IViscometerServices::storeSample(Sample& sample) { GetSampleArchive()->storeSample(&sample); }
 
 namespace {
 

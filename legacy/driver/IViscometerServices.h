@@ -10,6 +10,7 @@
 #include <string>
 
 class ExceptionInfo;
+class Sample;
 class UserInterfaceClient;
 class ViscometerInstrument;
 
@@ -41,6 +42,10 @@ public:
     virtual int chooseSettings(ViscometerInstrument& instrument) = 0;
     // Has the client's window made on the GUI thread; its answer, 0 when there is no window.
     virtual long performCreation(UserInterfaceClient& client) = 0;
+    // Adds the sample's row to the Samples table through the application core's sample archive
+    // (every implementation stores there unless it overrides this). Throws ArchiveException when the
+    // archive fails or does not take the row.
+    virtual void storeSample(Sample& sample);
 };
 
 // The application core's managers and archives, through its entry points.

@@ -2,14 +2,18 @@
 // virtual time.
 
 #include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/tests/CoreTestEnvironment.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/ModuleEntry.h"
+#include "platform/system/Registry.h"
 #include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+extern "C" void CreateInstruments(ViscometerGroupArray** groups);
 
 namespace LX_41 {
 namespace {
@@ -61,6 +65,41 @@ TEST(ModuleEntryTest, ASimulatedSearchFindsTwoInstrumentsOnceAndTheirTrays) {
         EXPECT_EQ(group->getViscometerCount(), 2);
     }
     ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+}
+
+// The module as the core calls it, with "Simulate" on: the simulated instruments answer their drivers.
+TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments) {
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41",
+                              L"Simulate", 1),
+              reg::kSuccess);
+    auto clock = std::make_shared<HVXCMN::ManualClock>();
+    SetSimulationClock(clock);
+    {
+        ViscometerGroupArray groups;
+        ViscometerGroupArray* array = &groups;
+        CreateInstruments(&array);
+        ASSERT_EQ(groups.GetSize(), 1);
+        ViscometerGroup* group = groups.GetAt(0);
+        ASSERT_EQ(group->getViscometerCount(), 2);
+        std::vector<C_Viscometer*> drivers;
+        CountingStatusClient statuses[2];
+        for (int i = 0; i < 2; ++i) {
+            drivers.push_back(dynamic_cast<C_Viscometer*>(group->getViscometerInstrument(i)));
+            ASSERT_TRUE(drivers.back());
+            drivers.back()->AddStatusClient(&statuses[i]);
+        }
+        // Past the 20 s after which a silent instrument counts as lost.
+        RunVirtualTime(*clock, 30s, drivers);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(drivers[std::size_t(i)]->IsLinkLost());
+            EXPECT_GE(statuses[i].count.load(), 20);
+            drivers[std::size_t(i)]->RemoveStatusClient(&statuses[i]);
+        }
+    }
+    ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+    SetSimulationClock(nullptr);
 }
 
 } // namespace

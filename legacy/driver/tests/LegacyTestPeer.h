@@ -6,8 +6,10 @@
 #include "appcore/instruments/InstrStatusClient.h"
 #include "hvxports/IPortSimulatedDevice.h"
 #include "hvxports/ISimulatorDataRecipient.h"
+#include "legacy/driver/C_Viscometer.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyFrame.h"
+#include "utilities/ManualClock.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <string>
@@ -177,5 +181,26 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };
+
+// Moves virtual time on by `span`, from one event to the next (steps of at most 100 ms), standing still
+// while a driver awaits a reply: the request and the reply cross the port's threads in real time (a
+// silent instrument is given a second). Stops as soon as `done` holds; answers whether it held (true
+// when there is no condition).
+inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds span,
+                           const std::vector<C_Viscometer*>& drivers, const std::function<bool()>& done = {}) {
+    const auto end = clock.now() + span;
+    for (;;) {
+        for (C_Viscometer* driver : drivers) {
+            const auto limit = std::chrono::steady_clock::now() + 1s;
+            while (driver->IsAwaitingReply() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+        }
+        if (done && done())
+            return true;
+        if (clock.now() >= end)
+            return !done;
+        clock.advanceToNextEvent(std::min(end, clock.now() + 100ms));
+    }
+}
 
 } // namespace LX_41::test

@@ -1,0 +1,223 @@
+#include "legacy/actions/CTestStateMachine.h"
+
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/InstrumentStatus.h"
+#include "platform/system/Format.h"
+
+#include <algorithm>
+
+namespace LX_41 {
+
+namespace {
+constexpr unsigned kSecondsPerMinute = 60;
+}
+
+CTestStateMachine::CTestStateMachine(ActionRunRecord& record) : CTubeStateMachine(record) {}
+
+unsigned CTestStateMachine::TestTimeout(const ViscometerSettings& tube) {
+    const unsigned overDraw = *std::max_element(tube.overDraw.begin(), tube.overDraw.end());
+    unsigned soak = *std::max_element(tube.soak.begin(), tube.soak.end());
+    if (tube.soakUnits == 1)
+        soak *= kSecondsPerMinute;
+    const unsigned total = (soak + tube.maxBulb1Fill + tube.maxBulbEmpty + tube.maxTubeEmpty + overDraw) * 1000u;
+    return total + total / 4;
+}
+
+void CTestStateMachine::Fail(unsigned textId, State next) {
+    m_reason = LoadLegacyString(textId);
+    m_state = next;
+    m_time = Now();
+}
+
+bool CTestStateMachine::onInstrumentError(std::uint8_t code) {
+    bool pause = false, taken = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_state == start)
+            return false;
+        switch (OwnerOf(code)) {
+        case ErrorOwner::thisTube:
+            m_reason = GetErrorText(code);
+            // Codes from 11 on leave the tube in a state the instrument must be cleared of first.
+            m_state = (code & 0x1F) < 11 ? aborting : failed;
+            pause = m_state == failed;
+            m_time = Now();
+            taken = true;
+            break;
+        case ErrorOwner::instrument:
+            Fail(kStrInstrumentError, aborting);
+            break;
+        default:
+            break;
+        }
+    }
+    if (pause)
+        m_instrument.pauseTray(m_tube, true);
+    return taken;
+}
+
+void CTestStateMachine::ReportTubeState(std::uint8_t state) {
+    const std::wstring text = m_instrument.GetTubeStateText(state);
+    ReportStatus(text.find(L"%d") == std::wstring::npos
+                     ? text
+                     : platform::format::formatW(std::locale::classic(), text, m_determinations));
+}
+
+void CTestStateMachine::Abort() {
+    m_instrument.SendAbort(m_tube);
+    std::uint8_t state = 0;
+    {
+        std::lock_guard guard(m_lock);
+        m_state = start;
+        state = m_instrument.GetTubeState(m_tube);
+    }
+    ReportTubeState(state);
+}
+
+double CTestStateMachine::EffluxTime() {
+    std::lock_guard guard(m_lock);
+    return m_state == start ? m_efflux : 0.0;
+}
+
+double CTestStateMachine::AverageTemperature() {
+    std::lock_guard guard(m_lock);
+    return m_samples ? m_firstTemperature - m_temperatureSum / m_samples : 0.0;
+}
+
+// Each distinct status reading counts once, whatever the step rate.
+void CTestStateMachine::Sample(const InstrumentStatus& status) {
+    if (!m_sampling) {
+        m_firstTemperature = status.currentTemperature;
+        m_temperatureSum = 0;
+        m_samples = 1;
+        m_lastCounter = status.interruptCount;
+        m_sampling = true;
+    } else if (status.interruptCount != m_lastCounter) {
+        ++m_samples;
+        m_temperatureSum += m_firstTemperature - status.currentTemperature;
+        m_lastCounter = status.interruptCount;
+    }
+}
+
+bool CTestStateMachine::Step() {
+    InstrumentStatus status;
+    const std::uint8_t tubeState = ReadTubeState(status);
+    bool pause = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (tubeState == kTubeManualAbort && m_state != start && m_state != failed) {
+            Fail(kStrManualAbort, failed);
+            pause = true;
+        }
+    }
+    if (pause)
+        m_instrument.pauseTray(m_tube, true);
+    ReportTubeState(tubeState);
+
+    std::unique_lock guard(m_lock);
+    const auto now = Now();
+    const auto since = [&](unsigned ms) { return now - m_time > std::chrono::milliseconds(ms); };
+    pause = false;
+    switch (m_state) {
+    case start:
+        ++m_determinations;
+        if (tubeState != kTubeIdle) {
+            Fail(kStrTubeInUse, failed);
+            return true;
+        }
+        m_sampling = false;
+        m_samples = 0;
+        m_instrument.SetTubeFlags(m_tube, [&](ViscometerSettings& tube) { m_testTimeout = TestTimeout(tube); });
+        m_instrument.SendStartTest(m_tube, firstRun, wetRun, &m_ack);
+        m_state = sent;
+        m_time = now;
+        return true;
+    case sent: {
+        // Only this determination's own acknowledgement moves it on.
+        const CommandWait::Outcome outcome = m_ack.wait(std::chrono::milliseconds(0));
+        if (outcome == CommandWait::Outcome::answered && m_ack.answer() == L"ST") {
+            m_state = accepted;
+            m_time = now;
+        } else if (outcome == CommandWait::Outcome::refused) {
+            Fail(kStrBadResponse, aborting);
+        } else if (outcome == CommandWait::Outcome::linkLost) {
+            m_reason = LoadLegacyString(kStrCommunicationLoss);
+            m_state = aborting;
+        } else if (since(unsigned(m_instrument.GetCommandTimeout()))) {
+            if (tubeState == kTubeIdle) {
+                Fail(kStrResponseTimeout, aborting);
+            } else if (tubeState == kTubeManualAbort) {
+                Fail(kStrManualAbort, failed);
+                pause = true;
+            } else {
+                m_state = busy; // the test began although its acknowledgement was lost
+                m_time = now;
+            }
+        }
+        break;
+    }
+    case accepted:
+        if (since(m_testTimeout)) {
+            Fail(kStrTestTimeout, aborting);
+        } else if (tubeState == kTubeManualAbort) {
+            Fail(kStrManualAbort, failed);
+            pause = true;
+        } else if (tubeState != kTubeIdle) {
+            m_state = busy;
+            m_time = now;
+        }
+        break;
+    case busy:
+        if (since(m_testTimeout)) {
+            Fail(kStrTestTimeout, aborting);
+        } else if (tubeState >= kTubeBulb1 && tubeState <= kTubeBulb3) {
+            m_instrument.SetTubeFlags(m_tube, [&](ViscometerSettings& tube) { tube.bulbInUse = tubeState - 2; });
+            m_state = timing;
+            m_time = now;
+        } else if (tubeState == kTubeManualAbort) {
+            Fail(kStrManualAbort, failed);
+            pause = true;
+        }
+        break;
+    case timing:
+        if (since(m_testTimeout)) {
+            Fail(kStrTestTimeout, aborting);
+            m_sampling = false;
+        } else if (tubeState == kTubeIdle) {
+            const double efflux = status.effluxTime[std::size_t(m_tube)];
+            if (efflux != 0) {
+                m_efflux = efflux;
+                m_state = done;
+                m_time = now;
+            } else {
+                Fail(kStrInstrumentAbort, failed);
+                pause = true;
+            }
+            m_sampling = false;
+        } else if (tubeState == kTubeDropStarted) {
+            Sample(status);
+        }
+        break;
+    case done:
+        m_state = start;
+        return false;
+    case aborting:
+        guard.unlock();
+        Abort();
+        guard.lock();
+        m_state = failed;
+        [[fallthrough]];
+    case failed: {
+        const std::wstring reason = m_reason;
+        guard.unlock();
+        Throw(reason, false);
+    }
+    }
+    guard.unlock();
+    if (pause)
+        m_instrument.pauseTray(m_tube, true);
+    return true;
+}
+
+} // namespace LX_41

@@ -1,0 +1,420 @@
+#include "legacy/actions/CViscAction.h"
+
+#include "appcore/database/Sample.h"
+#include "appcore/instruments/ActionWatcher.h"
+#include "kincore/KinematicViscosity.h"
+#include "legacy/actions/ActionRunRecord.h"
+#include "legacy/actions/CTestStateMachine.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/CWashStateMachine.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/DeterminationSelection.h"
+#include "legacy/record/EffluxTimeList.h"
+#include "legacy/record/InstrumentStatus.h"
+#include "legacy/record/RecordText.h"
+#include "platform/system/Format.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/InvalidException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace LX_41 {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kMinDifference = 0.01, kMaxDifference = 100;
+constexpr double kDefaultPercent = 0.35, kDefaultAbsolute = 0.2;
+// Positions in the row's constants (columns "Constant 1" ...), as every kinematic module stores them.
+constexpr std::size_t kConstantC = 0, kConstantE = 1, kMaxPercent = 2, kFirstIndex = 3, kMaxAbsolute = 7;
+
+// Leaves a worker at an abortable wait: abort() has already told the watcher and detached the run.
+struct AbortExit {};
+
+} // namespace
+
+struct CViscAction::Measurement {
+    int tube = 0, partner = 1;
+    bool synchronousWash = false;
+    std::chrono::milliseconds postTestWait{0};
+    double targetTemperature = 0;
+    Parameters parameters;
+    EffluxTimeList list;
+    std::optional<DeterminationSelection> selection;
+    bool measured = false, testing = false, stored = true;
+    double temperatureSum = 0;
+};
+
+CViscAction::CViscAction(CTrayViscometer& instrument, unsigned descriptionId) : CBaseAction(instrument, descriptionId) {}
+
+CViscAction::~CViscAction() { StopWorker(); }
+
+void CViscAction::Sanitize(Parameters& p) {
+    DropCriteria& c = p.criteria;
+    c.requiredDeterminations = std::clamp(c.requiredDeterminations, 1, DropCriteria::kMaxRequired);
+    c.maxDeterminations = std::clamp(c.maxDeterminations, c.requiredDeterminations, DropCriteria::kMaxDeterminations);
+    if (c.mode < DropCriteria::kAlwaysMaximum || c.mode > DropCriteria::kAny)
+        c.mode = DropCriteria::kSuccessive;
+    if (!(c.maxPercentDifference >= kMinDifference && c.maxPercentDifference <= kMaxDifference))
+        c.maxPercentDifference = kDefaultPercent;
+    if (!(c.maxAbsoluteDifference >= kMinDifference && c.maxAbsoluteDifference <= kMaxDifference))
+        c.maxAbsoluteDifference = kDefaultAbsolute;
+    if (p.solvent < 1 || p.solvent > 3)
+        p.solvent = 3;
+}
+
+int CViscAction::runResult() {
+    std::lock_guard guard(m_lock);
+    return m_result;
+}
+
+std::wstring CViscAction::getDescription() {
+    std::lock_guard guard(m_lock);
+    return m_resultText.empty() ? CBaseAction::getDescription() : m_resultText;
+}
+
+CViscAction::Parameters CViscAction::GetParameters() {
+    std::lock_guard guard(m_lock);
+    return m_parameters;
+}
+
+void CViscAction::SetParameters(const Parameters& parameters) {
+    std::lock_guard guard(m_lock);
+    m_parameters = parameters;
+    Sanitize(m_parameters);
+    m_parametersSet = true;
+}
+
+void CViscAction::ReloadTubeParams() {
+    std::lock_guard guard(m_lock);
+    LoadTubeDefaults();
+    m_parametersSet = true;
+}
+
+void CViscAction::LoadTubeDefaults() {
+    CTrayViscometer& instrument = Instrument();
+    int found = -1;
+    for (int tray = 0; tray < CTrayViscometer::kSides && found < 0; ++tray) {
+        TrayOfSampleActions* trayActions = nullptr;
+        try {
+            trayActions = &instrument.Tray(tray);
+        } catch (const InvalidException&) {
+            break; // past the instrument's trays
+        }
+        TrayOfSampleActions& actions = *trayActions;
+        // A tray's lock comes before an action's: a thread that does not hold it already (the tray
+        // runs and the tray texts do) does not wait for it, and takes the defaults of no tray.
+        std::unique_lock trayLock(actions.Lock(), std::try_to_lock);
+        if (!trayLock)
+            continue;
+        for (int i = 0; i < actions.GetSize() && found < 0; ++i)
+            if (actions.GetAt(i) == this)
+                found = tray;
+    }
+    m_parameters = Parameters();
+    if (found >= 0) {
+        instrument.SetTubeFlags(found, [&](ViscometerSettings& tube) {
+            m_parameters.criteria = tube.drop;
+            m_parameters.wetTube = tube.wetTube != 0;
+            m_parameters.solvent = tube.solventSelection;
+        });
+    }
+    Sanitize(m_parameters);
+}
+
+bool CViscAction::edit() {
+    std::lock_guard guard(m_lock);
+    if (m_run || disabled())
+        ThrowActionError(kStrCouldNotStart, {});
+    if (!m_parametersSet)
+        LoadTubeDefaults();
+    return UserMayApply();
+}
+
+std::wstring CViscAction::getState() {
+    std::lock_guard guard(m_lock);
+    if (!m_parametersSet)
+        LoadTubeDefaults();
+    const DropCriteria& c = m_parameters.criteria;
+    const auto n = [](int value) { return std::to_wstring(value) + L'\t'; };
+    const auto f = [](double value) { return FormatFixed15(value) + L'\t'; };
+    return n(m_parametersSet) + getSampleID() + L'\t' + f(m_parameters.knownViscosity) + n(m_parameters.wetTube) +
+           n(m_parameters.solvent) + f(c.maxPercentDifference) + n(c.maxDeterminations) + n(c.mode) +
+           n(c.requiredDeterminations) + f(c.maxAbsoluteDifference) + n(c.useAbsolute) + n(c.useGreater) +
+           n(c.usePercent) + n(0);
+}
+
+void CViscAction::setState(std::wstring text) {
+    std::lock_guard guard(m_lock);
+    if (m_run)
+        ThrowActionError(kStrRunning, {});
+    const std::vector<std::wstring> fields = SplitFields(text, L'\t', kStateFields);
+    if (int(fields.size()) < kStateFields)
+        return;
+    Parameters p;
+    DropCriteria& c = p.criteria;
+    p.knownViscosity = ParseDouble(fields[2]);
+    p.wetTube = ParseInt(fields[3]) != 0;
+    p.solvent = ParseInt(fields[4]);
+    c.maxPercentDifference = ParseDouble(fields[5]);
+    c.maxDeterminations = ParseInt(fields[6]);
+    c.mode = ParseInt(fields[7]);
+    c.requiredDeterminations = ParseInt(fields[8]);
+    c.maxAbsoluteDifference = ParseDouble(fields[9]);
+    c.useAbsolute = ParseInt(fields[10]) != 0;
+    c.useGreater = ParseInt(fields[11]) != 0;
+    c.usePercent = ParseInt(fields[12]) != 0;
+    // A saved tray may carry what no dialog allows: the selection has four places, the list twenty.
+    Sanitize(p);
+    m_parameters = p;
+    m_parametersSet = ParseInt(fields[0]) != 0;
+    setSampleID(fields[1]);
+}
+
+void CViscAction::begin(ActionWatcher* watcher, std::wstring context) {
+    std::lock_guard guard(m_lock);
+    CTrayViscometer& instrument = Instrument();
+    const ActionContext parsed = ParseActionContext(context);
+    int tubes = 0, positions = 0;
+    {
+        std::lock_guard dataLock(instrument.Data());
+        tubes = std::min(instrument.Data().tubeCount, int(CTrayViscometer::kSides));
+        positions = instrument.Data().samplesPerTray;
+    }
+    const int tray = tubes > 0 ? ((parsed.trayNumber % tubes) + tubes) % tubes + 1 : 0;
+    const int sample = parsed.sampleIndex + 1;
+    if (!parsed.hasComma || tray < 1 || tray > tubes || sample < 1 || sample > positions)
+        ThrowActionError(kStrInvalidContext, context);
+    if (m_run)
+        ThrowActionError(kStrRunning, context);
+    if (!m_parametersSet)
+        LoadTubeDefaults();
+    auto record = std::make_shared<ActionRunRecord>(instrument, watcher, this, std::move(context));
+    record->trayIndex = parsed.trayNumber;
+    record->sampleIndex = parsed.sampleIndex;
+    StartWorker(record);
+}
+
+void CViscAction::ReportSampleError(const Sample& sample, const std::wstring& reason) {
+    ExceptionInfo info = Instrument().TrayErrorRecord(reason, sample.trayPosition - 1, sample.cup);
+    info.bulb = sample.bulb;
+    info.sampleID = sample.description;
+    info.archived = true;
+    Instrument().Services().reportError(info);
+}
+
+void CViscAction::ComputeResult(Sample& sample, const DeterminationSelection* selection, const EffluxTimeList& list,
+                                const DropCriteria& criteria, ViscometerSettings& tube) {
+    const int required = criteria.requiredDeterminations;
+    double sum = 0;
+    int used = 0;
+    for (int k = 0; k < required; ++k) {
+        const int index = selection ? selection->Index(k) : list.Count() - required + k;
+        if (index < 0 || index >= list.Count())
+            continue;
+        sample.constants[kFirstIndex + std::size_t(k)] = index;
+        sum += list.At(index);
+        ++used;
+    }
+    const double seconds = used ? sum / used : 0.0;
+    const std::size_t bulb = std::size_t(sample.bulb - 1);
+    sample.averageDatum = seconds;
+    sample.valid = selection ? 1 : 0;
+    sample.averageViscosity = seconds > 0 ? KV_COMMON::KinematicViscosity(tube.c[bulb], tube.e[bulb], seconds) : 0.0;
+    sample.constants[kConstantC] = tube.c[bulb];
+    sample.constants[kConstantE] = tube.e[bulb];
+    sample.constants[kMaxPercent] = criteria.usePercent ? criteria.maxPercentDifference : 0.0;
+    sample.constants[kMaxAbsolute] = criteria.useAbsolute ? criteria.maxAbsoluteDifference : 0.0;
+    for (int i = 0; i < list.Count(); ++i)
+        sample.data[std::size_t(i)] = list.At(i);
+    m_workerText = platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrResult),
+                                             sample.averageViscosity);
+}
+
+void CViscAction::RecordFailure(Sample& sample, const DropCriteria& criteria, ViscometerSettings&) {
+    sample.averageDatum = 0;
+    sample.averageViscosity = 0;
+    sample.averageTemperature = kFailureTemperature;
+    sample.valid = 0;
+    sample.constants[kMaxPercent] = criteria.usePercent ? criteria.maxPercentDifference : 0.0;
+    sample.constants[kMaxAbsolute] = criteria.useAbsolute ? criteria.maxAbsoluteDifference : 0.0;
+    for (int k = 0; k < criteria.requiredDeterminations; ++k)
+        sample.constants[kFirstIndex + std::size_t(k)] = 0;
+    sample.data[0] = 0;
+    m_workerText = LoadLegacyString(kStrTestFailure);
+}
+
+void CViscAction::Measure(const std::shared_ptr<ActionRunRecord>& record, Measurement& run) {
+    CTrayViscometer& instrument = Instrument();
+    CTestStateMachine test(*record);
+    const auto step = [&](auto onAbort) {
+        while (test.Step())
+            if (!record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod)) {
+                onAbort();
+                throw AbortExit{};
+            }
+    };
+    const auto abortTest = [&] { test.Abort(); };
+    try {
+        instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 1; });
+        run.testing = true;
+        if (run.synchronousWash) {
+            // Both tubes measure together: wait until the partner's measurement has started.
+            bool wait = true;
+            while (wait) {
+                instrument.SetTubeFlags(run.partner, [&](ViscometerSettings& tube) {
+                    wait = tube.running && !tube.paused && !tube.testing;
+                });
+                if (wait && !record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod))
+                    throw AbortExit{};
+            }
+        }
+        test.firstRun = true;
+        if (run.parameters.wetTube) {
+            test.wetRun = true;
+            step(abortTest); // wets the tube; its time does not count
+            test.firstRun = test.wetRun = false;
+        }
+        const DropCriteria& criteria = run.parameters.criteria;
+        for (int i = 0; i < criteria.maxDeterminations; ++i) {
+            step(abortTest);
+            test.firstRun = false;
+            run.list.Add(test.EffluxTime());
+            run.temperatureSum += test.AverageTemperature();
+            run.selection.emplace(i, run.list, criteria);
+            if (run.selection->Evaluate())
+                break;
+            run.selection.reset();
+        }
+        run.measured = true;
+    } catch (const ActionException& error) {
+        instrument.Services().reportError(error.getInfo());
+    }
+}
+
+void CViscAction::StoreResult(const std::shared_ptr<ActionRunRecord>& record, Measurement& run) {
+    CTrayViscometer& instrument = Instrument();
+    Sample sample;
+    sample.description = getSampleID();
+    sample.technician = instrument.Services().userName();
+    sample.instrumentType = instrument.getType();
+    sample.instrument = instrument.getName();
+    sample.cup = std::int16_t(record->sampleIndex + 1);
+    sample.trayPosition = std::int16_t(run.tube + 1);
+    sample.knownViscosity = run.parameters.knownViscosity;
+    const int count = run.list.Count();
+    instrument.SetTubeFlags(run.tube, [&](ViscometerSettings& tube) {
+        // A determination that never reached a bulb leaves none recorded: bulb 1 then.
+        sample.bulb = std::int16_t(std::clamp<int>(tube.bulbInUse, 1, 3));
+        sample.tray = tube.name;
+        sample.constants[kConstantC] = tube.c[std::size_t(sample.bulb - 1)];
+        sample.constants[kConstantE] = tube.e[std::size_t(sample.bulb - 1)];
+        sample.averageTemperature = count ? run.temperatureSum / count : 0.0;
+        ++tube.samplesSinceCheck;
+        if (run.measured)
+            ComputeResult(sample, run.selection ? &*run.selection : nullptr, run.list, run.parameters.criteria, tube);
+        else
+            RecordFailure(sample, run.parameters.criteria, tube);
+    });
+    {
+        std::lock_guard guard(m_lock);
+        m_resultText = m_workerText;
+    }
+    instrument.Services().notifyMonitors();
+    if (run.measured) {
+        const bool agreed = run.selection.has_value();
+        const bool temperatureGood =
+            std::fabs(run.targetTemperature - sample.averageTemperature) <= kTemperatureTolerance;
+        if (!temperatureGood)
+            sample.valid = 0;
+        if (!agreed)
+            ReportSampleError(sample, LoadLegacyString(kStrNoAgreement));
+        if (!temperatureGood)
+            ReportSampleError(sample, LoadLegacyString(kStrTemperatureSwing));
+    }
+    try {
+        instrument.Services().storeSample(sample);
+    } catch (const ArchiveException& error) {
+        run.stored = false;
+        // A result that could not be kept must reach the technician with what it concerns.
+        ExceptionInfo info = error.getInfo();
+        ReportSampleError(sample, info.reason);
+    }
+    SetDisabled(true);
+}
+
+void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
+    CTrayViscometer& instrument = Instrument();
+    CWashStateMachine wash(*record);
+    Measurement run;
+    run.tube = wash.Tube();
+    run.partner = 1 - run.tube;
+    {
+        std::lock_guard dataLock(instrument.Data());
+        run.synchronousWash = instrument.Data().synchronousWashOnly != 0;
+    }
+    instrument.SetTubeFlags(run.tube, [&](ViscometerSettings& tube) {
+        run.postTestWait = std::chrono::milliseconds(tube.maxTubeEmpty * 1000);
+    });
+    InstrumentStatus status;
+    instrument.GetStatusSnapshot(status);
+    run.targetTemperature = status.targetTemperature;
+    {
+        std::lock_guard guard(m_lock);
+        run.parameters = m_parameters;
+        m_result = 0;
+    }
+    const auto tell = [&](auto call) {
+        std::lock_guard recordGuard(record->lock);
+        if (record->watcher)
+            call(*record->watcher);
+    };
+    tell([&](ActionWatcher& w) { w.actionBegun(record->context); });
+    try {
+        Measure(record, run);
+        tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrWritingData)); });
+        StoreResult(record, run);
+        tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrClearingTube)); });
+        instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
+        run.testing = false;
+        if (!record->sleepUntil(instrument.Clock().now() + run.postTestWait))
+            throw AbortExit{};
+        if (run.synchronousWash) {
+            // Both tubes wash together: wait until the partner has stored its own sample.
+            bool wait = true;
+            while (wait) {
+                instrument.SetTubeFlags(run.partner, [&](ViscometerSettings& tube) {
+                    wait = tube.running && !tube.paused && tube.testing;
+                });
+                if (wait && !record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod))
+                    throw AbortExit{};
+            }
+        }
+        wash.solvents = run.parameters.solvent;
+        while (wash.Step())
+            if (!record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod)) {
+                wash.Abort();
+                throw AbortExit{};
+            }
+        {
+            std::lock_guard guard(m_lock);
+            // A row that could not be stored keeps the result at 0: the tray run pauses on it.
+            m_result = run.stored ? 1 : 0;
+        }
+        EndRun(record);
+    } catch (const ActionException& error) {
+        instrument.Services().reportError(error.getInfo());
+        instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
+        EndRun(record);
+    } catch (const AbortExit&) {
+        if (run.testing)
+            instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
+    }
+}
+
+} // namespace LX_41
