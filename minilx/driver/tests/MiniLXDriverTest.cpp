@@ -123,20 +123,19 @@ TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned
     EXPECT_EQ(first[1], "/1CTE0009C400020000"); // 25.00 degrees, tolerance 0.02
     EXPECT_EQ(codes(), (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
     // The first status answer adds the queries of firmware 2.35.
-    m_clock->advance(600ms);
-    ASSERT_TRUE(m_peer->waitForLines(9));
+    ASSERT_TRUE(m_peer->waitForLines(8));
     const auto all = codes();
     EXPECT_EQ(std::vector<std::string>(all.begin() + 5, all.begin() + 8),
               (std::vector<std::string>{"QLS", "QED", "QPL"}));
     EXPECT_EQ(m_driver->getType(), L"MiniLX");
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().serialNumber, L"SN42");
-    EXPECT_EQ(m_driver->Data().traySize, 15); // flag B bit 3 from firmware 2.26
+    EXPECT_EQ(m_driver->Data().traySize, 10); // motorised tray (flag A bit 0)
 }
 
 TEST_F(MiniLXDriverTest, DecodesTheStatusAndClearsARefusal) {
-    ASSERT_TRUE(m_peer->waitForLines(5));
-    ASSERT_TRUE(m_status.waitFor(5));
+    // The last start-up query goes out once every start-up status was handled.
+    ASSERT_TRUE(m_peer->waitForLines(8));
     InstrumentStatus s;
     m_driver->GetStatusSnapshot(s);
     EXPECT_DOUBLE_EQ(s.targetTemperature, 40.0);
@@ -170,8 +169,8 @@ TEST_F(MiniLXDriverTest, AnInstrumentErrorIsReportedWithItsText) {
 }
 
 TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilence) {
-    ASSERT_TRUE(m_peer->waitForLines(5));
-    ASSERT_TRUE(m_status.waitFor(5));
+    // The last start-up query goes out once every start-up status was handled.
+    ASSERT_TRUE(m_peer->waitForLines(8));
     m_peer->silent = true;
     for (int i = 0; i < 30 && m_services->reports().empty(); ++i)
         m_clock->advance(1s);

@@ -26,7 +26,7 @@ TEST(MiniLXFrameTest, TheLongestReplyFitsAndMalformedFramesAreRefused) {
     EXPECT_EQ(TrainingFromReply(ls, true)[0], 0x0101);
     EXPECT_EQ(MiniLXReplyFrameRule().replyText(frame(L"QTR0102"), L"1", 0), L"QTR0102");
     for (const std::wstring& bad : {frame(L"QST0a"), frame(L"QSTG0"), std::wstring(L"-2QST00\r"),
-                                    frame(L"QLS" + hex(entries + "xyz"))})
+                                    frame(L"QLS" + hex(entries + std::string(10, 'x')))})
         EXPECT_THROW(ParseReply(bad, L'1'), HVXCMN::HVXException);
 }
 
@@ -89,7 +89,7 @@ TEST(MiniLXPayloadTest, PayloadsByFirmwareAndModel) {
         EXPECT_EQ(Payload::AdvancedParams(false, tube, l.firmware, false).size(), l.advanced) << l.firmware;
         EXPECT_EQ(Payload::WashParams(true, tube, l.firmware, false).size(), l.wash) << l.firmware;
     }
-    EXPECT_EQ(Payload::AdvancedParams(false, tube, 211, false)[2], 0);
+    EXPECT_EQ(Payload::AdvancedParams(false, tube, 211, false)[3], 0); // no selection time in tenths
     // 16-bit tube fields: high byte first to a real instrument, low byte first to the simulated one.
     EXPECT_EQ(hex(Payload::TestParams(true, tube, 235, false)), L"81007800780" L"0");
     EXPECT_EQ(hex(Payload::TestParams(true, tube, 235, true)), L"817800780000");
