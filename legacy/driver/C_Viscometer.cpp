@@ -283,7 +283,7 @@ void C_Viscometer::onNewInput(const std::wstring& input) {
         }
         m_frame += c;
         if (c != kFrameEnd) {
-            if (m_frame.size() > kMaxReplyFrame)
+            if (m_frame.size() > 2 + 3 + 2 * (ReplyItemLimit() - 3) + 1)
                 m_frame.clear();
             continue;
         }
@@ -291,7 +291,7 @@ void C_Viscometer::onNewInput(const std::wstring& input) {
         m_frame.clear();
         ReplyPacket reply;
         try {
-            reply = ParseReplyFrame(frame, address);
+            reply = ParseReplyFrame(frame, address, ReplyItemLimit());
         } catch (const HVXCMN::HVXException&) {
             continue; // a damaged frame is no reply: the wait ends by time-out
         }
@@ -330,9 +330,13 @@ void C_Viscometer::HandleReplyPacket(const ReplyPacket& reply) {
         m_status[16] = std::uint8_t(code[0]);
         m_status[17] = std::uint8_t(code[1]);
     }
+    AnswerCurrentCommand(code);
+}
+
+void C_Viscometer::AnswerCurrentCommand(const std::wstring& answer) {
     std::lock_guard queueLock(m_queueMutex);
     std::lock_guard lock(m_currentMutex);
-    AnswerCurrent(code);
+    AnswerCurrent(answer);
 }
 
 // With the queue and current-command locks held: a client withdrawing (CommandWait) waits for them.
@@ -396,9 +400,21 @@ void C_Viscometer::NotifyStatusClients() {
             std::lock_guard lock(m_statusMutex);
             m_status[kTubeStateByte + std::size_t(side)] = kTubeStatePaused;
         }
+    CallStatusClients();
+}
+
+void C_Viscometer::CallStatusClients() {
     std::lock_guard lock(m_statusClientsMutex);
     for (InstrStatusClient* client : m_statusClients)
         client->statusChanged();
+}
+
+bool C_Viscometer::OfferToErrorClients(std::uint8_t code) {
+    std::lock_guard lock(m_errorClientsMutex);
+    for (InstrErrorClient* client : m_errorClients)
+        if (client->onInstrumentError(code))
+            return true;
+    return false;
 }
 
 void C_Viscometer::CheckParameterResend(std::uint8_t flags) {
@@ -443,12 +459,8 @@ void C_Viscometer::CheckEnergySaver() {
 void C_Viscometer::HandleInstrumentError(std::uint8_t code) {
     if (code == 0)
         return;
-    {
-        std::lock_guard lock(m_errorClientsMutex);
-        for (InstrErrorClient* client : m_errorClients)
-            if (client->onInstrumentError(code))
-                return;
-    }
+    if (OfferToErrorClients(code))
+        return;
     const bool system = IsSystemError(code);
     ReportError(GetErrorText(code), system ? 1 : 0);
     if (!system || !m_group)
@@ -481,6 +493,10 @@ void C_Viscometer::HandleCommunicationLoss() {
     }
     NotifyStatusClients();
     ReportError(LoadLegacyString(kStrCommunicationLoss), 1);
+    MarkLinkLost();
+}
+
+void C_Viscometer::MarkLinkLost() {
     std::lock_guard lock(m_waitsMutex);
     m_linkLost = true;
     for (CommandWait* wait : m_waits)

@@ -197,9 +197,26 @@ public:
 protected:
     // Restores the stored settings (or the defaults) and connects: what Create does after building.
     void Start();
-    // The reply dispatcher and the error handler, on the port's input thread.
-    void HandleReplyPacket(const ReplyPacket& reply);
+    // The reply dispatcher and the error handler, on the port's input thread. A later family with
+    // its own codes and status layout replaces the dispatcher and says how long its replies get.
+    virtual void HandleReplyPacket(const ReplyPacket& reply);
+    virtual std::size_t ReplyItemLimit() const { return kMaxReplyItems; }
     void HandleInstrumentError(std::uint8_t code);
+    // The name the settings are stored under.
+    virtual std::wstring SettingsId();
+    // On the communication thread, once per outage; the base pauses, reports and ends the waits.
+    virtual void HandleCommunicationLoss();
+    // Ends every CommandWait with a link loss (and later ones until the next reply).
+    void MarkLinkLost();
+    // The building blocks of a derived dispatcher and sender.
+    void Queue(std::wstring_view code, const std::string& payload, CommandClient* client);
+    // Hands the answer to the current command's client (takes the queue and current-command locks).
+    void AnswerCurrentCommand(const std::wstring& answer);
+    void ReportError(const std::wstring& reason, int level);
+    // Calls every InstrStatusClient under the list's lock.
+    void CallStatusClients();
+    // Offers the code to the InstrErrorClients in order; true when one took it.
+    bool OfferToErrorClients(std::uint8_t code);
     // The tube of a tray is running a tray (error handling aborts those trays on a system error).
     bool TubeRunning(int side);
 
@@ -210,7 +227,6 @@ private:
         int refusals = 0; // times the instrument did not take it (status byte 15 = 134)
     };
 
-    void Queue(std::wstring_view code, const std::string& payload, CommandClient* client);
     void SetCurrentCommand(std::unique_ptr<CommandEntry> entry);
     void CommunicationThread();
     bool WaitForReply(std::chrono::steady_clock::time_point deadline);
@@ -220,9 +236,6 @@ private:
     void NotifyStatusClients();
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
-    void HandleCommunicationLoss();
-    void ReportError(const std::wstring& reason, int level);
-    std::wstring SettingsId();
     void ApplyModelText(const std::wstring& text);
 
     ViscometerData m_data;

@@ -52,7 +52,7 @@ std::wstring ReplyPacket::Code() const {
     return {wchar_t(items[1]), wchar_t(items[2])};
 }
 
-ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address) {
+ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address, std::size_t maxItems) {
     if (frame.size() < 3 || frame.front() != kReplyStart || frame.back() != kFrameEnd)
         reject("no whole frame");
     if (frame[1] != address)
@@ -63,8 +63,8 @@ ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address) {
     const bool text = body.size() >= 2 && body[1] == L'M';
     int high = -1;
     for (std::size_t i = 0; i < body.size(); ++i) {
-        if (reply.items.size() >= kMaxReplyItems)
-            reject("more than 27 items");
+        if (reply.items.size() >= maxItems)
+            reject("too many items");
         if (i < 3 || text) {
             reply.items.push_back(body[i]);
             continue;

@@ -51,8 +51,10 @@ struct ORVANTA_EXPORT ReplyPacket {
 
 // Parses one frame, "-" to carriage return included, of the instrument at `address`. Throws
 // HVXConversionException for anything else: another address, a hex digit outside "0"-"9" and
-// "A"-"F", more than 27 items. A hex digit without its pair at the end is not an item.
-ORVANTA_EXPORT ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address);
+// "A"-"F", more than maxItems items (27 on this family; a later family's replies are longer). A hex
+// digit without its pair at the end is not an item.
+ORVANTA_EXPORT ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address,
+                                           std::size_t maxItems = kMaxReplyItems);
 
 // The 18 status bytes of a status reply. A real instrument's reply must hold exactly 18; the
 // simulated instrument sends its 16-bit fields low byte first and its bytes are taken as far as it

@@ -1,0 +1,207 @@
+// The MiniLX driver against a scripted instrument behind a simulated serial port, in virtual time.
+
+#include "appcore/instruments/ViscometerInstrument.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "minilx/protocol/MiniLXTexts.h"
+#include "utilities/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+using LX_41::test::CountingStatusClient;
+using LX_41::test::RecordingServices;
+
+// Answers C commands and QST with a status of the real layout (ready, 40.00 degrees, byte 24 the
+// scripted acknowledgement, bytes 25-26 the last C code), other queries with an empty reply.
+class MiniLXPeer : public HVXCMN::IPortSimulatedDevice {
+public:
+    void cleanUp() override {}
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        std::lock_guard lock(m_mutex);
+        m_recipient = recipient;
+    }
+    void write(const std::string& bytes) override {
+        std::string replies;
+        HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_partial += bytes;
+            for (std::size_t end; (end = m_partial.find('\r')) != std::string::npos;) {
+                const std::string line = m_partial.substr(0, end);
+                m_partial.erase(0, end + 1);
+                m_lines.push_back(line);
+                if (!silent)
+                    replies += replyFor(line);
+            }
+            recipient = m_recipient;
+        }
+        m_changed.notify_all();
+        if (recipient && !replies.empty())
+            recipient->write(replies);
+    }
+    bool waitForLines(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_lines.size() >= count; });
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    std::atomic<bool> silent{false};
+    std::atomic<int> nextAck{0};
+
+private:
+    std::string replyFor(const std::string& line) {
+        const std::string code = line.substr(2, 3);
+        if (code[0] == 'Q' && code != "QST")
+            return "-1" + code + "\r";
+        std::string data(27, '\0');
+        data[4] = 0x0F, data[5] = char(0xA0), data[12] = 0x12, data[13] = 0x34, data[14] = 2;
+        data[15] = 0x02, data[16] = 40, data[17] = char(0x80 | 0x40 | 5);
+        if (code[0] == 'C') {
+            m_last = code.substr(1);
+            data[24] = char(nextAck.exchange(0));
+        }
+        data[25] = m_last[0], data[26] = m_last[1];
+        const std::wstring hex = LX_41::HexEncode(data);
+        return "-1QST" + std::string(hex.begin(), hex.end()) + "\r";
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
+    std::string m_partial, m_last = "ST";
+    std::vector<std::string> m_lines;
+};
+
+class MiniLXDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int port = 0;
+        m_port = L"sMLX" + std::to_wstring(++port);
+        LX_41::ViscometerSetup setup;
+        setup.portName = m_port;
+        setup.address = L'1';
+        setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = m_peer;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        m_driver = C_Viscometer::Create(setup);
+        m_driver->AddStatusClient(&m_status);
+    }
+    void TearDown() override {
+        m_driver->RemoveStatusClient(&m_status);
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    std::vector<std::string> codes() {
+        std::vector<std::string> out;
+        for (const std::string& line : m_peer->lines())
+            out.push_back(line.substr(2, 3));
+        return out;
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<MiniLXPeer> m_peer = std::make_shared<MiniLXPeer>();
+    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
+    CountingStatusClient m_status;
+    std::unique_ptr<C_Viscometer> m_driver;
+};
+
+TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned) {
+    ASSERT_TRUE(m_peer->waitForLines(5));
+    const auto first = m_peer->lines();
+    EXPECT_EQ(first[0], "/1CSO000120");
+    EXPECT_EQ(first[1], "/1CTE0009C400020000"); // 25.00 degrees, tolerance 0.02
+    EXPECT_EQ(codes(), (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
+    // The first status answer adds the queries of firmware 2.35.
+    ASSERT_TRUE(m_peer->waitForLines(8));
+    const auto all = codes();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 5, all.begin() + 8),
+              (std::vector<std::string>{"QLS", "QED", "QPL"}));
+    EXPECT_EQ(m_driver->getType(), L"MiniLX");
+    std::lock_guard lock(m_driver->Data());
+    EXPECT_EQ(m_driver->Data().serialNumber, L"SN42");
+    EXPECT_EQ(m_driver->Data().traySize, 10); // motorised tray (flag A bit 0)
+}
+
+TEST_F(MiniLXDriverTest, DecodesTheStatusAndClearsARefusal) {
+    // The last start-up query goes out once every start-up status was handled.
+    ASSERT_TRUE(m_peer->waitForLines(8));
+    InstrumentStatus s;
+    m_driver->GetStatusSnapshot(s);
+    EXPECT_DOUBLE_EQ(s.targetTemperature, 40.0);
+    EXPECT_DOUBLE_EQ(s.effluxTime, 46.6);
+    EXPECT_EQ(s.bulb, 2);
+    EXPECT_EQ(s.tubeState, 40);
+    EXPECT_TRUE(s.cupUp);
+    EXPECT_EQ(s.motorMode, 2);
+    EXPECT_EQ(s.trayPosition, 5);
+    EXPECT_EQ(C_Viscometer::GetTubeStatusText(s.tubeState), L"Invalid Status");
+    // A refused CPT (129): a clear-error request follows, and nothing is reported.
+    m_peer->nextAck = 129;
+    m_driver->SendTestParams(false);
+    bool sawClear = false;
+    for (int i = 0; i < 50 && !sawClear; ++i) {
+        m_clock->advance(100ms);
+        const auto all = codes();
+        sawClear = std::find(all.begin(), all.end(), "CCE") != all.end();
+    }
+    EXPECT_TRUE(sawClear);
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
+TEST_F(MiniLXDriverTest, AnInstrumentErrorIsReportedWithItsText) {
+    ASSERT_TRUE(m_peer->waitForLines(5));
+    m_peer->nextAck = 0x45;
+    m_driver->SendAbort();
+    ASSERT_TRUE(m_services->waitForReports(1));
+    EXPECT_EQ(m_services->reports()[0].reason, L"Sample not detected by tube sensors.");
+    EXPECT_EQ(m_services->reports()[0].level, 0);
+}
+
+TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilence) {
+    // The last start-up query goes out once every start-up status was handled.
+    ASSERT_TRUE(m_peer->waitForLines(8));
+    m_peer->silent = true;
+    for (int i = 0; i < 30 && m_services->reports().empty(); ++i)
+        m_clock->advance(1s);
+    ASSERT_TRUE(m_services->waitForReports(1));
+    EXPECT_EQ(m_services->reports()[0].reason, L"Communication loss abort");
+    EXPECT_EQ(m_services->reports()[0].level, 1);
+    EXPECT_EQ(m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady, 0);
+    m_clock->advance(30s);
+    EXPECT_EQ(m_services->reports().size(), 1u);
+}
+
+TEST_F(MiniLXDriverTest, TemperatureOffsetsAndTrainingByFirmware) {
+    EXPECT_EQ(m_driver->TemperatureToOffsetIndex(20.4), 5);
+    EXPECT_EQ(m_driver->TemperatureToOffsetIndex(17.0), 2);
+    m_driver->SetTemperatureOffset(2, 0.25); // 17 degrees: slot 83
+    m_driver->SetTemperatureOffset(5, -0.5); // 20 degrees: slot 0
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_DOUBLE_EQ(m_driver->Data().offsets[83], 0.25);
+        EXPECT_DOUBLE_EQ(m_driver->Data().offsets[0], -0.5);
+        m_driver->Data().offsets[ViscometerData::kGlobalOffset] = 0.1;
+        m_driver->Data().training[0] = std::uint16_t(10 << 8 | 1);
+    }
+    EXPECT_DOUBLE_EQ(m_driver->GetTemperatureCorrection(17.0), 0.35);
+    // Outside the table (below 15, above 150 degrees): no offset, no out-of-bounds slot.
+    for (double t : {-40.0, 10.0, 151.0, 1000.0})
+        EXPECT_DOUBLE_EQ(m_driver->GetTemperatureCorrection(t), 0.1) << t;
+    EXPECT_TRUE(m_driver->IsSensorLearnedAt(25.0)); // index 10
+    EXPECT_FALSE(m_driver->IsSensorAdjustedAt(25.0));
+    EXPECT_FALSE(m_driver->IsSensorLearnedAt(26.0));
+}
+
+} // namespace
+} // namespace MINI_LX
