@@ -374,9 +374,12 @@ TEST_F(SampleListTest, RowsAreMarkedWhileConfiguredAndKeepTheirSelection) {
         EXPECT_EQ(list().rowImage(row), KV_COMMONGUI::SampleList::NoImage);
     }
     // Outside the walk the row that had the focus is selected again when the list gets it back.
+    // Losing the focus takes the focused state off the row.
     selectOnly({2});
+    list().SetItemState(2, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
     list().SendMessage(ui::WM_KILLFOCUS);
+    EXPECT_EQ(list().GetNextItem(-1, ui::LVNI_FOCUSED), -1);
     selectOnly({3});
     list().SendMessage(ui::WM_SETFOCUS);
-    EXPECT_NE(list().GetItemState(2, ui::LVIS_SELECTED), 0u);
+    EXPECT_EQ(list().GetItemState(2, ui::LVIS_SELECTED | ui::LVIS_FOCUSED), ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
 }

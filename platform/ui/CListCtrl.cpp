@@ -399,6 +399,8 @@ bool CListCtrl::SetItemState(int row, UINT state, UINT mask) {
     }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
         list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    else if ((mask & LVIS_FOCUSED) && list->currentItem() == item)
+        list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return true;
 }
 
