@@ -296,6 +296,22 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
+TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndReleasesTheTube) {
+    auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
+    ASSERT_TRUE(view);
+    using Page = TLX62::CAdjustVacuumPressurePage;
+    Page& page = *view->Pages()[0];
+    click(page, Page::kStartId);
+    ASSERT_TRUE(page.adjusting());
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, 240s)) << valveStates(0);
+
+    // The program closing takes the window down without asking it.
+    m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+    EXPECT_FALSE(kinematic().busy(0));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
+}
+
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     std::vector<std::wstring> told;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
