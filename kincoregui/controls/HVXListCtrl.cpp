@@ -1,32 +1,75 @@
 #include "kincoregui/controls/HVXListCtrl.h"
 
-#include <QFontMetrics>
-#include <QWidget>
+#include "uictrls/GridCtrlList.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
 
 namespace KV_COMMONGUI {
 
 using namespace platform::ui;
 
+namespace {
+
+QTreeWidget* treeOf(const CWnd& wnd) {
+    return qobject_cast<QTreeWidget*>(wnd.widget());
+}
+
+class ListCellDelegate : public QStyledItemDelegate {
+public:
+    ListCellDelegate(HVXListCtrl& list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QPalette& palette = option.palette;
+        const bool selected = option.state & QStyle::State_Selected;
+        const int column = index.column();
+        const QRect cell = option.rect;
+        painter->save();
+        painter->fillRect(cell, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText));
+        const int inset = column == 0 ? 2 : 6;
+        const Qt::Alignment align = Qt::AlignVCenter | (column == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        painter->drawText(cell.adjusted(inset, 0, -inset, 0), int(align) | Qt::TextDontClip,
+                          QString::fromStdWString(m_list.ShownText(index.row(), column)));
+        if (m_list.GetItemState(index.row(), LVIS_FOCUSED)) {
+            // The row's focus rectangle, drawn cell by cell: the ends on the first and last columns.
+            const int last = index.model()->columnCount() - 1;
+            const QRect row = cell.adjusted(0, 0, -1, -1);
+            painter->setPen(QPen(palette.color(QPalette::WindowText), 1, Qt::DotLine));
+            painter->drawLine(row.topLeft(), row.topRight());
+            painter->drawLine(row.bottomLeft(), row.bottomRight());
+            if (column == 0)
+                painter->drawLine(row.topLeft(), row.bottomLeft());
+            if (column == last)
+                painter->drawLine(row.topRight(), row.bottomRight());
+        }
+        painter->restore();
+    }
+
+private:
+    HVXListCtrl& m_list;
+};
+
+} // namespace
+
 HVXListCtrl::HVXListCtrl() = default;
 HVXListCtrl::~HVXListCtrl() = default;
 
-std::wstring HVXListCtrl::FitTextToWidth(const std::function<int(const std::wstring&)>& extent,
-                                         const std::wstring& text, int width) {
-    static const std::wstring dots = L"...";
-    if (extent(text) <= width)
-        return text;
-    for (std::size_t length = text.size(); length-- > 0;) {
-        std::wstring shortened = text.substr(0, length) + dots;
-        if (length == 0 || extent(shortened) <= width)
-            return length == 0 ? dots : shortened;
+void HVXListCtrl::OnAttach() {
+    ListControl::OnAttach();
+    if (QTreeWidget* tree = treeOf(*this)) {
+        auto* delegate = new ListCellDelegate(*this, tree);
+        tree->setItemDelegate(delegate);
+        tree->setItemDelegateForColumn(0, delegate); // its rows are never edited in place
     }
-    return dots;
 }
 
-std::wstring HVXListCtrl::FitTextToWidth(const std::wstring& text, int width) const {
-    const QFontMetrics metrics(widget() ? widget()->font() : QFont());
-    return FitTextToWidth(
-        [&](const std::wstring& t) { return metrics.horizontalAdvance(QString::fromStdWString(t)); }, text, width);
+std::wstring HVXListCtrl::ShownText(int row, int column) const {
+    const QTreeWidget* tree = treeOf(*this);
+    if (!tree)
+        return {};
+    return HVXCMN::GridCtrlList::FitTextToWidth(tree->font(), GetItemText(row, column), tree->columnWidth(column) - 4);
 }
 
 void HVXListCtrl::OnKillFocus(CWnd* next) {

@@ -3,28 +3,24 @@
 #include "platform/system/Export.h"
 #include "viscocommon/ListControl.h"
 
-#include <functional>
 #include <string>
 
 namespace KV_COMMONGUI {
 
-// A report list that gives the focused row back when it regains the keyboard focus. Cell texts are
-// shortened with "..." to their column (FitTextToWidth).
+// A report list that draws its own cells: each text shortened with "..." to its column (the first
+// column left aligned, the others right aligned), selected rows in the selection colours, a focus
+// rectangle around the focused row. It gives the focused row back when it regains the keyboard focus.
 class ORVANTA_EXPORT HVXListCtrl : public HVXCMN::ListControl {
 public:
     HVXListCtrl();
     ~HVXListCtrl() override;
 
-    // The text, or as much of its start as fits with "..." behind it, or "..." alone; extent gives
-    // the width of a text in the control's font.
-    static std::wstring FitTextToWidth(const std::function<int(const std::wstring&)>& extent,
-                                       const std::wstring& text, int width);
-    // The same measured in the control's own font.
-    std::wstring FitTextToWidth(const std::wstring& text, int width) const;
-
+    // The text of a cell as it is drawn: fitted to its column's width less 4 pixels.
+    std::wstring ShownText(int row, int column) const;
     int focusedIndex() const { return m_focusedIndex; }
 
 protected:
+    void OnAttach() override;
     void OnKillFocus(platform::ui::CWnd* next) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
 

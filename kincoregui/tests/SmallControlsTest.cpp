@@ -1,5 +1,4 @@
 #include "kincoregui/controls/DisableTabCtrl.h"
-#include "kincoregui/controls/HVXListCtrl.h"
 
 
 #include <QTest>
@@ -12,17 +11,6 @@
 
 using namespace KV_COMMONGUI;
 using namespace platform::ui;
-
-TEST(HVXListCtrlTest, FitsTextsToTheirColumn) {
-    const auto tenPerCharacter = [](const std::wstring& t) { return int(t.size()) * 10; };
-    const struct {
-        const wchar_t* text;
-        int width;
-        const wchar_t* shown;
-    } cases[] = {{L"abc", 30, L"abc"}, {L"abcdefgh", 60, L"abc..."}, {L"abcdefgh", 20, L"..."}, {L"", 0, L""}};
-    for (const auto& c : cases)
-        EXPECT_EQ(HVXListCtrl::FitTextToWidth(tenPerCharacter, c.text, c.width), c.shown) << c.width;
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Choosing a stored calibration, writing its ".dat" file and printing its certificate, as the user
 // meets them: the dialogs are answered by the modal hook and the certificate is printed to a PDF.
+#include "kincoregui/controls/HVXListCtrl.h"
 #include "kincoregui/print/PrintCalSelDialog.h"
 #include "kincoregui/print/TubeCalibrationCertificate.h"
 #include "kincoregui/print/TubeCalibrationCertificatePrinter.h"
@@ -14,7 +15,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,42 @@ TEST_F(TubeCalibrationCertificateTest, EachCalibrationIsARowOfTubeAndTemperature
     archive->listOnly(L"COM1:A-T9:20.00");
     printCertificate();
     EXPECT_EQ(listedTubes, (std::vector<std::wstring>{L"T123 40.00", L"T123 100.00", L"T9 20.00"}));
+}
+
+TEST_F(TubeCalibrationCertificateTest, TheSelectionListFitsItsTextsAndGivesTheFocusedRowBack) {
+    archive->add(L"SN5-AVeryLongTubeIdentifier:40.00", calibration(L"AVeryLongTubeIdentifier", 40.0));
+    archive->add(L"SN5-T9:20.00", calibration(L"T9", 20.0));
+    KV_COMMON::TlxCalDataArchiveFilter filter = TubeCalibrationCertificatePrinter(driver, archive).instrumentFilter();
+    PrintCalSelDialog dialog(filter, archive, path(""));
+    std::vector<std::wstring> shown;
+    int focusedAway = 0, focusedBack = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto* list = dynamic_cast<HVXListCtrl*>(request.window->GetDlgItem(1152));
+        if (!list)
+            return ui::IDCANCEL;
+        const int dots = QFontMetrics(list->widget()->font()).horizontalAdvance(QStringLiteral("..."));
+        for (int width : {400, 60, dots + 3}) {
+            list->SetColumnWidth(0, width);
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                shown.push_back(list->ShownText(row, 0));
+        }
+        list->SetItemState(1, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        list->SendMessage(ui::WM_KILLFOCUS);
+        focusedAway = list->GetNextItem(-1, ui::LVNI_FOCUSED);
+        list->SendMessage(ui::WM_SETFOCUS);
+        focusedBack = list->GetNextItem(-1, ui::LVNI_FOCUSED);
+        return ui::IDCANCEL;
+    });
+    dialog.DoModal();
+    ASSERT_EQ(shown.size(), 6u);
+    // Wide: as stored; narrow: the long one cut with "..." and no wider than the column; narrowest: "...".
+    EXPECT_EQ(shown[0], L"AVeryLongTubeIdentifier");
+    EXPECT_EQ(shown[1], L"T9");
+    EXPECT_TRUE(shown[2].size() > 3 && shown[2].ends_with(L"...")) << QString::fromStdWString(shown[2]).toStdString();
+    EXPECT_EQ(shown[3], L"T9");
+    EXPECT_EQ(shown[4], L"...");
+    EXPECT_EQ(focusedAway, -1);
+    EXPECT_EQ(focusedBack, 1);
 }
 
 TEST_F(TubeCalibrationCertificateTest, WithoutCalibrationsOnlyCancelEndsTheSelection) {
