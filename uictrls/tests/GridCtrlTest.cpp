@@ -373,6 +373,29 @@ TEST_F(GridCtrlTest, ADropDownClosedWithoutAChoiceKeepsTheValue) {
     EXPECT_EQ(cell(0, 2), L"cSt");
 }
 
+TEST_F(GridCtrlTest, AnEmptyDropDownOpensOnTheEntryAfterTheLastOneChosen) {
+    const struct {
+        int lastChosen;
+        int offered;
+    } cases[] = {{1, 2}, {-1, 0}, {5, 0}}; // past the end: the first entry
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastChosen);
+        host->rows[0]->items[2] =
+            std::make_shared<ToyItem>(DropDownList, GridItemData{{L"", L"mm2/s", L"cSt"}, 0}, nullptr);
+        list().lastDropDownIndex = c.lastChosen;
+        goTo(0, 2);
+        key(Qt::Key_Return);
+        auto* combo = dynamic_cast<HVXInPlaceComboBox*>(list().editor());
+        ASSERT_NE(combo, nullptr);
+        combo->ShowDropDown(true);
+        EXPECT_EQ(combo->GetCurSel(), c.offered);
+        combo->ShowDropDown(false);
+        key(Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(GridCtrlTest, AnExistingRowWhoseFirstCellCannotBeEditedIsKept) {
     host->rows[0]->items[0] = std::make_shared<ToyItem>(NotEditable, GridItemData{{L"Water"}, 0}, nullptr);
     open();
