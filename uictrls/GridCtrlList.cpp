@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -86,6 +87,33 @@ private:
     GridCtrlList& m_list;
 };
 
+// One wheel notch is one vertical scroll message: a line up or down, or a page with Shift held. Like
+// any scroll it gives the list the focus first, which ends an open edit.
+class WheelScroller : public QObject {
+public:
+    explicit WheelScroller(QTreeWidget* tree) : QObject(tree), m_tree(tree) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Qt may turn a wheel with Shift into a horizontal one.
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        if (delta == 0)
+            return true;
+        if (!m_tree->hasFocus())
+            m_tree->setFocus(Qt::MouseFocusReason);
+        const bool page = wheel->modifiers() & Qt::ShiftModifier;
+        using Slider = QAbstractSlider;
+        m_tree->verticalScrollBar()->triggerAction(delta > 0 ? (page ? Slider::SliderPageStepSub : Slider::SliderSingleStepSub)
+                                                             : (page ? Slider::SliderPageStepAdd : Slider::SliderSingleStepAdd));
+        return true;
+    }
+
+private:
+    QTreeWidget* m_tree;
+};
+
 } // namespace
 
 GridCtrlList::GridCtrlList(std::shared_ptr<IGridDataHost> host) : m_host(std::move(host)) {
@@ -129,6 +157,8 @@ void GridCtrlList::OnAttach() {
         tree->setItemDelegateForColumn(0, delegate); // instead of the platform's label editor
         tree->setSelectionMode(QAbstractItemView::NoSelection);
         tree->header()->setSectionsClickable(false);
+        tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        tree->viewport()->installEventFilter(new WheelScroller(tree));
         // Scrolling ends an open edit: the editor would stay where the cell was.
         auto endEdit = [this] {
             if (m_editor)

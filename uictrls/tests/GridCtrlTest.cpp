@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -393,6 +396,34 @@ TEST_F(GridCtrlTest, AnEmptyDropDownOpensOnTheEntryAfterTheLastOneChosen) {
         combo->ShowDropDown(false);
         key(Qt::Key_Escape);
         settle();
+    }
+}
+
+TEST_F(GridCtrlTest, AWheelNotchScrollsOneLineAndWithShiftOnePage) {
+    for (int i = 0; i < 60; ++i)
+        host->rows.push_back(host->makeRow(L"Row", std::to_wstring(i)));
+    open();
+    auto* tree = qobject_cast<QTreeWidget*>(list().widget());
+    ASSERT_NE(tree, nullptr);
+    QScrollBar* bar = tree->verticalScrollBar();
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tree->viewport(), &event);
+        settle();
+    };
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->pageStep(), 1);
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        int top;
+    } cases[] = {{-120, Qt::NoModifier, 1}, {-120, Qt::NoModifier, 2}, {120, Qt::NoModifier, 1},
+                 {-120, Qt::ShiftModifier, 1 + bar->pageStep()}, {120, Qt::ShiftModifier, 1}};
+    for (const auto& c : cases) {
+        wheel(c.delta, c.modifiers);
+        EXPECT_EQ(bar->value(), c.top) << c.delta << " " << int(c.modifiers);
     }
 }
 
