@@ -5,6 +5,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceModuleScope.h"
+#include "platform/ui/TextFit.h"
 #include "uictrls/HVXInPlaceEdit.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ public:
         const int inset = column == 0 ? 2 : 6;
         const QRect textRect = cell.adjusted(inset, 0, -inset, 0);
         painter->setPen(text);
-        const std::wstring shown = GridCtrlList::FitTextToWidth(
+        const std::wstring shown = fitTextToWidth(
             option.font, index.data().toString().toStdWString(), cell.width() - 4);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
                           QString::fromStdWString(shown));
@@ -237,20 +238,6 @@ void GridCtrlList::SkipToEditableColumn(bool forward) {
             break;
         currentColumn = forward ? (currentColumn + 1) % columns : (currentColumn + columns - 1) % columns;
     }
-}
-
-std::wstring GridCtrlList::FitTextToWidth(const QFont& font, const std::wstring& text, int width) {
-    const QFontMetrics metrics(font);
-    auto extent = [&](const std::wstring& s) { return metrics.horizontalAdvance(QString::fromStdWString(s)); };
-    if (extent(text) <= width)
-        return text;
-    std::wstring shortened = text;
-    while (!shortened.empty()) {
-        shortened.pop_back();
-        if (extent(shortened + L"...") <= width)
-            return shortened + L"...";
-    }
-    return L"...";
 }
 
 std::pair<int, int> GridCtrlList::HitTestEx(const CPoint& point) const {

@@ -65,8 +65,6 @@ public:
     platform::ui::CWnd* editor() const { return m_editor; }
     // (line, column) under a point of the list's viewport; line -1 when none.
     std::pair<int, int> HitTestEx(const platform::ui::CPoint& point) const;
-    // A text cut with "..." to fit the width in the font.
-    static std::wstring FitTextToWidth(const QFont& font, const std::wstring& text, int width);
     const std::shared_ptr<IGridDataHost>& host() const { return m_host; }
 
     unsigned currentRow = 0;
