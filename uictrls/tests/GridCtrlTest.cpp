@@ -2,6 +2,7 @@
 // paste with a count, undo and save.
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/EditTestSupport.h"
 #include "uictrls/HVXGridCtrl.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/HVXException.h"
@@ -302,6 +303,44 @@ TEST_F(GridCtrlTest, PasteCountIsDecimalAndACancelledDialogPastesNothing) {
         }
         TearDown();
     }
+}
+
+TEST_F(GridCtrlTest, ThePasteCountIsTypedWithinTheRoomLeft) {
+    host->limit = 7; // room for five more rows: two pastes of the two copied
+    host->pasteDialog = true;
+    open();
+    goTo(0, 0);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(list().copyListSize(), 2u);
+    const struct {
+        const char* what;
+        const wchar_t* keys;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a count within the room", L"2", L"2"},
+        {"a count above it", L"3", L""},
+        {"nothing: no count of 0", L"0", L""},
+        {"no decimal point", L"1.", L"1"},
+        {"no second digit past the room", L"12", L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring shown = L"(no dialog)";
+        ScopedModalHook hook([&](ModalRequest& request) {
+            CWnd* count = request.window->GetDlgItem(GridCtrlList::PasteDlg::kCountId);
+            if (!count)
+                return IDCANCEL;
+            count->SetWindowText(L"");
+            edittest::type(count->widget(), c.keys);
+            shown = count->GetWindowText();
+            return IDCANCEL;
+        });
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(host->rows.size(), 2u);
 }
 
 TEST_F(GridCtrlTest, ACopyLargerThanTheRoomLeftKeepsNothing) {
