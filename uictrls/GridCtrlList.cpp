@@ -694,11 +694,13 @@ unsigned GridCtrlList::PasteDlg::maxCount() const {
 
 bool GridCtrlList::PasteDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (auto* count = GetDlgItemAs<CEdit>(kCountId)) {
-        count->LimitText(5);
-        count->SetWindowText(L"1");
-        count->SetFocus();
-        count->SetSel(0, -1);
+    if (m_count.SubclassDlgItem(kCountId, this)) {
+        // A tenth above the largest count: the edit's maximum is exclusive.
+        m_count.maxValue(maxCount() + 0.1);
+        m_count.LimitText(5);
+        m_count.SetWindowText(L"1");
+        m_count.SetFocus();
+        m_count.SetSel(0, -1);
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CListCtrl.h"
 #include "uictrls/GridData.h"
+#include "uictrls/NumEdit.h"
 
 namespace HVXCMN {
 
@@ -44,6 +45,8 @@ public:
 
     private:
         GridCtrlList* m_list;
+        // Whole counts from 1 to the largest, at most five digits.
+        NumEdit m_count{5, 0, 0.0, 0.0};
     };
 
     bool Create(const platform::ui::CRect& rect, platform::ui::CWnd* parent, int id);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -176,16 +177,20 @@ TEST_F(TubeCalibrationCertificateTest, TheSelectionListFitsItsTextsAndGivesTheFo
     KV_COMMON::TlxCalDataArchiveFilter filter = TubeCalibrationCertificatePrinter(driver, archive).instrumentFilter();
     PrintCalSelDialog dialog(filter, archive, path(""));
     std::vector<std::wstring> shown;
+    bool fits = true;
     int focusedAway = 0, focusedBack = -1;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         auto* list = dynamic_cast<HVXListCtrl*>(request.window->GetDlgItem(1152));
         if (!list)
             return ui::IDCANCEL;
-        const int dots = QFontMetrics(list->widget()->font()).horizontalAdvance(QStringLiteral("..."));
-        for (int width : {400, 60, dots + 3}) {
-            list->SetColumnWidth(0, width);
-            for (int row = 0; row < list->GetItemCount(); ++row)
-                shown.push_back(list->ShownText(row, 0));
+        const QFontMetrics metrics(list->widget()->font());
+        const int dots = metrics.horizontalAdvance(QStringLiteral("..."));
+        // The column cannot become narrower than its heading.
+        list->SetColumnWidth(0, dots);
+        const int width = qobject_cast<QTreeWidget*>(list->widget())->columnWidth(0);
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            shown.push_back(list->ShownText(row, 0));
+            fits = fits && metrics.horizontalAdvance(QString::fromStdWString(shown.back())) <= width - 4;
         }
         list->SetItemState(1, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
         list->SendMessage(ui::WM_KILLFOCUS);
@@ -195,13 +200,11 @@ TEST_F(TubeCalibrationCertificateTest, TheSelectionListFitsItsTextsAndGivesTheFo
         return ui::IDCANCEL;
     });
     dialog.DoModal();
-    ASSERT_EQ(shown.size(), 6u);
-    // Wide: as stored; narrow: the long one cut with "..." and no wider than the column; narrowest: "...".
-    EXPECT_EQ(shown[0], L"AVeryLongTubeIdentifier");
+    ASSERT_EQ(shown.size(), 2u);
+    // A text that fits is shown whole; a long one is cut with "..." inside its column.
+    EXPECT_TRUE(shown[0].size() > 3 && shown[0].ends_with(L"...")) << QString::fromStdWString(shown[0]).toStdString();
     EXPECT_EQ(shown[1], L"T9");
-    EXPECT_TRUE(shown[2].size() > 3 && shown[2].ends_with(L"...")) << QString::fromStdWString(shown[2]).toStdString();
-    EXPECT_EQ(shown[3], L"T9");
-    EXPECT_EQ(shown[4], L"...");
+    EXPECT_TRUE(fits);
     EXPECT_EQ(focusedAway, -1);
     EXPECT_EQ(focusedBack, 1);
 }

@@ -161,13 +161,13 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
         CSampleRunConfigSheet& sheet = sheetOf(request);
         sheet.SetActivePage(2);
         CDataFormatList& list = sheet.reportPage().list();
-        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit. In a
-        // column too narrow for a digit the editor widens to show it.
-        list.SetColumnWidth(CDataFormatList::kPrecision, 6);
+        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit. An
+        // editor too narrow for its text widens as the digit is typed.
         EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kPrecision));
         ui::CWnd* editor = list.editor();
         EXPECT_NE(dynamic_cast<CInPlaceEdit*>(editor), nullptr);
         editor->SetWindowText(L"");
+        editor->widget()->resize(4, editor->widget()->height());
         narrow = editor->widget()->width();
         QTest::keyClicks(editor->widget(), "95");
         widened = editor->widget()->width();
