@@ -53,6 +53,11 @@ void CComboBox::OnAttach() {
     }
 }
 
+CComboBox::~CComboBox() {
+    // The widget may outlive this object (its window goes later): it must not call back.
+    OnDetach();
+}
+
 void CComboBox::OnDropDown() {
     NotifyParent(CBN_DROPDOWN);
 }

@@ -14,6 +14,7 @@ constexpr UINT CBN_CLOSEUP = 8;
 
 class ORVANTA_EXPORT CComboBox : public CWnd {
 public:
+    ~CComboBox() override;
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     int AddString(std::wstring_view text);               // index where it went

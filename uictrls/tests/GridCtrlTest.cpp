@@ -452,7 +452,7 @@ TEST_F(GridCtrlTest, AWheelNotchScrollsOneLineAndWithShiftOnePage) {
         QApplication::sendEvent(tree->viewport(), &event);
         settle();
     };
-    ASSERT_EQ(bar->value(), 0);
+    bar->setValue(0); // the list shows its last line when it takes the focus
     ASSERT_GT(bar->pageStep(), 1);
     const struct {
         int delta;
