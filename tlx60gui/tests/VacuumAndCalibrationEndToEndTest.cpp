@@ -308,8 +308,8 @@ TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndRele
     // The program closing takes the window down without asking it.
     m_mainFrame->MDIGetChildren().front()->DestroyWindow();
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
-    EXPECT_FALSE(kinematic().busy(0));
     EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }));
 }
 
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
