@@ -52,7 +52,9 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -381,6 +383,11 @@ TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAnd
     auto& list = *view->GetDlgItemAs<ui::CListCtrl>(TLX60::TlxCalView::kListId);
     ASSERT_EQ(list.GetItemCount(), 4); // bulb 1 only
     EXPECT_EQ(list.GetItemText(0, 1), L"STD 1");
+    // Every heading shows whole (the list scrolls sideways to the last).
+    const QHeaderView* header = qobject_cast<QTreeWidget*>(list.widget())->header();
+    ASSERT_EQ(header->count(), 7);
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
 
     // One selected run gives nothing; all four the weighted fit, first with E limited to 10.
     const std::wstring before = view->GetDlgItemText(TLX60::TlxCalView::kCId);
