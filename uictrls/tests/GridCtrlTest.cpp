@@ -497,7 +497,28 @@ TEST_F(GridCtrlTest, Screenshot) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "grid-editor.png";
     ASSERT_TRUE(saveWindowImage(*grid, file.string()));
-    EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
+    const QImage image(QString::fromStdString(file.string()));
+    ASSERT_FALSE(image.isNull());
+    // Toolbar, list and help pane one below the other, across the grid, none over another.
+    const QRect bar = grid->toolbar().widget()->geometry();
+    const QRect lines = list().widget()->geometry();
+    const QRect help = grid->helpPane().widget()->geometry();
+    EXPECT_LE(bar.bottom(), lines.top());
+    EXPECT_LE(lines.bottom(), help.top());
+    EXPECT_EQ(help.bottom(), image.height() - 1);
+    EXPECT_EQ(lines.width(), image.width());
+    // The marked line is drawn in the selection colour, the others not.
+    auto* tree = qobject_cast<QTreeWidget*>(list().widget());
+    const auto lineColour = [&](int line) {
+        const QRect r = tree->visualItemRect(tree->topLevelItem(line));
+        const QPoint at = tree->viewport()->mapTo(grid->widget(), r.center() + QPoint(r.width() / 4, 0));
+        return image.pixelColor(at);
+    };
+    const QColor highlight = tree->palette().color(QPalette::Highlight);
+    EXPECT_EQ(lineColour(0), highlight);
+    EXPECT_NE(lineColour(1), highlight);
+    // The help pane names the current column.
+    EXPECT_EQ(grid->helpPane().GetWindowText().substr(0, 9), L"Viscosity");
 }
 
 } // namespace
