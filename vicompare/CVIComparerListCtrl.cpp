@@ -1,8 +1,23 @@
 #include "vicompare/CVIComparerListCtrl.h"
 
+#include <QItemSelectionModel>
+#include <QTreeWidget>
+
 namespace VICOMPARE {
 
 namespace ui = platform::ui;
+
+void CVIComparerListCtrl::OnAttach() {
+    FittedListControl::OnAttach();
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree)
+        return;
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree,
+                     [this](const QModelIndex& current) {
+                         if (current.isValid() && !GetItemState(current.row(), ui::LVIS_SELECTED))
+                             SetItemState(current.row(), ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+                     });
+}
 
 void CVIComparerListCtrl::OnKillFocus(ui::CWnd* next) {
     const int row = GetNextItem(-1, ui::LVNI_FOCUSED);

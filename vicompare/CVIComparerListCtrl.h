@@ -1,7 +1,8 @@
 #pragma once
 
-// The list of VI domains: cells drawn fitted to their columns; the row that had the focus gets it
-// back when the list regains the keyboard focus with no row holding it. GUI thread.
+// The list of VI domains: cells drawn fitted to their columns; the row with the focus is always the
+// selected one; the row that had the focus gets it back when the list regains the keyboard focus
+// with no row holding it. GUI thread.
 
 #include "viscocommon/FittedListControl.h"
 
@@ -14,6 +15,7 @@ public:
     int rememberedFocus() const { return m_focusedRow; }
 
 protected:
+    void OnAttach() override;
     void OnKillFocus(platform::ui::CWnd* next) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
 

@@ -125,11 +125,13 @@ TEST_F(CGenCfgVwTest, TheDomainListFitsItsTextsAndGivesTheFocusBackToTheRowThatH
     EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), -1);
     list->SendMessage(ui::WM_SETFOCUS);
     EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), 3);
-    // A row that holds the focus when the list gets it back keeps it.
+    // A row that holds the focus when the list gets it back keeps it, and is the selected row.
     list->SendMessage(ui::WM_KILLFOCUS);
     list->SetItemState(1, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
     list->SendMessage(ui::WM_SETFOCUS);
     EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), 1);
+    EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_SELECTED), 1);
+    EXPECT_EQ(list->GetSelectedCount(), 1u);
 }
 
 TEST_F(CGenCfgVwTest, DeletingRenumbersAndOkAppliesAndSaves) {
