@@ -74,6 +74,7 @@ constexpr ui::UINT IDS_FOLDER_NOT_FOUND = 361;
 constexpr ui::UINT IDS_FOLDER_DENIED = 362;
 constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
+constexpr ui::UINT IDS_NOBODY = 375;
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
 
@@ -329,7 +330,12 @@ void CMainFrame::updateUserTitle() {
         title.resize(cut);
     try {
         SecurityManager* security = GetSecurityManager();
-        title += L" (" + security->getUserName() + L" : " + levelWord(security->getUserLevel()) + L" )";
+        std::wstring user = security->getUserName();
+        if (user == kNobody) {
+            ProgramResources resources;
+            user = load(IDS_NOBODY);
+        }
+        title += L" (" + user + L" : " + levelWord(security->getUserLevel()) + L" )";
     } catch (const InvalidException&) {
         // Without the core there is no user to show.
     }

@@ -72,7 +72,22 @@ CAdjustVacuumPressurePage::CAdjustVacuumPressurePage(KV_COMMON::IKinematicInstru
     onMessage(kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return ui::LRESULT(m_running ? 1 : 0); });
 }
 
-CAdjustVacuumPressurePage::~CAdjustVacuumPressurePage() = default;
+CAdjustVacuumPressurePage::~CAdjustVacuumPressurePage() {
+    if (!m_running)
+        return;
+    // Gone while adjusting (the window closed with the program or the instrument): the valves are
+    // closed here and now, since the page's thread goes with it, and the tube is released.
+    {
+        std::lock_guard lock(m_mutex);
+        m_actionThread->abort();
+    }
+    try {
+        valveAction(kClosedCode, false)->run(m_watcher, tubeContext());
+    } catch (const std::exception&) {
+        // The tube is released all the same; the instrument reports its valve fault through its status.
+    }
+    m_instrument.setBusyFlag(false, m_tube);
+}
 
 bool CAdjustVacuumPressurePage::OnInitDialog() {
     ui::ResourceModuleScope resources(moduleResources());
@@ -125,16 +140,23 @@ void CAdjustVacuumPressurePage::OnStart() {
     GetDlgItem(kPressureId)->EnableWindow(false);
 }
 
-bool CAdjustVacuumPressurePage::SendValveStates(const std::wstring& code, bool hex) {
-    std::lock_guard lock(m_mutex);
-    m_actionThread->removeAll();
+std::shared_ptr<ORVANTA_CMN::IAction> CAdjustVacuumPressurePage::valveAction(const std::wstring& code, bool hex) {
     const std::shared_ptr<ORVANTA_CMN::IAction> action = TLX60::SetValveStatesAction::create(m_instrument, m_tube);
-    m_actionThread->addAction(action, ORVANTA_CMN::IActionThread::kNoIndex, false);
     if (auto* configurable = dynamic_cast<ORVANTA_CMN::IConfigurable*>(action.get()))
         if (const auto parameter = configurable->getConfigParameter(L"ValveStates", 0))
             parameter->setValue(code, hex);
-    const std::wstring context = platform::format::formatW(std::locale::classic(), L"%d", int(m_tube));
-    return m_actionThread->start(m_watcher, context, nullptr);
+    return action;
+}
+
+std::wstring CAdjustVacuumPressurePage::tubeContext() const {
+    return platform::format::formatW(std::locale::classic(), L"%d", int(m_tube));
+}
+
+bool CAdjustVacuumPressurePage::SendValveStates(const std::wstring& code, bool hex) {
+    std::lock_guard lock(m_mutex);
+    m_actionThread->removeAll();
+    m_actionThread->addAction(valveAction(code, hex), ORVANTA_CMN::IActionThread::kNoIndex, false);
+    return m_actionThread->start(m_watcher, tubeContext(), nullptr);
 }
 
 void CAdjustVacuumPressurePage::RefreshControls() {

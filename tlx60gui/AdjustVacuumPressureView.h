@@ -55,6 +55,8 @@ private:
     void OnModeChanged();
     void OnStart();
     bool SendValveStates(const std::wstring& code, bool hex);
+    std::shared_ptr<ORVANTA_CMN::IAction> valveAction(const std::wstring& code, bool hex);
+    std::wstring tubeContext() const;
     std::wstring modeInstruction() const;
     void enableControls(bool start, bool modes);
 

@@ -63,6 +63,7 @@ public:
                           unsigned description, std::wstring classification, ParameterActionMaker makeAction)
         : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description),
           m_classification(std::move(classification)), m_makeAction(std::move(makeAction)) {}
+    ~ParameterConfigAction() override { abort(); }
 
     std::wstring getDescription() override { return moduleString(m_description); }
     std::wstring getName() override { return m_name; }
@@ -88,6 +89,7 @@ class MethodAction : public KV_COMMONGUI::BaseMaintenanceAction {
 public:
     MethodAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, bool rename)
         : BaseMaintenanceAction(instrument), m_rename(rename) {}
+    ~MethodAction() override { abort(); }
 
     std::wstring getDescription() override { return moduleString(m_rename ? kRenameMethodText : kMethodSettingsText); }
     std::wstring getName() override { return m_rename ? L"Rename Method" : L"Method Configuration"; }
@@ -128,6 +130,7 @@ public:
                      ViewMaker makeView)
         : BaseMaintenanceAction(instrument), m_name(std::move(name)), m_description(description),
           m_makeView(std::move(makeView)) {}
+    ~ModuleViewAction() override { abort(); }
 
     std::wstring getDescription() override { return moduleString(m_description); }
     std::wstring getName() override { return m_name; }

@@ -5,6 +5,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceModuleScope.h"
+#include "platform/ui/TextFit.h"
 #include "uictrls/HVXInPlaceEdit.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -73,7 +75,7 @@ public:
         const int inset = column == 0 ? 2 : 6;
         const QRect textRect = cell.adjusted(inset, 0, -inset, 0);
         painter->setPen(text);
-        const std::wstring shown = GridCtrlList::FitTextToWidth(
+        const std::wstring shown = fitTextToWidth(
             option.font, index.data().toString().toStdWString(), cell.width() - 4);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
                           QString::fromStdWString(shown));
@@ -93,6 +95,33 @@ public:
 
 private:
     GridCtrlList& m_list;
+};
+
+// One wheel notch is one vertical scroll message: a line up or down, or a page with Shift held. Like
+// any scroll it gives the list the focus first, which ends an open edit.
+class WheelScroller : public QObject {
+public:
+    explicit WheelScroller(QTreeWidget* tree) : QObject(tree), m_tree(tree) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Qt may turn a wheel with Shift into a horizontal one.
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        if (delta == 0)
+            return true;
+        if (!m_tree->hasFocus())
+            m_tree->setFocus(Qt::MouseFocusReason);
+        const bool page = wheel->modifiers() & Qt::ShiftModifier;
+        using Slider = QAbstractSlider;
+        m_tree->verticalScrollBar()->triggerAction(delta > 0 ? (page ? Slider::SliderPageStepSub : Slider::SliderSingleStepSub)
+                                                             : (page ? Slider::SliderPageStepAdd : Slider::SliderSingleStepAdd));
+        return true;
+    }
+
+private:
+    QTreeWidget* m_tree;
 };
 
 } // namespace
@@ -138,6 +167,8 @@ void GridCtrlList::OnAttach() {
         tree->setItemDelegateForColumn(0, delegate); // instead of the platform's label editor
         tree->setSelectionMode(QAbstractItemView::NoSelection);
         tree->header()->setSectionsClickable(false);
+        tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        tree->viewport()->installEventFilter(new WheelScroller(tree));
         // Scrolling ends an open edit: the editor would stay where the cell was.
         auto endEdit = [this] {
             if (m_editor)
@@ -216,20 +247,6 @@ void GridCtrlList::SkipToEditableColumn(bool forward) {
             break;
         currentColumn = forward ? (currentColumn + 1) % columns : (currentColumn + columns - 1) % columns;
     }
-}
-
-std::wstring GridCtrlList::FitTextToWidth(const QFont& font, const std::wstring& text, int width) {
-    const QFontMetrics metrics(font);
-    auto extent = [&](const std::wstring& s) { return metrics.horizontalAdvance(QString::fromStdWString(s)); };
-    if (extent(text) <= width)
-        return text;
-    std::wstring shortened = text;
-    while (!shortened.empty()) {
-        shortened.pop_back();
-        if (extent(shortened + L"...") <= width)
-            return shortened + L"...";
-    }
-    return L"...";
 }
 
 std::pair<int, int> GridCtrlList::HitTestEx(const CPoint& point) const {
@@ -700,11 +717,13 @@ unsigned GridCtrlList::PasteDlg::maxCount() const {
 
 bool GridCtrlList::PasteDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (auto* count = GetDlgItemAs<CEdit>(kCountId)) {
-        count->LimitText(5);
-        count->SetWindowText(L"1");
-        count->SetFocus();
-        count->SetSel(0, -1);
+    if (m_count.SubclassDlgItem(kCountId, this)) {
+        // A tenth above the largest count: the edit's maximum is exclusive.
+        m_count.maxValue(maxCount() + 0.1);
+        m_count.LimitText(5);
+        m_count.SetWindowText(L"1");
+        m_count.SetFocus();
+        m_count.SetSel(0, -1);
     }
     return false;
 }

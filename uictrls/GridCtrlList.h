@@ -10,6 +10,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CListCtrl.h"
 #include "uictrls/GridData.h"
+#include "uictrls/NumEdit.h"
 
 namespace HVXCMN {
 
@@ -44,6 +45,8 @@ public:
 
     private:
         GridCtrlList* m_list;
+        // Whole counts from 1 to the largest, at most five digits.
+        NumEdit m_count{5, 0, 0.0, 0.0};
     };
 
     bool Create(const platform::ui::CRect& rect, platform::ui::CWnd* parent, int id);
@@ -65,8 +68,6 @@ public:
     platform::ui::CWnd* editor() const { return m_editor; }
     // (line, column) under a point of the list's viewport; line -1 when none.
     std::pair<int, int> HitTestEx(const platform::ui::CPoint& point) const;
-    // A text cut with "..." to fit the width in the font.
-    static std::wstring FitTextToWidth(const QFont& font, const std::wstring& text, int width);
     const std::shared_ptr<IGridDataHost>& host() const { return m_host; }
 
     unsigned currentRow = 0;

@@ -55,7 +55,7 @@ public:
     HVXInPlaceComboBox(unsigned row, unsigned column, int initialIndex, std::wstring initialText);
     bool Create(const platform::ui::CRect& rect, platform::ui::CWnd* list);
     // The list drops down: with an empty initial text the entry at initialIndex (else 0) is selected.
-    void OnDropDown();
+    void OnDropDown() override;
     std::function<void(platform::ui::CWnd*)> onGone;
 
 protected:

@@ -118,6 +118,7 @@ void CGenCfgVw::selectRow(int row) {
     if (row < 0 || row >= m_domains.GetItemCount())
         return;
     m_domains.SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    m_domains.rememberFocus(row);
 }
 
 void CGenCfgVw::rowSelectionChanged(int row, bool selected) {

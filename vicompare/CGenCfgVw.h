@@ -9,7 +9,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFormView.h"
 #include "platform/ui/CListBox.h"
-#include "viscocommon/ListControl.h"
+#include "vicompare/CVIComparerListCtrl.h"
 
 #include <memory>
 
@@ -46,7 +46,7 @@ private:
 
     CVIComparer& m_comparer;
     std::shared_ptr<ActionLink> m_link;
-    HVXCMN::ListControl m_domains;
+    CVIComparerListCtrl m_domains;
     platform::ui::CButton m_allowInvalid;
     platform::ui::CListBox m_lowTubes;
     platform::ui::CListBox m_highTubes;

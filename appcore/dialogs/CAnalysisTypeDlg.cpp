@@ -18,6 +18,18 @@ namespace {
 
 constexpr unsigned kRegistryErrorString = 237;
 constexpr unsigned kUnableToOpenString = 501;
+// The packages the suite registers keep English key names; the tree shows them in the user's language.
+constexpr struct {
+    const wchar_t* key;
+    unsigned text;
+} kPackageNames[] = {{L"Data Export", 292}, {L"Reports", 293}};
+
+std::wstring packageDisplayName(const std::wstring& package) {
+    for (const auto& known : kPackageNames)
+        if (package == known.key)
+            return APPCORE::LoadCoreString(known.text);
+    return package;
+}
 
 } // namespace
 
@@ -49,8 +61,12 @@ bool CAnalysisTypeDlg::OnInitDialog() {
     std::vector<std::wstring> packages;
     const bool listed = APPCORE::listAnalysisPackages(packages);
     std::vector<std::pair<ui::HTREEITEM, std::wstring>> branches;
-    for (const std::wstring& package : packages)
-        branches.emplace_back(tree().InsertItem(package, ui::TVI_ROOT, ui::TVI_SORT), package);
+    m_packages = packages;
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        const ui::HTREEITEM branch = tree().InsertItem(packageDisplayName(packages[i]), ui::TVI_ROOT, ui::TVI_SORT);
+        tree().SetItemData(branch, i);
+        branches.emplace_back(branch, packages[i]);
+    }
     if (!listed) {
         ui::AfxMessageBox(APPCORE::LoadCoreString(kRegistryErrorString), ui::MB_OK);
         return true;
@@ -72,7 +88,10 @@ bool CAnalysisTypeDlg::selectedType(std::wstring& package, std::wstring& type) c
     const ui::HTREEITEM parent = item ? tree().GetParentItem(item) : nullptr;
     if (!parent)
         return false;
-    package = tree().GetItemText(parent);
+    const std::size_t index = tree().GetItemData(parent);
+    if (index >= m_packages.size())
+        return false;
+    package = m_packages[index];
     type = tree().GetItemText(item);
     return true;
 }

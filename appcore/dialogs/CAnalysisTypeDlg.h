@@ -9,6 +9,7 @@
 #include "platform/ui/CDialog.h"
 
 #include <string>
+#include <vector>
 
 class AnalysisArchive;
 
@@ -59,6 +60,8 @@ private:
     void showHelp();
 
     AnalysisArchive* m_archive;
+    // The registry names of the packages; each package's branch holds its index here.
+    std::vector<std::wstring> m_packages;
     CAnlysArchiveListCtrl m_configurations;
     std::wstring m_library;
     std::wstring m_type;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -367,6 +368,34 @@ TEST_F(CAnalysisManagerTest, ChooserOffersTheRegisteredTypesAndTheirConfiguratio
                    empty.out());
     EXPECT_FALSE(m_manager->chooseAnalysis(library, type, configurationId, viewExisting));
     EXPECT_EQ(m_messages, std::vector<std::wstring>{kUnableToOpen});
+}
+
+TEST_F(CAnalysisManagerTest, TheSuitesPackagesAreShownInTheUsersLanguageAndStillOpen) {
+    registerType(L"Reports", kReport, kLibrary);
+    registerType(L"Data Export", kDrops, kLibrary);
+    platform::resources::setLanguageOverride("ru");
+    std::vector<std::wstring> roots;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        auto* tree = request.window->GetDlgItemAs<ui::CTreeCtrl>(CAnalysisTypeDlg::kTypeTreeId);
+        ui::HTREEITEM reports = nullptr;
+        for (ui::HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item)) {
+            roots.push_back(tree->GetItemText(item));
+            if (roots.back() == L"Отчёты")
+                reports = item;
+        }
+        if (reports)
+            tree->SelectItem(tree->GetChildItem(reports));
+        return reports ? ui::IDOK : ui::IDCANCEL;
+    };
+    std::wstring library, type, configurationId;
+    bool viewExisting = false;
+    const bool chosen = m_manager->chooseAnalysis(library, type, configurationId, viewExisting);
+    platform::resources::setLanguageOverride("en");
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(roots, (std::vector<std::wstring>{L"Other Package", L"Test Package", L"Отчёты", L"Экспорт данных"}));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(library, kLibrary);
+    EXPECT_EQ(type, kReport);
 }
 
 TEST_F(CAnalysisManagerTest, SaveDialogStoresTheConfigurationAndRenamesTheAnalysis) {

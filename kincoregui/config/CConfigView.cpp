@@ -112,9 +112,9 @@ ui::CRect CConfigView::ResizeConfigSheet() {
     if (!frame || !frame->widget() || !m_configSheet.widget())
         return {};
     const QRect f = frame->widget()->geometry();
-    const int p = GetSheetHeightPercent();
-    const int h = f.height(), w = f.width();
-    const int top = f.top() + (100 - p) * h / 100;
+    const int w = f.width();
+    // Just below the frame's title: a band of a tenth of the frame above the tabs stays empty.
+    const int top = f.top() + frame->widget()->fontMetrics().height() + 4;
     const int bottom = f.bottom() - 2;
     const int left = f.left() + w / 100;
     const int width = w - 2 * (w / 100);

@@ -94,7 +94,6 @@ public:
     static unsigned TemplateForLanguage(unsigned smaller, unsigned larger);
 
 protected:
-    virtual int GetSheetHeightPercent() { return 90; }
     virtual void OnCancel();
     virtual void OnDefaults() {}
     virtual void OnOK();

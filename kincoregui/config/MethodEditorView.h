@@ -57,7 +57,6 @@ public:
     void refreshState();
 
 protected:
-    int GetSheetHeightPercent() override { return 85; }
     void OnCancel() override;   // Copy
     void OnDefaults() override; // Paste
     void OnOK() override;       // Close

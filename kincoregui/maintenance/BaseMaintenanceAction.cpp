@@ -12,6 +12,7 @@
 #include "platform/ui/CWinApp.h"
 #include "viscocommon/ActionException.h"
 
+#include <QLayout>
 #include <QObject>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include <locale>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace KV_COMMONGUI {
 
@@ -54,6 +56,26 @@ public:
 private:
     platform::messages::Window m_window;
 };
+
+// The frame takes the size that gives the view what its content asks for (its minimum size when it
+// has one, else its size hint), growing or shrinking, as a form view's parent is fitted to it.
+void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
+    QWidget* content = view.widget();
+    QWidget* outer = frame.widget();
+    if (!content || !outer)
+        return;
+    const QSize wanted = content->minimumSize().isEmpty() ? content->sizeHint() : content->minimumSize();
+    if (!wanted.isValid())
+        return;
+    // The frame is not shown yet: lay it out so that the view's size is the one it will have.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = content->parentWidget(); w; w = w == outer ? nullptr : w->parentWidget())
+        chain.insert(chain.begin(), w);
+    for (QWidget* w : chain)
+        if (QLayout* layout = w->layout())
+            layout->activate();
+    outer->resize(outer->size() + (wanted - content->size()));
+}
 
 } // namespace
 
@@ -239,6 +261,7 @@ long BaseMaintenanceAction::performCreation() {
     }
     frame->setActiveView(view);
     frame->RecalcLayout();
+    resizeParentToFit(*frame, *view);
     frame->ActivateFrame();
     m_instr2HWND[windowKey()] = frame->GetSafeHwnd();
 

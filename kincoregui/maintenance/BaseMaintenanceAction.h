@@ -24,6 +24,8 @@ class IInterimViscometerInstrument;
 // waits until the window is closed or the action is aborted; the watcher hears actionFinished once
 // per run either way. At most one window per instrument and action name is open: a second run
 // brings it to the front and finishes at once.
+// Every concrete action calls abort() in its own destructor: a window still being made calls getName
+// and CreateView on the GUI thread, and abort waits for that while the derived part still exists.
 class ORVANTA_EXPORT BaseMaintenanceAction : public Action, public UserInterfaceClient {
 public:
     ~BaseMaintenanceAction() override;

@@ -48,6 +48,7 @@ private:
 class ORVANTA_EXPORT MicroBoardsInfoAction : public BaseMaintenanceAction {
 public:
     explicit MicroBoardsInfoAction(IInterimViscometerInstrument& instrument);
+    ~MicroBoardsInfoAction() override { abort(); }
     std::wstring getDescription() override;
     std::wstring getName() override { return L"Micro Boards Info"; }
 

@@ -16,6 +16,7 @@ class ITestActionManager;
 class ORVANTA_EXPORT PrintInstrumentSettingsAction : public BaseMaintenanceAction {
 public:
     PrintInstrumentSettingsAction(IInterimViscometerInstrument& instrument, std::shared_ptr<ITestActionManager> manager);
+    ~PrintInstrumentSettingsAction() override { abort(); }
 
     bool edit() override;
     std::wstring getDescription() override;
@@ -33,6 +34,7 @@ private:
 class ORVANTA_EXPORT PrintTubeCalibrationCertificateAction : public BaseMaintenanceAction {
 public:
     explicit PrintTubeCalibrationCertificateAction(IInterimViscometerInstrument& instrument);
+    ~PrintTubeCalibrationCertificateAction() override { abort(); }
 
     bool edit() override;
     std::wstring getDescription() override;

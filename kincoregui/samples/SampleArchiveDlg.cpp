@@ -5,7 +5,6 @@
 #include "kincore/ArchiveFactory.h"
 #include "kincore/SampleTrayNameArchive.h"
 #include "kincore/SampleTrayNameArchiveData.h"
-#include "platform/ui/CEdit.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
 
@@ -23,8 +22,11 @@ constexpr unsigned kNoNameString = 36002;
 constexpr unsigned kNoSelectionString = 36003;
 constexpr unsigned kModeCaptions[] = {35006, 35007, 35008};
 
-bool allowedInName(wchar_t c) {
-    return std::iswalnum(c) || c == L' ' || c == L'(' || c == L')' || c == L'-';
+std::wstring trimmed(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
 }
 
 } // namespace
@@ -49,22 +51,11 @@ std::intptr_t SampleArchiveDlg::DoModal() {
     return CDialog::DoModal();
 }
 
-std::wstring SampleArchiveDlg::acceptedName(const std::wstring& text) {
-    std::wstring name;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(name), allowedInName);
-    if (name.size() > static_cast<std::size_t>(kNameLimit))
-        name.resize(kNameLimit);
-    const auto first = name.find_first_not_of(L' ');
-    if (first == std::wstring::npos)
-        return {};
-    return name.substr(first, name.find_last_not_of(L' ') - first + 1);
-}
-
 bool SampleArchiveDlg::OnInitDialog() {
     TrayUiScope resources;
     CDialog::OnInitDialog();
-    if (auto* edit = GetDlgItemAs<ui::CEdit>(kNameId))
-        edit->LimitText(kNameLimit);
+    m_nameEdit.SubclassDlgItem(kNameId, this);
+    m_nameEdit.LimitText(kNameLimit);
     m_list.SubclassDlgItem(kListId, this);
     m_list.InsertColumn(0, L"", ui::LVCFMT_LEFT, 200, 0);
     if (const auto archive =
@@ -99,16 +90,14 @@ void SampleArchiveDlg::copySelectionToEdit() {
 }
 
 void SampleArchiveDlg::refocusName() {
-    if (auto* edit = GetDlgItemAs<ui::CEdit>(kNameId)) {
-        edit->SetFocus();
-        edit->SetSel(0, -1);
-    }
+    m_nameEdit.SetFocus();
+    m_nameEdit.SetSel(0, -1);
 }
 
 void SampleArchiveDlg::OnOK() {
     TrayUiScope resources;
     if (m_mode == Save) {
-        const std::wstring name = acceptedName(GetDlgItemText(kNameId));
+        const std::wstring name = trimmed(GetDlgItemText(kNameId));
         if (name.empty()) {
             ui::AfxMessageBox(trayUiString(kNoNameString), ui::MB_OK);
             refocusName();

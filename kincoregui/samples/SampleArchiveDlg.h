@@ -2,11 +2,12 @@
 
 // "Sample Tray Archive": names a tray set-up to save (mode 0), or picks a saved one to restore (1) or
 // delete (2). On OK the name is in the caller's text, which stays empty when nothing is to be done.
-// Names keep to letters, digits, space, parentheses and hyphen, at most 25 characters, however they
-// were entered; the archives bind them as values. GUI thread.
+// The name box refuses, as typed, everything but letters, digits, space, parentheses and hyphen, and
+// takes at most 25 characters; the archives bind names as values. GUI thread.
 
-#include "platform/system/Export.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
+#include "kincoregui/controls/AlphaNumericEditBox.h"
+#include "platform/system/Export.h"
 #include "platform/ui/CDialog.h"
 #include "viscocommon/ListControl.h"
 
@@ -28,9 +29,6 @@ public:
     std::intptr_t DoModal() override;
     bool OnInitDialog() override;
 
-    // The name as the edit would have taken it: allowed characters only, trimmed, at most 25.
-    static std::wstring acceptedName(const std::wstring& text);
-
 protected:
     void OnOK() override;
 
@@ -42,6 +40,7 @@ private:
     KV_COMMON::SampleTrayDataArchiveFilter m_filter;
     int m_mode;
     HVXCMN::ListControl m_list;
+    AlphaNumericEditBox m_nameEdit;
 };
 
 } // namespace KV_COMMONGUI

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace guitest;
@@ -37,6 +39,7 @@ class WindowAction : public KV_COMMONGUI::BaseMaintenanceAction {
 public:
     explicit WindowAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, bool makeView = true)
         : BaseMaintenanceAction(instrument), m_makeView(makeView) {}
+    ~WindowAction() override { abort(); }
     std::wstring getDescription() override { return L"Window action"; }
     std::wstring getName() override { return L"Window Action"; }
     using BaseMaintenanceAction::trayOfContext;
@@ -125,6 +128,42 @@ TEST_F(BaseMaintenanceActionTest, AbortOrDeletionClosesTheWindowAndReportsTheFin
             EXPECT_FALSE(action->running());
         }
     }
+}
+
+// Tells when a run has begun: its thread then asks the GUI thread for the window.
+class BegunWatcher : public CountingWatcher {
+public:
+    void actionBegun(std::wstring text) override {
+        CountingWatcher::actionBegun(text);
+        std::lock_guard guard(m_lock);
+        m_changed.notify_all();
+    }
+    bool waitBegun() {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(10), [this] { return begun > 0; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+TEST_F(BaseMaintenanceActionTest, DeletedWhileItsWindowIsBeingMadeTheActionWaitsAndClosesIt) {
+    BegunWatcher runWatcher;
+    auto action = std::make_unique<WindowAction>(instrument);
+    action->begin(&runWatcher, L"");
+    ASSERT_TRUE(runWatcher.waitBegun());
+    // The GUI thread has not made the window yet; the deletion must wait for it before the action's
+    // names and view maker are gone.
+    std::atomic<bool> deleted{false};
+    std::thread runner([&] {
+        action.reset();
+        deleted = true;
+    });
+    const bool done = pumpUntil([&] { return deleted.load() && childCount() == 0; });
+    runner.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(runWatcher.finished, 1);
 }
 
 TEST_F(BaseMaintenanceActionTest, AnOpenWindowIsBroughtForwardInsteadOfASecond) {

@@ -9,6 +9,10 @@
 #include "platform/ui/TestSupport.h"
 #include "uictrls/HVXGridCtrl.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +86,17 @@ TEST_F(ParameterConfigViewTest, APagePerTubeWithOnlyTheCloseAndHelpButtons) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / "kincoregui_parameter_config_view.png").string()));
+    // The grid with its description pane ends above the buttons, and the tabs sit at the top of the
+    // frame with no empty band above them.
+    ASSERT_NE(view->pages()[0]->GetDlgItem(1), nullptr);
+    const QWidget* grid = view->pages()[0]->GetDlgItem(1)->widget();
+    const QRect gridInView(grid->mapTo(view->widget(), QPoint(0, 0)), grid->size());
+    const QWidget* close = view->Button(ui::IDOK).widget();
+    EXPECT_LE(gridInView.bottom(), close->mapTo(view->widget(), QPoint(0, 0)).y());
+    const QRect sheet(view->ConfigSheet().widget()->mapTo(view->widget(), QPoint(0, 0)),
+                      view->ConfigSheet().widget()->size());
+    const QWidget* frameBox = view->GetDlgItem(CConfigView::kFrameId)->widget();
+    EXPECT_LE(sheet.top() - frameBox->geometry().top(), 2 * frameBox->fontMetrics().height());
 }
 
 TEST_F(ParameterConfigViewTest, ABusyTubeLocksItsPageAndDropsItsEditsUntilItIsIdleAgain) {

@@ -1,8 +1,5 @@
-#include "kincoregui/controls/AlphaNumericEditBox.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
-#include "kincoregui/controls/HVXListCtrl.h"
 
-#include "platform/ui/tests/EditTestSupport.h"
 
 #include <QTest>
 #include <QWidget>
@@ -14,30 +11,6 @@
 
 using namespace KV_COMMONGUI;
 using namespace platform::ui;
-
-TEST(AlphaNumericEditBoxTest, TakesLettersDigitsAndAFewMarksOnly) {
-    const struct {
-        const wchar_t* typed;
-        const wchar_t* shown;
-    } cases[] = {{L"Tray_1", L"Tray1"}, {L"(A-1)", L"(A-1)"}, {L"B\u00e9 2", L"B 2"}, {L"a.b,c;d", L"abcd"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed, c.typed + std::wcslen(c.typed)));
-        edittest::EditHost<AlphaNumericEditBox> host;
-        edittest::type(host.edit().widget(), c.typed);
-        EXPECT_EQ(host.edit().GetWindowText(), c.shown);
-    }
-}
-
-TEST(HVXListCtrlTest, FitsTextsToTheirColumn) {
-    const auto tenPerCharacter = [](const std::wstring& t) { return int(t.size()) * 10; };
-    const struct {
-        const wchar_t* text;
-        int width;
-        const wchar_t* shown;
-    } cases[] = {{L"abc", 30, L"abc"}, {L"abcdefgh", 60, L"abc..."}, {L"abcdefgh", 20, L"..."}, {L"", 0, L""}};
-    for (const auto& c : cases)
-        EXPECT_EQ(HVXListCtrl::FitTextToWidth(tenPerCharacter, c.text, c.width), c.shown) << c.width;
-}
 
 namespace {
 

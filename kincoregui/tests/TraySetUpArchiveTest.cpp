@@ -9,8 +9,12 @@
 #include "kincore/ArchiveFactory.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/EditTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
 
 namespace ui = platform::ui;
 using KV_COMMONGUI::SampleArchiveDlg;
@@ -94,19 +98,39 @@ TEST_F(TraySetUpArchiveTest, SavedRestoredAndDeleted) {
     EXPECT_TRUE(chosen.empty());
 }
 
-TEST_F(TraySetUpArchiveTest, NamesAreTakenAsTheyCouldBeTyped) {
+TEST_F(TraySetUpArchiveTest, TheNameBoxRefusesWhatCannotBeTypedAndOKTakesTheRestTrimmed) {
+    // A UTF-8 locale must not let accented or Cyrillic letters through.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
     struct Case {
         std::wstring typed;
+        std::wstring shown;
         std::wstring name;
     };
     const Case cases[] = {
-        {L"  Run (2) - B  ", L"Run (2) - B"},
-        {L"a'b;c\"d", L"abcd"},
-        {L"12345678901234567890123456789", L"1234567890123456789012345"},
-        {L" ;; ", L""},
+        {L"Tray_1", L"Tray1", L"Tray1"},
+        {L"  Run (2) - B  ", L"  Run (2) - B  ", L"Run (2) - B"},
+        {L"a'b;c\"d.e,f", L"abcdef", L"abcdef"},
+        {L"B\u00e9 \u041b2", L"B 2", L"B 2"},
+        {L"12345678901234567890123456789", L"1234567890123456789012345", L"1234567890123456789012345"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SampleArchiveDlg::acceptedName(c.typed), c.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.typed));
+        std::wstring shown, chosen;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::Dialog)
+                return int(ui::IDOK);
+            ui::CWnd* edit = request.window->GetDlgItem(SampleArchiveDlg::kNameId);
+            edittest::type(edit->widget(), c.typed);
+            shown = edit->GetWindowText();
+            return int(ui::IDOK);
+        });
+        SampleArchiveDlg dialog(chosen, commands().setUpFilter(L""), SampleArchiveDlg::Save);
+        EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(chosen, c.name);
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QLineEdit>
+#include <QPoint>
+#include <QRect>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -251,6 +254,22 @@ TEST_F(TrayViewTest, Screenshot) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*view->GetParentFrame(), (folder / "tray_view.png").string()));
+    // Each tab shows its whole title; the list lies inside the sheet above the buttons.
+    auto* tabs = qobject_cast<QTabBar*>(view->sheet().GetDlgItem(KV_COMMONGUI::TraySheet::kTabsId)->widget());
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+    QWidget* sheet = view->sheet().widget();
+    QWidget* list = view->sheet().page(0)->sampleList().widget();
+    const QRect listInSheet(list->mapTo(sheet, QPoint(0, 0)), list->size());
+    EXPECT_TRUE(sheet->rect().contains(listInSheet));
+    for (int id : {KV_COMMONGUI::TraySheet::kRunId, KV_COMMONGUI::TraySheet::kAbortId}) {
+        QWidget* button = view->sheet().GetDlgItem(id)->widget();
+        const QRect buttonInSheet(button->mapTo(sheet, QPoint(0, 0)), button->size());
+        EXPECT_GE(buttonInSheet.top(), listInSheet.bottom()) << id;
+        EXPECT_TRUE(sheet->rect().contains(buttonInSheet)) << id;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+    }
 }
 
 } // namespace
@@ -438,9 +457,12 @@ TEST_F(SampleListTest, RowsAreMarkedWhileConfiguredAndKeepTheirSelection) {
         EXPECT_EQ(list().rowImage(row), KV_COMMONGUI::SampleList::NoImage);
     }
     // Outside the walk the row that had the focus is selected again when the list gets it back.
+    // Losing the focus takes the focused state off the row.
     selectOnly({2});
+    list().SetItemState(2, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
     list().SendMessage(ui::WM_KILLFOCUS);
+    EXPECT_EQ(list().GetNextItem(-1, ui::LVNI_FOCUSED), -1);
     selectOnly({3});
     list().SendMessage(ui::WM_SETFOCUS);
-    EXPECT_NE(list().GetItemState(2, ui::LVIS_SELECTED), 0u);
+    EXPECT_EQ(list().GetItemState(2, ui::LVIS_SELECTED | ui::LVIS_FOCUSED), ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
 }

@@ -1,5 +1,6 @@
 // Choosing a stored calibration, writing its ".dat" file and printing its certificate, as the user
 // meets them: the dialogs are answered by the modal hook and the certificate is printed to a PDF.
+#include "kincoregui/controls/HVXListCtrl.h"
 #include "kincoregui/print/PrintCalSelDialog.h"
 #include "kincoregui/print/TubeCalibrationCertificate.h"
 #include "kincoregui/print/TubeCalibrationCertificatePrinter.h"
@@ -14,7 +15,10 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +169,44 @@ TEST_F(TubeCalibrationCertificateTest, EachCalibrationIsARowOfTubeAndTemperature
     archive->listOnly(L"COM1:A-T9:20.00");
     printCertificate();
     EXPECT_EQ(listedTubes, (std::vector<std::wstring>{L"T123 40.00", L"T123 100.00", L"T9 20.00"}));
+}
+
+TEST_F(TubeCalibrationCertificateTest, TheSelectionListFitsItsTextsAndGivesTheFocusedRowBack) {
+    archive->add(L"SN5-AVeryLongTubeIdentifier:40.00", calibration(L"AVeryLongTubeIdentifier", 40.0));
+    archive->add(L"SN5-T9:20.00", calibration(L"T9", 20.0));
+    KV_COMMON::TlxCalDataArchiveFilter filter = TubeCalibrationCertificatePrinter(driver, archive).instrumentFilter();
+    PrintCalSelDialog dialog(filter, archive, path(""));
+    std::vector<std::wstring> shown;
+    bool fits = true;
+    int focusedAway = 0, focusedBack = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        auto* list = dynamic_cast<HVXListCtrl*>(request.window->GetDlgItem(1152));
+        if (!list)
+            return ui::IDCANCEL;
+        const QFontMetrics metrics(list->widget()->font());
+        const int dots = metrics.horizontalAdvance(QStringLiteral("..."));
+        // The column cannot become narrower than its heading.
+        list->SetColumnWidth(0, dots);
+        const int width = qobject_cast<QTreeWidget*>(list->widget())->columnWidth(0);
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            shown.push_back(list->ShownText(row, 0));
+            fits = fits && metrics.horizontalAdvance(QString::fromStdWString(shown.back())) <= width - 4;
+        }
+        list->SetItemState(1, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        list->SendMessage(ui::WM_KILLFOCUS);
+        focusedAway = list->GetNextItem(-1, ui::LVNI_FOCUSED);
+        list->SendMessage(ui::WM_SETFOCUS);
+        focusedBack = list->GetNextItem(-1, ui::LVNI_FOCUSED);
+        return ui::IDCANCEL;
+    });
+    dialog.DoModal();
+    ASSERT_EQ(shown.size(), 2u);
+    // A text that fits is shown whole; a long one is cut with "..." inside its column.
+    EXPECT_TRUE(shown[0].size() > 3 && shown[0].ends_with(L"...")) << QString::fromStdWString(shown[0]).toStdString();
+    EXPECT_EQ(shown[1], L"T9");
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(focusedAway, -1);
+    EXPECT_EQ(focusedBack, 1);
 }
 
 TEST_F(TubeCalibrationCertificateTest, WithoutCalibrationsOnlyCancelEndsTheSelection) {

@@ -10,6 +10,7 @@
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/MonitorButton.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMenu.h"
@@ -265,6 +266,12 @@ TEST_F(MainFrameTest, TheTitleFollowsLogInAndLogOut) {
 
     frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_OUT);
     EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Unknown : Technician )");
+
+    // Nobody logged in is named in the user's language.
+    platform::resources::setLanguageOverride("ru");
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_OUT);
+    platform::resources::setLanguageOverride("en");
+    EXPECT_EQ(frame->GetWindowText(), L"ORVANTA II (Неизвестный : Лаборант )");
 }
 
 TEST_F(MainFrameTest, WithAMaximisedChildTheMenusStayBeforeWindow) {

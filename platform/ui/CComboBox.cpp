@@ -1,5 +1,6 @@
 #include "platform/ui/CComboBox.h"
 
+#include "platform/ui/ControlWidgets.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include <QAbstractItemView>
@@ -38,6 +39,10 @@ void CComboBox::OnAttach() {
     auto* combo = qobject_cast<QComboBox*>(widget());
     if (!combo)
         return;
+    if (auto* dropDown = dynamic_cast<DropDownComboBox*>(combo)) {
+        dropDown->onDropDown = [this] { OnDropDown(); };
+        dropDown->onCloseUp = [this] { OnCloseUp(); };
+    }
     m_connections.push_back(QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] {
         if (m_quiet == 0)
             NotifyParent(CBN_SELCHANGE);
@@ -48,7 +53,24 @@ void CComboBox::OnAttach() {
     }
 }
 
+CComboBox::~CComboBox() {
+    // The widget may outlive this object (its window goes later): it must not call back.
+    OnDetach();
+}
+
+void CComboBox::OnDropDown() {
+    NotifyParent(CBN_DROPDOWN);
+}
+
+void CComboBox::OnCloseUp() {
+    NotifyParent(CBN_CLOSEUP);
+}
+
 void CComboBox::OnDetach() {
+    if (auto* dropDown = dynamic_cast<DropDownComboBox*>(widget())) {
+        dropDown->onDropDown = nullptr;
+        dropDown->onCloseUp = nullptr;
+    }
     for (auto& connection : m_connections)
         QObject::disconnect(connection);
     m_connections.clear();

@@ -2,14 +2,19 @@
 
 // A combo box: editable (CBS_DROPDOWN) or a drop-down list (CBS_DROPDOWNLIST), sorted without regard to
 // case (CBS_SORT). Sends CBN_SELCHANGE when the user changes the selection (not for SetCurSel) and
-// CBN_EDITCHANGE when the user edits the text.
+// CBN_EDITCHANGE when the user edits the text; CBN_DROPDOWN before its list shows and CBN_CLOSEUP after
+// it closes (a derived class overrides OnDropDown / OnCloseUp to handle them itself).
 
 #include "platform/ui/CWnd.h"
 
 namespace platform::ui {
 
+constexpr UINT CBN_DROPDOWN = 7;
+constexpr UINT CBN_CLOSEUP = 8;
+
 class ORVANTA_EXPORT CComboBox : public CWnd {
 public:
+    ~CComboBox() override;
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     int AddString(std::wstring_view text);               // index where it went
@@ -39,6 +44,8 @@ public:
 protected:
     void OnAttach() override;
     void OnDetach() override;
+    virtual void OnDropDown();
+    virtual void OnCloseUp();
 
 private:
     std::vector<QMetaObject::Connection> m_connections;

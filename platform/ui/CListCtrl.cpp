@@ -443,6 +443,9 @@ bool CListCtrl::SetItemState(int row, UINT state, UINT mask) {
     }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
         list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    else if ((mask & LVIS_FOCUSED) && list->currentItem() == item && !IsEditingLabel())
+        // Qt closes an open label editor when its row stops being current; Windows keeps it.
+        list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return true;
 }
 

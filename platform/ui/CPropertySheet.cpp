@@ -229,6 +229,12 @@ bool CPropertySheet::showPage(int index) {
         QWidget* container = m_pageWidgets[std::size_t(index)];
         page->m_built = container;
         page->buildInto(container);
+        if (m_child) {
+            // A child sheet's page takes the room its owner gives (not its template's size), so that
+            // a page sizing its content to itself (a grid) stays inside the sheet.
+            container->setMinimumSize(0, 0);
+            container->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         page->OnInitDialog();
     }
     m_stack->setCurrentIndex(index);

@@ -119,7 +119,7 @@ QWidget* makeWidget(ControlKind kind, DWORD style, const std::wstring& text, QWi
         return group;
     }
     case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new DropDownComboBox(parent);
         const DWORD type = style & 0x3;
         combo->setEditable(type == CBS_DROPDOWN || type == CBS_SIMPLE);
         combo->setInsertPolicy(QComboBox::NoInsert);

@@ -80,4 +80,16 @@ SpinWidget::SpinWidget(bool horizontal, QWidget* parent) : QWidget(parent) {
     });
 }
 
+void DropDownComboBox::showPopup() {
+    if (onDropDown)
+        onDropDown();
+    QComboBox::showPopup();
+}
+
+void DropDownComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    if (onCloseUp)
+        onCloseUp();
+}
+
 } // namespace platform::ui

@@ -4,6 +4,7 @@
 
 #include "platform/ui/UiDefs.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValidator>
@@ -21,6 +22,15 @@ public:
 
 private:
     DWORD m_style;
+};
+
+// A combo box that tells its CComboBox when its list drops down (before it shows) and closes up.
+class DropDownComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    void hidePopup() override;
+    std::function<void()> onDropDown, onCloseUp;
 };
 
 // A button that the suite's class draws (CButton::DrawItem).

@@ -1,6 +1,7 @@
 #include "tlx60/emulator/Model.h"
 
 #include "platform/system/Registry.h"
+#include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXException.h"
 #include "utilities/IRegistry.h"
 #include "utilities/StringUtilities.h"
@@ -41,6 +42,8 @@ constexpr const wchar_t* kDefaultSerialNumber = L"0000";
 constexpr const wchar_t* kDefaultEthernetPortName = L"192.168.100.62";
 constexpr const wchar_t* kLeftTubeName = L"Left Tube";
 constexpr const wchar_t* kRightTubeName = L"Right Tube";
+constexpr unsigned kLeftTubeNameId = 760;
+constexpr unsigned kRightTubeNameId = 761;
 constexpr std::uint8_t kDefaultPauseTray = 1;
 
 // The upgrade loops read and rewrite blocks of existing method keys only.
@@ -87,7 +90,12 @@ void setTubeName(TubeSettings& settings, const std::wstring& name) {
         settings.tubeName[i] = i < name.size() ? char16_t(name[i]) : u'\0';
 }
 
+// In the language of the person who first runs the simulated instrument, as a technician names the
+// tubes of a real one; the name is stored and kept from then on.
 std::wstring defaultTubeName(std::int32_t bath) {
+    const std::wstring named = TLX60::LoadTLX60String(bath == 1 ? kRightTubeNameId : kLeftTubeNameId);
+    if (!named.empty())
+        return named;
     return bath == 1 ? kRightTubeName : kLeftTubeName;
 }
 

@@ -4,13 +4,18 @@
 
 #include "appcore/instruments/HVXViscometerGroup.h"
 #include "appcore/tests/CoreTestEnvironment.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
 
+#include <QSize>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,6 +80,22 @@ TEST_F(TrayStatusBarTest, ATrayWithoutAnInstrumentLeavesTheBarOnItsTray) {
     delete m_bar;
     m_bar = nullptr;
     EXPECT_TRUE(m_group.instrument->driver.clients.empty());
+}
+
+TEST_F(TrayStatusBarTest, TheSensorLampsAreAlikeInEveryLanguage) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        auto* bar = new TLX60GUI::TrayStatusBar(m_group);
+        ASSERT_TRUE(bar->Create(m_frame, &m_view, {}));
+        std::vector<QSize> lamps;
+        for (int id = 2500; id <= 2503; ++id)
+            lamps.push_back(bar->GetDlgItem(id)->widget()->size());
+        // A longer text beside them must not stretch one lamp into an oval.
+        EXPECT_TRUE(std::all_of(lamps.begin(), lamps.end(), [&](const QSize& s) { return s == lamps.front(); }));
+        delete bar;
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST(TrayStatusTextTest, CountAndElapsedTimeFollowTheInstrumentsText) {

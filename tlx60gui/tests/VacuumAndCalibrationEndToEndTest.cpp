@@ -52,7 +52,9 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -296,6 +298,22 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
+TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndReleasesTheTube) {
+    auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
+    ASSERT_TRUE(view);
+    using Page = TLX62::CAdjustVacuumPressurePage;
+    Page& page = *view->Pages()[0];
+    click(page, Page::kStartId);
+    ASSERT_TRUE(page.adjusting());
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, 240s)) << valveStates(0);
+
+    // The program closing takes the window down without asking it.
+    m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }));
+}
+
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     std::vector<std::wstring> told;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
@@ -365,6 +383,11 @@ TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAnd
     auto& list = *view->GetDlgItemAs<ui::CListCtrl>(TLX60::TlxCalView::kListId);
     ASSERT_EQ(list.GetItemCount(), 4); // bulb 1 only
     EXPECT_EQ(list.GetItemText(0, 1), L"STD 1");
+    // Every heading shows whole (the list scrolls sideways to the last).
+    const QHeaderView* header = qobject_cast<QTreeWidget*>(list.widget())->header();
+    ASSERT_EQ(header->count(), 7);
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
 
     // One selected run gives nothing; all four the weighted fit, first with E limited to 10.
     const std::wstring before = view->GetDlgItemText(TLX60::TlxCalView::kCId);

@@ -2,6 +2,7 @@
 // paste with a count, undo and save.
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/EditTestSupport.h"
 #include "uictrls/HVXGridCtrl.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/HVXException.h"
@@ -9,8 +10,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -303,6 +306,44 @@ TEST_F(GridCtrlTest, PasteCountIsDecimalAndACancelledDialogPastesNothing) {
     }
 }
 
+TEST_F(GridCtrlTest, ThePasteCountIsTypedWithinTheRoomLeft) {
+    host->limit = 7; // room for five more rows: two pastes of the two copied
+    host->pasteDialog = true;
+    open();
+    goTo(0, 0);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(list().copyListSize(), 2u);
+    const struct {
+        const char* what;
+        const wchar_t* keys;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a count within the room", L"2", L"2"},
+        {"a count above it", L"3", L""},
+        {"nothing: no count of 0", L"0", L""},
+        {"no decimal point", L"1.", L"1"},
+        {"no second digit past the room", L"12", L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring shown = L"(no dialog)";
+        ScopedModalHook hook([&](ModalRequest& request) {
+            CWnd* count = request.window->GetDlgItem(GridCtrlList::PasteDlg::kCountId);
+            if (!count)
+                return IDCANCEL;
+            count->SetWindowText(L"");
+            edittest::type(count->widget(), c.keys);
+            shown = count->GetWindowText();
+            return IDCANCEL;
+        });
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(host->rows.size(), 2u);
+}
+
 TEST_F(GridCtrlTest, ACopyLargerThanTheRoomLeftKeepsNothing) {
     host->limit = 3;
     open();
@@ -415,6 +456,57 @@ TEST_F(GridCtrlTest, ADropDownClosedWithoutAChoiceKeepsTheValue) {
     EXPECT_EQ(cell(0, 2), L"cSt");
 }
 
+TEST_F(GridCtrlTest, AnEmptyDropDownOpensOnTheEntryAfterTheLastOneChosen) {
+    const struct {
+        int lastChosen;
+        int offered;
+    } cases[] = {{1, 2}, {-1, 0}, {5, 0}}; // past the end: the first entry
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastChosen);
+        host->rows[0]->items[2] =
+            std::make_shared<ToyItem>(DropDownList, GridItemData{{L"", L"mm2/s", L"cSt"}, 0}, nullptr);
+        list().lastDropDownIndex = c.lastChosen;
+        goTo(0, 2);
+        key(Qt::Key_Return);
+        auto* combo = dynamic_cast<HVXInPlaceComboBox*>(list().editor());
+        ASSERT_NE(combo, nullptr);
+        combo->ShowDropDown(true);
+        EXPECT_EQ(combo->GetCurSel(), c.offered);
+        combo->ShowDropDown(false);
+        key(Qt::Key_Escape);
+        settle();
+    }
+}
+
+TEST_F(GridCtrlTest, AWheelNotchScrollsOneLineAndWithShiftOnePage) {
+    for (int i = 0; i < 60; ++i)
+        host->rows.push_back(host->makeRow(L"Row", std::to_wstring(i)));
+    open();
+    auto* tree = qobject_cast<QTreeWidget*>(list().widget());
+    ASSERT_NE(tree, nullptr);
+    QScrollBar* bar = tree->verticalScrollBar();
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tree->viewport(), &event);
+        settle();
+    };
+    bar->setValue(0); // the list shows its last line when it takes the focus
+    ASSERT_GT(bar->pageStep(), 1);
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        int top;
+    } cases[] = {{-120, Qt::NoModifier, 1}, {-120, Qt::NoModifier, 2}, {120, Qt::NoModifier, 1},
+                 {-120, Qt::ShiftModifier, 1 + bar->pageStep()}, {120, Qt::ShiftModifier, 1}};
+    for (const auto& c : cases) {
+        wheel(c.delta, c.modifiers);
+        EXPECT_EQ(bar->value(), c.top) << c.delta << " " << int(c.modifiers);
+    }
+}
+
 TEST_F(GridCtrlTest, AnExistingRowWhoseFirstCellCannotBeEditedIsKept) {
     host->rows[0]->items[0] = std::make_shared<ToyItem>(NotEditable, GridItemData{{L"Water"}, 0}, nullptr);
     open();
@@ -446,7 +538,28 @@ TEST_F(GridCtrlTest, Screenshot) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "grid-editor.png";
     ASSERT_TRUE(saveWindowImage(*grid, file.string()));
-    EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
+    const QImage image(QString::fromStdString(file.string()));
+    ASSERT_FALSE(image.isNull());
+    // Toolbar, list and help pane one below the other, across the grid, none over another.
+    const QRect bar = grid->toolbar().widget()->geometry();
+    const QRect lines = list().widget()->geometry();
+    const QRect help = grid->helpPane().widget()->geometry();
+    EXPECT_LE(bar.bottom(), lines.top());
+    EXPECT_LE(lines.bottom(), help.top());
+    EXPECT_EQ(help.bottom(), image.height() - 1);
+    EXPECT_EQ(lines.width(), image.width());
+    // The marked line is drawn in the selection colour, the others not.
+    auto* tree = qobject_cast<QTreeWidget*>(list().widget());
+    const auto lineColour = [&](int line) {
+        const QRect r = tree->visualItemRect(tree->topLevelItem(line));
+        const QPoint at = tree->viewport()->mapTo(grid->widget(), r.center() + QPoint(r.width() / 4, 0));
+        return image.pixelColor(at);
+    };
+    const QColor highlight = tree->palette().color(QPalette::Highlight);
+    EXPECT_EQ(lineColour(0), highlight);
+    EXPECT_NE(lineColour(1), highlight);
+    // The help pane names the current column.
+    EXPECT_EQ(grid->helpPane().GetWindowText().substr(0, 9), L"Viscosity");
 }
 
 } // namespace

@@ -24,12 +24,9 @@ struct KeyCase {
     const wchar_t* expected;
 };
 
+// The limits the suite's paste dialog uses are typed through that dialog (GridCtrlTest); these
+// rows cover the control's other settings.
 const KeyCase kCases[] = {
-    {"digits inside a range ending at 2.1", 5, 0, 0.0, 2.1, L"", 0, L"1", L"1"},
-    {"the top digit below 2.1", 5, 0, 0.0, 2.1, L"", 0, L"2", L"2"},
-    {"a digit above 2.1", 5, 0, 0.0, 2.1, L"", 0, L"3", L""},
-    {"a zero on an exclusive minimum of 0", 5, 0, 0.0, 2.1, L"", 0, L"0", L""},
-    {"no decimal point without precision", 5, 0, 0.0, 2.1, L"", 0, L"1.", L"1"},
     {"minus nine point nine nine", 2, 2, -10.0, 10.0, L"", 0, L"-9.99", L"-9.99"},
     {"the minus sign after a digit", 2, 2, -10.0, 10.0, L"", 0, L"5-", L"5"},
     {"ten on an exclusive maximum", 2, 2, -10.0, 10.0, L"", 0, L"10", L"1"},

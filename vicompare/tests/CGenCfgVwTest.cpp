@@ -4,6 +4,7 @@
 #include "vicompare/CGenCfgVw.h"
 #include "vicompare/CGenConfigAction.h"
 #include "vicompare/CVIComparer.h"
+#include "vicompare/CVIComparerListCtrl.h"
 #include "vicompare/tests/ViTestDatabase.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CListBox.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,30 @@ TEST_F(CGenCfgVwTest, ChosenTubesGoIntoTheSelectedRow) {
     lowTubes(view).NotifyParent(ui::LBN_SELCHANGE);
     EXPECT_EQ(view.GetDlgItemText(1011), L"T1, T3");
     EXPECT_EQ(rows(view).GetItemText(0, 1), L"T1, T3");
+}
+
+TEST_F(CGenCfgVwTest, TheDomainListFitsItsTextsAndGivesTheFocusBackToTheRowThatHadIt) {
+    CGenCfgVw& view = open();
+    auto* list = dynamic_cast<CVIComparerListCtrl*>(&rows(view));
+    ASSERT_NE(list, nullptr);
+    list->SetItemText(0, 1, L"T1, T3, T5, T7, T9, T11, T13, T15");
+    list->SetColumnWidth(1, 60);
+    const std::wstring cut = list->ShownText(0, 1);
+    EXPECT_TRUE(cut.size() > 3 && cut.ends_with(L"...")) << QString::fromStdWString(cut).toStdString();
+    EXPECT_EQ(list->ShownText(0, 2), L"T7");
+
+    view.addDomain(); // row 3 selected and focused
+    list->SendMessage(ui::WM_KILLFOCUS);
+    EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), -1);
+    list->SendMessage(ui::WM_SETFOCUS);
+    EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), 3);
+    // A row that holds the focus when the list gets it back keeps it, and is the selected row.
+    list->SendMessage(ui::WM_KILLFOCUS);
+    list->SetItemState(1, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
+    list->SendMessage(ui::WM_SETFOCUS);
+    EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_FOCUSED), 1);
+    EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_SELECTED), 1);
+    EXPECT_EQ(list->GetSelectedCount(), 1u);
 }
 
 TEST_F(CGenCfgVwTest, DeletingRenumbersAndOkAppliesAndSaves) {

@@ -11,9 +11,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace ui = platform::ui;
@@ -40,6 +43,33 @@ auto lookup(F f) -> std::optional<decltype(f())> {
         return std::nullopt;
     }
 }
+
+// Frames every cell in the grey-text colour and puts the focus rectangle on the current cell of the
+// grid while it has the focus; the texts are drawn as the list draws them (cut with "...").
+class ColumnCellDelegate : public QStyledItemDelegate {
+public:
+    ColumnCellDelegate(const CDataFormatList& list, QTreeWidget* tree) : QStyledItemDelegate(tree), m_list(list), m_tree(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1);
+        painter->setPen(QPen(option.palette.color(QPalette::Disabled, QPalette::Text), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell);
+        if (m_tree->hasFocus() && index.row() == m_list.currentRow() && index.column() == m_list.currentColumn()) {
+            painter->setPen(QPen(option.palette.color(QPalette::WindowText), 1, Qt::DotLine));
+            painter->drawRect(cell.adjusted(1, 1, -1, -1));
+        }
+        painter->restore();
+    }
+
+private:
+    const CDataFormatList& m_list;
+    QTreeWidget* m_tree;
+};
 
 } // namespace
 
@@ -82,6 +112,7 @@ void CInPlaceEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
     }
     if (ch == ui::VK_BACK) {
         CEdit::OnChar(ch, repeat, flags);
+        widenToText();
         return;
     }
     if (ch < L'0' || ch > L'9') {
@@ -101,6 +132,22 @@ void CInPlaceEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
         return;
     }
     CEdit::OnChar(ch, repeat, flags);
+    widenToText();
+}
+
+void CInPlaceEdit::widenToText() {
+    QWidget* edit = widget();
+    QWidget* list = m_list.widget();
+    if (!edit || !list)
+        return;
+    // Room for the frame and the caret beside the text; never past the grid's client area.
+    const int needed = QFontMetrics(edit->font()).horizontalAdvance(QString::fromStdWString(GetWindowText())) + 12;
+    ui::CRect client;
+    m_list.GetClientRect(&client);
+    const int room = client.right - edit->x();
+    const int width = std::min(std::max(edit->width(), needed), room);
+    if (width > edit->width())
+        edit->resize(width, edit->height());
 }
 
 void CInPlaceEdit::OnKillFocus(ui::CWnd* next) {
@@ -424,6 +471,15 @@ void CDataFormatList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
         ShowRowMenu(row, column, screen.x, screen.y);
 }
 
+void CDataFormatList::OnAttach() {
+    ListControl::OnAttach();
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
+        auto* cells = new ColumnCellDelegate(*this, tree);
+        tree->setItemDelegate(cells);
+        tree->setItemDelegateForColumn(0, cells); // the grid opens its own editors
+    }
+}
+
 void CDataFormatList::ShowRowMenu(int row, int column, int x, int y) {
     if (row < 0 || row >= rowCount() || column != kName)
         return;
@@ -485,6 +541,8 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
     }
     SetItemState(m_row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     EnsureVisible(m_row, false);
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget()))
+        tree->viewport()->update(); // the focus rectangle may have moved within the row
 }
 
 // --- The pages ---

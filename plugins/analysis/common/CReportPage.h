@@ -21,7 +21,8 @@
 
 class CDataFormatList;
 
-// The precision editor: digits within the name's range, Backspace; Enter ends, Escape cancels.
+// The precision editor: digits within the name's range, Backspace; Enter ends, Escape cancels. It
+// widens as its text grows.
 class CInPlaceEdit : public platform::ui::CEdit {
 public:
     CInPlaceEdit(CDataFormatList& list, int row, int column, std::pair<int, int> range);
@@ -34,6 +35,8 @@ protected:
 
 private:
     void end(bool cancelled);
+    // As digits are typed the edit grows to show them all.
+    void widenToText();
 
     CDataFormatList& m_list;
     int m_row, m_column;
@@ -97,6 +100,7 @@ public:
 
 protected:
     void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
+    void OnAttach() override;
     void OnKeyDown(platform::ui::UINT key, platform::ui::UINT repeat, platform::ui::UINT flags) override;
 
 private:

@@ -5,9 +5,12 @@
 #include "platform/system/Format.h"
 #include "platform/system/UserNumbers.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -100,7 +103,96 @@ void HVXChart::fitPlot() {
     plot.bottom = outer.bottom - 2 * u - (5 * xLabel.cy) / 2;
 }
 
-ui::CRect HVXChart::Draw(ui::CDC& dc, int left, int top, int width, int height, bool /*fit*/, bool skipMeasuring) {
+ChartArchive::ChartArchive(std::iostream& stream, bool storing) : m_stream(stream), m_storing(storing) {
+    m_stream.exceptions(std::ios::failbit | std::ios::badbit);
+}
+
+void ChartArchive::Bytes(void* data, std::size_t size) {
+    if (m_storing)
+        m_stream.write(static_cast<const char*>(data), std::streamsize(size));
+    else
+        m_stream.read(static_cast<char*>(data), std::streamsize(size));
+}
+
+void ChartArchive::Text(std::wstring& text) {
+    // The length: one byte below 0xFF, else 0xFF and a word below 0xFFFE, else 0xFF, 0xFFFF and a
+    // double word; a UTF-16 text is announced by 0xFF and the word 0xFFFE in front of it.
+    if (m_storing) {
+        const std::u16string units = QString::fromStdWString(text).toStdU16String();
+        std::uint8_t mark = 0xFF;
+        std::uint16_t unicode = 0xFFFE;
+        Value(mark);
+        Value(unicode);
+        const std::size_t length = units.size();
+        if (length < 0xFF) {
+            std::uint8_t n = std::uint8_t(length);
+            Value(n);
+        } else if (length < 0xFFFE) {
+            std::uint16_t n = std::uint16_t(length);
+            Value(mark);
+            Value(n);
+        } else {
+            std::uint16_t wide = 0xFFFF;
+            std::uint32_t n = std::uint32_t(length);
+            Value(mark);
+            Value(wide);
+            Value(n);
+        }
+        for (char16_t unit : units)
+            Value(unit);
+        return;
+    }
+    bool utf16 = false;
+    std::uint32_t length = 0;
+    for (;;) {
+        std::uint8_t small = 0;
+        Value(small);
+        if (small < 0xFF) {
+            length = small;
+            break;
+        }
+        std::uint16_t word = 0;
+        Value(word);
+        if (word == 0xFFFE) {
+            utf16 = true;
+            continue;
+        }
+        if (word < 0xFFFF) {
+            length = word;
+            break;
+        }
+        Value(length);
+        break;
+    }
+    std::u16string units(length, u'\0');
+    for (char16_t& unit : units) {
+        if (utf16) {
+            Value(unit);
+        } else {
+            std::uint8_t byte = 0;
+            Value(byte);
+            unit = char16_t(byte);
+        }
+    }
+    text = QString::fromStdU16String(units).toStdWString();
+}
+
+void HVXChart::growAroundPlot() {
+    const int u = tickUnit.cx;
+    outer.left = plot.left - yLabel.cx - 6 * u;
+    outer.top = plot.top - yLabel.cy / 2;
+    outer.right = plot.right + xLabel.cx / 2;
+    outer.bottom = plot.bottom + 2 * u + (5 * xLabel.cy) / 2;
+    // The titles, centred on the plot, stay inside.
+    const int xTitleLeft = plot.left + (plot.Width() - xTitle.cx) / 2;
+    outer.left = std::min(outer.left, xTitleLeft);
+    outer.right = std::max(outer.right, xTitleLeft + xTitle.cx);
+    const int yTitleTop = plot.top + (plot.Height() - yTitle.cx) / 2;
+    outer.top = std::min(outer.top, yTitleTop);
+    outer.bottom = std::max(outer.bottom, yTitleTop + yTitle.cx);
+}
+
+ui::CRect HVXChart::Draw(ui::CDC& dc, int left, int top, int width, int height, bool fit, bool skipMeasuring) {
     outer = ui::CRect(left, top, left + width, top + height);
     ui::CFont upright, rotated;
     ui::LOGFONT font;
@@ -127,14 +219,21 @@ ui::CRect HVXChart::Draw(ui::CDC& dc, int left, int top, int width, int height, 
         if (current)
             dc.SelectObject(current);
     }
-    fitPlot();
-    if (plot.left + (plot.Width() - xTitle.cx) / 2 < outer.left || plot.left + (plot.Width() + xTitle.cx) / 2 > outer.right) {
-        outer.right = plot.left + xTitle.cx;
+    if (!fit) {
+        plot = outer;
+        growAroundPlot();
+    } else {
         fitPlot();
-    }
-    if (plot.top + (plot.Height() - yTitle.cx) / 2 < outer.top || plot.top + (plot.Height() + yTitle.cx) / 2 > outer.bottom) {
-        outer.bottom = plot.top + (3 * yTitle.cx) / 2;
-        fitPlot();
+        if (plot.left + (plot.Width() - xTitle.cx) / 2 < outer.left ||
+            plot.left + (plot.Width() + xTitle.cx) / 2 > outer.right) {
+            outer.right = plot.left + xTitle.cx;
+            fitPlot();
+        }
+        if (plot.top + (plot.Height() - yTitle.cx) / 2 < outer.top ||
+            plot.top + (plot.Height() + yTitle.cx) / 2 > outer.bottom) {
+            outer.bottom = plot.top + (3 * yTitle.cx) / 2;
+            fitPlot();
+        }
     }
     const int u = tickUnit.cx;
     const bool xLabels = LabelsFit(xAxis, xLabel.cx, plot.Width());

@@ -8,9 +8,34 @@
 #include "platform/ui/CDC.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The byte stream the chart objects are stored into and loaded from, in the class library's archive
+// form: numbers as their raw (little-endian) bytes, texts as a counted run of UTF-16 units. A stream
+// that ends early throws std::ios_base::failure.
+class ChartArchive {
+public:
+    ChartArchive(std::iostream& stream, bool storing);
+    bool IsStoring() const { return m_storing; }
+
+    template <class T> void Value(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes(&value, sizeof value);
+    }
+    void Text(std::wstring& text);
+
+private:
+    void Bytes(void* data, std::size_t size);
+
+    std::iostream& m_stream;
+    bool m_storing;
+};
 
 template <class X, class Y>
 class HVXDataPoint {
@@ -19,6 +44,11 @@ public:
     HVXDataPoint(X x, Y y) : x(x), y(y) {}
     virtual ~HVXDataPoint() = default;
     bool operator==(const HVXDataPoint& other) const { return x == other.x && y == other.y; }
+    // x, then y.
+    virtual void Serialize(ChartArchive& archive) {
+        archive.Value(x);
+        archive.Value(y);
+    }
 
     X x{};
     Y y{};
@@ -78,6 +108,29 @@ public:
         pointCount = 0;
     }
     void SetSize(int size) { m_points.resize(std::size_t(std::max(size, 0))); }
+    // The array size as a 16-bit count, then each point. An empty entry travels as a point of two
+    // NaNs and is loaded back empty. Loading replaces the points; bounds and count grow as SetAt's do.
+    void Serialize(ChartArchive& archive) {
+        if (archive.IsStoring()) {
+            std::uint16_t count = std::uint16_t(std::min<std::size_t>(m_points.size(), 0xFFFF));
+            archive.Value(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                Point point = m_points[i] ? *m_points[i] : emptyMark();
+                point.Serialize(archive);
+            }
+            return;
+        }
+        RemoveAll();
+        std::uint16_t count = 0;
+        archive.Value(count);
+        SetSize(count);
+        for (int i = 0; i < int(count); ++i) {
+            Point point;
+            point.Serialize(archive);
+            if (!isEmptyMark(point))
+                SetAt(i, &point);
+        }
+    }
     int GetSize() const { return int(m_points.size()); }
 
     X xMin{}, xMax{};
@@ -86,6 +139,19 @@ public:
     bool empty = true;
 
 private:
+    static Point emptyMark() {
+        if constexpr (std::numeric_limits<X>::has_quiet_NaN && std::numeric_limits<Y>::has_quiet_NaN)
+            return Point(std::numeric_limits<X>::quiet_NaN(), std::numeric_limits<Y>::quiet_NaN());
+        else
+            return Point();
+    }
+    static bool isEmptyMark(const Point& point) {
+        if constexpr (std::is_floating_point_v<X> && std::is_floating_point_v<Y>)
+            return std::isnan(point.x) && std::isnan(point.y);
+        else
+            return false;
+    }
+
     std::vector<std::unique_ptr<Point>> m_points;
 };
 
@@ -128,8 +194,9 @@ struct HVXChart {
     platform::ui::CRect outer, plot;
     platform::ui::CSize tickUnit, yLabel, xLabel, yTitle, xTitle;
 
-    // Draws axes, grid, labels, titles and traces into the rectangle with the selected font;
-    // returns the outer rectangle.
+    // Draws axes, grid, labels, titles and traces with the selected font; returns the outer rectangle.
+    // With fit the plot is fitted into the rectangle; without, the rectangle is the plot and the outer
+    // rectangle grows around it to hold the labels and titles.
     platform::ui::CRect Draw(platform::ui::CDC& dc, int left, int top, int width, int height, bool fit = true,
                              bool skipMeasuring = false);
 
@@ -140,6 +207,7 @@ struct HVXChart {
 
 private:
     void fitPlot();
+    void growAroundPlot();
 };
 
 // How a data object draws into its cell.
@@ -162,6 +230,13 @@ public:
     explicit HVXDataObject(T value) : value(std::move(value)) {}
     virtual ~HVXDataObject() = default;
     virtual std::wstring Text(const DataObjectStyle& style) const = 0;
+    // A number as its raw bytes, a text in the archive's string form.
+    virtual void Serialize(ChartArchive& archive) {
+        if constexpr (std::is_same_v<T, std::wstring>)
+            archive.Text(value);
+        else
+            archive.Value(value);
+    }
     // Fills the cell, frames it when the style says, and writes the text with the style's placement.
     virtual void Draw(platform::ui::CDC& dc, const platform::ui::CRect& cell, const DataObjectStyle& style) const {
         DrawDataCell(dc, cell, style, Text(style));

@@ -2,6 +2,8 @@
 
 #include "EmulatorTestSupport.h"
 
+#include "platform/system/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <list>
@@ -150,6 +152,18 @@ TEST_F(ModelTest, FreshStoreHoldsEveryDefault) {
     EXPECT_EQ(readField<std::uint32_t>(method.testParams, 28), 150u);
     EXPECT_EQ(readField<double>(method.dropCriteriaParams, 0), 0.35);
     EXPECT_EQ(method.dropCriteriaParams[23], 1);
+}
+
+TEST_F(ModelTest, NewTubesAreNamedInTheUsersLanguage) {
+    platform::resources::setLanguageOverride("ru");
+    Model model(key());
+    platform::resources::setLanguageOverride("en");
+    for (std::int32_t bath : {0, 1}) {
+        TubeSettings tube;
+        ASSERT_TRUE(model.getTubeSettingsWithConstants(tube, bath));
+        const std::wstring name = bath == 0 ? L"Левая трубка" : L"Правая трубка";
+        EXPECT_EQ(tubeName(tube), name + std::wstring(kTubeNameLength - name.size(), L'\0'));
+    }
 }
 
 TEST_F(ModelTest, AnotherConstructionChangesOnlyTheVersion) {

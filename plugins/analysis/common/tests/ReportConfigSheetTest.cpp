@@ -154,18 +154,23 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     CSampleRunConfig settings = stored();
     std::wstring precision, units;
     bool effluxRefused = false, nameOpened = false, clickOpened = false;
-    int names = -1;
+    int names = -1, narrow = 0, widened = 0;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind != ui::ModalKind::PropertySheet)
             return int(ui::IDOK);
         CSampleRunConfigSheet& sheet = sheetOf(request);
         sheet.SetActivePage(2);
         CDataFormatList& list = sheet.reportPage().list();
-        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit.
+        // KV's precision: 9 is outside 0 to 6 and refused, 5 is typed; Enter ends the edit. An
+        // editor too narrow for its text widens as the digit is typed.
         EXPECT_TRUE(list.EditSubItem(1, CDataFormatList::kPrecision));
         ui::CWnd* editor = list.editor();
         EXPECT_NE(dynamic_cast<CInPlaceEdit*>(editor), nullptr);
+        editor->SetWindowText(L"");
+        editor->widget()->resize(4, editor->widget()->height());
+        narrow = editor->widget()->width();
         QTest::keyClicks(editor->widget(), "95");
+        widened = editor->widget()->width();
         QTest::keyClick(editor->widget(), Qt::Key_Return);
         precision = list.GetItemText(1, CDataFormatList::kPrecision);
         EXPECT_EQ(list.editor(), nullptr);
@@ -199,6 +204,7 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
     EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(precision, L"5");
+    EXPECT_GT(widened, narrow);
     EXPECT_TRUE(effluxRefused);
     EXPECT_EQ(units, L"(cSt)");
     EXPECT_TRUE(nameOpened);

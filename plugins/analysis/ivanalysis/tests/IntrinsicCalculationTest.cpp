@@ -1,15 +1,20 @@
 // The intrinsic viscosity of a dilution series: the worked series, the degenerate ones, the axis
-// maxima and the plot points.
+// maxima and the plot points; the chart objects' storing and the chart grown around its plot.
 
 #include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
+#include "plugins/analysis/ivanalysis/ReportChart.h"
 
 #include "appcore/database/Sample.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -168,6 +173,70 @@ TEST(ReportChartTest, SeriesBoundsFollowThePointsAndSurviveRemoval) {
     ASSERT_EQ(ticks.size(), 4u);
     EXPECT_NEAR(ticks.front(), 0.0, 1e-12);
     EXPECT_NEAR(ticks.back(), 0.39, 1e-12);
+}
+
+TEST(ReportChartTest, ObjectsStoreThemselvesInTheArchiveFormAndLoadBack) {
+    HVXTrace trace(4, 0, 1, 0, 2, 10);
+    const HVXTrace::Point points[] = {{1, 5}, {3, 2}};
+    trace.SetAt(0, &points[0]);
+    trace.SetAt(2, &points[1]); // entries 1 and 3 stay empty
+    HVXFloatData number(2.5);
+    HVXStringData text(L"r\u00b2 \u0412\u0417");
+    std::stringstream bytes;
+    {
+        ChartArchive out(bytes, true);
+        trace.Serialize(out);
+        number.Serialize(out);
+        text.Serialize(out);
+    }
+    const std::string stored = bytes.str();
+    // A 16-bit count and 16 bytes a point; the double's 8 bytes; 0xFF, 0xFFFE, the length 5 and 5 units.
+    ASSERT_EQ(stored.size(), 2u + 4 * 16 + 8 + 4 + 10);
+    EXPECT_EQ(stored.substr(0, 2), std::string("\x04\x00", 2));
+    EXPECT_EQ(stored.substr(74, 4), std::string("\xff\xfe\xff\x05", 4));
+
+    HVXTrace loaded;
+    HVXFloatData loadedNumber;
+    HVXStringData loadedText;
+    ChartArchive in(bytes, false);
+    loaded.Serialize(in);
+    loadedNumber.Serialize(in);
+    loadedText.Serialize(in);
+    ASSERT_EQ(loaded.GetSize(), 4);
+    EXPECT_EQ(loaded.pointCount, 2);
+    ASSERT_NE(loaded.GetAt(2), nullptr);
+    EXPECT_TRUE(*loaded.GetAt(2) == points[1]);
+    EXPECT_EQ(loaded.GetAt(1), nullptr);
+    EXPECT_EQ(loaded.GetAt(3), nullptr);
+    EXPECT_EQ(loaded.yMax, 5);
+    EXPECT_EQ(loadedNumber.value, 2.5);
+    EXPECT_EQ(loadedText.value, text.value);
+
+    // A stream that ends early is an error, not a short series.
+    std::stringstream cut(stored.substr(0, 20));
+    ChartArchive short_(cut, false);
+    HVXTrace partial;
+    EXPECT_THROW(partial.Serialize(short_), std::ios_base::failure);
+}
+
+TEST(ReportChartTest, WithoutFitTheOuterRectangleGrowsAroundTheGivenPlot) {
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    platform::ui::CDC dc(painter);
+    HVXChart chart;
+    chart.xAxis.title = L"Concentration (g/dL)";
+    chart.yAxis.title = L"Viscosity (dL/g)";
+    const platform::ui::CRect outer = chart.Draw(dc, 200, 100, 300, 200, false);
+    EXPECT_EQ(chart.plot, platform::ui::CRect(200, 100, 500, 300));
+    EXPECT_LT(outer.left, 200);
+    EXPECT_LT(outer.top, 100);
+    EXPECT_GT(outer.right, 500);
+    EXPECT_GT(outer.bottom, 300 + chart.xTitle.cy);
+    // Fitted into the same rectangle the plot lies inside it instead.
+    const platform::ui::CRect fitted = chart.Draw(dc, 200, 100, 300, 200, true);
+    EXPECT_EQ(fitted.left, 200);
+    EXPECT_GT(chart.plot.left, 200);
+    EXPECT_LT(chart.plot.bottom, fitted.bottom);
 }
 
 } // namespace
