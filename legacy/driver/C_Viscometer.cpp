@@ -61,6 +61,16 @@ void C_Viscometer::StoreAndDisconnect() {
     if (!m_stored.exchange(true))
         m_services->storeSettings(SettingsId(), *this);
     Disconnect();
+    // A derived driver calls this first in its destructor: once the port has let go (waiting for a
+    // delivery under way), no reply can reach a part of it that is gone.
+    if (m_talker && !m_unwatched.exchange(true)) {
+        std::wstring port;
+        {
+            std::lock_guard lock(m_data);
+            port = m_data.portName;
+        }
+        ORVANTA_CMN::GetPortManager().removePortWatcher(port, *this);
+    }
 }
 
 C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
@@ -82,16 +92,7 @@ C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
     ApplyModelText(setup.modelReply.empty() ? std::wstring(kSimulatedModelReply) : setup.modelReply);
 }
 
-C_Viscometer::~C_Viscometer() {
-    StoreAndDisconnect();
-    std::wstring port;
-    {
-        std::lock_guard lock(m_data);
-        port = m_data.portName;
-    }
-    if (m_talker)
-        ORVANTA_CMN::GetPortManager().removePortWatcher(port, *this);
-}
+C_Viscometer::~C_Viscometer() { StoreAndDisconnect(); }
 
 void C_Viscometer::ApplyModelText(const std::wstring& text) {
     const ModelInfo info = ParseModelText(text);

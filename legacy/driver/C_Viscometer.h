@@ -271,6 +271,7 @@ private:
     std::wstring m_frame; // the reply being collected; input thread only
 
     std::atomic<bool> m_stored{false};
+    std::atomic<bool> m_unwatched{false};
     std::mutex m_threadMutex;
     bool m_stop = false;
     bool m_replyArrived = false;

@@ -78,7 +78,16 @@ CGroupView::CGroupView(ViscometerGroup& group) : CFormView(kTemplateId), m_group
     });
 }
 
-CGroupView::~CGroupView() = default;
+// A view deleted without its window being destroyed (its frame going first) must not stay a monitor.
+CGroupView::~CGroupView() { StopMonitoring(); }
+
+void CGroupView::StopMonitoring() {
+    if (m_monitorIndex >= 0) {
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->removeMonitor(m_monitorIndex);
+        m_monitorIndex = -1;
+    }
+}
 
 bool CGroupView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui::CRect& rect) {
     {
@@ -188,11 +197,7 @@ bool CGroupView::PreTranslateMessage(ui::MSG& msg) {
 }
 
 void CGroupView::OnDestroy() {
-    if (m_monitorIndex >= 0) {
-        if (InstrumentManager* manager = GetInstrumentManager())
-            manager->removeMonitor(m_monitorIndex);
-        m_monitorIndex = -1;
-    }
+    StopMonitoring();
     if (m_timer)
         KillTimer(kTimerId);
     // No driver reaches a pane once the window is gone.

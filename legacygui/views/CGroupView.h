@@ -52,6 +52,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void StopMonitoring();
     TrayWatcher* FrameWatcher();
     platform::ui::LRESULT CloseQuery();
 
