@@ -120,6 +120,10 @@ bool CApp::InitInstance() {
     }
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    // The splash window, made with the frame, stays in front of it also where no window manager
+    // keeps it there.
+    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
+        splash->widget()->raise();
     // From here on a signal to end, or the desktop's logout, ends the session in order.
     m_sessionEnd = std::make_unique<SessionEnd>([this] {
         if (m_pMainWnd)

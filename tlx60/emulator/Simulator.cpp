@@ -140,8 +140,16 @@ void Simulator::MainLoop(Simulator* simulator) {
 
 bool Simulator::waitUntilRunning(std::chrono::milliseconds within) {
     std::unique_lock lock(m_startMutex);
-    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended; });
-    return m_running && !m_ended;
+    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended || m_abandoned; });
+    return m_running && !m_ended && !m_abandoned;
+}
+
+void Simulator::abandonWaits() {
+    {
+        std::lock_guard lock(m_startMutex);
+        m_abandoned = true;
+    }
+    m_startChanged.notify_all();
 }
 
 void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
