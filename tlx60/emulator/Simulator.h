@@ -48,9 +48,10 @@ public:
     Simulator& operator=(const Simulator&) = delete;
     ~Simulator() override;
 
-    // The clock of the simulators made without one from now on: the steady clock, unless a test that
-    // reaches the simulators only through the series module sets its manual clock (null restores
-    // the steady clock). Any thread.
+    // The clock of the simulators made without one from now on: the process clock
+    // (HVXCMN::processClock: the steady clock unless a test installed one), unless a test that reaches
+    // the simulators only through the series module sets its manual clock here (null goes back to the
+    // process clock). Any thread.
     static void setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock);
     static std::shared_ptr<E_TLX62::IClock> defaultClock();
 
