@@ -360,6 +360,8 @@ void CInstrumentManager::takeOverSearchGroups() {
 void CInstrumentManager::endSearch() {
     if (m_searchThread.joinable())
         m_searchThread.join();
+    // The stop was this search's: a later poll's waits wait again.
+    APPCORE::SearchStop::reset();
     takeHandedGroups();
     {
         std::lock_guard lock(m_handOverLock);

@@ -41,7 +41,7 @@ public:
         std::shared_ptr<Entry> m_entry;
     };
 
-    // True once the running search has been asked to stop, until the next search begins.
+    // True once the running search has been asked to stop, until it has ended.
     static bool requested();
     // Calls wake (on the thread that asks the search to stop) when the stop is asked for after this
     // call; a caller tests requested() after registering. wake may take the lock of the wait it ends,
@@ -78,7 +78,8 @@ public:
         return ready();
     }
 
-    // The instrument manager's: clears the flag as a search begins, and asks the search to stop.
+    // The instrument manager's: clears the flag as a search begins and once it has ended, and asks
+    // the search to stop.
     static void reset();
     static void request();
 

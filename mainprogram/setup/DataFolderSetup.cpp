@@ -10,13 +10,12 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
-#include "tlx60/emulator/Model.h"
+#include "tlx60/emulator/DeliveredState.h"
 #include "tlx60/emulator/ModelKey.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <system_error>
 
@@ -51,23 +50,6 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
 };
 constexpr wchar_t kVersionValue[] = L"Version";
 
-// The simulated TLX62 as a laboratory receives them (prepareSimulatedInstruments): both baths at
-// 40.00 °C, the temperature calibrated there, each bath's tube (a two-bulb Ubbelohde, tube type 1)
-// with its constants and its three sensors trained at that temperature. The constants are those of
-// a tube for light fuels: a diesel of 2 to 4.5 mm²/s at 40 °C drains in 100 to 230 s.
-constexpr std::int32_t kLabTemperature = 40000; // thousandths of a degree
-constexpr std::int32_t kLabTolerance = 20;
-constexpr std::uint16_t kLabTubeType = 1;
-constexpr float kBulbC[3] = {0.01984f, 0.01984f, 0.01984f}; // mm²/s²
-constexpr float kBulbE[3] = {65.0f, 65.0f, 65.0f};          // mm²·s (kinetic energy correction)
-constexpr std::uint8_t kTrainedSensors = 0x07;
-// What a sensor training leaves in the store: the sensors' levels and trip points.
-const std::list<std::uint16_t> kSensorVoltages = {2480, 2515, 2497, 0};
-const std::list<std::uint16_t> kTripPoints = {1860, 1886, 1873, 0};
-// The simulated tests' times, hundredths of a second, one per determination (the module's settings,
-// TLX60GUI::SimulatedTimesFactory): a diesel of about 3 mm²/s, its determinations within 0.1 %.
-constexpr wchar_t kSimulatedDropTimes[] = L"15120,15131,15126,15117";
-constexpr wchar_t kSimulatedPullTimes[] = L"1500,1500,1500,1500";
 constexpr wchar_t kServiceFolder[] = L"Service";
 // Where the application core looks for the database when the registry names no directory.
 constexpr char kDefaultDatabaseFolder[] = "HalvexInstrument/Orvanta/2.0";
@@ -152,8 +134,8 @@ void DataFolderSetup::prepareRegistry() {
     createKey(kTLX62Key);
     writeDwordIfMissing(kTLX62Key, L"Simulate", 1);
     writeStringIfMissing(kTLX62Key, L"Addresses", L"01");
-    writeStringIfMissing(kTLX62Key, L"Simulated Drop Times", kSimulatedDropTimes);
-    writeStringIfMissing(kTLX62Key, L"Simulated Pull Times", kSimulatedPullTimes);
+    writeStringIfMissing(kTLX62Key, L"Simulated Drop Times", E_TLX62::DeliveredState::kDropTimes);
+    writeStringIfMissing(kTLX62Key, L"Simulated Pull Times", E_TLX62::DeliveredState::kPullTimes);
     prepareSimulatedInstruments();
 }
 
@@ -173,29 +155,7 @@ void DataFolderSetup::prepareSimulatedInstruments() {
             continue;
         }
         try {
-            E_TLX62::Model model(key); // its defaults first
-            for (std::int32_t bath : {0, 1}) {
-                E_TLX62::BathSettings settings;
-                model.getBathSettings(bath, settings);
-                settings.temperature = kLabTemperature;
-                settings.equilibrationTolerance = kLabTolerance;
-                model.setBathSettings(bath, settings);
-                model.setTemperatureOffset(bath, 0, kLabTemperature);
-                model.setTemperatureCalibrated(bath, true, kLabTemperature);
-                E_TLX62::TubeSettings tube;
-                model.getTubeSettings(tube, bath);
-                tube.tubeType = kLabTubeType;
-                tube.pauseTrayAfterFinish = 0; // a tray ends after its last sample
-                for (int bulb = 0; bulb < 3; ++bulb) {
-                    tube.cBulb[bulb] = kBulbC[bulb];
-                    tube.eBulb[bulb] = kBulbE[bulb];
-                }
-                model.setTubeSettings(tube, bath);
-                model.setBulbConstants(tube, bath); // at the bath's temperature
-                model.setTrainedStatus(bath, kTrainedSensors, 0);
-                model.setSensorVoltages(bath, kSensorVoltages);
-                model.setTripPoints(bath, kTripPoints);
-            }
+            E_TLX62::DeliveredState::prepare(*key);
         } catch (const std::exception& failure) {
             throw Failure("cannot prepare the simulated instrument " + narrow(std::wstring(1, address)) + ": " +
                           failure.what());
