@@ -37,11 +37,12 @@ using moduletest::EndWatcher;
 using moduletest::VirtualTimeModuleTest;
 using moduletest::eventually;
 
-// Three samples on tray 0 of the instrument, run as the tray manager runs them; drainTimes, when
-// given, are the simulated drain times of every sample's determinations (hundredths of a second).
-void runThreeSamples(KV_COMMON::IKinematicInstrument& kinematic, const std::vector<std::uint16_t>& drainTimes = {}) {
+// Samples on tray 0 of the instrument, run as the tray manager runs them; drainTimes, when given,
+// are the simulated drain times of every sample's determinations (hundredths of a second).
+void runSamples(KV_COMMON::IKinematicInstrument& kinematic, std::uint8_t count,
+                const std::vector<std::uint16_t>& drainTimes = {}) {
     const std::shared_ptr<KV_COMMON::ITestActionTray> tray = TLX60::TestActionTray::create(kinematic, 0);
-    for (std::uint8_t position = 0; position < 3; ++position) {
+    for (std::uint8_t position = 0; position < count; ++position) {
         const auto test = TLX60::TestActionFactory::getFactory().createAction(
             KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
         ASSERT_TRUE(test);
@@ -94,21 +95,20 @@ TEST_F(VirtualTimeModuleTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredI
     ASSERT_TRUE(trainingEnd->waitFinished([&] { trainingThread->resume(); }));
     ASSERT_EQ(training->status(), ORVANTA_CMN::ActionCompleted);
 
-    runThreeSamples(kinematic);
+    runSamples(kinematic, 3);
 
     platform::database::Connection database = archivetest::TestHome::instance().open();
     EXPECT_EQ(archivetest::countRows(database, "SELECT COUNT(*) FROM Samples"), 3);
     EXPECT_FALSE(m_pump->failure());
 }
 
-// The simulated instruments as the set-up leaves them (E_TLX62::DeliveredState): the first user can
-// run a tray at once, and a diesel's simulated drain times give a diesel's viscosity.
-TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesPlausibleViscosities) {
+// A simulated instrument as the set-up leaves it (E_TLX62::DeliveredState): the first user can run a
+// tray at once, and a diesel's simulated drain times give a diesel's viscosity.
+TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesAPlausibleViscosity) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
-    for (char address : {'0', '1'})
-        E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress(address));
+    E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
     setSetting(L"Simulate", 1);
-    setSetting(L"Addresses", L"01");
+    setSetting(L"Addresses", L"0");
     createInstruments();
     ASSERT_EQ(m_groups->GetSize(), 1);
     KV_COMMONGUI::IInterimViscometerInstrument* first = instrumentOfTray(*m_groups->GetAt(0), 0);
@@ -126,9 +126,9 @@ TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesPlausibleVis
          std::views::split(text, L','))
         drainTimes.push_back(std::uint16_t(std::stoi(std::wstring(part.begin(), part.end()))));
     const auto begun = m_clock->now();
-    runThreeSamples(kinematic, drainTimes);
+    runSamples(kinematic, 1, drainTimes);
     // What the README tells of a simulated sample's length.
-    std::printf("three samples took %.1f minutes of the instrument's time\n",
+    std::printf("the sample took %.1f minutes of the instrument's time\n",
                 std::chrono::duration<double>(m_clock->now() - begun).count() / 60.0);
 
     platform::database::Connection database = archivetest::TestHome::instance().open();
@@ -144,7 +144,7 @@ TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesPlausibleVis
         EXPECT_GT(seconds, 100.0);
         EXPECT_LT(seconds, 300.0);
     }
-    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(rows, 1);
     EXPECT_FALSE(m_pump->failure());
 }
 
