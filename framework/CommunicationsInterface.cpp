@@ -1,5 +1,8 @@
 #include "framework/CommunicationsInterface.h"
 
+#include "utilities/IClockSleeper.h"
+#include "utilities/ProcessClock.h"
+
 #include "framework/CommandResponse.h"
 #include "framework/DefaultStatusQuery.h"
 #include "framework/EchoedCodeFrameRule.h"
@@ -69,7 +72,8 @@ CommunicationsInterface::CommunicationsInterface(std::shared_ptr<ICommandRespons
                                                  const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&)
     : m_signature(signature),
       m_statusQuery(DefaultStatusQuery::create(signature.addressText, statusReplyLength)),
-      m_pollInterval(g_initialPollInterval.load()), m_frameRule(std::make_shared<EchoedCodeFrameRule>()), m_responseClient(std::move(client)) {}
+      m_pollInterval(g_initialPollInterval.load()), m_frameRule(std::make_shared<EchoedCodeFrameRule>()),
+      m_responseClient(std::move(client)), m_clock(HVXCMN::processClock()) {}
 
 CommunicationsInterface::~CommunicationsInterface() {
     disconnect();
@@ -80,7 +84,7 @@ void CommunicationsInterface::allowCommunications() {
         std::lock_guard lock(m_linkMutex);
         m_communicationsAllowed = true;
     }
-    m_workCondition.notify_all();
+    WakeLink();
 }
 
 void CommunicationsInterface::disconnect() {
@@ -105,7 +109,7 @@ void CommunicationsInterface::sendCommand(std::shared_ptr<IInstrumentCommand> co
     });
     m_commandQueue.push_back(std::move(command));
     lock.unlock();
-    m_workCondition.notify_all();
+    WakeLink();
 }
 
 void CommunicationsInterface::setResponseClient(std::shared_ptr<ICommandResponseClient> client) {
@@ -145,7 +149,7 @@ void CommunicationsInterface::setStatusQuery(std::shared_ptr<IInstrumentCommand>
         m_statusQuery = std::move(query);
         m_pollInterval = intervalMs;
     }
-    m_workCondition.notify_all();
+    WakeLink();
 }
 
 void CommunicationsInterface::onNewInput(const std::wstring& input) {
@@ -217,6 +221,9 @@ void CommunicationsInterface::ConnectToPort() {
     std::lock_guard threadLock(m_threadMutex);
     if (m_threadStarted)
         return;
+    // Made here, not on the thread: a manual clock waits for the thread to come to rest.
+    m_sleeper = m_clock->makeSleeper();
+    m_activeSleeper = m_sleeper.get();
     try {
         m_thread = std::thread(&CommunicationsInterface::CommunicationsThread, this);
     } catch (const std::system_error& error) {
@@ -293,16 +300,26 @@ void CommunicationsInterface::CommunicationsThread() {
     } catch (...) {
         LogThreadEnd("CommunicationsInterface::InstrumentCommThread()", std::current_exception());
     }
+    // A thread that has ended must not keep a manual clock waiting for it.
+    m_sleeper->stop();
+}
+
+void CommunicationsInterface::WakeLink() {
+    if (HVXCMN::IClockSleeper* sleeper = m_activeSleeper.load())
+        sleeper->wake();
 }
 
 void CommunicationsInterface::RunCommunications() {
-    using Clock = std::chrono::steady_clock;
+    // Every wait of the thread is a sleep on the link's clock, so that under a manual clock the
+    // link polls and times out in the clock's time; whatever the thread waits for wakes it.
+    using TimePoint = HVXCMN::IClock::TimePoint;
+    const auto now = [this] { return m_clock->now(); };
 
     std::unique_lock lock(m_linkMutex);
     std::int64_t pollDuration = m_pollInterval;
     lock.unlock();
-    Clock::time_point pollStart = Clock::now();
-    Clock::time_point lossStart = pollStart;
+    TimePoint pollStart = now();
+    TimePoint lossStart = pollStart;
     bool lossSignalled = false;
 
     for (;;) {
@@ -319,22 +336,25 @@ void CommunicationsInterface::RunCommunications() {
                 return;
             if (m_pollInterval != pollDuration) {
                 pollDuration = m_pollInterval;
-                pollStart = Clock::now();
+                pollStart = now();
             }
             querySet = m_statusQuery != nullptr;
+            TimePoint wakeAt = HVXCMN::IClock::kNever;
             if (m_communicationsAllowed) {
-                const Clock::time_point pollAt =
+                const TimePoint pollAt =
                     pollStart + std::chrono::milliseconds(
                                     std::clamp<std::int64_t>(pollDuration, 0, kLongestPollInterval));
-                pollDue = querySet && m_commandQueue.empty() && Clock::now() >= pollAt;
+                pollDue = querySet && m_commandQueue.empty() && now() >= pollAt;
                 if (pollDue || !m_commandQueue.empty())
                     break;
-                if (querySet) {
-                    m_workCondition.wait_until(lock, pollAt);
-                    continue;
-                }
+                if (querySet)
+                    wakeAt = pollAt;
             }
-            m_workCondition.wait(lock);
+            lock.unlock();
+            const bool awake = m_sleeper->sleepUntil(wakeAt);
+            lock.lock();
+            if (!awake)
+                return;
         }
         lossInterval = m_lossInterval;
 
@@ -353,7 +373,7 @@ void CommunicationsInterface::RunCommunications() {
             LogRefusedCommand(reason);
             DeliverResponse(std::make_shared<CommandResponse>(command->commandClient(), reason));
             if (pollDue)
-                pollStart = Clock::now();
+                pollStart = now();
             continue;
         }
         m_currentCommand = command;
@@ -374,11 +394,16 @@ void CommunicationsInterface::RunCommunications() {
         SendOutput(text);
 
         bool answered = false;
-        {
-            std::unique_lock replyLock(m_replyMutex);
-            answered = m_replyCondition.wait_for(replyLock, std::chrono::milliseconds(replyTimeout), [&] {
-                return m_finishedExchange >= exchange || m_stopRequested;
-            });
+        const TimePoint replyDeadline = now() + std::chrono::milliseconds(replyTimeout);
+        for (;;) {
+            {
+                std::lock_guard replyLock(m_replyMutex);
+                answered = m_finishedExchange >= exchange;
+            }
+            if (answered || m_stopRequested || now() >= replyDeadline)
+                break;
+            if (!m_sleeper->sleepUntil(replyDeadline))
+                return;
         }
         if (m_stopRequested)
             return;
@@ -401,12 +426,12 @@ void CommunicationsInterface::RunCommunications() {
             }
         }
         if (answered) {
-            lossStart = Clock::now();
+            lossStart = now();
             lossSignalled = false;
         }
         if (pollDue)
-            pollStart = Clock::now();
-        if (querySet && !lossSignalled && Clock::now() - lossStart >= lossInterval) {
+            pollStart = now();
+        if (querySet && !lossSignalled && now() - lossStart >= lossInterval) {
             SignalCommunicationsLoss();
             lossSignalled = true;
         }
@@ -423,7 +448,7 @@ void CommunicationsInterface::SignalReplyFinished(std::uint64_t exchange) {
     std::lock_guard lock(m_replyMutex);
     if (exchange > m_finishedExchange) {
         m_finishedExchange = exchange;
-        m_replyCondition.notify_all();
+        WakeLink();
     }
     OnResponseFinished();
 }
@@ -439,9 +464,7 @@ void CommunicationsInterface::RequestStop() {
         std::lock_guard lock(m_linkMutex);
         m_stopRequested = true;
     }
-    m_workCondition.notify_all();
-    { std::lock_guard lock(m_replyMutex); }
-    m_replyCondition.notify_all();
+    WakeLink();
 }
 
 } // namespace ORVANTA_CMN

@@ -20,8 +20,10 @@
 #include <thread>
 
 namespace HVXCMN {
+class IClock;
+class IClockSleeper;
 class IPortSimulatedDevice;
-}
+} // namespace HVXCMN
 
 namespace ORVANTA_CMN {
 
@@ -32,6 +34,10 @@ class IReplyFrameRule;
 // commands one at a time and waits for each reply or its time-out before it sends again; while the
 // queue is empty it polls with the status query. Replies are assembled from the transport's input,
 // character by character, and matched to the command in flight by order alone.
+//
+// The thread's waits (for something to send, for the next poll, for a reply) are sleeps on the process
+// clock (utilities/ProcessClock.h): the steady clock in the program, a manual one where a test runs
+// the simulators and the host side in virtual time.
 //
 // Reply frame: the start character ('-') up to and including the next carriage return. The driver's
 // IReplyFrameRule decides whether it is a reply of this instrument and gives its text (without one,
@@ -128,12 +134,13 @@ private:
     void SignalReplyFinished(std::uint64_t exchange);
     void SignalCommunicationsLoss();
     void RequestStop();
+    // Wakes the link's thread from its sleep (something to send, a reply, the end).
+    void WakeLink();
 
     InstrumentSignature m_signature; // the address changes under m_linkMutex
 
     // Guarded by m_linkMutex.
     std::mutex m_linkMutex;
-    std::condition_variable m_workCondition;
     std::deque<std::shared_ptr<IInstrumentCommand>> m_commandQueue;
     std::shared_ptr<IInstrumentCommand> m_statusQuery;
     std::int64_t m_pollInterval = kDefaultPollInterval;
@@ -154,8 +161,13 @@ private:
 
     // The newest exchange whose reply finished; a reply signalled before the thread waits is kept.
     std::mutex m_replyMutex;
-    std::condition_variable m_replyCondition;
     std::uint64_t m_finishedExchange = 0;
+
+    // The process clock when the link was made: the thread sleeps on it, waiting for
+    // something to send, for the next poll and for a reply. The sleeper is made as the thread starts.
+    const std::shared_ptr<HVXCMN::IClock> m_clock;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    std::atomic<HVXCMN::IClockSleeper*> m_activeSleeper{nullptr};
 
     std::atomic<bool> m_stopRequested{false};
     mutable std::mutex m_threadMutex;

@@ -1,6 +1,6 @@
 #include "framework/HostClock.h"
 
-#include "utilities/SteadyClock.h"
+#include "utilities/ProcessClock.h"
 
 #include <mutex>
 
@@ -15,7 +15,7 @@ std::shared_ptr<HVXCMN::IClock> g_hostClock;
 
 std::shared_ptr<HVXCMN::IClock> hostClock() {
     std::lock_guard lock(g_hostClockMutex);
-    return g_hostClock ? g_hostClock : HVXCMN::SteadyClock::instance();
+    return g_hostClock ? g_hostClock : HVXCMN::processClock();
 }
 
 void setHostClock(std::shared_ptr<HVXCMN::IClock> clock) {

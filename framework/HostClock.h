@@ -10,8 +10,9 @@
 
 namespace ORVANTA_CMN {
 
-// The clock the actions wait out status intervals on: the steady clock, unless a test has set one of
-// its own (null sets the steady clock back). Each pause takes the clock when it begins.
+// The clock the actions wait out status intervals on: the process clock (HVXCMN::processClock, the
+// steady clock unless a test installed one), unless a test has set one of its own here (null goes back
+// to the process clock). Each pause takes the clock when it begins.
 ORVANTA_EXPORT std::shared_ptr<HVXCMN::IClock> hostClock();
 ORVANTA_EXPORT void setHostClock(std::shared_ptr<HVXCMN::IClock> clock);
 

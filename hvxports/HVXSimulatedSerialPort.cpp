@@ -1,5 +1,8 @@
 #include "hvxports/HVXSimulatedSerialPort.h"
 
+#include "utilities/IClockSleeper.h"
+#include "utilities/ProcessClock.h"
+
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortSimulatedDevice.h"
 #include "hvxports/PortErrors.h"
@@ -21,7 +24,7 @@ constexpr std::size_t kDuplexField = 4;
 }
 
 HVXSimulatedSerialPort::HVXSimulatedSerialPort(const std::wstring& name)
-    : m_portName(name), m_source(WStringToString(name)) {}
+    : m_portName(name), m_source(WStringToString(name)), m_clock(processClock()) {}
 
 HVXSimulatedSerialPort::~HVXSimulatedSerialPort() {
     disconnect();
@@ -117,6 +120,12 @@ void HVXSimulatedSerialPort::allowOutput() {
         m_outputAllowed = true;
     }
     m_outputSignal.notify_all();
+    wakeWriter();
+}
+
+void HVXSimulatedSerialPort::wakeWriter() {
+    if (IClockSleeper* sleeper = m_writerSleeper.load())
+        sleeper->wake();
 }
 
 void HVXSimulatedSerialPort::setHalfDuplexWait(std::chrono::milliseconds wait) {
@@ -151,6 +160,7 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
             m_queue.push_back(std::move(output));
     }
     m_queueSignal.notify_all();
+    wakeWriter();
     return true;
 }
 
@@ -185,6 +195,10 @@ void HVXSimulatedSerialPort::Connect() {
         m_outputAllowed = false;
     }
     m_stopping = false;
+    // Made here, not on the thread: a manual clock waits for the thread to come to rest. Kept until
+    // the port goes, since another thread may be waking it as the writer stops.
+    m_sleepers.push_back(m_clock->makeSleeper());
+    m_writerSleeper = m_sleepers.back().get();
     try {
         m_writeThread = std::thread(&HVXSimulatedSerialPort::WriteThread, this);
     } catch (const std::system_error& e) {
@@ -206,6 +220,12 @@ void HVXSimulatedSerialPort::applyOptions() {
 }
 
 void HVXSimulatedSerialPort::WriteThread() {
+    IClockSleeper& sleeper = *m_writerSleeper.load();
+    // A writer that has ended must not keep a manual clock waiting for it.
+    struct StopSleeper {
+        IClockSleeper& sleeper;
+        ~StopSleeper() { sleeper.stop(); }
+    } stopSleeper{sleeper};
     try {
         bool written = false;
         for (;;) {
@@ -219,34 +239,51 @@ void HVXSimulatedSerialPort::WriteThread() {
                 halfDuplex = m_halfDuplex;
             }
             if (halfDuplex && written) {
-                // Goes on after the wait whether or not allowOutput came.
-                auto lock = LockOrRaise(
-                    m_outputMutex,
-                    pe::resourceFailure(m_source, m_portName,
-                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite));
-                m_outputSignal.wait_for(lock, m_halfDuplexWait,
-                                        [this] { return m_outputAllowed || m_stopping; });
+                // Goes on after the wait whether or not allowOutput came. The waits are sleeps on the
+                // port's clock (the process clock), which allowOutput, a text to send and the end wake.
+                std::chrono::milliseconds wait{0};
+                {
+                    auto lock = LockOrRaise(
+                        m_outputMutex,
+                        pe::resourceFailure(m_source, m_portName,
+                                            "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                            pe::kMsgSerialWrite));
+                    wait = m_halfDuplexWait;
+                }
+                const IClock::TimePoint deadline = m_clock->now() + wait;
+                for (;;) {
+                    {
+                        std::lock_guard lock(m_outputMutex);
+                        if (m_outputAllowed || m_stopping)
+                            break;
+                    }
+                    if (m_clock->now() >= deadline || !sleeper.sleepUntil(deadline))
+                        break;
+                }
             }
             written = true;
 
             std::shared_ptr<SimulatedPortOutput> output;
-            {
-                auto lock = LockOrRaise(
-                    m_stateMutex,
-                    pe::resourceFailure(m_source, m_portName,
-                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite));
-                // Empty texts are dropped without ending the wait for a text to send.
-                for (;;) {
-                    m_queueSignal.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            // Empty texts are dropped without ending the wait for a text to send.
+            for (;;) {
+                {
+                    auto lock = LockOrRaise(
+                        m_stateMutex,
+                        pe::resourceFailure(m_source, m_portName,
+                                            "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                            pe::kMsgSerialWrite));
                     if (m_stopping)
                         return;
-                    output = m_queue.front();
-                    m_queue.pop_front();
-                    if (!output->text().empty())
-                        break;
+                    if (!m_queue.empty()) {
+                        output = m_queue.front();
+                        m_queue.pop_front();
+                        if (!output->text().empty())
+                            break;
+                        continue;
+                    }
                 }
+                if (!sleeper.sleepUntil(IClock::kNever))
+                    return;
             }
             {
                 std::lock_guard lock(m_outputMutex);
@@ -288,6 +325,7 @@ void HVXSimulatedSerialPort::stopWriteThread() {
     }
     m_outputSignal.notify_all();
     m_queueSignal.notify_all();
+    wakeWriter();
     if (m_writeThread.joinable())
         m_writeThread.join();
 }

@@ -18,6 +18,8 @@
 
 namespace HVXCMN {
 
+class IClock;
+class IClockSleeper;
 class SimulatedPortOutput;
 
 // Port kind 3: behaves towards drivers like a serial port, but every text sent goes to the simulated
@@ -68,6 +70,7 @@ private:
     void markWriterFailed();
     void applyOptions(); // state lock held
     void stopWriteThread();
+    void wakeWriter();
 
     const std::wstring m_portName;
     const std::string m_source; // the name in technical texts
@@ -96,6 +99,13 @@ private:
     std::vector<std::weak_ptr<IPortSimulatedDevice>> m_devices;
 
     PortWatcherTable m_watchers;
+
+    // The write thread's waits are sleeps on the process clock (utilities/ProcessClock.h), so that
+    // under a manual clock a text handed to the port is the writer's business, and the clock's time
+    // does not move on, until the device has it.
+    const std::shared_ptr<IClock> m_clock;
+    std::vector<std::unique_ptr<IClockSleeper>> m_sleepers; // one per start of the writer
+    std::atomic<IClockSleeper*> m_writerSleeper{nullptr};
 };
 
 } // namespace HVXCMN

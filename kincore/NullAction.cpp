@@ -1,5 +1,7 @@
 #include "kincore/NullAction.h"
 
+#include "framework/HostClock.h"
+
 #include "framework/ErrorInfo.h"
 #include "framework/IActionWatcher.h"
 #include "kincore/KincoreStrings.h"
@@ -7,7 +9,16 @@
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
+
 namespace KV_COMMON {
+
+namespace {
+
+// The longest sleep between two interruption points of a run.
+constexpr std::chrono::milliseconds kRunSlice{50};
+
+} // namespace
 
 namespace {
 constexpr const wchar_t* kName = L"Null Action";
@@ -76,8 +87,13 @@ void NullAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const
     if (watcher)
         watcher->onActionBegin(context);
     SetStatus(ORVANTA_CMN::ActionRunning);
-    // An interruption point, so that stopping the tray's thread ends the wait.
-    boost::this_thread::sleep(boost::posix_time::milliseconds(m_runTime.count()));
+    // On the host clock, so that a test in virtual time does not wait in real time; in slices with
+    // an interruption point after each, so that stopping the tray's thread ends the wait.
+    ORVANTA_CMN::HostPause pause;
+    for (std::chrono::milliseconds left = m_runTime; left.count() > 0; left -= kRunSlice) {
+        pause.sleepFor(std::min(left, kRunSlice), [] { return false; });
+        boost::this_thread::interruption_point();
+    }
     SetStatus(ORVANTA_CMN::ActionCompleted);
     if (watcher)
         watcher->onActionFinish(context);

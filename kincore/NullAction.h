@@ -21,7 +21,8 @@ class IKinematicInstrument;
 class ITestMethod;
 
 // The action that does nothing: it fills every tray position without a sample test. A run waits
-// a while (an interruption point of the action thread) and completes; it never fails and cannot
+// a while on the host clock (framework/HostClock.h; interruption points of the action thread on
+// the way) and completes; it never fails and cannot
 // be aborted. status and disabled may be called from any thread.
 class ORVANTA_EXPORT NullAction : public ORVANTA_CMN::IAction {
 public:

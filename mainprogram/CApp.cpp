@@ -7,6 +7,7 @@
 #include "mainprogram/CMainFrame.h"
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/ManualClockChannel.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/SessionEnd.h"
 #include "mainprogram/SettingsDamage.h"
@@ -83,6 +84,8 @@ bool CApp::InitInstance() {
 
     const char* quit = std::getenv("ORVANTA_TEST_QUIT_ON_ACTIVATE");
     m_quitOnActivate = quit && *quit;
+    // A test's manual clock, before anything makes a simulator, a port or a link.
+    m_clockChannel = ManualClockChannel::fromEnvironment();
 
     std::filesystem::path dataFolder;
     if (!reachDataFolder(dataFolder))
@@ -120,6 +123,10 @@ bool CApp::InitInstance() {
     }
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    // The splash window, made with the frame, stays in front of it also where no window manager
+    // keeps it there.
+    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
+        splash->widget()->raise();
     // From here on a signal to end, or the desktop's logout, ends the session in order.
     m_sessionEnd = std::make_unique<SessionEnd>([this] {
         if (m_pMainWnd)
@@ -195,6 +202,7 @@ int CApp::ExitInstance() {
         platform::clock::endTimerPeriod(kTimerResolutionMs);
     m_timerPeriodSet = false;
     SettingsDamage::stop();
+    m_clockChannel.reset();
     const int code = CWinApp::ExitInstance();
     return m_startFailed ? kExitCannotRun : code;
 }

@@ -13,7 +13,8 @@
 //
 // For tests of the whole program: when the environment variable ORVANTA_TEST_QUIT_ON_ACTIVATE is set
 // (to anything but empty), a running copy closes its main frame, and so ends with 0, once a second
-// start has brought it forward.
+// start has brought it forward. When ORVANTA_MANUAL_CLOCK names a socket path, the simulated
+// instruments run on a manual clock that a test moves on through that socket (ManualClockChannel).
 
 #include "platform/ui/CWinApp.h"
 
@@ -29,6 +30,8 @@ constexpr wchar_t kWindowClassName[] = L"ZivorAruva";
 
 // The lParam of the key-down messages routed to the main frame (repeat count and flags all ones).
 constexpr platform::ui::LPARAM kRoutedKeyLParam = 0xFFFFFFFF;
+
+class ManualClockChannel;
 
 class CApp : public platform::ui::CWinApp {
 public:
@@ -56,6 +59,7 @@ private:
     bool reachDataFolder(std::filesystem::path& folder);
     void tellStartFailure(const std::filesystem::path& folder, const std::string& problem);
 
+    std::unique_ptr<ManualClockChannel> m_clockChannel; // a test's virtual time (ORVANTA_MANUAL_CLOCK)
     std::unique_ptr<SingleInstanceChannel> m_instanceChannel;
     std::unique_ptr<SessionEnd> m_sessionEnd;
     bool m_startFailed = false;

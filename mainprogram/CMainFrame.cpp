@@ -170,10 +170,8 @@ CMainFrame::CMainFrame() {
     });
 
     onCommand(ID_VIEW_INSTRUMENT, [this] { viewInstrument(); });
-    onCommand(ID_POLL_INSTRUMENTS, [] {
-        ui::CWaitCursor wait;
-        GetInstrumentManager()->pollForInstruments();
-    });
+    // The search runs on the instrument manager's thread; its groups come as they are found.
+    onCommand(ID_POLL_INSTRUMENTS, [] { GetInstrumentManager()->beginInstrumentSearch(); });
     onCommand(ID_LOG_IN, [this] {
         GetSecurityManager()->logIn();
         OnUpdateFrameTitle(true);
@@ -295,7 +293,10 @@ void CMainFrame::deferredStart() {
         return; // only the static menus: the user can still close the program
     }
     GetErrorArchive()->upgradeErrorTable();
-    GetInstrumentManager()->pollForInstruments();
+    // The modules search and initialise their instruments on the manager's search thread: the frame
+    // paints and answers meanwhile, the groups come as they are found (onArrayChanged), and the saved
+    // windows of groups still to come open when they do.
+    GetInstrumentManager()->beginInstrumentSearch();
     rebuildAnalysesMenu();
     restoreWindowLayout();
     if (archives->checkDiskSpace())
@@ -350,6 +351,19 @@ void CMainFrame::onError(ExceptionInfo*) {}
 
 void CMainFrame::onArrayChanged(ViscometerGroupArray*) {
     rebuildInstrumentMenus();
+    // A close that waited for the instrument search goes on once it has ended.
+    if (m_closePending && closeMayFinish())
+        finishClose();
+}
+
+bool CMainFrame::closeMayFinish() const {
+    if (m_actions && m_actions->count() > 0)
+        return false;
+    try {
+        return !GetInstrumentManager()->instrumentSearchRunning();
+    } catch (const InvalidException&) {
+        return true;
+    }
 }
 
 void CMainFrame::onAnalysisListChanged() {
@@ -749,14 +763,18 @@ void CMainFrame::OnClose() {
         if (child->SendMessage(kCloseRequestMessage, 0, 0) != 0)
             return; // a child must stay open: so does the frame
     }
-    if (m_actions) {
+    if (m_actions)
         m_actions->signalClosing();
-        if (m_actions->count() > 0) {
-            // Each action thread aborts its action and tells the frame when it has ended; the
-            // message loop runs meanwhile, so an action may still use this thread to finish.
-            m_closePending = true;
-            return;
-        }
+    // An instrument search still running is told to stop; its end reaches onArrayChanged.
+    try {
+        GetInstrumentManager()->stopInstrumentSearch();
+    } catch (const InvalidException&) {
+    }
+    if (!closeMayFinish()) {
+        // Each action thread aborts its action and tells the frame when it has ended, and so does
+        // the search; the message loop runs meanwhile, so either may still use this thread to finish.
+        m_closePending = true;
+        return;
     }
     finishClose();
 }
@@ -765,7 +783,7 @@ void CMainFrame::onActionThreadEnded() {
     if (!m_actions)
         return;
     m_actions->joinEnded();
-    if (m_closePending && m_actions->count() == 0)
+    if (m_closePending && closeMayFinish())
         finishClose();
 }
 

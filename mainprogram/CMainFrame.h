@@ -6,8 +6,10 @@
 // analysis manager so that its Configure, Service and Analyses menus follow what is loaded, runs
 // the deferred start of the whole system (message 5632), the static commands of the menu bar, and
 // shows the logged-in user in its title. Configure and Service commands run their action on an
-// action thread each; closing first asks every MDI child, then tells the running actions to abort
-// and waits for them with the message loop running, and only then goes. The end of the session
+// action thread each; closing first asks every MDI child, then tells the running actions and the
+// instrument search to stop and waits for them with the message loop running, and only then goes.
+// The deferred start and Poll for Instruments run the instrument search on the instrument manager's
+// thread, so that the frame paints and answers while instruments are searched and initialised. The end of the session
 // (WM_ENDSESSION with TRUE: a signal or the desktop's logout, see SessionEnd) aborts every tray that
 // can be aborted and closes the same way, without asking the children.
 //
@@ -119,6 +121,8 @@ private:
     void reportLowDiskSpace();
     void updateUserTitle();
     void finishClose();
+    // No action running and no instrument search.
+    bool closeMayFinish() const;
     void onActionThreadEnded();
     void removeMonitors();
     void abortTraysAtEndOfSession();

@@ -10,7 +10,9 @@ class ViscometerGroupArray;
 
 extern "C" {
 
-// Called by the core at start-up and at every poll for instruments, on the GUI thread.
+// Called by the core at start-up and at every poll for instruments: on the instrument manager's
+// search thread in the program (its waits end when the search is asked to stop), on the caller's in
+// a synchronous poll.
 ORVANTA_EXPORT void CreateInstruments(ViscometerGroupArray** groups) {
     TLX_62::TLX62Factory factory(groups, TLX60GUI::moduleEthernetServer());
     factory.run();

@@ -3,6 +3,7 @@
 #include "tlx60gui/ModuleSettings.h"
 #include "tlx60gui/TLX62Group.h"
 
+#include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -224,6 +225,9 @@ void TLX62Factory::CreateGroups(bool simulated, std::vector<std::wstring>& ports
             continue;
         if (group->getViscometerCount() > 0) {
             (*m_groups)->Add(owned.release());
+            // The group is shown at once, while the module searches its other ports.
+            if (InstrumentManager* manager = GetInstrumentManager())
+                manager->notifyMonitors();
         } else if (simulated) {
             owned.reset();
             portManager.closePort(name); // destroyed only when no watcher is left

@@ -4,7 +4,7 @@
 // chooses the simulated port or the Ethernet server, makes the port known to the port manager,
 // starts the server, and for each port reuses the group already in the core's array or makes one and
 // lets it search the port. Made anew for every call; the core calls it at start-up and at every poll.
-// Runs on the GUI thread.
+// Runs on the thread of CreateInstruments: the instrument manager's search thread in the program.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "tlx60gui/TLX62Finder.h"
 
+#include "appcore/instruments/SearchStop.h"
 #include "hvxports/IPortTalker.h"
 
 #include <chrono>
@@ -31,8 +32,10 @@ void TLX62Finder::searchForInstrument(HVXCMN::IPortTalker& talker, ORVANTA_CMN::
         return;
     // Waits for a good reply, never longer than twice the time-out: a wake-up without one (a reply of
     // another address) goes on waiting.
+    // The wait ends at once when the instrument search is asked to stop.
     std::unique_lock lock(m_mutex);
-    m_signal.wait_for(lock, std::chrono::milliseconds(2 * m_responseTimeout), [this] { return m_found; });
+    APPCORE::SearchStop::waitFor(lock, m_signal, std::chrono::milliseconds(2 * m_responseTimeout),
+                                 [this] { return m_found; });
 }
 
 bool TLX62Finder::instrumentFound() const {

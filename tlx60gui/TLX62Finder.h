@@ -24,7 +24,8 @@ namespace TLX_62 {
 // follows on the port, until the next search.
 //
 // Threads: searchForInstrument on the caller's thread, which waits on a condition variable until a
-// good reply came or twice the response time-out has passed; onNewInput on the port's thread.
+// good reply came, twice the response time-out has passed or the instrument search is asked to stop
+// (APPCORE::SearchStop); onNewInput on the port's thread.
 class TLX62Finder : public HVXCMN::IPortWatcher {
 public:
     // The longest packet kept; a longer one is dropped as it grows.

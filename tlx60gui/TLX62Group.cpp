@@ -12,6 +12,7 @@
 #include "tlx60/emulator/Simulator.h"
 
 #include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/SearchStop.h"
 
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace TLX_62 {
 
@@ -66,19 +68,36 @@ void TLX62Group::searchForInstruments() {
     } else {
         talker = ports.openPort(port, HVXCMN::HVXPortSimulatedSerial, finder, kAnyAddress);
     }
+    // An instrument found, its model being initialised; the initialisation, declared last, goes first
+    // (it uses the instrument).
+    struct Found {
+        int position = 0;
+        std::shared_ptr<TLX60::InterimErrorLogger> logger;
+        std::unique_ptr<TLX62ViscometerInstrument> instrument;
+        std::unique_ptr<ModelInitialization> initialization;
+    };
+    std::vector<Found> found;
     int added = 0;
     if (talker && count < static_cast<unsigned>(getMaxViscometerCount())) {
         const SimulatorAddresses simulatorAddresses;
         for (ORVANTA_CMN::InstrumentAddress address : kAddresses) {
+            // The program ends: no more probing.
+            if (APPCORE::SearchStop::requested())
+                break;
             std::shared_ptr<Simulator> device;
             if (m_simulated) {
                 if (!ports.isAddressAvailable(port, address) || !simulatorAddresses.findAddress(address))
                     continue;
                 device = std::make_shared<Simulator>(address, false);
                 // The emulator answers only once its start-up (which writes its store) is over,
-                // which can take longer than a probe waits.
-                if (!device->waitUntilRunning(kSimulatorStartTimeout))
-                    continue;
+                // which can take longer than a probe waits; a stop of the search ends the wait.
+                {
+                    const auto stop = APPCORE::SearchStop::onStop([device] { device->abandonWaits(); });
+                    if (APPCORE::SearchStop::requested() || !device->waitUntilRunning(kSimulatorStartTimeout)) {
+                        device->cleanUp();
+                        continue;
+                    }
+                }
             }
             finder.searchForInstrument(*talker, address, device);
             if (finder.instrumentFound()) {
@@ -95,17 +114,16 @@ void TLX62Group::searchForInstruments() {
                     const ORVANTA_CMN::InstrumentSignature signature =
                         BuildSignature(finder.getResponsePacket(), port);
                     finder.responseRetrieved();
-                    const auto logger = std::make_shared<TLX60::InterimErrorLogger>();
-                    std::unique_ptr<TLX62ViscometerInstrument> instrument(CreateInstrument(signature, logger, device));
-                    logger->setInstrument(instrument.get());
-                    if (RunModelInitialization(*instrument)) {
-                        AttachLocalRemoteMonitor(*instrument);
-                        AddInstrument(instrument.release(), addressPosition(address));
-                        ++count;
-                        ++added;
-                    } else {
-                        logger->setInstrument(nullptr);
-                    }
+                    Found entry;
+                    entry.position = addressPosition(address);
+                    entry.logger = std::make_shared<TLX60::InterimErrorLogger>();
+                    entry.instrument.reset(CreateInstrument(signature, entry.logger, device));
+                    entry.logger->setInstrument(entry.instrument.get());
+                    // Each instrument's parameters are read on a thread of its own while the search
+                    // goes on: the instruments of a port are initialised side by side.
+                    entry.initialization = std::make_unique<ModelInitialization>(*entry.instrument);
+                    found.push_back(std::move(entry));
+                    ++count;
                 }
             } else if (device) {
                 // Nothing answered: the emulator made for the probe stops here.
@@ -117,6 +135,19 @@ void TLX62Group::searchForInstruments() {
                 break;
         }
     }
+    // The instruments whose models were read join the group, in the order of their addresses.
+    for (Found& entry : found) {
+        const bool initialised = entry.initialization->finish();
+        entry.initialization.reset();
+        if (initialised && !APPCORE::SearchStop::requested()) {
+            AttachLocalRemoteMonitor(*entry.instrument);
+            AddInstrument(entry.instrument.release(), entry.position);
+            ++added;
+        } else {
+            entry.logger->setInstrument(nullptr);
+        }
+    }
+    found.clear();
     if (m_simulated) {
         if (added > 0)
             ports.setMaxWatchers(port, static_cast<unsigned>(getMaxViscometerCount()));

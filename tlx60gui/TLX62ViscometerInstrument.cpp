@@ -8,6 +8,7 @@
 #include "tlx60/actions/ModelInitializationAction.h"
 #include "tlx60/driver/TLX62.h"
 
+#include "appcore/instruments/SearchStop.h"
 #include "framework/ActionStatus.h"
 #include "framework/ActionThread.h"
 #include "framework/EthernetServer.h"
@@ -49,9 +50,10 @@ public:
         }
         m_signal.notify_all();
     }
-    void wait() {
+    // False when the instrument search was asked to stop first.
+    bool wait() {
         std::unique_lock lock(m_mutex);
-        m_signal.wait(lock, [this] { return m_ended; });
+        return APPCORE::SearchStop::wait(lock, m_signal, [this] { return m_ended; });
     }
 
 private:
@@ -185,16 +187,34 @@ TLX62ViscometerInstrument* CreateInstrument(const ORVANTA_CMN::InstrumentSignatu
     return new TLX62ViscometerInstrument(signature, std::move(link), std::move(logger), std::move(device));
 }
 
-bool RunModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
-    const std::shared_ptr<ORVANTA_CMN::IAction> action =
-        ModelInitializationAction::create(instrument.kinematicInstrument());
-    const std::shared_ptr<ORVANTA_CMN::IActionThread> thread = ORVANTA_CMN::ActionThread::create(action);
-    const auto end = std::make_shared<ThreadEnd>();
-    if (!thread->start(nullptr, std::wstring(), end))
+ModelInitialization::ModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument)
+    : m_action(ModelInitializationAction::create(instrument.kinematicInstrument())),
+      m_thread(ORVANTA_CMN::ActionThread::create(m_action)), m_end(std::make_shared<ThreadEnd>()) {
+    m_started = m_thread->start(nullptr, std::wstring(), m_end);
+}
+
+ModelInitialization::~ModelInitialization() {
+    if (m_started && !m_finished)
+        m_thread->abort();
+}
+
+bool ModelInitialization::finish() {
+    if (!m_started)
         return false;
-    // The action's own waits are bounded; its end is what the search waits for.
-    end->wait();
-    return action->status() == ORVANTA_CMN::ActionCompleted;
+    // The action's own waits are bounded; its end is what the search waits for, unless the search is
+    // to stop: the action is aborted then, and waited for, since it uses the instrument.
+    if (!std::static_pointer_cast<ThreadEnd>(m_end)->wait()) {
+        m_thread->abort();
+        m_finished = true;
+        return false;
+    }
+    m_finished = true;
+    return m_action->status() == ORVANTA_CMN::ActionCompleted;
+}
+
+bool RunModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument) {
+    ModelInitialization initialization(instrument);
+    return initialization.finish();
 }
 
 void AttachLocalRemoteMonitor(TLX62ViscometerInstrument& instrument) {

@@ -18,6 +18,9 @@ class IPortSimulatedDevice;
 }
 
 namespace ORVANTA_CMN {
+class IAction;
+class IActionThread;
+class IActionThreadWatcher;
 class ICommunicationsInterface;
 class IErrorLogger;
 class IInstrumentStatusClient;
@@ -114,8 +117,28 @@ TLX62ViscometerInstrument* CreateInstrument(const ORVANTA_CMN::InstrumentSignatu
                                             std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger,
                                             std::shared_ptr<HVXCMN::IPortSimulatedDevice> device);
 
-// Reads every parameter block into the driver's model on an action thread and waits for its end;
-// true when it completed.
+// Reads every parameter block into the driver's model on an action thread, begun at construction, so
+// that a search initialises the instruments it found side by side. finish waits for the end: true
+// when it completed; false at once, the action aborted, when the instrument search is asked to stop
+// (APPCORE::SearchStop). A run not waited for is aborted by the destructor.
+class ModelInitialization {
+public:
+    explicit ModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument);
+    ModelInitialization(const ModelInitialization&) = delete;
+    ModelInitialization& operator=(const ModelInitialization&) = delete;
+    ~ModelInitialization();
+
+    bool finish();
+
+private:
+    std::shared_ptr<ORVANTA_CMN::IAction> m_action;
+    std::shared_ptr<ORVANTA_CMN::IActionThread> m_thread;
+    std::shared_ptr<ORVANTA_CMN::IActionThreadWatcher> m_end;
+    bool m_started = false;
+    bool m_finished = false;
+};
+
+// ModelInitialization's run and its end; true when it completed.
 bool RunModelInitialization(KV_COMMONGUI::IInterimViscometerInstrument& instrument);
 
 void AttachLocalRemoteMonitor(TLX62ViscometerInstrument& instrument);

@@ -3,6 +3,7 @@
 #include "appcore/common/CoreLibrary.h"
 #include "appcore/frames/MdiClientArea.h"
 #include "appcore/instruments/InstrumentModule.h"
+#include "appcore/instruments/SearchStop.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "platform/system/Format.h"
@@ -61,6 +62,12 @@ CInstrumentManager::CInstrumentManager() : m_groups(new ViscometerGroupArray) {
 }
 
 CInstrumentManager::~CInstrumentManager() {
+    // A search still running (a manager never shut down) is stopped and waited for; its groups are
+    // left, as the others, to shutdown.
+    if (m_searchThread.joinable()) {
+        APPCORE::SearchStop::request();
+        m_searchThread.join();
+    }
     // The groups are deleted by shutdown only: at process exit their modules' threads may still run.
     // A window whose thread has ended is gone already.
     if (m_window && msg::isWindow(m_window))
@@ -102,6 +109,12 @@ void CInstrumentManager::reportError(CViscoException* error) {
 void CInstrumentManager::notifyMonitors() {
     if (!m_window)
         return;
+    // From the search thread: the groups its modules have appended so far go to the GUI thread,
+    // which tells the monitors once it has taken them over.
+    if (m_searchThreadId.load() == std::this_thread::get_id()) {
+        handOverSearchGroups(false);
+        return;
+    }
     // Like a notify-send: at once on the window's own thread, queued from any other.
     if (msg::windowThreadId(m_window) == msg::currentThreadId())
         msg::sendMessage(m_window, kNotifyMonitorsMessage, 0, 0);
@@ -110,6 +123,10 @@ void CInstrumentManager::notifyMonitors() {
 }
 
 msg::LRESULT CInstrumentManager::windowProc(msg::UINT message) {
+    if (message == kSearchHandOverMessage) {
+        takeOverSearchGroups();
+        return 0;
+    }
     if (message == kNotifyMonitorsMessage) {
         std::lock_guard lock(m_monitorLock);
         for (std::size_t i = 0; i < m_monitors.size(); ++i) {
@@ -214,25 +231,155 @@ void CInstrumentManager::callEachModule(const char* exportName, Invoke invoke) {
     }
 }
 
-void CInstrumentManager::pollForInstruments() {
-    if (!m_groups)
-        return; // shut down
+void CInstrumentManager::pollModules(ViscometerGroupArray* groups) {
     readModuleList();
     callEachModule<APPCORE::TurnOffInstrumentInterruptsFunction>(APPCORE::kTurnOffInstrumentInterruptsExport,
                                                                  [](auto* function) { function(); });
     // No pause between modules: a module whose threads must be running before the interrupts are
     // turned on waits for them itself; the manager holds nothing of theirs to wait on.
-    const auto createInstruments = [this](auto* function) {
-        ViscometerGroupArray* groups = m_groups;
-        function(&groups);
+    const bool searching = groups != m_groups;
+    const auto createInstruments = [this, groups, searching](auto* function) {
+        ViscometerGroupArray* array = groups;
+        function(&array);
+        // A module's groups come as soon as it is done, whatever the others still search.
+        if (searching)
+            handOverSearchGroups(false);
     };
     callEachModule<APPCORE::CreateInstrumentsFunction>(APPCORE::kCreateInstrumentsExport, createInstruments);
     callEachModule<APPCORE::TurnOnInstrumentInterruptFunction>(APPCORE::kTurnOnInstrumentInterruptExport,
                                                                [](auto* function) { function(); });
+}
+
+void CInstrumentManager::pollForInstruments() {
+    if (!m_groups)
+        return; // shut down
+    // The modules search one poll at a time: the running search finds what this one would.
+    if (!m_searchRunning)
+        pollModules(m_groups);
     notifyMonitors();
 }
 
+void CInstrumentManager::beginInstrumentSearch() {
+    if (!m_groups || m_searchRunning)
+        return;
+    if (m_searchThread.joinable())
+        endSearch(); // ended, not yet taken over
+    // The modules see the groups known so far (a module reuses its own), and append theirs.
+    m_searchGroups = std::make_unique<ViscometerGroupArray>();
+    for (int i = 0; i < m_groups->GetSize(); ++i)
+        m_searchGroups->Add(m_groups->GetAt(i));
+    {
+        std::lock_guard lock(m_handOverLock);
+        m_searchSnapshot.clear();
+        for (int i = 0; i < m_groups->GetSize(); ++i)
+            m_searchSnapshot.push_back(m_groups->GetAt(i));
+        m_snapshotChanged = false;
+        m_searchEnded = false;
+    }
+    APPCORE::SearchStop::reset();
+    m_searchRunning = true;
+    m_searchThread = std::thread([this] {
+        m_searchThreadId = std::this_thread::get_id();
+        try {
+            pollModules(m_searchGroups.get());
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            // A failure of the manager's own (the module list, the registry): the search ends.
+        }
+        m_searchThreadId = std::thread::id();
+        handOverSearchGroups(true);
+    });
+}
+
+bool CInstrumentManager::instrumentSearchRunning() {
+    return m_searchRunning;
+}
+
+void CInstrumentManager::stopInstrumentSearch() {
+    if (m_searchRunning)
+        APPCORE::SearchStop::request();
+}
+
+void CInstrumentManager::handOverSearchGroups(bool ended) {
+    std::vector<ViscometerGroup*> groups;
+    for (int i = 0; i < m_searchGroups->GetSize(); ++i)
+        groups.push_back(m_searchGroups->GetAt(i));
+    bool post = ended;
+    {
+        std::lock_guard lock(m_handOverLock);
+        // The whole array: a module appends as a rule, but what it left is what counts.
+        if (groups != m_searchSnapshot) {
+            m_searchSnapshot = std::move(groups);
+            m_snapshotChanged = true;
+            post = true;
+        }
+        m_searchEnded = m_searchEnded || ended;
+    }
+    if (post && m_window)
+        msg::postMessage(m_window, kSearchHandOverMessage, 0, 0);
+}
+
+bool CInstrumentManager::takeHandedGroups() {
+    std::vector<ViscometerGroup*> groups;
+    {
+        std::lock_guard lock(m_handOverLock);
+        if (!m_snapshotChanged)
+            return false;
+        m_snapshotChanged = false;
+        groups = m_searchSnapshot;
+    }
+    if (!m_groups)
+        return false;
+    m_groups->RemoveAll(); // the same groups, and those the search added
+    for (ViscometerGroup* group : groups)
+        m_groups->Add(group);
+    return true;
+}
+
+void CInstrumentManager::takeOverSearchGroups() {
+    bool ended = false;
+    {
+        std::lock_guard lock(m_handOverLock);
+        ended = m_searchEnded;
+    }
+    if (!m_groups)
+        return; // shut down: shutdown took them over
+    takeHandedGroups();
+    if (ended && m_searchRunning)
+        endSearch();
+    // Windows of the saved layout whose groups have come.
+    std::vector<std::wstring> waiting = std::exchange(m_waitingLayoutLines, {});
+    for (const std::wstring& line : waiting) {
+        if (!restoreLayoutLine(line) && m_searchRunning)
+            m_waitingLayoutLines.push_back(line);
+    }
+    notifyMonitors();
+}
+
+void CInstrumentManager::endSearch() {
+    if (m_searchThread.joinable())
+        m_searchThread.join();
+    // The stop was this search's: a later poll's waits wait again.
+    APPCORE::SearchStop::reset();
+    takeHandedGroups();
+    {
+        std::lock_guard lock(m_handOverLock);
+        m_searchEnded = false;
+        m_searchSnapshot.clear();
+    }
+    if (m_searchGroups) {
+        m_searchGroups->RemoveAll(); // it owns none of them
+        m_searchGroups.reset();
+    }
+    m_searchRunning = false;
+}
+
 void CInstrumentManager::shutdown() {
+    // A search still running stops, and what it found is deleted with the other groups.
+    stopInstrumentSearch();
+    endSearch();
+    m_waitingLayoutLines.clear();
     callEachModule<APPCORE::CleanUpFunction>(APPCORE::kCleanUpExport, [](auto* function) { function(); });
     {
         std::lock_guard lock(m_monitorLock);
@@ -295,40 +442,47 @@ void CInstrumentManager::restoreWindowLayout() {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    for (const std::wstring& line : lines)
-        restoreLayoutLine(line);
+    // While a search runs, the lines of groups that have not come yet wait for them.
+    m_waitingLayoutLines.clear();
+    for (const std::wstring& line : lines) {
+        if (!restoreLayoutLine(line) && m_searchRunning)
+            m_waitingLayoutLines.push_back(line);
+    }
 }
 
-void CInstrumentManager::restoreLayoutLine(const std::wstring& line) {
+bool CInstrumentManager::restoreLayoutLine(const std::wstring& line) {
     int fields[kLayoutFields] = {};
     std::wstring_view rest = line;
     for (int i = 0; i < kLayoutFields; ++i) {
         if (!rest.empty() && rest.front() == L',')
-            return; // an empty field
+            return true; // an empty field
         fields[i] = leadingInt(rest);
         const std::size_t comma = rest.find(L',');
         if (comma == std::wstring_view::npos) {
             if (i < kLayoutFields - 1)
-                return; // a line cut short
+                return true; // a line cut short
             rest = {};
         } else {
             rest.remove_prefix(comma + 1);
         }
     }
     const int groupIndex = fields[0];
+    if (!m_groups || groupIndex < 0 || groupIndex >= m_groups->GetSize())
+        return false; // a group that does not exist (yet)
     try {
         viewGroup(groupIndex);
     } catch (const CViscoException&) {
-        return; // a group that no longer exists
+        return true; // a group that cannot be shown
     }
     auto open = m_openFrames.find(groupIndex);
     APPCORE::MdiClientArea* area = mdiClientArea();
     if (open == m_openFrames.end() || !area)
-        return;
+        return true;
     platform::ui::WINDOWPLACEMENT placement;
     placement.flags = 0;
     placement.showCmd = static_cast<platform::ui::UINT>(fields[1]);
     placement.rcNormalPosition = platform::ui::CRect(fields[2], fields[3], fields[4], fields[5]);
     placement.ptMinPosition = platform::ui::CPoint(fields[6], fields[7]);
     area->setFramePlacement(open->second, placement);
+    return true;
 }

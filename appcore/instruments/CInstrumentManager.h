@@ -7,10 +7,13 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "platform/system/Messages.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CChildFrame;
@@ -20,6 +23,9 @@ class CInstrumentManager : public InstrumentManager {
 public:
     // Asks the hidden window to call the monitors' onArrayChanged.
     static constexpr platform::messages::UINT kNotifyMonitorsMessage = 38400;
+    // Asks the hidden window to take over the groups the search has handed over (and, once the
+    // search has ended, to join its thread) and then to call the monitors.
+    static constexpr platform::messages::UINT kSearchHandOverMessage = 38401;
     // Under SOFTWARE\HalvexInstrument\ORVANTA\2.0 of the local machine.
     static constexpr const wchar_t* kInstrumentsKey = L"Instruments";
     static constexpr const wchar_t* kLayoutValue = L"Instrument Windows";
@@ -44,6 +50,9 @@ public:
     void restoreWindowLayout() override;
     void notifyMonitors() override;
     void viewGroup(int index) override;
+    void beginInstrumentSearch() override;
+    bool instrumentSearchRunning() override;
+    void stopInstrumentSearch() override;
 
 private:
     platform::messages::LRESULT windowProc(platform::messages::UINT message);
@@ -57,8 +66,20 @@ private:
     // others from loading.
     template <class Call> void guardedModuleCall(const std::wstring& moduleName, Call call);
     void reportModuleFailure(const std::wstring& moduleName, const std::wstring& detail);
-    void restoreLayoutLine(const std::wstring& line);
-
+    // Restores the line; false when its group does not exist (yet).
+    bool restoreLayoutLine(const std::wstring& line);
+    // The module calls of a poll on groups (pollForInstruments' steps 1 to 4).
+    void pollModules(ViscometerGroupArray* groups);
+    // Search thread: hands the search's array, when it has changed since the last hand-over, to the
+    // GUI thread; ended: the search is over.
+    void handOverSearchGroups(bool ended);
+    // GUI thread: makes the manager's groups those last handed over; false when nothing was.
+    bool takeHandedGroups();
+    // GUI thread: takes over the handed groups, joins an ended search, restores the layout lines
+    // waiting for them, tells the monitors.
+    void takeOverSearchGroups();
+    // Joins the search thread and takes over what it left; GUI thread.
+    void endSearch();
     ViscometerGroupArray* m_groups;
     std::vector<std::wstring> m_moduleNames; // subkey name + ".dll"
     // Recursive, as a monitor may add a monitor from inside a call on the same thread.
@@ -67,4 +88,16 @@ private:
     std::map<int, CChildFrame*> m_openFrames;        // by group index; GUI thread
     std::wstring m_layoutText;                       // GUI thread
     platform::messages::Window m_window = nullptr;
+
+    // The search (beginInstrumentSearch). Its array holds the groups known when it began followed by
+    // those the modules append; it is the search thread's alone, and owns none of them.
+    std::thread m_searchThread;                        // GUI thread
+    std::atomic<std::thread::id> m_searchThreadId;     // while the search thread runs the modules
+    bool m_searchRunning = false;                      // GUI thread
+    std::unique_ptr<ViscometerGroupArray> m_searchGroups;
+    std::mutex m_handOverLock;                         // guards the three below
+    std::vector<ViscometerGroup*> m_searchSnapshot;    // the search's array as last handed over
+    bool m_snapshotChanged = false;                    // handed over, not yet taken over
+    bool m_searchEnded = false;
+    std::vector<std::wstring> m_waitingLayoutLines;    // GUI thread: lines whose group has not come yet
 };

@@ -6,7 +6,8 @@
 // opens, closes, saves and restores the group windows.
 //
 // Threads: addMonitor, removeMonitor, reportError and notifyMonitors from any thread; the rest on
-// the GUI thread. The order of the operations is shared by separately built modules.
+// the GUI thread. The modules' CreateInstruments run on the GUI thread under pollForInstruments and
+// on the manager's search thread under beginInstrumentSearch. The order of the operations is shared by separately built modules.
 
 #include "platform/system/Export.h"
 
@@ -44,6 +45,23 @@ public:
     virtual void notifyMonitors() = 0;
     // Opens or activates the group's window and records its frame.
     virtual void viewGroup(int index) = 0;
+
+    // The twelve above are the spec's, in its order; these follow them.
+
+    // pollForInstruments' steps on a search thread of the manager: returns at once, so that the
+    // program's windows paint and answer while the modules search their ports and initialise their
+    // instruments. The groups a module appends to the array it is given are handed to the GUI thread
+    // when the module calls notifyMonitors (from the search thread) and when its CreateInstruments
+    // returns; there they join the manager's groups and the monitors are told. Group windows that
+    // restoreWindowLayout could not open yet open as their groups come. The search's waits end when
+    // stopInstrumentSearch asks them to (SearchStop.h). Nothing while a search runs. GUI thread.
+    virtual void beginInstrumentSearch() = 0;
+    // True from beginInstrumentSearch until the search has ended and its last groups are handed
+    // over; the monitors are told once more when it turns false. GUI thread.
+    virtual bool instrumentSearchRunning() = 0;
+    // Asks the running search to stop (SearchStop::request) and returns at once; its end is told to
+    // the monitors as above. shutdown stops and waits for it. GUI thread.
+    virtual void stopInstrumentSearch() = 0;
 
 protected:
     // The manager lives as long as the process; nobody deletes it through this interface.

@@ -3,6 +3,7 @@
 #include "CoreTestEnvironment.h"
 #include "TestModuleHooks.h"
 #include "appcore/frames/MdiClientArea.h"
+#include "appcore/instruments/SearchStop.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "platform/system/Messages.h"
@@ -14,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
@@ -361,6 +366,97 @@ TEST_F(CInstrumentManagerTest, NotifyFromAnotherThreadIsQueuedToTheManagersThrea
 
     ASSERT_EQ(m_monitor.m_changes, std::vector<int>{0});
     EXPECT_EQ(m_monitor.m_changeThreads[0], std::this_thread::get_id());
+}
+
+// Runs this thread's messages until the condition holds or a generous deadline has passed.
+bool pumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        msg::Message message;
+        while (msg::peekMessage(&message))
+            msg::dispatchMessage(message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(CInstrumentManagerTest, ASearchRunsTheModulesOnItsThreadAndHandsTheirGroupsToThisOne) {
+    std::atomic<int> otherThreadCalls{0};
+    const auto testThread = std::this_thread::get_id();
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (std::this_thread::get_id() != testThread)
+            ++otherThreadCalls;
+        if (function == "CreateInstruments")
+            (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
+    };
+
+    m_manager->beginInstrumentSearch();
+    EXPECT_TRUE(m_manager->instrumentSearchRunning());
+    m_manager->beginInstrumentSearch(); // one search at a time: nothing
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+
+    EXPECT_EQ(otherThreadCalls.load(), 6) << "every export runs on the search thread";
+    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"A1", L"B1"}));
+    ASSERT_FALSE(m_monitor.m_changes.empty());
+    EXPECT_EQ(m_monitor.m_changes.back(), 2);
+    for (std::thread::id thread : m_monitor.m_changeThreads)
+        EXPECT_EQ(thread, testThread);
+
+    // A second search sees the groups it has and adds to them.
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"A1", L"B1", L"A1", L"B1"}));
+}
+
+TEST_F(CInstrumentManagerTest, StoppingTheSearchEndsTheWaitsOfItsModules) {
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> stopped{false};
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (function != "CreateInstruments" || module != "alpha")
+            return;
+        (*groups)->Add(new TestGroup(L"A1", &m_deletions, nullptr));
+        // Searches for instruments that never answer.
+        std::mutex mutex;
+        std::condition_variable never;
+        std::unique_lock lock(mutex);
+        waiting = true;
+        stopped = !APPCORE::SearchStop::wait(lock, never, [] { return false; }) &&
+                  APPCORE::SearchStop::requested();
+    };
+
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+    EXPECT_TRUE(m_manager->instrumentSearchRunning());
+    m_manager->stopInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+    EXPECT_TRUE(stopped.load());
+    // What the module found before the stop is the manager's, and goes with it.
+    EXPECT_EQ(groupTypes(), std::vector<std::wstring>{L"A1"});
+    m_manager->removeMonitor(m_monitorHandle);
+    m_manager->shutdown();
+    EXPECT_EQ(m_deletions, 1);
+}
+
+TEST_F(CInstrumentManagerTest, ShutdownStopsAndWaitsForARunningSearch) {
+    std::atomic<bool> waiting{false};
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (function != "CreateInstruments" || module != "alpha")
+            return;
+        (*groups)->Add(new TestGroup(L"A1", &m_deletions, nullptr));
+        std::mutex mutex;
+        std::condition_variable never;
+        std::unique_lock lock(mutex);
+        waiting = true;
+        APPCORE::SearchStop::wait(lock, never, [] { return false; });
+    };
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+    m_manager->removeMonitor(m_monitorHandle);
+    m_manager->shutdown(); // returns: the search ended, its group deleted with the manager's
+    EXPECT_EQ(m_deletions, 1);
+    EXPECT_FALSE(m_manager->instrumentSearchRunning());
 }
 
 class CInstrumentManagerLayoutTest : public CInstrumentManagerTest {

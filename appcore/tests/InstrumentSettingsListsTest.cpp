@@ -84,6 +84,9 @@ public:
     void restoreWindowLayout() override {}
     void notifyMonitors() override {}
     void viewGroup(int) override {}
+    void beginInstrumentSearch() override {}
+    bool instrumentSearchRunning() override { return false; }
+    void stopInstrumentSearch() override {}
 };
 
 // Saved settings by type; only listing is used here.

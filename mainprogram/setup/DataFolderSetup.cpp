@@ -10,10 +10,13 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
+#include "tlx60/emulator/DeliveredState.h"
+#include "tlx60/emulator/ModelKey.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <system_error>
 
 namespace reg = platform::registry;
@@ -48,6 +51,7 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
     {L"Reports", L"Polymer Analysis", L"polyanalysis.dll"},
 };
 constexpr wchar_t kVersionValue[] = L"Version";
+
 constexpr wchar_t kServiceFolder[] = L"Service";
 // Where the application core looks for the database when the registry names no directory.
 constexpr char kDefaultDatabaseFolder[] = "HalvexInstrument/Orvanta/2.0";
@@ -132,8 +136,35 @@ void DataFolderSetup::prepareRegistry() {
     createKey(kTLX62Key);
     writeDwordIfMissing(kTLX62Key, L"Simulate", 1);
     writeStringIfMissing(kTLX62Key, L"Addresses", L"01");
+    writeStringIfMissing(kTLX62Key, L"Simulated Drop Times", E_TLX62::DeliveredState::kDropTimes);
+    writeStringIfMissing(kTLX62Key, L"Simulated Pull Times", E_TLX62::DeliveredState::kPullTimes);
+    prepareSimulatedInstruments();
     createKey(kLX41Key);
     writeDwordIfMissing(kLX41Key, L"Simulate", 1);
+}
+
+void DataFolderSetup::prepareSimulatedInstruments() {
+    std::wstring addresses;
+    if (reg::readString(reg::kLocalMachine, kTLX62Key, L"Addresses", &addresses) != reg::kSuccess)
+        return;
+    for (wchar_t address : addresses) {
+        if (!(address >= L'0' && address <= L'9') && !(address >= L'A' && address <= L'F'))
+            continue;
+        const auto key = std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress(char(address)));
+        // An instrument that has run already keeps what it has.
+        reg::Key existing = nullptr;
+        if (reg::openKey(reg::kLocalMachine, key->root + L"\\" + key->instance, reg::kKeyRead, &existing) ==
+            reg::kSuccess) {
+            reg::closeKey(existing);
+            continue;
+        }
+        try {
+            E_TLX62::DeliveredState::prepare(*key);
+        } catch (const std::exception& failure) {
+            throw Failure("cannot prepare the simulated instrument " + narrow(std::wstring(1, address)) + ": " +
+                          failure.what());
+        }
+    }
 }
 
 void DataFolderSetup::setServiceCredential(const std::wstring& password) {

@@ -3,7 +3,7 @@
 // Prepares the data folder ($ORVANTA_HOME) for a first start of the program: the registry's product
 // key with its version, the database directory and the empty lists of instrument modules and
 // analysis packages, and the two switches that make the instrument modules keep their results in
-// samples.mdb; the database samples.mdb from the schema, with a first user of the manager's level,
+// samples.mdb; the simulated instruments, ready to run (prepareSimulatedInstruments); the database samples.mdb from the schema, with a first user of the manager's level,
 // whose password is kept only as its hash; the service folder. What exists already is left as it
 // is: an existing database is never touched. The service account's password is set apart
 // (setServiceCredential), also as a hash only.
@@ -36,8 +36,15 @@ public:
     static std::filesystem::path databaseFile();
     // Whether the registry and the database are there.
     static bool isSetUp();
-    // Writes the registry keys that are missing. Throws Failure.
+    // Writes the registry keys that are missing, and prepares the simulated instruments. Throws
+    // Failure.
     static void prepareRegistry();
+    // The stores of the simulated TLX62 of the module's "Addresses" that have none yet, as a
+    // laboratory receives the instruments: both baths at 40.00 °C with the temperature calibrated
+    // there, and each bath's tube with a real tube's constants and its sensors trained at that
+    // temperature, so that the first user can run a tray at once. The module's settings hold the
+    // simulated tests' times that give such a tube plausible flow times. Throws Failure.
+    static void prepareSimulatedInstruments();
     // Creates the database with its first user (name and password trimmed and not empty) and the
     // service folder. Throws Failure, also when the database exists already.
     static void createDatabase(const std::wstring& userName, const std::wstring& password);

@@ -161,11 +161,11 @@ TEST_F(ExceptionMonitorTest, UnacknowledgedErrorsKeepTheButtonsUntilClicked) {
     ASSERT_TRUE(runUntil([&] { return monitor.newErrors(); }));
 
     setInstruments(1, 1, 1);
-    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    pollInstruments(*frame);
     EXPECT_EQ(monitor.buttonCount(), 5);
 
     monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 2);
-    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    pollInstruments(*frame);
     EXPECT_EQ(monitor.buttonCount(), 2);
 }
 

@@ -283,7 +283,7 @@ TEST_F(MainFrameTest, WithAMaximisedChildTheMenusStayBeforeWindow) {
     frame->MDIMaximize(child);
 
     setInstruments(1, 1, 1);
-    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    pollInstruments(*frame);
     ASSERT_TRUE(runUntil([&] { return frame->instrumentCommandCode(4000) && !frame->instrumentCommandCode(4001); }));
     frame->rebuildAnalysesMenu();
     std::vector<std::wstring> named;
@@ -342,7 +342,7 @@ TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
     EXPECT_FALSE(frame->instrumentCommandCode(4000));
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr);
 
-    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+    pollInstruments(*frame);
     EXPECT_TRUE(frame->instrumentCommandCode(4000));
 }
 

@@ -6,6 +6,8 @@
 #include "platform/database/Statement.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
+#include "tlx60/emulator/DeliveredState.h"
+#include "tlx60/emulator/Model.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace reg = platform::registry;
@@ -52,6 +55,41 @@ protected:
 
     std::filesystem::path m_home;
 };
+
+TEST_F(DataFolderSetupTest, TheSimulatedInstrumentsAreLeftAsALaboratoryReceivesThem) {
+    DataFolderSetup::prepareRegistry();
+    const std::wstring module = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
+    std::wstring times;
+    ASSERT_EQ(reg::readString(reg::kLocalMachine, module, L"Simulated Drop Times", &times), reg::kSuccess);
+    EXPECT_EQ(times, E_TLX62::DeliveredState::kDropTimes);
+    for (char address : {'0', '1'}) {
+        SCOPED_TRACE(address);
+        E_TLX62::Model model(std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress(address)));
+        for (std::int32_t bath : {0, 1}) {
+            E_TLX62::BathSettings settings;
+            ASSERT_TRUE(model.getBathSettings(bath, settings));
+            EXPECT_EQ(settings.temperature, 40000);
+            bool calibrated = false;
+            EXPECT_TRUE(model.isTemperatureCalibrated(bath, calibrated, settings.temperature));
+            EXPECT_TRUE(calibrated);
+            for (std::uint32_t sensor = 0; sensor < 3; ++sensor)
+                EXPECT_TRUE(model.isSensorTrained(bath, sensor, settings.temperature));
+            E_TLX62::TubeSettings tube;
+            ASSERT_TRUE(model.getTubeSettingsWithConstants(tube, bath));
+            EXPECT_NEAR(tube.cBulb[0], 0.01984, 1e-6);
+            EXPECT_NEAR(tube.eBulb[0], 65.0, 1e-6);
+        }
+    }
+
+    // An instrument that has run keeps what it has: a second set-up leaves it.
+    E_TLX62::Model(std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress('0')))
+        .setTemperatureCalibrated(0, false, 40000);
+    DataFolderSetup::prepareRegistry();
+    bool calibrated = true;
+    E_TLX62::Model(std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress('0')))
+        .isTemperatureCalibrated(0, calibrated, 40000);
+    EXPECT_FALSE(calibrated);
+}
 
 TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     EXPECT_FALSE(DataFolderSetup::isSetUp());

@@ -10,6 +10,7 @@
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -25,6 +26,7 @@
 #include "viscocommon/ActionException.h"
 #include "viscocommon/InvalidException.h"
 
+#include <atomic>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -275,6 +277,14 @@ private:
     std::wstring m_port;
 };
 
+// Keeps the instrument manager's group array, which its monitors are shown.
+class GroupArrayWatch : public ViscometerArrayMonitor {
+public:
+    void onError(ExceptionInfo*) override {}
+    void onArrayChanged(ViscometerGroupArray* groups) override { m_groups = groups; }
+    std::atomic<ViscometerGroupArray*> m_groups{nullptr};
+};
+
 class FakeCoreTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -304,13 +314,18 @@ protected:
                                                                                    kInstallFakeModuleHookExport);
         ASSERT_NE(install, nullptr);
         install(&FakeCoreTest::createInstruments, this);
+        m_watchIndex = GetInstrumentManager()->addMonitor(&m_watch);
     }
 
     void TearDown() override {
         destroyFrame();
-        if (m_array)
-            m_array->RemoveAll(); // the test's groups are the test's
+        // The test's groups are the test's: out of the manager's array before they go.
+        if (ViscometerGroupArray* groups = m_watch.m_groups.load())
+            groups->RemoveAll();
+        if (m_watchIndex >= 0)
+            GetInstrumentManager()->removeMonitor(m_watchIndex);
         m_groups.clear();
+        m_retired.clear();
         if (auto* install = platform::modules::symbolAs<InstallFakeModuleHookFunction>(m_module.get(),
                                                                                        kInstallFakeModuleHookExport))
             install(nullptr, nullptr);
@@ -341,11 +356,19 @@ protected:
         }
         frame->ShowWindow(ui::SW_SHOWNORMAL);
         m_polled = false;
-        EXPECT_TRUE(runUntil([this] { return m_polled; }))
+        // The deferred start searches on the instrument manager's thread: done once its groups are
+        // the manager's.
+        EXPECT_TRUE(runUntil([this] { return m_polled && !GetInstrumentManager()->instrumentSearchRunning(); }))
             << "no deferred start" << (m_boxes.empty() ? std::string() : ": " + QString::fromStdWString(m_boxes[0].text).toStdString());
         // The deferred start's own message is done once the events it posted are.
         QCoreApplication::processEvents();
         return frame;
+    }
+
+    // Poll for Instruments, as the menu command does, and the wait for the search it starts.
+    void pollInstruments(CMainFrame& frame) {
+        frame.SendMessage(ui::WM_COMMAND, CMainFrame::ID_POLL_INSTRUMENTS);
+        EXPECT_TRUE(runUntil([] { return !GetInstrumentManager()->instrumentSearchRunning(); }));
     }
 
     bool frameAlive() const { return m_app.m_pMainWnd != nullptr; }
@@ -386,8 +409,11 @@ protected:
 private:
     static void createInstruments(void* context, ViscometerGroupArray* groups) {
         auto* self = static_cast<FakeCoreTest*>(context);
-        self->m_array = groups;
         groups->RemoveAll();
+        // The groups of the last poll stay until the test ends: the GUI thread may still read them
+        // until it takes this poll's over.
+        for (auto& old : self->m_groups)
+            self->m_retired.push_back(std::move(old));
         self->m_groups.clear();
         for (int g = 0; g < self->m_groupCount; ++g) {
             auto group = std::make_unique<FakeGroup>(g);
@@ -401,12 +427,14 @@ private:
     }
 
     platform::modules::UniqueModule m_module;
-    ViscometerGroupArray* m_array = nullptr;
+    GroupArrayWatch m_watch;
+    int m_watchIndex = -1;
     std::vector<std::unique_ptr<FakeGroup>> m_groups;
+    std::vector<std::unique_ptr<FakeGroup>> m_retired;
     int m_groupCount = 2;
     int m_instrumentCount = 2;
     int m_actionCount = 3;
-    bool m_polled = false;
+    std::atomic<bool> m_polled{false};
 };
 
 } // namespace fakecore

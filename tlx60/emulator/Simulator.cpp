@@ -7,6 +7,7 @@
 #include "tlx60/emulator/ProcedureStarters.h"
 #include "tlx60/emulator/SimulatedInstrument.h"
 #include "tlx60/emulator/SteadyClock.h"
+#include "utilities/ProcessClock.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 
@@ -57,7 +58,7 @@ void Simulator::setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock) {
 
 std::shared_ptr<E_TLX62::IClock> Simulator::defaultClock() {
     std::lock_guard lock(g_defaultClockMutex);
-    return g_defaultClock ? g_defaultClock : E_TLX62::SteadyClock::instance();
+    return g_defaultClock ? g_defaultClock : HVXCMN::processClock();
 }
 
 Simulator::Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
@@ -140,8 +141,16 @@ void Simulator::MainLoop(Simulator* simulator) {
 
 bool Simulator::waitUntilRunning(std::chrono::milliseconds within) {
     std::unique_lock lock(m_startMutex);
-    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended; });
-    return m_running && !m_ended;
+    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended || m_abandoned; });
+    return m_running && !m_ended && !m_abandoned;
+}
+
+void Simulator::abandonWaits() {
+    {
+        std::lock_guard lock(m_startMutex);
+        m_abandoned = true;
+    }
+    m_startChanged.notify_all();
 }
 
 void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {

@@ -48,9 +48,10 @@ public:
     Simulator& operator=(const Simulator&) = delete;
     ~Simulator() override;
 
-    // The clock of the simulators made without one from now on: the steady clock, unless a test that
-    // reaches the simulators only through the series module sets its manual clock (null restores
-    // the steady clock). Any thread.
+    // The clock of the simulators made without one from now on: the process clock
+    // (HVXCMN::processClock: the steady clock unless a test installed one), unless a test that reaches
+    // the simulators only through the series module sets its manual clock here (null goes back to the
+    // process clock). Any thread.
     static void setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock);
     static std::shared_ptr<E_TLX62::IClock> defaultClock();
 
@@ -58,6 +59,9 @@ public:
     // when it has not within the time or has stopped. Bytes written before are answered afterwards,
     // so a caller that waits for a reply for a short time waits for this first.
     bool waitUntilRunning(std::chrono::milliseconds within);
+    // Ends a wait of waitUntilRunning (and every later one) with false at once: the waiter gives up,
+    // for instance as the program ends during a search. Any thread; does not block.
+    void abandonWaits();
 
     // Stops the emulator's thread and waits for it; later calls do nothing.
     void cleanUp() override;
@@ -101,6 +105,7 @@ private:
     std::condition_variable m_startChanged;
     bool m_running = false;
     bool m_ended = false;
+    bool m_abandoned = false;
 
     std::mutex m_threadMutex; // serialises cleanUp
     std::thread m_thread;

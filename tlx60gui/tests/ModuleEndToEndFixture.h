@@ -1,8 +1,11 @@
 #pragma once
 
-// The fixture of the module's end-to-end tests: the module loaded by name, as the core loads it,
-// with the emulators and the host side's status pauses in virtual time (the links poll often and
-// host time moves on with the statuses).
+// The fixtures of the module's end-to-end tests: the module loaded by name, as the core loads it.
+// ModuleEndToEndTest runs the emulators and the host side's status pauses in virtual time, each on a
+// clock of its own, with links that poll often in real time (host time moves on with the statuses).
+// VirtualTimeModuleTest runs everything on one manual clock, the process clock: the emulators, the
+// simulated port, the links' polls and reply time-outs and the status pauses, moved on from deadline
+// to deadline as fast as the threads let it, so a tray of minutes takes a moment of real time.
 
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -35,6 +38,7 @@
 #include "tlx60/actions/TrainSensorsAction.h"
 #include "tlx60/emulator/ManualClock.h"
 #include "tlx60/emulator/Simulator.h"
+#include "utilities/ProcessClock.h"
 #include "utilities/StringUtilities.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +252,62 @@ protected:
     platform::modules::Module m_module = nullptr;
     APPCORE::CreateInstrumentsFunction* m_create = nullptr;
     APPCORE::CleanUpFunction* m_cleanUp = nullptr;
+    bool m_databaseExists = false;
+    bool m_useInterimArchive = false;
+};
+
+// Every simulator, port, link and status pause of the process on one manual clock (the process
+// clock), moved on by a pump from deadline to deadline.
+class VirtualTimeModuleTest : public ::testing::Test {
+protected:
+    VirtualTimeModuleTest() {
+        archivetest::TestHome::instance().recreateDatabase();
+        platform::modules::setModuleFolder(coretest::outputFolder());
+        m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
+        m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
+        HVXCMN::setProcessClock(m_clock);
+        m_pump = std::make_unique<VirtualTimePump>(m_clock);
+        m_module = platform::modules::load("tlx60gui.dll");
+        if (!m_module)
+            return;
+        m_create = reinterpret_cast<APPCORE::CreateInstrumentsFunction*>(
+            platform::modules::symbol(m_module, APPCORE::kCreateInstrumentsExport));
+    }
+
+    ~VirtualTimeModuleTest() override {
+        // The groups go first (their instruments' links and emulators with them), then the ports,
+        // while the clock still runs.
+        m_groups.reset();
+        HVXCMN::GetPortManager().closeAllPorts();
+        m_pump.reset();
+        HVXCMN::setProcessClock(nullptr);
+        KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
+        KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
+    }
+
+    static void setSetting(const wchar_t* name, std::uint32_t value) {
+        ASSERT_EQ(platform::registry::writeDword(platform::registry::kLocalMachine, kSettingsKey, name, value),
+                  platform::registry::kSuccess);
+    }
+    static void setSetting(const wchar_t* name, const wchar_t* value) {
+        ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, kSettingsKey, name, value),
+                  platform::registry::kSuccess);
+    }
+
+    void createInstruments() {
+        ViscometerGroupArray* groups = m_groups.get();
+        m_create(&groups);
+    }
+
+    static KV_COMMONGUI::IInterimViscometerInstrument* instrumentOfTray(ViscometerGroup& group, int tray) {
+        return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
+    }
+
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<VirtualTimePump> m_pump;
+    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
+    platform::modules::Module m_module = nullptr;
+    APPCORE::CreateInstrumentsFunction* m_create = nullptr;
     bool m_databaseExists = false;
     bool m_useInterimArchive = false;
 };

@@ -1,8 +1,9 @@
 // The module as the application core uses it: loaded by name, its CreateInstruments finding
 // emulated TLX62 instruments (on the simulated port, or behind a TCP client port that logs in to the
 // module's Ethernet server), and a tray measured on one of them into the Samples table of a real
-// samples.mdb. The emulators run in virtual time, and so do the host side's status pauses: the
-// links poll often and host time moves on with the statuses.
+// samples.mdb. The tray runs with everything on one manual clock (VirtualTimeModuleTest): minutes of
+// the instrument's time in a moment of real time. The networked instrument's emulator runs in virtual
+// time, its link over TCP in real time (ModuleEndToEndTest).
 
 #include "ModuleEndToEndFixture.h"
 
@@ -12,6 +13,11 @@
 #include "hvxports/IPortWatcher.h"
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "hvxports/NetworkSettings.h"
+#include "framework/IConfigurable.h"
+#include "framework/NumericDataItems.h"
+#include "kincoregui/tray/TrayAvailabilityRules.h"
+#include "platform/database/Statement.h"
+#include "tlx60/emulator/DeliveredState.h"
 #include "utilities/StringUtilities.h"
 
 #include <arpa/inet.h>
@@ -19,15 +25,43 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ranges>
+#include <string_view>
+
 namespace {
 
 using namespace std::chrono_literals;
 using moduletest::ModuleEndToEndTest;
 using moduletest::EndWatcher;
-using moduletest::StatusTicker;
+using moduletest::VirtualTimeModuleTest;
 using moduletest::eventually;
 
-TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredIntoSamples) {
+// Samples on tray 0 of the instrument, run as the tray manager runs them; drainTimes, when given,
+// are the simulated drain times of every sample's determinations (hundredths of a second).
+void runSamples(KV_COMMON::IKinematicInstrument& kinematic, std::uint8_t count,
+                const std::vector<std::uint16_t>& drainTimes = {}) {
+    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = TLX60::TestActionTray::create(kinematic, 0);
+    for (std::uint8_t position = 0; position < count; ++position) {
+        const auto test = TLX60::TestActionFactory::getFactory().createAction(
+            KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
+        ASSERT_TRUE(test);
+        auto& configurable = dynamic_cast<ORVANTA_CMN::IConfigurable&>(*test);
+        for (std::size_t i = 0; i < drainTimes.size(); ++i) {
+            const auto item = std::dynamic_pointer_cast<ORVANTA_CMN::UINT16DataItem>(
+                configurable.getConfigParameter(L"Drop " + std::to_wstring(i + 1), 0));
+            ASSERT_TRUE(item);
+            item->setDataValue(drainTimes[i]);
+        }
+        test->setID(L"Oil " + std::to_wstring(position + 1));
+        ASSERT_TRUE(tray->insertAction(test, position, false));
+    }
+    const auto trayEnd = std::make_shared<EndWatcher>();
+    ASSERT_TRUE(tray->start(nullptr, trayEnd));
+    ASSERT_TRUE(trayEnd->waitFinished([&] { tray->resume(); })) << "the tray did not end";
+}
+
+TEST_F(VirtualTimeModuleTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredIntoSamples) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
     setSetting(L"Simulate", 1);
     setSetting(L"Addresses", L"01");
@@ -53,9 +87,6 @@ TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredInto
     // Bath 0 of the first instrument at its temperature, its sensors trained, as a fresh instrument
     // needs before a test.
     KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
-    m_hostPump.reset();
-    const auto ticker = std::make_shared<StatusTicker>(m_hostClock);
-    kinematic.addStatusClient(ticker);
     ASSERT_TRUE(eventually([&] { return !kinematic.busy(0); })) << "bath 0 stays busy";
     const auto training = TLX60::TrainSensorsAction::create(kinematic, 0);
     const auto trainingThread = ORVANTA_CMN::ActionThread::create(training);
@@ -64,23 +95,57 @@ TEST_F(ModuleEndToEndTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredInto
     ASSERT_TRUE(trainingEnd->waitFinished([&] { trainingThread->resume(); }));
     ASSERT_EQ(training->status(), ORVANTA_CMN::ActionCompleted);
 
-    // Three samples on tray 0, run as the tray manager runs them.
-    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = TLX60::TestActionTray::create(kinematic, 0);
-    for (std::uint8_t position = 0; position < 3; ++position) {
-        const auto test = TLX60::TestActionFactory::getFactory().createAction(
-            KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
-        ASSERT_TRUE(test);
-        test->setID(L"Oil " + std::to_wstring(position + 1));
-        ASSERT_TRUE(tray->insertAction(test, position, false));
-    }
-    const auto trayEnd = std::make_shared<EndWatcher>();
-    ASSERT_TRUE(tray->start(nullptr, trayEnd));
-    ASSERT_TRUE(trayEnd->waitFinished([&] { tray->resume(); })) << "the tray did not end";
+    runSamples(kinematic, 3);
 
     platform::database::Connection database = archivetest::TestHome::instance().open();
     EXPECT_EQ(archivetest::countRows(database, "SELECT COUNT(*) FROM Samples"), 3);
     EXPECT_FALSE(m_pump->failure());
-    kinematic.removeStatusClient(ticker);
+}
+
+// A simulated instrument as the set-up leaves it (E_TLX62::DeliveredState): the first user can run a
+// tray at once, and a diesel's simulated drain times give a diesel's viscosity.
+TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesAPlausibleViscosity) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
+    setSetting(L"Simulate", 1);
+    setSetting(L"Addresses", L"0");
+    createInstruments();
+    ASSERT_EQ(m_groups->GetSize(), 1);
+    KV_COMMONGUI::IInterimViscometerInstrument* first = instrumentOfTray(*m_groups->GetAt(0), 0);
+    ASSERT_TRUE(first);
+    KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
+
+    // No training, no calibration: the tray manager offers Run once the bath has settled.
+    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = TLX60::TestActionTray::create(kinematic, 0);
+    KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, tray);
+    ASSERT_TRUE(eventually([&] { return rules.availableToRun(); })) << "Run stays unavailable";
+    EXPECT_TRUE(kinematic.temperatureCalibrated(0));
+
+    std::vector<std::uint16_t> drainTimes;
+    for (const std::wstring_view text = E_TLX62::DeliveredState::kDropTimes; const auto part :
+         std::views::split(text, L','))
+        drainTimes.push_back(std::uint16_t(std::stoi(std::wstring(part.begin(), part.end()))));
+    const auto begun = m_clock->now();
+    runSamples(kinematic, 1, drainTimes);
+    // What the README tells of a simulated sample's length.
+    std::printf("the sample took %.1f minutes of the instrument's time\n",
+                std::chrono::duration<double>(m_clock->now() - begun).count() / 60.0);
+
+    platform::database::Connection database = archivetest::TestHome::instance().open();
+    platform::database::Statement select(database,
+                                         "SELECT \"Average Viscosity\", \"Average Datum\" FROM Samples");
+    int rows = 0;
+    while (select.step()) {
+        ++rows;
+        const double viscosity = select.columnDouble(0);
+        const double seconds = select.columnDouble(1);
+        EXPECT_GT(viscosity, 2.0) << "mm²/s, after " << seconds << " s";
+        EXPECT_LT(viscosity, 4.5) << "mm²/s, after " << seconds << " s";
+        EXPECT_GT(seconds, 100.0);
+        EXPECT_LT(seconds, 300.0);
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(m_pump->failure());
 }
 
 // A free port on the loopback address, for the module's server to listen on.

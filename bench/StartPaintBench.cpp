@@ -1,0 +1,168 @@
+// Start to first painted frame: the built program with the set-up's simulated instruments (a fresh
+// data folder made by orvanta-init beside it) against a bare Qt window, in the same run, on the X
+// display of the environment (run it under xvfb-run on a machine without one). The screen starts
+// black; a start counts as painted when a pixel of the screen is no longer black. Each is started
+// and ended in turn; the medians and their ratio are printed (goal: the program at most 3 times the
+// bare window).
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
+
+#include <QApplication>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kPaintDeadline = 60s;
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
+    std::vector<std::string> environment(settings);
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// True when some pixel of the screen (every 7th of every 7th row) is not black.
+bool painted(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool found = false;
+    for (int y = 0; y < attributes.height && !found; y += 7)
+        for (int x = 0; x < attributes.width && !found; x += 7)
+            found = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    return found;
+}
+
+bool waitFor(Display* display, bool wantPainted, Clock::duration& took) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < kPaintDeadline) {
+        if (painted(display) == wantPainted) {
+            took = Clock::now() - start;
+            return true;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+void end(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The bare window: maximised, as the program's frame, painted by Qt alone.
+int bareWindow(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.showMaximized();
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--bare")
+        return bareWindow(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "start_paint_bench: no X display; run it under xvfb-run\n");
+        return 2;
+    }
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path bin = self.parent_path().parent_path() / "bin";
+    // A fresh data folder as scripts/run makes it: the simulated TLX62 of the set-up.
+    char pattern[] = "/tmp/orvanta-start-bench-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 2;
+    const std::string home = pattern;
+    const std::string init = "printf 'bench-password\\n' | ORVANTA_HOME=" + home + " " + (bin / "orvanta-init").string() +
+                             " --user Manager > /dev/null";
+    if (std::system(init.c_str()) != 0) {
+        std::fprintf(stderr, "start_paint_bench: orvanta-init failed\n");
+        return 2;
+    }
+    Clock::duration took{};
+    if (!waitFor(display, false, took)) {
+        std::fprintf(stderr, "start_paint_bench: the screen is not black to begin with\n");
+        return 2;
+    }
+    std::vector<double> program;
+    std::vector<double> bare;
+    for (int round = 0; round < rounds; ++round) {
+        const struct {
+            std::vector<std::string> arguments;
+            std::vector<std::string> settings;
+            std::vector<double>* times;
+        } starts[] = {
+            {{self.string(), "--bare"}, {}, &bare},
+            {{(bin / "orvanta").string()}, {"ORVANTA_HOME=" + home}, &program},
+        };
+        for (const auto& start : starts) {
+            const auto begun = Clock::now();
+            const pid_t pid = spawn(start.arguments, start.settings);
+            if (pid < 0 || !waitFor(display, true, took)) {
+                std::fprintf(stderr, "start_paint_bench: %s did not paint\n", start.arguments[0].c_str());
+                if (pid > 0)
+                    end(pid);
+                return 1;
+            }
+            start.times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+            end(pid);
+            waitFor(display, false, took);
+        }
+    }
+    const double programMs = median(program);
+    const double bareMs = median(bare);
+    std::printf("start to first painted frame (median of %d): orvanta %.0f ms, bare Qt window %.0f ms\n", rounds,
+                programMs, bareMs);
+    std::printf("ratio %.2f (goal: at most 3)\n", bareMs > 0 ? programMs / bareMs : 0.0);
+    XCloseDisplay(display);
+    std::filesystem::remove_all(home);
+    return 0;
+}
