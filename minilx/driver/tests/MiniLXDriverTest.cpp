@@ -121,7 +121,10 @@ TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned
     const auto first = m_peer->lines();
     EXPECT_EQ(first[0], "/1CSO000120");
     EXPECT_EQ(first[1], "/1CTE0009C400020000"); // 25.00 degrees, tolerance 0.02
-    EXPECT_EQ(codes(), (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
+    // The queries that follow the first status may be under way already.
+    const auto sent = codes();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 5),
+              (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
     // The first status answer adds the queries of firmware 2.35.
     ASSERT_TRUE(m_peer->waitForLines(8));
     const auto all = codes();
@@ -172,9 +175,9 @@ TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilenc
     // The last start-up query goes out once every start-up status was handled.
     ASSERT_TRUE(m_peer->waitForLines(8));
     m_peer->silent = true;
-    for (int i = 0; i < 30 && m_services->reports().empty(); ++i)
-        m_clock->advance(1s);
-    ASSERT_TRUE(m_services->waitForReports(1));
+    // Time moves only while no reply is crossing the port's threads.
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 60s, {m_driver.get()},
+                                            [&] { return !m_services->reports().empty(); }));
     EXPECT_EQ(m_services->reports()[0].reason, L"Communication loss abort");
     EXPECT_EQ(m_services->reports()[0].level, 1);
     EXPECT_EQ(m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady, 0);
