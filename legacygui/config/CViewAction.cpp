@@ -5,6 +5,8 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
 #include "legacygui/config/CTubeCfgVw.h"
+#include "legacygui/config/CWashCfgVw.h"
+#include "legacygui/config/CWashSvcVw.h"
 #include "platform/system/Messages.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -101,6 +103,8 @@ long CViewAction::performCreation() {
 
 void RegisterViewActions() {
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
+    Register<CWashCfgVw>(10, 608, L"Wash Configuration");
+    Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
 }
 
 } // namespace LX_41
