@@ -4,6 +4,7 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 #include "platform/system/Messages.h"
@@ -101,6 +102,7 @@ long CViewAction::performCreation() {
 }
 
 void RegisterViewActions() {
+    Register<CGenCfgVw>(7, 603, L"General Configuration");
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
     Register<CTestCfgVw>(9, 607, L"Test Configuration");
 }
