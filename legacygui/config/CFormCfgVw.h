@@ -40,6 +40,8 @@ protected:
 
     void OnTimer(platform::ui::UINT_PTR id) override;
     void OnDestroy() override;
+    // The view goes with its window.
+    void PostNcDestroy() override { delete this; }
 
 private:
     CTrayViscometer& m_driver;
