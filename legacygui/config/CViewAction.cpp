@@ -4,6 +4,8 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 #include "legacygui/config/CWashCfgVw.h"
 #include "legacygui/config/CWashSvcVw.h"
@@ -102,7 +104,9 @@ long CViewAction::performCreation() {
 }
 
 void RegisterViewActions() {
+    Register<CGenCfgVw>(7, 603, L"General Configuration");
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
+    Register<CTestCfgVw>(9, 607, L"Test Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
 }

@@ -136,7 +136,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_stored[id] = instrument.saveTray();
     }
-    void notifyMonitors() override {}
+    void notifyMonitors() override { ++m_notifications; }
+    int notifications() const { return m_notifications.load(); }
     int userLevel() override { return level.load(); }
     void saveSettingsAs(ViscometerInstrument&) override {}
     int chooseSettings(ViscometerInstrument&) override { return 0; }
@@ -147,6 +148,7 @@ public:
         return m_changed.wait_for(lock, 20s, [&] { return m_reports.size() >= count; });
     }
     std::atomic<int> level{100};
+    std::atomic<int> m_notifications{0};
 
     std::vector<ExceptionInfo> reports() {
         std::lock_guard lock(m_mutex);
