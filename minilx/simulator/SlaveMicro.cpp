@@ -41,8 +41,9 @@ std::uint8_t SlaveMicro::Exchange(std::uint8_t byte, TimePoint now) {
         status |= kBusy;
         m_busyDue = now + kBusyTime;
     } else if (byte < 0x40) {
+        // The write index restarts too: else the next reads would return cleared bytes as reports.
         m_registers[kReportCount] = 0;
-        m_read = 0;
+        m_read = m_write = 0;
         m_ring.fill(0);
     } else if (byte < 0x60) {
         return kRefused;
