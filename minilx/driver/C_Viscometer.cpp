@@ -103,14 +103,16 @@ int C_Viscometer::connect() {
             m_record.tube.fillC = m_record.tube.flushC = 0;
         }
     }
-    const int started = LX_41::C_Viscometer::connect();
-    if (!started)
-        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
+    // Queued before the thread starts, so that they go first and in this order, and the first status
+    // answer finds them all queued before it adds the start-up queries.
     SendInstrumentOptions(false, a, b);
     SendTargetTemperature(GetConfiguredTemperature(), false);
     SendAdvancedParams(false);
     SendTestParams(false);
     SendWashParams(true);
+    const int started = LX_41::C_Viscometer::connect();
+    if (!started)
+        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
     return started;
 }
 
