@@ -38,7 +38,8 @@ struct ORVANTA_EXPORT ActionRunRecord {
 private:
     std::mutex m_eventLock;
     bool m_stop = false;
-    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    HVXCMN::IClock& m_clock;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its first sleep
 };
 
 } // namespace LX_41
