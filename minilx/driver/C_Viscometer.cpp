@@ -204,6 +204,18 @@ void C_Viscometer::HandleError(std::uint8_t code) {
             abortTray(tray);
 }
 
+void C_Viscometer::CountTestAndCheckLimit() {
+    {
+        std::lock_guard lock(m_record);
+        if (!m_record.runLimitOn || ++m_record.runCount < m_record.runLimit)
+            return;
+        m_record.runCount = 0;
+    }
+    ReportError(LoadMiniLXString(kStrEmptyWaste), 0);
+    for (int tray = 0; tray < getTrayCount(); ++tray)
+        pauseTray(tray, false);
+}
+
 void C_Viscometer::HandleCommunicationLoss() {
     if (trayAvailableToPause(0))
         pauseTray(0, true);
