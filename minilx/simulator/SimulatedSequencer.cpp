@@ -6,6 +6,7 @@
 #include "minilx/simulator/SlaveMicroLink.h"
 
 #include <tuple>
+#include <utility>
 
 namespace MINI_LX {
 

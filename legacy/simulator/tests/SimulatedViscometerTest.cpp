@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
