@@ -109,6 +109,14 @@ std::uint8_t SimulatedController::ExecuteSetting() {
     }
     if (code == "HM")
         return m_sequencer.HomeMotors();
+    if (code == "IT")
+        return m_sequencer.TripPoint(word(1));
+    if (code == "MD")
+        return m_sequencer.ManualDrain();
+    if (code == "MP")
+        return m_sequencer.ManualPull(data[1], data[2]);
+    if (code == "OS")
+        return m_sequencer.ThermalSoak();
     if (code == "PM")
         return m_sequencer.PositionMotors(data[1], data[2]);
     if (code == "PR" || code == "PT" || code == "PW") {
@@ -120,6 +128,8 @@ std::uint8_t SimulatedController::ExecuteSetting() {
     }
     if (code == "RC")
         return m_sequencer.ReleaseCup();
+    if (code == "SP")
+        return m_sequencer.PowerLevel(word(1));
     if (code == "SO") {
         const bool motorOn = !m_hardware.Motorised() && (data[2] & 1);
         m_hardware.options1 = data[2];
@@ -129,6 +139,8 @@ std::uint8_t SimulatedController::ExecuteSetting() {
     }
     if (code == "ST")
         return m_sequencer.StartTest(data[1]);
+    if (code == "SW")
+        return m_sequencer.StartWash(data[1]);
     if (code == "TS")
         return m_sequencer.LearnSensors();
     if (code == "TE") {
@@ -141,8 +153,7 @@ std::uint8_t SimulatedController::ExecuteSetting() {
         }
         return 0;
     }
-    // Wash, thermal soak, manual pull and drain, trip point and power level are taken without a
-    // procedure; serial number and output bits are not kept.
+    // Serial number and output bits are not kept.
     return 0;
 }
 

@@ -15,6 +15,16 @@ using R = SlaveMicro::Register;
 constexpr std::uint8_t kCupNotUp = 41, kNoSample = 64, kNotPulled = 65, kMotorRefused = 67, kNotEmptied = 68,
                        kNotTrained = 136, kNotAllAdjusted = 137, kWatchdog = 229, kOpen = 230, kShorted = 231;
 constexpr std::uint8_t kFatalAbove = 223;
+// The state that sends a procedure's first board command (no state of the instrument's own).
+constexpr int kBegin = 104;
+constexpr std::uint8_t kSolventNotFull = 16, kCupNotLowered = 40;
+// Per solvent A, B, C: wash block bytes of the rinse counts (bulb 1; bulb 2 is the next), the fill
+// limit (the flush time is the next); tube states of filling and emptying; outputs of the purge.
+struct Solvent {
+    int rinses, fill;
+    std::uint8_t filling, emptying, purge;
+};
+constexpr Solvent kSolvents[3] = {{1, 5, 11, 12, 0x8A}, {3, 7, 13, 14, 0x8E}, {14, 16, 32, 33, 0xAE}};
 } // namespace simulatedsequencer
 using namespace simulatedsequencer;
 
@@ -74,6 +84,12 @@ bool SimulatedSequencer::Command(std::uint8_t command, int next, std::uint16_t v
     Enter(105);
     m_return = next;
     return true;
+}
+
+void SimulatedSequencer::Begin(std::uint8_t command, int next) {
+    m_firstCommand = command;
+    m_firstNext = next;
+    Enter(kBegin);
 }
 
 bool SimulatedSequencer::AllCovered(std::uint8_t mask) const { return (m_sensors.Copy(R::kCovered) & mask) == mask; }
@@ -311,6 +327,9 @@ void SimulatedSequencer::StepTube() {
         if (idleBus)
             Enter(m_return);
         break;
+    case kBegin:
+        Command(m_firstCommand, m_firstNext);
+        break;
     case 43:
         if (idleBus) {
             m_sensors.Poll(R::kEnabled, false);
@@ -449,6 +468,38 @@ void SimulatedSequencer::StepTube() {
                 Fail(kNotAllAdjusted);
             }
         }
+        break;
+    // ---- optical trip point: on cold two-sensor tubes and low-temperature instruments each sensor's
+    // reference is moved down by the trip value ----
+    case 26:
+        if (m_index < m_hardware.TubeSensors() &&
+            ((m_hardware.target < 3778 && m_hardware.TwoSensorTube()) || lowT))
+            Command(std::uint8_t(0x8C + m_index), 27);
+        else
+            Enter(28);
+        break;
+    case 27:
+        if (Command(std::uint8_t(0x6C + m_index),
+                    m_index + 1 < m_hardware.TubeSensors() ? 26 : 28,
+                    std::uint16_t(m_sensors.Value(m_index, 0x8C) - m_tripPoint)))
+            ++m_index;
+        break;
+    case 28:
+        Command(0x30, 0);
+        break;
+    // ---- power level ----
+    case 95:
+        Command(0x28, 96);
+        break;
+    case 96:
+        Command(0x7C, 97, m_powerValue);
+        break;
+    case 97:
+        Command(0x2C, 98);
+        break;
+    case 98:
+        if (Command(0x30, 124))
+            m_hardware.powerLevel = m_powerValue;
         break;
     // ---- test ----
     case 30:
@@ -667,6 +718,171 @@ void SimulatedSequencer::StepTube() {
         break;
     }
     default:
+        if (m_proc >= 60 && m_proc <= 94)
+            StepWash(cupUp);
+        break;
+    }
+}
+
+void SimulatedSequencer::StepWash(bool cupUp) {
+    const auto waited = [&](std::uint32_t ticks) { return Waited() >= ticks; };
+    const auto sub = [&](int state, int then) {
+        m_subReturn = then;
+        Enter(state);
+    };
+    const auto on = [&](std::uint8_t bits) { m_outputs |= bits; };
+    const auto off = [&](std::uint8_t bits) { m_outputs &= std::uint8_t(~bits); };
+    if (m_proc >= 80 && m_proc <= 91) {
+        const int n = (m_proc - 80) / 4;
+        const Solvent& solvent = kSolvents[n];
+        switch ((m_proc - 80) % 4) {
+        case 0:
+            if (!cupUp)
+                return;
+            if (n == 0)
+                off(0x04);
+            else if (n == 1)
+                m_outputs = std::uint8_t((m_outputs & ~0x20) | 0x04);
+            else
+                on(0x24);
+            m_rinses = m_solvent[n] ? m_hardware.Wash(solvent.rinses + m_bulb2Rinses) : 0;
+            m_fillLimit = 2u * m_hardware.Wash(solvent.fill);
+            m_flush = 2u * m_hardware.Wash(solvent.fill + 1);
+            Enter(m_rinses > 0 ? m_proc + 1 : 84 + 4 * n);
+            return;
+        case 1:
+            if (m_rinses > 0) {
+                m_tubeState = solvent.filling;
+                sub(60, m_proc + 1);
+            } else if (m_hardware.Option1(6)) {
+                m_tubeState = 31;
+                m_outputs = solvent.purge;
+                sub(63, 84 + 4 * n);
+            } else {
+                if (n == 1)
+                    off(0x20);
+                Enter(84 + 4 * n);
+            }
+            return;
+        case 2:
+            --m_rinses;
+            m_tubeState = solvent.emptying;
+            sub(64, m_proc + 1);
+            return;
+        default:
+            m_tubeState = 15;
+            sub(67, m_proc - 2);
+            return;
+        }
+    }
+    switch (m_proc) {
+    case 79:
+        if (!cupUp) {
+            Fail(kCupNotUp);
+        } else {
+            on(0x33);
+            m_tubeState = 10;
+            sub(78, 80);
+        }
+        break;
+    case 78:
+        if (waited(2u * m_hardware.Wash(12))) {
+            off(0x33);
+            Enter(m_subReturn);
+        }
+        break;
+    case 92:
+        m_tubeState = 17;
+        sub(70, 93);
+        break;
+    case 93:
+        m_cupWatch = false;
+        Move(m_motors->Tray() == MotorSlave::kUnknown ? 0 : m_motors->Tray(), 0, 94, 17);
+        break;
+    case 94:
+        if (m_hardware.Motorised() ? m_motors->Lift() == 0 : !m_hardware.cupUp)
+            Enter(0);
+        else if (Waited() > 21)
+            Fail(kCupNotLowered);
+        break;
+    // ---- solvent sub-steps ----
+    case 60:
+        if (m_hardware.solventFull) {
+            Enter(m_subReturn);
+        } else {
+            const bool solventC = m_subReturn >= 88 && m_subReturn <= 91;
+            m_outputs = std::uint8_t((m_outputs & ~0x03) | 0x98 | (solventC ? 0x20 : 0));
+            Enter(61);
+        }
+        break;
+    case 61:
+        if (m_hardware.solventFull) {
+            off(0x08);
+            Enter(m_subReturn);
+        } else if (Waited() > m_fillLimit) {
+            m_fillError = true;
+            Fail(kSolventNotFull);
+        }
+        break;
+    case 63:
+        if (waited(20)) {
+            m_outputs = 0;
+            Enter(m_subReturn);
+        }
+        break;
+    case 64:
+        on(0x22);
+        m_emptySeen = 0;
+        Enter(65);
+        break;
+    case 65:
+        m_emptySeen = m_hardware.solventEmpty ? m_emptySeen + 1 : 0;
+        if (m_emptySeen >= 2)
+            Enter(66);
+        break;
+    case 66:
+        if (waited(m_flush)) {
+            off(0x82);
+            Enter(m_subReturn);
+        }
+        break;
+    case 67:
+        if (waited(2u * m_hardware.Wash(9))) {
+            on(0x82);
+            Enter(68);
+        }
+        break;
+    case 68:
+        if (waited(2u * m_hardware.Wash(9))) {
+            m_outputs = std::uint8_t((m_outputs & ~0x02) | 0x01);
+            m_tubeState = 16;
+            Enter(69);
+        }
+        break;
+    case 69:
+        if (waited(2u * m_hardware.Wash(13))) {
+            off(0x01);
+            Enter(m_subReturn);
+        }
+        break;
+    case 70:
+        m_outputs = std::uint8_t((m_outputs & 0x04) | 0xB3);
+        Enter(71);
+        break;
+    case 71:
+        if (waited(2u * m_hardware.Wash16(10))) {
+            off(0x73);
+            m_firstWashDone = true;
+            Enter(m_subReturn);
+        } else if (m_firstWashDone && Waited() >= 60) {
+            // The air pulses: off for 6 ticks, on for 12.
+            if ((Waited() - 60) % 18 < 6)
+                off(0x20);
+            else
+                on(0x20);
+        }
+        break;
+    default:
         break;
     }
 }
@@ -753,6 +969,79 @@ std::uint8_t SimulatedSequencer::LearnSensors() {
         return kNotReady;
     m_notTrained = true;
     Enter(10);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::ManualDrain() {
+    m_tubeState = 9;
+    m_return = 3;
+    Enter(5);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::ManualPull(std::uint8_t selection, int tray) {
+    if (!Idle())
+        return kRefusedBusy;
+    if (tray >= m_hardware.TrayPositions())
+        return kOutOfRange;
+    m_selection = selection & 3;
+    m_outputs = 1;
+    for (R r : {R::kEnabled, R::kReportCount})
+        m_sensors.Poll(r, true);
+    Move(tray, 1, 31, 1);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::PowerLevel(std::uint16_t value) {
+    if (!Idle())
+        return kRefusedBusy;
+    m_powerValue = value;
+    m_tubeState = 30;
+    Begin(0x34, 95);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::StartWash(std::uint8_t data) {
+    if (!Idle())
+        return kRefusedBusy;
+    m_fillError = false;
+    m_outputs = 0xC0;
+    m_bulb2Rinses = m_startSensor == 2 && !m_hardware.LowTemperature() ? 1 : 0;
+    const auto asked = [&](int bit, int n) {
+        return ((data >> bit) & 1) && m_hardware.Wash(kSolvents[n].rinses + m_bulb2Rinses) != 0;
+    };
+    m_solvent[0] = asked(7, 0);
+    m_solvent[1] = asked(6, 1);
+    m_solvent[2] = asked(4, 2);
+    m_firstWashDone = true;
+    m_cupWatch = !m_hardware.Motorised();
+    const bool skipFirst = (data & 0x20) != 0;
+    Move(m_motors->Tray() == MotorSlave::kUnknown ? 0 : m_motors->Tray(), 1, skipFirst ? 80 : 79,
+         skipFirst ? 11 : 10);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::ThermalSoak() {
+    if (!Idle())
+        return kRefusedBusy;
+    if (!IsReady())
+        return kNotReady;
+    // A soak of its own lasts the soak time of the bulb the last test chose.
+    const int byte = m_startSensor == 2 ? 3 : 1;
+    static constexpr std::uint32_t kUnit[3] = {1, 60, 3600};
+    m_soakLimit = 2u * m_hardware.Test16(byte) * kUnit[m_hardware.Test(5) % 3];
+    m_tubeState = 8;
+    m_return = 1;
+    Enter(45);
+    return 0;
+}
+
+std::uint8_t SimulatedSequencer::TripPoint(std::uint16_t value) {
+    if (!Idle())
+        return kRefusedBusy;
+    m_tripPoint = value;
+    m_index = 0;
+    Begin(0x34, 26);
     return 0;
 }
 

@@ -36,6 +36,12 @@ public:
     std::uint8_t ReleaseCup();
     std::uint8_t StartTest(std::uint8_t data);
     std::uint8_t LearnSensors();
+    std::uint8_t ManualDrain();
+    std::uint8_t ManualPull(std::uint8_t selection, int tray);
+    std::uint8_t PowerLevel(std::uint16_t value);
+    std::uint8_t StartWash(std::uint8_t data);
+    std::uint8_t ThermalSoak();
+    std::uint8_t TripPoint(std::uint16_t value);
     // The set-point command with new values.
     void SetPointChanged();
     void OptionsChanged(bool motorTurnedOn);
@@ -56,6 +62,8 @@ private:
     void Move(int tray, int lift, int then, std::uint8_t tubeState);
     // Sends the command once the bus is idle; then goes to next (a procedure state).
     bool Command(std::uint8_t command, int next, std::uint16_t value = 0);
+    // A procedure's first board command, sent from its first step: the bus may be busy when it starts.
+    void Begin(std::uint8_t command, int next);
     bool AllCovered(std::uint8_t mask) const;
     void SetupBulb();
     void StatusCode(std::uint8_t code);
@@ -78,6 +86,14 @@ private:
     bool m_bulb1Forced = false, m_skip = false, m_byTest = false;
     std::uint32_t m_soakLimit = 0, m_soakTicks = 0, m_drainTicks = 1, m_drainValue = 1;
     std::uint16_t m_lastSoakTick = 0;
+    std::uint8_t m_firstCommand = 0;
+    int m_firstNext = 0;
+    std::uint16_t m_tripPoint = 0, m_powerValue = 0;
+    // Wash: solvents A, B, C requested, rinses left, fill limit and flush time, the sub-step's return.
+    bool m_solvent[3]{}, m_firstWashDone = false;
+    int m_rinses = 0, m_subReturn = 0, m_emptySeen = 0, m_bulb2Rinses = 0;
+    std::uint32_t m_fillLimit = 0, m_flush = 0;
+    void StepWash(bool cupUp);
 };
 
 } // namespace MINI_LX

@@ -35,6 +35,8 @@ public:
     void Poll(SlaveMicro::Register r, bool on);
     std::uint8_t Copy(SlaveMicro::Register r) const { return m_copies[r]; }
     const Report& LatestReport(int sensor) const { return m_reports[sensor]; }
+    // The last value a two-byte read (0x80-0xBF) brought for the sensor.
+    std::uint16_t Value(int sensor, std::uint8_t read) const { return m_values[sensor][(read >> 3) & 7]; }
     void ClearSensorData();
     void LoadLevels(int row);
     void StoreLevels(int row);
