@@ -3,6 +3,7 @@
 
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/config/CViewAction.h"
+#include "legacygui/dialogs/CViscEditor.h"
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -128,6 +129,7 @@ std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports) {
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup) {
     RegisterViewActions();
+    RegisterViscEditor();
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     std::vector<std::wstring> names;
     if (setup.simulated) {

@@ -6,24 +6,26 @@
 
 #include "legacy/record/ViscometerSettings.h"
 #include "legacygui/config/CConfigView.h"
+#include "legacygui/controls/DropCriteriaControls.h"
 #include "platform/ui/CPropertyPage.h"
 
 #include <array>
 #include <memory>
-
-class CNumEdit;
 
 namespace LX_41 {
 
 class ORVANTA_EXPORT CTestSetup : public platform::ui::CPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6002;
-    static constexpr int kRequired = 3060, kRequiredSpin = 1057, kMaximum = 1020, kMaximumSpin = 1010,
-                         kMaximumLabel = 6004, kUsePercent = 3058, kUseAbsolute = 3057, kUseGreater = 1071,
-                         kPercent = 1042, kAbsolute = 1043, kPercentLabel = 1061, kAbsoluteLabel = 1060,
-                         kAlwaysMaximum = 1056, kSuccessive = 1062, kAny = 1065;
-    // A difference outside 0.01 to 100 is taken as the default.
-    static constexpr double kDefaultPercent = 0.35, kDefaultAbsolute = 0.2;
+    using Controls = DropCriteriaControls;
+    static constexpr int kRequired = Controls::kRequired, kRequiredSpin = Controls::kRequiredSpin,
+                         kMaximum = Controls::kMaximum, kMaximumSpin = Controls::kMaximumSpin,
+                         kMaximumLabel = Controls::kMaximumLabel, kUsePercent = Controls::kUsePercent,
+                         kUseAbsolute = Controls::kUseAbsolute, kUseGreater = Controls::kUseGreater,
+                         kPercent = Controls::kPercent, kAbsolute = Controls::kAbsolute, kPercentLabel = 1061,
+                         kAbsoluteLabel = 1060, kAlwaysMaximum = Controls::kAlwaysMaximum,
+                         kSuccessive = Controls::kSuccessive, kAny = Controls::kAny;
+    static constexpr double kDefaultPercent = Controls::kDefaultPercent, kDefaultAbsolute = Controls::kDefaultAbsolute;
 
     CTestSetup(ViscometerSettings& live);
     ~CTestSetup() override;
@@ -35,17 +37,10 @@ public:
 
 private:
     void ShowSettings();
-    void UpdateEnabling();
-    void OnRequiredChanged();
-    void OnMaximumChanged();
-    void OnCriterionClicked(int other);
-    int Position(int spin) const;
-    void SetPosition(int spin, int position);
 
     ViscometerSettings& m_live;
     ViscometerSettings m_copy;
-    std::unique_ptr<CNumEdit> m_percent, m_absolute;
-    bool m_showing = false;
+    DropCriteriaControls m_criteria;
 };
 
 class ORVANTA_EXPORT CTestCfgVw : public CConfigView {

@@ -13,6 +13,8 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/ModuleEntry.h"
+#include "legacygui/dialogs/CViscEditor.h"
+#include "legacy/actions/CViscAction.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/CTrayStatusBar.h"
@@ -241,6 +243,35 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
         EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
         EXPECT_TRUE(pumpUntil([&] { return !m_group->trayAvailableToAbort(); }));
     }
+}
+
+TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor) {
+    CSampleList& list = grid(0);
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    const auto known = [&] {
+        std::lock_guard lock(tray.Lock());
+        auto* action = dynamic_cast<CViscAction*>(tray.GetAt(0));
+        return action ? action->GetParameters().knownViscosity : -1.0;
+    };
+    const auto answer = [this](const wchar_t* text, int button) {
+        m_dialogScript = [=](ui::ModalRequest& request) {
+            EXPECT_EQ(request.templateId, CViscEditor::kTemplate);
+            request.window->SetDlgItemText(CViscEditor::kKnownViscosity, text);
+            return button;
+        };
+    };
+    list.SetSampleID(0, L"STD-1");
+    answer(L"12.5", ui::IDOK);
+    list.SetRowAction(2, 0); // a check standard asks for its parameters at once
+    EXPECT_DOUBLE_EQ(known(), 12.5);
+    list.Select(0);
+    answer(L"99", ui::IDCANCEL);
+    list.ConfigureSelected();
+    EXPECT_DOUBLE_EQ(known(), 12.5) << "Cancel changes nothing";
+    answer(L"7.75", ui::IDOK);
+    list.ConfigureSelected();
+    EXPECT_DOUBLE_EQ(known(), 7.75);
+    m_dialogScript = {};
 }
 
 } // namespace
