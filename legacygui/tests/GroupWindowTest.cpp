@@ -127,7 +127,8 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(sheet.tabs().FindNextEnabledTab(3, true), 0) << "the N/A tabs are skipped";
     sheet.SelectPage(5);
     EXPECT_EQ(sheet.activePage(), 3) << "a disabled tab cannot be selected";
-    ASSERT_TRUE(pumpUntil([&] { return !m_bar->GetDlgItemText(CTrayStatusBar::kTarget).empty(); }));
+    // The bar shows 0.00 until the first status of that instrument has come in.
+    pumpUntil([&] { return m_bar->GetDlgItemText(CTrayStatusBar::kTarget) == L"40.00 C"; });
     EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTarget), L"40.00 C") << "the simulated layout read in its order";
 
     // The machine status window: two panes with instruments, two empty ones.
