@@ -22,6 +22,10 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/TestSupport.h"
 #include "appcore/dialogs/TrayPicker.h"
+#include "kincoregui/samples/SequentialIDsDlg.h"
+#include "platform/system/Registry.h"
+#include "platform/ui/CComboBox.h"
+#include "viscocommon/RegistryKey.h"
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
 
@@ -33,6 +37,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace LX_41 {
@@ -273,6 +279,150 @@ TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor
     list.ConfigureSelected();
     EXPECT_DOUBLE_EQ(known(), 7.75);
     m_dialogScript = {};
+}
+
+namespace reg = platform::registry;
+
+const std::vector<std::wstring> kSuiteKey{L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0"};
+
+std::wstring storedText(const std::vector<std::wstring>& subKeys, const wchar_t* value) {
+    std::vector<std::wstring> path = kSuiteKey;
+    path.insert(path.end(), subKeys.begin(), subKeys.end());
+    RegistryKey key;
+    std::wstring text;
+    if (key.OpenPath(reg::kLocalMachine, path, false, reg::kKeyRead) != reg::kSuccess ||
+        key.QueryString(value, text, 300) != reg::kSuccess)
+        return L"<none>";
+    return text;
+}
+
+class SampleListCommandsTest : public GroupWindowTest {
+protected:
+    void SetUp() override {
+        RegistryKey key;
+        ASSERT_EQ(key.OpenPath(reg::kLocalMachine, kSuiteKey, true, reg::kKeyAllAccess), reg::kSuccess);
+        key.Close();
+        reg::deleteTree(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Sample ID Tracking");
+        GroupWindowTest::SetUp();
+    }
+    std::vector<std::wstring> trayIds(int count) {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        std::vector<std::wstring> ids;
+        for (int row = 0; row < count; ++row)
+            ids.push_back(tray.GetAt(row)->getSampleID());
+        return ids;
+    }
+    std::wstring actionName(int row) {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        return tray.GetAt(row)->getName();
+    }
+    // Selects rows first..first+count-1 and runs the dialog with the entry.
+    void assign(int first, int count, const std::wstring& start, bool format, const std::wstring& prefix,
+                const std::wstring& samples = {}) {
+        CSampleList& list = grid(0);
+        list.Select(first);
+        for (int row = first + 1; row < first + count; ++row)
+            list.SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        m_dialogScript = [&](ui::ModalRequest& request) {
+            using Dialog = KV_COMMONGUI::SequentialIDsDlg;
+            ui::CWnd& window = *request.window;
+            window.SetDlgItemText(Dialog::kStartId, start);
+            window.CheckDlgButton(Dialog::kUseFormatId, format ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+            window.GetDlgItemAs<ui::CComboBox>(Dialog::kPrefixId)->SetWindowText(prefix);
+            if (!samples.empty())
+                window.SetDlgItemText(Dialog::kNumberId, samples);
+            return int(ui::IDOK);
+        };
+        list.AssignSequentialIDs();
+        m_dialogScript = {};
+    }
+};
+
+TEST_F(SampleListCommandsTest, SequentialIdsNumberTheSelectedRowsAndRememberTheNextStart) {
+    struct Case {
+        std::wstring start;
+        bool format;
+        std::wstring samples;
+        std::vector<std::wstring> ids;
+        std::wstring nextStart;
+    };
+    const Case cases[] = {
+        {L"0041", true, L"", {L"OIL-0041", L"OIL-0042", L"OIL-0043"}, L"0044"},
+        {L"0041", false, L"", {L"OIL-41", L"OIL-42", L"OIL-43"}, L"44"},
+        {L"98", true, L"", {L"OIL-98", L"OIL-99", L"OIL-01"}, L"02"},
+        {L"7", false, L"2", {L"OIL-7", L"OIL-8", L""}, L"9"}, // fewer samples than rows
+    };
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); }; // clearing the trays
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.start.begin(), c.start.end()) << " format " << c.format);
+        grid(0).ClearAllTrays();
+        assign(0, 3, c.start, c.format, L"OIL-", c.samples);
+        EXPECT_EQ(trayIds(3), c.ids);
+        EXPECT_EQ(actionName(0), L"Measure Viscosity Action") << "an empty row becomes a measurement";
+        EXPECT_EQ(storedText({L"Sample ID Tracking", L"Next ID"}, L"Next Start"), c.nextStart);
+    }
+}
+
+TEST_F(SampleListCommandsTest, TheHistoryOffersTheTenLatestPrefixes) {
+    // Eleven prefixes of the longest length: ten of them with their separators pass 67 characters.
+    for (int n = 0; n < 11; ++n)
+        assign(0, 1, L"1", false, (n < 10 ? L"LAB-0" : L"LAB-") + std::to_wstring(n));
+    std::vector<std::wstring> offered;
+    grid(0).Select(0);
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        auto* prefixes = request.window->GetDlgItemAs<ui::CComboBox>(KV_COMMONGUI::SequentialIDsDlg::kPrefixId);
+        for (int i = 0; i < prefixes->GetCount(); ++i)
+            offered.push_back(prefixes->GetLBText(i));
+        return int(ui::IDCANCEL);
+    };
+    grid(0).AssignSequentialIDs();
+    ASSERT_EQ(offered.size(), 10u) << "all ten entries of six characters read back";
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), L"LAB-00"), 0) << "the oldest went";
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), L"LAB-10"), 1);
+}
+
+TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lx41-import-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path good = folder / "tray.hvx", empty = folder / "comments.hvx";
+    std::ofstream(good) << "# prepared outside\r\n1,AB123\r\n2,STD1\r\n1,\"OIL,7\"\n\n1.9,,X'Y\n";
+    std::ofstream(empty) << "# nothing\n\n";
+    std::filesystem::path chosen = good;
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); };
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::FileDialog)
+            return answer(request);
+        request.path = chosen.wstring();
+        return int(ui::IDOK);
+    });
+    grid(0).SetSampleID(5, L"OLD");
+
+    grid(0).RunCommand(CSampleList::kFirstCommand + unsigned(grid(0).kindCount()) + CSampleList::Import);
+    EXPECT_EQ(trayIds(4), (std::vector<std::wstring>{L"AB123", L"OIL", L"XY", L""}));
+    EXPECT_EQ(actionName(2), L"Measure Viscosity Action") << "1.9 reads as kind 1";
+    EXPECT_EQ(actionName(5), L"Null Action") << "rows past the file are emptied";
+    ASSERT_GE(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages.back(), L"One or more invalid settings were detected, defaults were used for those setting(s).")
+        << "the rejected kind 2 is counted";
+    EXPECT_EQ(storedText({}, L"Import Directory"), folder.wstring());
+
+    // A file without samples changes nothing.
+    chosen = empty;
+    m_messages.clear();
+    grid(0).ImportSamples();
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages.back().rfind(L"Could not load any samples from:\r\n" + empty.wstring(), 0), 0u);
+    EXPECT_EQ(trayIds(1), std::vector<std::wstring>{L"AB123"});
+
+    // Declining the question leaves the tray too.
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDNO); };
+    chosen = good;
+    grid(0).SetSampleID(0, L"KEEP");
+    grid(0).ImportSamples();
+    EXPECT_EQ(trayIds(1), std::vector<std::wstring>{L"KEEP"});
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
