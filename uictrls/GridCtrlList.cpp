@@ -386,6 +386,9 @@ void GridCtrlList::onEndLabelEdit(const GridEditEnd& end) {
     }
     if (!applied)
         return;
+    m_editedRow = row;
+    m_editedColumn = column;
+    m_editedItem = item;
     const bool moveOn = !m_endedByLineKey; // Up or Down choose the next line themselves
     // A drop-down closed without a choice keeps the cell's value, and shows it.
     SetItemText(end.row, end.column, item && item->editType() == DropDownList ? item->data().text() : *end.text);
@@ -403,6 +406,15 @@ void GridCtrlList::onEndLabelEdit(const GridEditEnd& end) {
     if (moveOn)
         MoveToNextCell();
     notifyParent(kGridHelpUpdate);
+}
+
+bool GridCtrlList::lastEditedCell(unsigned& row, unsigned& column) const {
+    const std::shared_ptr<IGridItem> edited = m_editedItem.lock();
+    if (!edited || m_editedRow >= m_host->getNumPackets() || gridItem(*m_host, m_editedRow, m_editedColumn) != edited)
+        return false;
+    row = m_editedRow;
+    column = m_editedColumn;
+    return true;
 }
 
 void GridCtrlList::MoveToNextCell() {

@@ -69,6 +69,10 @@ public:
     // (line, column) under a point of the list's viewport; line -1 when none.
     std::pair<int, int> HitTestEx(const platform::ui::CPoint& point) const;
     const std::shared_ptr<IGridDataHost>& host() const { return m_host; }
+    // The cell whose edit was applied last, while it still holds the item then edited (rows added
+    // or removed since, or a reload, forget it). An edit ended with Enter moves the current cell
+    // on, so this is how Undo still reaches it.
+    bool lastEditedCell(unsigned& row, unsigned& column) const;
 
     unsigned currentRow = 0;
     unsigned currentColumn = 0;
@@ -99,6 +103,9 @@ private:
     bool m_newRow = false;
     bool m_editEnded = false; // the focus comes back from an in-place editor
     bool m_endedByLineKey = false; // Up or Down end the edit box's edit
+    unsigned m_editedRow = 0;
+    unsigned m_editedColumn = 0;
+    std::weak_ptr<IGridItem> m_editedItem;
 };
 
 } // namespace HVXCMN

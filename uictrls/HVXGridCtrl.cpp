@@ -277,8 +277,10 @@ void HVXGridCtrl::updateCommandState() {
             button->EnableWindow(on);
     };
     enable(kCmdSave, dirty);
-    const std::shared_ptr<IGridItem> current = gridItem(*m_host, m_list.currentRow, m_list.currentColumn);
-    enable(kCmdUndo, m_host->allowUndo() && current && current->isModified());
+    const auto [undoRow, undoColumn] = undoCell();
+    const std::shared_ptr<IGridItem> undoable =
+        undoRow < m_host->getNumPackets() ? gridItem(*m_host, undoRow, undoColumn) : nullptr;
+    enable(kCmdUndo, m_host->allowUndo() && undoable && undoable->isModified());
     enable(kCmdCopy, m_list.anyMarked());
     enable(kCmdPaste, !m_list.copyListEmpty());
     enable(kCmdDefaults, m_host->allowDefaults() && m_host->defaultsEnabled());
@@ -321,12 +323,36 @@ void HVXGridCtrl::SaveDataToHost(const std::wstring& name) {
     }
 }
 
-void HVXGridCtrl::OnUndoGridItemData() {
-    CWaitCursor wait;
+std::pair<unsigned, unsigned> HVXGridCtrl::undoCell() {
     const unsigned row = m_list.currentRow;
     const unsigned column = m_list.currentColumn;
+    // An open editor ends its edit on the current cell, which must therefore stay where it is.
+    if (m_list.editor())
+        return {row, column};
+    if (const std::shared_ptr<IGridItem> current = gridItem(*m_host, row, column); current && current->isModified())
+        return {row, column};
+    unsigned editedRow = 0;
+    unsigned editedColumn = 0;
+    if (m_list.lastEditedCell(editedRow, editedColumn)) {
+        const std::shared_ptr<IGridItem> edited = gridItem(*m_host, editedRow, editedColumn);
+        if (edited && edited->isModified())
+            return {editedRow, editedColumn};
+    }
+    return {row, column};
+}
+
+void HVXGridCtrl::OnUndoGridItemData() {
+    CWaitCursor wait;
+    // The current cell, or the one edited last when the edit's end moved the current cell on.
+    const auto [row, column] = undoCell();
     if (!m_host->allowUndo() || row >= m_host->getNumPackets())
         return;
+    if (row != m_list.currentRow || column != m_list.currentColumn) {
+        // The undone cell becomes current, so the user sees what was undone and its dependents follow it.
+        m_list.MoveCurrentLine(int(row), int(m_list.currentRow));
+        m_list.currentColumn = column;
+        UpdateGridCtrlHelp();
+    }
     const std::shared_ptr<IGridItem> item = gridItem(*m_host, row, column);
     if (!item)
         return;

@@ -85,6 +85,7 @@ private:
     void UpdateGridCtrlHelp();
     void SaveDataToHost(const std::wstring& name);
     bool computeDirty() const;
+    std::pair<unsigned, unsigned> undoCell();
     unsigned columnCount() const;
 
     std::shared_ptr<IGridDataHost> m_host;

@@ -416,6 +416,26 @@ TEST_F(GridCtrlTest, UndoRestoresTheCellAndTellsTheItem) {
     EXPECT_EQ(cell(0, 1), L"1");
 }
 
+TEST_F(GridCtrlTest, AfterAnEditEndedWithEnterUndoIsEnabledAndUndoesThatEdit) {
+    open();
+    goTo(0, 1);
+    key(Qt::Key_Return);
+    type("7");
+    key(Qt::Key_Return);
+    ASSERT_EQ(host->item(0, 1).data().text(), L"7");
+    ASSERT_EQ(list().currentColumn, 2u); // Enter moved on to the next, unchanged cell
+    QWidget* undo = grid->toolbar().button(kCmdUndo)->widget();
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(host->item(0, 1).data().text(), L"1");
+    EXPECT_FALSE(host->item(0, 1).isModified());
+    EXPECT_EQ(cell(0, 1), L"1");
+    EXPECT_EQ(list().currentRow, 0u);
+    EXPECT_EQ(list().currentColumn, 1u);
+    EXPECT_FALSE(undo->isEnabled());
+}
+
 TEST_F(GridCtrlTest, SaveIsRefusedWhileACellIsEmpty) {
     host->rows[1]->items[1]->setData(GridItemData{{L""}, 0}, true);
     open();
