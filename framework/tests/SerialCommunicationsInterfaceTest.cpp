@@ -37,9 +37,11 @@ public:
             m_thread.join();
     }
 
+    // Once it returns, the old recipient is not called again: a closing port is freed right after.
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_recipient = recipient;
+        m_changed.wait(lock, [&] { return !m_delivering; });
     }
 
     void write(const std::string& bytes) override {
@@ -99,9 +101,12 @@ private:
             HVXCMN::ISimulatorDataRecipient* const recipient = m_recipient;
             m_changed.notify_all();
             if (!answer.empty() && recipient) {
+                m_delivering = true;
                 lock.unlock();
                 recipient->write(answer);
                 lock.lock();
+                m_delivering = false;
+                m_changed.notify_all();
             }
         }
     }
@@ -113,6 +118,7 @@ private:
     Mode m_mode = Mode::Answer;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
     bool m_stop = false;
+    bool m_delivering = false;
     std::thread m_thread;
 };
 

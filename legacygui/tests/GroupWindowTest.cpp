@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
         GroupSetup setup;
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>()); };
+        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated)); };
         setup.services = std::make_shared<RecordingServices>();
         setup.clock = m_clock;
         CreateInstrumentGroups(*m_groups, setup);
@@ -53,6 +54,8 @@ protected:
         m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
         ASSERT_TRUE(m_group);
         m_group->view(0, true);
+        if (m_group->getFrame() && m_group->getFrame()->widget())
+            m_defaultSize = m_group->getFrame()->widget()->size();
         if (m_group->getFrame())
             m_group->getFrame()->MoveWindow(0, 0, 1100, 760);
         m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
@@ -100,6 +103,7 @@ protected:
     CTrayView* m_trayView = nullptr;
     CGroupView* m_groupView = nullptr;
     CTrayStatusBar* m_bar = nullptr;
+    QSize m_defaultSize;
 };
 
 TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
@@ -122,7 +126,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     sheet.SelectPage(5);
     EXPECT_EQ(sheet.activePage(), 3) << "a disabled tab cannot be selected";
     ASSERT_TRUE(pumpUntil([&] { return !m_bar->GetDlgItemText(CTrayStatusBar::kTarget).empty(); }));
-    EXPECT_TRUE(m_bar->GetDlgItemText(CTrayStatusBar::kTarget).ends_with(L" C"));
+    EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTarget), L"40.00 C") << "the simulated layout read in its order";
 
     // The machine status window: two panes with instruments, two empty ones.
     CInstrStatusPane* second = m_groupView->pane(1);
@@ -137,7 +141,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
         data.tubes[0].celsius = 0;
     }
     m_groupView->PostMessage(CInstrStatusPane::kRefreshStatus, 1);
-    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Target)).ends_with(L" F"); }));
+    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Target)) == L"104.00 F"; }));
 
     // Progress texts of trays 2 and 3 go to the second pane's left and right fields.
     m_groupView->sampleStatus(2, 0, L"Testing left");
@@ -149,6 +153,23 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
+
+    // At the size the window opens with, the machine status window is whole and the tray status bar
+    // stands at the frame's right edge.
+    m_frame->widget()->resize(m_defaultSize);
+    QCoreApplication::processEvents();
+    const ui::CSize form = m_groupView->FormSize();
+    EXPECT_GE(m_groupView->widget()->width(), form.cx);
+    EXPECT_GE(m_groupView->widget()->height(), form.cy);
+    savePicture(*m_frame, "lx41_machine_status_default_size.png");
+    m_frame->switchView(true);
+    coretest::deleteClosedWidgets();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_bar->widget()->isVisible());
+    const QPoint barAt = m_bar->widget()->mapTo(m_frame->widget(), QPoint(0, 0));
+    EXPECT_GT(barAt.x(), m_trayView->widget()->mapTo(m_frame->widget(), QPoint(0, 0)).x());
+    EXPECT_GT(m_bar->widget()->width(), 100);
+    savePicture(*m_frame, "lx41_tray_manager_default_size.png");
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
@@ -186,6 +207,15 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     grid(1).PasteSelected();
     EXPECT_EQ(grid(1).GetItemText(4, 1), list.GetItemText(1, 1)) << "the copied action";
     EXPECT_NE(grid(1).GetItemText(4, 1), grid(1).GetItemText(3, 1));
+    EXPECT_EQ(grid(1).GetItemText(4, 0), L"  (5)  ABCD") << "the copied sample ID";
+    {
+        TrayOfSampleActions& other = instrument(0)->Tray(1);
+        std::lock_guard lock(other.Lock());
+        EXPECT_EQ(other.GetAt(4)->getSampleID(), L"ABCD");
+    }
+    grid(2).Select(0);
+    grid(2).PasteSelected();
+    EXPECT_EQ(grid(2).GetItemText(0, 0), L"  (1)  ABCD") << "pasted on the other instrument";
 
     // A sample started: the frame's status bar pane of the tray shows its number, then a blank.
     m_frame->sampleStarted(0, 1);
