@@ -11,10 +11,13 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,8 +74,22 @@ protected:
     }
 
     void click(int x, int y) { xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
-    void keys(const std::string& names) { xdo("key --delay 40 " + names); }
+    void keys(const std::string& names) { xdo("key --delay 120 " + names); }
     void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
+
+    // A window's top left corner on the screen, so that clicks follow its placement.
+    std::pair<int, int> origin(const std::string& window) {
+        const std::string shell = xdo("getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& name) {
+            const auto at = shell.find(name + "=");
+            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + name.size() + 1);
+        };
+        return {value("X"), value("Y")};
+    }
+    void clickIn(const std::string& window, int x, int y) {
+        const auto [left, top] = origin(window);
+        click(left + x, top + y);
+    }
 
     void screenshot(const std::string& step) {
         std::system(("import -display " + m_display + " -window root '" + (m_artifacts / (step + ".png")).string() +
@@ -108,7 +125,7 @@ protected:
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 2000);
             sqlite3_stmt* query = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT * FROM Samples", -1, &query, nullptr) == SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, "SELECT Description, [Average Viscosity] FROM Samples", -1, &query, nullptr) == SQLITE_OK) {
                 while (sqlite3_step(query) == SQLITE_ROW) {
                     std::string row;
                     for (int c = 0; c < sqlite3_column_count(query); ++c)
@@ -131,6 +148,7 @@ protected:
 };
 
 TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
+    const auto began = std::chrono::steady_clock::now();
     m_program = std::make_unique<ProgramRun>(
         outputFolder() / "orvanta",
         std::vector<std::string>{"ORVANTA_HOME=" + m_home.string(), "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
@@ -140,56 +158,80 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     ASSERT_FALSE(frame.empty()) << "the main window did not come";
     ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
     ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
-    // The splash covers the frame until the start is done; clicks before then land on it.
-    const auto splashDeadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!xdo("search --onlyvisible --name '^ORVANTA$'").empty() && std::chrono::steady_clock::now() < splashDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The splash (a pop-up named "ORVANTA", up to 3 s from the frame's start) swallows the first
+    // click: once it shows, a click on it sends it away, and nothing else is clicked until it has gone.
+    const auto splashDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool splashSeen = false;
+    for (;;) {
+        const std::string splash = xdo("search --onlyvisible --name '^ORVANTA$' | head -1");
+        if (!splash.empty() && !splashSeen) {
+            splashSeen = true;
+            clickIn(splash.substr(0, splash.find('\n')), 10, 10);
+        }
+        if ((splashSeen && splash.empty()) || std::chrono::steady_clock::now() > splashDeadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     screenshot("01-started");
 
-    // Main > Log In..., the first user's password, Enter.
-    click(22, 8);
-    click(57, 77);
+    // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
+    // keyboard until a window is clicked; the menus take it when they open.
+    clickIn(frame, 22, 8);
+    keys("l");
     const std::string login = waitForWindow("^Log In$");
     ASSERT_FALSE(login.empty()) << "Log In did not open";
-    xdo("windowfocus --sync " + login);
-    screenshot("02-login");
-    click(629, 471);
+    keys("alt+p");
     type("journey-pass");
+    screenshot("02-login");
     keys("Return");
     ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
 
-    // Main > View Instrument..., the group the search found, OK.
-    click(22, 8);
-    click(88, 29);
-    ASSERT_FALSE(waitForWindow("^View Instrument Group$").empty()) << "View Instrument did not open";
+    // Main > View Instrument..., the TLX62 group (sCOM1, the first row), OK.
+    clickIn(frame, 22, 8);
+    keys("v");
+    const std::string groups = waitForWindow("^View Instrument Group$");
+    ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
     screenshot("03-groups");
-    click(762, 421);
-    screenshot("04-group");
+    clickIn(groups, 44, 52);
+    clickIn(groups, 316, 39);
 
-    // Three sample IDs: F2 on a line, the ID, Enter; F5 chooses the kinematic viscosity method.
-    click(330, 218);
+    // Three sample IDs on the left tube's first lines: F2 edits the line, Enter keeps the ID, F5
+    // opens the line's menu, 3 chooses the diesel fuel method, Down goes to the next line. The group
+    // window is a child of the frame, placed at its top left.
+    clickIn(frame, 209, 192);
     for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
         keys("F2");
         type(id);
-        keys("Return");
-        keys("F5 1 Down");
+        keys("Return F5 3 Down");
     }
-    screenshot("05-tray");
+    screenshot("04-tray");
 
     // Run, tray 1, OK.
-    click(321, 524);
-    ASSERT_FALSE(waitForWindow("^Select Trays$").empty()) << "Run asked for no tray";
-    click(498, 367);
-    click(535, 575);
-    screenshot("06-running");
+    clickIn(frame, 239, 496);
+    const std::string trays = waitForWindow("^Select Trays$");
+    ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
+    clickIn(trays, 19, 20);
+    screenshot("05-select-trays");
+    clickIn(trays, 55, 228);
 
     // The rows: three samples stored, each with its viscosity.
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     std::vector<std::string> rows;
     while ((rows = storedSamples()).size() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    screenshot("07-done");
+    screenshot("06-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(row.starts_with("JOURNEY-"));
+        // Description, then the average viscosity in mm2/s: a diesel fuel's, not the 1.0 of an
+        // uncalibrated tube.
+        const double viscosity = std::atof(row.c_str() + row.find('|') + 1);
+        EXPECT_GT(viscosity, 1.5);
+        EXPECT_LT(viscosity, 6.0);
+    }
+    std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - began).count()));
 }
 
 } // namespace
