@@ -81,6 +81,11 @@ private:
     std::thread m_writeThread;
     std::atomic<bool> m_stopping{false};
 
+    // Serialises deliveries of device replies: each simulated device writes from its own thread, while
+    // watchers expect input in one stream, as a real port's reader gives it. Recursive: a watcher may
+    // answer synchronously into a device that replies at once.
+    std::recursive_mutex m_inputMutex;
+
     std::mutex m_outputMutex; // guards the latch and the wait below
     std::condition_variable m_outputSignal;
     // Set by allowOutput, cleared when an output goes to its device: an allowOutput that comes

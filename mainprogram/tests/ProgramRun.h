@@ -39,7 +39,8 @@ inline fs::path outputFolder() {
 // One start of the program, killed by its pid should the test end before it.
 class ProgramRun {
 public:
-    ProgramRun(const fs::path& program, const std::vector<std::string>& settings) {
+    ProgramRun(const fs::path& program, const std::vector<std::string>& settings,
+               std::vector<std::string> arguments = {}) {
         std::vector<std::string> environment = settings;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
@@ -55,8 +56,11 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        m_error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data());
+        std::vector<char*> argv{path.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        m_error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
         if (m_error == 0)
             m_pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
     }

@@ -1,0 +1,237 @@
+// A first user's tray from start to stored results, driven as a user drives it: the built program on a
+// virtual X display, a data folder made by orvanta-init, and nothing but X mouse clicks and key
+// presses (xdotool) delivered to its windows. The simulated instruments run on the program's manual
+// clock, which the test lets run freely, so minutes of instrument time take seconds. Every step leaves
+// a screenshot in the build's artifacts folder.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace programrun;
+
+namespace {
+
+// Whatever a command prints; empty when it could not run.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+class UserJourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey";
+        fs::create_directories(m_artifacts);
+        // A display of its own, so that parallel runs of the suite never share one.
+        m_display = ":" + std::to_string(200 + ::getpid() % 500);
+        m_x = std::make_unique<ProgramRun>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{},
+            std::vector<std::string>{m_display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(m_x->started());
+        ASSERT_TRUE(waitForFile("/tmp/.X11-unix", "X" + m_display.substr(1), *m_x)) << "Xvfb did not start";
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        const std::string init = "printf 'journey-pass\\n' | ORVANTA_HOME='" + m_home.string() + "' '" +
+                                 (outputFolder() / "orvanta-init").string() + "' --user Manager";
+        ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
+    }
+
+    void TearDown() override {
+        m_program.reset();
+        m_x.reset();
+        fs::remove_all(m_home);
+    }
+
+    // xdotool with a deadline: a window that never comes fails the step rather than the whole run.
+    std::string xdo(const std::string& arguments) { return output("timeout 60 xdotool " + arguments + " 2>/dev/null"); }
+
+    std::string waitForWindow(const std::string& name) {
+        const std::string found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1");
+        return found.substr(0, found.find('\n'));
+    }
+
+    void click(int x, int y) { xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+    void keys(const std::string& names) { xdo("key --delay 120 " + names); }
+    void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
+
+    // A window's top left corner on the screen, so that clicks follow its placement.
+    std::pair<int, int> origin(const std::string& window) {
+        const std::string shell = xdo("getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& name) {
+            const auto at = shell.find(name + "=");
+            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + name.size() + 1);
+        };
+        return {value("X"), value("Y")};
+    }
+    void clickIn(const std::string& window, int x, int y) {
+        const auto [left, top] = origin(window);
+        click(left + x, top + y);
+    }
+
+    void screenshot(const std::string& step) {
+        std::system(("import -display " + m_display + " -window root '" + (m_artifacts / (step + ".png")).string() +
+                     "' 2>/dev/null").c_str());
+    }
+
+    // One command to the program's manual clock; its answer.
+    std::string clock(const std::string& command) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (m_home / "clock.sock").string();
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        std::string answer;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string line = command + "\n";
+            if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
+                char buffer[128];
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got > 0)
+                    answer.assign(buffer, std::size_t(got));
+            }
+        }
+        ::close(fd);
+        return answer;
+    }
+
+    // The stored samples, read as a report would read them.
+    std::vector<std::string> storedSamples() {
+        std::vector<std::string> ids;
+        sqlite3* db = nullptr;
+        const fs::path file = m_home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* query = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT Description, [Average Viscosity] FROM Samples", -1, &query, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(query) == SQLITE_ROW) {
+                    std::string row;
+                    for (int c = 0; c < sqlite3_column_count(query); ++c)
+                        if (const unsigned char* text = sqlite3_column_text(query, c))
+                            row += std::string(reinterpret_cast<const char*>(text)) + "|";
+                    ids.push_back(row);
+                }
+            }
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+        return ids;
+    }
+
+    fs::path m_home;
+    fs::path m_artifacts;
+    std::string m_display;
+    std::unique_ptr<ProgramRun> m_x;
+    std::unique_ptr<ProgramRun> m_program;
+};
+
+TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
+    const auto began = std::chrono::steady_clock::now();
+    m_program = std::make_unique<ProgramRun>(
+        outputFolder() / "orvanta",
+        std::vector<std::string>{"ORVANTA_HOME=" + m_home.string(), "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
+                                 "ORVANTA_MANUAL_CLOCK=" + (m_home / "clock.sock").string(), "LC_NUMERIC=C"});
+    ASSERT_TRUE(m_program->started());
+    const std::string frame = waitForWindow("^ORVANTA II");
+    ASSERT_FALSE(frame.empty()) << "the main window did not come";
+    ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
+    ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
+    // The splash (a pop-up named "ORVANTA", up to 3 s from the frame's start) swallows the first
+    // click: once it shows, a click on it sends it away, and nothing else is clicked until it has gone.
+    const auto splashDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool splashSeen = false;
+    for (;;) {
+        const std::string splash = xdo("search --onlyvisible --name '^ORVANTA$' | head -1");
+        if (!splash.empty() && !splashSeen) {
+            splashSeen = true;
+            clickIn(splash.substr(0, splash.find('\n')), 10, 10);
+        }
+        if ((splashSeen && splash.empty()) || std::chrono::steady_clock::now() > splashDeadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    screenshot("01-started");
+
+    // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
+    // keyboard until a window is clicked; the menus take it when they open.
+    clickIn(frame, 22, 8);
+    keys("l");
+    const std::string login = waitForWindow("^Log In$");
+    ASSERT_FALSE(login.empty()) << "Log In did not open";
+    keys("alt+p");
+    type("journey-pass");
+    screenshot("02-login");
+    keys("Return");
+    ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
+
+    // Main > View Instrument..., the TLX62 group (sCOM1, the first row), OK.
+    clickIn(frame, 22, 8);
+    keys("v");
+    const std::string groups = waitForWindow("^View Instrument Group$");
+    ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
+    screenshot("03-groups");
+    clickIn(groups, 44, 52);
+    clickIn(groups, 316, 39);
+
+    // Three sample IDs on the left tube's first lines: F2 edits the line, Enter keeps the ID, F5
+    // opens the line's menu, 3 chooses the diesel fuel method, Down goes to the next line. The group
+    // window is a child of the frame, placed at its top left.
+    clickIn(frame, 209, 192);
+    for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
+        keys("F2");
+        type(id);
+        keys("Return F5 3 Down");
+    }
+    screenshot("04-tray");
+
+    // Run, tray 1, OK.
+    clickIn(frame, 239, 496);
+    const std::string trays = waitForWindow("^Select Trays$");
+    ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
+    clickIn(trays, 19, 20);
+    screenshot("05-select-trays");
+    clickIn(trays, 55, 228);
+
+    // The rows: three samples stored, each with its viscosity.
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    std::vector<std::string> rows;
+    while ((rows = storedSamples()).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    screenshot("06-done");
+    ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(row.starts_with("JOURNEY-"));
+        // Description, then the average viscosity in mm2/s: a diesel fuel's, not the 1.0 of an
+        // uncalibrated tube.
+        const double viscosity = std::atof(row.c_str() + row.find('|') + 1);
+        EXPECT_GT(viscosity, 1.5);
+        EXPECT_LT(viscosity, 6.0);
+    }
+    std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - began).count()));
+}
+
+} // namespace
