@@ -78,8 +78,12 @@ protected:
         for (auto spent = 0ms; spent < limit; spent += 5ms) {
             if (done())
                 return true;
+            // Time stands still while a command or its reply crosses the port's threads (real time),
+            // lest a loaded machine see a silence that is not there.
             const auto until = std::chrono::steady_clock::now() + 20s;
-            while (m_status.count.load() < int(m_peer->replies()) && std::chrono::steady_clock::now() < until)
+            while (((m_driver->IsAwaitingReply() && !m_peer->isSilent()) ||
+                    m_status.count.load() < int(m_peer->replies())) &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             m_clock->advance(5ms);
         }

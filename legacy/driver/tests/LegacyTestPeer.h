@@ -72,6 +72,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_silent = silent;
     }
+    bool isSilent() {
+        std::lock_guard lock(m_mutex);
+        return m_silent;
+    }
     // Status byte 10 of later replies (0x02 ready; 0x01 adds local mode).
     void setStatusFlags(std::uint8_t flags) {
         std::lock_guard lock(m_mutex);
