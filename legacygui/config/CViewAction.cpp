@@ -4,6 +4,7 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/calibration/C_CalAction.h"
 #include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
@@ -109,6 +110,8 @@ void RegisterViewActions() {
     Register<CTestCfgVw>(9, 607, L"Test Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
+    RegisterCatalogueAction(C_CalAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
 }
 
 } // namespace LX_41
