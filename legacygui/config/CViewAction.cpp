@@ -5,6 +5,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
 #include "legacygui/calibration/C_CalAction.h"
+#include "legacygui/calibration/C_PrintCalAction.h"
 #include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
@@ -112,6 +113,8 @@ void RegisterViewActions() {
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
     RegisterCatalogueAction(C_CalAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
+    RegisterCatalogueAction(C_PrintCalAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<C_PrintCalAction>(instrument); });
 }
 
 } // namespace LX_41

@@ -4,6 +4,7 @@
 
 #include "legacygui/calibration/C_CalAction.h"
 #include "legacygui/calibration/C_CalVw.h"
+#include "legacygui/calibration/C_PrintCalAction.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 
 #include "appcore/common/EntryPoints.h"
@@ -14,6 +15,10 @@
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
+
+#include <fstream>
 
 namespace LX_41 {
 namespace {
@@ -108,6 +113,81 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
         ASSERT_TRUE(view);
         saveImage(*view->GetParentFrame(), std::string("lx41_calibration_") + language + ".png");
     }
+}
+
+// The certificate of the record the view kept, its data file at a typed path that exists: the user
+// is asked before it is replaced.
+TEST_F(CalibrationViewTest, TheCertificatePrintsTheStoredRecordAndATypedFileIsReplacedOnlyWhenAgreed) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().serialNumber = L"41-0077";
+    }
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    for (int row = 0; row < 2; ++row)
+        list->SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    click(*view, C_CalVw::kCalculate);
+    click(*view, C_CalVw::kUpdate);
+
+    const std::filesystem::path folder = archivetest::TestHome::instance().folder();
+    const std::string pdf = (folder / "certificate.pdf").string();
+    const std::filesystem::path data = folder / "typed.dat";
+    { std::ofstream(data) << "kept"; }
+    std::vector<std::wstring> listed;
+    int asked = 0;
+    auto run = [&](int answer) {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            switch (request.kind) {
+            case ui::ModalKind::Dialog: {
+                auto* rows = request.window->GetDlgItemAs<ui::CListCtrl>(PrintCalSelDialog::kList);
+                listed.clear();
+                for (int row = 0; row < rows->GetItemCount(); ++row)
+                    listed.push_back(rows->GetItemText(row, 0) + L" " + rows->GetItemText(row, 1));
+                request.window->SetDlgItemText(PrintCalSelDialog::kFileName, data.wstring());
+                // The refused replacement leaves the dialog open: the second round cancels.
+                return request.round == 0 ? ui::IDOK : ui::IDCANCEL;
+            }
+            case ui::ModalKind::PrintDialog:
+                request.path = std::wstring(pdf.begin(), pdf.end());
+                return ui::IDOK;
+            case ui::ModalKind::MessageBox:
+                ++asked;
+                return answer;
+            default:
+                return ui::IDCANCEL;
+            }
+        });
+        C_PrintCalAction action(*m_driver);
+        EXPECT_FALSE(action.edit());
+    };
+    run(ui::IDNO);
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(std::vector<std::wstring>{L"A11 40.00"}, listed);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed while the dialog was cancelled";
+    {
+        std::ifstream in(data);
+        std::string kept;
+        in >> kept;
+        EXPECT_EQ("kept", kept);
+    }
+
+    run(ui::IDYES);
+    EXPECT_EQ(2, asked);
+    const std::optional<std::string> text = pdftext::read(pdf);
+    ASSERT_TRUE(text);
+    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+    std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/lx41_certificate.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "Instrument ID:", "Instrument S/N:", "41-0077", "tester",
+                              "A11", "K10", "K20", "10.00 cSt", "0.01000", "0.50000", "40.000 °C"})
+        EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+    std::ifstream in(data, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(0u, bytes.find("Instr ID: LX41\r\nInstr S/N: 41-0077\r\nTube S/N: A11\r\nBath Temp: 40.000 \xc2\xb0" "C\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n1|0.01000|0.50000|K10|10.00 cSt|"));
 }
 
 TEST_F(CalibrationViewTest, AnUncalibratedBulbSaysSo) {
