@@ -6,6 +6,7 @@
 #include "legacygui/ModuleResources.h"
 #include "legacygui/calibration/C_CalAction.h"
 #include "legacygui/calibration/C_PrintCalAction.h"
+#include "legacygui/print/CPrintConfigAction.h"
 #include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
@@ -115,6 +116,8 @@ void RegisterViewActions() {
                             [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
     RegisterCatalogueAction(C_PrintCalAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<C_PrintCalAction>(instrument); });
+    RegisterCatalogueAction(CPrintConfigAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<CPrintConfigAction>(instrument); });
 }
 
 } // namespace LX_41
