@@ -36,8 +36,7 @@ constexpr ui::UINT_PTR kTimer = 17;
 constexpr const wchar_t* kHelpTopic = L"tlx4x.chm::/tlx4x/Calibrating_the_TLX.htm";
 constexpr unsigned kNotCalibrated = 531, kShowData = 532, kShowSamples = 533, kStoreFailed = 832;
 constexpr unsigned kColumnHeadings[] = {820, 821, 822, 823, 824, 825, 826};
-// The date column fits a short date in the list's font.
-constexpr int kColumnWidths[] = {75, 85, 85, 60, 65, 85, 55};
+constexpr int kColumnWidths[] = {60, 85, 85, 60, 65, 85, 55};
 constexpr unsigned kPrintHeadings[] = {820, 821, 827, 828, 829, 830, 831};
 // A standard counts for the tube's temperature within this many degrees.
 constexpr double kTemperatureWindow = 0.051;

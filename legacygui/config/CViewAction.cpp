@@ -51,17 +51,6 @@ bool ActivateExisting(ui::HWND window) {
     return true;
 }
 
-template <class View> CViewAction::ViewMaker MakerOf() {
-    return [](CTrayViscometer& instrument, const std::wstring& name, CChildFrame* frame) -> ui::CView* {
-        auto* view = new View(instrument, name);
-        if (view->CreateView(frame))
-            return view;
-        if (!view->IsWindow())
-            delete view; // otherwise the view goes with its window
-        return nullptr;
-    };
-}
-
 template <class View> void Register(int id, unsigned description, const wchar_t* name) {
     RegisterCatalogueAction(id, [=](CTrayViscometer& instrument) {
         return std::make_unique<CViewAction>(instrument, description, name, MakerOf<View>());

@@ -4,6 +4,7 @@
 #include "legacygui/print/CPrintConfigAction.h"
 
 #include "legacygui/tests/ConfigViewTest.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/tests/PdfText.h"
 
 #include <QTemporaryDir>
@@ -64,6 +65,13 @@ TEST_F(CPrintConfigActionTest, PrintsAGeneralPageAndOnePageATube) {
 
     std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
     std::filesystem::copy_file(pdf(), ORVANTA_ARTIFACT_DIR "/lx41_settings_report.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    platform::resources::setLanguageOverride("ru");
+    const std::optional<std::string> russian = print();
+    platform::resources::setLanguageOverride("");
+    ASSERT_TRUE(russian);
+    EXPECT_NE(std::string::npos, russian->find("Через 7 дн. / 25 обр.")) << *russian;
+    std::filesystem::copy_file(pdf(), ORVANTA_ARTIFACT_DIR "/lx41_settings_report_ru.pdf",
                                std::filesystem::copy_options::overwrite_existing);
 }
 

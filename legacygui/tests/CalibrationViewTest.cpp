@@ -184,6 +184,11 @@ TEST_F(CalibrationViewTest, TheCertificatePrintsTheStoredRecordAndATypedFileIsRe
     for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "Instrument ID:", "Instrument S/N:", "41-0077", "tester",
                               "A11", "K10", "K20", "10.00 cSt", "0.01000", "0.50000", "40.000 °C"})
         EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+    platform::resources::setLanguageOverride("ru");
+    run(ui::IDYES);
+    platform::resources::setLanguageOverride("");
+    std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/lx41_certificate_ru.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
     std::ifstream in(data, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(0u, bytes.find("Instr ID: LX41\r\nInstr S/N: 41-0077\r\nTube S/N: A11\r\nBath Temp: 40.000 \xc2\xb0" "C\r\n"));
