@@ -122,21 +122,24 @@ void printTables(CertificatePage& page) {
     page.line(748, 284, 748, 750);
 }
 
-void printTopTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+void printTopTableData(CertificatePage& page, const CertificateTexts& texts) {
     DrawingStep step(page.m_dc);
     ui::CFont data;
     page.font(data, L"Arial", 15, false, false, kSwiss);
     page.m_dc.SelectObject(&data);
-    const KV_COMMON::TlxCalDataArchiveFilter identity = record.identity();
     page.text(60, 210, guiString(22006));
     page.text(60, 230, guiString(22007));
-    page.text(100, 230, CalibrationTimeText(record.calibrationDate));
+    page.text(100, 230, texts.lastUpdate);
     page.text(300, 230, guiString(22008));
-    page.text(390, 230, record.calibratedBy);
-    page.text(60, 250, guiString(22009));
-    page.text(160, 250, identity.instrumentID);
+    page.text(390, 230, texts.calibratedBy);
+    if (!texts.serialLabel.empty()) {
+        page.text(530, 230, texts.serialLabel);
+        page.text(625, 230, texts.serial);
+    }
+    page.text(60, 250, texts.instrumentLabel);
+    page.text(160, 250, texts.instrument);
     page.text(300, 250, guiString(22010));
-    page.text(380, 250, identity.tubeID);
+    page.text(380, 250, texts.tubeSerial);
     page.text(530, 250, guiString(22011));
 }
 
@@ -155,66 +158,60 @@ void printDataTableHeader(CertificatePage& page) {
     }
 }
 
-void printBulbColumn(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+void printBulbColumn(CertificatePage& page, const CertificateTexts& texts) {
     DrawingStep step(page.m_dc);
     ui::CFont bulbFont;
     page.font(bulbFont, L"Arial", 30, false, false, kSwiss);
     page.m_dc.SelectObject(&bulbFont);
     page.m_dc.SetBkColor(kGrey);
-    std::array<int, 3> counts{};
-    for (const KV_COMMON::TlxCalSampleData& run : record.samples)
-        if (run.bulbIndex < counts.size())
-            ++counts[run.bulbIndex];
     constexpr std::array<int, 3> rows{384, 524, 664};
     for (std::size_t bulb = 0; bulb < 3; ++bulb) {
         std::wstring label = std::to_wstring(bulb + 1);
-        if (counts[bulb] > kCertificateRowsPerBulb)
+        if (texts.bulbs[bulb].size() > std::size_t(kCertificateRowsPerBulb))
             label += L"*";
         page.centred(80, rows[bulb], label);
     }
 }
 
-void printData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+void printData(CertificatePage& page, const CertificateTexts& texts) {
     DrawingStep step(page.m_dc);
     ui::CFont data;
     page.font(data, L"Arial", 15, false, false, kSwiss);
     page.m_dc.SelectObject(&data);
     for (int bulb = 0; bulb < 3; ++bulb) {
-        const KV_COMMON::KVTubeConstants constants = BulbConstants(record, std::size_t(bulb));
         const int band = bulb * 140;
         page.centred(150, 355 + band, guiString(22029));
         page.centred(150, 405 + band, guiString(22030));
-        page.centred(150, 380 + band, fixed(L"%.5f", constants.C));
-        page.centred(150, 430 + band, fixed(L"%.5f", constants.E));
+        page.centred(150, 380 + band, texts.c[std::size_t(bulb)]);
+        page.centred(150, 430 + band, texts.e[std::size_t(bulb)]);
         int row = 0;
-        for (const KV_COMMON::TlxCalSampleData& run : record.samples) {
-            if (run.bulbIndex != bulb)
-                continue;
+        for (const CertificateRow& run : texts.bulbs[std::size_t(bulb)]) {
             if (row == kCertificateRowsPerBulb)
                 break;
             const int y = (row + 5 * bulb) * 28 + 337;
-            page.centred(230, y, run.sampleName);
-            page.centred(310, y, fixed(L"%.2fcSt", run.knownKV));
-            page.centred(390, y, fixed(L"%.2fcSt", run.calculatedKV));
-            page.centred(470, y, fixed(L"%.2f%%", run.kvPercentDiff));
-            page.centred(550, y, fixed(L"%.2fs", run.averageEfflux));
-            page.centred(630, y, fixed(L"%.2f%%", run.effluxPercentDiff));
-            page.centred(710, y, CalibrationSampleDate(run.timeStamp));
+            page.centred(230, y, run.name);
+            page.centred(310, y, run.known);
+            page.centred(390, y, run.calculated);
+            page.centred(470, y, run.difference);
+            page.centred(550, y, run.flowTime);
+            page.centred(630, y, run.spread);
+            page.centred(710, y, run.date);
             ++row;
         }
     }
 }
 
-void printBottomTableData(CertificatePage& page, const KV_COMMON::TlxCalArchiveData& record) {
+void printBottomTableData(CertificatePage& page, const CertificateTexts& texts) {
     DrawingStep step(page.m_dc);
     ui::CFont note;
     page.font(note, L"Times New Roman", 18, false, false, 0);
     page.m_dc.SelectObject(&note);
     page.text(40, 860, guiString(22031));
-    page.text(130, 860, fixed(L"%.2f", record.bathTemperature) + L" \u00B0C");
+    page.text(130, 860, texts.calTemperature);
     page.text(278, 860, guiString(22032));
     page.text(518, 860, guiString(22033));
     page.text(46, 890, guiString(22034));
+    page.text(130, 890, texts.calDate);
     page.text(260, 890, guiString(22035));
     page.text(500, 890, guiString(22036));
 }
@@ -241,20 +238,44 @@ void printNotes(CertificatePage& page) {
 
 } // namespace
 
-void PrintTubeCalibrationCertificate(ui::CDC& dc, const KV_COMMON::TlxCalArchiveData& record) {
+void PrintCertificatePage(ui::CDC& dc, const CertificateTexts& texts) {
     dc.StartDoc(L"TLX Calibration");
     dc.StartPage();
     CertificatePage page(dc);
     printHeader(page);
     printTables(page);
-    printTopTableData(page, record);
+    printTopTableData(page, texts);
     printDataTableHeader(page);
-    printBulbColumn(page, record);
-    printData(page, record);
-    printBottomTableData(page, record);
+    printBulbColumn(page, texts);
+    printData(page, texts);
+    printBottomTableData(page, texts);
     printNotes(page);
     dc.EndPage();
     dc.EndDoc();
+}
+
+void PrintTubeCalibrationCertificate(ui::CDC& dc, const KV_COMMON::TlxCalArchiveData& record) {
+    const KV_COMMON::TlxCalDataArchiveFilter identity = record.identity();
+    CertificateTexts texts;
+    texts.lastUpdate = CalibrationTimeText(record.calibrationDate);
+    texts.calibratedBy = record.calibratedBy;
+    texts.instrumentLabel = guiString(22009);
+    texts.instrument = identity.instrumentID;
+    texts.tubeSerial = identity.tubeID;
+    texts.calTemperature = fixed(L"%.2f", record.bathTemperature) + L" \u00B0C";
+    for (std::size_t bulb = 0; bulb < 3; ++bulb) {
+        const KV_COMMON::KVTubeConstants constants = BulbConstants(record, bulb);
+        texts.c[bulb] = fixed(L"%.5f", constants.C);
+        texts.e[bulb] = fixed(L"%.5f", constants.E);
+    }
+    for (const KV_COMMON::TlxCalSampleData& run : record.samples)
+        if (run.bulbIndex < 3)
+            texts.bulbs[run.bulbIndex].push_back({run.sampleName, fixed(L"%.2fcSt", run.knownKV),
+                                                  fixed(L"%.2fcSt", run.calculatedKV), fixed(L"%.2f%%", run.kvPercentDiff),
+                                                  fixed(L"%.2fs", run.averageEfflux),
+                                                  fixed(L"%.2f%%", run.effluxPercentDiff),
+                                                  CalibrationSampleDate(run.timeStamp)});
+    PrintCertificatePage(dc, texts);
 }
 
 } // namespace KV_COMMONGUI

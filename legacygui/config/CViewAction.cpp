@@ -4,6 +4,9 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/calibration/C_CalAction.h"
+#include "legacygui/calibration/C_PrintCalAction.h"
+#include "legacygui/print/CPrintConfigAction.h"
 #include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
@@ -46,17 +49,6 @@ bool ActivateExisting(ui::HWND window) {
         child->MDIActivate();
     frame->SetFocus();
     return true;
-}
-
-template <class View> CViewAction::ViewMaker MakerOf() {
-    return [](CTrayViscometer& instrument, const std::wstring& name, CChildFrame* frame) -> ui::CView* {
-        auto* view = new View(instrument, name);
-        if (view->CreateView(frame))
-            return view;
-        if (!view->IsWindow())
-            delete view; // otherwise the view goes with its window
-        return nullptr;
-    };
 }
 
 template <class View> void Register(int id, unsigned description, const wchar_t* name) {
@@ -109,6 +101,12 @@ void RegisterViewActions() {
     Register<CTestCfgVw>(9, 607, L"Test Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
+    RegisterCatalogueAction(C_CalAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
+    RegisterCatalogueAction(C_PrintCalAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<C_PrintCalAction>(instrument); });
+    RegisterCatalogueAction(CPrintConfigAction::kCatalogueId,
+                            [](CTrayViscometer& instrument) { return std::make_unique<CPrintConfigAction>(instrument); });
 }
 
 } // namespace LX_41

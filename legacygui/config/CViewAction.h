@@ -32,6 +32,18 @@ private:
     const ViewMaker m_maker;
 };
 
+// The maker of a view class constructed with (instrument, action name) and made by CreateView(frame).
+template <class View> CViewAction::ViewMaker MakerOf() {
+    return [](CTrayViscometer& instrument, const std::wstring& name, CChildFrame* frame) -> platform::ui::CView* {
+        auto* view = new View(instrument, name);
+        if (view->CreateView(frame))
+            return view;
+        if (!view->IsWindow())
+            delete view; // otherwise the view goes with its window
+        return nullptr;
+    };
+}
+
 // Registers the module's configuration and service windows in the action catalogue.
 ORVANTA_EXPORT void RegisterViewActions();
 

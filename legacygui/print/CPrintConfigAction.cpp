@@ -1,0 +1,248 @@
+#include "legacygui/print/CPrintConfigAction.h"
+
+#include "kincoregui/print/CalibrationDataFile.h"
+#include "kincoregui/print/KVPrintDialog.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacygui/ModuleResources.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CDC.h"
+
+#include <cfenv>
+#include <ctime>
+
+namespace LX_41 {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr unsigned kDescription = 614, kNo = 810, kYes = 811;
+constexpr unsigned kDays = 861, kSamples = 862, kAfter = 863;
+
+std::wstring Classic(const std::wstring& format, auto... values) {
+    return platform::format::formatW(std::locale::classic(), format, values...);
+}
+
+void Arial(ui::CFont& font, int height, int weight) {
+    // TrueType output and clipping precision, variable pitch, Swiss family.
+    font.CreateFont(height, 0, 0, 0, weight, false, false, false, 0, 7, 4, 0, 0x22, L"Arial");
+}
+
+void Text(ui::CDC& dc, const std::wstring& text, int left, int top, int right, int bottom,
+          ui::UINT align = ui::DT_LEFT) {
+    ui::CRect rect(left, top, right, bottom);
+    dc.DrawText(text, &rect, align | ui::DT_BOTTOM | ui::DT_SINGLELINE);
+}
+
+// Label in the normal font, value in the bold one, one row of a settings page.
+class Rows {
+public:
+    Rows(ui::CDC& dc) : m_dc(dc) {
+        Arial(m_normal, 16, ui::FW_NORMAL);
+        Arial(m_bold, 16, ui::FW_BOLD);
+    }
+    void row(int top, unsigned label, const std::wstring& value) {
+        if (label) {
+            m_dc.SelectObject(&m_normal);
+            Text(m_dc, ModuleString(label), 100, top, 440, top - 20);
+        }
+        m_dc.SelectObject(&m_bold);
+        Text(m_dc, value, 450, top, 750, top - 20);
+    }
+    void title(const std::wstring& text) {
+        m_dc.SelectObject(&m_normal);
+        Text(m_dc, text, 50, -120, 440, -140);
+    }
+    ui::CDC& m_dc;
+    ui::CFont m_normal, m_bold;
+};
+
+// Restores the device context as the page function found it.
+class SavedDC {
+public:
+    explicit SavedDC(ui::CDC& dc) : m_dc(dc), m_saved(dc.SaveDC()) {}
+    ~SavedDC() { m_dc.RestoreDC(m_saved); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    ui::CDC& m_dc;
+    int m_saved;
+};
+
+} // namespace
+
+std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstring& no) {
+    if (!data.promptBySamples && !data.promptByDays)
+        return no;
+    // Each part carries its own count: days with the days, samples with the samples.
+    std::wstring text = ModuleString(kAfter);
+    if (data.promptByDays)
+        text += Classic(ModuleString(kDays), data.checkStandardDays);
+    if (data.promptByDays && data.promptBySamples)
+        text += L" / ";
+    if (data.promptBySamples)
+        text += Classic(ModuleString(kSamples), data.checkStandardSamples);
+    return text;
+}
+
+CPrintConfigAction::CPrintConfigAction(CTrayViscometer& instrument)
+    : CBaseAction(instrument, kDescription), m_yes(ModuleString(kYes)), m_no(ModuleString(kNo)) {}
+
+bool CPrintConfigAction::edit() {
+    std::lock_guard lock(*this);
+    KV_COMMONGUI::KVPrintDialog dialog;
+    if (dialog.DoModal() != ui::IDOK)
+        return false;
+    std::unique_ptr<ui::CDC> dc = dialog.CreatePrinterDC();
+    if (!dc)
+        return false;
+    dc->StartDoc(L"Test Page");
+    Print(*dc);
+    dc->EndDoc();
+    // A printer driver may leave floating-point exceptions unmasked or flags raised.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(FE_DFL_ENV);
+    return true;
+}
+
+void CPrintConfigAction::Print(ui::CDC& dc) {
+    ModuleResourceScope resources;
+    dc.StartPage();
+    PrintPageHeader(dc);
+    PrintGeneralSettings(dc);
+    PrintPageFooter(dc);
+    dc.EndPage();
+    std::size_t tubes = 0;
+    {
+        std::lock_guard lock(Instrument().Data());
+        tubes = std::min<std::size_t>(std::size_t(std::max(0, Instrument().Data().tubeCount)),
+                                      Instrument().Data().tubes.size());
+    }
+    for (std::size_t tube = 0; tube < tubes; ++tube) {
+        dc.StartPage();
+        PrintPageHeader(dc);
+        PrintTubeSettings(dc, tube);
+        PrintPageFooter(dc);
+        dc.EndPage();
+    }
+}
+
+void CPrintConfigAction::PrintPageHeader(ui::CDC& dc) {
+    SavedDC saved(dc);
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    ui::CFont normal, bold;
+    Arial(normal, 20, ui::FW_NORMAL);
+    Arial(bold, 20, ui::FW_BOLD);
+    dc.SelectObject(&normal);
+    Text(dc, ModuleString(850), 50, -50, 440, -90);
+    dc.SelectObject(&bold);
+    Text(dc, Instrument().getDisplayName(), 450, -50, 750, -90);
+}
+
+void CPrintConfigAction::PrintPageFooter(ui::CDC& dc) {
+    SavedDC saved(dc);
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    ui::CFont font;
+    Arial(font, 16, ui::FW_NORMAL);
+    dc.SelectObject(&font);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Text(dc, KV_COMMONGUI::FormatUserTime(local, L"%c"), 430, -980, 680, -1020, ui::DT_RIGHT);
+}
+
+void CPrintConfigAction::PrintGeneralSettings(ui::CDC& dc) {
+    SavedDC saved(dc);
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    Rows rows(dc);
+    const ViscometerData& data = Instrument().Data();
+    std::lock_guard lock(data);
+    auto yesNo = [&](int value) { return value ? m_yes : m_no; };
+    rows.title(ModuleString(851));
+    rows.row(-160, 866, data.settingsName);
+    rows.row(-180, 852, data.name);
+    rows.row(-200, 853, data.serialNumber);
+    rows.row(-220, 855, Classic(L"%d", data.samplesPerTray));
+    rows.row(-240, 856, yesNo(data.dualSolvent));
+    rows.row(-260, 860, yesNo(data.synchronousWashOnly));
+    rows.row(-280, 864, CheckStandardText(data, m_no));
+    rows.row(-300, 865, data.firmwareVersion);
+}
+
+void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
+    SavedDC saved(dc);
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    Rows rows(dc);
+    const ViscometerSettings tube = Instrument().Data().tubes[index]; // a copy, taken under its own lock
+    bool dualSolvent = false;
+    {
+        std::lock_guard lock(Instrument().Data());
+        dualSolvent = Instrument().Data().dualSolvent != 0;
+    }
+    auto yesNo = [&](int value) { return value ? m_yes : m_no; };
+    const DropCriteria& drop = tube.drop;
+    rows.title(Classic(ModuleString(870), int(index + 1)));
+    rows.row(-160, 871, ModuleString(tube.fastRun ? 872 : 873));
+    rows.row(-180, 912, yesNo(tube.wetTube));
+    rows.row(-200, 874, tube.name);
+    rows.row(-220, 875, Classic(L"%d", drop.maxDeterminations));
+    rows.row(-240, 897, Classic(L"%d", drop.requiredDeterminations));
+    rows.row(-260, 880, ModuleString(drop.mode == 0 ? 878 : drop.mode == 1 ? 879 : 877));
+    rows.row(-280, 876, Classic(L"%.2f", drop.maxPercentDifference));
+    rows.row(-300, 902, Classic(L"%.2f", drop.maxAbsoluteDifference));
+    std::wstring rule;
+    if (drop.usePercent)
+        rule = drop.useAbsolute ? ModuleString(909) + (drop.useGreater ? ModuleString(910) : L"") : ModuleString(907);
+    else if (drop.useAbsolute)
+        rule = ModuleString(908);
+    rows.row(-320, 0, rule);
+    rows.row(-340, 881, Classic(L"%d s", int(tube.solventFill)));
+    rows.row(-360, 882, Classic(L"%d s", int(tube.solventSoak)));
+    rows.row(-380, 883, Classic(L"%d s", int(tube.solventFlush)));
+    rows.row(-400, 884, Classic(L"%d s", int(tube.finalDry)));
+    int top = -420;
+    if (dualSolvent) {
+        rows.row(top, 903, yesNo(tube.solventSelection & 1));
+        rows.row(top - 20, 904, yesNo(tube.solventSelection & 2));
+        top -= 40;
+    }
+    rows.row(top, 886, yesNo(tube.autoRinses));
+    rows.row(top - 20, 887, Classic(L"%d s", int(tube.maxBulb1Fill)));
+    rows.row(top - 40, 888, Classic(L"%.1f s", tube.minBulb1Select));
+    rows.row(top - 60, 889, Classic(L"%.1f s", tube.minBulb2Fill));
+    rows.row(top - 80, 890, Classic(L"%d s", int(tube.maxBulbEmpty)));
+    rows.row(top - 100, 891, Classic(L"%d s", int(tube.maxTubeEmpty)));
+    const int z = top - 100;
+
+    const int bulbs = tube.fastRun ? 2 : 3;
+    constexpr int kColumn[3][2] = {{300, 420}, {430, 550}, {560, 680}};
+    auto headings = [&](int headingTop) {
+        dc.SelectObject(&rows.m_normal);
+        for (int bulb = 0; bulb < bulbs; ++bulb)
+            Text(dc, ModuleString(unsigned(892 + bulb)), kColumn[bulb][0], headingTop, kColumn[bulb][1], headingTop - 20,
+                 ui::DT_CENTER);
+    };
+    auto tableRow = [&](int rowTop, unsigned label, auto value) {
+        dc.SelectObject(&rows.m_normal);
+        Text(dc, ModuleString(label), 100, rowTop, 340, rowTop - 20);
+        dc.SelectObject(&rows.m_bold);
+        for (int bulb = 0; bulb < bulbs; ++bulb)
+            Text(dc, value(std::size_t(bulb)), kColumn[bulb][0], rowTop, kColumn[bulb][1], rowTop - 20, ui::DT_CENTER);
+    };
+    headings(z - 80);
+    tableRow(z - 100, 895, [&](std::size_t b) { return Classic(L"%d", int(tube.rinseA[b])); });
+    tableRow(z - 120, 896, [&](std::size_t b) { return Classic(L"%d", int(tube.rinseB[b])); });
+    dc.SelectObject(&rows.m_bold);
+    const std::wstring temperature = tube.celsius ? Classic(L"%.2f \u00B0C", tube.targetTemperature)
+                                                  : Classic(L"%.2f \u00B0F", tube.targetTemperature * 1.8 + 32.0);
+    Text(dc, ModuleString(898) + temperature, 100, z - 160, 750, z - 180);
+    headings(z - 200);
+    tableRow(z - 220, 899, [&](std::size_t b) { return Classic(L"%.4f cSt/s", tube.c[b]); });
+    tableRow(z - 240, 900, [&](std::size_t b) { return Classic(L"%.4f cSt\u00B7s\u00B2", tube.e[b]); });
+    tableRow(z - 260, 911, [&](std::size_t b) { return Classic(L"%d s", int(tube.overDraw[b])); });
+    const std::wstring unit = tube.soakUnits == 0 ? L"s" : tube.soakUnits == 1 ? L"min" : L"";
+    tableRow(z - 280, 901, [&](std::size_t b) { return Classic(L"%d %s", int(tube.soak[b]), unit); });
+}
+
+} // namespace LX_41

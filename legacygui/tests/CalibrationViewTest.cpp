@@ -1,0 +1,209 @@
+// The calibration view against a real samples.mdb: the standards of the tube listed, a fit of the
+// selected ones, "Update bulb" taking the constants into the instrument and keeping a record, the
+// stored record shown. A program of its own: it points the data folder at a test database.
+
+#include "legacygui/calibration/C_CalAction.h"
+#include "legacygui/calibration/C_CalVw.h"
+#include "legacygui/calibration/C_PrintCalAction.h"
+#include "legacygui/calibration/CalibrationRecord.h"
+
+#include "appcore/common/EntryPoints.h"
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/Sample.h"
+#include "appcore/database/SampleArchive.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "legacygui/tests/ConfigViewTest.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
+
+#include <fstream>
+
+namespace LX_41 {
+namespace {
+
+namespace ui = platform::ui;
+using namespace test;
+
+class CalibrationViewTest : public ConfigViewTest {
+protected:
+    void SetUp() override {
+        archivetest::TestHome::instance().recreateDatabase();
+        ConfigViewTest::SetUp();
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().tubes[0].name = L"A11";
+        m_driver->Data().tubes[0].targetTemperature = 40.0;
+    }
+    // A standard run on tube serial tray whose flow time gives known exactly with C 0.01, E 0.5.
+    static void store(const std::wstring& tray, double known, double temperature = 40.0, double daysAgo = 0) {
+        Sample sample;
+        sample.description = L"K" + std::to_wstring(int(known));
+        sample.tray = tray;
+        sample.bulb = 1;
+        sample.knownViscosity = known;
+        // t solves 0.01·t − 0.5/t² = known closely enough for a known far above E/t².
+        double t = known / 0.01;
+        for (int i = 0; i < 5; ++i)
+            t = (known + 0.5 / (t * t)) / 0.01;
+        sample.averageDatum = t;
+        sample.averageTemperature = temperature;
+        sample.timestamp.setValue(sample.timestamp.value() - daysAgo);
+        ASSERT_NE(0, GetSampleArchive()->storeSample(&sample));
+    }
+    C_CalVw* open() {
+        m_action = std::make_unique<C_CalAction>(*m_driver);
+        auto* client = dynamic_cast<CViewAction*>(m_action.get());
+        auto window = reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(client->performCreation()));
+        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(window)) : nullptr;
+        return frame ? dynamic_cast<C_CalVw*>(frame->getActiveView()) : nullptr;
+    }
+};
+
+TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    store(L"A11", 30.0);
+    store(L"A11", 15.0, 40.06);     // too far from the tube's temperature
+    store(L"B22", 15.0);            // another tube
+    store(L"A11", 15.0, 40.0, 3.0); // older than the one day chosen
+
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    ASSERT_EQ(3, list->GetItemCount());
+    EXPECT_EQ(L"A11", view->GetDlgItemText(C_CalVw::kSerial));
+
+    list->SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"1.00000", view->GetDlgItemText(C_CalVw::kC)) << "one standard changes nothing";
+    list->SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    list->SetItemState(2, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"0.01000", view->GetDlgItemText(C_CalVw::kC));
+    EXPECT_EQ(L"0.50000", view->GetDlgItemText(C_CalVw::kE));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(L"0.000 %", list->GetItemText(row, 6));
+
+    click(*view, C_CalVw::kUpdate);
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_DOUBLE_EQ(0.01, m_driver->Data().tubes[0].c[0]);
+        EXPECT_NEAR(0.5, m_driver->Data().tubes[0].e[0], 1e-9);
+    }
+    EXPECT_EQ(1u, m_services->stored().count(settingsKey()));
+    std::wstring record;
+    GetAnalysisArchive()->loadState(CalibrationRecordName(m_port, L'3', L"A11", 40.0), kCalibrationRecordType, record);
+    EXPECT_EQ(3u, RecordLinesOf(record, 0, 0).size());
+    EXPECT_EQ(L"tester", ParseCalibrationSheet(record).calibratedBy);
+
+    click(*view, C_CalVw::kToggle);
+    EXPECT_TRUE(view->ShowingRecord());
+    EXPECT_EQ(3, list->GetItemCount());
+    EXPECT_FALSE(view->GetDlgItem(C_CalVw::kUpdate)->IsWindowEnabled());
+    saveImage(*view->GetParentFrame(), "lx41_calibration_record.png");
+    click(*view, C_CalVw::kToggle);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return list->GetItemCount() == 3 && !view->ShowingRecord(); }));
+
+    for (const char* language : {"ru", "en"}) {
+        view->GetParentFrame()->DestroyWindow();
+        guitest::pumpFor(std::chrono::milliseconds(1));
+        platform::resources::setLanguageOverride(language);
+        view = open();
+        ASSERT_TRUE(view);
+        saveImage(*view->GetParentFrame(), std::string("lx41_calibration_") + language + ".png");
+    }
+}
+
+// The certificate of the record the view kept, its data file at a typed path that exists: the user
+// is asked before it is replaced.
+TEST_F(CalibrationViewTest, TheCertificatePrintsTheStoredRecordAndATypedFileIsReplacedOnlyWhenAgreed) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().serialNumber = L"41-0077";
+    }
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    for (int row = 0; row < 2; ++row)
+        list->SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    click(*view, C_CalVw::kCalculate);
+    click(*view, C_CalVw::kUpdate);
+
+    const std::filesystem::path folder = archivetest::TestHome::instance().folder();
+    const std::string pdf = (folder / "certificate.pdf").string();
+    const std::filesystem::path data = folder / "typed.dat";
+    { std::ofstream(data) << "kept"; }
+    std::vector<std::wstring> listed;
+    int asked = 0;
+    auto run = [&](int answer) {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            switch (request.kind) {
+            case ui::ModalKind::Dialog: {
+                auto* rows = request.window->GetDlgItemAs<ui::CListCtrl>(PrintCalSelDialog::kList);
+                listed.clear();
+                for (int row = 0; row < rows->GetItemCount(); ++row)
+                    listed.push_back(rows->GetItemText(row, 0) + L" " + rows->GetItemText(row, 1));
+                request.window->SetDlgItemText(PrintCalSelDialog::kFileName, data.wstring());
+                // The refused replacement leaves the dialog open: the second round cancels.
+                return request.round == 0 ? ui::IDOK : ui::IDCANCEL;
+            }
+            case ui::ModalKind::PrintDialog:
+                request.path = std::wstring(pdf.begin(), pdf.end());
+                return ui::IDOK;
+            case ui::ModalKind::MessageBox:
+                ++asked;
+                return answer;
+            default:
+                return ui::IDCANCEL;
+            }
+        });
+        C_PrintCalAction action(*m_driver);
+        EXPECT_FALSE(action.edit());
+    };
+    run(ui::IDNO);
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(std::vector<std::wstring>{L"A11 40.00"}, listed);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed while the dialog was cancelled";
+    {
+        std::ifstream in(data);
+        std::string kept;
+        in >> kept;
+        EXPECT_EQ("kept", kept);
+    }
+
+    run(ui::IDYES);
+    EXPECT_EQ(2, asked);
+    const std::optional<std::string> text = pdftext::read(pdf);
+    ASSERT_TRUE(text);
+    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+    std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/lx41_certificate.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "Instrument ID:", "Instrument S/N:", "41-0077", "tester",
+                              "A11", "K10", "K20", "10.00 cSt", "0.01000", "0.50000", "40.000 °C"})
+        EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+    platform::resources::setLanguageOverride("ru");
+    run(ui::IDYES);
+    platform::resources::setLanguageOverride("");
+    std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/lx41_certificate_ru.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(data, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(0u, bytes.find("Instr ID: LX41\r\nInstr S/N: 41-0077\r\nTube S/N: A11\r\nBath Temp: 40.000 \xc2\xb0" "C\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n1|0.01000|0.50000|K10|10.00 cSt|"));
+}
+
+TEST_F(CalibrationViewTest, AnUncalibratedBulbSaysSo) {
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    click(*view, C_CalVw::kToggle);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    ASSERT_EQ(1, list->GetItemCount());
+    EXPECT_EQ(L"THIS BULB HAS NOT BEEN CALIBRATED!", list->GetItemText(0, 0));
+    EXPECT_EQ(1u, m_services->reports().size()) << "the missing record is reported";
+}
+
+} // namespace
+} // namespace LX_41
