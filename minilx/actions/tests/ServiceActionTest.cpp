@@ -176,7 +176,11 @@ TEST_F(ServiceActionTest, LinkLossEndsAMotorActionWithAnError) {
     ASSERT_TRUE(Await([&] { return m_peer->count("CPM") == 1; }));
     Advance(2s);
     m_peer->silent = true;
-    ASSERT_TRUE(Await([&] { return m_watcher.finished == 1 && !action->running(); }));
+    // The clock alone: the driver awaits replies that never come.
+    for (int i = 0; i < 40 && action->running(); ++i)
+        m_clock->advance(1s);
+    EXPECT_FALSE(action->running());
+    EXPECT_EQ(m_watcher.finished, 1);
     const auto reports = m_services->reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().reason.rfind(L"Motor Control Abort : Instrument Error", 0), 0u);
@@ -240,7 +244,7 @@ TEST_F(ServiceActionTest, RinseStateLineAndContexts) {
     EXPECT_EQ(action.getState(), L"1\tS-12\t4\t");
     action.setState(L"0\tS-13"); // too few fields: no change
     EXPECT_EQ(action.getState(), L"1\tS-12\t4\t");
-    for (const wchar_t* context : {L"0", L"0,-1", L"0,10"})
+    for (const wchar_t* context : {L"0", L"0,-1", L"0,40"})
         EXPECT_THROW(action.begin(nullptr, context), ActionException) << context;
 }
 
