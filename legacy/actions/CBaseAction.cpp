@@ -38,7 +38,10 @@ ActionContext ParseActionContext(const std::wstring& context) {
 }
 
 CBaseAction::CBaseAction(CTrayViscometer& instrument, unsigned descriptionId)
-    : m_instrument(instrument), m_descriptionId(descriptionId) {}
+    : m_instrument(instrument), m_trays(&instrument), m_descriptionId(descriptionId) {}
+
+CBaseAction::CBaseAction(C_Viscometer& instrument, unsigned descriptionId)
+    : m_instrument(instrument), m_trays(nullptr), m_descriptionId(descriptionId) {}
 
 CBaseAction::~CBaseAction() { StopWorker(); }
 
@@ -170,7 +173,7 @@ bool CBaseAction::edit() {
 }
 
 bool CBaseAction::UserMayApply() {
-    const int required = m_instrument.GetRequiredLevel(getName());
+    const int required = m_trays ? m_trays->GetRequiredLevel(getName()) : 0;
     return m_instrument.Services().userLevel() >= required;
 }
 

@@ -22,6 +22,7 @@ class ExceptionInfo;
 
 namespace LX_41 {
 
+class C_Viscometer;
 class CTrayViscometer;
 struct ActionRunRecord;
 
@@ -37,6 +38,9 @@ public:
     static constexpr unsigned kStrRunning = 303, kStrCouldNotStart = 304, kStrInvalidContext = 305;
 
     CBaseAction(CTrayViscometer& instrument, unsigned descriptionId);
+    // A driver without the tray layer (the MiniLX): Instrument() is not to be called, and the action
+    // is open to every user (no security tables).
+    CBaseAction(C_Viscometer& instrument, unsigned descriptionId);
     ~CBaseAction() override;
 
     void abort() override;
@@ -60,7 +64,9 @@ public:
     long performCreation() override { return 0; }
     long loadResources() override { return 0; }
 
-    CTrayViscometer& Instrument() { return m_instrument; }
+    // Only for an action built on a CTrayViscometer.
+    CTrayViscometer& Instrument() { return *m_trays; }
+    C_Viscometer& Driver() { return m_instrument; }
     // The current user's level reaches the level the security tables give this action's name (an
     // action without an entry is open to everyone). Checked where an action is applied, not only
     // where its view enables its buttons.
@@ -89,7 +95,8 @@ protected:
     std::shared_ptr<ActionRunRecord> m_run; // null while idle
 
 private:
-    CTrayViscometer& m_instrument;
+    C_Viscometer& m_instrument;
+    CTrayViscometer* const m_trays; // null for a plain driver
     const unsigned m_descriptionId;
     std::wstring m_sampleID;
     bool m_configured = true, m_disabled = false;
