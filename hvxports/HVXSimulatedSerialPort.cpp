@@ -176,6 +176,7 @@ void HVXSimulatedSerialPort::write(const std::string& bytes) {
             pe::kMsgSerialResource, caught));
     };
     try {
+        std::lock_guard delivery(m_deliveryMutex);
         m_watchers.deliver(input);
     } catch (const std::system_error& e) {
         logResourceError(e.what());

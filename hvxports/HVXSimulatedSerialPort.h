@@ -88,6 +88,12 @@ private:
     bool m_outputAllowed = false;
     std::chrono::milliseconds m_halfDuplexWait = kAllowOutputWait;
 
+    // Held while a device's output is delivered. Several devices (one per address) answer on one
+    // port from threads of their own; like a real line, the port hands the watchers one piece at a
+    // time, and each watcher reads its input on one thread at a time. Recursive: a delivery that
+    // makes a device answer on the same thread goes on rather than hangs.
+    std::recursive_mutex m_deliveryMutex;
+
     mutable std::mutex m_stateMutex; // guards everything below
     std::condition_variable m_queueSignal;
     std::wstring m_options = L"9600,n,8,1,0";
