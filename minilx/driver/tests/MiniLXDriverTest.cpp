@@ -121,7 +121,10 @@ TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned
     const auto first = m_peer->lines();
     EXPECT_EQ(first[0], "/1CSO000120");
     EXPECT_EQ(first[1], "/1CTE0009C400020000"); // 25.00 degrees, tolerance 0.02
-    EXPECT_EQ(codes(), (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
+    // More may have come meanwhile: the five come first.
+    const auto firstCodes = codes();
+    EXPECT_EQ(std::vector<std::string>(firstCodes.begin(), firstCodes.begin() + 5),
+              (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
     // The first status answer adds the queries of firmware 2.35.
     ASSERT_TRUE(m_peer->waitForLines(8));
     const auto all = codes();
