@@ -37,8 +37,10 @@ public:
             m_thread.join();
     }
 
+    // Waits for an answer under way, as the emulators do: a port that closes may go right after.
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_answering; });
         m_recipient = recipient;
     }
 
@@ -99,9 +101,12 @@ private:
             HVXCMN::ISimulatorDataRecipient* const recipient = m_recipient;
             m_changed.notify_all();
             if (!answer.empty() && recipient) {
+                m_answering = true;
                 lock.unlock();
                 recipient->write(answer);
                 lock.lock();
+                m_answering = false;
+                m_changed.notify_all();
             }
         }
     }
@@ -112,6 +117,7 @@ private:
     std::vector<std::string> m_lines;
     Mode m_mode = Mode::Answer;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
+    bool m_answering = false;
     bool m_stop = false;
     std::thread m_thread;
 };
