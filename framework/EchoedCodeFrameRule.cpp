@@ -1,6 +1,7 @@
 #include "framework/EchoedCodeFrameRule.h"
 
 #include "utilities/HVXException.h"
+#include "utilities/StringUtilities.h"
 
 namespace ORVANTA_CMN {
 
@@ -9,10 +10,6 @@ namespace {
 // Every reply body starts with the command code the instrument echoes; those characters are free.
 constexpr std::size_t kEchoedCodeLength = 3;
 constexpr wchar_t kFrameEnd = L'\r';
-
-bool isReplyHexDigit(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
-}
 
 [[noreturn]] void reject(const char* why) {
     BOOST_THROW_EXCEPTION(
@@ -31,7 +28,7 @@ std::wstring EchoedCodeFrameRule::replyText(std::wstring_view frame, const std::
     if (body.size() > expectedReplyLength + 1)
         reject("a body longer than the reply expected");
     for (std::size_t i = kEchoedCodeLength; i < body.size(); ++i)
-        if (!isReplyHexDigit(body[i]))
+        if (HVXCMN::HexDigitValue(body[i]) < 0)
             reject("a body that is not upper-case hexadecimal");
     return std::wstring(body);
 }

@@ -1,5 +1,7 @@
 #include "kincore/StoredTextEscape.h"
 
+#include "utilities/StringUtilities.h"
+
 namespace KV_COMMON {
 
 namespace {
@@ -18,14 +20,6 @@ bool mustEscape(wchar_t c) {
     default:
         return false;
     }
-}
-
-int hexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -50,9 +44,9 @@ std::wstring UnescapeStoredText(const std::wstring& text) {
     std::wstring plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kEscape && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-            hexDigit(text[i + 2]) >= 0) {
-            plain += wchar_t(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        if (text[i] == kEscape && i + 2 < text.size() && HVXCMN::HexDigitValue(text[i + 1]) >= 0 &&
+            HVXCMN::HexDigitValue(text[i + 2]) >= 0) {
+            plain += wchar_t(HVXCMN::HexDigitValue(text[i + 1]) * 16 + HVXCMN::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             plain += text[i];

@@ -52,6 +52,9 @@ public:
     void restoreConfiguration() override {}
     void saveConfiguration() override {}
 
+    // GUI thread. A new window grows until both views fit whole beside the tray status bar: the
+    // machine status window does not scroll.
+    bool view(int groupIndex, bool create) override;
     // GUI thread: the tray manager, the machine status window and the tray status bar of the window.
     platform::ui::CView* createMainView() override;
     platform::ui::CView* createSecondView() override;

@@ -3,6 +3,7 @@
 
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/config/CViewAction.h"
+#include "legacygui/dialogs/CViscEditor.h"
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -12,6 +13,7 @@
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "platform/system/Export.h"
 #include "platform/system/Registry.h"
+#include "utilities/ProcessClock.h"
 #include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -88,7 +90,8 @@ GroupSetup ModuleGroupSetup(bool simulated) {
     if (simulated) {
         {
             std::lock_guard lock(g_clockLock);
-            setup.clock = g_simulationClock;
+            // Unset, the process clock: a test of the loaded module installs its virtual time there.
+            setup.clock = g_simulationClock ? g_simulationClock : HVXCMN::processClock();
         }
         // The driver holds its instrument; the instrument's threads stop when the driver lets it go.
         setup.simulator = [clock = setup.clock](wchar_t address) {
@@ -126,6 +129,7 @@ std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports) {
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup) {
     RegisterViewActions();
+    RegisterViscEditor();
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     std::vector<std::wstring> names;
     if (setup.simulated) {

@@ -25,7 +25,7 @@ ORVANTA_EXPORT int IsSimulationEnabled();
 // digit is left out.
 ORVANTA_EXPORT std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports);
 // The clock of the simulated instruments, and of their drivers, that CreateInstruments makes; null
-// (the default) is the steady clock. Tests set a manual clock before the first call.
+// (the default) is the process clock (HVXCMN::processClock). Tests set a manual clock before the first call.
 ORVANTA_EXPORT void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock);
 // What CreateInstruments gives the groups: with "Simulate" on, a simulated port whose addresses get
 // simulated TLX-41s on the simulation clock.

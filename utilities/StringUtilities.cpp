@@ -42,11 +42,8 @@ void parseString(const std::basic_string<Char>& text, Char delimiter,
 
 // The nibble of an upper-case hex digit, 0xFF for anything else.
 std::uint8_t hexNibble(char c) {
-    if (c >= '0' && c <= '9')
-        return std::uint8_t(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return std::uint8_t(c - 'A' + 10);
-    return 0xFF;
+    const int value = HexDigitValue(wchar_t(static_cast<unsigned char>(c)));
+    return value < 0 ? std::uint8_t(0xFF) : std::uint8_t(value);
 }
 
 } // namespace
@@ -191,6 +188,14 @@ std::wstring BytesToWString(const std::vector<std::uint8_t>& bytes) {
         i += 2;
     }
     return text;
+}
+
+int HexDigitValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return int(c - L'0');
+    if (c >= L'A' && c <= L'F')
+        return int(c - L'A' + 10);
+    return -1;
 }
 
 void StringToASCIIHex(const std::string& text, std::string& hex) {

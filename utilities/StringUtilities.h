@@ -112,6 +112,10 @@ ORVANTA_EXPORT std::wstring BytesToWString(const std::vector<std::uint8_t>& byte
 
 // ---- ASCII hexadecimal ----
 
+// The value of an upper-case hex digit ("0"-"9", "A"-"F"); -1 for any other character, lower case
+// included, as the instruments' lines never carry it.
+ORVANTA_EXPORT int HexDigitValue(wchar_t c);
+
 // Appends two upper-case digits per byte, high nibble first.
 ORVANTA_EXPORT void StringToASCIIHex(const std::string& text, std::string& hex);
 // Appends one byte per pair of characters. Only "0"-"9" and "A"-"F" are digits; any other character

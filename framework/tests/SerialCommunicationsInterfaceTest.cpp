@@ -37,11 +37,11 @@ public:
             m_thread.join();
     }
 
-    // Waits for an answer under way, as the emulators do: a port that closes may go right after.
+    // Once it returns, the old recipient is not called again: a closing port is freed right after.
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_answering; });
         m_recipient = recipient;
+        m_changed.wait(lock, [&] { return !m_delivering; });
     }
 
     void write(const std::string& bytes) override {
@@ -101,11 +101,11 @@ private:
             HVXCMN::ISimulatorDataRecipient* const recipient = m_recipient;
             m_changed.notify_all();
             if (!answer.empty() && recipient) {
-                m_answering = true;
+                m_delivering = true;
                 lock.unlock();
                 recipient->write(answer);
                 lock.lock();
-                m_answering = false;
+                m_delivering = false;
                 m_changed.notify_all();
             }
         }
@@ -117,8 +117,8 @@ private:
     std::vector<std::string> m_lines;
     Mode m_mode = Mode::Answer;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    bool m_answering = false;
     bool m_stop = false;
+    bool m_delivering = false;
     std::thread m_thread;
 };
 

@@ -215,12 +215,12 @@ void CConfigView::ShowSecurityBannerForCurrentUser() {
         HideSecurityBanner();
 }
 
-std::wstring CConfigView::Caption() const {
-    std::wstring caption = m_title + L" (" + m_names.getDisplayName();
-    const std::wstring name = m_names.getName();
+std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrument& names) {
+    std::wstring caption = title + L" (" + names.getDisplayName();
+    const std::wstring name = names.getName();
     if (!name.empty()) {
         caption += L" : " + name;
-        const std::wstring settings = m_names.getSettingsName();
+        const std::wstring settings = names.getSettingsName();
         if (!settings.empty())
             caption += L" : " + settings;
     }

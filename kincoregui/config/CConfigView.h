@@ -87,7 +87,9 @@ public:
     // Sets the frame's caption to "title (display name[ : name[ : settings name]])" when it differs.
     void UpdateWindowCaption();
     // The caption UpdateWindowCaption gives.
-    std::wstring Caption() const;
+    std::wstring Caption() const { return CaptionOf(m_title, m_names); }
+    // "title (display name[ : name[ : settings name]])": the settings name never without the name.
+    static std::wstring CaptionOf(const std::wstring& title, ViscometerInstrument& names);
 
     // The template for the language rule: the larger one for users whose interface language is
     // Chinese, Japanese, Korean or Hindi.

@@ -8,14 +8,17 @@ namespace LX_41 {
 ActionRunRecord::ActionRunRecord(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action,
                                  std::wstring context)
     : instrument(instrument), watcher(watcher), action(action), context(std::move(context)),
-      m_sleeper(instrument.Clock().makeSleeper()) {}
+      m_clock(instrument.Clock()) {}
 
 void ActionRunRecord::stop() {
+    HVXCMN::IClockSleeper* sleeper = nullptr;
     {
         std::lock_guard guard(m_eventLock);
         m_stop = true;
+        sleeper = m_sleeper.get();
     }
-    m_sleeper->wake();
+    if (sleeper)
+        sleeper->wake();
 }
 
 bool ActionRunRecord::stopSeen() {
@@ -25,12 +28,19 @@ bool ActionRunRecord::stopSeen() {
 
 bool ActionRunRecord::sleepUntil(HVXCMN::IClock::TimePoint deadline) {
     for (;;) {
+        HVXCMN::IClockSleeper* sleeper = nullptr;
         {
             std::lock_guard guard(m_eventLock);
             if (m_stop)
                 return false;
+            if (m_clock.now() >= deadline)
+                return true;
+            // Made by the first sleep: a record whose worker never sleeps holds no virtual clock.
+            if (!m_sleeper)
+                m_sleeper = m_clock.makeSleeper();
+            sleeper = m_sleeper.get();
         }
-        if (instrument.Clock().now() >= deadline || !m_sleeper->sleepUntil(deadline))
+        if (!sleeper->sleepUntil(deadline))
             return true;
     }
 }

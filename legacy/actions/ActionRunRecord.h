@@ -4,6 +4,7 @@
 // detach the watcher and the action while the worker is still running. The worker sleeps on its
 // own sleeper of the driver's clock; stop() wakes it.
 
+#include "platform/system/Export.h"
 #include "utilities/IClock.h"
 #include "utilities/IClockSleeper.h"
 
@@ -18,7 +19,7 @@ namespace LX_41 {
 class C_Viscometer;
 class CBaseAction;
 
-struct ActionRunRecord {
+struct ORVANTA_EXPORT ActionRunRecord {
     ActionRunRecord(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context);
 
     // Signals the stop event (auto-reset: stopSeen consumes it).
@@ -37,7 +38,8 @@ struct ActionRunRecord {
 private:
     std::mutex m_eventLock;
     bool m_stop = false;
-    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    HVXCMN::IClock& m_clock;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its first sleep
 };
 
 } // namespace LX_41

@@ -14,6 +14,7 @@ public:
     ~CMeasureViscAction() override { StopWorker(); }
 
     std::wstring getName() override { return L"Measure Viscosity Action"; }
+    bool HidesKnownViscosity() const override { return true; }
 };
 
 } // namespace LX_41

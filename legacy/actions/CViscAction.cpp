@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 namespace LX_41 {
@@ -35,6 +36,16 @@ constexpr std::size_t kConstantC = 0, kConstantE = 1, kMaxPercent = 2, kFirstInd
 
 // Leaves a worker at an abortable wait: abort() has already told the watcher and detached the run.
 struct AbortExit {};
+
+std::mutex& EditorLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CViscAction::Editor& RegisteredEditor() {
+    static CViscAction::Editor editor;
+    return editor;
+}
 
 } // namespace
 
@@ -127,13 +138,38 @@ void CViscAction::LoadTubeDefaults() {
     Sanitize(m_parameters);
 }
 
+void CViscAction::RegisterEditor(Editor editor) {
+    std::lock_guard guard(EditorLock());
+    RegisteredEditor() = std::move(editor);
+}
+
 bool CViscAction::edit() {
     std::lock_guard guard(m_lock);
     if (m_run || disabled())
         ThrowActionError(kStrCouldNotStart, {});
     if (!m_parametersSet)
         LoadTubeDefaults();
-    return UserMayApply();
+    Editor editor;
+    {
+        std::lock_guard editorGuard(EditorLock());
+        editor = RegisteredEditor();
+    }
+    if (!editor)
+        return UserMayApply();
+    // The window edits a copy: a cancelled dialog leaves nothing half-written.
+    Parameters edited = m_parameters;
+    if (!editor(*this, edited))
+        return false;
+    // The window disables what the user's level does not allow; checked here again, where it is applied.
+    const int required = Instrument().GetRequiredLevel(kCriteriaActionName);
+    if (Instrument().Services().userLevel() < required)
+        edited.criteria = m_parameters.criteria;
+    if (HidesKnownViscosity())
+        edited.knownViscosity = m_parameters.knownViscosity;
+    Sanitize(edited);
+    m_parameters = edited;
+    m_parametersSet = true;
+    return true;
 }
 
 std::wstring CViscAction::getState() {

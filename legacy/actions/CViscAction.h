@@ -19,6 +19,8 @@
 #include "legacy/actions/CBaseAction.h"
 #include "legacy/record/DropCriteria.h"
 
+#include <functional>
+
 class Sample;
 
 namespace LX_41 {
@@ -51,7 +53,10 @@ public:
     void begin(ActionWatcher* watcher, std::wstring context) override;
     bool configured() override { return true; }
     // Throws ActionException (304) while running or once measured; otherwise takes the tube's
-    // parameters when none were set, and answers whether the user may apply the action.
+    // parameters when none were set and lets the registered editor change them: true when the user
+    // confirmed (the parameters written, and set), false when cancelled (nothing written). Without
+    // an editor, whether the user may apply the action. A user below the "Test Configuration" level
+    // changes the known viscosity, wet tube and solvent only.
     bool edit() override;
     std::wstring getDescription() override;
     std::wstring getState() override;
@@ -65,6 +70,17 @@ public:
     void SetParameters(const Parameters& parameters);
     // Brings the criteria into the ranges the measurement relies on.
     static void Sanitize(Parameters& parameters);
+    // Whether the known viscosity is none of the user's business (a sample of unknown viscosity).
+    virtual bool HidesKnownViscosity() const { return false; }
+
+    // The parameter window lives above this library (the module's windows): the module registers it
+    // at its start. It gets the action and a copy of its parameters and answers true (OK) with the
+    // copy as the user confirmed it, false for Cancel. Called by edit on the GUI thread with the
+    // action lock held. Registering again replaces it; an empty editor removes it. Any thread.
+    using Editor = std::function<bool(CViscAction& action, Parameters& parameters)>;
+    static void RegisterEditor(Editor editor);
+    // The level a user needs to change the run-agreement settings.
+    static constexpr const wchar_t* kCriteriaActionName = L"Test Configuration";
 
 protected:
     // Called with the action lock held: the parameters of the tube whose tray holds this action.

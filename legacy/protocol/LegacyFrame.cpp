@@ -14,14 +14,6 @@ namespace {
     BOOST_THROW_EXCEPTION(HVXCMN::HVXConversionException(std::string("LX_41::ParseReplyFrame : ") + why + "."));
 }
 
-int hexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::wstring HexEncode(const std::string& payload) {
@@ -44,7 +36,7 @@ std::wstring RequestLine(std::wstring_view entry) {
     return line;
 }
 
-bool IsAddressCharacter(wchar_t c) { return hexDigit(c) >= 0; }
+bool IsAddressCharacter(wchar_t c) { return HVXCMN::HexDigitValue(c) >= 0; }
 
 std::wstring ReplyPacket::Code() const {
     if (items.size() < 3)
@@ -69,7 +61,7 @@ ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address, std::size_
             reply.items.push_back(body[i]);
             continue;
         }
-        const int digit = hexDigit(body[i]);
+        const int digit = HVXCMN::HexDigitValue(body[i]);
         if (digit < 0)
             reject("a character that is no hex digit");
         if (high < 0) {

@@ -21,4 +21,14 @@ protected:
     ~ISimulatorHost() = default;
 };
 
+// A simulated instrument as its host sees it: command frames in, replies through the host.
+class ORVANTA_EXPORT ISimulatedInstrument {
+public:
+    virtual ~ISimulatedInstrument() = default;
+    // Any thread; several or partial frames at once are fine.
+    virtual void Write(const std::string& text) = 0;
+    // Stops its threads; no reply is delivered afterwards. Never from within the host's callbacks.
+    virtual void Stop() = 0;
+};
+
 } // namespace LX_41

@@ -19,53 +19,21 @@ SimulatedController::SimulatedController(ISimulatorHost& host, SimulatedHardware
 }
 
 void SimulatedController::OnInputChar(char c) {
-    switch (m_parserState) {
-    case 0:
-        if (c == '/')
-            m_parserState = 1;
-        break;
-    case 1:
-        if (c == m_host.GetSimulatorAddress()) {
-            m_parserState = 2;
-            m_count = 0;
-            m_halfByte = false;
-        } else {
-            m_parserState = 0;
-        }
-        break;
-    default:
-        if (c == '\r') {
-            m_parserState = 0;
-            m_length = m_count;
-            ExecuteCommand();
-        } else if (m_count == kMaxCommandBytes) {
-            m_parserState = 0;
-        } else if (m_count < 3) {
-            m_command[m_count++] = std::uint8_t(c);
-        } else {
-            // The firmware takes upper-case digits and does not check them.
-            const std::uint8_t nibble = std::uint8_t((c >= 'A' ? c - 55 : c - 48) & 0x0F);
-            if (!m_halfByte) {
-                m_command[m_count] = std::uint8_t(nibble << 4);
-            } else {
-                m_command[m_count] |= nibble;
-                ++m_count;
-            }
-            m_halfByte = !m_halfByte;
-        }
-        break;
-    }
+    if (m_parser.Take(c, [this] { return m_host.GetSimulatorAddress(); }))
+        ExecuteCommand();
 }
 
 void SimulatedController::ExecuteCommand() {
+    const std::uint8_t* command = m_parser.Bytes().data();
+    const std::size_t length = m_parser.Length();
     std::uint8_t acknowledgement = kInvalidCommand;
     bool answered = false;
-    const std::string_view code(reinterpret_cast<const char*>(m_command.data()) + 1, 2);
-    if (m_length >= 3 && m_command[0] == 'C') {
-        m_status[16] = m_command[2];
-        m_status[17] = m_command[1];
+    const std::string_view code(reinterpret_cast<const char*>(command) + 1, 2);
+    if (length >= 3 && command[0] == 'C') {
+        m_status[16] = command[2];
+        m_status[17] = command[1];
         acknowledgement = ExecuteSetting(code);
-    } else if (m_length >= 3 && m_command[0] == 'Q') {
+    } else if (length >= 3 && command[0] == 'Q') {
         m_status[16] = 0;
         m_status[17] = 0;
         answered = AnswerQuery(code);
@@ -81,7 +49,8 @@ void SimulatedController::ExecuteCommand() {
 }
 
 std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
-    const std::uint8_t* data = m_command.data() + 3;
+    const std::uint8_t* data = m_parser.Bytes().data() + 3;
+    const std::size_t length = m_parser.Length();
     struct Command {
         std::string_view name;
         std::size_t length; // letters and data bytes
@@ -90,7 +59,7 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
                                             {"PT", 10}, {"PW", 24}, {"ST", 4}, {"SW", 4}, {"TE", 7}};
     bool known = false;
     for (const Command& command : kCommands)
-        known = known || (command.name == code && command.length == m_length);
+        known = known || (command.name == code && command.length == length);
     if (!known)
         return kInvalidCommand;
 
@@ -176,7 +145,7 @@ void SimulatedController::UpdateStatus() {
     PutWord(2, m_hardware.TemperatureReading());
     PutWord(4, m_hardware.SetPointReading());
     if (m_status[15] == 0)
-        m_status[15] = PopAcknowledgement();
+        m_status[15] = m_ring.Pop();
     m_status[13] = m_sequencer.SensorBits();
     m_status[14] = 0x80;
 }
@@ -194,25 +163,7 @@ void SimulatedController::RecordFlowTime(std::uint32_t milliseconds, int side) {
     m_sequencer.AbortTube(side);
 }
 
-void SimulatedController::PushAcknowledgement(std::uint8_t code) {
-    if (code == 0)
-        return;
-    m_ring[m_ringWrite] = code;
-    m_ringWrite = (m_ringWrite + 1) % kRingSize;
-}
-
-std::uint8_t SimulatedController::PopAcknowledgement() {
-    const std::uint8_t code = m_ring[m_ringRead];
-    if (code == 0)
-        return 0;
-    m_ring[m_ringRead] = 0;
-    m_ringRead = (m_ringRead + 1) % kRingSize;
-    if (m_ring[m_ringRead] == 0) {
-        m_ringRead = 0;
-        m_ringWrite = 0;
-    }
-    return code;
-}
+void SimulatedController::PushAcknowledgement(std::uint8_t code) { m_ring.Push(code); }
 
 void SimulatedController::PutWord(std::size_t at, std::uint16_t value) {
     m_status[at] = std::uint8_t(value);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "legacy/simulator/SimulatedErrorRing.h"
+#include "legacy/simulator/SimulatedLineParser.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +38,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxCommandBytes = 27; // three letters and 24 data bytes
-    static constexpr std::size_t kRingSize = 10;
     static constexpr std::uint8_t kInvalidCommand = 134;
 
     void ExecuteCommand();
@@ -44,7 +46,6 @@ private:
     bool AnswerQuery(std::string_view code);
     void SendReply(std::string_view code, const std::uint8_t* data, std::size_t size);
     void SendStatus();
-    std::uint8_t PopAcknowledgement();
     void PutWord(std::size_t at, std::uint16_t value);
 
     ISimulatorHost& m_host;
@@ -54,15 +55,9 @@ private:
     std::uint8_t m_instrumentState = 0x80;
     // Sent by the status query; 16-bit fields low byte first.
     std::array<std::uint8_t, 22> m_status{};
-    std::array<std::uint8_t, kRingSize> m_ring{};
-    std::size_t m_ringWrite = 0;
-    std::size_t m_ringRead = 0;
-
-    std::array<std::uint8_t, kMaxCommandBytes> m_command{};
-    std::size_t m_count = 0;
-    std::size_t m_length = 0;
-    int m_parserState = 0; // 0 wait for "/", 1 expect the address, 2 collect
-    bool m_halfByte = false;
+    SimulatedErrorRing m_ring;
+    // The firmware takes upper-case digits and does not check them.
+    SimulatedLineParser<kMaxCommandBytes, false> m_parser;
 };
 
 } // namespace LX_41

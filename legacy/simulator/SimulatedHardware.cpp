@@ -31,7 +31,7 @@ using namespace simulatedhardware;
 
 SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport)
     : m_clock(std::move(clock)), m_onReport(std::move(onReport)), m_origin(m_clock->now()),
-      m_sleeper(m_clock->makeSleeper()), m_lastBathMove(m_origin) {}
+      m_sleeper(m_clock->makeSleeper()) {}
 
 SimulatedHardware::~SimulatedHardware() { Stop(); }
 
@@ -51,25 +51,12 @@ SimulatedHardware::TimePoint SimulatedHardware::NextTick() const {
     return m_origin + ((m_clock->now() - m_origin) / kTickPeriod + 1) * kTickPeriod;
 }
 
-std::uint16_t SimulatedHardware::TemperatureReading() const {
-    std::lock_guard lock(m_bathMutex);
-    return static_cast<std::uint16_t>((m_temperature / 104 + 5) / 10);
-}
+std::uint16_t SimulatedHardware::TemperatureReading() const { return m_bath.Reading(); }
 
-std::uint16_t SimulatedHardware::SetPointReading() const {
-    std::lock_guard lock(m_bathMutex);
-    return static_cast<std::uint16_t>(m_setPoint / 1040);
-}
+std::uint16_t SimulatedHardware::SetPointReading() const { return m_bath.SetPointReading(); }
 
 void SimulatedHardware::SetSetPoint(std::uint16_t target) {
-    {
-        std::lock_guard lock(m_bathMutex);
-        m_setPoint = std::uint32_t(target) * 1040;
-        if (m_bathResting) {
-            m_bathResting = false;
-            m_lastBathMove = m_clock->now();
-        }
-    }
+    m_bath.SetSetPoint(target, m_clock->now());
     m_sleeper->wake();
 }
 
@@ -139,16 +126,7 @@ void SimulatedHardware::HardwareThread() {
 
 SimulatedHardware::TimePoint SimulatedHardware::StepModel() {
     const TimePoint now = m_clock->now();
-    TimePoint next = HVXCMN::IClock::kNever;
-    {
-        std::lock_guard lock(m_bathMutex);
-        while (!m_bathResting && now - m_lastBathMove >= kTickPeriod) {
-            m_lastBathMove += kTickPeriod;
-            MoveBath();
-        }
-        if (!m_bathResting)
-            next = m_lastBathMove + kTickPeriod;
-    }
+    TimePoint next = m_bath.Step(now);
     bool reported = false;
     {
         std::lock_guard lock(m_sensorMutex);
@@ -158,23 +136,6 @@ SimulatedHardware::TimePoint SimulatedHardware::StepModel() {
     if (reported && m_onReport)
         m_onReport();
     return next;
-}
-
-void SimulatedHardware::MoveBath() {
-    const std::uint32_t before = m_temperature;
-    if (m_temperature < m_setPoint) {
-        if (m_temperature >= kBathMaximum)
-            m_temperature = kBathMaximum;
-        else
-            m_temperature += m_setPoint - m_temperature >= 52'001 ? 104'000 : 104;
-    } else if (m_temperature <= kBathMinimum) {
-        m_temperature = kBathMinimum;
-    } else {
-        m_temperature -= m_temperature - m_setPoint >= 52'001 ? 104'000 : 104;
-    }
-    // At the set point the bath would go on alternating between S and S - 104, which reads the same
-    // in hundredths: it rests there instead, so an idle instrument costs no wake-ups.
-    m_bathResting = m_temperature == before || m_temperature == m_setPoint || m_temperature + 104 == m_setPoint;
 }
 
 bool SimulatedHardware::StepSide(int side, TimePoint now, TimePoint& next) {

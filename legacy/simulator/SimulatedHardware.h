@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/simulator/SimulatedBath.h"
 #include "utilities/IClock.h"
 
 #include <array>
@@ -31,9 +32,6 @@ public:
     // Sensor bits: side 0 sensors 0-3 in bits 0-3, side 1 in bits 4-7.
     static constexpr std::uint8_t SideMask(int side) { return side == 0 ? 0x0F : 0xF0; }
     static constexpr std::uint8_t SensorBit(int side, int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); }
-    // Bath values are in 1/104000 degree.
-    static constexpr std::uint32_t kBathMinimum = 2'080'000; // 20 degrees, also the start
-    static constexpr std::uint32_t kBathMaximum = 16'640'000; // 160 degrees
 
     // onReport runs on the sensor thread, no lock held, after every new sensor report.
     SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport);
@@ -88,7 +86,6 @@ private:
     void HardwareThread();
     // One pass of the bath and the sensors at the present time; returns when the next one is due.
     TimePoint StepModel();
-    void MoveBath();
     // Returns whether a report was added; lowers next to the side's next sensor time.
     bool StepSide(int side, TimePoint now, TimePoint& next);
     void AddReport(int sensor, bool on, std::uint32_t milliseconds);
@@ -101,11 +98,7 @@ private:
     std::uint8_t m_valves = 0;
     std::uint8_t m_inputs = 4;
 
-    mutable std::mutex m_bathMutex; // lock A
-    std::uint32_t m_temperature = kBathMinimum;
-    std::uint32_t m_setPoint = kBathMinimum;
-    bool m_bathResting = true;
-    TimePoint m_lastBathMove{};
+    SimulatedBath m_bath;
 
     mutable std::mutex m_sensorMutex; // lock B
     std::uint8_t m_enables = 0;

@@ -10,6 +10,9 @@ SimulatedPortDevice::SimulatedPortDevice(wchar_t address, std::shared_ptr<HVXCMN
     : m_address(char(address)),
       m_simulator(std::make_unique<SimulatedViscometer>(static_cast<ISimulatorHost&>(*this), std::move(clock))) {}
 
+SimulatedPortDevice::SimulatedPortDevice(wchar_t address, const Maker& make)
+    : m_address(char(address)), m_simulator(make(static_cast<ISimulatorHost&>(*this))) {}
+
 SimulatedPortDevice::~SimulatedPortDevice() { cleanUp(); }
 
 void SimulatedPortDevice::cleanUp() { m_simulator->Stop(); }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The simulated TLX-41 as the device behind a simulated serial port: the port hands it the driver's
+// A simulated instrument (the TLX-41's, or another family's through a maker) as the device behind a simulated serial port: the port hands it the driver's
 // request frames (write) and it hands each reply frame back to the port's recipient, which delivers
-// it to the driver's input. It owns its SimulatedViscometer, started at construction and stopped by
+// it to the driver's input. It owns its simulated instrument, started at construction and stopped by
 // cleanUp or the destructor.
 //
 // Threads: write and setRecipient on the port's threads; replies on the simulator thread. A change of
@@ -14,6 +14,7 @@
 #include "platform/system/Export.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,12 +24,13 @@ class IClock;
 
 namespace LX_41 {
 
-class SimulatedViscometer;
-
 class ORVANTA_EXPORT SimulatedPortDevice : public HVXCMN::IPortSimulatedDevice, private ISimulatorHost {
 public:
     // The instrument answers to the address character; the clock is the steady clock when null.
     explicit SimulatedPortDevice(wchar_t address, std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+    // Another simulated instrument, made for this device as its host (and started) by make.
+    using Maker = std::function<std::unique_ptr<ISimulatedInstrument>(ISimulatorHost& host)>;
+    SimulatedPortDevice(wchar_t address, const Maker& make);
     ~SimulatedPortDevice() override;
     SimulatedPortDevice(const SimulatedPortDevice&) = delete;
     SimulatedPortDevice& operator=(const SimulatedPortDevice&) = delete;
@@ -44,7 +46,7 @@ private:
     const char m_address;
     std::recursive_mutex m_recipientLock; // held while a reply is delivered
     std::atomic<HVXCMN::ISimulatorDataRecipient*> m_recipient{nullptr};
-    std::unique_ptr<SimulatedViscometer> m_simulator; // last: its thread calls back into the members above
+    std::unique_ptr<ISimulatedInstrument> m_simulator; // last: its thread calls back into the members above
 };
 
 } // namespace LX_41

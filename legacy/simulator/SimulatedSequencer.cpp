@@ -422,7 +422,10 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         SetTubeState(side, std::uint8_t(kUsingBulb1 + bulb - 1));
         tube.expected |= SimulatedHardware::SensorBit(side, bulb);
         tube.soak = m_hardware.testBlock[2 * (bulb - 1) + side];
-        tube.overdraw = m_hardware.advancedBlock[14 + 2 * (bulb - 1) + side];
+        // The driver sends the overdraw in seconds, like every other time of the block. Taken as
+        // ticks, the bulb state lasted less than the driver's poll interval, so the host could miss
+        // which bulb the test used and wait for it until its test time-out.
+        tube.overdraw = std::uint16_t(m_hardware.advancedBlock[14 + 2 * (bulb - 1) + side] * 8u);
         m_hardware.StartSensors(tube.expected, false);
         break;
     }

@@ -49,7 +49,7 @@ private:
         std::uint8_t options = 0;
         std::uint8_t expected = 0; // sensor of the chosen bulb, same layout as the sensor bits
         std::uint8_t soak = 0;     // seconds
-        std::uint8_t overdraw = 0; // ticks
+        std::uint16_t overdraw = 0; // ticks (the block gives seconds)
         std::uint16_t stepStart = 0;
         std::uint16_t secondReference = 0;
         std::uint16_t counter = 0;

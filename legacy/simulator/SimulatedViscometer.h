@@ -38,7 +38,7 @@ ORVANTA_EXPORT bool ReadSimulateSetting();
 // the hardware's sensor thread moves the bath and the level sensors. Both take their time from the
 // clock (the steady clock when none is given; tests pass a manual clock) and sleep until their next
 // change: an idle instrument does not wake.
-class ORVANTA_EXPORT SimulatedViscometer {
+class ORVANTA_EXPORT SimulatedViscometer : public ISimulatedInstrument {
 public:
     // Starts both threads. When a thread cannot be started nothing runs and IsRunning is false;
     // the driver then meets a silent instrument.
@@ -46,13 +46,13 @@ public:
     SimulatedViscometer(const SimulatedViscometer&) = delete;
     SimulatedViscometer& operator=(const SimulatedViscometer&) = delete;
     // Stops.
-    ~SimulatedViscometer();
+    ~SimulatedViscometer() override;
 
     // Any thread. Characters are taken in order; 8-bit ASCII as on the wire.
-    void Write(const std::string& text);
+    void Write(const std::string& text) override;
     // Stops and joins the simulator thread, then the sensor thread; no reply is delivered
     // afterwards. Any thread but the simulator's own (not from within the host's callbacks).
-    void Stop();
+    void Stop() override;
     bool IsRunning() const { return m_running.load(); }
 
 private:

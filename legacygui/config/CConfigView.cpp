@@ -104,15 +104,15 @@ void CConfigView::OnDestroy() {
 
 int CConfigView::ActiveTube() { return ConfigSheet().GetActiveIndex() == 1 ? 1 : 0; }
 
-void CConfigView::Report(const std::wstring& reason) {
+void ReportToMonitor(CTrayViscometer& driver, const std::wstring& reason) {
     ExceptionInfo info;
-    info.source = &m_driver;
+    info.source = &driver;
     info.reason = reason;
     info.level = 0;
-    info.technician = m_driver.Services().userName();
-    info.instrumentType = m_driver.getType();
-    info.instrument = m_driver.getName();
-    m_driver.Services().reportError(info);
+    info.technician = driver.Services().userName();
+    info.instrumentType = driver.getType();
+    info.instrument = driver.getName();
+    driver.Services().reportError(info);
 }
 
 bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, const std::wstring& code,
@@ -140,14 +140,14 @@ bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, c
     return false;
 }
 
-void CConfigView::StoreSettings() {
+void StoreInstrumentSettings(CTrayViscometer& driver) {
     std::wstring id;
     {
-        std::lock_guard lock(m_driver.Data());
-        id = L"LX41" + m_driver.Data().portName + L':' + m_driver.Data().address;
+        std::lock_guard lock(driver.Data());
+        id = L"LX41" + driver.Data().portName + L':' + driver.Data().address;
     }
-    if (!m_driver.Services().storeSettingsChecked(id, m_driver))
-        Report(ModuleString(kStrStoreFailed));
+    if (!driver.Services().storeSettingsChecked(id, driver))
+        ReportToMonitor(driver, ModuleString(CConfigView::kStrStoreFailed));
 }
 
 void CConfigView::CloseFrame() {

@@ -19,6 +19,11 @@ namespace LX_41 {
 
 class CTrayViscometer;
 
+// Stores the instrument's settings under "LX41<port>:<address>"; a failure is reported.
+ORVANTA_EXPORT void StoreInstrumentSettings(CTrayViscometer& driver);
+// An error-monitor record of the instrument (level 0, not stored) with the text.
+ORVANTA_EXPORT void ReportToMonitor(CTrayViscometer& driver, const std::wstring& reason);
+
 class ORVANTA_EXPORT CConfigView : public KV_COMMONGUI::CConfigView {
 public:
     static constexpr platform::ui::UINT_PTR kRefreshTimer = 9;
@@ -42,9 +47,8 @@ public:
     // never reaches a closed view. True when acknowledged.
     bool SendAndWait(const std::function<bool(CommandClient*)>& send, const std::wstring& code, unsigned refusalId);
     // Stores the instrument's settings under "LX41<port>:<address>"; a failure is reported.
-    void StoreSettings();
-    // An error-monitor record of this instrument (level 0, not stored) with the text.
-    void Report(const std::wstring& reason);
+    void StoreSettings() { StoreInstrumentSettings(m_driver); }
+    void Report(const std::wstring& reason) { ReportToMonitor(m_driver, reason); }
 
 protected:
     // The two pages, tube 1 first, built by the derived view before CreateView adds them.

@@ -4,7 +4,11 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
+#include "legacygui/config/CWashCfgVw.h"
+#include "legacygui/config/CWashSvcVw.h"
 #include "platform/system/Messages.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -100,7 +104,11 @@ long CViewAction::performCreation() {
 }
 
 void RegisterViewActions() {
+    Register<CGenCfgVw>(7, 603, L"General Configuration");
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
+    Register<CTestCfgVw>(9, 607, L"Test Configuration");
+    Register<CWashCfgVw>(10, 608, L"Wash Configuration");
+    Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
 }
 
 } // namespace LX_41

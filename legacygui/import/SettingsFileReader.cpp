@@ -1,5 +1,13 @@
 #include "legacygui/import/SettingsFileReader.h"
 
+#include "legacygui/ModuleResources.h"
+#include "platform/system/Registry.h"
+#include "platform/ui/CFileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "viscocommon/RegistryKey.h"
+
+#include <QStandardPaths>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +19,10 @@ namespace LX_41 {
 namespace {
 
 constexpr std::size_t kFieldLength = 21;
+constexpr std::uint32_t kFolderLength = 260;
+constexpr unsigned kReplaceQuestion = 3022, kDialogTitle = 3023, kDialogFilter = 3024;
+const std::vector<std::wstring> kSuiteKey{L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0"};
+constexpr const wchar_t* kImportDirectory = L"Import Directory";
 
 std::string Clean(const std::string& piece) {
     std::string kept;
@@ -39,6 +51,45 @@ std::optional<double> Number(const std::string& text) {
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 } // namespace
+
+std::wstring SettingsFileReader::ReadImportDirectory() {
+    RegistryKey key;
+    std::wstring folder;
+    if (key.OpenPath(platform::registry::kLocalMachine, kSuiteKey, false, platform::registry::kKeyRead) !=
+            platform::registry::kSuccess ||
+        key.QueryString(kImportDirectory, folder, kFolderLength) != platform::registry::kSuccess)
+        folder.clear();
+    return folder;
+}
+
+bool SettingsFileReader::WriteImportDirectory(const std::wstring& folder) {
+    RegistryKey key;
+    return key.OpenPath(platform::registry::kLocalMachine, kSuiteKey, false, platform::registry::kKeyWrite) ==
+               platform::registry::kSuccess &&
+           key.SetString(kImportDirectory, folder, std::uint32_t(folder.size())) == platform::registry::kSuccess;
+}
+
+std::wstring SettingsFileReader::DefaultImportDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdWString();
+}
+
+bool SettingsFileReader::ChooseFile(std::wstring& folder, std::wstring& path) {
+    namespace ui = platform::ui;
+    if (ui::AfxMessageBox(ModuleString(kReplaceQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+        ui::IDYES)
+        return false;
+    ui::CFileDialog dialog(true, L"hvx", {}, ui::OFN_HIDEREADONLY, ModuleString(kDialogFilter));
+    dialog.SetTitle(ModuleString(kDialogTitle));
+    if (!folder.empty())
+        dialog.SetInitialDirectory(folder);
+    if (dialog.DoModal() != ui::IDOK)
+        return false;
+    path = dialog.GetPathName();
+    folder = std::filesystem::path(path).parent_path().wstring();
+    // Not remembering the folder only costs the user a longer walk next time.
+    WriteImportDirectory(folder);
+    return true;
+}
 
 void SettingsFileReader::ParseLine(const std::string& line, ImportedSamples& result, ImportCounters& counters) const {
     std::vector<std::string> pieces;

@@ -37,6 +37,17 @@ public:
     // One line (without its end) into the result; n: the number the record gets when accepted.
     void ParseLine(const std::string& line, ImportedSamples& result, ImportCounters& counters) const;
 
+    // Asks whether the tray may be replaced, then lets the user pick a ".hvx" file starting in
+    // folder; the chosen file's folder becomes folder and is remembered. False when the user
+    // declines or cancels. GUI thread, within the module's resource scope.
+    static bool ChooseFile(std::wstring& folder, std::wstring& path);
+    // The remembered "Import Directory"; empty when missing, unreadable or too long.
+    static std::wstring ReadImportDirectory();
+    // False when the key cannot be opened (it is never created) or the value not written.
+    static bool WriteImportDirectory(const std::wstring& folder);
+    // The user's documents folder; empty when there is none.
+    static std::wstring DefaultImportDirectory();
+
 private:
     std::map<std::int32_t, std::uint32_t> m_kinds;
 };

@@ -3,20 +3,7 @@
 
 #include "legacygui/config/CTubeCfgVw.h"
 
-#include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
-#include "legacy/actions/CTrayViscometer.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
-#include "legacygui/config/CViewAction.h"
-#include "platform/ui/CButton.h"
-#include "platform/ui/ModalHook.h"
-#include "platform/ui/TestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include "legacygui/tests/ConfigViewTest.h"
 
 namespace LX_41 {
 namespace {
@@ -24,44 +11,10 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
-class CTubeCfgVwTest : public guitest::MainWindowTest {
+class CTubeCfgVwTest : public ConfigViewTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        RegisterViewActions();
-        static int port = 0;
-        m_port = L"sLXV" + std::to_wstring(++port);
-        ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'3';
-        setup.modelReply = L"3QMTLX41DH01.03SN77";
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_peer;
-        setup.services = m_services;
-        m_driver = CTrayViscometer::Create(setup);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return m_peer->replies() > 0; }));
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-    }
-    CTubeCfgVw* open() {
-        m_action.reset(m_driver->createConfigAction(5)); // "Tube Configuration"
-        auto* client = dynamic_cast<CViewAction*>(m_action.get());
-        EXPECT_TRUE(client);
-        auto window = reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(client->performCreation()));
-        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(window)) : nullptr;
-        return frame ? dynamic_cast<CTubeCfgVw*>(frame->getActiveView()) : nullptr;
-    }
+    CTubeCfgVw* open() { return ConfigViewTest::open<CTubeCfgVw>(5); } // "Tube Configuration"
     bool okEnabled(CTubeCfgVw& view) { return view.Button(ui::IDOK).IsWindowEnabled(); }
-
-    std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
-    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
-    std::unique_ptr<CTrayViscometer> m_driver;
-    std::unique_ptr<Action> m_action;
-    std::wstring m_port;
 };
 
 TEST_F(CTubeCfgVwTest, OkSendsTheTubeCommandsStoresTheSettingsAndCloses) {
@@ -80,24 +33,19 @@ TEST_F(CTubeCfgVwTest, OkSendsTheTubeCommandsStoresTheSettingsAndCloses) {
     first.SetDlgItemText(CTubeSetup::kSerial, L"T%1\"0"); // pasted: held to the identifier characters
     EXPECT_EQ(first.GetDlgItemText(CTubeSetup::kSerial), L"T10");
 
-    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-    ui::saveWindowImage(*view->GetParentFrame(), ORVANTA_ARTIFACT_DIR "/lx41_tube_settings.png");
+    saveImage(*view->GetParentFrame(), "lx41_tube_settings.png");
 
     ui::ScopedModalHook answers([](ui::ModalRequest&) { return ui::IDYES; }); // the used-number question
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
-    std::vector<std::string> commands;
-    for (const std::string& line : m_peer->lines())
-        if (line.size() > 4 && (line.substr(2, 3) == "CPT" || line.substr(2, 3) == "CKV" || line.substr(2, 3) == "CTE"))
-            commands.push_back(line.substr(2, 3));
-    EXPECT_EQ(commands, (std::vector<std::string>{"CPT", "CKV", "CTE"}));
+    EXPECT_EQ(commands(), (std::vector<std::string>{"CPT", "CKV", "CTE"}));
     {
         std::lock_guard lock(m_driver->Data());
         EXPECT_DOUBLE_EQ(m_driver->Data().tubes[1].targetTemperature, 50.0);
         EXPECT_EQ(m_driver->Data().tubes[0].celsius, 0);
         EXPECT_EQ(m_driver->Data().tubes[0].name, L"T10");
     }
-    EXPECT_EQ(m_services->stored().count(L"LX41" + m_port + L":3"), 1u);
+    EXPECT_EQ(m_services->stored().count(settingsKey()), 1u);
     EXPECT_TRUE(m_services->reports().empty());
 }
 

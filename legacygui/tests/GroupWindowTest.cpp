@@ -13,6 +13,8 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/ModuleEntry.h"
+#include "legacygui/dialogs/CViscEditor.h"
+#include "legacy/actions/CViscAction.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/CTrayStatusBar.h"
@@ -20,16 +22,23 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/TestSupport.h"
 #include "appcore/dialogs/TrayPicker.h"
+#include "kincoregui/samples/SequentialIDsDlg.h"
+#include "platform/system/Registry.h"
+#include "platform/ui/CComboBox.h"
+#include "viscocommon/RegistryKey.h"
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace LX_41 {
@@ -45,7 +54,7 @@ protected:
         GroupSetup setup;
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>()); };
+        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated)); };
         setup.services = std::make_shared<RecordingServices>();
         setup.clock = m_clock;
         CreateInstrumentGroups(*m_groups, setup);
@@ -53,6 +62,8 @@ protected:
         m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
         ASSERT_TRUE(m_group);
         m_group->view(0, true);
+        if (m_group->getFrame() && m_group->getFrame()->widget())
+            m_defaultSize = m_group->getFrame()->widget()->size();
         if (m_group->getFrame())
             m_group->getFrame()->MoveWindow(0, 0, 1100, 760);
         m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
@@ -100,6 +111,7 @@ protected:
     CTrayView* m_trayView = nullptr;
     CGroupView* m_groupView = nullptr;
     CTrayStatusBar* m_bar = nullptr;
+    QSize m_defaultSize;
 };
 
 TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
@@ -121,8 +133,9 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(sheet.tabs().FindNextEnabledTab(3, true), 0) << "the N/A tabs are skipped";
     sheet.SelectPage(5);
     EXPECT_EQ(sheet.activePage(), 3) << "a disabled tab cannot be selected";
-    ASSERT_TRUE(pumpUntil([&] { return !m_bar->GetDlgItemText(CTrayStatusBar::kTarget).empty(); }));
-    EXPECT_TRUE(m_bar->GetDlgItemText(CTrayStatusBar::kTarget).ends_with(L" C"));
+    // The bar shows 0.00 until the first status of that instrument has come in.
+    pumpUntil([&] { return m_bar->GetDlgItemText(CTrayStatusBar::kTarget) == L"40.00 C"; });
+    EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTarget), L"40.00 C") << "the simulated layout read in its order";
 
     // The machine status window: two panes with instruments, two empty ones.
     CInstrStatusPane* second = m_groupView->pane(1);
@@ -137,7 +150,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
         data.tubes[0].celsius = 0;
     }
     m_groupView->PostMessage(CInstrStatusPane::kRefreshStatus, 1);
-    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Target)).ends_with(L" F"); }));
+    ASSERT_TRUE(pumpUntil([&] { return m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Target)) == L"104.00 F"; }));
 
     // Progress texts of trays 2 and 3 go to the second pane's left and right fields.
     m_groupView->sampleStatus(2, 0, L"Testing left");
@@ -149,6 +162,23 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
+
+    // At the size the window opens with, the machine status window is whole and the tray status bar
+    // stands at the frame's right edge.
+    m_frame->widget()->resize(m_defaultSize);
+    QCoreApplication::processEvents();
+    const ui::CSize form = m_groupView->FormSize();
+    EXPECT_GE(m_groupView->widget()->width(), form.cx);
+    EXPECT_GE(m_groupView->widget()->height(), form.cy);
+    savePicture(*m_frame, "lx41_machine_status_default_size.png");
+    m_frame->switchView(true);
+    coretest::deleteClosedWidgets();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_bar->widget()->isVisible());
+    const QPoint barAt = m_bar->widget()->mapTo(m_frame->widget(), QPoint(0, 0));
+    EXPECT_GT(barAt.x(), m_trayView->widget()->mapTo(m_frame->widget(), QPoint(0, 0)).x());
+    EXPECT_GT(m_bar->widget()->width(), 100);
+    savePicture(*m_frame, "lx41_tray_manager_default_size.png");
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
@@ -186,6 +216,15 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     grid(1).PasteSelected();
     EXPECT_EQ(grid(1).GetItemText(4, 1), list.GetItemText(1, 1)) << "the copied action";
     EXPECT_NE(grid(1).GetItemText(4, 1), grid(1).GetItemText(3, 1));
+    EXPECT_EQ(grid(1).GetItemText(4, 0), L"  (5)  ABCD") << "the copied sample ID";
+    {
+        TrayOfSampleActions& other = instrument(0)->Tray(1);
+        std::lock_guard lock(other.Lock());
+        EXPECT_EQ(other.GetAt(4)->getSampleID(), L"ABCD");
+    }
+    grid(2).Select(0);
+    grid(2).PasteSelected();
+    EXPECT_EQ(grid(2).GetItemText(0, 0), L"  (1)  ABCD") << "pasted on the other instrument";
 
     // A sample started: the frame's status bar pane of the tray shows its number, then a blank.
     m_frame->sampleStarted(0, 1);
@@ -211,6 +250,179 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
         EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
         EXPECT_TRUE(pumpUntil([&] { return !m_group->trayAvailableToAbort(); }));
     }
+}
+
+TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor) {
+    CSampleList& list = grid(0);
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    const auto known = [&] {
+        std::lock_guard lock(tray.Lock());
+        auto* action = dynamic_cast<CViscAction*>(tray.GetAt(0));
+        return action ? action->GetParameters().knownViscosity : -1.0;
+    };
+    const auto answer = [this](const wchar_t* text, int button) {
+        m_dialogScript = [=](ui::ModalRequest& request) {
+            EXPECT_EQ(request.templateId, CViscEditor::kTemplate);
+            request.window->SetDlgItemText(CViscEditor::kKnownViscosity, text);
+            return button;
+        };
+    };
+    list.SetSampleID(0, L"STD-1");
+    answer(L"12.5", ui::IDOK);
+    list.SetRowAction(2, 0); // a check standard asks for its parameters at once
+    EXPECT_DOUBLE_EQ(known(), 12.5);
+    list.Select(0);
+    answer(L"99", ui::IDCANCEL);
+    list.ConfigureSelected();
+    EXPECT_DOUBLE_EQ(known(), 12.5) << "Cancel changes nothing";
+    answer(L"7.75", ui::IDOK);
+    list.ConfigureSelected();
+    EXPECT_DOUBLE_EQ(known(), 7.75);
+    m_dialogScript = {};
+}
+
+namespace reg = platform::registry;
+
+const std::vector<std::wstring> kSuiteKey{L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0"};
+
+std::wstring storedText(const std::vector<std::wstring>& subKeys, const wchar_t* value) {
+    std::vector<std::wstring> path = kSuiteKey;
+    path.insert(path.end(), subKeys.begin(), subKeys.end());
+    RegistryKey key;
+    std::wstring text;
+    if (key.OpenPath(reg::kLocalMachine, path, false, reg::kKeyRead) != reg::kSuccess ||
+        key.QueryString(value, text, 300) != reg::kSuccess)
+        return L"<none>";
+    return text;
+}
+
+class SampleListCommandsTest : public GroupWindowTest {
+protected:
+    void SetUp() override {
+        RegistryKey key;
+        ASSERT_EQ(key.OpenPath(reg::kLocalMachine, kSuiteKey, true, reg::kKeyAllAccess), reg::kSuccess);
+        key.Close();
+        reg::deleteTree(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Sample ID Tracking");
+        GroupWindowTest::SetUp();
+    }
+    std::vector<std::wstring> trayIds(int count) {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        std::vector<std::wstring> ids;
+        for (int row = 0; row < count; ++row)
+            ids.push_back(tray.GetAt(row)->getSampleID());
+        return ids;
+    }
+    std::wstring actionName(int row) {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        return tray.GetAt(row)->getName();
+    }
+    // Selects rows first..first+count-1 and runs the dialog with the entry.
+    void assign(int first, int count, const std::wstring& start, bool format, const std::wstring& prefix,
+                const std::wstring& samples = {}) {
+        CSampleList& list = grid(0);
+        list.Select(first);
+        for (int row = first + 1; row < first + count; ++row)
+            list.SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        m_dialogScript = [&](ui::ModalRequest& request) {
+            using Dialog = KV_COMMONGUI::SequentialIDsDlg;
+            ui::CWnd& window = *request.window;
+            window.SetDlgItemText(Dialog::kStartId, start);
+            window.CheckDlgButton(Dialog::kUseFormatId, format ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+            window.GetDlgItemAs<ui::CComboBox>(Dialog::kPrefixId)->SetWindowText(prefix);
+            if (!samples.empty())
+                window.SetDlgItemText(Dialog::kNumberId, samples);
+            return int(ui::IDOK);
+        };
+        list.AssignSequentialIDs();
+        m_dialogScript = {};
+    }
+};
+
+TEST_F(SampleListCommandsTest, SequentialIdsNumberTheSelectedRowsAndRememberTheNextStart) {
+    struct Case {
+        std::wstring start;
+        bool format;
+        std::wstring samples;
+        std::vector<std::wstring> ids;
+        std::wstring nextStart;
+    };
+    const Case cases[] = {
+        {L"0041", true, L"", {L"OIL-0041", L"OIL-0042", L"OIL-0043"}, L"0044"},
+        {L"0041", false, L"", {L"OIL-41", L"OIL-42", L"OIL-43"}, L"44"},
+        {L"98", true, L"", {L"OIL-98", L"OIL-99", L"OIL-01"}, L"02"},
+        {L"7", false, L"2", {L"OIL-7", L"OIL-8", L""}, L"9"}, // fewer samples than rows
+    };
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); }; // clearing the trays
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.start.begin(), c.start.end()) << " format " << c.format);
+        grid(0).ClearAllTrays();
+        assign(0, 3, c.start, c.format, L"OIL-", c.samples);
+        EXPECT_EQ(trayIds(3), c.ids);
+        EXPECT_EQ(actionName(0), L"Measure Viscosity Action") << "an empty row becomes a measurement";
+        EXPECT_EQ(storedText({L"Sample ID Tracking", L"Next ID"}, L"Next Start"), c.nextStart);
+    }
+}
+
+TEST_F(SampleListCommandsTest, TheHistoryOffersTheTenLatestPrefixes) {
+    // Eleven prefixes of the longest length: ten of them with their separators pass 67 characters.
+    for (int n = 0; n < 11; ++n)
+        assign(0, 1, L"1", false, (n < 10 ? L"LAB-0" : L"LAB-") + std::to_wstring(n));
+    std::vector<std::wstring> offered;
+    grid(0).Select(0);
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        auto* prefixes = request.window->GetDlgItemAs<ui::CComboBox>(KV_COMMONGUI::SequentialIDsDlg::kPrefixId);
+        for (int i = 0; i < prefixes->GetCount(); ++i)
+            offered.push_back(prefixes->GetLBText(i));
+        return int(ui::IDCANCEL);
+    };
+    grid(0).AssignSequentialIDs();
+    ASSERT_EQ(offered.size(), 10u) << "all ten entries of six characters read back";
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), L"LAB-00"), 0) << "the oldest went";
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), L"LAB-10"), 1);
+}
+
+TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lx41-import-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path good = folder / "tray.hvx", empty = folder / "comments.hvx";
+    std::ofstream(good) << "# prepared outside\r\n1,AB123\r\n2,STD1\r\n1,\"OIL,7\"\n\n1.9,,X'Y\n";
+    std::ofstream(empty) << "# nothing\n\n";
+    std::filesystem::path chosen = good;
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); };
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::FileDialog)
+            return answer(request);
+        request.path = chosen.wstring();
+        return int(ui::IDOK);
+    });
+    grid(0).SetSampleID(5, L"OLD");
+
+    grid(0).RunCommand(CSampleList::kFirstCommand + unsigned(grid(0).kindCount()) + CSampleList::Import);
+    EXPECT_EQ(trayIds(4), (std::vector<std::wstring>{L"AB123", L"OIL", L"XY", L""}));
+    EXPECT_EQ(actionName(2), L"Measure Viscosity Action") << "1.9 reads as kind 1";
+    EXPECT_EQ(actionName(5), L"Null Action") << "rows past the file are emptied";
+    ASSERT_GE(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages.back(), L"One or more invalid settings were detected, defaults were used for those setting(s).")
+        << "the rejected kind 2 is counted";
+    EXPECT_EQ(storedText({}, L"Import Directory"), folder.wstring());
+
+    // A file without samples changes nothing.
+    chosen = empty;
+    m_messages.clear();
+    grid(0).ImportSamples();
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages.back().rfind(L"Could not load any samples from:\r\n" + empty.wstring(), 0), 0u);
+    EXPECT_EQ(trayIds(1), std::vector<std::wstring>{L"AB123"});
+
+    // Declining the question leaves the tray too.
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDNO); };
+    chosen = good;
+    grid(0).SetSampleID(0, L"KEEP");
+    grid(0).ImportSamples();
+    EXPECT_EQ(trayIds(1), std::vector<std::wstring>{L"KEEP"});
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST(ModuleEntryTest, ASimulatedSearchFindsTwoInstrumentsOnceAndTheirTrays) {
     GroupSetup setup;
     setup.simulated = true;
     setup.portType = HVXCMN::HVXPortSimulatedSerial;
-    setup.simulator = [&](wchar_t) { return peers.emplace_back(std::make_shared<ScriptedPeer>()); };
+    setup.simulator = [&](wchar_t) { return peers.emplace_back(std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated)); };
     setup.services = services;
     setup.clock = clock;
     {

@@ -8,6 +8,8 @@
 #include "kincoregui/samples/SampleCommands.h"
 #include "kincoregui/samples/SequentialIDsDlg.h"
 #include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/CViscAction.h"
+#include "legacygui/import/SettingsFileReader.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
@@ -28,6 +30,10 @@ namespace LX_41 {
 
 namespace {
 constexpr unsigned kDefaultIdString = 8014, kHeadingString = 8000, kClearQuestionString = 2004;
+constexpr unsigned kImportRunningString = 3026, kImportDefaultsString = 3027, kImportLoadedString = 3028,
+                   kImportFailedString = 3029;
+constexpr int kMeasurementKind = 1;
+constexpr std::uint32_t kMeasurementFields = 0x01; // only the identifier is applied here
 constexpr unsigned kMenuStrings[] = {8007, 8005, 8006, 8008, 8009, 8026, 8003, 8004};
 constexpr ui::UINT kKeyF5 = 0x74;
 constexpr ui::UINT_PTR kEditMark = 0x100;
@@ -104,6 +110,9 @@ bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
                 return false;
         m_defaultId = ModuleString(kDefaultIdString);
     }
+    m_importDirectory = SettingsFileReader::ReadImportDirectory();
+    if (m_importDirectory.empty())
+        m_importDirectory = SettingsFileReader::DefaultImportDirectory();
     RefreshRows();
     if (InstrumentManager* manager = GetInstrumentManager())
         m_monitorIndex = manager->addMonitor(this);
@@ -389,6 +398,60 @@ void CSampleList::AssignSequentialIDs() {
     RefreshRows();
 }
 
+void CSampleList::ImportSamples() {
+    if (!m_tray || !m_instrument)
+        return;
+    ModuleResourceScope resources;
+    {
+        std::lock_guard lock(m_tray->Lock());
+        for (int row = 0; row < m_tray->GetSize(); ++row)
+            if (m_tray->GetAt(row)->running()) {
+                ui::AfxMessageBox(ModuleString(kImportRunningString), ui::MB_OK | ui::MB_ICONWARNING);
+                return;
+            }
+    }
+    std::wstring path;
+    if (!SettingsFileReader::ChooseFile(m_importDirectory, path))
+        return;
+    SettingsFileReader reader;
+    reader.RegisterKind(kMeasurementKind, kMeasurementFields);
+    ImportedSamples samples;
+    ImportCounters counters;
+    if (!reader.ReadFile(path, samples, counters)) {
+        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), ModuleString(kImportFailedString), path),
+                          ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    ApplyImport(samples);
+    const bool defaults = counters.rejectedRecords > 0 || counters.invalidFields > 0 || counters.missingFields > 0;
+    ui::AfxMessageBox(ModuleString(defaults ? kImportDefaultsString : kImportLoadedString),
+                      ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+void CSampleList::ApplyImport(const ImportedSamples& samples) {
+    if (!m_tray || !m_instrument)
+        return;
+    std::size_t next = 0;
+    for (int row = 0; row < m_tray->GetSize(); ++row) {
+        const bool imported = next < samples.kinds.size();
+        try {
+            std::unique_ptr<Action> action(m_instrument->createSampleAction(imported ? samples.kinds[next] : 0));
+            Action* placed = action.get();
+            // Imported identifiers are held to the characters a typed one may have.
+            placed->setSampleID(imported ? KV_COMMONGUI::SampleCommands::acceptedID(samples.identifiers[next]) : std::wstring());
+            // The tube's criteria are found through the tray that holds the action.
+            if (Replace(row, std::move(action)))
+                if (auto* measurement = dynamic_cast<CViscAction*>(placed))
+                    measurement->ReloadTubeParams();
+        } catch (const CViscoException&) {
+            // That imported sample is skipped; the row keeps what it had.
+        }
+        if (imported)
+            ++next;
+    }
+    RefreshRows();
+}
+
 void CSampleList::ClearAllTrays() {
     {
         ModuleResourceScope resources;
@@ -485,8 +548,8 @@ void CSampleList::ShowMenu(int row, int x, int y) {
     for (unsigned offset = 0; offset < std::size(kMenuStrings); ++offset) {
         if (offset == Configure || offset == Delete || offset == Import)
             menu.AppendMenu(ui::MF_SEPARATOR);
-        // Paste waits for a copy; the import of sample lists is not offered by this module yet.
-        const bool grey = (offset == Paste && m_clipboard.count == 0) || offset == Import;
+        // Paste waits for a copy.
+        const bool grey = offset == Paste && m_clipboard.count == 0;
         menu.AppendMenu(grey ? ui::MF_GRAYED : ui::MF_STRING, kFirstCommand + kinds + offset,
                         ModuleString(kMenuStrings[offset]));
     }
@@ -510,6 +573,7 @@ void CSampleList::RunCommand(unsigned command) {
     case Insert: InsertAtSelection(); break;
     case Copy: CopySelected(); break;
     case Paste: PasteSelected(); break;
+    case Import: ImportSamples(); break;
     case Sequential: AssignSequentialIDs(); break;
     case Clear: ClearAllTrays(); break;
     default: break;

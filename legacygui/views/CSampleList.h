@@ -26,6 +26,7 @@ namespace LX_41 {
 
 class CTrayViscometer;
 class TrayOfSampleActions;
+struct ImportedSamples;
 
 // The samples copied in a tray manager (names and state texts), shared by all its grids.
 struct SampleClipboard {
@@ -58,6 +59,9 @@ public:
     void CopySelected();
     void PasteSelected();
     void AssignSequentialIDs();
+    // Replaces the tray's samples by those of a chosen ".hvx" file (measurements only).
+    void ImportSamples();
+    void ApplyImport(const ImportedSamples& samples);
     void ClearAllTrays();
     // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
     void RunCommand(unsigned command);
@@ -100,6 +104,7 @@ private:
     TrayOfSampleActions* m_tray = nullptr;
     std::vector<std::unique_ptr<Action>> m_kinds; // one action of each sample kind, for names and texts
     std::wstring m_defaultId;
+    std::wstring m_importDirectory;
     platform::ui::CStatusBar* m_statusBar = nullptr;
     int m_monitorIndex = -1;
     int m_focusRow = 0;

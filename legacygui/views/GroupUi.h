@@ -4,8 +4,7 @@
 // the instrument of a group tray, and the texts the status window and the tray status bar show alike.
 // GUI thread.
 
-#include "platform/system/Resources.h"
-#include "platform/ui/ResourceModuleScope.h"
+#include "legacygui/ModuleResources.h"
 
 #include <cstdint>
 #include <string>
@@ -15,13 +14,6 @@ class ViscometerGroup;
 namespace LX_41 {
 
 class CTrayViscometer;
-
-inline std::wstring ModuleString(unsigned id) { return platform::resources::loadString("LX41", id); }
-
-class ModuleResourceScope : public platform::ui::ResourceModuleScope {
-public:
-    ModuleResourceScope() : ResourceModuleScope(platform::resources::findModule("LX41")) {}
-};
 
 // The TLX-41 that serves the group tray; null for an empty tray or one out of range.
 CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tray);

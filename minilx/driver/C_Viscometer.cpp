@@ -103,14 +103,16 @@ int C_Viscometer::connect() {
             m_record.tube.fillC = m_record.tube.flushC = 0;
         }
     }
-    const int started = LX_41::C_Viscometer::connect();
-    if (!started)
-        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
+    // Queued before the thread starts, so that they go first and in this order, and the first status
+    // answer finds them all queued before it adds the start-up queries.
     SendInstrumentOptions(false, a, b);
     SendTargetTemperature(GetConfiguredTemperature(), false);
     SendAdvancedParams(false);
     SendTestParams(false);
     SendWashParams(true);
+    const int started = LX_41::C_Viscometer::connect();
+    if (!started)
+        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
     return started;
 }
 
@@ -200,6 +202,18 @@ void C_Viscometer::HandleError(std::uint8_t code) {
     for (int tray = 0; tray < group->getMaxTrayCount(); ++tray)
         if (group->getInstrumentForTray(tray) == this && trayAvailableToAbort(tray % getTrayCount()))
             abortTray(tray);
+}
+
+void C_Viscometer::CountTestAndCheckLimit() {
+    {
+        std::lock_guard lock(m_record);
+        if (!m_record.runLimitOn || ++m_record.runCount < m_record.runLimit)
+            return;
+        m_record.runCount = 0;
+    }
+    ReportError(LoadMiniLXString(kStrEmptyWaste), 0);
+    for (int tray = 0; tray < getTrayCount(); ++tray)
+        pauseTray(tray, false);
 }
 
 void C_Viscometer::HandleCommunicationLoss() {

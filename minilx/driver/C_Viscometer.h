@@ -105,6 +105,10 @@ public:
     static std::wstring FormatBitNames(std::uint8_t flags);
     static std::wstring GetErrorText(std::uint8_t code);
 
+    // Run limit: when it is on, counts one run; at the limit the count starts again, the waste
+    // container is asked to be emptied and every tray pauses after its current sample.
+    void CountTestAndCheckLimit();
+
     // ---- Prompt window ----
     // Who shows and closes the prompt window (on the GUI thread); the user interface sets it.
     void SetPromptHandler(std::function<void(unsigned stringId, bool show)> handler);

@@ -15,10 +15,17 @@ bool CDialogBar::Create(CWnd* parentFrame, UINT templateId, DWORD style, int id)
     const DialogTemplate dialog = DialogTemplate::load(templateId);
     auto* bar = new QWidget(frame->mainWindow());
     const QSize size = DialogBuilder::build(dialog, bar, *this);
-    // As wide as the frame, as high as the template.
     bar->setMinimumSize(0, 0);
     bar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    bar->setFixedHeight(size.height());
+    if (style & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) {
+        // Docked at a side: as wide as the template, at least as high (a bare widget has no size hint,
+        // so the side's layout would give it none).
+        bar->setFixedWidth(size.width());
+        bar->setMinimumHeight(size.height());
+    } else {
+        // As wide as the frame, as high as the template.
+        bar->setFixedHeight(size.height());
+    }
     m_height = size.height();
     return createBar(bar, frame, style | WS_CHILD | WS_VISIBLE, id);
 }

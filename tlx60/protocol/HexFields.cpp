@@ -74,9 +74,7 @@ void AppendHexText(std::wstring& text, const std::wstring& value) {
         AppendHexByte(text, byte);
 }
 
-bool IsHexDigit(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
-}
+bool IsHexDigit(wchar_t c) { return HVXCMN::HexDigitValue(c) >= 0; }
 
 bool IsHexByteText(std::wstring_view digits) {
     if (digits.size() % 2 != 0)

@@ -144,9 +144,7 @@ protected:
     std::unique_ptr<Action> m_action;
 };
 
-// Disabled until the simulated instrument's test sequence is mended: in some runs its tube stays in
-// "Thermal Soak" past the test time-out in virtual time, so the determination fails.
-TEST_F(MeasurementTest, DISABLED_AMeasurementStoresItsRowWithTheViscosityOfItsAgreeingTimes) {
+TEST_F(MeasurementTest, AMeasurementStoresItsRowWithTheViscosityOfItsAgreeingTimes) {
     Start(std::make_shared<RecordingServices>());
     CViscAction& action = Begin(kMeasureId, L"oil 4", L"0,3");
     ASSERT_TRUE(RunToEnd());
@@ -197,9 +195,7 @@ TEST_F(MeasurementTest, DISABLED_AMeasurementStoresItsRowWithTheViscosityOfItsAg
     EXPECT_EQ(copy->getSampleID(), L"x");
 }
 
-// Disabled until the simulated instrument's test sequence is mended: in some runs its tube stays in
-// "Thermal Soak" past the test time-out in virtual time, so the determination fails.
-TEST_F(MeasurementTest, DISABLED_ACheckStandardStoresItsKnownValueAndRestartsTheTubeCounters) {
+TEST_F(MeasurementTest, ACheckStandardStoresItsKnownValueAndRestartsTheTubeCounters) {
     Start(std::make_shared<RecordingServices>());
     CViscAction& action = Begin(kCheckStandardId, L"S20", L"2,0"); // tray number 2 is tube 0
     EXPECT_EQ(action.GetParameters().knownViscosity, 1.0);

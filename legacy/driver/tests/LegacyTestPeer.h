@@ -30,9 +30,13 @@ using namespace std::chrono_literals;
 
 // Answers each request line with a status reply of the real instrument's layout: ready, at 40.00 °C,
 // byte 15 the next acknowledgement scripted for the command's code (0 when none), bytes 16-17 the
-// code letters of the last C command. Silent when told so.
+// code letters of the last C command. Silent when told so. Standing in for the simulated instrument
+// (a driver set up as simulated), it sends the 16-bit fields and the code letters low byte first,
+// as that instrument does.
 class ScriptedPeer : public HVXCMN::IPortSimulatedDevice {
 public:
+    enum class Layout { Real, Simulated };
+    explicit ScriptedPeer(Layout layout = Layout::Real) : m_layout(layout) {}
     void cleanUp() override {}
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         std::lock_guard lock(m_mutex);
@@ -107,10 +111,14 @@ private:
         std::string data(18, '\0');
         data[4] = 0x0F, data[5] = char(0xA0), data[10] = char(m_flags), data[15] = char(ack);
         data[16] = m_lastCode[0], data[17] = m_lastCode[1];
+        if (m_layout == Layout::Simulated)
+            for (std::size_t pair : {0, 2, 4, 6, 8, 16})
+                std::swap(data[pair], data[pair + 1]);
         const std::wstring hex = HexEncode(data);
         return "-" + std::string(1, line[1]) + "QST" + std::string(hex.begin(), hex.end()) + "\r";
     }
 
+    const Layout m_layout;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
@@ -136,7 +144,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_stored[id] = instrument.saveTray();
     }
-    void notifyMonitors() override {}
+    void notifyMonitors() override { ++m_notifications; }
+    int notifications() const { return m_notifications.load(); }
     int userLevel() override { return level.load(); }
     void saveSettingsAs(ViscometerInstrument&) override {}
     int chooseSettings(ViscometerInstrument&) override { return 0; }
@@ -147,6 +156,7 @@ public:
         return m_changed.wait_for(lock, 20s, [&] { return m_reports.size() >= count; });
     }
     std::atomic<int> level{100};
+    std::atomic<int> m_notifications{0};
 
     std::vector<ExceptionInfo> reports() {
         std::lock_guard lock(m_mutex);

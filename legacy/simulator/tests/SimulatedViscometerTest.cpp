@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,7 +94,7 @@ protected:
         }
     }
     // Parameter blocks of both tubes. Fill limits 60 s, minimum bulb-1 selection and bulb-2 fill
-    // times in tenths of a second, soaks of 1 s, overdraw of 2 ticks; one cycle of each solvent.
+    // times in tenths of a second, soaks of 1 s, overdraw of 2 s; one cycle of each solvent.
     void Configure(int minBulb1Select, int minBulb2Fill, int bulb3Side0, int bulb3Side1) {
         Exchange("CPR81" + hex({60, 0, 60, 0, minBulb1Select, minBulb1Select, minBulb2Fill, minBulb2Fill, 60, 0, 60,
                                 0, 0, 0, 2, 2, 2, 2, 2, 2}));

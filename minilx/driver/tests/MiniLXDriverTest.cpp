@@ -31,6 +31,7 @@ public:
         HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
         {
             std::lock_guard lock(m_mutex);
+            ++m_writing;
             m_partial += bytes;
             for (std::size_t end; (end = m_partial.find('\r')) != std::string::npos;) {
                 const std::string line = m_partial.substr(0, end);
@@ -42,12 +43,23 @@ public:
             recipient = m_recipient;
         }
         m_changed.notify_all();
+        // The port hands the replies to the driver on this thread, before write returns.
         if (recipient && !replies.empty())
             recipient->write(replies);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_writing;
+        }
+        m_changed.notify_all();
     }
-    bool waitForLines(std::size_t count) {
+    bool waitForLines(std::size_t count, std::chrono::milliseconds deadline = 20s) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_lines.size() >= count; });
+        return m_changed.wait_for(lock, deadline, [&] { return m_lines.size() >= count; });
+    }
+    // Waits until every reply made so far has reached the driver.
+    void waitQuiet() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, 20s, [&] { return m_writing == 0; });
     }
     std::vector<std::string> lines() {
         std::lock_guard lock(m_mutex);
@@ -57,6 +69,7 @@ public:
     std::atomic<int> nextAck{0};
 
 private:
+    int m_writing = 0;
     std::string replyFor(const std::string& line) {
         const std::string code = line.substr(2, 3);
         if (code[0] == 'Q' && code != "QST")
@@ -121,9 +134,9 @@ TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned
     const auto first = m_peer->lines();
     EXPECT_EQ(first[0], "/1CSO000120");
     EXPECT_EQ(first[1], "/1CTE0009C400020000"); // 25.00 degrees, tolerance 0.02
-    // More may have come meanwhile: the five come first.
-    const auto firstCodes = codes();
-    EXPECT_EQ(std::vector<std::string>(firstCodes.begin(), firstCodes.begin() + 5),
+    // The queries that follow the first status may be under way already.
+    const auto sent = codes();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 5),
               (std::vector<std::string>{"CSO", "CTE", "CPR", "CPT", "CPW"}));
     // The first status answer adds the queries of firmware 2.35.
     ASSERT_TRUE(m_peer->waitForLines(8));
@@ -152,9 +165,14 @@ TEST_F(MiniLXDriverTest, DecodesTheStatusAndClearsARefusal) {
     // A refused CPT (129): a clear-error request follows, and nothing is reported.
     m_peer->nextAck = 129;
     m_driver->SendTestParams(false);
+    // The answers cross the port's own threads in real time: virtual time moves on only as the
+    // instrument hears more, lest a loaded machine see a silence that is not there.
     bool sawClear = false;
-    for (int i = 0; i < 50 && !sawClear; ++i) {
+    for (int i = 0; i < 100 && !sawClear; ++i) {
+        const std::size_t heard = m_peer->lines().size();
         m_clock->advance(100ms);
+        m_peer->waitForLines(heard + 1, 200ms);
+        m_peer->waitQuiet();
         const auto all = codes();
         sawClear = std::find(all.begin(), all.end(), "CCE") != all.end();
     }
@@ -175,7 +193,8 @@ TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilenc
     // The last start-up query goes out once every start-up status was handled.
     ASSERT_TRUE(m_peer->waitForLines(8));
     m_peer->silent = true;
-    for (int i = 0; i < 30 && m_services->reports().empty(); ++i)
+    m_peer->waitQuiet(); // no earlier reply arrives after the silence has begun
+    for (int i = 0; i < 60 && m_services->reports().empty(); ++i)
         m_clock->advance(1s);
     ASSERT_TRUE(m_services->waitForReports(1));
     EXPECT_EQ(m_services->reports()[0].reason, L"Communication loss abort");

@@ -1,0 +1,96 @@
+#include "legacygui/config/CFormCfgVw.h"
+
+#include "appcore/frames/CChildFrame.h"
+#include "kincoregui/config/CConfigView.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacygui/ModuleResources.h"
+#include "legacygui/config/CConfigView.h"
+
+#include <QWidget>
+
+namespace LX_41 {
+
+namespace ui = platform::ui;
+
+CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
+                       ui::UINT_PTR timerId, std::wstring helpTopic)
+    : CFormView(templateId), m_driver(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
+      m_timerId(timerId) {
+    auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
+    onCommand(kHelp, help);
+    onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        help();
+        return 1;
+    });
+    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
+}
+
+bool CFormCfgVw::CreateView(CChildFrame* frame) {
+    {
+        ModuleResourceScope resources;
+        if (!Create(frame, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, {}))
+            return false;
+    }
+    // The frame fits itself to the form.
+    if (widget())
+        widget()->setMinimumSize(FormSize().cx, FormSize().cy);
+    if (ui::CWnd* note = GetDlgItem(kSecurityNote); note && note->widget()) {
+        note->widget()->setAutoFillBackground(true);
+        note->widget()->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    }
+    UpdateCaption();
+    OnCreated();
+    m_timerRunning = SetTimer(m_timerId, 1000) != 0;
+    OnTick();
+    return true;
+}
+
+bool CFormCfgVw::LevelReached() const {
+    return m_driver.Services().userLevel() >= m_driver.GetRequiredLevel(m_actionName);
+}
+
+void CFormCfgVw::UpdateCaption() {
+    ui::CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(m_title, m_driver);
+    if (frame->GetTitle() != caption) {
+        frame->SetTitle(caption);
+        frame->SetWindowText(caption);
+    }
+}
+
+void CFormCfgVw::ShowSecurityNote(bool show) {
+    if (ui::CWnd* note = GetDlgItem(kSecurityNote))
+        note->ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
+}
+
+void CFormCfgVw::EnableControl(int id, bool on) {
+    if (ui::CWnd* control = GetDlgItem(id))
+        control->EnableWindow(on);
+}
+
+void CFormCfgVw::StopTimer() {
+    if (m_timerRunning)
+        KillTimer(m_timerId);
+    m_timerRunning = false;
+}
+
+void CFormCfgVw::CloseFrame() {
+    StopTimer();
+    if (ui::CFrameWnd* frame = GetParentFrame())
+        frame->DestroyWindow();
+}
+
+void CFormCfgVw::OnTimer(ui::UINT_PTR id) {
+    if (id == m_timerId)
+        OnTick();
+}
+
+void CFormCfgVw::OnDestroy() {
+    StopTimer();
+    CFormView::OnDestroy();
+}
+
+} // namespace LX_41

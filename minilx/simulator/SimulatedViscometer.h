@@ -1,0 +1,81 @@
+#pragma once
+
+// The simulated MiniLX, an independent peer of the driver: the master controller with its line
+// protocol, the hardware model, the slave micro board and the motor controller with their links,
+// and the procedure engine.
+//
+// Plugging in: LX_41::SimulatedPortDevice(address, MakeSimulatedMiniLX(clock)) is the device behind a
+// simulated serial port; give it as ViscometerSetup::device with portType HVXPortSimulatedSerial and
+// simulated = true. Tests may also host it directly through an LX_41::ISimulatorHost.
+//
+// One simulator thread parses input, steps the procedures, the boards and the bath and sends the
+// replies (on that thread, through the host). It takes its time from the clock (steady when none is
+// given, a ManualClock in tests) and sleeps until its next change: idle, it does not wake.
+// The physical world's operations (sensors, cup and solvent switches) may be called from any thread.
+
+#include "legacy/simulator/ISimulatorHost.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
+#include "platform/system/Export.h"
+#include "utilities/IClock.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace HVXCMN {
+class IClockSleeper;
+}
+
+namespace MINI_LX {
+
+class MotorSlaveLink;
+class SimulatedController;
+class SimulatedHardware;
+class SimulatedSequencer;
+class SlaveMicro;
+class SlaveMicroLink;
+
+class ORVANTA_EXPORT SimulatedViscometer : public LX_41::ISimulatedInstrument {
+public:
+    // Loads the defaults (40.00 degrees, tolerance 0.05) and starts the thread; a thread that cannot
+    // start leaves IsRunning false and the instrument silent.
+    explicit SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+    SimulatedViscometer(const SimulatedViscometer&) = delete;
+    SimulatedViscometer& operator=(const SimulatedViscometer&) = delete;
+    ~SimulatedViscometer() override;
+
+    void Write(const std::string& text) override;
+    void Stop() override;
+    bool IsRunning() const { return m_running.load(); }
+
+    // ---- The physical world ----
+    void SetSensorCovered(int sensor, bool covered);
+    void SetSensorFaults(std::uint8_t opened, std::uint8_t shorted);
+    void SetCupUp(bool up);
+    void SetSolventSwitches(bool full, bool empty);
+
+private:
+    void SimulatorThread();
+    bool TakeInput();
+
+    const std::shared_ptr<HVXCMN::IClock> m_clock;
+    const std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    std::unique_ptr<SimulatedHardware> m_hardware;
+    std::unique_ptr<SlaveMicro> m_board;
+    std::unique_ptr<SlaveMicroLink> m_sensors;
+    std::unique_ptr<SimulatedSequencer> m_sequencer;
+    std::unique_ptr<MotorSlaveLink> m_motors;
+    std::unique_ptr<SimulatedController> m_controller;
+    std::mutex m_inputMutex;
+    std::string m_input;
+    std::atomic<bool> m_running{false};
+    std::mutex m_stopMutex;
+    std::thread m_thread;
+};
+
+// The maker for LX_41::SimulatedPortDevice.
+ORVANTA_EXPORT LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+
+} // namespace MINI_LX

@@ -1,0 +1,219 @@
+// The simulated MiniLX in virtual time.
+
+#include "minilx/simulator/SimulatedViscometer.h"
+
+#include "utilities/ManualClock.h"
+#include "utilities/StringUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <utility>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = std::vector<std::uint8_t>;
+
+class ReplyLog : public LX_41::ISimulatorHost {
+public:
+    char GetSimulatorAddress() override { return '1'; }
+    void OnSimulatorReply(const std::wstring& frame) override {
+        std::lock_guard lock(m_mutex);
+        m_frames.emplace_back(frame.begin(), frame.end());
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_frames, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_frames;
+};
+
+class SimulatedMiniLXTest : public ::testing::Test {
+protected:
+    SimulatedMiniLXTest() { m_clock->settle(); }
+    Status Exchange(const std::string& body) {
+        m_simulator.Write("/1" + body + "\r");
+        m_clock->settle();
+        const auto replies = m_host.Take();
+        if (replies.size() != 1 || replies[0].compare(0, 5, "-1QST") != 0 || replies[0].size() != 60) {
+            ADD_FAILURE() << body << " answered " << ::testing::PrintToString(replies);
+            return Status(27);
+        }
+        std::string bytes;
+        HVXCMN::ASCIIHexToString(replies[0].substr(5, 54), bytes);
+        return Status(bytes.begin(), bytes.end());
+    }
+    Status RunUntil(const std::function<bool(const Status&)>& done, std::chrono::seconds limit) {
+        const auto end = m_clock->now() + limit;
+        for (Status s = Exchange("QST");; s = Exchange("QST")) {
+            if (done(s))
+                return s;
+            if (m_clock->now() >= end) {
+                ADD_FAILURE() << "not reached in " << limit.count() << " s";
+                return s;
+            }
+            m_clock->advance(500ms);
+        }
+    }
+    // Heated to 40 degrees with nothing learned there: ready, the missing levels reported and cleared.
+    void Ready() {
+        m_simulator.SetCupUp(true);
+        RunUntil([](const Status& s) { return s[15] == 2 && s[16] == 18; }, 60s);
+        Exchange("CCE");
+    }
+    // The tube states seen, each once, until `last`.
+    std::vector<int> TubeStatesUntil(int last, std::chrono::seconds limit) {
+        std::vector<int> seen;
+        RunUntil([&](const Status& s) {
+            if (seen.empty() || seen.back() != s[16])
+                seen.push_back(s[16]);
+            return s[16] == last && seen.size() > 1;
+        }, limit);
+        return seen;
+    }
+    static std::uint16_t Word(const Status& s, std::size_t at) { return std::uint16_t(s[at] | s[at + 1] << 8); }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    ReplyLog m_host;
+    SimulatedViscometer m_simulator{m_host, m_clock};
+};
+
+TEST_F(SimulatedMiniLXTest, RefusesBadLinesAndAnswersQueries) {
+    EXPECT_EQ(Exchange("CPT0A0B0C0D0E")[24], 129); // five data bytes instead of six
+    EXPECT_EQ(Exchange("CCE")[24], 0);
+    EXPECT_EQ(Exchange("CZS")[24], 129);
+    Exchange("CCE");
+    m_simulator.Write("/2CST00\r/1CSTg0\r"); // another address; a non-hex digit
+    m_clock->settle();
+    EXPECT_TRUE(m_host.Take().empty());
+    const Status s = Exchange("CTS");
+    EXPECT_EQ(s[25], 'S');
+    EXPECT_EQ(s[26], 'T');
+    EXPECT_EQ(Exchange("QST")[25], 0);
+    m_simulator.Write("/1QMT\r/1QPL\r");
+    m_clock->settle();
+    const auto replies = m_host.Take();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].substr(0, 9), std::string("-1QMTMLX1") );
+    EXPECT_EQ(replies[1], "-1QPL3353\r");
+}
+
+// Status bytes: 2-3 bath, 4-5 target, 10-13 efflux counts, 14 bulb, 15 instrument status, 16 tube
+// state, 21 learned sensors, 24 acknowledgement.
+TEST_F(SimulatedMiniLXTest, HeatsToFortyDegreesLearnsItsSensorsAndTimesASample) {
+    constexpr std::uint8_t kReady = 2, kNotTrained = 18, kNoLevels = 136;
+    m_simulator.SetCupUp(true);
+    // Nothing learned at 40 degrees yet: ready, untrained, the missing levels reported.
+    Status s = RunUntil([](const Status& s) { return s[15] == kReady; }, 60s);
+    EXPECT_EQ(Word(s, 2), 4000);
+    EXPECT_EQ(Word(s, 4), 4000);
+    EXPECT_EQ(s[24], kNoLevels);
+    EXPECT_EQ(s[16], kNotTrained);
+    EXPECT_EQ(Exchange("CCE")[24], 0);
+
+    // Learning teaches the board every sensor but leaves the tube untrained until it is adjusted.
+    EXPECT_EQ(Exchange("CTS")[24], 0);
+    s = RunUntil([](const Status& s) { return s[16] >= 19 && s[16] <= 21; }, 10s);
+    s = RunUntil([](const Status& s) { return s[16] == kNotTrained; }, 120s);
+    EXPECT_EQ(s[21], 0x07);
+    EXPECT_EQ(s[24], 0);
+    m_simulator.Write("/1QLS\r");
+    m_clock->settle();
+    EXPECT_EQ(m_host.Take(), std::vector<std::string>{"-1QLS0119\r"}); // row 25: 40 degrees
+
+    // A test with the bulb chosen automatically: the sample reaches the top sensor, so bulb 2.
+    EXPECT_EQ(Exchange("CST80")[24], 0);
+    RunUntil([](const Status& s) { return s[16] == 5; }, 60s);
+    for (int sensor : {0, 1, 2})
+        m_simulator.SetSensorCovered(sensor, true);
+    RunUntil([](const Status& s) { return s[16] == 9; }, 120s);
+    // The meniscus leaves the top sensor and, 46.6 s later, the bottom one.
+    m_simulator.SetSensorCovered(2, false);
+    m_clock->settle();
+    m_clock->advance(46600ms);
+    m_simulator.SetSensorCovered(1, false);
+    m_simulator.SetSensorCovered(0, false);
+    s = RunUntil([](const Status& s) { return s[16] != 9; }, 10s);
+    EXPECT_EQ(s[16], kNotTrained);
+    EXPECT_EQ(s[10] | s[11] << 8 | s[12] << 16 | s[13] << 24, 4660);
+    EXPECT_EQ(s[14], 2);
+    EXPECT_EQ(s[15], kReady);
+    EXPECT_EQ(s[24], 0);
+}
+
+TEST_F(SimulatedMiniLXTest, WashesWithSolventADriesAndLowersTheCup) {
+    Ready();
+    EXPECT_EQ(Exchange("CSW80")[24], 0);
+    EXPECT_EQ(Exchange("COS")[24], 67); // busy
+    Exchange("CCE");
+    RunUntil([](const Status& s) { return s[16] == 11; }, 60s); // the cup emptied, solvent A filling
+    m_simulator.SetSolventSwitches(true, false);
+    RunUntil([](const Status& s) { return s[16] == 12; }, 10s);
+    m_simulator.SetSolventSwitches(false, true);
+    Status s = RunUntil([](const Status& s) { return s[16] == 17; }, 60s); // drained, drying
+    EXPECT_EQ(s[23] & 0xB3, 0xB3);
+    // The lift lowers the cup at the end.
+    s = RunUntil([](const Status& s) { return s[16] == 18; }, 60s);
+    EXPECT_EQ(s[17] & 0x80, 0);
+    EXPECT_EQ(s[24], 0);
+    EXPECT_EQ(s[15], 2);
+}
+
+TEST_F(SimulatedMiniLXTest, AWashWhoseSolventNeverArrivesFailsWithAFillError) {
+    Ready();
+    EXPECT_EQ(Exchange("CSW20")[24], 0); // solvent A not asked for: straight to drying
+    RunUntil([](const Status& s) { return s[16] == 17; }, 10s);
+    Exchange("CCE");
+    EXPECT_EQ(Exchange("CSWA0")[24], 67);
+    Exchange("CCE");
+    RunUntil([](const Status& s) { return s[16] == 18; }, 60s);
+    m_simulator.SetCupUp(true);
+    EXPECT_EQ(Exchange("CSWA0")[24], 0); // skips the first step: filling at once, 15 s at most
+    const Status s = RunUntil([](const Status& s) { return s[24] != 0; }, 30s);
+    EXPECT_EQ(s[24], 16);
+    EXPECT_EQ(s[15] & 1, 1); // fill error
+}
+
+TEST_F(SimulatedMiniLXTest, TripPointPowerLevelDrainAndSoakRunAndReturnToIdle) {
+    Ready();
+    struct Case {
+        const char* command;
+        int ack;
+        int idleState; // the tube state it ends in
+        int error;     // reported at its end
+    };
+    const Case cases[] = {
+        {"CIT0010", 0, 18, 0},
+        {"CSP1234", 0, 18, 137}, // stored, then the levels checked: none adjusted here
+        {"CMD", 0, 7, 0},
+        {"CMP0314", 32, 7, 0},   // position 20 of 20
+        {"COS", 0, 18, 0},       // nothing in the bulb: soaks, re-pulls until aborted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Status s = Exchange(c.command);
+        EXPECT_EQ(s[24], c.ack);
+        if (c.ack != 0) {
+            Exchange("CCE");
+            continue;
+        }
+        m_clock->advance(1s); // none of them is over at once
+        if (std::string(c.command) == "COS") {
+            RunUntil([](const Status& s) { return s[16] == 8; }, 10s);
+            EXPECT_EQ(Exchange("CAB")[24], 0);
+        }
+        s = RunUntil([&](const Status& s) { return s[16] == c.idleState && s[24] == c.error; }, 30s);
+        Exchange("CCE");
+    }
+    m_simulator.Write("/1QPL\r");
+    m_clock->settle();
+    EXPECT_EQ(m_host.Take(), std::vector<std::string>{"-1QPL3412\r"});
+}
+
+} // namespace
+} // namespace MINI_LX
