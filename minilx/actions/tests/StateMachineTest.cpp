@@ -70,7 +70,11 @@ public:
     }
     std::atomic<bool> silent{false};
     std::atomic<int> refuse{0}, error{0};
-    std::string unanswered; // a C code whose acknowledgement never comes
+    // A C code whose acknowledgement never comes; set under the lock, as the port's thread reads it.
+    void setUnanswered(std::string code) {
+        std::lock_guard lock(m_mutex);
+        unanswered = std::move(code);
+    }
 
 private:
     std::string replyFor(const std::string& code) {
@@ -88,6 +92,7 @@ private:
         return "-1QST" + std::string(hex.begin(), hex.end()) + "\r";
     }
 
+    std::string unanswered;
     std::mutex m_mutex;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
     std::string m_partial, m_last = "ST";
@@ -197,7 +202,7 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
     } cases[] = {
         {[](ActionRun& r) { return CSetWashParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.refuse = 1; },
          L"Set Wash Params Abort : Bad Command Response (CPW)", 1},
-        {[](ActionRun& r) { return CSetAdvParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.unanswered = "CPR"; },
+        {[](ActionRun& r) { return CSetAdvParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.setUnanswered("CPR"); },
          L"Set Advanced Params Abort : Instrument Response Timeout (CPR)", 1},
         {[](ActionRun& r) { return CThermalSoakStateMachine::Create(r); }, [](ScriptedMiniLX& p) { p.set([](std::string& s) { s[15] = 0; }); },
          L"Thermal Soak Abort : Instrument not ready", 1},
@@ -210,7 +215,7 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
     };
     for (auto& c : cases) {
         m_peer->set([](std::string& s) { s[15] = 0x02, s[16] = 0; });
-        m_peer->unanswered.clear();
+        m_peer->setUnanswered({});
         auto machine = c.make(*m_run);
         c.script(*m_peer);
         try {
@@ -228,11 +233,11 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
         }
     }
     // A time-out is not given before the command time-out has passed.
-    m_peer->unanswered = "CPW";
+    m_peer->setUnanswered("CPW");
     auto machine = CSetWashParamsStateMachine::Create(*m_run, 0);
     for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(Step(*machine)) << i;
-    m_peer->unanswered.clear();
+    m_peer->setUnanswered({});
 }
 
 TEST_F(StateMachineTest, ATestRunsToItsEndWithTheHostsMeasurements) {
