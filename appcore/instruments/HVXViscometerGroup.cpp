@@ -219,19 +219,21 @@ void HVXViscometerGroup::resumeTrays() {
         picker, [](ViscometerInstrument& instrument, int, int ownTray) { instrument.resumeTray(ownTray); });
 }
 
+// The window is made and closed without the group's lock: its views take locks of their own (the
+// instrument manager's monitor list, a status bar's) and, holding them, ask the group for its
+// instruments. Only the GUI thread makes or closes the group's window.
 bool HVXViscometerGroup::hide() {
-    std::lock_guard lock(m_lock);
     CChildFrame* frame = liveFrame();
     if (frame && frame->IsWindow() && !frame->requestClose())
         return false;
     // Closed (and, with auto delete, gone), or gone already.
+    std::lock_guard lock(m_lock);
     m_frame = nullptr;
     m_frameLifetime.reset();
     return true;
 }
 
 bool HVXViscometerGroup::view(int groupIndex, bool) {
-    std::lock_guard lock(m_lock);
     if (CChildFrame* frame = liveFrame()) {
         frame->ActivateFrame();
         return true;
@@ -249,8 +251,11 @@ bool HVXViscometerGroup::view(int groupIndex, bool) {
         if (!frame->LoadFrame(kGroupFrameResource, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, mainWindow))
             return false;
     }
-    m_frame = frame;
-    m_frameLifetime = frame->lifetime();
+    {
+        std::lock_guard lock(m_lock);
+        m_frame = frame;
+        m_frameLifetime = frame->lifetime();
+    }
 
     auto createView = [frame](ui::CView* view, int paneId) -> ui::CView* {
         if (!view)

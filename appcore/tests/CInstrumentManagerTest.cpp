@@ -154,6 +154,8 @@ protected:
     }
 
     void TearDown() override {
+        // A case's behaviour may refer to its own locals, gone by now; the modules' CleanUp still runs.
+        m_behaviour = nullptr;
         m_manager->removeMonitor(m_monitorHandle);
         m_manager->shutdown();
         m_manager.reset();

@@ -72,11 +72,12 @@ bool CTrayStatusBar::Create(ui::CWnd* frame) {
 }
 
 CTrayViscometer* CTrayStatusBar::Followed(int& side) {
-    if (m_currentTray < 0)
+    const int tray = currentTray();
+    if (tray < 0)
         return nullptr;
-    CTrayViscometer* instrument = InstrumentOfTray(m_group, m_currentTray);
+    CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
     if (instrument)
-        side = m_currentTray % instrument->getTrayCount();
+        side = tray % instrument->getTrayCount();
     return instrument;
 }
 
@@ -85,22 +86,28 @@ int CTrayStatusBar::currentTray() const {
     return m_currentTray;
 }
 
+void CTrayStatusBar::setCurrentTray(int tray) {
+    std::lock_guard lock(m_lock);
+    m_currentTray = tray;
+}
+
 bool CTrayStatusBar::lampOn(int id) const {
     const HVXCMN::HVXLED* lamp = id == kCalibratedLamp ? m_calibrated.get() : id == kSensorLamp ? m_sensors.get() : nullptr;
     return lamp && lamp->isLit();
 }
 
+// The group and its instruments are asked outside this bar's lock: the group makes this bar while it
+// holds its own lock. Only this (the window's) thread changes the tray followed.
 bool CTrayStatusBar::selectTray(int tray) {
-    std::lock_guard lock(m_lock);
     int side = 0;
     if (CTrayViscometer* previous = Followed(side))
         previous->RemoveStatusClient(this);
-    m_currentTray = -1;
+    setCurrentTray(-1);
     CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
     if (!instrument)
         return false;
     instrument->AddStatusClient(this);
-    m_currentTray = tray;
+    setCurrentTray(tray);
     RefreshTitle();
     if (instrument->trayAvailableToAbort(tray % instrument->getTrayCount()))
         PostMessage(kShowTrayText);
@@ -108,14 +115,12 @@ bool CTrayStatusBar::selectTray(int tray) {
 }
 
 void CTrayStatusBar::RefreshTitle() {
-    std::lock_guard lock(m_lock);
     int side = 0;
     if (CTrayViscometer* instrument = Followed(side))
         SetDlgItemText(kTitle, InstrumentTitle(*instrument) + L" (" + TrayTitle(*instrument, side) + L")");
 }
 
 void CTrayStatusBar::RefreshStatus() {
-    std::lock_guard lock(m_lock);
     int side = 0;
     CTrayViscometer* instrument = Followed(side);
     if (!instrument)
@@ -125,8 +130,12 @@ void CTrayStatusBar::RefreshStatus() {
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
     const bool running = instrument->trayAvailableToAbort(side);
     if (!running || instrument->trayAvailableToResume(side)) {
-        m_trayTexts[std::size_t(m_currentTray)] = C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
-        SetDlgItemText(kTrayText, m_trayTexts[std::size_t(m_currentTray)]);
+        const std::wstring text = C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
+        {
+            std::lock_guard lock(m_lock);
+            m_trayTexts[std::size_t(m_currentTray)] = text;
+        }
+        SetDlgItemText(kTrayText, text);
     }
     m_statics[4]->setFontType(L"", 0, running ? kBarRed : kBarBlack, HVXCMN::AlignCenter);
     bool celsius = true;
@@ -151,9 +160,14 @@ void CTrayStatusBar::setSampleStatus(int tray, int, std::wstring text) {
 }
 
 void CTrayStatusBar::ShowTrayText() {
-    std::lock_guard lock(m_lock);
-    if (m_currentTray >= 0 && std::size_t(m_currentTray) < m_trayTexts.size())
-        SetDlgItemText(kTrayText, m_trayTexts[std::size_t(m_currentTray)]);
+    std::wstring text;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_currentTray < 0 || std::size_t(m_currentTray) >= m_trayTexts.size())
+            return;
+        text = m_trayTexts[std::size_t(m_currentTray)];
+    }
+    SetDlgItemText(kTrayText, text);
 }
 
 void CTrayStatusBar::statusChanged() { PostMessage(kRefreshStatus); }
@@ -166,11 +180,10 @@ void CTrayStatusBar::Detach() {
             manager->removeMonitor(m_monitorIndex);
         m_monitorIndex = -1;
     }
-    std::lock_guard lock(m_lock);
     int side = 0;
     if (CTrayViscometer* instrument = Followed(side))
         instrument->RemoveStatusClient(this);
-    m_currentTray = -1;
+    setCurrentTray(-1);
 }
 
 void CTrayStatusBar::OnDestroy() {

@@ -62,13 +62,16 @@ private:
     void ShowTrayText();
     void Detach();
     CTrayViscometer* Followed(int& side);
+    void setCurrentTray(int tray);
 
     ViscometerGroup& m_group;
     int m_monitorIndex = -1;
     std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
     std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors;
 
-    mutable std::recursive_mutex m_lock; // guards the two below
+    // Guards the two below; nothing else is called while it is held (setSampleStatus comes from the
+    // instrument's thread).
+    mutable std::recursive_mutex m_lock;
     int m_currentTray = -1;
     std::vector<std::wstring> m_trayTexts;
 };

@@ -119,7 +119,12 @@ std::atomic<unsigned> g_beeps{0};
 
 void MessageBeep(UINT) {
     ++g_beeps;
-    QApplication::beep();
+    // Instrument workers beep too: the sound is the GUI thread's, and there is none without an
+    // application (a worker of a library under test).
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(application))
+        return;
+    QMetaObject::invokeMethod(application, [] { QApplication::beep(); }, Qt::AutoConnection);
 }
 
 unsigned beepCount() {

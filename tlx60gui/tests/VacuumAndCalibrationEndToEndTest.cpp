@@ -59,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cwctype>
 #include <filesystem>
@@ -86,11 +87,14 @@ private:
     KV_COMMONGUI::ScopedSecurityManager m_scope;
 };
 
-class NullWatcher : public ActionWatcher {
+// Counts the runs that have told their end. A maintenance run tells it from its own thread after the
+// action has stopped saying it runs, so only this count says the watcher is no longer needed.
+class FinishWatcher : public ActionWatcher {
 public:
     void actionBegun(std::wstring) override {}
     void actionStatus(std::wstring, std::wstring) override {}
-    void actionFinished(std::wstring) override {}
+    void actionFinished(std::wstring) override { ++finished; }
+    std::atomic<int> finished{0};
 };
 
 void click(ui::CWnd& window, int id) {
@@ -161,6 +165,8 @@ protected:
         if (m_instrument)
             kinematic().removeStatusClient(m_ticker);
         MainWindowTest::TearDown();
+        // The windows are gone: every run ends and tells the watcher, which must outlive that.
+        EXPECT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
         m_groups.reset();
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
@@ -180,6 +186,7 @@ protected:
     template <class View> View* open(Action* action) {
         m_action.reset(action);
         m_action->begin(&m_watcher, L"");
+        ++m_runs;
         if (!guitest::pumpUntil([&] { return childCount() == 1; }))
             return nullptr;
         ui::CFrameWnd* frame = m_mainFrame->MDIGetChildren().front();
@@ -242,7 +249,8 @@ protected:
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
     LevelSecurity m_security;
-    NullWatcher m_watcher;
+    FinishWatcher m_watcher;
+    int m_runs = 0;
     std::unique_ptr<Action> m_action;
     bool m_databaseExists = false;
     bool m_useInterimArchive = false;
@@ -324,7 +332,9 @@ TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     m_action.reset(m_instrument->createServiceAction(3));
     m_security.level = ORVANTA_CMN::SecurityLevelManager;
     m_action->begin(&m_watcher, L"");
-    ASSERT_TRUE(guitest::pumpUntil([&] { return !m_action->running(); }));
+    ++m_runs;
+    ASSERT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
+    EXPECT_FALSE(m_action->running());
     EXPECT_EQ(childCount(), 0u);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(L"service level"), std::wstring::npos) << told[0];

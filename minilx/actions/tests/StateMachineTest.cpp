@@ -110,7 +110,7 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
     } cases[] = {
         {[](ActionRun& r) { return CSetWashParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.refuse = 1; },
          L"Set Wash Params Abort : Bad Command Response (CPW)", 1},
-        {[](ActionRun& r) { return CSetAdvParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.unanswered = "CPR"; },
+        {[](ActionRun& r) { return CSetAdvParamsStateMachine::Create(r, 0); }, [](ScriptedMiniLX& p) { p.setUnanswered("CPR"); },
          L"Set Advanced Params Abort : Instrument Response Timeout (CPR)", 1},
         {[](ActionRun& r) { return CThermalSoakStateMachine::Create(r); }, [](ScriptedMiniLX& p) { p.set([](std::string& s) { s[15] = 0; }); },
          L"Thermal Soak Abort : Instrument not ready", 1},
@@ -123,7 +123,7 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
     };
     for (auto& c : cases) {
         m_peer->set([](std::string& s) { s[15] = 0x02, s[16] = 0; });
-        m_peer->unanswered.clear();
+        m_peer->setUnanswered({});
         auto machine = c.make(*m_run);
         c.script(*m_peer);
         try {
@@ -141,11 +141,11 @@ TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {
         }
     }
     // A time-out is not given before the command time-out has passed.
-    m_peer->unanswered = "CPW";
+    m_peer->setUnanswered("CPW");
     auto machine = CSetWashParamsStateMachine::Create(*m_run, 0);
     for (int i = 0; i < 11; ++i)
         EXPECT_TRUE(Step(*machine)) << i;
-    m_peer->unanswered.clear();
+    m_peer->setUnanswered({});
 }
 
 TEST_F(StateMachineTest, ATestRunsToItsEndWithTheHostsMeasurements) {
