@@ -1,8 +1,8 @@
-// A first user's tray from start to stored results, driven as a user drives it: the built program on a
-// virtual X display, a data folder made by orvanta-init, and nothing but X mouse clicks and key
-// presses (xdotool) delivered to its windows. The simulated instruments run on the program's manual
-// clock, which the test lets run freely, so minutes of instrument time take seconds. Every step leaves
-// a screenshot in the build's artifacts folder.
+// A first user's tray from start to stored results and the sample-run report, driven as a user drives
+// it: the built program on a virtual X display, a data folder made by orvanta-init, and nothing but X
+// mouse clicks and key presses (xdotool) delivered to its windows. The simulated instruments run on the
+// program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
+// Every step leaves a screenshot in the build's artifacts folder.
 
 #include "ProgramRun.h"
 
@@ -230,6 +230,21 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         EXPECT_GT(viscosity, 1.5);
         EXPECT_LT(viscosity, 6.0);
     }
+    // Analyses > View Analysis..., then with the mouse: open the tree's "Reports" package, click the
+    // sample-run report (a click selects it and enables OK), OK: the new configuration's sheet opens.
+    clickIn(frame, 79, 8);
+    keys("v");
+    const std::string choose = waitForWindow("^Choose Analysis$");
+    ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
+    screenshot("07-choose-analysis");
+    clickIn(choose, 23, 48);
+    clickIn(choose, 90, 100);
+    screenshot("08-sample-run-report");
+    clickIn(choose, 509, 117);
+    const std::string sheet = waitForWindow("^TLX Analysis Configuration$");
+    screenshot("09-configuration");
+    ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
+
     std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - began).count()));
 }
