@@ -69,11 +69,16 @@ public:
     }
     std::atomic<bool> silent{false};
     std::atomic<int> refuse{0}, error{0};
-    std::string unanswered; // a C code whose acknowledgement never comes
+    // A C code whose acknowledgement never comes; set under the lock, as the port's thread reads it.
+    void setUnanswered(std::string code) {
+        std::lock_guard lock(m_mutex);
+        unanswered = std::move(code);
+    }
     // What the instrument does on a command (code, hex payload, status bytes); set before the run.
     std::function<void(const std::string&, const std::string&, std::string&)> onCommand;
 
 private:
+    std::string unanswered;
     std::string replyFor(const std::string& code) {
         if (code[0] == 'Q' && code != "QST")
             return "-1" + code + "\r";
