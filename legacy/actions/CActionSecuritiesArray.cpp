@@ -34,6 +34,17 @@ bool CActionSecuritiesArray::SetLevel(const std::wstring& name, int level) {
     return true;
 }
 
+bool CActionSecuritiesArray::SetAdjustableLevel(const std::wstring& name, int level) {
+    if (level != 10 && level != 50 && level != 100)
+        return false;
+    std::lock_guard guard(m_lock);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.name == name; });
+    if (it == m_entries.end() || !it->adjustable)
+        return false;
+    it->level = level;
+    return true;
+}
+
 void CActionSecuritiesArray::SetLevels(const std::vector<int>& levels) {
     std::lock_guard guard(m_lock);
     for (std::size_t i = 0; i < levels.size() && i < m_entries.size(); ++i)

@@ -27,6 +27,9 @@ public:
     std::optional<int> Level(const std::wstring& name) const;
     // Sets the level of the first entry of that name; false when there is none.
     bool SetLevel(const std::wstring& name, int level);
+    // As SetLevel, for the security levels view: false, and nothing set, when the first entry of
+    // that name is not adjustable or the level is none of 10, 50 and 100.
+    bool SetAdjustableLevel(const std::wstring& name, int level);
     // Sets the levels in table order (the restore of a saved record).
     void SetLevels(const std::vector<int>& levels);
 

@@ -8,6 +8,7 @@
 #include "legacygui/calibration/C_PrintCalAction.h"
 #include "legacygui/print/CPrintConfigAction.h"
 #include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CSecLevelCfgVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 #include "legacygui/config/CWashCfgVw.h"
@@ -101,6 +102,7 @@ void RegisterViewActions() {
     Register<CTestCfgVw>(9, 607, L"Test Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
+    Register<CSecLevelCfgVw>(17, 617, L"Security Level Configuration");
     RegisterCatalogueAction(C_CalAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
     RegisterCatalogueAction(C_PrintCalAction::kCatalogueId,

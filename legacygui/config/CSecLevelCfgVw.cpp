@@ -1,0 +1,86 @@
+#include "legacygui/config/CSecLevelCfgVw.h"
+
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacygui/ModuleResources.h"
+#include "legacygui/config/CConfigView.h"
+#include "legacygui/controls/HVXEditList.h"
+#include "platform/ui/CWaitCursor.h"
+
+namespace LX_41 {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr const wchar_t* kSecurityHelpTopic = L"tlx4x.chm::/tlx4x/Set_Security_Levels.htm";
+constexpr unsigned kStrConfigHeading = 380, kStrServiceHeading = 381, kStrLevelHeading = 382;
+constexpr int kConfigTable = 0, kServiceTable = 1;
+
+} // namespace
+
+CSecLevelCfgVw::CSecLevelCfgVw(CTrayViscometer& instrument, std::wstring actionName)
+    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, kSecurityHelpTopic) {
+    onCommand(ui::IDOK, [this] { OnSave(); });
+}
+
+CSecLevelCfgVw::~CSecLevelCfgVw() = default;
+
+void CSecLevelCfgVw::OnCreated() {
+    auto make = [this](int id, HVXAvailableData& data, unsigned heading) {
+        auto list = std::make_unique<HVXEditList>(data);
+        list->SubclassDlgItem(id, this);
+        ui::CRect client;
+        list->GetClientRect(&client);
+        const int width = client.Width() / 2 - 5;
+        list->InsertColumn(0, 0, ModuleString(heading), width);
+        list->InsertColumn(CAvailableConfigData::kLevelColumn, HVXEL_COMBO, ModuleString(kStrLevelHeading), width);
+        return list;
+    };
+    m_configList = make(kConfigList, m_configData, kStrConfigHeading);
+    m_serviceList = make(kServiceList, m_serviceData, kStrServiceHeading);
+    FillList(kConfigTable, *m_configList, m_configNames);
+    FillList(kServiceTable, *m_serviceList, m_serviceNames);
+}
+
+void CSecLevelCfgVw::FillList(int which, HVXEditList& list, std::vector<std::wstring>& names) {
+    CTrayViscometer& driver = Driver();
+    const int userLevel = driver.Services().userLevel();
+    // Only what this user could use anyway may be handed down or kept back.
+    for (const CActionSecurity& entry : driver.GetActionSecurities(which)->Entries()) {
+        if (!entry.adjustable || entry.level > userLevel)
+            continue;
+        std::unique_ptr<Action> action(driver.createActionByName(entry.name));
+        names.push_back(entry.name);
+        list.AppendRow({action->getDescription(), LevelText(entry.level)});
+    }
+}
+
+void CSecLevelCfgVw::SaveList(int which, HVXEditList& list, const std::vector<std::wstring>& names) {
+    CActionSecuritiesArray& table = *Driver().GetActionSecurities(which);
+    for (std::size_t row = 0; row < names.size(); ++row)
+        table.SetAdjustableLevel(names[row], LevelOfText(list.CellText(int(row), CAvailableConfigData::kLevelColumn)));
+}
+
+void CSecLevelCfgVw::OnTick() {
+    UpdateCaption();
+    // A user who fell below the opening action's level while the view was open may not save.
+    const bool allowed = LevelReached();
+    EnableControl(ui::IDOK, allowed);
+    ShowSecurityNote(!allowed);
+}
+
+void CSecLevelCfgVw::OnSave() {
+    if (!LevelReached())
+        return;
+    ui::CWaitCursor wait;
+    StopTimer();
+    SaveList(kConfigTable, *m_configList, m_configNames);
+    SaveList(kServiceTable, *m_serviceList, m_serviceNames);
+    Driver().Services().notifyMonitors();
+    // The tables travel with the instrument's settings: this store is what keeps them.
+    StoreInstrumentSettings(Driver());
+    CloseFrame();
+}
+
+} // namespace LX_41
