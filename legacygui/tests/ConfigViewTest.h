@@ -10,6 +10,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/config/CViewAction.h"
+#include "platform/system/Registry.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
@@ -25,6 +26,9 @@ class ConfigViewTest : public guitest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // A real instrument here, whatever an earlier test left of the module's "Simulate" switch.
+        platform::registry::writeDword(platform::registry::kLocalMachine,
+                                       L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41", L"Simulate", 0);
         RegisterViewActions();
         static int port = 0;
         m_port = L"sLXV" + std::to_wstring(++port);
