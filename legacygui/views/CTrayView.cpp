@@ -23,23 +23,11 @@ constexpr unsigned kTrayHintString = 8015;
 CTrayView::CTrayView(ViscometerGroup& group) : m_sheet(group), m_group(group) {
     onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return m_sheet.CloseQuery(); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        if (auto* frame = dynamic_cast<CChildFrame*>(GetParentFrame())) {
-            if (ui::CControlBar* bar = frame->getTrayStatusBar())
-                bar->ShowWindow(ui::SW_SHOW);
-            if (ui::CStatusBar* status = frame->getStatusBar(); status && status->IsWindow())
-                status->SetPaneText(0, ModuleString(kTrayHintString));
-        }
+        ShowViewChrome(*this, true, kTrayHintString);
         return 0;
     });
     onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        if (!m_group.getHelpName().empty())
-            if (ui::CWinApp* app = ui::AfxGetApp()) {
-                const std::wstring saved = app->m_pszHelpFilePath;
-                app->m_pszHelpFilePath = APPCORE::CoreHelpTopicPath(L"tlx4x.chm::/tlx4x/Running_TLX_samples.htm");
-                app->HtmlHelp(0, 0);
-                app->m_pszHelpFilePath = saved;
-            }
-        return 1;
+        return ShowGroupHelp(m_group, L"tlx4x.chm::/tlx4x/Running_TLX_samples.htm");
     });
 }
 

@@ -1,8 +1,14 @@
 #include "legacygui/views/GroupUi.h"
 
+#include "appcore/common/CoreHelp.h"
+#include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "platform/system/Format.h"
+#include "platform/ui/CControlBar.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
 #include "viscocommon/CViscoException.h"
 
 #include <locale>
@@ -33,6 +39,28 @@ std::wstring InstrumentTitle(CTrayViscometer& instrument) {
 std::wstring TrayTitle(CTrayViscometer& instrument, int side) {
     std::wstring name = instrument.getTrayName(side);
     return name.empty() ? std::to_wstring(side + 1) : name;
+}
+
+void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, unsigned hintString) {
+    namespace ui = platform::ui;
+    auto* frame = dynamic_cast<CChildFrame*>(view.GetParentFrame());
+    if (!frame)
+        return;
+    if (ui::CControlBar* bar = frame->getTrayStatusBar())
+        bar->ShowWindow(trayStatusBar ? ui::SW_SHOW : ui::SW_HIDE);
+    if (ui::CStatusBar* status = frame->getStatusBar(); status && status->IsWindow())
+        status->SetPaneText(0, ModuleString(hintString));
+}
+
+long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic) {
+    if (!group.getHelpName().empty())
+        if (platform::ui::CWinApp* app = platform::ui::AfxGetApp()) {
+            const std::wstring saved = app->m_pszHelpFilePath;
+            app->m_pszHelpFilePath = APPCORE::CoreHelpTopicPath(topic);
+            app->HtmlHelp(0, 0);
+            app->m_pszHelpFilePath = saved;
+        }
+    return 1;
 }
 
 } // namespace LX_41

@@ -11,6 +11,10 @@
 
 class ViscometerGroup;
 
+namespace platform::ui {
+class CView;
+}
+
 namespace LX_41 {
 
 class CTrayViscometer;
@@ -26,5 +30,13 @@ std::wstring InstrumentTitle(CTrayViscometer& instrument);
 
 // The tray's name, or its fallback (the 1-based side) when it has none.
 std::wstring TrayTitle(CTrayViscometer& instrument, int side);
+
+// A view of the group's frame coming to the front: the tray status bar goes with the tray view only,
+// and the frame's status bar shows the view's key hints.
+void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, unsigned hintString);
+
+// The help topic of a view of the group window, when the group has help at all; answers the
+// help command as handled.
+long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic);
 
 } // namespace LX_41
