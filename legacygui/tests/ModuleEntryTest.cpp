@@ -70,9 +70,13 @@ TEST(ModuleEntryTest, ASimulatedSearchFindsTwoInstrumentsOnceAndTheirTrays) {
 // The module as the core calls it, with "Simulate" on: the simulated instruments answer their drivers.
 TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments) {
     namespace reg = platform::registry;
-    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41",
-                              L"Simulate", 1),
-              reg::kSuccess);
+    constexpr const wchar_t* kKey = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41";
+    // The switch goes off again however the test ends: later views in this process would take
+    // every instrument for a simulated one.
+    struct SimulateOff {
+        ~SimulateOff() { reg::writeDword(reg::kLocalMachine, kKey, L"Simulate", 0); }
+    } off;
+    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, kKey, L"Simulate", 1), reg::kSuccess);
     auto clock = std::make_shared<HVXCMN::ManualClock>();
     SetSimulationClock(clock);
     {
