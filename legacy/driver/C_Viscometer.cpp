@@ -50,10 +50,27 @@ std::unique_ptr<C_Viscometer> C_Viscometer::Create(const ViscometerSetup& setup)
     return driver;
 }
 
+namespace {
+
+// The tubes a simulated instrument comes with: constants of a real tube whose bulbs, at the
+// simulator's efflux times (23.80 s through bulb 3, 18.80 s through bulb 2), give a diesel of about
+// 3 mm²/s, as a first run on a delivered instrument would.
+constexpr std::array<double, 3> kDeliveredTubeC{0.1995, 0.1596, 0.1261};
+
+} // namespace
+
 void C_Viscometer::Start() {
     // After construction, so that a derived driver's loadTray takes the stored trays too.
-    if (!m_services->restoreSettings(SettingsId(), *this))
+    if (!m_services->restoreSettings(SettingsId(), *this)) {
+        if (m_simulated) {
+            std::lock_guard lock(m_data);
+            for (ViscometerSettings& tube : m_data.tubes) {
+                std::lock_guard tubeLock(tube);
+                tube.c = kDeliveredTubeC;
+            }
+        }
         loadTray(ViscometerData::kRestoreAll, saveTray());
+    }
     connect();
 }
 
