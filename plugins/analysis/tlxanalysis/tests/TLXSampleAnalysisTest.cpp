@@ -92,12 +92,13 @@ protected:
     void insert(const std::vector<StoredRun>& runs) { insertRuns(runs); }
 
     // Applies the settings with view attached and waits for one pass to show count rows.
-    static testing::AssertionResult aPassShows(TestAnalysis& analysis, Rows& view, std::size_t count) {
+    static testing::AssertionResult aPassShows(TestAnalysis& analysis, Rows& view, std::size_t count,
+                                               std::chrono::milliseconds limit = frameworktest::kDeadline) {
         analysis.attachView(&view);
         if (!analysis.ApplySettings())
             return testing::AssertionFailure() << "the settings were refused";
         analysis.Refresh();
-        if (!runUntil([&] { return view.rows.size() == count && !analysis.workerRunning(); }))
+        if (!runUntil([&] { return view.rows.size() == count && !analysis.workerRunning(); }, limit))
             return testing::AssertionFailure() << view.rows.size() << " rows shown";
         return testing::AssertionSuccess();
     }
@@ -274,7 +275,8 @@ TEST_F(TLXSampleAnalysisTest, AWindowWithMoreRunsThanOneRequestReadsShowsThemAll
     TestAnalysis analysis;
     analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,]"));
     Rows view;
-    ASSERT_TRUE(aPassShows(analysis, view, runs.size()));
+    // Ten thousand rows under the sanitizers on a loaded two-core machine: only a failure waits this long.
+    ASSERT_TRUE(aPassShows(analysis, view, runs.size(), std::chrono::minutes(3)));
     std::set<std::wstring> ids;
     for (const auto& row : view.rows)
         ids.insert(row.at(0));
