@@ -46,7 +46,7 @@ public:
     // Opens or activates the group's window and records its frame.
     virtual void viewGroup(int index) = 0;
 
-    // The twelve above are the spec's, in its order; these follow them.
+    // The twelve above are the interface the modules were built against, in its order; these follow.
 
     // pollForInstruments' steps on a search thread of the manager: returns at once, so that the
     // program's windows paint and answer while the modules search their ports and initialise their
