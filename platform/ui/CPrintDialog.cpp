@@ -74,10 +74,12 @@ std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {
     // the surface: a job that failed or still runs leaves the application printer free to be set up.
     const QPrinter& settings = applicationPrinter();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The file name first: setting it switches the format by itself (an empty name to the native
+    // printer), and a PDF job that lost its name must fail to start, not print nowhere.
+    printer->setOutputFileName(settings.outputFileName());
     printer->setOutputFormat(settings.outputFormat());
     if (settings.outputFormat() == QPrinter::NativeFormat)
         printer->setPrinterName(settings.printerName());
-    printer->setOutputFileName(settings.outputFileName());
     printer->setPageLayout(settings.pageLayout());
     printer->setCopyCount(settings.copyCount());
     printer->setCollateCopies(settings.collateCopies());
