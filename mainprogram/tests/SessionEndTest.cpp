@@ -2,12 +2,11 @@
 // (SessionTestModule.cpp) runs: the program must take the signal as the end of the session, abort
 // the tray, store the error its run reports, let the module clean up, and end with 0.
 
+#include "ModuleHome.h"
 #include "ProgramRun.h"
 
 #include "platform/database/Connection.h"
-#include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
-#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-namespace reg = platform::registry;
 namespace db = platform::database;
 using namespace programrun;
 
@@ -24,25 +22,7 @@ namespace {
 
 constexpr char kModule[] = "orvanta_session_instruments";
 
-// A data folder with its database and the session test module as the only instrument module.
-fs::path makeHome() {
-    std::string pattern = (fs::temp_directory_path() / "orvanta-session-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    const fs::path home = pattern;
-    ::setenv("ORVANTA_HOME", home.c_str(), 1);
-    reg::resetForTests();
-    const std::wstring product = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
-    const fs::path database = home / "database";
-    fs::create_directories(database);
-    const std::wstring module(kModule, kModule + sizeof(kModule) - 1);
-    if (reg::writeString(reg::kLocalMachine, product, L"Archive Directory", database.wstring() + L"/") != 0 ||
-        reg::writeString(reg::kLocalMachine, product + L"\\Instruments\\" + module, L"Path", module) != 0)
-        return {};
-    db::createDatabase(database / "samples.mdb");
-    reg::resetForTests();
-    return home;
-}
+fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
 std::vector<std::wstring> storedReasons(const fs::path& home) {
     db::Connection connection(home / "database" / "samples.mdb");

@@ -3,10 +3,9 @@
 // the search (a second start brings it forward), and closing the window or SIGTERM ends the program
 // with 0, the search asked to stop. Only generous deadlines: the ends are what is tested.
 
+#include "ModuleHome.h"
 #include "ProgramRun.h"
 
-#include "platform/database/Schema.h"
-#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +14,13 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-namespace reg = platform::registry;
 using namespace programrun;
 
 namespace {
 
 constexpr char kModule[] = "orvanta_search_instruments";
 
-// A data folder with its database and the search test module as the only instrument module.
-fs::path makeHome() {
-    std::string pattern = (fs::temp_directory_path() / "orvanta-search-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    const fs::path home = pattern;
-    ::setenv("ORVANTA_HOME", home.c_str(), 1);
-    reg::resetForTests();
-    const std::wstring product = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
-    const fs::path database = home / "database";
-    fs::create_directories(database);
-    const std::wstring module(kModule, kModule + sizeof(kModule) - 1);
-    if (reg::writeString(reg::kLocalMachine, product, L"Archive Directory", database.wstring() + L"/") != 0 ||
-        reg::writeString(reg::kLocalMachine, product + L"\\Instruments\\" + module, L"Path", module) != 0)
-        return {};
-    platform::database::createDatabase(database / "samples.mdb");
-    reg::resetForTests();
-    return home;
-}
+fs::path makeHome() { return makeModuleHome(kModule, "orvanta-search"); }
 
 std::vector<std::string> settingsFor(const fs::path& home) {
     return {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(), "ORVANTA_TEST_QUIT_ON_ACTIVATE=1"};
