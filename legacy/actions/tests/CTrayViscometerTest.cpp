@@ -57,15 +57,7 @@ protected:
     void SetUp() override {
         static int port = 0;
         m_port = L"sLXT" + std::to_wstring(++port);
-        ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'3';
-        setup.modelReply = L"3QMTLX41DH01.01SN77";
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_peer;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        m_driver = CTrayViscometer::Create(setup);
+        m_driver = CTrayViscometer::Create(ScriptedSetup(m_port, m_peer, m_services, m_clock));
         m_driver->AddStatusClient(&m_status);
     }
     void TearDown() override {

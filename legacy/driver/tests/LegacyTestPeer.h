@@ -217,4 +217,20 @@ inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds
     }
 }
 
+// A TLX-41 at address 3 with firmware 1.01 (no energy-saver command joins the requests counted)
+// behind a simulated serial port, the scripted peer as its device.
+inline ViscometerSetup ScriptedSetup(const std::wstring& port, std::shared_ptr<HVXCMN::IPortSimulatedDevice> peer,
+                                     std::shared_ptr<IViscometerServices> services,
+                                     std::shared_ptr<HVXCMN::IClock> clock) {
+    ViscometerSetup setup;
+    setup.portName = port;
+    setup.address = L'3';
+    setup.modelReply = L"3QMTLX41DH01.01SN77";
+    setup.portType = HVXCMN::HVXPortSimulatedSerial;
+    setup.device = std::move(peer);
+    setup.services = std::move(services);
+    setup.clock = std::move(clock);
+    return setup;
+}
+
 } // namespace LX_41::test
