@@ -7,6 +7,7 @@
 #include "minilx/actions/CMotorDemoAction.h"
 #include "minilx/actions/CPurgeSolventLinesAtn.h"
 #include "minilx/actions/CRinseAction.h"
+#include "minilx/actions/CWashAction.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "viscocommon/ActionException.h"
@@ -297,6 +298,63 @@ TEST_F(ServiceActionTest, AStoppedPurgeSkipsTheOtherLinesAndClosesTheValves) {
     std::lock_guard lock(valveLock);
     EXPECT_EQ(valves, (std::vector<int>{0x00, 0x50, 0x51, 0x00, 0x00}));
     EXPECT_EQ(m_watcher.Texts(), std::vector<std::wstring>{L"Purging Solvent A Line"});
+}
+
+TEST_F(ServiceActionTest, WashContextsChooseTheCupAndTheCount) {
+    struct Case {
+        std::wstring context;
+        bool valid;
+        int cswBits; // A 0x80, B 0x40, no count 0x20, C 0x10 (the instrument has three solvents)
+        bool cupReleased;
+    } cases[] = {
+        {L"2,0,1", true, 0xD0, false}, // the wash-tray worker's: counted, cup kept
+        {L"0,0,129", true, 0xF0, false},
+        {L"0,0,128", true, 0, true}, // the cup is released before the wash
+        {L"0,0", false, 0, false},
+        {L"0,0,", false, 0, false},
+        {L"0,99,0", false, 0, false},
+        {L"0,-1,0", false, 0, false},
+    };
+    Start(0);
+    std::mutex lock;
+    std::vector<int> csw;
+    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+        std::lock_guard guard(lock);
+        if (code == "CSW")
+            csw.push_back(HexByte(hex, 0));
+    };
+    {
+        std::lock_guard data(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.pauseBeforeWash = true;
+    }
+    CWashAction action(*m_driver);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
+        if (!c.valid) {
+            EXPECT_THROW(action.begin(&m_watcher, c.context), ActionException);
+            continue;
+        }
+        const auto crcBefore = m_peer->count("CRC");
+        action.begin(&m_watcher, c.context);
+        EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 1);
+        if (c.cupReleased) {
+            ASSERT_TRUE(Await([&] { return m_peer->count("CRC") > crcBefore; }));
+        } else {
+            ASSERT_TRUE(Await([&] {
+                std::lock_guard guard(lock);
+                return !csw.empty();
+            }));
+            std::lock_guard guard(lock);
+            EXPECT_EQ(csw.back(), c.cswBits);
+            EXPECT_EQ(m_peer->count("CRC"), crcBefore);
+        }
+        action.abort();
+        ASSERT_TRUE(Await([&] { return !action.running(); }));
+        EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
+        std::lock_guard guard(lock);
+        csw.clear();
+    }
 }
 
 TEST_F(ServiceActionTest, ARinseFailingAtLevelOneSkipsTheWashAndIsReported) {
