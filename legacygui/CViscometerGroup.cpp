@@ -7,6 +7,7 @@
 #include "hvxports/IPortTalker.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/LegacyFinder.h"
+#include "legacygui/ModuleResources.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CTrayStatusBar.h"
 #include "legacygui/views/CTrayView.h"
@@ -49,10 +50,10 @@ bool CViscometerGroup::view(int groupIndex, bool create) {
 
 platform::ui::CView* CViscometerGroup::createMainView() { return new CTrayView(*this); }
 
-platform::ui::CView* CViscometerGroup::createSecondView() { return new CGroupView(*this); }
+platform::ui::CView* CViscometerGroup::createSecondView() { return new CGroupView(*this, kModuleName); }
 
 platform::ui::CControlBar* CViscometerGroup::createStatusBar(CChildFrame* frame, platform::ui::CView*) {
-    auto bar = std::make_unique<CTrayStatusBar>(*this);
+    auto bar = std::make_unique<CTrayStatusBar>(*this, kModuleName);
     if (!frame || !bar->Create(frame))
         return nullptr;
     return bar.release(); // the frame takes it over

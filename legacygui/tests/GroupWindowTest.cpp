@@ -138,9 +138,9 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTarget), L"40.00 C") << "the simulated layout read in its order";
 
     // The machine status window: two panes with instruments, two empty ones.
-    CInstrStatusPane* second = m_groupView->pane(1);
+    auto* second = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
     ASSERT_TRUE(second && second->instrument());
-    EXPECT_FALSE(m_groupView->pane(2)->instrument());
+    EXPECT_FALSE(m_groupView->pane(2)->HasInstrument());
     EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Title)), L"LX41 : 2h");
     EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftLabel)), L"Left Tray (1)");
     ASSERT_TRUE(pumpUntil([&] { return !m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Current)).empty(); }));

@@ -1,6 +1,6 @@
 // The ".hvx" tray import: records, defaults and the counted trouble, from small files in tests/data.
 
-#include "legacygui/import/SettingsFileReader.h"
+#include "legacygui/views/SettingsFileReader.h"
 
 #include <gtest/gtest.h>
 

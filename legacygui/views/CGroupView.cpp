@@ -28,7 +28,8 @@ constexpr int kViewButtons[] = {CGroupView::kRun, CGroupView::kPause, CGroupView
                             CGroupView::kWash};
 } // namespace
 
-CGroupView::CGroupView(ViscometerGroup& group) : CFormView(kTemplateId), m_group(group) {
+CGroupView::CGroupView(ViscometerGroup& group, const char* templateModule, ui::UINT templateId)
+    : CFormView(templateId), m_group(group), m_templateModule(templateModule) {
     const auto command = [this](int id, auto act) {
         onCommand(id, [this, act] {
             SetFocus();
@@ -47,23 +48,30 @@ CGroupView::CGroupView(ViscometerGroup& group) : CFormView(kTemplateId), m_group
     command(kResume, [this] { m_group.resumeTrays(); });
     command(kAbort, [this] { m_group.abortTrays(); });
     onMessage(CInstrStatusPane::kRefreshStatus, [this](ui::WPARAM position, ui::LPARAM) -> ui::LRESULT {
-        if (CInstrStatusPane* p = pane(int(position)))
+        if (GroupStatusPane* p = pane(int(position)))
             p->RefreshStatus();
         return 0;
     });
     onMessage(CInstrStatusPane::kShowTrayText, [this](ui::WPARAM position, ui::LPARAM tray) -> ui::LRESULT {
-        if (CInstrStatusPane* p = pane(int(position)))
+        if (GroupStatusPane* p = pane(int(position)))
             p->ShowTrayStatusText(int(tray));
         return 0;
     });
     onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return CloseQuery(); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        ShowViewChrome(*this, false, kViewHintString);
+        ShowViewChrome(*this, false, HintText());
         return 0;
     });
-    onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        return ShowGroupHelp(m_group, L"tlx4x.chm::/tlx4x/Machine_Status_window.htm");
-    });
+    onMessage(ui::WM_COMMANDHELP,
+              [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowGroupHelp(m_group, HelpTopic()); });
+}
+
+std::wstring CGroupView::HintText() { return ViewString(kViewHintString); }
+
+ViscometerInstrument* CGroupView::InstrumentAt(int position) { return GroupInstrument(m_group, 2 * position); }
+
+std::unique_ptr<GroupStatusPane> CGroupView::MakePane(ViscometerInstrument* instrument, int position) {
+    return std::make_unique<CInstrStatusPane>(dynamic_cast<CTrayViscometer*>(instrument), *this, position);
 }
 
 // A view deleted without its window being destroyed (its frame going first) must not stay a monitor.
@@ -79,13 +87,13 @@ void CGroupView::StopMonitoring() {
 
 bool CGroupView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui::CRect& rect) {
     {
-        ModuleResourceScope resources;
+        ViewResourceScope resources(m_templateModule);
         // The second view waits hidden until the frame switches to it.
         if (!CFormView::Create(parentFrame, id, (style | ui::WS_CHILD) & ~ui::WS_VISIBLE, rect))
             return false;
         const int positions = m_group.getMaxViscometerCount();
         for (int i = 0; i < positions; ++i)
-            m_panes.push_back(std::make_unique<CInstrStatusPane>(InstrumentOfTray(m_group, 2 * i), *this, i));
+            m_panes.push_back(MakePane(InstrumentAt(i), i));
     }
     if (InstrumentManager* manager = GetInstrumentManager())
         m_monitorIndex = manager->addMonitor(this);
@@ -94,7 +102,7 @@ bool CGroupView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui
     return true;
 }
 
-CInstrStatusPane* CGroupView::pane(int position) const {
+GroupStatusPane* CGroupView::pane(int position) const {
     return position >= 0 && position < int(m_panes.size()) ? m_panes[std::size_t(position)].get() : nullptr;
 }
 
@@ -113,28 +121,28 @@ void CGroupView::UpdateButtons() {
 }
 
 void CGroupView::sampleStatus(int tray, int, std::wstring status) {
-    CInstrStatusPane* p = pane(tray / 2);
-    if (p && p->instrument())
+    GroupStatusPane* p = pane(PositionOfTray(tray));
+    if (p && p->HasInstrument())
         p->SetTrayStatusText(tray, std::move(status));
 }
 
 void CGroupView::onArrayChanged(ViscometerGroupArray*) {
     for (int i = 0; i < int(m_panes.size()); ++i) {
-        if (m_panes[std::size_t(i)]->instrument())
+        if (m_panes[std::size_t(i)]->HasInstrument())
             m_panes[std::size_t(i)]->UpdateTitles();
-        else if (CTrayViscometer* found = InstrumentOfTray(m_group, 2 * i))
-            m_panes[std::size_t(i)]->SetInstrument(found);
+        else if (ViscometerInstrument* found = InstrumentAt(i))
+            m_panes[std::size_t(i)]->TakeInstrument(found);
     }
 }
 
 ui::LRESULT CGroupView::CloseQuery() {
     if (m_group.trayAvailableToAbort()) {
-        ModuleResourceScope resources;
-        if (ui::AfxMessageBox(ModuleString(kViewCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
+        ViewResourceScope resources;
+        if (ui::AfxMessageBox(ViewString(kViewCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
             return 1;
     }
     for (int tray = 0; tray < m_group.getMaxTrayCount(); ++tray)
-        if (CTrayViscometer* instrument = InstrumentOfTray(m_group, tray))
+        if (ViscometerInstrument* instrument = GroupInstrument(m_group, tray))
             instrument->abortTray(tray);
     return 0;
 }

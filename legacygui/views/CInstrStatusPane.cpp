@@ -56,6 +56,10 @@ void CInstrStatusPane::SetInstrument(CTrayViscometer* instrument) {
     AttachToInstrument();
 }
 
+void CInstrStatusPane::TakeInstrument(ViscometerInstrument* instrument) {
+    SetInstrument(dynamic_cast<CTrayViscometer*>(instrument));
+}
+
 void CInstrStatusPane::AttachToInstrument() {
     for (auto& text : m_statics)
         text->EnableWindow(m_instrument != nullptr);
@@ -84,7 +88,7 @@ void CInstrStatusPane::UpdateTitles() {
     m_view.SetDlgItemText(Id(Title), InstrumentTitle(*m_instrument) + L" : " + address);
     const auto label = [this](unsigned string, int side) {
         const std::wstring name = m_instrument->getTrayName(side);
-        return ModuleString(string) + L" (" + (name.empty() ? std::to_wstring(side + 1) : name) + L")";
+        return ViewString(string) + L" (" + (name.empty() ? std::to_wstring(side + 1) : name) + L")";
     };
     m_view.SetDlgItemText(Id(LeftLabel), label(kLeftTrayString, 0));
     m_view.SetDlgItemText(Id(RightLabel), label(kRightTrayString, 1));

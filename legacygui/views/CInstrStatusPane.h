@@ -9,6 +9,8 @@
 // message carrying the position, so nothing touches a control off the GUI thread and a late post to
 // a closed view is dropped with its window.
 
+#include "legacygui/views/CGroupView.h"
+
 #include "appcore/instruments/InstrStatusClient.h"
 
 #include <array>
@@ -30,7 +32,7 @@ namespace LX_41 {
 
 class CTrayViscometer;
 
-class CInstrStatusPane : public InstrStatusClient {
+class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient, public GroupStatusPane {
 public:
     static constexpr int kFirstId = 9000, kIdStep = 100;
     enum Control { Title = 0, Status = 2, CalibratedLamp = 9, LeftLamp = 10, RightLamp = 12, Target = 15,
@@ -39,18 +41,19 @@ public:
     static constexpr unsigned kRefreshStatus = 34468, kShowTrayText = 34469;
 
     CInstrStatusPane(CTrayViscometer* instrument, platform::ui::CWnd& view, int position);
-    ~CInstrStatusPane();
+    ~CInstrStatusPane() override;
 
     CTrayViscometer* instrument() const { return m_instrument; }
     int Id(int control) const { return kFirstId + kIdStep * m_position + control; }
 
     void SetInstrument(CTrayViscometer* instrument);
-    void UpdateTitles();
-    void RefreshStatus();
-    void SetTrayStatusText(int tray, std::wstring text);
-    void ShowTrayStatusText(int tray);
-    // Stops the driver's calls; the view's window is going.
-    void Detach();
+    bool HasInstrument() const override { return m_instrument != nullptr; }
+    void TakeInstrument(ViscometerInstrument* instrument) override;
+    void UpdateTitles() override;
+    void RefreshStatus() override;
+    void SetTrayStatusText(int tray, std::wstring text) override;
+    void ShowTrayStatusText(int tray) override;
+    void Detach() override;
     bool lampOn(int control) const;
 
     void statusChanged() override;

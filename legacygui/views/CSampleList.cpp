@@ -7,9 +7,10 @@
 #include "appcore/instruments/ViscometerGroup.h"
 #include "kincoregui/samples/SampleCommands.h"
 #include "kincoregui/samples/SequentialIDsDlg.h"
-#include "legacy/actions/CTrayViscometer.h"
+#include "appcore/instruments/ViscometerInstrument.h"
+#include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/CViscAction.h"
-#include "legacygui/import/SettingsFileReader.h"
+#include "legacygui/views/SettingsFileReader.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
@@ -89,7 +90,7 @@ CSampleList::~CSampleList() {
 bool CSampleList::Lookup() {
     if (m_instrument)
         return true;
-    m_instrument = InstrumentOfTray(m_group, m_trayIndex);
+    m_instrument = GroupInstrument(m_group, m_trayIndex);
     if (!m_instrument)
         return false;
     m_instrumentTray = m_trayIndex % m_instrument->getTrayCount();
@@ -104,11 +105,11 @@ bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
     SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     SetLabelEditLimit(kIdLimit);
     {
-        ModuleResourceScope resources;
+        ViewResourceScope resources;
         for (int column = 0; column < 2; ++column)
-            if (InsertColumn(column, ModuleString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, 180, column) < 0)
+            if (InsertColumn(column, ViewString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, 180, column) < 0)
                 return false;
-        m_defaultId = ModuleString(kDefaultIdString);
+        m_defaultId = ViewString(kDefaultIdString);
     }
     m_importDirectory = SettingsFileReader::ReadImportDirectory();
     if (m_importDirectory.empty())
@@ -401,14 +402,10 @@ void CSampleList::AssignSequentialIDs() {
 void CSampleList::ImportSamples() {
     if (!m_tray || !m_instrument)
         return;
-    ModuleResourceScope resources;
-    {
-        std::lock_guard lock(m_tray->Lock());
-        for (int row = 0; row < m_tray->GetSize(); ++row)
-            if (m_tray->GetAt(row)->running()) {
-                ui::AfxMessageBox(ModuleString(kImportRunningString), ui::MB_OK | ui::MB_ICONWARNING);
-                return;
-            }
+    ViewResourceScope resources;
+    if (AnyRunning()) {
+        ui::AfxMessageBox(ViewString(kImportRunningString), ui::MB_OK | ui::MB_ICONWARNING);
+        return;
     }
     std::wstring path;
     if (!SettingsFileReader::ChooseFile(m_importDirectory, path))
@@ -418,14 +415,24 @@ void CSampleList::ImportSamples() {
     ImportedSamples samples;
     ImportCounters counters;
     if (!reader.ReadFile(path, samples, counters)) {
-        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), ModuleString(kImportFailedString), path),
+        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), ViewString(kImportFailedString), path),
                           ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
     ApplyImport(samples);
     const bool defaults = counters.rejectedRecords > 0 || counters.invalidFields > 0 || counters.missingFields > 0;
-    ui::AfxMessageBox(ModuleString(defaults ? kImportDefaultsString : kImportLoadedString),
+    ui::AfxMessageBox(ViewString(defaults ? kImportDefaultsString : kImportLoadedString),
                       ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+bool CSampleList::AnyRunning() const {
+    if (!m_tray)
+        return false;
+    std::lock_guard lock(m_tray->Lock());
+    for (int row = 0; row < m_tray->GetSize(); ++row)
+        if (m_tray->GetAt(row)->running())
+            return true;
+    return false;
 }
 
 void CSampleList::ApplyImport(const ImportedSamples& samples) {
@@ -454,23 +461,26 @@ void CSampleList::ApplyImport(const ImportedSamples& samples) {
 
 void CSampleList::ClearAllTrays() {
     {
-        ModuleResourceScope resources;
-        if (ui::AfxMessageBox(ModuleString(kClearQuestionString), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+        ViewResourceScope resources;
+        if (ui::AfxMessageBox(ViewString(kClearQuestionString), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
             ui::IDYES)
             return;
     }
-    for (int position = 0; position < m_group.getMaxViscometerCount(); ++position) {
-        CTrayViscometer* instrument = InstrumentOfTray(m_group, 2 * position);
+    for (int groupTray = 0; groupTray < m_group.getMaxTrayCount(); ++groupTray) {
+        ViscometerInstrument* instrument = GroupInstrument(m_group, groupTray);
         if (!instrument)
             continue;
-        for (int side = 0; side < instrument->getTrayCount(); ++side) {
-            TrayOfSampleActions& tray = instrument->Tray(side);
-            std::vector<std::unique_ptr<Action>> gone;
-            std::lock_guard lock(tray.Lock());
-            for (int row = 0; row < tray.GetSize(); ++row)
-                if (!tray.GetAt(row)->running())
-                    gone.push_back(tray.Replace(row, std::unique_ptr<Action>(instrument->createSampleAction(0))));
+        TrayOfSampleActions* tray = nullptr;
+        try {
+            tray = static_cast<TrayOfSampleActions*>(instrument->getTrayRecord(groupTray % instrument->getTrayCount()));
+        } catch (const CViscoException&) {
+            continue;
         }
+        std::vector<std::unique_ptr<Action>> gone;
+        std::lock_guard lock(tray->Lock());
+        for (int row = 0; row < tray->GetSize(); ++row)
+            if (!tray->GetAt(row)->running())
+                gone.push_back(tray->Replace(row, std::unique_ptr<Action>(instrument->createSampleAction(0))));
     }
     RefreshRows();
 }
@@ -538,7 +548,7 @@ void CSampleList::ShowMenu(int row, int x, int y) {
         if (m_tray->GetAt(row)->disabled())
             return;
     }
-    ModuleResourceScope resources;
+    ViewResourceScope resources;
     ui::CMenu menu;
     menu.CreatePopupMenu();
     const unsigned kinds = unsigned(m_kinds.size());
@@ -551,7 +561,7 @@ void CSampleList::ShowMenu(int row, int x, int y) {
         // Paste waits for a copy.
         const bool grey = offset == Paste && m_clipboard.count == 0;
         menu.AppendMenu(grey ? ui::MF_GRAYED : ui::MF_STRING, kFirstCommand + kinds + offset,
-                        ModuleString(kMenuStrings[offset]));
+                        ViewString(kMenuStrings[offset]));
     }
     const int chosen = menu.TrackPopupMenu(ui::TPM_RIGHTALIGN | ui::TPM_NONOTIFY | ui::TPM_RETURNCMD, x, y, this);
     if (chosen > 0)

@@ -17,6 +17,7 @@
 
 class Action;
 class ViscometerGroup;
+class ViscometerInstrument;
 
 namespace platform::ui {
 class CStatusBar;
@@ -24,7 +25,6 @@ class CStatusBar;
 
 namespace LX_41 {
 
-class CTrayViscometer;
 class TrayOfSampleActions;
 struct ImportedSamples;
 
@@ -59,9 +59,10 @@ public:
     void CopySelected();
     void PasteSelected();
     void AssignSequentialIDs();
-    // Replaces the tray's samples by those of a chosen ".hvx" file (measurements only).
-    void ImportSamples();
-    void ApplyImport(const ImportedSamples& samples);
+    // Replaces the tray's samples by those of a chosen ".hvx" file (measurements only); a module
+    // whose sample kinds carry more of the file derives its own.
+    virtual void ImportSamples();
+    virtual void ApplyImport(const ImportedSamples& samples);
     void ClearAllTrays();
     // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
     void RunCommand(unsigned command);
@@ -73,6 +74,7 @@ public:
     void EndLabelEdit(int row, const std::wstring* text);
     int kindCount() const { return int(m_kinds.size()); }
     TrayOfSampleActions* tray() const { return m_tray; }
+    ViscometerInstrument* instrument() const { return m_instrument; }
 
     void onError(ExceptionInfo*) override {}
     void onArrayChanged(ViscometerGroupArray*) override { RefreshRows(); }
@@ -84,11 +86,15 @@ protected:
     void OnKillFocus(platform::ui::CWnd* next) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
 
+    // Replaces the row's action unless it runs; answers false when it runs.
+    bool Replace(int row, std::unique_ptr<Action> action);
+    // True when a row's action runs; asked under the tray's lock.
+    bool AnyRunning() const;
+    std::wstring& importDirectory() { return m_importDirectory; }
+
 private:
     bool Lookup();
     void PaintRow(int row, Action* action);
-    // Replaces the row's action unless it runs; answers false when it runs.
-    bool Replace(int row, std::unique_ptr<Action> action);
     bool Movable(int row) const;
     void DeleteRow(int row);
     void InsertRow(int row);
@@ -99,7 +105,7 @@ private:
     ViscometerGroup& m_group;
     const int m_trayIndex;
     SampleClipboard& m_clipboard;
-    CTrayViscometer* m_instrument = nullptr;
+    ViscometerInstrument* m_instrument = nullptr;
     int m_instrumentTray = 0;
     TrayOfSampleActions* m_tray = nullptr;
     std::vector<std::unique_ptr<Action>> m_kinds; // one action of each sample kind, for names and texts

@@ -9,7 +9,7 @@
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
-#include "legacy/actions/CTrayViscometer.h"
+#include "appcore/instruments/ViscometerInstrument.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
@@ -38,34 +38,33 @@ constexpr SheetButton kSheetButtons[] = {
 };
 } // namespace
 
-CTrayPage::CTrayPage(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard)
-    : m_list(group, trayIndex, clipboard) {
+CTrayPage::CTrayPage(std::unique_ptr<CSampleList> list) : m_list(std::move(list)) {
     onNotify(CSampleList::kControlId, ui::LVN_ENDLABELEDIT, [this](ui::NMHDR& header, ui::LRESULT& result) {
         auto& edit = reinterpret_cast<ui::NMLABELEDIT&>(header);
-        m_list.EndLabelEdit(edit.iItem, edit.text);
+        m_list->EndLabelEdit(edit.iItem, edit.text);
         result = 0; // the grid shows what the tray holds, not what was typed
     });
     onNotify(CSampleList::kControlId, ui::NM_DBLCLK, [this](ui::NMHDR&, ui::LRESULT&) {
-        const std::vector<int> rows = m_list.SelectedRows();
+        const std::vector<int> rows = m_list->SelectedRows();
         if (rows.size() == 1)
-            m_list.EditIdentifier(rows.front());
+            m_list->EditIdentifier(rows.front());
     });
 }
 
 bool CTrayPage::Create(ui::CWnd* sheet, const ui::CRect& rectangle, ui::CStatusBar* bar) {
     Attach(new QWidget(sheet->widget())); // the sheet's widget owns it
     MoveWindow(rectangle);
-    m_list.setStatusBar(bar);
-    ModuleResourceScope resources;
+    m_list->setStatusBar(bar);
+    ViewResourceScope resources;
     ui::CRect client;
     GetClientRect(&client);
-    return m_list.Create(this, ui::CRect(10, 5, client.right - 20, client.bottom * 95 / 100));
+    return m_list->Create(this, ui::CRect(10, 5, client.right - 20, client.bottom * 95 / 100));
 }
 
 void CTrayPage::OnSize(ui::UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
-    if (m_list.IsWindow() && cx > 30 && cy > 0)
-        m_list.MoveWindow(ui::CRect(10, 5, cx - 20, cy * 95 / 100));
+    if (m_list->IsWindow() && cx > 30 && cy > 0)
+        m_list->MoveWindow(ui::CRect(10, 5, cx - 20, cy * 95 / 100));
 }
 
 CTraySheet::CTraySheet(ViscometerGroup& group) : m_group(group) {
@@ -97,12 +96,12 @@ CTrayPage* CTraySheet::page(int tray) const {
 }
 
 std::wstring CTraySheet::TabTitle(int tray) {
-    CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
-    return instrument ? TrayTitle(*instrument, tray % instrument->getTrayCount()) : ModuleString(kNotAvailableString);
+    ViscometerInstrument* instrument = GroupInstrument(m_group, tray);
+    return instrument ? TrayTitle(*instrument, tray % instrument->getTrayCount()) : ViewString(kNotAvailableString);
 }
 
 bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
-    ModuleResourceScope resources;
+    ViewResourceScope resources;
     m_frame = frame;
     Attach(new QWidget(view->widget())); // the view's widget owns it
     const int pagesBottom = kTabHeight + kPageHeight;
@@ -116,7 +115,7 @@ bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
         return false;
     ui::CStatusBar* bar = frame ? frame->getStatusBar() : nullptr;
     for (int tray = 0; tray < m_group.getMaxTrayCount(); ++tray) {
-        auto page = std::make_unique<CTrayPage>(m_group, tray, m_clipboard);
+        auto page = std::make_unique<CTrayPage>(MakeList(tray));
         if (!page->Create(this, ui::CRect(0, kTabHeight, kPageWidth, pagesBottom), bar))
             return false;
         page->ShowWindow(ui::SW_HIDE);
@@ -130,7 +129,7 @@ bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
         auto button = std::make_unique<ui::CButton>();
         const ui::CRect rect(kPageWidth * place.left / 100, height - height * place.top / 100,
                              kPageWidth * place.right / 100, height - height * place.bottom / 100);
-        button->Create(ModuleString(place.caption), ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON,
+        button->Create(ViewString(place.caption), ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON,
                        rect, this, place.id);
         button->SetFont(&m_font);
         m_buttons.push_back(std::move(button));
@@ -174,7 +173,7 @@ void CTraySheet::RefreshTabs() {
     }
     int active = m_active;
     for (int tray = 0; tray < pageCount(); ++tray) {
-        const bool present = InstrumentOfTray(m_group, tray) != nullptr;
+        const bool present = GroupInstrument(m_group, tray) != nullptr;
         m_tabs->SetItemText(tray, TabTitle(tray));
         m_tabs->EnableTab(tray, present);
         if (present) {
@@ -187,11 +186,18 @@ void CTraySheet::RefreshTabs() {
         SelectPage(active);
 }
 
+std::unique_ptr<CSampleList> CTraySheet::MakeList(int tray) {
+    return std::make_unique<CSampleList>(m_group, tray, m_clipboard);
+}
+
+void CTraySheet::EnableButton(int id, bool on) {
+    if (m_buttons.size() == std::size(kSheetButtons))
+        GetDlgItem(id)->EnableWindow(on);
+}
+
 void CTraySheet::UpdateButtons() {
-    if (m_buttons.size() != std::size(kSheetButtons))
-        return;
     const bool run = m_group.trayAvailableToRun();
-    const auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on); };
+    const auto enable = [this](int id, bool on) { EnableButton(id, on); };
     enable(kRun, run);
     enable(kPause, m_group.trayAvailableToPause());
     enable(kResume, m_group.trayAvailableToResume());
@@ -203,12 +209,12 @@ void CTraySheet::UpdateButtons() {
 
 ui::LRESULT CTraySheet::CloseQuery() {
     if (m_group.trayAvailableToAbort()) {
-        ModuleResourceScope resources;
-        if (ui::AfxMessageBox(ModuleString(kSheetCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
+        ViewResourceScope resources;
+        if (ui::AfxMessageBox(ViewString(kSheetCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
             return 1;
     }
     for (int tray = 0; tray < pageCount(); ++tray)
-        if (CTrayViscometer* instrument = InstrumentOfTray(m_group, tray))
+        if (ViscometerInstrument* instrument = GroupInstrument(m_group, tray))
             instrument->abortTray(tray);
     return 0;
 }

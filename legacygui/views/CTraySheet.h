@@ -27,17 +27,17 @@ class DisableTabCtrl;
 namespace LX_41 {
 
 // One tray's page: the grid, made when the page window is.
-class CTrayPage : public platform::ui::CWnd {
+class ORVANTA_EXPORT CTrayPage : public platform::ui::CWnd {
 public:
-    CTrayPage(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard);
+    explicit CTrayPage(std::unique_ptr<CSampleList> list);
     bool Create(platform::ui::CWnd* sheet, const platform::ui::CRect& rectangle, platform::ui::CStatusBar* bar);
-    CSampleList& list() { return m_list; }
+    CSampleList& list() { return *m_list; }
 
 protected:
     void OnSize(platform::ui::UINT type, int cx, int cy) override;
 
 private:
-    CSampleList m_list;
+    std::unique_ptr<CSampleList> m_list;
 };
 
 class ORVANTA_EXPORT CTraySheet : public platform::ui::CWnd, public ViscometerArrayMonitor {
@@ -58,7 +58,9 @@ public:
     void SelectPage(int tray);
 
     void RefreshTabs();
-    void UpdateButtons();
+    // Enables the buttons by the group's answers: Run, Wash Tubes, Save IDs and Restore IDs while
+    // trays can run, the others while they can pause, resume or abort.
+    virtual void UpdateButtons();
     // The frame's close question: non-zero keeps it open.
     platform::ui::LRESULT CloseQuery();
 
@@ -69,6 +71,11 @@ public:
 protected:
     void OnTimer(platform::ui::UINT_PTR id) override;
     void OnDestroy() override;
+    // The grid of a tray page; a module derives its own for its sample kinds.
+    virtual std::unique_ptr<CSampleList> MakeList(int tray);
+    ViscometerGroup& group() { return m_group; }
+    SampleClipboard& clipboard() { return m_clipboard; }
+    void EnableButton(int id, bool on);
 
 private:
     std::wstring TabTitle(int tray);

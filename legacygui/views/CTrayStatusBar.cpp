@@ -20,7 +20,8 @@ constexpr ui::COLORREF kBarRed = ui::RGB(255, 0, 0);
 constexpr ui::COLORREF kBarBlack = 0;
 } // namespace
 
-CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group) : m_group(group) {
+CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group, const char* templateModule)
+    : m_group(group), m_templateModule(templateModule) {
     onMessage(kRefreshStatus, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         RefreshStatus();
         return 0;
@@ -39,9 +40,10 @@ CTrayStatusBar::~CTrayStatusBar() { Detach(); }
 
 bool CTrayStatusBar::Create(ui::CWnd* frame) {
     {
-        ModuleResourceScope resources;
+        ViewResourceScope resources(m_templateModule);
         if (!CDialogBar::Create(frame, kTemplateId, ui::CBRS_ALIGN_RIGHT | ui::WS_VISIBLE, int(kTemplateId)))
             return false;
+        // In the order of StaticIndex.
         for (int id : {kMachineStatus, kTitle, kTarget, kCurrent, kTrayText}) {
             auto text = std::make_unique<HVXCMN::FontStatic>();
             if (text->SubclassDlgItem(id, this)) {
@@ -53,11 +55,9 @@ bool CTrayStatusBar::Create(ui::CWnd* frame) {
         }
         m_calibrated = std::make_unique<HVXCMN::HVXLED>();
         m_calibrated->SubclassDlgItem(kCalibratedLamp, this);
-        m_calibrated->setColor(ui::RGB(0, 225, 0), kBarRed);
-        // The sensor lamp is lit (red) while the sensors need training.
         m_sensors = std::make_unique<HVXCMN::HVXLED>();
         m_sensors->SubclassDlgItem(kSensorLamp, this);
-        m_sensors->setColor(kBarRed, ui::RGB(0, 255, 0));
+        AttachLamps();
     }
     {
         std::lock_guard lock(m_lock);
@@ -71,11 +71,17 @@ bool CTrayStatusBar::Create(ui::CWnd* frame) {
     return true;
 }
 
-CTrayViscometer* CTrayStatusBar::Followed(int& side) {
+void CTrayStatusBar::AttachLamps() {
+    m_calibrated->setColor(ui::RGB(0, 225, 0), kBarRed);
+    // The sensor lamp is lit (red) while the sensors need training.
+    m_sensors->setColor(kBarRed, ui::RGB(0, 255, 0));
+}
+
+C_Viscometer* CTrayStatusBar::Followed(int& side) {
     const int tray = currentTray();
     if (tray < 0)
         return nullptr;
-    CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
+    C_Viscometer* instrument = DriverOfTray(m_group, tray);
     if (instrument)
         side = tray % instrument->getTrayCount();
     return instrument;
@@ -100,10 +106,10 @@ bool CTrayStatusBar::lampOn(int id) const {
 // holds its own lock. Only this (the window's) thread changes the tray followed.
 bool CTrayStatusBar::selectTray(int tray) {
     int side = 0;
-    if (CTrayViscometer* previous = Followed(side))
+    if (C_Viscometer* previous = Followed(side))
         previous->RemoveStatusClient(this);
     setCurrentTray(-1);
-    CTrayViscometer* instrument = InstrumentOfTray(m_group, tray);
+    C_Viscometer* instrument = DriverOfTray(m_group, tray);
     if (!instrument)
         return false;
     instrument->AddStatusClient(this);
@@ -116,13 +122,19 @@ bool CTrayStatusBar::selectTray(int tray) {
 
 void CTrayStatusBar::RefreshTitle() {
     int side = 0;
-    if (CTrayViscometer* instrument = Followed(side))
+    if (C_Viscometer* instrument = Followed(side))
         SetDlgItemText(kTitle, InstrumentTitle(*instrument) + L" (" + TrayTitle(*instrument, side) + L")");
+}
+
+void CTrayStatusBar::StoreTrayText(const std::wstring& text) {
+    std::lock_guard lock(m_lock);
+    if (m_currentTray >= 0 && std::size_t(m_currentTray) < m_trayTexts.size())
+        m_trayTexts[std::size_t(m_currentTray)] = text;
 }
 
 void CTrayStatusBar::RefreshStatus() {
     int side = 0;
-    CTrayViscometer* instrument = Followed(side);
+    auto* instrument = dynamic_cast<CTrayViscometer*>(Followed(side));
     if (!instrument)
         return;
     InstrumentStatus snapshot;
@@ -131,10 +143,7 @@ void CTrayStatusBar::RefreshStatus() {
     const bool running = instrument->trayAvailableToAbort(side);
     if (!running || instrument->trayAvailableToResume(side)) {
         const std::wstring text = instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
-        {
-            std::lock_guard lock(m_lock);
-            m_trayTexts[std::size_t(m_currentTray)] = text;
-        }
+        StoreTrayText(text);
         SetDlgItemText(kTrayText, text);
     }
     m_statics[4]->setFontType(L"", 0, running ? kBarRed : kBarBlack, HVXCMN::AlignCenter);
@@ -181,7 +190,7 @@ void CTrayStatusBar::Detach() {
         m_monitorIndex = -1;
     }
     int side = 0;
-    if (CTrayViscometer* instrument = Followed(side))
+    if (C_Viscometer* instrument = Followed(side))
         instrument->RemoveStatusClient(this);
     setCurrentTray(-1);
 }

@@ -27,7 +27,7 @@ class HVXLED;
 
 namespace LX_41 {
 
-class CTrayViscometer;
+class C_Viscometer;
 
 class ORVANTA_EXPORT CTrayStatusBar : public ::TrayStatusBar, public InstrStatusClient, public ViscometerArrayMonitor {
 public:
@@ -36,7 +36,8 @@ public:
     static constexpr int kTitle = 7034, kMachineStatus = 1156, kTrayText = 7029, kTarget = 7032, kCurrent = 7033;
     static constexpr int kCalibratedLamp = 7037, kSensorLamp = 7038;
 
-    explicit CTrayStatusBar(ViscometerGroup& group);
+    // templateModule: the resource module whose template 103 the bar is.
+    CTrayStatusBar(ViscometerGroup& group, const char* templateModule);
     ~CTrayStatusBar() override;
 
     // Builds the bar on the frame and follows the first tray that has an instrument.
@@ -54,20 +55,32 @@ public:
     bool lampOn(int id) const;
 
 protected:
+    enum StaticIndex { MachineStatusText = 0, TitleText, TargetText, CurrentText, TrayStatusText };
+
     void OnDestroy() override;
+    // Takes over the template's lamps; the TLX-41 lamps by default.
+    virtual void AttachLamps();
+    // Shows the followed instrument's status (message 34470).
+    virtual void RefreshStatus();
+    // The followed instrument and its tray (side) within it; null when none is followed.
+    C_Viscometer* Followed(int& side);
+    // The followed tray's stored text becomes text.
+    void StoreTrayText(const std::wstring& text);
+    HVXCMN::FontStatic& text(StaticIndex index) { return *m_statics[std::size_t(index)]; }
+    ViscometerGroup& group() { return m_group; }
+
+    std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors;
 
 private:
-    void RefreshStatus();
     void RefreshTitle();
     void ShowTrayText();
     void Detach();
-    CTrayViscometer* Followed(int& side);
     void setCurrentTray(int tray);
 
     ViscometerGroup& m_group;
+    const char* m_templateModule;
     int m_monitorIndex = -1;
     std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
-    std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors;
 
     // Guards the two below; nothing else is called while it is held (setSampleStatus comes from the
     // instrument's thread).

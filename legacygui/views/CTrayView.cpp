@@ -20,33 +20,35 @@ namespace {
 constexpr unsigned kTrayHintString = 8015;
 }
 
-CTrayView::CTrayView(ViscometerGroup& group) : m_sheet(group), m_group(group) {
-    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return m_sheet.CloseQuery(); });
+CTrayView::CTrayView(ViscometerGroup& group, std::unique_ptr<CTraySheet> sheet)
+    : m_sheet(sheet ? std::move(sheet) : std::make_unique<CTraySheet>(group)), m_group(group) {
+    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return m_sheet->CloseQuery(); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        ShowViewChrome(*this, true, kTrayHintString);
+        ShowViewChrome(*this, true, HintText());
         return 0;
     });
-    onMessage(ui::WM_COMMANDHELP, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        return ShowGroupHelp(m_group, L"tlx4x.chm::/tlx4x/Running_TLX_samples.htm");
-    });
+    onMessage(ui::WM_COMMANDHELP,
+              [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return ShowGroupHelp(m_group, HelpTopic()); });
 }
+
+std::wstring CTrayView::HintText() { return ViewString(kTrayHintString); }
 
 CTrayView::~CTrayView() = default;
 
 bool CTrayView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui::CRect& rect) {
     if (!CScrollView::Create(parentFrame, id, style | ui::WS_CHILD, rect))
         return false;
-    if (!m_sheet.CreateSheet(this, dynamic_cast<CChildFrame*>(parentFrame))) {
+    if (!m_sheet->CreateSheet(this, dynamic_cast<CChildFrame*>(parentFrame))) {
         DestroyWindow();
         return false;
     }
-    SetScrollSizes(ui::MM_TEXT, m_sheet.size());
+    SetScrollSizes(ui::MM_TEXT, m_sheet->size());
     return true;
 }
 
 void CTrayView::PostToGrid(int tray, ui::UINT message, int sample) {
     // A worker's report becomes a message to the grid; the grid's window drops it once it is gone.
-    if (CTrayPage* page = m_sheet.page(tray))
+    if (CTrayPage* page = m_sheet->page(tray))
         page->list().PostMessage(message, ui::WPARAM(tray), ui::LPARAM(sample));
 }
 
@@ -56,19 +58,19 @@ void CTrayView::sampleUpdated(int tray, int sample) { PostToGrid(tray, CSampleLi
 
 void CTrayView::OnSize(ui::UINT type, int cx, int cy) {
     CScrollView::OnSize(type, cx, cy);
-    if (cx <= 0 || cy <= 0 || !m_sheet.IsWindow())
+    if (cx <= 0 || cy <= 0 || !m_sheet->IsWindow())
         return;
-    const ui::CSize size = m_sheet.size();
+    const ui::CSize size = m_sheet->size();
     if (size.cx >= cx && size.cy >= cy)
-        m_sheet.MoveWindow(0, 0, size.cx, size.cy);
+        m_sheet->MoveWindow(0, 0, size.cx, size.cy);
     else
-        m_sheet.MoveWindow(std::max(0, (cx - size.cx) / 2), std::max(0, (cy - size.cy) / 2), size.cx, size.cy);
+        m_sheet->MoveWindow(std::max(0, (cx - size.cx) / 2), std::max(0, (cy - size.cy) / 2), size.cx, size.cy);
 }
 
 void CTrayView::OnSetFocus(ui::CWnd* previous) {
     CScrollView::OnSetFocus(previous);
-    if (m_sheet.IsWindow())
-        m_sheet.SetFocus();
+    if (m_sheet->IsWindow())
+        m_sheet->SetFocus();
 }
 
 bool CTrayView::PreTranslateMessage(ui::MSG& msg) {

@@ -10,18 +10,22 @@
 #include "platform/system/Export.h"
 #include "platform/ui/CScrollView.h"
 
+#include <memory>
+#include <string>
+
 class ViscometerGroup;
 
 namespace LX_41 {
 
 class ORVANTA_EXPORT CTrayView : public platform::ui::CScrollView, public TrayWatcher {
 public:
-    explicit CTrayView(ViscometerGroup& group);
+    // sheet: a module's own tray manager; null for the TLX-41's.
+    explicit CTrayView(ViscometerGroup& group, std::unique_ptr<CTraySheet> sheet = nullptr);
     ~CTrayView() override;
 
     bool Create(platform::ui::CWnd* parentFrame, int id, platform::ui::DWORD style,
                 const platform::ui::CRect& rect) override;
-    CTraySheet& sheet() { return m_sheet; }
+    CTraySheet& sheet() { return *m_sheet; }
 
     void OnDraw(platform::ui::CDC*) override {}
     bool PreTranslateMessage(platform::ui::MSG& msg) override;
@@ -36,11 +40,15 @@ public:
 protected:
     void OnSize(platform::ui::UINT type, int cx, int cy) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
+    // The key hints the frame's status bar shows while this view is in front, and the help topic.
+    virtual std::wstring HintText();
+    virtual const wchar_t* HelpTopic() const { return L"tlx4x.chm::/tlx4x/Running_TLX_samples.htm"; }
+    ViscometerGroup& group() { return m_group; }
 
 private:
     void PostToGrid(int tray, platform::ui::UINT message, int sample);
 
-    CTraySheet m_sheet;
+    std::unique_ptr<CTraySheet> m_sheet;
     ViscometerGroup& m_group;
 };
 

@@ -5,6 +5,7 @@
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CControlBar.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
@@ -15,14 +16,26 @@
 
 namespace LX_41 {
 
-CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tray) {
+std::wstring ViewString(unsigned id) { return platform::resources::loadString(kViewsModule, id); }
+
+ViewResourceScope::ViewResourceScope(const char* module) : m_scope(platform::resources::findModule(module)) {}
+
+ViscometerInstrument* GroupInstrument(ViscometerGroup& group, int tray) {
     if (tray < 0 || tray >= group.getMaxTrayCount())
         return nullptr;
     try {
-        return dynamic_cast<CTrayViscometer*>(group.getInstrumentForTray(tray));
+        return group.getInstrumentForTray(tray);
     } catch (const CViscoException&) {
         return nullptr;
     }
+}
+
+C_Viscometer* DriverOfTray(ViscometerGroup& group, int tray) {
+    return dynamic_cast<C_Viscometer*>(GroupInstrument(group, tray));
+}
+
+CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tray) {
+    return dynamic_cast<CTrayViscometer*>(GroupInstrument(group, tray));
 }
 
 std::wstring StatusTemperatureText(double celsius, bool celsiusUnits) {
@@ -31,17 +44,17 @@ std::wstring StatusTemperatureText(double celsius, bool celsiusUnits) {
     return platform::format::formatW(std::locale::classic(), L"%.2f", shown) + (celsiusUnits ? L" C" : L" F");
 }
 
-std::wstring InstrumentTitle(CTrayViscometer& instrument) {
+std::wstring InstrumentTitle(ViscometerInstrument& instrument) {
     std::wstring name = instrument.getName();
     return name.empty() ? instrument.getType() : name;
 }
 
-std::wstring TrayTitle(CTrayViscometer& instrument, int side) {
+std::wstring TrayTitle(ViscometerInstrument& instrument, int side) {
     std::wstring name = instrument.getTrayName(side);
     return name.empty() ? std::to_wstring(side + 1) : name;
 }
 
-void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, unsigned hintString) {
+void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, const std::wstring& hint) {
     namespace ui = platform::ui;
     auto* frame = dynamic_cast<CChildFrame*>(view.GetParentFrame());
     if (!frame)
@@ -49,7 +62,7 @@ void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, unsigned hint
     if (ui::CControlBar* bar = frame->getTrayStatusBar())
         bar->ShowWindow(trayStatusBar ? ui::SW_SHOW : ui::SW_HIDE);
     if (ui::CStatusBar* status = frame->getStatusBar(); status && status->IsWindow())
-        status->SetPaneText(0, ModuleString(hintString));
+        status->SetPaneText(0, hint);
 }
 
 long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic) {

@@ -1,15 +1,17 @@
 #pragma once
 
-// What the group window's views share: the module's resources (other modules use the same numbers),
-// the instrument of a group tray, and the texts the status window and the tray status bar show alike.
-// GUI thread.
+// What the group window's views share: their own strings (resource module "LEGACYVIEWS", the same
+// for every module that shows them), the instrument of a group tray, and the texts the status
+// windows and the tray status bars show alike. GUI thread.
 
-#include "legacygui/ModuleResources.h"
+#include "platform/system/Export.h"
+#include "platform/ui/ResourceModuleScope.h"
 
 #include <cstdint>
 #include <string>
 
 class ViscometerGroup;
+class ViscometerInstrument;
 
 namespace platform::ui {
 class CView;
@@ -17,26 +19,48 @@ class CView;
 
 namespace LX_41 {
 
+class C_Viscometer;
 class CTrayViscometer;
 
-// The TLX-41 that serves the group tray; null for an empty tray or one out of range.
-CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tray);
+inline constexpr const char kViewsModule[] = "LEGACYVIEWS";
+
+// A text of the views' string table; empty when it has none of that number.
+ORVANTA_EXPORT std::wstring ViewString(unsigned id);
+
+// Makes a resource module (the views' own by default) the source of templates and strings for the
+// scope's life.
+class ORVANTA_EXPORT ViewResourceScope {
+public:
+    explicit ViewResourceScope(const char* module = kViewsModule);
+    ViewResourceScope(const ViewResourceScope&) = delete;
+    ViewResourceScope& operator=(const ViewResourceScope&) = delete;
+
+private:
+    platform::ui::ResourceModuleScope m_scope;
+};
+
+// The instrument that serves the group tray; null for an empty tray or one out of range.
+ORVANTA_EXPORT ViscometerInstrument* GroupInstrument(ViscometerGroup& group, int tray);
+// The same, when it is a legacy-protocol driver (every family these views serve).
+ORVANTA_EXPORT C_Viscometer* DriverOfTray(ViscometerGroup& group, int tray);
+// The same, when it is a TLX-41 with its trays.
+ORVANTA_EXPORT CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tray);
 
 // A bath temperature as the status windows show it: "%.2f C", or converted to "%.2f F".
-std::wstring StatusTemperatureText(double celsius, bool celsiusUnits);
+ORVANTA_EXPORT std::wstring StatusTemperatureText(double celsius, bool celsiusUnits);
 
 // The instrument's name, or its model when it has none.
-std::wstring InstrumentTitle(CTrayViscometer& instrument);
+ORVANTA_EXPORT std::wstring InstrumentTitle(ViscometerInstrument& instrument);
 
-// The tray's name, or its fallback (the 1-based side) when it has none.
-std::wstring TrayTitle(CTrayViscometer& instrument, int side);
+// The tray's name, or its fallback (the 1-based tray of the instrument) when it has none.
+ORVANTA_EXPORT std::wstring TrayTitle(ViscometerInstrument& instrument, int side);
 
 // A view of the group's frame coming to the front: the tray status bar goes with the tray view only,
 // and the frame's status bar shows the view's key hints.
-void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, unsigned hintString);
+ORVANTA_EXPORT void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, const std::wstring& hint);
 
 // The help topic of a view of the group window, when the group has help at all; answers the
 // help command as handled.
-long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic);
+ORVANTA_EXPORT long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic);
 
 } // namespace LX_41

@@ -1,6 +1,6 @@
-#include "legacygui/import/SettingsFileReader.h"
+#include "legacygui/views/SettingsFileReader.h"
 
-#include "legacygui/ModuleResources.h"
+#include "legacygui/views/GroupUi.h"
 #include "platform/system/Registry.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -75,11 +75,11 @@ std::wstring SettingsFileReader::DefaultImportDirectory() {
 
 bool SettingsFileReader::ChooseFile(std::wstring& folder, std::wstring& path) {
     namespace ui = platform::ui;
-    if (ui::AfxMessageBox(ModuleString(kReplaceQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+    if (ui::AfxMessageBox(ViewString(kReplaceQuestion), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
         ui::IDYES)
         return false;
-    ui::CFileDialog dialog(true, L"hvx", {}, ui::OFN_HIDEREADONLY, ModuleString(kDialogFilter));
-    dialog.SetTitle(ModuleString(kDialogTitle));
+    ui::CFileDialog dialog(true, L"hvx", {}, ui::OFN_HIDEREADONLY, ViewString(kDialogFilter));
+    dialog.SetTitle(ViewString(kDialogTitle));
     if (!folder.empty())
         dialog.SetInitialDirectory(folder);
     if (dialog.DoModal() != ui::IDOK)
