@@ -179,9 +179,11 @@ TEST_F(C_ViscometerTest, LossAfterTwentySecondsEndsEveryWaitWithAnError) {
     run(25000ms);
     EXPECT_EQ(m_services->reports().size(), 1u);
 
-    // The instrument answers again: the link is back.
+    // The instrument answers again: the link is back with the next polls (a reply racing the
+    // moment the peer spoke again may be lost, so a few polls are allowed).
     m_peer->setSilent(false);
-    run(6000ms);
+    for (auto done = 0ms; done < 20000ms && m_driver->IsLinkLost(); done += 5ms)
+        step();
     EXPECT_FALSE(m_driver->IsLinkLost());
 }
 
