@@ -84,8 +84,12 @@ bool CGroupView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, const ui
         if (!CFormView::Create(parentFrame, id, (style | ui::WS_CHILD) & ~ui::WS_VISIBLE, rect))
             return false;
         const int positions = m_group.getMaxViscometerCount();
-        for (int i = 0; i < positions; ++i)
+        for (int i = 0; i < positions; ++i) {
+            // An empty place bears the group's model (the template's is the TLX-41's).
+            SetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::kIdStep * i + CInstrStatusPane::Title,
+                           m_group.getType());
             m_panes.push_back(std::make_unique<CInstrStatusPane>(InstrumentOfTray(m_group, 2 * i), *this, i));
+        }
     }
     if (InstrumentManager* manager = GetInstrumentManager())
         m_monitorIndex = manager->addMonitor(this);

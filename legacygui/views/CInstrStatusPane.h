@@ -10,6 +10,7 @@
 // a closed view is dropped with its window.
 
 #include "appcore/instruments/InstrStatusClient.h"
+#include "platform/system/Export.h"
 
 #include <array>
 #include <memory>
@@ -30,7 +31,7 @@ namespace LX_41 {
 
 class CTrayViscometer;
 
-class CInstrStatusPane : public InstrStatusClient {
+class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient {
 public:
     static constexpr int kFirstId = 9000, kIdStep = 100;
     enum Control { Title = 0, Status = 2, CalibratedLamp = 9, LeftLamp = 10, RightLamp = 12, Target = 15,

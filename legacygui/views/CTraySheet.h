@@ -27,7 +27,7 @@ class DisableTabCtrl;
 namespace LX_41 {
 
 // One tray's page: the grid, made when the page window is.
-class CTrayPage : public platform::ui::CWnd {
+class ORVANTA_EXPORT CTrayPage : public platform::ui::CWnd {
 public:
     CTrayPage(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard);
     bool Create(platform::ui::CWnd* sheet, const platform::ui::CRect& rectangle, platform::ui::CStatusBar* bar);
