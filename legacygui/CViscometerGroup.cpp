@@ -23,7 +23,8 @@ constexpr unsigned kSimulatedInstruments = 2;
 } // namespace
 
 CViscometerGroup::CViscometerGroup(std::wstring port, GroupSetup setup)
-    : HVXViscometerGroup(std::move(port), kMaxInstruments, kTraysPerInstrument), m_setup(std::move(setup)) {}
+    : HVXViscometerGroup(std::move(port), kMaxInstruments, kTraysPerInstrument), m_setup(std::move(setup)),
+      m_profile(m_setup.profile ? *m_setup.profile : Tlx41Profile()) {}
 
 CViscometerGroup::~CViscometerGroup() { CleanUp(); }
 
@@ -63,7 +64,8 @@ void CViscometerGroup::searchForInstruments() {
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     const std::wstring port = getPort();
     unsigned count = ports.getWatcherCount(port);
-    LX41Finder finder;
+    const std::unique_ptr<LegacyFinder> found = MakeFinder();
+    LegacyFinder& finder = *found;
     HVXCMN::IPortTalker* talker = ports.openPort(port, m_setup.portType, finder, unsigned(-1));
     if (!talker)
         return;
@@ -94,6 +96,7 @@ void CViscometerGroup::searchForInstruments() {
             setup.device = m_setup.simulated && m_setup.simulator ? m_setup.simulator(address) : nullptr;
             setup.services = m_setup.services;
             setup.clock = m_setup.clock;
+            setup.profile = &m_profile;
             AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
             ++count;
             added = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The TLX-41 instruments on one port: up to four drivers, two trays each. The group's window (the
+// The TLX-41 instruments (or another legacy build's, by the setup's profile) on one port: up to four drivers, two trays each. The group's window (the
 // core's view) holds the tray manager, the machine status window and the tray status bar.
 //
 // searchForInstruments may run on any thread (the program searches off its GUI thread); it probes
@@ -9,6 +9,8 @@
 // the port.
 
 #include "appcore/instruments/HVXViscometerGroup.h"
+#include "legacy/driver/LegacyFinder.h"
+#include "legacy/driver/LegacyProfile.h"
 #include "legacy/driver/ModuleSearch.h"
 #include "platform/system/Export.h"
 
@@ -25,7 +27,7 @@ public:
     void Initialize() { HVXViscometerGroup::Initialize(); }
 
     std::wstring getHelpName() override { return L"Help Exists"; }
-    std::wstring getType() override { return L"LX41"; }
+    std::wstring getType() override { return m_profile.model; }
     bool usesTrays() override { return true; }
     void searchForInstruments() override;
     // The group configuration dialog comes with the module's windows.
@@ -40,8 +42,13 @@ public:
     platform::ui::CView* createSecondView() override;
     platform::ui::CControlBar* createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) override;
 
+protected:
+    // The finder of the build's model code.
+    virtual std::unique_ptr<LegacyFinder> MakeFinder() { return std::make_unique<LX41Finder>(); }
+
 private:
     GroupSetup m_setup;
+    const LegacyProfile& m_profile;
 };
 
 } // namespace LX_41

@@ -1,5 +1,4 @@
-// The module's entry point: the instrument manager calls CreateInstruments once for each module it
-// loads, and again at each poll for instruments.
+// What the TLX-41 module's entry point does: the search of its ports, simulated or real.
 
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/config/CViewAction.h"
@@ -79,14 +78,3 @@ void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setu
 }
 
 } // namespace LX_41
-
-extern "C" {
-
-// Called by the instrument manager with the address of its group array.
-ORVANTA_EXPORT void CreateInstruments(ViscometerGroupArray** groups) {
-    if (!groups || !*groups)
-        return;
-    LX_41::CreateInstrumentGroups(**groups, LX_41::ModuleGroupSetup(LX_41::IsSimulationEnabled() != 0));
-}
-
-} // extern "C"

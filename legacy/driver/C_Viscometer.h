@@ -207,6 +207,9 @@ public:
     void AddWait(CommandWait* wait);
     void RemoveWait(CommandWait* wait);
 
+    // The name the settings are stored under: the model, the port and the address ("LX42COM1:1").
+    virtual std::wstring SettingsId();
+
 protected:
     // Restores the stored settings (or the defaults) and connects: what Create does after building.
     void Start();
@@ -215,8 +218,6 @@ protected:
     virtual void HandleReplyPacket(const ReplyPacket& reply);
     virtual std::size_t ReplyItemLimit() const { return kMaxReplyItems; }
     void HandleInstrumentError(std::uint8_t code);
-    // The name the settings are stored under.
-    virtual std::wstring SettingsId();
     // On the communication thread, once per outage; the base pauses, reports and ends the waits.
     virtual void HandleCommunicationLoss();
     // Ends every CommandWait with a link loss (and later ones until the next reply).

@@ -25,6 +25,7 @@ class IPortSimulatedDevice;
 namespace LX_41 {
 
 class IViscometerServices;
+struct LegacyProfile;
 
 // How a group makes its drivers' surroundings: the simulated instrument of an address (null:
 // none), the services and the clock (null: the application core's and the steady clock).
@@ -34,6 +35,7 @@ struct GroupSetup {
     std::function<std::shared_ptr<HVXCMN::IPortSimulatedDevice>(wchar_t address)> simulator;
     std::shared_ptr<IViscometerServices> services;
     std::shared_ptr<HVXCMN::IClock> clock;
+    const LegacyProfile* profile = nullptr; // the legacy build of the drivers; null: the TLX-41
 };
 
 // The serial ports of the machine, each registered with the port manager; empty when the list

@@ -38,6 +38,10 @@ void ViscometerData::SetLayout(RecordLayout form, const std::wstring& model) {
         std::lock_guard lock(m_lock);
         layout = form;
         name = model;
+        for (auto& tube : tubes) {
+            std::lock_guard tubeLock(tube);
+            tube.startResetWithAdvanced = form != RecordLayout::tlx41;
+        }
     }
     SetDefaultGeneral();
 }

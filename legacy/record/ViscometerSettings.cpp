@@ -61,13 +61,19 @@ void ViscometerSettings::SetDefaultAdvancedParams() {
     minBulb2Fill = f ? 3.5 : 1.0;
     maxBulbEmpty = f ? 90 : 400;
     maxTubeEmpty = 15;
+    if (startResetWithAdvanced) {
+        startDelay = 0;
+        soakUnits = 0;
+    }
 }
 
 void ViscometerSettings::SetDefaultTubeParams() {
     std::lock_guard lock(m_lock);
     soak = fast(*this) ? std::array<std::uint8_t, 3>{50, 50, 50} : std::array<std::uint8_t, 3>{120, 120, 150};
-    startDelay = 0;
-    soakUnits = 0;
+    if (!startResetWithAdvanced) {
+        startDelay = 0;
+        soakUnits = 0;
+    }
 }
 
 void ViscometerSettings::SetDefaultWashParams() {

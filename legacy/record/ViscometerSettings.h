@@ -44,6 +44,9 @@ struct ViscometerSettingsFields {
     std::uint8_t finalDry = 30;
     int startDelay = 0; // minutes
     int soakUnits = 0;  // 0 seconds (soak 5-255), 1 minutes (soak 1-125)
+    // The build's grouping of the resets: the TLX-41 resets start delay and soak unit with the soak
+    // times, the later builds with the advanced limits. Set by ViscometerData::SetLayout.
+    bool startResetWithAdvanced = false;
     std::uint8_t bulbInUse = 0;
     // Tray-run state, set and cleared by the tray runs, the wash action and the measurement.
     std::uint8_t washing = 0, running = 0, delayed = 0, paused = 0, testing = 0, pauseRequested = 0;
@@ -65,7 +68,8 @@ public:
     void lock() const { m_lock.lock(); }
     void unlock() const { m_lock.unlock(); }
 
-    // Defaults chosen by the fast-run flag.
+    // Defaults chosen by the fast-run flag; start delay and soak unit go with the advanced or the
+    // tube reset as startResetWithAdvanced says.
     void SetDefaultTestParams();
     void SetDefaultOverDrawTimes();
     void SetDefaultAdvancedParams();

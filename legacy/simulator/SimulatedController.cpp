@@ -11,10 +11,15 @@
 
 namespace LX_41 {
 
+const SimulatedModel& Tlx41SimulatedModel() {
+    static const SimulatedModel model{22, 0, {2, 2}, {4, 4}, {6, 8}, 10, 11, 13, 14, 15, 16, 0x80, false};
+    return model;
+}
+
 SimulatedController::SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware,
-                                         SimulatedSequencer& sequencer)
-    : m_host(host), m_hardware(hardware), m_sequencer(sequencer) {
-    m_status[10] = m_instrumentState;
+                                         SimulatedSequencer& sequencer, const SimulatedModel& model)
+    : m_host(host), m_model(model), m_hardware(hardware), m_sequencer(sequencer) {
+    m_status[m_model.state] = m_instrumentState;
     UpdateStatus();
 }
 
@@ -30,20 +35,20 @@ void SimulatedController::ExecuteCommand() {
     bool answered = false;
     const std::string_view code(reinterpret_cast<const char*>(command) + 1, 2);
     if (length >= 3 && command[0] == 'C') {
-        m_status[16] = command[2];
-        m_status[17] = command[1];
+        m_status[m_model.code] = command[2];
+        m_status[m_model.code + 1] = command[1];
         acknowledgement = ExecuteSetting(code);
     } else if (length >= 3 && command[0] == 'Q') {
-        m_status[16] = 0;
-        m_status[17] = 0;
+        m_status[m_model.code] = 0;
+        m_status[m_model.code + 1] = 0;
         answered = AnswerQuery(code);
         if (answered)
             acknowledgement = 0;
     }
-    if (m_status[15] != 0)
+    if (m_status[m_model.acknowledgement] != 0)
         PushAcknowledgement(acknowledgement);
     else
-        m_status[15] = acknowledgement;
+        m_status[m_model.acknowledgement] = acknowledgement;
     if (!answered)
         SendStatus();
 }
@@ -99,12 +104,12 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
         const std::uint8_t result = m_sequencer.StartTest(data[0]);
         // A refused start leaves the running sequence's state and the last efflux time alone.
         if (result == 0)
-            PutWord(6 + 2 * side, 0);
+            PutWord(m_model.efflux[std::size_t(side)], 0);
         return result;
     }
     if (code == "SW")
         return m_sequencer.StartWash(data[0]);
-    m_sequencer.SetTargetTemperature(std::uint16_t(data[1] << 8 | data[2]));
+    m_sequencer.SetTargetTemperature(std::uint16_t(data[1] << 8 | data[2]), m_model.bathPerSide ? data[0] & 1 : 0);
     return flagsRule();
 }
 
@@ -136,29 +141,33 @@ void SimulatedController::SendReply(std::string_view code, const std::uint8_t* d
 }
 
 void SimulatedController::SendStatus() {
-    SendReply("QST", m_status.data(), m_status.size());
-    m_status[15] = 0;
+    SendReply("QST", m_status.data(), m_model.statusSize);
+    m_status[m_model.acknowledgement] = 0;
 }
 
 void SimulatedController::UpdateStatus() {
-    PutWord(0, m_hardware.Clock());
-    PutWord(2, m_hardware.TemperatureReading());
-    PutWord(4, m_hardware.SetPointReading());
-    if (m_status[15] == 0)
-        m_status[15] = m_ring.Pop();
-    m_status[13] = m_sequencer.SensorBits();
-    m_status[14] = 0x80;
+    PutWord(m_model.counter, m_hardware.Clock());
+    for (int side : {0, 1}) {
+        PutWord(m_model.temperature[std::size_t(side)], m_hardware.TemperatureReading(side));
+        PutWord(m_model.target[std::size_t(side)], m_hardware.SetPointReading(side));
+    }
+    if (m_status[m_model.acknowledgement] == 0)
+        m_status[m_model.acknowledgement] = m_ring.Pop();
+    m_status[m_model.sensors] = m_sequencer.SensorBits();
+    m_status[m_model.diagnostics] = m_model.diagnosticValue;
 }
 
 void SimulatedController::SetInstrumentState(std::uint8_t bits) {
     m_instrumentState = std::uint8_t((m_instrumentState & 0x80) | bits);
-    m_status[10] = m_instrumentState;
+    m_status[m_model.state] = m_instrumentState;
 }
 
-void SimulatedController::SetTubeState(int side, std::uint8_t state) { m_status[11 + side] = state; }
+void SimulatedController::SetTubeState(int side, std::uint8_t state) {
+    m_status[m_model.tubeState + std::size_t(side)] = state;
+}
 
 void SimulatedController::RecordFlowTime(std::uint32_t milliseconds, int side) {
-    PutWord(6 + 2 * side, std::uint16_t(milliseconds / 10));
+    PutWord(m_model.efflux[std::size_t(side)], std::uint16_t(milliseconds / 10));
     SetTubeState(side, 0);
     m_sequencer.AbortTube(side);
 }

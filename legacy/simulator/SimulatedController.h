@@ -2,6 +2,7 @@
 
 #include "legacy/simulator/SimulatedErrorRing.h"
 #include "legacy/simulator/SimulatedLineParser.h"
+#include "legacy/simulator/SimulatedModel.h"
 
 #include <array>
 #include <cstddef>
@@ -14,12 +15,13 @@ class ISimulatorHost;
 class SimulatedHardware;
 class SimulatedSequencer;
 
-// The simulated TLX-41's line side: parses command frames character by character, carries out
+// The simulated instrument's line side (its status record laid out by its model): parses command frames character by character, carries out
 // the commands, answers with reply frames and keeps the status record and the acknowledgement
 // ring through which errors reach the host, one per status reply. Used by the simulator thread only.
 class SimulatedController {
 public:
-    SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware, SimulatedSequencer& sequencer);
+    SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware, SimulatedSequencer& sequencer,
+                        const SimulatedModel& model);
     SimulatedController(const SimulatedController&) = delete;
     SimulatedController& operator=(const SimulatedController&) = delete;
 
@@ -49,11 +51,12 @@ private:
     void PutWord(std::size_t at, std::uint16_t value);
 
     ISimulatorHost& m_host;
+    const SimulatedModel& m_model;
     SimulatedHardware& m_hardware;
     SimulatedSequencer& m_sequencer;
 
     std::uint8_t m_instrumentState = 0x80;
-    // Sent by the status query; 16-bit fields low byte first.
+    // Sent by the status query (the model's size); 16-bit fields low byte first.
     std::array<std::uint8_t, 22> m_status{};
     SimulatedErrorRing m_ring;
     // The firmware takes upper-case digits and does not check them.

@@ -29,9 +29,10 @@ constexpr std::array<DrainStep, 4> kDrainSteps{{
 
 using namespace simulatedhardware;
 
-SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport)
+SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport,
+                                     bool bathPerSide)
     : m_clock(std::move(clock)), m_onReport(std::move(onReport)), m_origin(m_clock->now()),
-      m_sleeper(m_clock->makeSleeper()) {}
+      m_sleeper(m_clock->makeSleeper()), m_bathPerSide(bathPerSide) {}
 
 SimulatedHardware::~SimulatedHardware() { Stop(); }
 
@@ -51,12 +52,12 @@ SimulatedHardware::TimePoint SimulatedHardware::NextTick() const {
     return m_origin + ((m_clock->now() - m_origin) / kTickPeriod + 1) * kTickPeriod;
 }
 
-std::uint16_t SimulatedHardware::TemperatureReading() const { return m_bath.Reading(); }
+std::uint16_t SimulatedHardware::TemperatureReading(int side) const { return Bath(side).Reading(); }
 
-std::uint16_t SimulatedHardware::SetPointReading() const { return m_bath.SetPointReading(); }
+std::uint16_t SimulatedHardware::SetPointReading(int side) const { return Bath(side).SetPointReading(); }
 
-void SimulatedHardware::SetSetPoint(std::uint16_t target) {
-    m_bath.SetSetPoint(target, m_clock->now());
+void SimulatedHardware::SetSetPoint(std::uint16_t target, int side) {
+    Bath(side).SetSetPoint(target, m_clock->now());
     m_sleeper->wake();
 }
 
@@ -126,7 +127,9 @@ void SimulatedHardware::HardwareThread() {
 
 SimulatedHardware::TimePoint SimulatedHardware::StepModel() {
     const TimePoint now = m_clock->now();
-    TimePoint next = m_bath.Step(now);
+    TimePoint next = m_baths[0].Step(now);
+    if (m_bathPerSide)
+        next = std::min(next, m_baths[1].Step(now));
     bool reported = false;
     {
         std::lock_guard lock(m_sensorMutex);

@@ -18,8 +18,8 @@ class IClockSleeper;
 
 namespace LX_41 {
 
-// The simulated TLX-41's hardware: valves, outputs and position switches, the bath, the four
-// level sensors of each tube, the 1/8 s tick counter and the stored parameter blocks.
+// The simulated instrument's hardware: valves, outputs and position switches, the bath (the
+// TLX-42: one per side), the four level sensors of each tube, the 1/8 s tick counter and the stored parameter blocks.
 //
 // The bath and the sensors move on the hardware's own thread (the sensor thread), which sleeps
 // until the next bath step or sensor time; while the bath rests at its set point and no sensor is
@@ -34,7 +34,7 @@ public:
     static constexpr std::uint8_t SensorBit(int side, int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); }
 
     // onReport runs on the sensor thread, no lock held, after every new sensor report.
-    SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport);
+    SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport, bool bathPerSide = false);
     SimulatedHardware(const SimulatedHardware&) = delete;
     SimulatedHardware& operator=(const SimulatedHardware&) = delete;
     ~SimulatedHardware();
@@ -48,10 +48,11 @@ public:
     std::uint16_t Clock() const;
     TimePoint NextTick() const;
 
-    // Bath readings in hundredths of a degree; the set point is target (hundredths) x 1040.
-    std::uint16_t TemperatureReading() const;
-    std::uint16_t SetPointReading() const;
-    void SetSetPoint(std::uint16_t target);
+    // Bath readings of a side in hundredths of a degree; the set point is target (hundredths) x
+    // 1040. With one bath every side reads and sets it.
+    std::uint16_t TemperatureReading(int side = 0) const;
+    std::uint16_t SetPointReading(int side = 0) const;
+    void SetSetPoint(std::uint16_t target, int side = 0);
 
     void StartSensors(std::uint8_t mask, bool drain);
     // Keeps only the enable bits in keep.
@@ -83,6 +84,8 @@ private:
         std::uint8_t drainSteps = 0; // bit per drain step taken: 200, 12000, 19000, 24000 ms
     };
 
+    SimulatedBath& Bath(int side) { return m_baths[m_bathPerSide && side == 1 ? 1 : 0]; }
+    const SimulatedBath& Bath(int side) const { return m_baths[m_bathPerSide && side == 1 ? 1 : 0]; }
     void HardwareThread();
     // One pass of the bath and the sensors at the present time; returns when the next one is due.
     TimePoint StepModel();
@@ -98,7 +101,8 @@ private:
     std::uint8_t m_valves = 0;
     std::uint8_t m_inputs = 4;
 
-    SimulatedBath m_bath;
+    const bool m_bathPerSide;
+    std::array<SimulatedBath, 2> m_baths; // the second only with a bath per side
 
     mutable std::mutex m_sensorMutex; // lock B
     std::uint8_t m_enables = 0;

@@ -48,7 +48,8 @@ constexpr std::uint8_t bit(int n) { return std::uint8_t(1u << n); }
 
 using namespace simulatedsequencer;
 
-SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware) : m_hardware(hardware) {}
+SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide)
+    : m_hardware(hardware), m_baths(bathPerSide ? 2 : 1) {}
 
 void SimulatedSequencer::Link(SimulatedController& controller) {
     m_controller = &controller;
@@ -129,10 +130,11 @@ void SimulatedSequencer::AbortTube(int side) {
     }
 }
 
-void SimulatedSequencer::SetTargetTemperature(std::uint16_t target) {
-    if (m_state.target == target)
+void SimulatedSequencer::SetTargetTemperature(std::uint16_t target, int side) {
+    std::int32_t& stored = m_state.target[side == 1 && m_baths == 2 ? 1 : 0];
+    if (stored == target)
         return;
-    m_state.target = target;
+    stored = target;
     m_state.level = 'i';
     AbortTube(0);
     AbortTube(1);
@@ -157,15 +159,16 @@ void SimulatedSequencer::StepInstrument() {
         m_state.reference = m_hardware.Clock();
         break;
     case 'k':
-        m_hardware.SetSetPoint(std::uint16_t(m_state.target));
+        for (int bath = 0; bath < m_baths; ++bath)
+            if (m_state.target[bath] >= 0)
+                m_hardware.SetSetPoint(std::uint16_t(m_state.target[bath]), bath);
         LoadTubeTimes();
         m_state.level = 'l';
         break;
     case 'l':
     case 'm': {
         m_controller->SetInstrumentState(m_state.level == 'l' ? kSeeking : kEquilibrating);
-        const int difference = int(m_hardware.TemperatureReading()) - m_state.target;
-        const bool inBand = difference >= -6 && difference <= 5;
+        const bool inBand = BathsInBand();
         if (m_state.level == 'l') {
             if (inBand) {
                 m_state.level = 'm';
@@ -196,6 +199,17 @@ void SimulatedSequencer::StepInstrument() {
     default: // 3: waits for the first temperature command
         break;
     }
+}
+
+bool SimulatedSequencer::BathsInBand() const {
+    for (int bath = 0; bath < m_baths; ++bath) {
+        if (m_state.target[bath] < 0)
+            continue; // a bath without a target rests where it is
+        const int difference = int(m_hardware.TemperatureReading(bath)) - m_state.target[bath];
+        if (difference < -6 || difference > 5)
+            return false;
+    }
+    return true;
 }
 
 std::uint8_t SimulatedSequencer::ReadSensorReport() {

@@ -16,7 +16,8 @@ class SimulatedHardware;
 // dry). Used by the simulator thread only; times are in ticks of the hardware's 1/8 s clock.
 class SimulatedSequencer {
 public:
-    explicit SimulatedSequencer(SimulatedHardware& hardware);
+    // With a bath per side each side has its own target; the instrument is ready when both are met.
+    explicit SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide = false);
     SimulatedSequencer(const SimulatedSequencer&) = delete;
     SimulatedSequencer& operator=(const SimulatedSequencer&) = delete;
 
@@ -35,7 +36,8 @@ public:
     std::uint8_t StartWash(std::uint8_t data);
     std::uint8_t SetAdvance(std::uint8_t data);
     void AbortTube(int side);
-    void SetTargetTemperature(std::uint16_t target);
+    // A changed target aborts both sides and brings the baths to their targets anew.
+    void SetTargetTemperature(std::uint16_t target, int side = 0);
     void LoadTubeTimes();
 
     std::uint8_t SensorBits() const { return m_state.sensorBits; }
@@ -65,7 +67,7 @@ private:
         std::uint8_t level = 3;
         std::uint8_t levelError = 0;
         std::uint16_t reference = 0;
-        std::int32_t target = -1; // none before the first temperature command
+        std::array<std::int32_t, 2> target{-1, -1}; // per bath; none before its first temperature command
         std::array<Side, 2> sides{};
         std::uint8_t skipSoak = 0;
         std::uint8_t sensorBits = 0;
@@ -91,7 +93,11 @@ private:
     bool SensorOn(int side, int sensor) const;
     void SetTubeState(int side, std::uint8_t state);
 
+    // Whether every bath with a target reads within the band around it.
+    bool BathsInBand() const;
+
     SimulatedHardware& m_hardware;
+    const int m_baths;
     SimulatedController* m_controller = nullptr;
     State m_state;
 };

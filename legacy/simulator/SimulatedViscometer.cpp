@@ -23,11 +23,11 @@ constexpr std::chrono::milliseconds kRunawayPause{1};
 
 } // namespace simulatedviscometer
 
-bool ReadSimulateSetting() {
+bool ReadSimulateSetting(const wchar_t* module) {
     try {
         const std::shared_ptr<HVXCMN::IRegistry> registry = HVXCMN::GetRegistry();
         registry->openKey(platform::registry::kLocalMachine,
-                          {L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0", L"Instruments", L"LX41"}, false,
+                          {L"SOFTWARE", L"HalvexInstrument", L"ORVANTA", L"2.0", L"Instruments", module}, false,
                           platform::registry::kKeyRead);
         return registry->getDWORD(L"Simulate") != 0;
     } catch (const HVXCMN::HVXException&) {
@@ -35,11 +35,13 @@ bool ReadSimulateSetting() {
     }
 }
 
-SimulatedViscometer::SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock)
+SimulatedViscometer::SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock,
+                                         const SimulatedModel* model)
     : m_clock(clock ? std::move(clock) : HVXCMN::SteadyClock::instance()), m_sleeper(m_clock->makeSleeper()) {
-    m_hardware = std::make_unique<SimulatedHardware>(m_clock, [this] { m_sleeper->wake(); });
-    m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware);
-    m_controller = std::make_unique<SimulatedController>(host, *m_hardware, *m_sequencer);
+    const SimulatedModel& build = model ? *model : Tlx41SimulatedModel();
+    m_hardware = std::make_unique<SimulatedHardware>(m_clock, [this] { m_sleeper->wake(); }, build.bathPerSide);
+    m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware, build.bathPerSide);
+    m_controller = std::make_unique<SimulatedController>(host, *m_hardware, *m_sequencer, build);
     m_sequencer->Link(*m_controller);
     try {
         m_hardware->Start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "legacy/simulator/ISimulatorHost.h"
+#include "legacy/simulator/SimulatedModel.h"
 
 #include "platform/system/Export.h"
 #include "utilities/IClock.h"
@@ -21,12 +22,12 @@ class SimulatedController;
 class SimulatedHardware;
 class SimulatedSequencer;
 
-// Whether the TLX-41 module runs simulated instruments: the DWORD "Simulate" under
-// SOFTWARE\HalvexInstrument\ORVANTA\2.0\Instruments\LX41 (local machine), read with read access.
-// False when the key or the value is missing or cannot be read.
-ORVANTA_EXPORT bool ReadSimulateSetting();
+// Whether a legacy module runs simulated instruments: the DWORD "Simulate" under
+// SOFTWARE\HalvexInstrument\ORVANTA\2.0\Instruments\<module> (local machine), read with read
+// access. False when the key or the value is missing or cannot be read.
+ORVANTA_EXPORT bool ReadSimulateSetting(const wchar_t* module = L"LX41");
 
-// A simulated two-tube TLX-41 that a driver talks to in place of a serial port: the firmware's
+// A simulated two-tube TLX-41 (or another build, by its model) that a driver talks to in place of a serial port: the firmware's
 // side of the line protocol, sharing no code with the driver.
 //
 // The driver hands it command frames with Write ("/", address, code, hex payload, CR; several or
@@ -42,7 +43,9 @@ class ORVANTA_EXPORT SimulatedViscometer : public ISimulatedInstrument {
 public:
     // Starts both threads. When a thread cannot be started nothing runs and IsRunning is false;
     // the driver then meets a silent instrument.
-    explicit SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+    // The model is the TLX-41's when null; it must outlive the simulator.
+    explicit SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr,
+                                 const SimulatedModel* model = nullptr);
     SimulatedViscometer(const SimulatedViscometer&) = delete;
     SimulatedViscometer& operator=(const SimulatedViscometer&) = delete;
     // Stops.

@@ -141,12 +141,7 @@ bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, c
 }
 
 void StoreInstrumentSettings(CTrayViscometer& driver) {
-    std::wstring id;
-    {
-        std::lock_guard lock(driver.Data());
-        id = L"LX41" + driver.Data().portName + L':' + driver.Data().address;
-    }
-    if (!driver.Services().storeSettingsChecked(id, driver))
+    if (!driver.Services().storeSettingsChecked(driver.SettingsId(), driver))
         ReportToMonitor(driver, ModuleString(CConfigView::kStrStoreFailed));
 }
 

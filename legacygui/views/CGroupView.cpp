@@ -71,6 +71,9 @@ std::wstring CGroupView::HintText() { return ViewString(kViewHintString); }
 ViscometerInstrument* CGroupView::InstrumentAt(int position) { return GroupInstrument(m_group, 2 * position); }
 
 std::unique_ptr<GroupStatusPane> CGroupView::MakePane(ViscometerInstrument* instrument, int position) {
+    // An empty place bears the group's model (the template's is the TLX-41's).
+    SetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::kIdStep * position + CInstrStatusPane::Title,
+                   m_group.getType());
     return std::make_unique<CInstrStatusPane>(dynamic_cast<CTrayViscometer*>(instrument), *this, position);
 }
 

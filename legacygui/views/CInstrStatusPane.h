@@ -12,6 +12,7 @@
 #include "legacygui/views/CGroupView.h"
 
 #include "appcore/instruments/InstrStatusClient.h"
+#include "platform/system/Export.h"
 
 #include <array>
 #include <memory>

@@ -1,0 +1,217 @@
+// TLX-42 tray runs against the simulated TLX-42 in virtual time, storing into a real samples.mdb: a
+// tray on each side, each side's bath at its own target, rows stored with that side's temperature,
+// tubes washed; an abort frees the tubes; the LAS shuttle leaves out the tray advances. A program of
+// its own: it points the process's data folder and database thread at a test database.
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/tlx42/SimulatedTlx42.h"
+#include "legacy/tlx42/Tlx42Profile.h"
+#include "utilities/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace LX_42 {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace LX_41::test;
+
+// The simulated TLX-42, with the command lines the driver sent.
+class LoggingDevice : public HVXCMN::IPortSimulatedDevice {
+public:
+    explicit LoggingDevice(std::shared_ptr<HVXCMN::ManualClock> clock)
+        : m_inner(std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedTlx42(std::move(clock)))) {}
+    void cleanUp() override { m_inner->cleanUp(); }
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override { m_inner->setRecipient(recipient); }
+    void write(const std::string& bytes) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_sent += bytes;
+        }
+        m_inner->write(bytes);
+    }
+    std::size_t Count(const std::string& code) {
+        std::lock_guard lock(m_mutex);
+        std::size_t count = 0;
+        for (std::size_t at = m_sent.find("/1" + code); at != std::string::npos; at = m_sent.find("/1" + code, at + 1))
+            ++count;
+        return count;
+    }
+
+private:
+    std::shared_ptr<LX_41::SimulatedPortDevice> m_inner;
+    std::mutex m_mutex;
+    std::string m_sent;
+};
+
+class TrayEvents : public TrayWatcher {
+public:
+    void trayStarted(int) override {}
+    void trayFinished(int tray) override { ++finished[std::size_t(tray % 2)]; }
+    void sampleFinished(int, int) override {}
+    void sampleStarted(int, int) override {}
+    void sampleStatus(int tray, int, std::wstring text) override {
+        std::lock_guard lock(m_mutex);
+        statuses[std::size_t(tray % 2)].push_back(text);
+    }
+    void sampleUpdated(int, int) override {}
+    bool Saw(int tray, const std::wstring& text) {
+        std::lock_guard lock(m_mutex);
+        const auto& list = statuses[std::size_t(tray)];
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+    std::array<std::atomic<int>, 2> finished{};
+
+private:
+    std::mutex m_mutex;
+    std::array<std::vector<std::wstring>, 2> statuses;
+};
+
+struct Row {
+    std::wstring description, tray;
+    double temperature = 0;
+    std::int64_t valid = -1, position = 0;
+};
+
+std::vector<Row> Rows() {
+    auto connection = archivetest::TestHome::instance().open();
+    platform::database::Statement statement(
+        connection, "SELECT Description, Tray, \"Average Temperature\", Valid, \"Tray Position\" FROM Samples "
+                    "ORDER BY Description");
+    std::vector<Row> rows;
+    while (statement.step()) {
+        const auto text = [&](int i) { const std::string t = statement.columnText(i); return std::wstring(t.begin(), t.end()); };
+        rows.push_back({text(0), text(1), statement.columnDouble(2), statement.columnInt64(3), statement.columnInt64(4)});
+    }
+    return rows;
+}
+
+class Tlx42TrayRunTest : public ::testing::Test {
+protected:
+    void Start(bool lasShuttle) {
+        archivetest::TestHome::instance().recreateDatabase();
+        static int port = 0;
+        m_port = L"sLX42t" + std::to_wstring(++port);
+        LX_41::ViscometerSetup setup;
+        setup.portName = m_port;
+        setup.address = L'1';
+        setup.simulated = true;
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = m_device;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        setup.profile = &Tlx42Profile();
+        m_driver = LX_41::CTrayViscometer::Create(setup);
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().lasShuttle = lasShuttle ? 1 : 0;
+            for (int side : {0, 1}) {
+                LX_41::ViscometerSettings& tube = m_driver->Data().tubes[std::size_t(side)];
+                std::lock_guard tubeLock(tube);
+                tube.name = side == 0 ? L"L-1" : L"R-2";
+                tube.targetTemperature = side == 0 ? 40.0 : 60.0;
+                tube.c = {0.01, 0.02, 0.03};
+                tube.e = {100.0, 50.0, 10.0};
+            }
+        }
+        m_driver->SendTargetTemperatures();
+        ASSERT_TRUE(Run(900s, [&] {
+            LX_41::InstrumentStatus status;
+            m_driver->GetStatusSnapshot(status);
+            return (status.statusFlags & LX_41::CTrayViscometer::kStatusReady) != 0 &&
+                   status.bathTemperatureReading == std::array<std::uint16_t, 2>{4000, 6000};
+        })) << "the simulated instrument never became ready at 40.00 and 60.00";
+    }
+    void TearDown() override {
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done) {
+        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+    }
+    void Fill(int tray, std::initializer_list<const wchar_t*> samples) {
+        LX_41::TrayOfSampleActions& actions = m_driver->Tray(tray);
+        std::lock_guard lock(actions.Lock());
+        int position = 0;
+        for (const wchar_t* sample : samples) {
+            std::unique_ptr<Action> action(m_driver->createAction(LX_41::kMeasureId));
+            action->setSampleID(sample);
+            actions.Replace(position++, std::move(action));
+        }
+    }
+    LX_41::ViscometerSettings Tube(int side) {
+        std::lock_guard lock(m_driver->Data());
+        return m_driver->Data().tubes[std::size_t(side)];
+    }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(m_clock);
+    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
+    std::wstring m_port;
+    std::unique_ptr<LX_41::CTrayViscometer> m_driver;
+    TrayEvents m_events;
+};
+
+TEST_F(Tlx42TrayRunTest, ATrayOnEachSideStoresItsRowsAtItsOwnBathTemperatureAndWashesTheTube) {
+    Start(false);
+    Fill(0, {L"left 1", L"left 2"});
+    Fill(1, {L"right 1"});
+    m_driver->executeTray(0, &m_events);
+    m_driver->executeTray(1, &m_events);
+    ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0 && m_events.finished[1] > 0; }));
+    EXPECT_TRUE(m_services->reports().empty()) << m_services->reports().front().reason;
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        const wchar_t* description;
+        const wchar_t* tube;
+        std::int64_t position;
+        double temperature;
+    } expected[] = {{L"left 1", L"L-1", 1, 40.0}, {L"left 2", L"L-1", 1, 40.0}, {L"right 1", L"R-2", 2, 60.0}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].description, expected[i].description);
+        EXPECT_EQ(rows[i].tray, expected[i].tube);
+        EXPECT_EQ(rows[i].position, expected[i].position);
+        // The mean of the readings taken while the drop ran: the side's own bath, not the other's.
+        EXPECT_DOUBLE_EQ(rows[i].temperature, expected[i].temperature);
+        EXPECT_EQ(rows[i].valid, 1);
+    }
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(m_events.Saw(side, L"Final Air Dry")) << "the tube is washed after each sample";
+        EXPECT_EQ(Tube(side).testing, 0);
+        EXPECT_EQ(Tube(side).running, 0);
+    }
+    EXPECT_GT(m_device->Count("CAT"), 0u) << "without the LAS shuttle the trays advance";
+}
+
+TEST_F(Tlx42TrayRunTest, AnAbortedTrayFreesItsTubeAndTheLasShuttleNeverAdvances) {
+    Start(true);
+    Fill(1, {L"stopped", L"never"});
+    m_driver->executeTray(1, &m_events);
+    ASSERT_TRUE(Run(600s, [&] { return Tube(1).testing != 0 && m_events.Saw(1, L"Drop Started - (1)"); }));
+    m_driver->abortTray(1);
+    EXPECT_EQ(Tube(1).testing, 0) << "the tube is free at once";
+    EXPECT_EQ(Tube(1).running, 0);
+    ASSERT_TRUE(Run(60s, [&] { return m_device->Count("CAB") > 0; })) << "the abort reaches the instrument";
+    EXPECT_TRUE(Rows().empty()) << "an aborted sample stores no row";
+    EXPECT_EQ(m_device->Count("CAT"), 0u);
+    // The tray runs again on the freed tube.
+    Fill(1, {L"again"});
+    m_driver->executeTray(1, &m_events);
+    ASSERT_TRUE(Run(2h, [&] { return m_events.finished[1] > 1; }));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().front().valid, 1);
+    EXPECT_EQ(m_device->Count("CAT"), 0u) << "the LAS shuttle moves the samples itself";
+}
+
+} // namespace
+} // namespace LX_42
