@@ -6,7 +6,7 @@
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacygui/LX41Finder.h"
+#include "legacy/driver/LegacyFinder.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CTrayStatusBar.h"
 #include "legacygui/views/CTrayView.h"

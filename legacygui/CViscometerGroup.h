@@ -9,30 +9,10 @@
 // the port.
 
 #include "appcore/instruments/HVXViscometerGroup.h"
-#include "hvxports/HVXPortType.h"
+#include "legacy/driver/ModuleSearch.h"
 #include "platform/system/Export.h"
 
-#include <functional>
-#include <memory>
-
-namespace HVXCMN {
-class IClock;
-class IPortSimulatedDevice;
-} // namespace HVXCMN
-
 namespace LX_41 {
-
-class IViscometerServices;
-
-// How the group makes its drivers' surroundings: the simulated instrument of an address (null:
-// none), the services and the clock (null: the application core's and the steady clock).
-struct GroupSetup {
-    bool simulated = false;
-    HVXCMN::HVXPortType portType = HVXCMN::HVXPortSerial;
-    std::function<std::shared_ptr<HVXCMN::IPortSimulatedDevice>(wchar_t address)> simulator;
-    std::shared_ptr<IViscometerServices> services;
-    std::shared_ptr<HVXCMN::IClock> clock;
-};
 
 class ORVANTA_EXPORT CViscometerGroup : public APPCORE::HVXViscometerGroup {
 public:

@@ -2,6 +2,7 @@
 
 // What the module's entry point does, apart from the export itself, so that its tests can run it.
 
+#include "legacy/driver/ModuleSearch.h"
 #include "legacygui/CViscometerGroup.h"
 
 #include <memory>
@@ -21,9 +22,6 @@ constexpr const wchar_t* kSimulatedPort = L"sLX41";
 
 // "Simulate" under ...\Instruments\LX41, read anew at every call; 0 when the key or value is missing.
 ORVANTA_EXPORT int IsSimulationEnabled();
-// The port names in order of their numbers (COM1, COM2, COM10); with two or more names, one without a
-// digit is left out.
-ORVANTA_EXPORT std::vector<std::wstring> SortPorts(const std::vector<std::wstring>& ports);
 // The clock of the simulated instruments, and of their drivers, that CreateInstruments makes; null
 // (the default) is the process clock (HVXCMN::processClock). Tests set a manual clock before the first call.
 ORVANTA_EXPORT void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock);

@@ -54,6 +54,7 @@ namespace {
 
 // Posted by an action thread that has ended; private to the frame.
 constexpr ui::UINT kActionEndedMessage = ui::WM_APP + 0x100;
+constexpr ui::UINT kAbortHandedTraysMessage = ui::WM_APP + 0x101;
 
 constexpr ui::UINT IDS_NUMBERED = 193;        // "&%d %s"
 constexpr ui::UINT IDS_NUMBERED_PAIR = 194;   // "&%d %s : %s"
@@ -152,6 +153,12 @@ CMainFrame::CMainFrame() {
     });
     onMessage(kActionEndedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         onActionThreadEnded();
+        return 0;
+    });
+    onMessage(kAbortHandedTraysMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        abortTraysAtEndOfSession();
+        if (m_closePending && closeMayFinish())
+            finishClose();
         return 0;
     });
     onMessage(ui::WM_ENDSESSION, [this](ui::WPARAM ending, ui::LPARAM) -> ui::LRESULT {
@@ -351,6 +358,13 @@ void CMainFrame::onError(ExceptionInfo*) {}
 
 void CMainFrame::onArrayChanged(ViscometerGroupArray*) {
     rebuildInstrumentMenus();
+    // Groups a search hands over while the session ends may hold a running tray: it ends as the
+    // others did, its error stored while the monitors are still there. Not from here: the monitors
+    // are called under the manager's lock, which the aborted run's error report takes.
+    if (m_sessionEnding) {
+        PostMessage(kAbortHandedTraysMessage);
+        return;
+    }
     // A close that waited for the instrument search goes on once it has ended.
     if (m_closePending && closeMayFinish())
         finishClose();

@@ -31,7 +31,7 @@ bool CAdvanceTrayStateMachine::onInstrumentError(std::uint8_t code) {
     if (m_state == start)
         return false;
     if (code & CTrayViscometer::TubeErrorBit(m_tube)) {
-        Fail(GetErrorText(code));
+        Fail(m_instrument.GetErrorText(code));
         return true;
     }
     if (!(code & CTrayViscometer::TubeErrorBit(1 - m_tube)) && (code & CTrayViscometer::kInstrumentErrorBit))

@@ -20,7 +20,7 @@ bool CLoadInstrAction::edit() {
         instrument.SendTestParams(false, &instrument);
         instrument.SendWashParams(false, &instrument);
         instrument.SendTubeConstants(false, &instrument);
-        instrument.SendTargetTemperature(true, &instrument);
+        instrument.SendTargetTemperatures(&instrument);
     }
     return true;
 }

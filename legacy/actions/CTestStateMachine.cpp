@@ -38,7 +38,7 @@ bool CTestStateMachine::onInstrumentError(std::uint8_t code) {
             return false;
         switch (OwnerOf(code)) {
         case ErrorOwner::thisTube:
-            m_reason = GetErrorText(code);
+            m_reason = m_instrument.GetErrorText(code);
             // Codes from 11 on leave the tube in a state the instrument must be cleared of first.
             m_state = (code & 0x1F) < 11 ? aborting : failed;
             pause = m_state == failed;
@@ -88,14 +88,14 @@ double CTestStateMachine::AverageTemperature() {
 // Each distinct status reading counts once, whatever the step rate.
 void CTestStateMachine::Sample(const InstrumentStatus& status) {
     if (!m_sampling) {
-        m_firstTemperature = status.currentTemperature;
+        m_firstTemperature = status.bathTemperature[std::size_t(m_tube) % 2];
         m_temperatureSum = 0;
         m_samples = 1;
         m_lastCounter = status.interruptCount;
         m_sampling = true;
     } else if (status.interruptCount != m_lastCounter) {
         ++m_samples;
-        m_temperatureSum += m_firstTemperature - status.currentTemperature;
+        m_temperatureSum += m_firstTemperature - status.bathTemperature[std::size_t(m_tube) % 2];
         m_lastCounter = status.interruptCount;
     }
 }

@@ -59,6 +59,7 @@ struct CViscAction::Measurement {
     std::optional<DeterminationSelection> selection;
     bool measured = false, testing = false, stored = true;
     double temperatureSum = 0;
+    int temperatureCount = 0; // the determinations summed: the mean divides by these
 };
 
 CViscAction::CViscAction(CTrayViscometer& instrument, unsigned descriptionId) : CBaseAction(instrument, descriptionId) {}
@@ -322,6 +323,7 @@ void CViscAction::Measure(const std::shared_ptr<ActionRunRecord>& record, Measur
             test.firstRun = false;
             run.list.Add(test.EffluxTime());
             run.temperatureSum += test.AverageTemperature();
+            ++run.temperatureCount;
             run.selection.emplace(i, run.list, criteria);
             if (run.selection->Evaluate())
                 break;
@@ -343,14 +345,13 @@ void CViscAction::StoreResult(const std::shared_ptr<ActionRunRecord>& record, Me
     sample.cup = std::int16_t(record->sampleIndex + 1);
     sample.trayPosition = std::int16_t(run.tube + 1);
     sample.knownViscosity = run.parameters.knownViscosity;
-    const int count = run.list.Count();
     instrument.SetTubeFlags(run.tube, [&](ViscometerSettings& tube) {
         // A determination that never reached a bulb leaves none recorded: bulb 1 then.
         sample.bulb = std::int16_t(std::clamp<int>(tube.bulbInUse, 1, 3));
         sample.tray = tube.name;
         sample.constants[kConstantC] = tube.c[std::size_t(sample.bulb - 1)];
         sample.constants[kConstantE] = tube.e[std::size_t(sample.bulb - 1)];
-        sample.averageTemperature = count ? run.temperatureSum / count : 0.0;
+        sample.averageTemperature = run.temperatureCount ? run.temperatureSum / run.temperatureCount : 0.0;
         ++tube.samplesSinceCheck;
         if (run.measured)
             ComputeResult(sample, run.selection ? &*run.selection : nullptr, run.list, run.parameters.criteria, tube);
@@ -399,7 +400,7 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
     });
     InstrumentStatus status;
     instrument.GetStatusSnapshot(status);
-    run.targetTemperature = status.targetTemperature;
+    run.targetTemperature = status.bathTarget[std::size_t(run.tube) % 2]; // its own bath's
     {
         std::lock_guard guard(m_lock);
         run.parameters = m_parameters;

@@ -44,7 +44,7 @@ bool CWashStateMachine::onInstrumentError(std::uint8_t code) {
         }
         if (owner != ErrorOwner::thisTube)
             return false;
-        m_reason = GetErrorText(code);
+        m_reason = m_instrument.GetErrorText(code);
         if ((code & 0x1F) < 11) {
             m_state = aborting;
             m_time = Now();
@@ -55,7 +55,7 @@ bool CWashStateMachine::onInstrumentError(std::uint8_t code) {
     // Taken from the driver, which would report it as a run-ending error: the wash goes on, and the
     // technician still learns of it.
     if (report) {
-        ExceptionInfo info = m_instrument.TrayErrorRecord(GetErrorText(code), m_tube, m_sample + 1);
+        ExceptionInfo info = m_instrument.TrayErrorRecord(m_instrument.GetErrorText(code), m_tube, m_sample + 1);
         info.archived = true;
         m_instrument.Services().reportError(info);
     }

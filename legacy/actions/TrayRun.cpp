@@ -213,7 +213,14 @@ void TrayRun::CheckStandardReminder() {
 }
 
 void TrayRun::Run() {
-    m_advance = std::make_unique<CAdvanceTrayAction>(m_instrument);
+    bool advances = true;
+    if (m_instrument.Profile().lasShuttleOption) {
+        // The LAS shuttle brings the samples itself: the tray never advances.
+        std::lock_guard lock(m_instrument.Data());
+        advances = m_instrument.Data().lasShuttle == 0;
+    }
+    if (advances)
+        m_advance = std::make_unique<CAdvanceTrayAction>(m_instrument);
     int positions = 0;
     {
         std::lock_guard guard(m_record->lock);
@@ -228,7 +235,7 @@ void TrayRun::Run() {
     }
     // Abort seen anywhere: abortTray has already cleared the slot, emptied the tray and told the
     // watcher; the worker only ends.
-    if (positions == kInitialAdvancePositions) {
+    if (m_advance && positions == kInitialAdvancePositions) {
         bool aborted = false, pausedNow = false;
         const int result = Advance(0, aborted, pausedNow);
         if (aborted || ((pausedNow || result < 1) && !Pause()))
@@ -287,7 +294,7 @@ void TrayRun::Run() {
         if (OnlyPlaceholdersAfter(i))
             break;
         bool pause = PositionResult(i) < 1, aborted = false, pausedNow = false;
-        const int advances = positions == kDoubleAdvancePositions ? 2 : 1;
+        const int advances = !m_advance ? 0 : positions == kDoubleAdvancePositions ? 2 : 1;
         for (int a = 0; a < advances && !aborted; ++a)
             pause = Advance(i, aborted, pausedNow) < 1 || pause;
         if (aborted)

@@ -28,10 +28,8 @@ namespace LX_41 {
 namespace {
 
 constexpr std::uint8_t kFlagLocalMode = 0x01, kFlagReady = 0x02, kFlagParamsChanged = 0x80;
-constexpr std::uint8_t kSleepingBit = 0x40;
 constexpr std::uint8_t kTubeStatePaused = 22, kTubeStateDelayed = 23;
-constexpr int kFirmwareEnergySaver = 102, kFirmwareSoakUnits = 103;
-constexpr std::size_t kTubeStateByte = 11, kErrorByte = 15, kFlagsByte = 10, kCalibrationByte = 14;
+constexpr int kFirmwareSoakUnits = 103;
 
 std::wstring trimmed(const std::wstring& text) {
     const auto first = text.find_first_not_of(L' ');
@@ -40,7 +38,9 @@ std::wstring trimmed(const std::wstring& text) {
     return text.substr(first, text.find_last_not_of(L' ') - first + 1);
 }
 
-std::uint16_t word(const StatusBytes& s, std::size_t at) { return std::uint16_t(s[at] * 256 + s[at + 1]); }
+std::uint16_t word(const StatusBytes& s, std::size_t at) { return StatusWord(s, at); }
+
+std::size_t bathIndex(int bath) { return bath == 1 ? 1 : 0; }
 
 } // namespace
 
@@ -91,9 +91,10 @@ void C_Viscometer::StoreAndDisconnect() {
 }
 
 C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
-    : m_group(setup.group), m_simulated(setup.simulated),
+    : m_profile(setup.profile ? *setup.profile : Tlx41Profile()), m_group(setup.group), m_simulated(setup.simulated),
       m_services(setup.services ? setup.services : CoreViscometerServices()),
       m_clock(setup.clock ? setup.clock : HVXCMN::SteadyClock::instance()), m_device(setup.device) {
+    m_data.SetLayout(m_profile.record, m_profile.model);
     {
         std::lock_guard lock(m_data);
         m_data.portName = setup.portName;
@@ -106,7 +107,7 @@ C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
         m_data.serialNumber.clear();
         m_data.firmwareVersion.clear();
     }
-    ApplyModelText(setup.modelReply.empty() ? std::wstring(kSimulatedModelReply) : setup.modelReply);
+    ApplyModelText(setup.modelReply.empty() ? std::wstring(m_profile.builtInModelReply) : setup.modelReply);
 }
 
 C_Viscometer::~C_Viscometer() { StoreAndDisconnect(); }
@@ -118,13 +119,13 @@ void C_Viscometer::ApplyModelText(const std::wstring& text) {
     m_data.serialNumber = info.serialNumber;
     if (info.dualSolvent)
         m_data.dualSolvent = 1;
-    if (info.highTemperature)
+    if (info.highTemperature && m_profile.readsHighTemperatureFlag)
         m_data.highTemperature = 1;
 }
 
 std::wstring C_Viscometer::SettingsId() {
     std::lock_guard lock(m_data);
-    return L"LX41" + m_data.portName + L':' + m_data.address;
+    return m_profile.model + m_data.portName + L':' + m_data.address;
 }
 
 // ---- Connection and the communication thread ----
@@ -345,8 +346,8 @@ void C_Viscometer::HandleReplyPacket(const ReplyPacket& reply) {
     }
     {
         std::lock_guard lock(m_statusMutex);
-        m_status[16] = std::uint8_t(code[0]);
-        m_status[17] = std::uint8_t(code[1]);
+        m_status[m_profile.status.codeLetters] = std::uint8_t(code[0]);
+        m_status[m_profile.status.codeLetters + 1] = std::uint8_t(code[1]);
     }
     AnswerCurrentCommand(code);
 }
@@ -366,14 +367,15 @@ void C_Viscometer::AnswerCurrent(const std::wstring& answer) {
 }
 
 void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
-    const auto status = StatusFromReply(reply, m_simulated);
+    const StatusLayout& layout = m_profile.status;
+    const auto status = StatusFromReply(reply, m_simulated, layout);
     if (!status)
         return;
     {
         std::lock_guard lock(m_statusMutex);
         m_status = *status;
     }
-    const std::uint8_t ack = (*status)[kErrorByte];
+    const std::uint8_t ack = (*status)[layout.acknowledgement];
     {
         std::lock_guard queueLock(m_queueMutex);
         std::lock_guard lock(m_currentMutex);
@@ -381,7 +383,8 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
             // Refusals count per request: the clear-error request each refusal queues completes in
             // between, and a count it restarted would let a refused request go round for ever.
             if (ack != kCommandNotTaken) {
-                AnswerCurrent(std::wstring{wchar_t((*status)[16]), wchar_t((*status)[17])});
+                AnswerCurrent(std::wstring{wchar_t((*status)[layout.codeLetters]),
+                                           wchar_t((*status)[layout.codeLetters + 1])});
             } else if (m_current->refusals < kMaxRetries) {
                 ++m_current->refusals;
                 m_queue.push_back(std::move(m_current)); // behind what was queued meanwhile
@@ -395,7 +398,7 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     if (ack != 0 && ack != kCommandNotTaken)
         HandleInstrumentError(ack);
     NotifyStatusClients();
-    CheckParameterResend((*status)[kFlagsByte]);
+    CheckParameterResend((*status)[layout.flags]);
     CheckEnergySaver();
 }
 
@@ -410,13 +413,13 @@ void C_Viscometer::NotifyStatusClients() {
         }
         if (delayed) {
             std::lock_guard lock(m_statusMutex);
-            m_status[kTubeStateByte + std::size_t(side)] = kTubeStateDelayed;
+            m_status[m_profile.status.tubeStates + std::size_t(side)] = kTubeStateDelayed;
         }
     }
     for (int side = 0; side < kSides; ++side)
         if (trayAvailableToResume(side)) {
             std::lock_guard lock(m_statusMutex);
-            m_status[kTubeStateByte + std::size_t(side)] = kTubeStatePaused;
+            m_status[m_profile.status.tubeStates + std::size_t(side)] = kTubeStatePaused;
         }
     CallStatusClients();
 }
@@ -447,23 +450,28 @@ void C_Viscometer::CheckParameterResend(std::uint8_t flags) {
     SendTestParams(false);
     SendWashParams(false);
     SendTubeConstants(false);
-    SendTargetTemperature(true);
+    SendTargetTemperatures();
 }
 
 void C_Viscometer::CheckEnergySaver() {
     const bool sleeping = IsSleeping();
-    int target = 0;
+    const int baths = m_profile.bathPerTube ? kSides : 1;
+    std::array<int, kSides> targets{};
     {
         std::lock_guard lock(m_data);
-        std::lock_guard tubeLock(m_data.tubes[0]);
-        target = Payload::TargetHundredths(m_data.tubes[0].targetTemperature);
+        for (int bath = 0; bath < baths; ++bath) {
+            const ViscometerSettings& tube = m_data.tubes[std::size_t(bath)];
+            std::lock_guard tubeLock(tube);
+            targets[std::size_t(bath)] = Payload::TargetHundredths(tube.targetTemperature);
+        }
     }
     {
         std::lock_guard lock(m_statusMutex);
-        // Compared in the hundredths the target was sent in, so any entry (a Fahrenheit one too)
-        // can match what the instrument reports.
-        if (word(m_status, 4) != target)
-            return;
+        // Compared in the hundredths the target was sent in, so any entry (a Fahrenheit one, or one
+        // with a third decimal) can match what the instrument reports.
+        for (int bath = 0; bath < baths; ++bath)
+            if (word(m_status, m_profile.status.targetTemperature[std::size_t(bath)]) != targets[std::size_t(bath)])
+                return;
     }
     {
         std::lock_guard lock(m_energyMutex);
@@ -480,7 +488,7 @@ void C_Viscometer::HandleInstrumentError(std::uint8_t code) {
     if (OfferToErrorClients(code))
         return;
     const bool system = IsSystemError(code);
-    ReportError(GetErrorText(code), system ? 1 : 0);
+    ReportError(m_profile.errorText(code), system ? 1 : 0);
     if (!system || !m_group)
         return;
     const int trays = getTrayCount();
@@ -507,7 +515,7 @@ void C_Viscometer::HandleCommunicationLoss() {
             pauseTray(side, true);
     {
         std::lock_guard lock(m_statusMutex);
-        m_status[kFlagsByte] &= std::uint8_t(~kFlagReady);
+        m_status[m_profile.status.flags] &= std::uint8_t(~kFlagReady);
     }
     NotifyStatusClients();
     ReportError(LoadLegacyString(kStrCommunicationLoss), 1);
@@ -551,7 +559,7 @@ bool C_Viscometer::SendEnergySaverCommand(bool stayAwake, CommandClient* client)
         std::lock_guard lock(m_data);
         firmware = m_data.firmwareVersion;
     }
-    if (FirmwareHundredths(firmware) < kFirmwareEnergySaver)
+    if (FirmwareHundredths(firmware) < m_profile.energySaverFirmware)
         return false;
     const auto now = boost::posix_time::second_clock::local_time();
     std::string payload;
@@ -560,11 +568,8 @@ bool C_Viscometer::SendEnergySaverCommand(bool stayAwake, CommandClient* client)
         std::lock_guard lock(m_energyMutex);
         m_rememberedWeekday = now.is_special() ? -2 : int(now.date().day_of_week());
     } else {
-        double target = 0;
-        {
-            std::lock_guard lock(m_statusMutex);
-            target = word(m_status, 4) / 100.0;
-        }
+        // The warm-up of the warmer bath (the right one only when strictly warmer).
+        const double target = std::max(GetReportedTargetTemperature(0), GetReportedTargetTemperature(1));
         int today = 0;
         std::int64_t lastWake = 0;
         {
@@ -580,7 +585,7 @@ bool C_Viscometer::SendEnergySaverCommand(bool stayAwake, CommandClient* client)
             std::lock_guard lock(m_data);
             schedules = m_data.schedules;
         }
-        const auto delays = ComputeEnergySaverDelays(schedules, now, today, target, lastWake);
+        const auto delays = ComputeEnergySaverDelays(schedules, now, today, target, lastWake, m_profile.warmUp);
         {
             std::lock_guard lock(m_energyMutex);
             m_lastWakeDelay = lastWake;
@@ -675,6 +680,27 @@ bool C_Viscometer::SendTargetTemperature(bool flag, CommandClient* client) {
     return true;
 }
 
+bool C_Viscometer::SendTargetTemperature(int tube, bool lastOfBatch, CommandClient* client) {
+    const std::size_t index = tube == 1 ? 1 : 0;
+    std::string payload;
+    {
+        std::lock_guard lock(m_data);
+        payload = Payload::TargetTemperature(lastOfBatch, m_data.tubes[index], int(index));
+    }
+    Queue(L"CTE", payload, client);
+    RequestEnergySaverUpdate();
+    return true;
+}
+
+void C_Viscometer::SendTargetTemperatures(CommandClient* client) {
+    if (!m_profile.bathPerTube) {
+        SendTargetTemperature(true, client);
+        return;
+    }
+    SendTargetTemperature(0, false, client);
+    SendTargetTemperature(1, true, client);
+}
+
 bool C_Viscometer::QueryModelType(CommandClient* client) {
     Queue(L"QMT", {}, client);
     return true;
@@ -724,27 +750,44 @@ std::uint16_t C_Viscometer::GetLastReading() {
 
 double C_Viscometer::GetEffluxTime(int side) {
     std::lock_guard lock(m_statusMutex);
-    return word(m_status, side == 1 ? 8 : 6) / 100.0;
+    return word(m_status, m_profile.status.effluxTime[side == 1 ? 1 : 0]) / 100.0;
 }
 
 std::uint8_t C_Viscometer::GetStatusFlags() {
     std::lock_guard lock(m_statusMutex);
-    return m_status[kFlagsByte];
+    return m_status[m_profile.status.flags];
 }
 
 std::uint8_t C_Viscometer::GetTubeState(int side) {
     std::lock_guard lock(m_statusMutex);
-    return m_status[side == 0 ? kTubeStateByte : kTubeStateByte + 1];
+    return m_status[m_profile.status.tubeStates + (side == 0 ? 0 : 1)];
 }
 
 std::uint8_t C_Viscometer::GetErrorCode() {
     std::lock_guard lock(m_statusMutex);
-    return m_status[kErrorByte];
+    return m_status[m_profile.status.acknowledgement];
 }
 
 std::wstring C_Viscometer::GetStatusCodeText() {
     std::lock_guard lock(m_statusMutex);
-    return {wchar_t(m_status[16]), wchar_t(m_status[17])};
+    const std::size_t at = m_profile.status.codeLetters;
+    if (m_status[at] == 0 && m_status[at + 1] == 0)
+        return {}; // no reply yet
+    return {wchar_t(m_status[at]), wchar_t(m_status[at + 1])};
+}
+
+double C_Viscometer::GetActualTemperature(int bath) { return GetRawActualTemperature(bath) / 100.0; }
+
+double C_Viscometer::GetReportedTargetTemperature(int bath) { return GetRawTargetTemperature(bath) / 100.0; }
+
+std::uint16_t C_Viscometer::GetRawActualTemperature(int bath) {
+    std::lock_guard lock(m_statusMutex);
+    return word(m_status, m_profile.status.actualTemperature[bathIndex(bath)]);
+}
+
+std::uint16_t C_Viscometer::GetRawTargetTemperature(int bath) {
+    std::lock_guard lock(m_statusMutex);
+    return word(m_status, m_profile.status.targetTemperature[bathIndex(bath)]);
 }
 
 StatusBytes C_Viscometer::GetRawStatus() {
@@ -755,30 +798,39 @@ StatusBytes C_Viscometer::GetRawStatus() {
 void C_Viscometer::GetStatusSnapshot(InstrumentStatus& snapshot) {
     std::lock_guard lock(m_statusMutex);
     const StatusBytes& s = m_status;
-    snapshot.interruptCount = word(s, 0);
-    snapshot.currentTemperatureReading = word(s, 2);
-    snapshot.currentTemperature = word(s, 2) / 100.0;
-    snapshot.targetTemperatureReading = word(s, 4);
-    snapshot.targetTemperature = word(s, 4) / 100.0;
-    snapshot.effluxTime = {word(s, 6) / 100.0, word(s, 8) / 100.0};
-    snapshot.statusFlags = s[kFlagsByte];
-    snapshot.tubeStates = {s[11], s[12]};
-    snapshot.sensorBits = s[13];
-    snapshot.calibrationFlags = s[kCalibrationByte];
-    snapshot.acknowledgement = s[kErrorByte];
-    snapshot.codeLetters = {char(s[16]), char(s[17])};
+    const StatusLayout& at = m_profile.status;
+    snapshot.interruptCount = word(s, at.counter);
+    for (std::size_t bath = 0; bath < 2; ++bath) {
+        snapshot.bathTemperatureReading[bath] = word(s, at.actualTemperature[bath]);
+        snapshot.bathTemperature[bath] = snapshot.bathTemperatureReading[bath] / 100.0;
+        snapshot.bathTargetReading[bath] = word(s, at.targetTemperature[bath]);
+        snapshot.bathTarget[bath] = snapshot.bathTargetReading[bath] / 100.0;
+        snapshot.effluxTime[bath] = word(s, at.effluxTime[bath]) / 100.0;
+    }
+    snapshot.currentTemperatureReading = snapshot.bathTemperatureReading[0];
+    snapshot.currentTemperature = snapshot.bathTemperature[0];
+    snapshot.targetTemperatureReading = snapshot.bathTargetReading[0];
+    snapshot.targetTemperature = snapshot.bathTarget[0];
+    snapshot.statusFlags = s[at.flags];
+    snapshot.tubeStates = {s[at.tubeStates], s[at.tubeStates + 1]};
+    snapshot.sensorBits = s[at.sensors];
+    snapshot.calibrationFlags = s[at.diagnostics];
+    snapshot.acknowledgement = s[at.acknowledgement];
+    snapshot.codeLetters = {char(s[at.codeLetters]), char(s[at.codeLetters + 1])};
 }
 
 bool C_Viscometer::IsSleeping() {
-    const bool sleeping = (GetRawStatus()[kCalibrationByte] & kSleepingBit) != 0;
+    const bool sleeping = (GetRawStatus()[m_profile.status.sleepingByte] & m_profile.status.sleepingBit) != 0;
     if (sleeping)
         RequestEnergySaverUpdate();
     return sleeping;
 }
 
-std::wstring C_Viscometer::FormatBitNames(std::uint8_t flags) { return LX_41::FormatBitNames(flags, IsSleeping()); }
+std::wstring C_Viscometer::FormatBitNames(std::uint8_t flags) { return m_profile.bitNames(flags, IsSleeping()); }
 
-std::wstring C_Viscometer::GetTubeStateText(unsigned code) { return LX_41::GetTubeStateText(code); }
+std::wstring C_Viscometer::GetTubeStateText(unsigned code) const { return m_profile.tubeStateText(code); }
+
+std::wstring C_Viscometer::GetErrorText(std::uint8_t code) const { return m_profile.errorText(code); }
 
 bool C_Viscometer::IsAwaitingReply() {
     std::lock_guard lock(m_threadMutex);
@@ -833,7 +885,7 @@ void C_Viscometer::RemoveWait(CommandWait* wait) {
 
 // ---- Identity ----
 
-std::wstring C_Viscometer::getType() { return L"LX41"; }
+std::wstring C_Viscometer::getType() { return m_profile.model; }
 
 std::wstring C_Viscometer::getDisplayName() {
     std::lock_guard lock(m_data);

@@ -27,6 +27,7 @@
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortWatcher.h"
+#include "legacy/driver/LegacyProfile.h"
 #include "legacy/protocol/LegacyFrame.h"
 #include "legacy/record/InstrumentStatus.h"
 #include "legacy/record/ViscometerData.h"
@@ -70,6 +71,7 @@ struct ViscometerSetup {
     std::shared_ptr<HVXCMN::IPortSimulatedDevice> device;
     std::shared_ptr<IViscometerServices> services; // null: the application core's
     std::shared_ptr<HVXCMN::IClock> clock;         // null: the steady clock
+    const LegacyProfile* profile = nullptr;        // null: the TLX-41's; outlives the driver
 };
 
 class ORVANTA_EXPORT C_Viscometer : public ViscometerInstrument, public HVXCMN::IPortWatcher, public CommandClient {
@@ -80,7 +82,6 @@ public:
     // Refusals (status byte 15 = 134) of one request after which its client receives an empty answer:
     // a request goes out at most twelve times.
     static constexpr int kMaxRetries = 11;
-    static constexpr const wchar_t* kSimulatedModelReply = L"FQMTLX41DH01.00Simulator ";
     static constexpr int kSides = 2;
 
     static std::unique_ptr<C_Viscometer> Create(const ViscometerSetup& setup);
@@ -162,12 +163,18 @@ public:
     bool SendInstrumentOptions(bool dual, CommandClient* client = nullptr);
     bool SendStartTest(int side, bool firstRun, bool wetRun, CommandClient* client = nullptr);
     bool SendStartWash(int side, bool solventA, bool solventB, CommandClient* client = nullptr);
+    // The single bath's target (the TLX-41's form: tube 0's settings).
     bool SendTargetTemperature(bool flag, CommandClient* client = nullptr);
+    // One bath's target, for a build with a bath per tube: tube 0 or 1, the last-of-batch flag.
+    bool SendTargetTemperature(int tube, bool lastOfBatch, CommandClient* client = nullptr);
+    // Every bath's target as the build sends a batch of them (the last one flagged last of batch).
+    void SendTargetTemperatures(CommandClient* client = nullptr);
     bool QueryModelType(CommandClient* client = nullptr);
     bool QueryReading(CommandClient* client = nullptr);
     void RequestEnergySaverUpdate();
 
     // ---- Status (each under the status lock) ----
+    const LegacyProfile& Profile() const { return m_profile; }
     double GetEffluxTime(int side);
     std::uint8_t GetStatusFlags();
     std::uint8_t GetTubeState(int side);
@@ -175,10 +182,16 @@ public:
     std::wstring GetStatusCodeText();
     StatusBytes GetRawStatus();
     void GetStatusSnapshot(InstrumentStatus& snapshot);
-    // Bit 6 of status byte 14; seen asleep, the driver asks for a new energy-saver command.
+    // Per bath (1 the right one, any other the left one; a single bath answers for both).
+    double GetActualTemperature(int bath);
+    double GetReportedTargetTemperature(int bath);
+    std::uint16_t GetRawActualTemperature(int bath);
+    std::uint16_t GetRawTargetTemperature(int bath);
+    // The profile's sleeping bit; seen asleep, the driver asks for a new energy-saver command.
     bool IsSleeping();
     std::wstring FormatBitNames(std::uint8_t flags);
-    static std::wstring GetTubeStateText(unsigned code);
+    std::wstring GetTubeStateText(unsigned code) const;
+    std::wstring GetErrorText(std::uint8_t code) const;
     // True from a reported communication loss until the next reply.
     bool IsLinkLost();
     // A request or poll is out and its reply wait has not ended.
@@ -238,6 +251,7 @@ private:
     void CheckEnergySaver();
     void ApplyModelText(const std::wstring& text);
 
+    const LegacyProfile& m_profile;
     ViscometerData m_data;
     ViscometerGroup* m_group;
     const bool m_simulated;

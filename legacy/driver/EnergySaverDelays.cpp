@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::int64_t kEighths = 8;
 constexpr std::int64_t kWeek = 7 * 24 * 3600;
-// Warm-up minutes of the bath to a target T: 0.00205017 T^2 + 0.191498 T - 4.04348, rounded.
-constexpr double kWarmA = 0.00205017, kWarmB = 0.191498, kWarmC = -4.04348;
 constexpr std::int64_t kEighthsPerMinute = 480;
 
 int minutesOfDay(const boost::posix_time::ptime& t) {
@@ -23,7 +21,7 @@ int minutesOfDay(const boost::posix_time::ptime& t) {
 
 EnergySaverDelays ComputeEnergySaverDelays(const std::array<EnergySaverSchedule, 7>& schedules,
                                            const boost::posix_time::ptime& now, int today, double targetCelsius,
-                                           std::int64_t& lastWakeDelay) {
+                                           std::int64_t& lastWakeDelay, const WarmUpCurve& warmUp) {
     EnergySaverDelays delays;
     if (today < 0 || today > 6 || now.is_special())
         return delays;
@@ -65,7 +63,7 @@ EnergySaverDelays ComputeEnergySaverDelays(const std::array<EnergySaverSchedule,
     if (delays.sleepDelay < 0)
         delays.wakeDelay += delays.sleepDelay;
     const auto warmMinutes =
-        static_cast<std::int64_t>(kWarmA * targetCelsius * targetCelsius + kWarmB * targetCelsius + kWarmC + 0.5);
+        static_cast<std::int64_t>(warmUp.a * targetCelsius * targetCelsius + warmUp.b * targetCelsius + warmUp.c + 0.5);
     delays.wakeDelay -= kEighthsPerMinute * warmMinutes;
     if (delays.sleepDelay < 0)
         delays.sleepDelay = 0;

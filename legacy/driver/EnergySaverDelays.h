@@ -13,6 +13,12 @@
 
 namespace LX_41 {
 
+// Warm-up minutes of a bath to a target T: a T^2 + b T + c, rounded; each build has its bath's.
+struct WarmUpCurve {
+    double a, b, c;
+};
+constexpr WarmUpCurve kTlx41WarmUp{0.00205017, 0.191498, -4.04348};
+
 struct EnergySaverDelays {
     std::int64_t sleepDelay = 0;
     std::int64_t wakeDelay = 0;
@@ -23,6 +29,7 @@ struct EnergySaverDelays {
 // time it needs is taken off the wake delay. lastWakeDelay: kept by the caller between calls.
 ORVANTA_EXPORT EnergySaverDelays ComputeEnergySaverDelays(const std::array<EnergySaverSchedule, 7>& schedules,
                                                           const boost::posix_time::ptime& now, int today,
-                                                          double targetCelsius, std::int64_t& lastWakeDelay);
+                                                          double targetCelsius, std::int64_t& lastWakeDelay,
+                                                          const WarmUpCurve& warmUp = kTlx41WarmUp);
 
 } // namespace LX_41

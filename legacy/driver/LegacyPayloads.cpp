@@ -154,10 +154,10 @@ std::string StartWash(int side, bool solventA, bool solventB) {
     return p;
 }
 
-std::string TargetTemperature(bool flag, const ViscometerSettings& tube1) {
+std::string TargetTemperature(bool flag, const ViscometerSettings& tube1, int bath) {
     const int v = TargetHundredths(tube1.targetTemperature);
     std::string p;
-    byte(p, flag ? kTargetFlagSet : kTargetFlagClear);
+    byte(p, (flag ? kTargetFlagSet : kTargetFlagClear) | (bath & 1));
     byte(p, v / 256);
     byte(p, v - 256 * (v / 256));
     byte(p, tube1.celsius ? 'C' : 'F');

@@ -40,7 +40,8 @@ ORVANTA_EXPORT std::string SerialNumber(const std::wstring& text);
 ORVANTA_EXPORT std::string InstrumentOptions(bool dual);
 ORVANTA_EXPORT std::string StartTest(int side, bool firstRun, bool wetRun);
 ORVANTA_EXPORT std::string StartWash(int side, bool solventA, bool solventB);
-ORVANTA_EXPORT std::string TargetTemperature(bool flag, const ViscometerSettings& tube1);
+// bath: the bath's index in byte 0 for a build with a bath per tube (0 for the single bath).
+ORVANTA_EXPORT std::string TargetTemperature(bool flag, const ViscometerSettings& tube1, int bath = 0);
 
 } // namespace Payload
 } // namespace LX_41

@@ -74,18 +74,19 @@ ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address, std::size_
     return reply;
 }
 
-std::optional<StatusBytes> StatusFromReply(const ReplyPacket& reply, bool simulated) {
+std::optional<StatusBytes> StatusFromReply(const ReplyPacket& reply, bool simulated, const StatusLayout& layout) {
     if (!reply.IsQuery() || reply.Code() != L"ST")
         return std::nullopt;
     const std::size_t count = reply.DataCount();
-    if (!simulated && count != kStatusBytes)
+    if (!simulated && count != layout.bytes)
         return std::nullopt;
     auto data = [&](std::size_t i) { return i < count ? std::uint8_t(reply.Data(i)) : std::uint8_t(0); };
     StatusBytes bytes{};
-    for (std::size_t i = 0; i < kStatusBytes; ++i) {
+    for (std::size_t i = 0; i < layout.bytes && i < kMaxStatusBytes; ++i) {
         std::size_t from = i;
-        // The simulated instrument writes its 16-bit fields (bytes 0-9 and 16-17) low byte first.
-        if (simulated && (i < 10 || i >= 16))
+        // The simulated instrument writes its 16-bit fields (those before the flags byte, and the
+        // code letters) low byte first.
+        if (simulated && (i < layout.flags || (i >= layout.codeLetters && i < layout.codeLetters + 2)))
             from = i ^ 1;
         bytes[i] = data(from);
     }

@@ -21,12 +21,37 @@ constexpr wchar_t kFrameEnd = L'\r';
 // Echo and data items of one reply, at most.
 constexpr std::size_t kMaxReplyItems = 27;
 constexpr std::size_t kStatusBytes = 18;
-// Status byte 15 when the instrument did not take the last C command.
+// The longest status record of the family's builds (the two-bath TLX-42 sends 22 bytes).
+constexpr std::size_t kMaxStatusBytes = 22;
+// The acknowledgement byte when the instrument did not take the last C command.
 constexpr std::uint8_t kCommandNotTaken = 134;
 // The longest frame a reply can be: start, address, echo, 24 data items of two hex digits, end.
 constexpr std::size_t kMaxReplyFrame = 2 + 3 + 2 * (kMaxReplyItems - 3) + 1;
 
-using StatusBytes = std::array<std::uint8_t, kStatusBytes>;
+// A status record as received; bytes past the build's record length stay 0.
+using StatusBytes = std::array<std::uint8_t, kMaxStatusBytes>;
+
+// Where a build's status record keeps its fields (byte offsets after the echo). Tubes that share one
+// bath name the same bytes for both. 16-bit fields stand high byte first; the simulated instrument
+// sends every field before the flags byte and the code letters low byte first.
+struct StatusLayout {
+    std::size_t bytes;
+    std::size_t counter;
+    std::array<std::size_t, 2> actualTemperature; // per tube, its bath's
+    std::array<std::size_t, 2> targetTemperature;
+    std::array<std::size_t, 2> effluxTime;
+    std::size_t flags;
+    std::size_t tubeStates; // tube 0, then tube 1
+    std::size_t sensors;
+    std::size_t diagnostics;
+    std::size_t acknowledgement;
+    std::size_t codeLetters;
+    std::size_t sleepingByte;
+    std::uint8_t sleepingBit;
+};
+
+// The TLX-41's 18 bytes: one bath, the sleeping bit 6 of byte 14.
+constexpr StatusLayout kTlx41Status{18, 0, {2, 2}, {4, 4}, {6, 8}, 10, 11, 13, 14, 15, 16, 14, 0x40};
 
 // Two upper-case hex digits per byte, high nibble first.
 ORVANTA_EXPORT std::wstring HexEncode(const std::string& payload);
@@ -56,10 +81,13 @@ struct ORVANTA_EXPORT ReplyPacket {
 ORVANTA_EXPORT ReplyPacket ParseReplyFrame(std::wstring_view frame, wchar_t address,
                                            std::size_t maxItems = kMaxReplyItems);
 
-// The 18 status bytes of a status reply. A real instrument's reply must hold exactly 18; the
-// simulated instrument sends its 16-bit fields low byte first and its bytes are taken as far as it
-// sent them. Nothing for a reply that is no status.
-ORVANTA_EXPORT std::optional<StatusBytes> StatusFromReply(const ReplyPacket& reply, bool simulated);
+// The status bytes of a status reply. A real instrument's reply must hold exactly the layout's
+// count; the simulated instrument sends its 16-bit fields low byte first and its bytes are taken as
+// far as it sent them. Nothing for a reply that is no status.
+ORVANTA_EXPORT std::optional<StatusBytes> StatusFromReply(const ReplyPacket& reply, bool simulated,
+                                                          const StatusLayout& layout = kTlx41Status);
+// A 16-bit field of a record, high byte first.
+inline std::uint16_t StatusWord(const StatusBytes& s, std::size_t at) { return std::uint16_t(s[at] * 256 + s[at + 1]); }
 
 // The model reply's content, read as far as the text holds it. The text counts the address as
 // character 0: "3QMTLX41DH01.02SN12345678".

@@ -33,13 +33,25 @@ ViscometerData& ViscometerData::operator=(const ViscometerData& other) {
     return *this;
 }
 
+void ViscometerData::SetLayout(RecordLayout form, const std::wstring& model) {
+    {
+        std::lock_guard lock(m_lock);
+        layout = form;
+        name = model;
+    }
+    SetDefaultGeneral();
+}
+
 void ViscometerData::SetDefaultGeneral() {
     std::lock_guard lock(m_lock);
     synchronousWashOnly = 0;
+    simulateHardware = 0;
     promptBySamples = 0;
     promptByDays = 0;
-    checkStandardSamples = 25;
-    checkStandardDays = 7;
+    // The TLX-42 prompts after 25 days or 7 samples, the TLX-41 after 25 samples or 7 days.
+    const bool tlx42 = layout == RecordLayout::tlx42;
+    checkStandardSamples = tlx42 ? 7 : 25;
+    checkStandardDays = tlx42 ? 25 : 7;
 }
 
 std::wstring ViscometerData::ToText() const {
@@ -48,10 +60,17 @@ std::wstring ViscometerData::ToText() const {
     auto add = [&](const std::wstring& field) { text += field + kSeparator; };
     add(name);
     add(settingsName);
-    for (int v : {tubeCount, samplesPerTray, commandTimeout, reservedFlag1, reservedFlag2,
-                  int(synchronousWashOnly), int(promptBySamples), checkStandardSamples, int(promptByDays),
-                  checkStandardDays})
-        add(std::to_wstring(v));
+    if (layout == RecordLayout::tlx42) {
+        for (int v : {tubeCount, samplesPerTray, commandTimeout, int(dualSolvent), int(lasShuttle),
+                      int(simulateHardware), int(promptByDays), checkStandardDays, int(promptBySamples),
+                      checkStandardSamples})
+            add(std::to_wstring(v));
+    } else {
+        for (int v : {tubeCount, samplesPerTray, commandTimeout, reservedFlag1, reservedFlag2,
+                      int(synchronousWashOnly), int(promptBySamples), checkStandardSamples, int(promptByDays),
+                      checkStandardDays})
+            add(std::to_wstring(v));
+    }
     const std::size_t written = std::min<std::size_t>(kTubes, std::max(0, tubeCount));
     for (std::size_t i = 0; i < written; ++i)
         add(tubes[i].ToText());
@@ -69,13 +88,28 @@ void ViscometerData::FromText(const std::wstring& text, int flags) {
     auto flag = [&](std::size_t n) { return std::uint8_t(integer(n) != 0); };
 
     std::lock_guard lock(m_lock);
+    const bool tlx42 = layout == RecordLayout::tlx42;
     if (flags & kRestoreService) {
         tubeCount = integer(3);
         commandTimeout = integer(5);
-        reservedFlag1 = flag(6);
-        reservedFlag2 = flag(7);
+        if (tlx42) {
+            dualSolvent = flag(6);
+            lasShuttle = flag(7);
+        } else {
+            reservedFlag1 = flag(6);
+            reservedFlag2 = flag(7);
+        }
     }
-    if (flags & kRestoreInstrument) {
+    if ((flags & kRestoreInstrument) && tlx42) {
+        if (IsValidIdentifier(field(1)))
+            name = field(1);
+        samplesPerTray = integer(4);
+        simulateHardware = flag(8);
+        promptByDays = flag(9);
+        checkStandardDays = integer(10);
+        promptBySamples = flag(11);
+        checkStandardSamples = integer(12);
+    } else if (flags & kRestoreInstrument) {
         if (IsValidIdentifier(field(1)))
             name = field(1);
         samplesPerTray = integer(4);

@@ -15,7 +15,14 @@
 
 namespace LX_41 {
 
+// The builds' record forms: the same twelve header fields, with other meanings from the sixth on.
+//   tlx41: ..., two reserved values, synchronous wash, samples prompt and count, days prompt and count
+//   tlx42: ..., dual solvent, LAS shuttle, simulate hardware, days prompt and count, samples prompt
+//          and count
+enum class RecordLayout { tlx41, tlx42 };
+
 struct ViscometerDataFields {
+    RecordLayout layout = RecordLayout::tlx41;
     std::wstring name = L"LX41";
     std::wstring settingsName = L"Unsaved";
     int commandTimeout = 6000; // ms: how long views and state machines wait for an answer
@@ -33,6 +40,8 @@ struct ViscometerDataFields {
     std::wstring firmwareVersion; // five characters of the model reply, "01.02"
     std::uint8_t dualSolvent = 0;
     std::uint8_t highTemperature = 0;
+    std::uint8_t lasShuttle = 0;       // the TLX-42's option: no tray advances
+    std::uint8_t simulateHardware = 0; // the TLX-42's general page flag
     std::wstring lastAnswer;      // the last answer to the driver's own requests
     std::uint16_t lastReading = 0; // self-test word of the last QTR reply
     int pollInterval = 995;       // ms; 199 in fast mode
@@ -58,6 +67,8 @@ public:
     void lock() const { m_lock.lock(); }
     void unlock() const { m_lock.unlock(); }
 
+    // Takes a build's record form with its initial name and general defaults.
+    void SetLayout(RecordLayout layout, const std::wstring& model);
     void SetDefaultGeneral();
 
     std::wstring ToText() const;

@@ -7,6 +7,7 @@
 #include "legacygui/calibration/C_CalAction.h"
 #include "legacygui/calibration/C_PrintCalAction.h"
 #include "legacygui/print/CPrintConfigAction.h"
+#include "legacygui/config/CAdvCfgVw.h"
 #include "legacygui/config/CESCfgVw.h"
 #include "legacygui/config/CGenCfgVw.h"
 #include "legacygui/config/CSecLevelCfgVw.h"
@@ -102,6 +103,7 @@ void RegisterViewActions() {
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
     Register<CTestCfgVw>(9, 607, L"Test Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
+    Register<CAdvCfgVw>(11, 600, L"Advanced Configuration");
     Register<CESCfgVw>(13, 619, L"Energy Saver Configuration");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
     Register<CSecLevelCfgVw>(17, 617, L"Security Level Configuration");

@@ -100,7 +100,7 @@ void CInstrStatusPane::RefreshStatus() {
         const bool running = m_instrument->trayAvailableToAbort(side);
         if (!running || m_instrument->trayAvailableToResume(side))
             m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
-                                  C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+                                  m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
         // A side whose tray runs shows its text in red.
         m_statics[side == 0 ? 10 : 12]->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
     }

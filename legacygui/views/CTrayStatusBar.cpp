@@ -130,7 +130,7 @@ void CTrayStatusBar::RefreshStatus() {
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
     const bool running = instrument->trayAvailableToAbort(side);
     if (!running || instrument->trayAvailableToResume(side)) {
-        const std::wstring text = C_Viscometer::GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
+        const std::wstring text = instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
         {
             std::lock_guard lock(m_lock);
             m_trayTexts[std::size_t(m_currentTray)] = text;

@@ -32,6 +32,8 @@ constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
 constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
 // The TLX-41 module, with simulated instruments until a site sets "Simulate" to 0.
 constexpr wchar_t kLX41Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41";
+// The MiniLX module, with a simulated instrument until a site sets "Simulate" to 0.
+constexpr wchar_t kMiniLXKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
 constexpr wchar_t kAnalysisPackagesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages";
 // The analysis plug-ins every installation offers: package, analysis type and the type's library.
 struct AnalysisPlugin {
@@ -141,6 +143,8 @@ void DataFolderSetup::prepareRegistry() {
     prepareSimulatedInstruments();
     createKey(kLX41Key);
     writeDwordIfMissing(kLX41Key, L"Simulate", 1);
+    createKey(kMiniLXKey);
+    writeDwordIfMissing(kMiniLXKey, L"Simulate", 1);
 }
 
 void DataFolderSetup::prepareSimulatedInstruments() {

@@ -34,19 +34,24 @@ std::vector<std::wstring> storedReasons(const fs::path& home) {
 }
 
 TEST(SessionEndTest, ASignalEndsTheSessionAbortingTheRunningTrayAndStoringItsError) {
+    // The tray's group taken over by the program, or still in the hands of a search the signal ends.
     const struct {
         const char* name;
         int number;
-    } signals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
-    for (const auto& s : signals) {
-        SCOPED_TRACE(s.name);
+        bool duringSearch;
+    } cases[] = {{"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}, {"SIGTERM during the search", SIGTERM, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const fs::path home = makeHome();
         ASSERT_FALSE(home.empty());
         {
-            ProgramRun run(outputFolder() / "orvanta", {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string()});
+            std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string()};
+            if (c.duringSearch)
+                environment.push_back("ORVANTA_SESSION_SEARCH_HOLDS=1");
+            ProgramRun run(outputFolder() / "orvanta", environment);
             ASSERT_TRUE(run.started());
             ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
-            ASSERT_TRUE(run.signal(s.number));
+            ASSERT_TRUE(run.signal(c.number));
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
         }
         EXPECT_EQ(storedReasons(home), std::vector<std::wstring>{L"Tray 1 aborted at the end of the session"});

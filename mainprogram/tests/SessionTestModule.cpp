@@ -2,9 +2,11 @@
 // instrument whose tray 0 runs from the start until it is aborted. Aborting the tray reports an
 // error marked for the Errors table, as an instrument's aborted run does; the module's CleanUp
 // leaves a file in the data folder. "tray-running" in the data folder tells the test that the run
-// has begun.
+// has begun. With ORVANTA_SESSION_SEARCH_HOLDS set, the module's search goes on until it is asked to
+// stop, so the session ends before the program has taken the group over.
 
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/SearchStop.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -15,6 +17,7 @@
 #include "viscocommon/InvalidException.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -141,6 +144,12 @@ ORVANTA_EXPORT void CreateInstruments(ViscometerGroupArray** groups) {
         return;
     g_created = true;
     (*groups)->Add(new SessionGroup); // the array owns its groups
+    if (std::getenv("ORVANTA_SESSION_SEARCH_HOLDS")) {
+        std::mutex mutex;
+        std::condition_variable never;
+        std::unique_lock lock(mutex);
+        APPCORE::SearchStop::wait(lock, never, [] { return false; });
+    }
 }
 
 ORVANTA_EXPORT void CleanUp() {

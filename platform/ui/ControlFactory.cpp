@@ -9,6 +9,7 @@
 #include "platform/ui/CListBox.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CProgressCtrl.h"
+#include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CStatic.h"
 #include "platform/ui/CTabCtrl.h"
@@ -192,6 +193,13 @@ QWidget* makeWidget(ControlKind kind, DWORD style, const std::wstring& text, QWi
     }
     case ControlKind::Custom:
         return new PaintWidget(parent);
+    case ControlKind::Slider: {
+        auto* slider = new SliderWidget((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        slider->setRange(0, 100);
+        slider->setSingleStep(1);
+        slider->setPageStep(20);
+        return slider;
+    }
     }
     return new QWidget(parent);
 }
@@ -260,6 +268,8 @@ std::unique_ptr<CWnd> ControlFactory::createWrapper(ControlKind kind) {
         return std::make_unique<CDateTimeCtrl>();
     case ControlKind::Custom:
         return std::make_unique<CCustomCtrl>();
+    case ControlKind::Slider:
+        return std::make_unique<CSliderCtrl>();
     }
     return std::make_unique<CWnd>();
 }

@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 namespace platform::ui {
@@ -54,6 +56,41 @@ void PaintWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CDC dc(painter, logicalDpiX(), logicalDpiY());
     owner->RenderPaint(dc);
+}
+
+void SliderWidget::setTicks(std::vector<int> ticks) {
+    m_ticks = std::move(ticks);
+    update();
+}
+
+void SliderWidget::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    if (m_ticks.empty())
+        return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int span = horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // As a trackbar, the ends of the range carry a tick besides the ones set.
+    std::vector<int> ticks = m_ticks;
+    ticks.push_back(minimum());
+    ticks.push_back(maximum());
+    for (int value : ticks) {
+        if (value < minimum() || value > maximum())
+            continue;
+        const int offset = QStyle::sliderPositionFromValue(minimum(), maximum(), value, span, option.upsideDown);
+        if (horizontal) {
+            const int x = groove.x() + handle.width() / 2 + offset;
+            painter.drawLine(x, height() - 4, x, height() - 1);
+        } else {
+            const int y = groove.y() + handle.height() / 2 + offset;
+            painter.drawLine(width() - 4, y, width() - 1, y);
+        }
+    }
 }
 
 SpinWidget::SpinWidget(bool horizontal, QWidget* parent) : QWidget(parent) {

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QValidator>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace platform::ui {
 
@@ -58,6 +60,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A slider that draws its ticks at the positions its CSliderCtrl sets, not only at a fixed interval.
+class SliderWidget : public QSlider {
+public:
+    SliderWidget(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+    void setTicks(std::vector<int> ticks);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<int> m_ticks;
 };
 
 // The two arrows of an up-down control; each click steps its CSpinButtonCtrl.

@@ -33,6 +33,7 @@ bool isField(ControlKind kind) {
     case ControlKind::DateTime:
     case ControlKind::Progress:
     case ControlKind::Spin:
+    case ControlKind::Slider:
         return true;
     default:
         return false;

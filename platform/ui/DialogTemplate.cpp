@@ -79,6 +79,7 @@ const std::map<std::string, KindInfo>& kinds() {
            {"arrowkeys", UDS_ARROWKEYS},
            {"horizontal", UDS_HORZ}}}},
         {"progress", {ControlKind::Progress, WS_BORDER, {}}},
+        {"slider", {ControlKind::Slider, WS_TABSTOP, {{"autoticks", TBS_AUTOTICKS}, {"vertical", TBS_VERT}}}},
         {"tab", {ControlKind::Tab, WS_TABSTOP, {}}},
         {"datetime",
          {ControlKind::DateTime,

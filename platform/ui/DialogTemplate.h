@@ -25,7 +25,7 @@
 //   combo droplist sorted        listbox sorted multi extended
 //   listview noheader single showselalways sortascending sortdescending editlabels
 //   tree hasbuttons haslines linesatroot editlabels showselalways
-//   spin setbuddyint alignright autobuddy arrowkeys horizontal
+//   spin setbuddyint alignright autobuddy arrowkeys horizontal    slider autoticks vertical
 //   progress    tab    datetime longdate time updown    custom (drawn by its owner)
 
 #include "platform/system/Export.h"
@@ -57,6 +57,7 @@ enum class ControlKind {
     Tab,
     DateTime,
     Custom,
+    Slider,
 };
 
 struct ControlTemplate {

@@ -145,6 +145,12 @@ constexpr DWORD UDS_AUTOBUDDY = 0x10;
 constexpr DWORD UDS_ARROWKEYS = 0x20;
 constexpr DWORD UDS_HORZ = 0x40;
 
+// Trackbars (sliders): styles and the scroll codes they send to their parent.
+constexpr DWORD TBS_AUTOTICKS = 0x1;
+constexpr DWORD TBS_VERT = 0x2;
+constexpr UINT TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4,
+               TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
+
 // Date and time pickers.
 constexpr DWORD DTS_SHORTDATEFORMAT = 0x0;
 constexpr DWORD DTS_UPDOWN = 0x1;

@@ -28,15 +28,16 @@ namespace LX_41::test {
 
 using namespace std::chrono_literals;
 
-// Answers each request line with a status reply of the real instrument's layout: ready, at 40.00 °C,
-// byte 15 the next acknowledgement scripted for the command's code (0 when none), bytes 16-17 the
-// code letters of the last C command. Silent when told so. Standing in for the simulated instrument
+// Answers each request line with a status reply of the real instrument's layout (the TLX-41's unless
+// another build's is given): ready, every bath's target at 40.00 °C, the acknowledgement byte the
+// next one scripted for the command's code (0 when none), then the code letters of the last C command. Silent when told so. Standing in for the simulated instrument
 // (a driver set up as simulated), it sends the 16-bit fields and the code letters low byte first,
 // as that instrument does.
 class ScriptedPeer : public HVXCMN::IPortSimulatedDevice {
 public:
     enum class Layout { Real, Simulated };
-    explicit ScriptedPeer(Layout layout = Layout::Real) : m_layout(layout) {}
+    explicit ScriptedPeer(Layout layout = Layout::Real, const StatusLayout& status = kTlx41Status)
+        : m_layout(layout), m_status(status) {}
     void cleanUp() override {}
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         std::lock_guard lock(m_mutex);
@@ -112,17 +113,23 @@ private:
                 acks.pop_front();
             }
         }
-        std::string data(18, '\0');
-        data[4] = 0x0F, data[5] = char(0xA0), data[10] = char(m_flags), data[15] = char(ack);
-        data[16] = m_lastCode[0], data[17] = m_lastCode[1];
-        if (m_layout == Layout::Simulated)
-            for (std::size_t pair : {0, 2, 4, 6, 8, 16})
+        const StatusLayout& at = m_status;
+        std::string data(at.bytes, '\0');
+        for (std::size_t target : at.targetTemperature)
+            data[target] = 0x0F, data[target + 1] = char(0xA0);
+        data[at.flags] = char(m_flags), data[at.acknowledgement] = char(ack);
+        data[at.codeLetters] = m_lastCode[0], data[at.codeLetters + 1] = m_lastCode[1];
+        if (m_layout == Layout::Simulated) {
+            for (std::size_t pair = 0; pair < at.flags; pair += 2)
                 std::swap(data[pair], data[pair + 1]);
+            std::swap(data[at.codeLetters], data[at.codeLetters + 1]);
+        }
         const std::wstring hex = HexEncode(data);
         return "-" + std::string(1, line[1]) + "QST" + std::string(hex.begin(), hex.end()) + "\r";
     }
 
     const Layout m_layout;
+    const StatusLayout m_status;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;

@@ -5,7 +5,9 @@
 #include "minilx/actions/CEvacuateCupAtn.h"
 #include "minilx/actions/CMotorControlAction.h"
 #include "minilx/actions/CMotorDemoAction.h"
+#include "minilx/actions/CPurgeSolventLinesAtn.h"
 #include "minilx/actions/CRinseAction.h"
+#include "minilx/actions/CWashAction.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "viscocommon/ActionException.h"
@@ -214,6 +216,145 @@ TEST_F(ServiceActionTest, EvacuateHoldsTheValvesOpenUntilStopped) {
     }
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
     EXPECT_EQ(BusyFlag(CMiniLXAction::kTrayRun), 1);
+}
+
+TEST_F(ServiceActionTest, PurgeOpensTheChosenLinesThirtySecondsEach) {
+    struct Case {
+        std::wstring context;
+        std::vector<int> valves;
+        std::vector<std::wstring> statuses;
+        int waits;
+    } cases[] = {
+        {L"5", {0x00, 0x50, 0x51, 0x75, 0x75, 0x00, 0x00}, {L"Purging Solvent A Line", L"Purging Solvent C Line"}, 2},
+        {L"7",
+         {0x00, 0x50, 0x51, 0x71, 0x71, 0x75, 0x75, 0x00, 0x00},
+         {L"Purging Solvent A Line", L"Purging Solvent B Line", L"Purging Solvent C Line"},
+         3},
+        {L"4", {0x00, 0x50, 0x74, 0x75, 0x00, 0x00}, {L"Purging Solvent C Line"}, 1},
+        {L"6", {0x00, 0x50, 0x70, 0x71, 0x75, 0x75, 0x00, 0x00}, {L"Purging Solvent B Line", L"Purging Solvent C Line"}, 2},
+        // No line (or no number): the valves only open and close.
+        {L"0", {0x00, 0x50, 0x00, 0x00}, {}, 0},
+        {L"lines", {0x00, 0x50, 0x00, 0x00}, {}, 0},
+    };
+    Start(0);
+    std::mutex valveLock;
+    std::vector<int> valves;
+    std::vector<HVXCMN::IClock::TimePoint> times;
+    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+        std::lock_guard lock(valveLock);
+        if (code == "CSB") {
+            valves.push_back(HexByte(hex, 0));
+            times.push_back(m_clock->now());
+        }
+    };
+    CPurgeSolventLinesAtn action(*m_driver);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
+        {
+            std::lock_guard lock(valveLock);
+            valves.clear();
+            times.clear();
+        }
+        m_watcher.texts.clear();
+        const int finished = m_watcher.finished;
+        action.begin(&m_watcher, c.context);
+        ASSERT_TRUE(Await([&] { return m_watcher.finished > finished && !action.running(); }));
+        ASSERT_TRUE(Await([&] {
+            std::lock_guard lock(valveLock);
+            return valves.size() == c.valves.size();
+        }));
+        std::lock_guard lock(valveLock);
+        EXPECT_EQ(valves, c.valves);
+        EXPECT_EQ(m_watcher.Texts(), c.statuses);
+        // Arrival times: the link's queue shifts each command by up to a poll period.
+        const auto span = times.back() - times.front();
+        EXPECT_GT(span, c.waits * CPurgeSolventLinesAtn::kPurgeTime - 1s);
+        EXPECT_LT(span, c.waits * CPurgeSolventLinesAtn::kPurgeTime + 3s);
+        EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
+    }
+    EXPECT_TRUE(m_services->reports().empty());
+    EXPECT_THROW(action.begin(&m_watcher, L"1,2"), ActionException);
+    SetBusy(CMiniLXAction::kServiceView, 1);
+    EXPECT_THROW(action.begin(&m_watcher, L"1"), ActionException);
+}
+
+TEST_F(ServiceActionTest, AStoppedPurgeSkipsTheOtherLinesAndClosesTheValves) {
+    Start(0);
+    std::mutex valveLock;
+    std::vector<int> valves;
+    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+        std::lock_guard lock(valveLock);
+        if (code == "CSB")
+            valves.push_back(HexByte(hex, 0));
+    };
+    CPurgeSolventLinesAtn action(*m_driver);
+    action.begin(&m_watcher, L"7");
+    ASSERT_TRUE(Await([&] { return m_peer->count("CSB") == 3; }));
+    Advance(10s);
+    action.abort();
+    EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
+    ASSERT_TRUE(Await([&] { return m_peer->count("CSB") == 5 && !action.running(); }));
+    Advance(40s);
+    std::lock_guard lock(valveLock);
+    EXPECT_EQ(valves, (std::vector<int>{0x00, 0x50, 0x51, 0x00, 0x00}));
+    EXPECT_EQ(m_watcher.Texts(), std::vector<std::wstring>{L"Purging Solvent A Line"});
+}
+
+TEST_F(ServiceActionTest, WashContextsChooseTheCupAndTheCount) {
+    struct Case {
+        std::wstring context;
+        bool valid;
+        int cswBits; // A 0x80, B 0x40, no count 0x20, C 0x10 (the instrument has three solvents)
+        bool cupReleased;
+    } cases[] = {
+        {L"2,0,1", true, 0xD0, false}, // the wash-tray worker's: counted, cup kept
+        {L"0,0,129", true, 0xF0, false},
+        {L"0,0,128", true, 0, true}, // the cup is released before the wash
+        {L"0,0", false, 0, false},
+        {L"0,0,", false, 0, false},
+        {L"0,99,0", false, 0, false},
+        {L"0,-1,0", false, 0, false},
+    };
+    Start(0);
+    std::mutex lock;
+    std::vector<int> csw;
+    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+        std::lock_guard guard(lock);
+        if (code == "CSW")
+            csw.push_back(HexByte(hex, 0));
+    };
+    {
+        std::lock_guard data(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.pauseBeforeWash = true;
+    }
+    CWashAction action(*m_driver);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
+        if (!c.valid) {
+            EXPECT_THROW(action.begin(&m_watcher, c.context), ActionException);
+            continue;
+        }
+        const auto crcBefore = m_peer->count("CRC");
+        action.begin(&m_watcher, c.context);
+        EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 1);
+        if (c.cupReleased) {
+            ASSERT_TRUE(Await([&] { return m_peer->count("CRC") > crcBefore; }));
+        } else {
+            ASSERT_TRUE(Await([&] {
+                std::lock_guard guard(lock);
+                return !csw.empty();
+            }));
+            std::lock_guard guard(lock);
+            EXPECT_EQ(csw.back(), c.cswBits);
+            EXPECT_EQ(m_peer->count("CRC"), crcBefore);
+        }
+        action.abort();
+        ASSERT_TRUE(Await([&] { return !action.running(); }));
+        EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
+        std::lock_guard guard(lock);
+        csw.clear();
+    }
 }
 
 TEST_F(ServiceActionTest, ARinseFailingAtLevelOneSkipsTheWashAndIsReported) {

@@ -1,6 +1,7 @@
 // List and tree controls driven as a user drives them: mouse clicks and keys delivered to the widgets.
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CListCtrl.h"
+#include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CTreeCtrl.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kListId = 101;
 constexpr int kTreeId = 102;
+constexpr int kSliderId = 103;
 
 class MenuList : public CListCtrl {
 public:
@@ -45,6 +47,11 @@ public:
             selections.push_back(tree.GetItemText(tree.GetSelectedItem()));
             newItems.push_back(tree.GetItemText(static_cast<HTREEITEM>(change.itemNew)));
         });
+        onMessage(WM_HSCROLL, [this](WPARAM wParam, LPARAM from) -> LRESULT {
+            if (from == LPARAM(slider.GetSafeHwnd()))
+                scrolls.emplace_back(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        });
         onNotify(kListId, LVN_ENDLABELEDIT, [this](NMHDR& header, LRESULT& result) {
             const auto& edit = reinterpret_cast<NMLABELEDIT&>(header);
             ended.push_back(edit.text ? *edit.text : L"(cancelled)");
@@ -56,6 +63,8 @@ public:
 
     MenuList list;
     CTreeCtrl tree;
+    CSliderCtrl slider;
+    std::vector<std::pair<UINT, UINT>> scrolls; // (code, position) of each WM_HSCROLL from the slider
     std::vector<std::wstring> selections;
     std::vector<std::wstring> newItems;
     std::vector<std::wstring> ended;
@@ -72,6 +81,7 @@ protected:
                                         kListId));
         ASSERT_TRUE(frame().tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(310, 0, 600, 200),
                                         m_frame, kTreeId));
+        ASSERT_TRUE(frame().slider.Create(WS_VISIBLE | WS_TABSTOP, CRect(0, 210, 300, 240), m_frame, kSliderId));
         m_frame->MoveWindow(0, 0, 640, 300);
         m_frame->ShowWindow(SW_SHOW);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame->widget()->windowHandle()));
@@ -170,6 +180,30 @@ TEST_F(ControlInputTest, ARightClickAsksForTheMenuOfTheRowUnderIt) {
         QTest::mouseClick(window, Qt::RightButton, {}, widget->viewport()->mapTo(widget->window(), c.inRows));
         EXPECT_EQ(frame().list.menus, (std::vector{c.expected})) << c.inRows.x() << "," << c.inRows.y();
     }
+}
+
+TEST_F(ControlInputTest, ASliderTellsItsParentOfTheUsersMovesOnly) {
+    CSliderCtrl& slider = frame().slider;
+    slider.SetRange(2, 40);
+    slider.SetLineSize(1);
+    slider.SetPageSize(10);
+    slider.SetPos(20);
+    slider.SetPos(99);
+    EXPECT_EQ(slider.GetPos(), 40) << "held to the range";
+    slider.SetPos(20);
+    EXPECT_TRUE(frame().scrolls.empty()) << "the program's own moves are not told";
+    EXPECT_TRUE(slider.SetTic(10));
+    EXPECT_FALSE(slider.SetTic(41));
+    EXPECT_EQ(slider.GetTics(), std::vector<int>{10});
+
+    QWidget* widget = slider.widget();
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Right);
+    QTest::keyClick(widget, Qt::Key_Home);
+    QTest::keyClick(widget, Qt::Key_End);
+    const std::vector<std::pair<UINT, UINT>> expected{{TB_LINEDOWN, 21}, {TB_ENDTRACK, 21}, {TB_TOP, 2},
+                                                      {TB_ENDTRACK, 2},     {TB_BOTTOM, 40},  {TB_ENDTRACK, 40}};
+    EXPECT_EQ(frame().scrolls, expected);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
-#include "legacygui/LX41Finder.h"
+#include "legacy/driver/LegacyFinder.h"
 
+#include "appcore/instruments/SearchStop.h"
 #include "hvxports/IPortTalker.h"
 
 #include <chrono>
 
 namespace LX_41 {
 
-void LX41Finder::searchForInstrument(HVXCMN::IPortTalker& talker, wchar_t address,
+void LegacyFinder::searchForInstrument(HVXCMN::IPortTalker& talker, wchar_t address,
                                      const std::shared_ptr<HVXCMN::IPortSimulatedDevice>& device) {
     {
         std::lock_guard lock(m_mutex);
@@ -16,30 +17,30 @@ void LX41Finder::searchForInstrument(HVXCMN::IPortTalker& talker, wchar_t addres
     if (!talker.sendOutput(std::wstring(L"/") + address + L"QMT\r", device, false))
         return;
     std::unique_lock lock(m_mutex);
-    m_response.wait_for(lock, std::chrono::milliseconds(RESPONSE_TIMEOUT), [&] { return m_found; });
+    APPCORE::SearchStop::waitFor(lock, m_response, std::chrono::milliseconds(RESPONSE_TIMEOUT), [&] { return m_found; });
 }
 
-bool LX41Finder::instrumentFound() const {
+bool LegacyFinder::instrumentFound() const {
     std::lock_guard lock(m_mutex);
     return m_found;
 }
 
-std::wstring LX41Finder::getResponsePacket() const {
+std::wstring LegacyFinder::getResponsePacket() const {
     std::lock_guard lock(m_mutex);
     return m_packet;
 }
 
-void LX41Finder::responseRetrieved() {
+void LegacyFinder::responseRetrieved() {
     std::lock_guard lock(m_mutex);
     m_packet.clear();
     m_found = false;
 }
 
-bool LX41Finder::GoodPacket() const {
-    return m_packet.size() >= 8 && m_packet[0] == m_address && m_packet.compare(4, 4, L"LX41") == 0;
+bool LegacyFinder::GoodPacket() const {
+    return m_packet.size() >= 8 && m_packet[0] == m_address && m_packet.compare(4, m_modelCode.size(), m_modelCode) == 0;
 }
 
-void LX41Finder::onNewInput(const std::wstring& input) {
+void LegacyFinder::onNewInput(const std::wstring& input) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
