@@ -102,11 +102,8 @@ void CViscAction::WriteCriteria(StateLine& line, const DropCriteria& c) {
 
 // ---- The action ----
 
-struct CViscAction::Run : ActionRun {
-    Run(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context)
-        : ActionRun(instrument, watcher, action, std::move(context)) {}
-    RunSettings settings;
-};
+CViscAction::Run::Run(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context)
+    : ActionRun(instrument, watcher, action, std::move(context)) {}
 
 CViscAction::CViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor)
     : CMiniLXAction(instrument, descriptionId), m_editor(editor) {
@@ -315,36 +312,48 @@ void CViscAction::Work(ActionRun& base) {
             RunDeterminations(run, d, settings, wetted);
             d.valid = true;
         } catch (const ActionException& failure) {
-            SetTube(run, -1);
-            if (failure.getInfo().level != 0) {
-                if (IsCurrent(run))
-                    SetDisabled(true);
-                throw;
-            }
-            // Only reported: the failed row is stored and the tube washed.
-            Report(failure.getInfo());
+            // Level 0: the failed row is stored and the tube washed.
+            TakeStepFailure(run, failure);
         }
-        SetTube(run, -1);
-        {
-            C_Viscometer& instrument = Viscometer();
-            std::lock_guard data(instrument.Data());
-            std::lock_guard tube(instrument.Data().tube);
-            ++instrument.Data().tube.samplesSinceCheck;
-        }
-        const bool stored = StoreResult(run, d, settings);
+        const bool stored = StoreSample(run, d, settings);
         FinishRun(run, settings);
-        if (IsCurrent(run)) {
-            // A row that could not be kept leaves the sample to be run again.
-            m_tube = stored ? 1 : 0;
-            m_measured = stored;
-            SetRunResult(stored ? 1 : 0);
-        }
+        EndRun(run, stored);
     } catch (int) {
         // Aborted: the event is taken, so that the bath can still be sent back to its standby.
         run.stopSeen();
         RestoreTemperature(run);
         throw;
     }
+}
+
+void CViscAction::TakeStepFailure(ActionRun& run, const ActionException& failure) {
+    SetTube(run, -1);
+    if (failure.getInfo().level != 0) {
+        if (IsCurrent(run))
+            SetDisabled(true);
+        throw;
+    }
+    Report(failure.getInfo());
+}
+
+bool CViscAction::StoreSample(ActionRun& run, const Determinations& d, const RunSettings& settings) {
+    SetTube(run, -1);
+    {
+        C_Viscometer& instrument = Viscometer();
+        std::lock_guard data(instrument.Data());
+        std::lock_guard tube(instrument.Data().tube);
+        ++instrument.Data().tube.samplesSinceCheck;
+    }
+    return StoreResult(run, d, settings);
+}
+
+void CViscAction::EndRun(ActionRun& run, bool allStored) {
+    if (!IsCurrent(run))
+        return;
+    // A row that could not be kept leaves the sample to be run again.
+    m_tube = allStored ? 1 : 0;
+    m_measured = allStored;
+    SetRunResult(allStored ? 1 : 0);
 }
 
 void CViscAction::OnFailure(const ActionException& failure, ActionRun& run) {

@@ -146,7 +146,10 @@ protected:
         std::optional<EvaluationRecord> accepted;
         bool valid = false; // the determinations ran to their end
     };
-    struct Run;
+    struct Run : ActionRun {
+        Run(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context);
+        RunSettings settings;
+    };
 
     // Action lock held.
     virtual void LoadDefaults() = 0;
@@ -174,6 +177,13 @@ protected:
     void WaitBetweenDeterminations(ActionRun& run, std::uint32_t hostTime);
     // Stores the row; false (reported) when the archive failed.
     bool StoreResult(ActionRun& run, const Determinations& d, const RunSettings& settings);
+    // The sample is done with: counted since the last check standard and its row stored.
+    bool StoreSample(ActionRun& run, const Determinations& d, const RunSettings& settings);
+    // Inside a catch of a step's ActionException: level 0 is reported and the worker goes on; any
+    // other level disables the action and is rethrown.
+    void TakeStepFailure(ActionRun& run, const ActionException& failure);
+    // The run's end: measured, or left to run again when a row could not be kept.
+    void EndRun(ActionRun& run, bool allStored);
     void FinishRun(ActionRun& run, const RunSettings& settings);
     void RestoreTemperature(ActionRun& run);
     void NotifyStatus(ActionRun& run, unsigned stringId);

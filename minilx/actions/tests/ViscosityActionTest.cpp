@@ -5,6 +5,9 @@
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
 #include "minilx/actions/CCheckViscAction.h"
+#include "minilx/actions/CCheckViscLTAction.h"
+#include "minilx/actions/CD2532Action.h"
+#include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
 #include "minilx/driver/C_Viscometer.h"
@@ -68,22 +71,43 @@ std::vector<Row> Rows() {
 // The instrument's side of a determination and a wash, by status polls (each state lasts longer than
 // a machine's step): CST goes into bulb 1, three polls later into the timing (bath readings at the
 // scripted temperature), and four more later it is idle with the next scripted efflux time; CSW
-// washes for three polls.
+// washes for three polls; a pull (CMP) and a soak (COS) keep the tube busy for six; CTE sets the
+// target the status shows; CAB ends whatever runs. The payloads of CPT and CTE are kept.
 class Script {
 public:
+    struct Sent {
+        std::mutex lock;
+        std::vector<std::string> testParams, targets;
+    };
     explicit Script(std::vector<double> times, double temperature = 40.0)
         : m_times(std::move(times)), m_temperature(temperature) {}
-    void operator()(const std::string& code, const std::string&, std::string& s) {
+    void operator()(const std::string& code, const std::string& payload, std::string& s) {
         if (code == "CST") {
             m_polls = 0;
             s[16] = 3;
         } else if (code == "CSW") {
             m_washPolls = 0;
             s[16] = 11;
+        } else if (code == "CMP" || code == "COS") {
+            m_busyPolls = 0;
+            s[16] = 5;
+        } else if (code == "CAB") {
+            m_polls = m_washPolls = m_busyPolls = -1;
+            s[16] = 0;
+        } else if (code == "CTE") {
+            // Store flag, then the set point in hundredths.
+            s[4] = char(std::stoi(payload.substr(2, 2), nullptr, 16));
+            s[5] = char(std::stoi(payload.substr(4, 2), nullptr, 16));
+            std::lock_guard lock(sent->lock);
+            sent->targets.push_back(payload);
+        } else if (code == "CPT") {
+            std::lock_guard lock(sent->lock);
+            sent->testParams.push_back(payload);
         } else if (code == "QST") {
             Poll(s);
         }
     }
+    std::shared_ptr<Sent> sent = std::make_shared<Sent>();
 
 private:
     void Poll(std::string& s) {
@@ -107,26 +131,32 @@ private:
             s[16] = 0;
             m_washPolls = -1;
         }
+        if (m_busyPolls >= 0 && ++m_busyPolls == 6) {
+            s[16] = 0;
+            m_busyPolls = -1;
+        }
     }
 
     std::vector<double> m_times;
     double m_temperature;
     std::size_t m_next = 0;
-    int m_polls = -1, m_washPolls = -1;
+    int m_polls = -1, m_washPolls = -1, m_busyPolls = -1;
     std::uint16_t m_counter = 0;
 };
 
 class ViscosityActionTest : public ::testing::Test {
 protected:
-    void Start(Script script, std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>()) {
+    void Start(Script script, std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>(),
+               wchar_t flagsA = 0) {
         archivetest::TestHome::instance().recreateDatabase();
+        m_sent = script.sent;
         m_services = std::move(services);
         m_peer->onCommand = std::move(script);
         static int port = 0;
         m_port = L"sMLXV" + std::to_wstring(++port);
         LX_41::ViscometerSetup setup;
         setup.portName = m_port;
-        setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0) + wchar_t(0x20) + L"02.35SN42      ";
+        setup.modelReply = std::wstring(L"1QMTMLX1") + flagsA + wchar_t(0x20) + L"02.35SN42      ";
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         setup.device = m_peer;
         setup.services = m_services;
@@ -144,6 +174,32 @@ protected:
             tube.samplesSinceCheck = 5;
         }
         Run(2s);
+    }
+    // A low-temperature instrument testing at -20 degrees (the status shows it 45 degrees higher);
+    // its tube's stages soak 10 s, 20 min and 3 h.
+    static constexpr double kLowTarget = -20.0;
+    void StartLowTemperature(std::vector<double> times) {
+        Start(Script(std::move(times), kLowTarget + 45.0), std::make_shared<RecordingServices>(),
+              wchar_t(C_Viscometer::kFlagALowTemperature));
+        std::lock_guard lock(m_driver->Data());
+        ViscometerSettings& tube = m_driver->Data().tube;
+        std::lock_guard tubeLock(tube);
+        tube.targetTemperature = kLowTarget;
+        tube.ltSoakCount = 3;
+        tube.ltSoakTime = {10, 20, 3};
+        tube.ltSoakUnit = {0, 1, 2};
+        // Only what the actions send.
+        std::lock_guard sentLock(m_sent->lock);
+        m_sent->testParams.clear();
+        m_sent->targets.clear();
+    }
+    std::vector<std::string> TestParams() {
+        std::lock_guard lock(m_sent->lock);
+        return m_sent->testParams;
+    }
+    std::vector<std::string> Targets() {
+        std::lock_guard lock(m_sent->lock);
+        return m_sent->targets;
     }
     void TearDown() override {
         m_action.reset();
@@ -178,6 +234,7 @@ protected:
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services;
+    std::shared_ptr<Script::Sent> m_sent;
     std::unique_ptr<C_Viscometer> m_driver;
     test::Watcher m_watcher;
     std::unique_ptr<CViscAction> m_action;
@@ -400,6 +457,198 @@ TEST_F(ViscosityActionTest, StateLinesRoundTripAndOlderLinesAreRead) {
         EXPECT_EQ(older.Param<double>(L"TargetTemp")->value, fields == 18 ? 41.5 : 40.0);
         EXPECT_EQ(olderCheck.Param<double>(L"KnownKV")->value, 2.5);
     }
+}
+
+TEST_F(ViscosityActionTest, ALevelZeroInstrumentErrorStoresAFailedRowAndStillWashes) {
+    Start(Script({100.0, 100.2}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"interrupted");
+    action.begin(&m_watcher, L"0,2,0");
+    ASSERT_TRUE(Run(120s, [&] { return m_peer->count("CST") == 2; }));
+    m_peer->error = 0x41; // a sample error the instrument reports during the second determination
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].valid, 0);
+    EXPECT_EQ(rows[0].temperature, 1e-7);
+    EXPECT_EQ(rows[0].datum, 0.0);
+    EXPECT_EQ(m_peer->count("CSW"), 1u);
+    EXPECT_EQ(action.tube(), 1);
+    EXPECT_TRUE(action.disabled());
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].level, 0);
+    EXPECT_EQ(reports[0].reason, C_Viscometer::GetErrorText(0x41));
+    EXPECT_EQ(action.getDescription(), L"Test Failure");
+}
+
+// ---- Low-temperature actions ----
+
+TEST_F(ViscosityActionTest, D2532StoresARowForEachOfItsOneToThreeStages) {
+    struct Case {
+        std::uint16_t stages;
+        std::size_t rows;
+    } cases[] = {{3, 3}, {1, 1}, {7, 3}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stages);
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        StartLowTemperature({100.0});
+        CD2532Action& action = Make<CD2532Action>(L"d2532");
+        EXPECT_FALSE(action.configured());
+        action.Param<D2532Params>(L"D2532Params")->value.stageCount = c.stages;
+        action.SyncWithInstrument(false);
+        m_watcher.finished = 0;
+        action.begin(&m_watcher, L"0,1,0");
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        for (const Row& row : rows) {
+            EXPECT_EQ(row.description, L"d2532");
+            EXPECT_EQ(row.cup, 2);
+            EXPECT_EQ(row.valid, 1);
+            EXPECT_NEAR(row.temperature, kLowTarget, 1e-9);
+            EXPECT_NEAR(row.viscosity, KV(0.01, 100.0, 100.0), 1e-12);
+        }
+        EXPECT_EQ(Reasons(), std::vector<std::wstring>{});
+        EXPECT_EQ(m_peer->count("CST"), 2 * c.rows);
+        EXPECT_EQ(m_peer->count("COS"), c.rows);
+        EXPECT_EQ(m_peer->count("CMP"), c.rows);
+        EXPECT_EQ(m_peer->count("CMD"), c.rows);
+        EXPECT_EQ(m_peer->count("CSW"), 1u);
+        EXPECT_EQ(SamplesSinceCheck(), int(5 + c.rows));
+        // Each stage soaks for its own time and unit; later stages send theirs again after measuring.
+        const std::vector<std::string> stage = {"01000A000A00", "010014001401", "010003000302"};
+        std::vector<std::string> expected = {stage[0]};
+        for (std::size_t k = 1; k < c.rows; ++k)
+            expected.insert(expected.end(), {stage[k], stage[k]});
+        EXPECT_EQ(TestParams(), expected);
+        // At the standby already: to the test temperature for the soak, back to the standby (stored).
+        std::vector<std::string> targets;
+        for (const std::string& target : Targets())
+            targets.push_back(target.substr(0, 6));
+        EXPECT_EQ(targets, (std::vector<std::string>{"0009C4", "801D4C"}));
+        EXPECT_EQ(action.tube(), 1);
+        EXPECT_TRUE(action.disabled());
+        TearDown();
+    }
+    m_peer = std::make_shared<test::ScriptedMiniLX>();
+}
+
+TEST_F(ViscosityActionTest, TheLowTemperatureCheckAndMeasureActionsSoakOnceAndStoreTheirRow) {
+    for (bool check : {true, false}) {
+        SCOPED_TRACE(check);
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        StartLowTemperature({100.0});
+        CViscAction* action = nullptr;
+        if (check) {
+            CCheckViscLTAction& a = Make<CCheckViscLTAction>(L"lt standard");
+            EXPECT_FALSE(a.configured());
+            a.SyncWithInstrument(true);
+            EXPECT_EQ(a.Param<double>(L"KnownKV")->value, 1.0);
+            a.Param<double>(L"KnownKV")->value = 0.9;
+            action = &a;
+        } else {
+            CMeasureViscLTAction& a = Make<CMeasureViscLTAction>(L"lt sample");
+            EXPECT_TRUE(a.configured());
+            action = &a;
+        }
+        m_watcher.finished = 0;
+        action->begin(&m_watcher, L"0,0,0");
+        ASSERT_TRUE(RunToEnd());
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), 1u); // one stage, whatever the tube's count
+        EXPECT_EQ(rows[0].valid, 1);
+        EXPECT_EQ(rows[0].known, check ? 0.9 : 0.0);
+        EXPECT_NEAR(rows[0].viscosity, KV(0.01, 100.0, 100.0), 1e-12);
+        EXPECT_EQ(SamplesSinceCheck(), check ? 0 : 6);
+        EXPECT_EQ(TestParams(), std::vector<std::string>{"01000A000A00"});
+        EXPECT_EQ(m_peer->count("CSW"), 1u);
+        TearDown();
+    }
+    m_peer = std::make_shared<test::ScriptedMiniLX>();
+}
+
+TEST_F(ViscosityActionTest, ALevelZeroErrorInAStageStoresItsRowAndTheNextStageFollows) {
+    StartLowTemperature({100.0});
+    CD2532Action& action = Make<CD2532Action>(L"three");
+    action.SyncWithInstrument(true);
+    action.begin(&m_watcher, L"0,1,0");
+    // The first determination of the second stage.
+    ASSERT_TRUE(Run(600s, [&] { return m_peer->count("CST") == 3; }));
+    m_peer->error = 0x41;
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].valid, 1);
+    // No determination made: the failed row.
+    EXPECT_EQ(rows[1].valid, 0);
+    EXPECT_EQ(rows[1].temperature, 1e-7);
+    EXPECT_EQ(rows[1].viscosity, 0.0);
+    EXPECT_EQ(rows[2].valid, 1);
+    EXPECT_EQ(m_peer->count("CSW"), 1u);
+    EXPECT_EQ(Reasons(), std::vector<std::wstring>{C_Viscometer::GetErrorText(0x41)});
+    EXPECT_EQ(action.getDescription().rfind(L"KV = ", 0), 0u);
+}
+
+TEST_F(ViscosityActionTest, LowTemperatureStateLinesRoundTripAndShortLinesAreReadByTheirCount) {
+    StartLowTemperature({100.0});
+    CCheckViscLTAction check(*m_driver);
+    check.setSampleID(L"c");
+    check.Param<double>(L"KnownKV")->value = 3.25;
+    check.SyncWithInstrument(false);
+    const std::wstring checkLine = check.getState();
+    EXPECT_EQ(std::count(checkLine.begin(), checkLine.end(), L'\t'), 23);
+    EXPECT_EQ(checkLine.substr(0, 24), L"1\tc\t3.250000000000000\t0\t");
+    CCheckViscLTAction checkCopy(*m_driver);
+    checkCopy.setState(checkLine);
+    EXPECT_EQ(checkCopy.getState(), checkLine);
+
+    CD2532Action d2532(*m_driver);
+    d2532.setSampleID(L"d");
+    d2532.Param<bool>(L"SkipWash")->value = true;
+    d2532.Param<DropCriteria>(L"DropCriteria")->value.maxRsd = 0.5;
+    d2532.SyncWithInstrument(false);
+    const std::wstring line = d2532.getState();
+    EXPECT_EQ(std::count(line.begin(), line.end(), L'\t'), 22);
+    CD2532Action copy(*m_driver);
+    copy.setState(line);
+    EXPECT_EQ(copy.getState(), line);
+    CMeasureViscLTAction measure(*m_driver);
+    measure.setState(line);
+    EXPECT_EQ(measure.getState(), line);
+
+    // 19 fields: up to the units. The measure action reads them; D2532 needs 20 and keeps nothing
+    // but the criteria's defaults.
+    std::wstring short19;
+    for (std::size_t i = 0, at = 0; i < 19; ++i)
+        at = line.find(L'\t', at) + 1, short19 = line.substr(0, at);
+    CMeasureViscLTAction fromShort(*m_driver);
+    fromShort.setState(short19);
+    EXPECT_EQ(fromShort.getSampleID(), L"d");
+    EXPECT_EQ(fromShort.Param<D2532Params>(L"D2532Params")->value.stageCount, 3);
+    EXPECT_FALSE(fromShort.Param<bool>(L"SkipWash")->value);
+    CD2532Action ignoring(*m_driver);
+    ignoring.setSampleID(L"kept");
+    ignoring.Param<DropCriteria>(L"DropCriteria")->value.maxRsd = 0.5;
+    ignoring.setState(short19);
+    EXPECT_EQ(ignoring.getSampleID(), L"kept");
+    EXPECT_EQ(ignoring.Param<DropCriteria>(L"DropCriteria")->value.maxRsd, DropCriteria().maxRsd);
+
+    // An older 18-field line: the known KV in field 2, the target temperature in 17, the stages of
+    // the tube.
+    std::wstring old = L"1\told\t2.5\t1\t0.5\t3\t0\t2\t0.3\t1\t0\t1\t0\t0\t0\t0\t0\t-25.5\t";
+    CCheckViscLTAction olderCheck(*m_driver);
+    olderCheck.setState(old);
+    EXPECT_EQ(olderCheck.Param<double>(L"KnownKV")->value, 2.5);
+    CD2532Action older(*m_driver);
+    older.setState(old);
+    EXPECT_EQ(older.getSampleID(), L"old");
+    EXPECT_TRUE(older.Param<bool>(L"WetTube")->value);
+    EXPECT_EQ(older.Param<DropCriteria>(L"DropCriteria")->value.maxDeterminations, 3);
+    EXPECT_EQ(older.Param<D2532Params>(L"D2532Params")->value.stageCount, 3);
+    const std::wstring olderLine = older.getState();
+    EXPECT_NE(olderLine.find(L"\t-25.500000000000000\t3\t10\t20\t3\t0\t1\t2\t"), std::wstring::npos);
 }
 
 TEST(MeanEffluxTimeTest, AveragesOnlyTheTimesThatExist) {
