@@ -62,16 +62,19 @@ constexpr std::array<double, 3> kDeliveredTubeC{0.1995, 0.1596, 0.1261};
 void C_Viscometer::Start() {
     // After construction, so that a derived driver's loadTray takes the stored trays too.
     if (!m_services->restoreSettings(SettingsId(), *this)) {
-        if (m_simulated) {
-            std::lock_guard lock(m_data);
-            for (ViscometerSettings& tube : m_data.tubes) {
-                std::lock_guard tubeLock(tube);
-                tube.c = kDeliveredTubeC;
-            }
-        }
+        if (m_simulated)
+            LoadDeliveredSettings();
         loadTray(ViscometerData::kRestoreAll, saveTray());
     }
     connect();
+}
+
+void C_Viscometer::LoadDeliveredSettings() {
+    std::lock_guard lock(m_data);
+    for (ViscometerSettings& tube : m_data.tubes) {
+        std::lock_guard tubeLock(tube);
+        tube.c = kDeliveredTubeC;
+    }
 }
 
 void C_Viscometer::StoreAndDisconnect() {

@@ -213,6 +213,8 @@ public:
 protected:
     // Restores the stored settings (or the defaults) and connects: what Create does after building.
     void Start();
+    // A simulated instrument with nothing stored comes as a lab receives it: its tubes' constants.
+    virtual void LoadDeliveredSettings();
     // The reply dispatcher and the error handler, on the port's input thread. A later family with
     // its own codes and status layout replaces the dispatcher and says how long its replies get.
     virtual void HandleReplyPacket(const ReplyPacket& reply);

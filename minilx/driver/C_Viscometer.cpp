@@ -5,6 +5,7 @@
 #include "legacy/record/RecordText.h"
 #include "minilx/driver/MiniLXPayloads.h"
 #include "minilx/protocol/MiniLXTexts.h"
+#include "minilx/simulator/SimulatedLab.h"
 #include "platform/system/Format.h"
 
 #include <cmath>
@@ -89,6 +90,12 @@ void C_Viscometer::ApplyIdentity(const std::wstring& text, bool withTray) {
 std::wstring C_Viscometer::SettingsId() {
     std::lock_guard lock(m_record);
     return L"MiniLX" + m_record.portName + L':' + m_record.address;
+}
+
+void C_Viscometer::LoadDeliveredSettings() {
+    std::lock_guard lock(m_record);
+    std::lock_guard tubeLock(m_record.tube);
+    m_record.tube.c = SimulatedLab::kTubeC;
 }
 
 int C_Viscometer::connect() {

@@ -148,6 +148,8 @@ protected:
     std::size_t ReplyItemLimit() const override { return kMaxReplyItems; }
     std::wstring SettingsId() override;
     void HandleCommunicationLoss() override;
+    // The simulated MiniLX's tube: the constants of the bulbs it simulates.
+    void LoadDeliveredSettings() override;
 
 private:
     bool Gate(int minimum);

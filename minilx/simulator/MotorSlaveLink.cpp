@@ -105,6 +105,7 @@ void MotorSlaveLink::HandleReply(const std::string& reply) {
         m_tray = std::uint8_t(bytes[2]);
         m_lift = std::uint8_t(bytes[3]);
         m_t = std::uint8_t(bytes[4]);
+        m_polledSinceLift = true;
         m_retries = 0;
         m_state = m_next;
         if (m_next == 20 && (m_stopSent || m_tray == MotorSlave::kUnknown) && !m_recovering) {
@@ -217,6 +218,7 @@ void MotorSlaveLink::StepState() {
         break;
     case 21:
         if (motorised) {
+            m_polledSinceLift = false;
             Send("CL" + hex2(m_liftTarget).substr(1), 22, {kNoReply, 8}, 27);
         } else {
             if (m_liftTarget == 0)
@@ -232,6 +234,8 @@ void MotorSlaveLink::StepState() {
                 m_state = 0;
             else if (m_liftTarget == 0 && std::uint16_t(m_hardware.Ticks() - m_sentAt) > 20)
                 Fail(kCupNotLowered);
+        } else if (!m_polledSinceLift) {
+            Poll(22, 3); // the lift's position before the command says nothing yet
         } else if (m_lift == m_liftTarget && m_tray == m_wantTray) {
             m_state = 4;
         } else if (m_lift == 0 && m_liftTarget == 0 && m_tray != m_wantTray) {

@@ -58,6 +58,8 @@ private:
     std::uint16_t m_sentAt = 0, m_lastStepTick = 0xFFFF;
     int m_retries = 0;
     bool m_recovering = false, m_recoverWanted = false, m_stopSent = false, m_movePending = false;
+    // The positions have been polled since the last lift command: until then they are the old ones.
+    bool m_polledSinceLift = true;
     std::uint8_t m_error = 0, m_display = 25;
     std::uint8_t m_switches = 0, m_tray = MotorSlave::kUnknown, m_lift = MotorSlave::kUnknown, m_t = MotorSlave::kUnknown;
     int m_wantTray = 0, m_wantLift = 0, m_wantT = 0, m_liftTarget = 0;

@@ -887,6 +887,20 @@ void SimulatedSequencer::StepWash(bool cupUp) {
     }
 }
 
+SimulatedSequencer::SampleMotion SimulatedSequencer::Motion() const {
+    switch (m_proc) {
+    case 35: case 36: case 37: case 38: case 39: case 40: case 41: // filling, pulling, over-draw
+    case 48: case 49: case 50:                                     // re-pull during the soak
+        return SampleMotion::kPull;
+    case 0: case 1: case 2: case 5: case 57: case 58:
+        return SampleMotion::kFall;
+    case 3:
+        return m_manualDrain ? SampleMotion::kFall : SampleMotion::kHold;
+    default:
+        return m_proc >= 60 && m_proc <= 94 ? SampleMotion::kFall : SampleMotion::kHold;
+    }
+}
+
 // ---- Commands ----
 
 std::uint8_t SimulatedSequencer::Abort() {
@@ -953,6 +967,7 @@ std::uint8_t SimulatedSequencer::StartTest(std::uint8_t data) {
     if (position >= m_hardware.TrayPositions())
         return kOutOfRange;
     m_outputs = 1;
+    m_manualDrain = false;
     m_skip = (data & 0x20) != 0;
     for (R r : {R::kEnabled, R::kReportCount})
         m_sensors.Poll(r, true);
@@ -973,6 +988,7 @@ std::uint8_t SimulatedSequencer::LearnSensors() {
 }
 
 std::uint8_t SimulatedSequencer::ManualDrain() {
+    m_manualDrain = true;
     m_tubeState = 9;
     m_return = 3;
     Enter(5);
@@ -986,6 +1002,7 @@ std::uint8_t SimulatedSequencer::ManualPull(std::uint8_t selection, int tray) {
         return kOutOfRange;
     m_selection = selection & 3;
     m_outputs = 1;
+    m_manualDrain = false;
     for (R r : {R::kEnabled, R::kReportCount})
         m_sensors.Poll(r, true);
     Move(tray, 1, 31, 1);

@@ -19,6 +19,9 @@ class SimulatedSequencer {
 public:
     static constexpr std::uint8_t kReady = 2, kHeating = 4, kStabilising = 8, kStopped = 64;
     static constexpr std::uint8_t kRefusedBusy = 67, kNotReady = 128, kOutOfRange = 32;
+    // What the procedure does to a sample in the tube: pulls it up, holds it (sealed) or lets it
+    // fall (vented: timing, draining, idle).
+    enum class SampleMotion { kHold, kPull, kFall };
 
     SimulatedSequencer(SimulatedHardware& hardware, SlaveMicroLink& sensors);
     void Link(SimulatedController& controller, MotorSlaveLink& motors);
@@ -48,6 +51,7 @@ public:
 
     std::uint8_t Outputs() const { return m_outputs; }
     std::uint8_t TubeState() const { return m_tubeState; }
+    SampleMotion Motion() const;
 
 private:
     bool Idle() const { return m_proc == 0 || m_proc == 1 || m_proc == 3; }
@@ -83,7 +87,7 @@ private:
     std::uint8_t m_moveTubeState = 0;
     int m_selection = 0, m_startSensor = 1, m_index = 0;
     std::uint8_t m_stopMask = 0x02, m_snapshot = 0, m_mask = 0;
-    bool m_bulb1Forced = false, m_skip = false, m_byTest = false;
+    bool m_bulb1Forced = false, m_skip = false, m_byTest = false, m_manualDrain = false;
     std::uint32_t m_soakLimit = 0, m_soakTicks = 0, m_drainTicks = 1, m_drainValue = 1;
     std::uint16_t m_lastSoakTick = 0;
     std::uint8_t m_firstCommand = 0;

@@ -3,6 +3,7 @@
 #include "minilx/simulator/MotorSlaveLink.h"
 #include "minilx/simulator/SimulatedController.h"
 #include "minilx/simulator/SimulatedHardware.h"
+#include "minilx/simulator/SimulatedLab.h"
 #include "minilx/simulator/SimulatedSequencer.h"
 #include "minilx/simulator/SlaveMicroLink.h"
 #include "utilities/IClockSleeper.h"
@@ -20,7 +21,8 @@ constexpr int kMaxPasses = 200;
 constexpr std::chrono::milliseconds kRunawayPause{1};
 } // namespace minilxsimulator
 
-SimulatedViscometer::SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock)
+SimulatedViscometer::SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock,
+                                         Surroundings surroundings)
     : m_clock(clock ? std::move(clock) : HVXCMN::SteadyClock::instance()), m_sleeper(m_clock->makeSleeper()) {
     m_hardware = std::make_unique<SimulatedHardware>(m_clock);
     SimulatedHardware& hardware = *m_hardware;
@@ -31,6 +33,11 @@ SimulatedViscometer::SimulatedViscometer(LX_41::ISimulatorHost& host, std::share
     m_motors = std::make_unique<MotorSlaveLink>(hardware);
     m_controller = std::make_unique<SimulatedController>(host, hardware, *m_sequencer, *m_sensors, *m_motors);
     m_sequencer->Link(*m_controller, *m_motors);
+    if (surroundings == Surroundings::kLab) {
+        m_lab = std::make_unique<SimulatedLab>(hardware, *m_board, *m_sequencer, *m_motors);
+        m_lab->Deliver();
+        m_sensors->RebuildList(true);
+    }
     try {
         m_running = true;
         m_thread = std::thread([this] { SimulatorThread(); });
@@ -78,6 +85,11 @@ void SimulatedViscometer::SetSolventSwitches(bool full, bool empty) {
     m_sleeper->wake();
 }
 
+void SimulatedViscometer::SetSampleViscosity(double viscosity) {
+    if (m_lab)
+        m_lab->SetSampleViscosity(viscosity);
+}
+
 bool SimulatedViscometer::TakeInput() {
     std::string input;
     {
@@ -99,19 +111,24 @@ void SimulatedViscometer::SimulatorThread() {
             const auto bathNext = m_hardware->bath.Step(now);
             const auto boardNext = m_board->Tick(now);
             const bool input = TakeInput();
-            const bool changed = m_sequencer->Step();
+            bool changed = m_sequencer->Step();
+            if (m_lab)
+                changed = m_lab->Step(now) || changed;
             m_controller->UpdateStatus();
             if (!input && !changed) {
                 next = std::min({bathNext, boardNext, m_sequencer->NextDeadline(), m_sensors->NextDeadline(),
-                                 m_motors->NextDeadline(), m_motors->Slave().Tick(now, m_hardware->cupUp)});
+                                 m_motors->NextDeadline(), m_motors->Slave().Tick(now, m_hardware->cupUp),
+                                 m_lab ? m_lab->NextDeadline() : HVXCMN::IClock::kNever});
                 break;
             }
         }
     }
 }
 
-LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock) {
-    return [clock](LX_41::ISimulatorHost& host) { return std::make_unique<SimulatedViscometer>(host, clock); };
+LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock, Surroundings surroundings) {
+    return [clock, surroundings](LX_41::ISimulatorHost& host) {
+        return std::make_unique<SimulatedViscometer>(host, clock, surroundings);
+    };
 }
 
 } // namespace MINI_LX

@@ -33,15 +33,22 @@ namespace MINI_LX {
 class MotorSlaveLink;
 class SimulatedController;
 class SimulatedHardware;
+class SimulatedLab;
 class SimulatedSequencer;
 class SlaveMicro;
 class SlaveMicroLink;
+
+// Who plays the physical world: a lab (the instrument comes trained, the tray is in, the sample and
+// the solvents flow by themselves, a sample of 3 mm²/s unless told otherwise) or the bench, where a
+// test or the service view covers the sensors and sets the switches, and nothing is learned yet.
+enum class Surroundings { kLab, kBench };
 
 class ORVANTA_EXPORT SimulatedViscometer : public LX_41::ISimulatedInstrument {
 public:
     // Loads the defaults (40.00 degrees, tolerance 0.05) and starts the thread; a thread that cannot
     // start leaves IsRunning false and the instrument silent.
-    explicit SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+    explicit SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr,
+                                 Surroundings surroundings = Surroundings::kLab);
     SimulatedViscometer(const SimulatedViscometer&) = delete;
     SimulatedViscometer& operator=(const SimulatedViscometer&) = delete;
     ~SimulatedViscometer() override;
@@ -55,6 +62,8 @@ public:
     void SetSensorFaults(std::uint8_t opened, std::uint8_t shorted);
     void SetCupUp(bool up);
     void SetSolventSwitches(bool full, bool empty);
+    // In a lab: the kinematic viscosity (mm²/s) of the samples it pulls from now on.
+    void SetSampleViscosity(double viscosity);
 
 private:
     void SimulatorThread();
@@ -68,6 +77,7 @@ private:
     std::unique_ptr<SimulatedSequencer> m_sequencer;
     std::unique_ptr<MotorSlaveLink> m_motors;
     std::unique_ptr<SimulatedController> m_controller;
+    std::unique_ptr<SimulatedLab> m_lab; // none on the bench
     std::mutex m_inputMutex;
     std::string m_input;
     std::atomic<bool> m_running{false};
@@ -76,6 +86,7 @@ private:
 };
 
 // The maker for LX_41::SimulatedPortDevice.
-ORVANTA_EXPORT LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+ORVANTA_EXPORT LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock = nullptr,
+                                                                      Surroundings surroundings = Surroundings::kLab);
 
 } // namespace MINI_LX

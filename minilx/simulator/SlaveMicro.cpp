@@ -97,6 +97,11 @@ void SlaveMicro::SetFaults(std::uint8_t opened, std::uint8_t shorted) {
     m_registers[kShorted] = shorted;
 }
 
+void SlaveMicro::SetLearned(std::uint8_t sensors) {
+    std::lock_guard lock(m_mutex);
+    m_registers[kLearned] = sensors;
+}
+
 std::uint8_t SlaveMicro::Read(Register r) const {
     std::lock_guard lock(m_mutex);
     return m_registers[r];

@@ -32,6 +32,8 @@ public:
     // Open-circuit and short-circuit faults, one bit per sensor.
     void SetFaults(std::uint8_t opened, std::uint8_t shorted);
     std::uint8_t Read(Register r) const;
+    // A board trained before it left the factory: those sensors learned.
+    void SetLearned(std::uint8_t sensors);
 
 private:
     static constexpr std::size_t kRingBytes = 33;

@@ -5,10 +5,13 @@
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "minilx/driver/C_Viscometer.h"
+#include "minilx/simulator/SimulatedLab.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace MINI_LX {
 namespace {
@@ -20,8 +23,8 @@ using LX_41::test::RecordingServices;
 // acknowledgement byte (status byte 24) the instrument answers with, in order.
 class Tap : public HVXCMN::IPortSimulatedDevice {
 public:
-    explicit Tap(std::shared_ptr<HVXCMN::IClock> clock)
-        : m_device(std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(std::move(clock)))) {}
+    explicit Tap(LX_41::SimulatedPortDevice::Maker maker)
+        : m_device(std::make_shared<LX_41::SimulatedPortDevice>(L'1', std::move(maker))) {}
     void cleanUp() override { m_device->cleanUp(); }
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         {
@@ -87,6 +90,12 @@ private:
 
 class SimulatedMiniLXDriverTest : public ::testing::Test {
 protected:
+    explicit SimulatedMiniLXDriverTest(Surroundings surroundings = Surroundings::kBench)
+        : m_tap(std::make_shared<Tap>([this, surroundings](LX_41::ISimulatorHost& host) {
+              auto simulator = std::make_unique<SimulatedViscometer>(host, m_clock, surroundings);
+              m_simulator = simulator.get();
+              return simulator;
+          })) {}
     void SetUp() override {
         static int port = 0;
         m_port = L"sSMLX" + std::to_wstring(++port);
@@ -110,7 +119,8 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    std::shared_ptr<Tap> m_tap = std::make_shared<Tap>(m_clock);
+    SimulatedViscometer* m_simulator = nullptr; // the port's, built when the driver opens it
+    std::shared_ptr<Tap> m_tap;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;
 };
@@ -142,6 +152,66 @@ TEST_F(SimulatedMiniLXDriverTest, StartsUpReportsTheMissingLevelsOnceClearsThemA
     EXPECT_GT(m_tap->Count("QST"), 100);
     m_driver->GetStatusSnapshot(s);
     EXPECT_EQ(s.tubeState, 18); // the motors powered up; the sensors not trained
+}
+
+// As a lab receives it: trained, its tube's constants in the driver, samples timed by themselves.
+class LabMiniLXDriverTest : public SimulatedMiniLXDriverTest {
+protected:
+    LabMiniLXDriverTest() : SimulatedMiniLXDriverTest(Surroundings::kLab) {}
+};
+
+TEST_F(LabMiniLXDriverTest, ComesReadyAndTrainedAndTimesASampleInTheBulbItsFlowChooses) {
+    ASSERT_TRUE(Run(120s, [&] {
+        InstrumentStatus s;
+        m_driver->GetStatusSnapshot(s);
+        return (s.instrumentStatus & C_Viscometer::kStatusReady) && s.tubeState == 0;
+    }));
+    EXPECT_TRUE(m_services->reports().empty());
+    EXPECT_TRUE(m_driver->IsSensorTrainedAt(25.0));
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tubeLock(m_driver->Data().tube);
+        EXPECT_EQ(m_driver->Data().tube.c, SimulatedLab::kTubeC);
+    }
+    ASSERT_NE(m_simulator, nullptr);
+
+    struct Case {
+        double viscosity; // mm²/s
+        int bulb;
+    };
+    // A diesel fills bulb 1 quickly and is timed through both bulbs; a heavy oil fills slowly and is
+    // timed through bulb 1 alone.
+    double previous = 0;
+    for (const Case c : {Case{3.0, 2}, Case{30.0, 1}}) {
+        SCOPED_TRACE(c.viscosity);
+        m_simulator->SetSampleViscosity(c.viscosity);
+        const auto before = m_tap->Count("CST");
+        ASSERT_TRUE(m_driver->SendStartTest(std::uint8_t(before), true, false));
+        ASSERT_TRUE(Run(10s, [&] { return m_driver->GetTubeStatus() != 0; }));
+        InstrumentStatus s;
+        ASSERT_TRUE(Run(1200s, [&] {
+            m_driver->GetStatusSnapshot(s);
+            return s.tubeState == 0 && s.effluxTime != previous;
+        }));
+        previous = s.effluxTime;
+        EXPECT_EQ(s.bulb, c.bulb);
+        const double c0 = SimulatedLab::kTubeC[std::size_t(c.bulb - 1)];
+        EXPECT_NEAR(s.effluxTime, c.viscosity / c0, 0.02);
+        EXPECT_NEAR(c0 * s.effluxTime, c.viscosity, 0.001);
+        EXPECT_TRUE(m_services->reports().empty());
+    }
+
+    // The wash: solvent A fills and drains its chamber by itself, the tube dries, the lift goes down.
+    ASSERT_TRUE(m_driver->SendWash(true, false, false, false));
+    ASSERT_TRUE(Run(10s, [&] { return m_driver->GetTubeStatus() != 0; }));
+    std::set<int> seen;
+    ASSERT_TRUE(Run(600s, [&] {
+        seen.insert(m_driver->GetTubeStatus());
+        return m_driver->GetTubeStatus() == 0;
+    }));
+    for (int state : {11, 12, 15, 17})
+        EXPECT_TRUE(seen.count(state)) << state;
+    EXPECT_TRUE(m_services->reports().empty());
 }
 
 } // namespace

@@ -80,7 +80,7 @@ protected:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     ReplyLog m_host;
-    SimulatedViscometer m_simulator{m_host, m_clock};
+    SimulatedViscometer m_simulator{m_host, m_clock, Surroundings::kBench};
 };
 
 TEST_F(SimulatedMiniLXTest, RefusesBadLinesAndAnswersQueries) {
