@@ -242,6 +242,22 @@ TEST_F(Tlx40DriverTest, ParametersChangedAtTheInstrumentAreRestoredOneAcknowledg
     EXPECT_EQ(m_peer->count("/3CTE0FA043"), 1u);
 }
 
+TEST_F(Tlx40DriverTest, AnAcknowledgementWithOtherLettersRunsIntoTheTimeOut) {
+    start();
+    m_peer->setShaper([](const std::string& code, std::string& data) {
+        if (code == "CPR")
+            data[kTlx40Status.codeLetters] = 'X', data[kTlx40Status.codeLetters + 1] = 'X';
+    });
+    m_peer->setStatusFlags(0x40);
+    ASSERT_TRUE(runUntilSent("/3CPR0000C8690A01900F"));
+    const auto sent = m_clock->now();
+    ASSERT_TRUE(runUntilSent("/3CPT00787896"));
+    EXPECT_GE(m_clock->now() - sent, 6000ms + CTlx40Viscometer::kAcknowledgePause);
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason, L"Command Response Timeout : \"CPR\".");
+}
+
 TEST_F(Tlx40DriverTest, TheSimulatedInstrumentGetsTheTubeWithBitSevenAndLowBytesFirst) {
     start(true);
     {
