@@ -379,23 +379,8 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
         m_status = *status;
     }
     const std::uint8_t ack = (*status)[layout.acknowledgement];
-    {
-        std::lock_guard queueLock(m_queueMutex);
-        std::lock_guard lock(m_currentMutex);
-        if (m_current) {
-            // Refusals count per request: the clear-error request each refusal queues completes in
-            // between, and a count it restarted would let a refused request go round for ever.
-            if (ack != kCommandNotTaken) {
-                AnswerCurrent(std::wstring{wchar_t((*status)[layout.codeLetters]),
-                                           wchar_t((*status)[layout.codeLetters + 1])});
-            } else if (m_current->refusals < kMaxRetries) {
-                ++m_current->refusals;
-                m_queue.push_back(std::move(m_current)); // behind what was queued meanwhile
-            } else {
-                AnswerCurrent(std::wstring());
-            }
-        }
-    }
+    AcknowledgeCurrentCommand(ack != kCommandNotTaken,
+                              {wchar_t((*status)[layout.codeLetters]), wchar_t((*status)[layout.codeLetters + 1])});
     if (ack != 0)
         SendClearError();
     if (ack != 0 && ack != kCommandNotTaken)
@@ -403,6 +388,33 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     NotifyStatusClients();
     CheckParameterResend((*status)[layout.flags]);
     CheckEnergySaver();
+}
+
+void C_Viscometer::AcknowledgeCurrentCommand(bool taken, const std::wstring& letters) {
+    std::lock_guard queueLock(m_queueMutex);
+    std::lock_guard lock(m_currentMutex);
+    if (!m_current)
+        return;
+    // Refusals count per request: a request queued between two refusals (the clear-error one) must
+    // not restart the count, or a refused request would go round for ever.
+    if (taken) {
+        AnswerCurrent(letters);
+    } else if (m_current->refusals < kMaxRetries) {
+        ++m_current->refusals;
+        m_queue.push_back(std::move(m_current)); // behind what was queued meanwhile
+    } else {
+        AnswerCurrent(std::wstring());
+    }
+}
+
+void C_Viscometer::StoreStatus(const StatusBytes& status) {
+    std::lock_guard lock(m_statusMutex);
+    m_status = status;
+}
+
+void C_Viscometer::SetTubeStateByte(int side, std::uint8_t state) {
+    std::lock_guard lock(m_statusMutex);
+    m_status[m_profile.status.tubeStates + (side == 0 ? 0 : 1)] = state;
 }
 
 void C_Viscometer::NotifyStatusClients() {

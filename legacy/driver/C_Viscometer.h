@@ -178,7 +178,8 @@ public:
     double GetEffluxTime(int side);
     std::uint8_t GetStatusFlags();
     std::uint8_t GetTubeState(int side);
-    std::uint8_t GetErrorCode();
+    // The acknowledgement byte; a build with two ORs them, so that a test of error bits sees both.
+    virtual std::uint8_t GetErrorCode();
     std::wstring GetStatusCodeText();
     StatusBytes GetRawStatus();
     void GetStatusSnapshot(InstrumentStatus& snapshot);
@@ -229,6 +230,12 @@ protected:
     // Hands the answer to the current command's client (takes the queue and current-command locks).
     void AnswerCurrentCommand(const std::wstring& answer);
     void ReportError(const std::wstring& reason, int level);
+    // The acknowledgement of the current command (a derived dispatcher's): taken, its client gets the
+    // code letters; not taken, it goes back to the queue, at most kMaxRetries times in a row, and then
+    // its client gets an empty answer.
+    void AcknowledgeCurrentCommand(bool taken, const std::wstring& letters);
+    void StoreStatus(const StatusBytes& status);
+    void SetTubeStateByte(int side, std::uint8_t state);
     // Calls every InstrStatusClient under the list's lock.
     void CallStatusClients();
     // Offers the code to the InstrErrorClients in order; true when one took it.

@@ -81,13 +81,18 @@ std::optional<StatusBytes> StatusFromReply(const ReplyPacket& reply, bool simula
     if (!simulated && count != layout.bytes)
         return std::nullopt;
     auto data = [&](std::size_t i) { return i < count ? std::uint8_t(reply.Data(i)) : std::uint8_t(0); };
+    // The simulated instrument writes its 16-bit fields (counter, temperatures, efflux times and the
+    // code letters) low byte first.
+    const std::size_t words[] = {layout.counter,           layout.actualTemperature[0], layout.actualTemperature[1],
+                                 layout.targetTemperature[0], layout.targetTemperature[1], layout.effluxTime[0],
+                                 layout.effluxTime[1],      layout.codeLetters};
     StatusBytes bytes{};
     for (std::size_t i = 0; i < layout.bytes && i < kMaxStatusBytes; ++i) {
         std::size_t from = i;
-        // The simulated instrument writes its 16-bit fields (those before the flags byte, and the
-        // code letters) low byte first.
-        if (simulated && (i < layout.flags || (i >= layout.codeLetters && i < layout.codeLetters + 2)))
-            from = i ^ 1;
+        if (simulated)
+            for (std::size_t word : words)
+                if (i == word || i == word + 1)
+                    from = i == word ? word + 1 : word;
         bytes[i] = data(from);
     }
     return bytes;

@@ -32,8 +32,9 @@ constexpr std::size_t kMaxReplyFrame = 2 + 3 + 2 * (kMaxReplyItems - 3) + 1;
 using StatusBytes = std::array<std::uint8_t, kMaxStatusBytes>;
 
 // Where a build's status record keeps its fields (byte offsets after the echo). Tubes that share one
-// bath name the same bytes for both. 16-bit fields stand high byte first; the simulated instrument
-// sends every field before the flags byte and the code letters low byte first.
+// bath name the same bytes for both; a field the build lacks names bytes past its record, which stay
+// 0. 16-bit fields stand high byte first; the simulated instrument sends its 16-bit fields (counter,
+// temperatures, efflux times, code letters) low byte first.
 struct StatusLayout {
     std::size_t bytes;
     std::size_t counter;

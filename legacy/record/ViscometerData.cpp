@@ -10,6 +10,7 @@ namespace LX_41 {
 namespace {
 constexpr wchar_t kSeparator = L'\v';
 constexpr std::size_t kMaxFields = 22;
+constexpr std::size_t kMaxTlx40Fields = 14; // no schedules
 constexpr std::size_t kHeaderFields = 12;
 } // namespace
 
@@ -44,6 +45,8 @@ void ViscometerData::SetLayout(RecordLayout form, const std::wstring& model) {
         }
     }
     SetDefaultGeneral();
+    for (auto& tube : tubes)
+        tube.SetSoakUnitsInText(form != RecordLayout::tlx40);
 }
 
 void ViscometerData::SetDefaultGeneral() {
@@ -53,7 +56,7 @@ void ViscometerData::SetDefaultGeneral() {
     promptBySamples = 0;
     promptByDays = 0;
     // The TLX-42 prompts after 25 days or 7 samples, the TLX-41 after 25 samples or 7 days.
-    const bool tlx42 = layout == RecordLayout::tlx42;
+    const bool tlx42 = layout != RecordLayout::tlx41;
     checkStandardSamples = tlx42 ? 7 : 25;
     checkStandardDays = tlx42 ? 25 : 7;
 }
@@ -64,10 +67,10 @@ std::wstring ViscometerData::ToText() const {
     auto add = [&](const std::wstring& field) { text += field + kSeparator; };
     add(name);
     add(settingsName);
-    if (layout == RecordLayout::tlx42) {
-        for (int v : {tubeCount, samplesPerTray, commandTimeout, int(dualSolvent), int(lasShuttle),
-                      int(simulateHardware), int(promptByDays), checkStandardDays, int(promptBySamples),
-                      checkStandardSamples})
+    if (layout != RecordLayout::tlx41) {
+        const int third = layout == RecordLayout::tlx40 ? synchronousWashOnly : simulateHardware;
+        for (int v : {tubeCount, samplesPerTray, commandTimeout, int(dualSolvent), int(lasShuttle), third,
+                      int(promptByDays), checkStandardDays, int(promptBySamples), checkStandardSamples})
             add(std::to_wstring(v));
     } else {
         for (int v : {tubeCount, samplesPerTray, commandTimeout, reservedFlag1, reservedFlag2,
@@ -78,13 +81,14 @@ std::wstring ViscometerData::ToText() const {
     const std::size_t written = std::min<std::size_t>(kTubes, std::max(0, tubeCount));
     for (std::size_t i = 0; i < written; ++i)
         add(tubes[i].ToText());
-    for (const auto& schedule : schedules)
-        add(schedule.ToText());
+    if (layout != RecordLayout::tlx40)
+        for (const auto& schedule : schedules)
+            add(schedule.ToText());
     return text;
 }
 
 void ViscometerData::FromText(const std::wstring& text, int flags) {
-    const auto fields = SplitFields(text, kSeparator, kMaxFields);
+    const auto fields = SplitFields(text, kSeparator, layout == RecordLayout::tlx40 ? kMaxTlx40Fields : kMaxFields);
     if (fields.size() <= kHeaderFields + 1)
         return;
     auto field = [&](std::size_t n) -> const std::wstring& { return fields[n - 1]; };
@@ -92,7 +96,7 @@ void ViscometerData::FromText(const std::wstring& text, int flags) {
     auto flag = [&](std::size_t n) { return std::uint8_t(integer(n) != 0); };
 
     std::lock_guard lock(m_lock);
-    const bool tlx42 = layout == RecordLayout::tlx42;
+    const bool tlx42 = layout != RecordLayout::tlx41; // the TLX-40 has the same header order
     if (flags & kRestoreService) {
         tubeCount = integer(3);
         commandTimeout = integer(5);
@@ -108,7 +112,7 @@ void ViscometerData::FromText(const std::wstring& text, int flags) {
         if (IsValidIdentifier(field(1)))
             name = field(1);
         samplesPerTray = integer(4);
-        simulateHardware = flag(8);
+        (layout == RecordLayout::tlx40 ? synchronousWashOnly : simulateHardware) = flag(8);
         promptByDays = flag(9);
         checkStandardDays = integer(10);
         promptBySamples = flag(11);

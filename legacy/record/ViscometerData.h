@@ -19,7 +19,9 @@ namespace LX_41 {
 //   tlx41: ..., two reserved values, synchronous wash, samples prompt and count, days prompt and count
 //   tlx42: ..., dual solvent, LAS shuttle, simulate hardware, days prompt and count, samples prompt
 //          and count
-enum class RecordLayout { tlx41, tlx42 };
+//   tlx40: ..., dual solvent, LAS shuttle, synchronous wash, days prompt and count, samples prompt
+//          and count; no schedules, and tubes without the soak time unit
+enum class RecordLayout { tlx41, tlx42, tlx40 };
 
 struct ViscometerDataFields {
     RecordLayout layout = RecordLayout::tlx41;

@@ -39,6 +39,7 @@ ViscometerSettings& ViscometerSettings::operator=(const ViscometerSettings& othe
     if (this != &other) {
         std::scoped_lock lock(m_lock, other.m_lock);
         static_cast<ViscometerSettingsFields&>(*this) = other;
+        m_soakUnitsInText = other.m_soakUnitsInText;
     }
     return *this;
 }
@@ -88,6 +89,13 @@ void ViscometerSettings::SetDefaultWashParams() {
     solventSelection = 3;
 }
 
+void ViscometerSettings::SetSoakUnitsInText(bool withUnits) {
+    std::lock_guard lock(m_lock);
+    m_soakUnitsInText = withUnits;
+    if (!withUnits)
+        soakUnits = 0;
+}
+
 bool ViscometerSettings::SetName(const std::wstring& text) {
     if (!IsValidIdentifier(text))
         return false;
@@ -133,12 +141,13 @@ std::wstring ViscometerSettings::ToText() const {
     for (std::uint8_t v : {solventFill, solventSoak, solventFlush, finalDry})
         add(number(v));
     add(number(startDelay));
-    add(number(soakUnits));
+    if (m_soakUnitsInText)
+        add(number(soakUnits));
     return text;
 }
 
 void ViscometerSettings::FromText(const std::wstring& text, int flags) {
-    const auto fields = SplitFields(text, L'\t', kTextFields);
+    const auto fields = SplitFields(text, L'\t', m_soakUnitsInText ? kTextFields : kTextFields - 1);
     if (fields.size() <= 44)
         return;
     // field(n): the text form's field number n, counted from 1.

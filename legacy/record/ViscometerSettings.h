@@ -76,6 +76,9 @@ public:
     void SetDefaultTubeParams();
     void SetDefaultWashParams();
 
+    // The TLX-40 keeps soak times in seconds: its text form ends at the start delay (46 fields).
+    void SetSoakUnitsInText(bool withUnits);
+
     // A name with control characters is refused (false, unchanged).
     bool SetName(const std::wstring& text);
 
@@ -84,6 +87,7 @@ public:
 
 private:
     RecordLock m_lock;
+    bool m_soakUnitsInText = true;
 };
 
 } // namespace LX_41

@@ -82,6 +82,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_flags = flags;
     }
+    // Changes each later reply's status bytes (before the simulated byte order), given the command's
+    // code: for the bytes of another build that the peer does not script.
+    void setShaper(std::function<void(const std::string& code, std::string& data)> shaper) {
+        std::lock_guard lock(m_mutex);
+        m_shaper = std::move(shaper);
+    }
     std::size_t replies() {
         std::lock_guard lock(m_mutex);
         return m_replies;
@@ -119,6 +125,8 @@ private:
             data[target] = 0x0F, data[target + 1] = char(0xA0);
         data[at.flags] = char(m_flags), data[at.acknowledgement] = char(ack);
         data[at.codeLetters] = m_lastCode[0], data[at.codeLetters + 1] = m_lastCode[1];
+        if (m_shaper)
+            m_shaper(code, data);
         if (m_layout == Layout::Simulated) {
             for (std::size_t pair = 0; pair < at.flags; pair += 2)
                 std::swap(data[pair], data[pair + 1]);
@@ -137,6 +145,7 @@ private:
     std::vector<std::string> m_lines;
     std::map<std::string, std::deque<std::uint8_t>> m_acks;
     std::string m_lastCode = "ST";
+    std::function<void(const std::string&, std::string&)> m_shaper;
     bool m_silent = false;
     std::uint8_t m_flags = 0x02;
     std::size_t m_replies = 0;
