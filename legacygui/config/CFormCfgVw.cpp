@@ -17,12 +17,14 @@ CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, uns
                        ui::UINT_PTR timerId, std::wstring helpTopic)
     : CFormView(templateId), m_driver(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
       m_timerId(timerId) {
-    auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
-    onCommand(kHelp, help);
-    onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        help();
-        return 1;
-    });
+    if (!helpTopic.empty()) {
+        auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
+        onCommand(kHelp, help);
+        onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+            help();
+            return 1;
+        });
+    }
     onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 

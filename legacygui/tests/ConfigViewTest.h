@@ -13,6 +13,7 @@
 #include "platform/system/Registry.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ protected:
         platform::registry::writeDword(platform::registry::kLocalMachine,
                                        L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41", L"Simulate", 0);
         RegisterViewActions();
+        m_peer = makePeer();
         static int port = 0;
         m_port = L"sLXV" + std::to_wstring(++port);
         ViscometerSetup setup;
@@ -39,8 +41,15 @@ protected:
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         setup.device = m_peer;
         setup.services = m_services;
+        setup.clock = makeClock();
         m_driver = CTrayViscometer::Create(setup);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return m_peer->replies() > 0; }));
+        // A manual clock is moved on until the first status poll has gone out.
+        auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
+        ASSERT_TRUE(guitest::pumpUntil([&] {
+            if (manual)
+                manual->advance(std::chrono::milliseconds(250));
+            return m_peer->replies() > 0;
+        }));
     }
     void TearDown() override {
         MainWindowTest::TearDown();
@@ -48,6 +57,9 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
+    // The instrument behind the port and the driver's clock (null: the steady clock) of a test.
+    virtual std::shared_ptr<ScriptedPeer> makePeer() { return std::make_shared<ScriptedPeer>(); }
+    virtual std::shared_ptr<HVXCMN::IClock> makeClock() { return nullptr; }
     // The view the configuration (or service) action of that menu position opens; null when the
     // action made no window (a second choice activates the first).
     template <class View> View* open(int position, bool service = false) {
@@ -79,7 +91,7 @@ protected:
     }
     std::wstring settingsKey() const { return L"LX41" + m_port + L":3"; }
 
-    std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
+    std::shared_ptr<ScriptedPeer> m_peer;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<CTrayViscometer> m_driver;
     std::unique_ptr<Action> m_action;
