@@ -43,7 +43,7 @@ bool CFormCfgVw::CreateView(CChildFrame* frame) {
     }
     UpdateCaption();
     OnCreated();
-    m_timerRunning = SetTimer(m_timerId, 1000) != 0;
+    RestartTimer();
     OnTick();
     return true;
 }
@@ -72,6 +72,8 @@ void CFormCfgVw::EnableControl(int id, bool on) {
     if (ui::CWnd* control = GetDlgItem(id))
         control->EnableWindow(on);
 }
+
+void CFormCfgVw::RestartTimer() { m_timerRunning = SetTimer(m_timerId, TickMs()) != 0; }
 
 void CFormCfgVw::StopTimer() {
     if (m_timerRunning)

@@ -30,6 +30,9 @@ public:
 protected:
     virtual void OnCreated() {}
     virtual void OnTick() {}
+    // The tick's period; RestartTimer takes a new one.
+    virtual unsigned TickMs() const { return 1000; }
+    void RestartTimer();
     // Whether the current user's level reaches the opening action's.
     bool LevelReached() const;
     void UpdateCaption();

@@ -68,8 +68,6 @@ CSetupVw::CSetupVw(CTrayViscometer& instrument, std::wstring actionName)
     });
 }
 
-CSetupVw::~CSetupVw() = default;
-
 bool CSetupVw::Pending() const {
     std::lock_guard lock(m_mutex);
     return m_pending;
@@ -150,5 +148,8 @@ void CSetupVw::OnDestroy() {
     m_answers.reset(); // outside the view's lock: it waits for an answer being delivered
     CFormCfgVw::OnDestroy();
 }
+
+// A frame's end deletes the view without its destroy message: the answers go first (declared last).
+CSetupVw::~CSetupVw() = default;
 
 } // namespace LX_41

@@ -14,27 +14,6 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
-// Answers the model query as the real instrument does, with the identity it was given.
-class ModelPeer : public ScriptedPeer {
-public:
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
-        m_recipient = recipient;
-        ScriptedPeer::setRecipient(recipient);
-    }
-    void write(const std::string& bytes) override {
-        if (bytes.find("QMT") == std::string::npos || isSilent())
-            return ScriptedPeer::write(bytes);
-        ++queries;
-        if (HVXCMN::ISimulatorDataRecipient* recipient = m_recipient)
-            recipient->write("-3QMT" + model + "\r");
-    }
-    std::string model = "LX41DH01.03NEW77";
-    std::atomic<int> queries = 0;
-
-private:
-    std::atomic<HVXCMN::ISimulatorDataRecipient*> m_recipient = nullptr;
-};
-
 class CSetupVwTest : public ConfigViewTest {
 protected:
     std::shared_ptr<ScriptedPeer> makePeer() override { return m_modelPeer; }
@@ -57,7 +36,7 @@ protected:
         view.SendMessage(ui::WM_TIMER, CSetupVw::kTimer);
     }
 
-    std::shared_ptr<ModelPeer> m_modelPeer = std::make_shared<ModelPeer>();
+    std::shared_ptr<QueryPeer> m_modelPeer = std::make_shared<QueryPeer>(std::map<std::string, std::string>{{"QMT", "LX41DH01.03NEW77"}});
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
 };
 
@@ -120,8 +99,10 @@ TEST_F(CSetupVwTest, CloseWithACommandOutWithdrawsIt) {
     // The instrument answers now; the closed view must hear nothing of it.
     m_peer->setSilent(false);
     const std::size_t before = m_peer->replies();
-    m_clock->advance(std::chrono::seconds(5));
-    EXPECT_TRUE(guitest::pumpUntil([&] { return m_peer->replies() > before; }));
+    EXPECT_TRUE(guitest::pumpUntil([&] {
+        m_clock->advance(std::chrono::milliseconds(500));
+        return m_peer->replies() > before + 1;
+    }));
 }
 
 TEST_F(CSetupVwTest, TheSerialNumberTakesSixteenIdentifierCharacters) {

@@ -17,11 +17,37 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace LX_41::test {
+
+// Answers the queries it was given a reply for (by code, "QMT": the text after the code) as the real
+// instrument does, and every other line as the scripted instrument.
+class QueryPeer : public ScriptedPeer {
+public:
+    explicit QueryPeer(std::map<std::string, std::string> answers) : m_answers(std::move(answers)) {}
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        m_recipient = recipient;
+        ScriptedPeer::setRecipient(recipient);
+    }
+    void write(const std::string& bytes) override {
+        const auto answer = bytes.size() > 5 ? m_answers.find(bytes.substr(2, 3)) : m_answers.end();
+        if (answer == m_answers.end() || isSilent())
+            return ScriptedPeer::write(bytes);
+        ++queries;
+        if (HVXCMN::ISimulatorDataRecipient* recipient = m_recipient)
+            recipient->write("-" + bytes.substr(1, 4) + answer->second + "\r");
+    }
+    std::atomic<int> queries = 0;
+
+private:
+    const std::map<std::string, std::string> m_answers;
+    std::atomic<HVXCMN::ISimulatorDataRecipient*> m_recipient = nullptr;
+};
 
 class ConfigViewTest : public guitest::MainWindowTest {
 protected:

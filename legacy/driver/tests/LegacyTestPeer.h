@@ -82,6 +82,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_flags = flags;
     }
+    // Status bytes 0-1 of later replies, the instrument's count of its status reports.
+    void setInterruptCount(std::uint16_t count) {
+        std::lock_guard lock(m_mutex);
+        m_interruptCount = count;
+    }
     std::size_t replies() {
         std::lock_guard lock(m_mutex);
         return m_replies;
@@ -117,6 +122,7 @@ private:
         std::string data(at.bytes, '\0');
         for (std::size_t target : at.targetTemperature)
             data[target] = 0x0F, data[target + 1] = char(0xA0);
+        data[0] = char(m_interruptCount >> 8), data[1] = char(m_interruptCount & 0xFF);
         data[at.flags] = char(m_flags), data[at.acknowledgement] = char(ack);
         data[at.codeLetters] = m_lastCode[0], data[at.codeLetters + 1] = m_lastCode[1];
         if (m_layout == Layout::Simulated) {
@@ -139,6 +145,7 @@ private:
     std::string m_lastCode = "ST";
     bool m_silent = false;
     std::uint8_t m_flags = 0x02;
+    std::uint16_t m_interruptCount = 0;
     std::size_t m_replies = 0;
 };
 
