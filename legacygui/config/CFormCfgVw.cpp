@@ -17,12 +17,14 @@ CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, uns
                        ui::UINT_PTR timerId, std::wstring helpTopic)
     : CFormView(templateId), m_driver(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
       m_timerId(timerId) {
-    auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
-    onCommand(kHelp, help);
-    onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        help();
-        return 1;
-    });
+    if (!helpTopic.empty()) {
+        auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
+        onCommand(kHelp, help);
+        onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+            help();
+            return 1;
+        });
+    }
     onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 
@@ -41,7 +43,7 @@ bool CFormCfgVw::CreateView(CChildFrame* frame) {
     }
     UpdateCaption();
     OnCreated();
-    m_timerRunning = SetTimer(m_timerId, 1000) != 0;
+    RestartTimer();
     OnTick();
     return true;
 }
@@ -70,6 +72,8 @@ void CFormCfgVw::EnableControl(int id, bool on) {
     if (ui::CWnd* control = GetDlgItem(id))
         control->EnableWindow(on);
 }
+
+void CFormCfgVw::RestartTimer() { m_timerRunning = SetTimer(m_timerId, TickMs()) != 0; }
 
 void CFormCfgVw::StopTimer() {
     if (m_timerRunning)

@@ -19,6 +19,7 @@ public:
     static constexpr int kSecurityNote = 1052;
     static constexpr int kHelp = 57670;
 
+    // An empty help topic: the view has no help.
     CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                platform::ui::UINT_PTR timerId, std::wstring helpTopic);
     // Makes the form in the frame, sets the caption, fills the controls (OnCreated), starts the
@@ -29,6 +30,9 @@ public:
 protected:
     virtual void OnCreated() {}
     virtual void OnTick() {}
+    // The tick's period; RestartTimer takes a new one.
+    virtual unsigned TickMs() const { return 1000; }
+    void RestartTimer();
     // Whether the current user's level reaches the opening action's.
     bool LevelReached() const;
     void UpdateCaption();

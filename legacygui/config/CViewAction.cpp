@@ -10,7 +10,9 @@
 #include "legacygui/config/CAdvCfgVw.h"
 #include "legacygui/config/CESCfgVw.h"
 #include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CMonitorSvcVw.h"
 #include "legacygui/config/CSecLevelCfgVw.h"
+#include "legacygui/config/CSetupVw.h"
 #include "legacygui/config/CTestCfgVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 #include "legacygui/config/CWashCfgVw.h"
@@ -105,6 +107,8 @@ void RegisterViewActions() {
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CAdvCfgVw>(11, 600, L"Advanced Configuration");
     Register<CESCfgVw>(13, 619, L"Energy Saver Configuration");
+    Register<CSetupVw>(14, 601, L"LX41 Setup");
+    Register<CMonitorSvcVw>(15, 612, L"LX41 Monitor Action");
     Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
     Register<CSecLevelCfgVw>(17, 617, L"Security Level Configuration");
     RegisterCatalogueAction(C_CalAction::kCatalogueId,

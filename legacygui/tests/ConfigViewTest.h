@@ -13,14 +13,41 @@
 #include "platform/system/Registry.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace LX_41::test {
+
+// Answers the queries it was given a reply for (by code, "QMT": the text after the code) as the real
+// instrument does, and every other line as the scripted instrument.
+class QueryPeer : public ScriptedPeer {
+public:
+    explicit QueryPeer(std::map<std::string, std::string> answers) : m_answers(std::move(answers)) {}
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        m_recipient = recipient;
+        ScriptedPeer::setRecipient(recipient);
+    }
+    void write(const std::string& bytes) override {
+        const auto answer = bytes.size() > 5 ? m_answers.find(bytes.substr(2, 3)) : m_answers.end();
+        if (answer == m_answers.end() || isSilent())
+            return ScriptedPeer::write(bytes);
+        ++queries;
+        if (HVXCMN::ISimulatorDataRecipient* recipient = m_recipient)
+            recipient->write("-" + bytes.substr(1, 4) + answer->second + "\r");
+    }
+    std::atomic<int> queries = 0;
+
+private:
+    const std::map<std::string, std::string> m_answers;
+    std::atomic<HVXCMN::ISimulatorDataRecipient*> m_recipient = nullptr;
+};
 
 class ConfigViewTest : public guitest::MainWindowTest {
 protected:
@@ -30,6 +57,7 @@ protected:
         platform::registry::writeDword(platform::registry::kLocalMachine,
                                        L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41", L"Simulate", 0);
         RegisterViewActions();
+        m_peer = makePeer();
         static int port = 0;
         m_port = L"sLXV" + std::to_wstring(++port);
         ViscometerSetup setup;
@@ -39,8 +67,15 @@ protected:
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         setup.device = m_peer;
         setup.services = m_services;
+        setup.clock = makeClock();
         m_driver = CTrayViscometer::Create(setup);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return m_peer->replies() > 0; }));
+        // A manual clock is moved on until the first status poll has gone out.
+        auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
+        ASSERT_TRUE(guitest::pumpUntil([&] {
+            if (manual)
+                manual->advance(std::chrono::milliseconds(250));
+            return m_peer->replies() > 0;
+        }));
     }
     void TearDown() override {
         MainWindowTest::TearDown();
@@ -48,6 +83,9 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
+    // The instrument behind the port and the driver's clock (null: the steady clock) of a test.
+    virtual std::shared_ptr<ScriptedPeer> makePeer() { return std::make_shared<ScriptedPeer>(); }
+    virtual std::shared_ptr<HVXCMN::IClock> makeClock() { return nullptr; }
     // The view the configuration (or service) action of that menu position opens; null when the
     // action made no window (a second choice activates the first).
     template <class View> View* open(int position, bool service = false) {
@@ -79,7 +117,7 @@ protected:
     }
     std::wstring settingsKey() const { return L"LX41" + m_port + L":3"; }
 
-    std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
+    std::shared_ptr<ScriptedPeer> m_peer;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<CTrayViscometer> m_driver;
     std::unique_ptr<Action> m_action;

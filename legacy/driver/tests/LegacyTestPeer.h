@@ -88,6 +88,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_shaper = std::move(shaper);
     }
+    // The counter bytes of later replies, the instrument's count of its status reports.
+    void setInterruptCount(std::uint16_t count) {
+        std::lock_guard lock(m_mutex);
+        m_interruptCount = count;
+    }
     std::size_t replies() {
         std::lock_guard lock(m_mutex);
         return m_replies;
@@ -123,6 +128,8 @@ private:
         std::string data(at.bytes, '\0');
         for (std::size_t target : at.targetTemperature)
             data[target] = 0x0F, data[target + 1] = char(0xA0);
+        if (at.counter + 1 < at.bytes) // a build without a counter has none past its record
+            data[at.counter] = char(m_interruptCount >> 8), data[at.counter + 1] = char(m_interruptCount & 0xFF);
         data[at.flags] = char(m_flags), data[at.acknowledgement] = char(ack);
         data[at.codeLetters] = m_lastCode[0], data[at.codeLetters + 1] = m_lastCode[1];
         if (m_shaper)
@@ -148,6 +155,7 @@ private:
     std::function<void(const std::string&, std::string&)> m_shaper;
     bool m_silent = false;
     std::uint8_t m_flags = 0x02;
+    std::uint16_t m_interruptCount = 0;
     std::size_t m_replies = 0;
 };
 
