@@ -158,20 +158,10 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     ASSERT_FALSE(frame.empty()) << "the main window did not come";
     ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
     ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
-    // The splash (a pop-up named "ORVANTA", up to 3 s from the frame's start) swallows the first
-    // click: once it shows, a click on it sends it away, and nothing else is clicked until it has gone.
-    const auto splashDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool splashSeen = false;
-    for (;;) {
-        const std::string splash = xdo("search --onlyvisible --name '^ORVANTA$' | head -1");
-        if (!splash.empty() && !splashSeen) {
-            splashSeen = true;
-            clickIn(splash.substr(0, splash.find('\n')), 10, 10);
-        }
-        if ((splashSeen && splash.empty()) || std::chrono::steady_clock::now() > splashDeadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The splash takes the first click or key for itself for its first 3 s, also where it never
+    // shows on the display (made before the frame is shown). A click on an empty spot of the frame
+    // sends it away, and is harmless once it has gone by itself.
+    click(640, 600);
     screenshot("01-started");
 
     // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the

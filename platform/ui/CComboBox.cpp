@@ -43,6 +43,7 @@ void CComboBox::OnAttach() {
         dropDown->onDropDown = [this] { OnDropDown(); };
         dropDown->onCloseUp = [this] { OnCloseUp(); };
     }
+    routeKeysFrom(combo->view());
     m_connections.push_back(QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] {
         if (m_quiet == 0)
             NotifyParent(CBN_SELCHANGE);

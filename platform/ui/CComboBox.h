@@ -3,7 +3,8 @@
 // A combo box: editable (CBS_DROPDOWN) or a drop-down list (CBS_DROPDOWNLIST), sorted without regard to
 // case (CBS_SORT). Sends CBN_SELCHANGE when the user changes the selection (not for SetCurSel) and
 // CBN_EDITCHANGE when the user edits the text; CBN_DROPDOWN before its list shows and CBN_CLOSEUP after
-// it closes (a derived class overrides OnDropDown / OnCloseUp to handle them itself).
+// it closes (a derived class overrides OnDropDown / OnCloseUp to handle them itself). While its list is
+// dropped the box keeps the focus and its OnKeyDown sees the keys first.
 
 #include "platform/ui/CWnd.h"
 

@@ -51,6 +51,8 @@ public:
     explicit Bridge(CWnd& owner) : m_owner(owner) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (std::find(m_popups.begin(), m_popups.end(), watched) != m_popups.end())
+            return event->type() == QEvent::KeyPress && popupKeyPress(static_cast<QKeyEvent*>(event));
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPress(static_cast<QKeyEvent*>(event));
@@ -65,13 +67,15 @@ public:
             }
             return false;
         }
-        // A pop-up (a combo box's list, a menu) leaves the focus where it is, as on Windows.
+        // A pop-up (a combo box's list, a menu) leaves the focus where it is, as on Windows: also
+        // when Qt gives the focus to the pop-up's own list as it opens.
         case QEvent::FocusIn:
             if (watched == m_owner.m_widget && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
                 guarded(WM_SETFOCUS, 0, 0);
             return false;
         case QEvent::FocusOut:
-            if (watched == m_owner.m_widget && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            if (watched == m_owner.m_widget && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+                !intoPopup(QApplication::focusWidget()))
                 guarded(WM_KILLFOCUS, 0, 0);
             return false;
         case QEvent::Close: {
@@ -86,7 +90,35 @@ public:
         }
     }
 
+    void addPopup(QWidget* popup) {
+        if (std::find(m_popups.begin(), m_popups.end(), popup) != m_popups.end())
+            return;
+        m_popups.emplace_back(popup);
+        popup->installEventFilter(this);
+    }
+    void removePopups() {
+        for (const QPointer<QWidget>& popup : m_popups)
+            if (popup)
+                popup->removeEventFilter(this);
+        m_popups.clear();
+    }
+
 private:
+    static bool intoPopup(const QWidget* next) {
+        return next && next->window()->windowType() == Qt::Popup;
+    }
+
+    // The key only: the pop-up's own handling of characters (its search as one types) stays.
+    bool popupKeyPress(QKeyEvent* key) {
+        const UINT vk = virtualKeyFromQt(key->key());
+        if (vk == 0)
+            return false;
+        setDispatchedModifiers(key->modifiers(), true);
+        const bool pass = dispatch(WM_KEYDOWN, vk, LPARAM(key->count() > 0 ? key->count() : 1));
+        setDispatchedModifiers(key->modifiers(), false);
+        return !pass;
+    }
+
     bool keyPress(QKeyEvent* key) {
         if (m_owner.m_synthesizing)
             return false;
@@ -145,6 +177,7 @@ private:
     }
 
     CWnd& m_owner;
+    std::vector<QPointer<QWidget>> m_popups;
 };
 
 CWnd::CWnd() = default;
@@ -246,6 +279,7 @@ void CWnd::suspend() {
         return;
     m_suspended = true;
     OnDetach();
+    m_bridge->removePopups();
     m_widget->removeEventFilter(m_bridge.get());
     if (QWidget* input = inputWidget(); input && input != m_widget)
         input->removeEventFilter(m_bridge.get());
@@ -917,6 +951,11 @@ void CWnd::OnSize(UINT, int, int) {
     Default();
 }
 void CWnd::OnKillFocus(CWnd*) {}
+
+void CWnd::routeKeysFrom(QWidget* popup) {
+    if (m_bridge && popup)
+        m_bridge->addPopup(popup);
+}
 
 void CWnd::OnSetFocus(CWnd*) {
     Default();

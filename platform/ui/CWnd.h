@@ -174,6 +174,10 @@ protected:
     // Called when a widget is attached and before it is detached; controls connect their signals here.
     virtual void OnAttach();
     virtual void OnDetach();
+    // Key presses in a pop-up of this window's own (a combo box's dropped list) come to it as
+    // WM_KEYDOWN first, as on Windows, where such a list never takes the focus; what the window
+    // passes on reaches the pop-up. Called from OnAttach.
+    void routeKeysFrom(QWidget* popup);
 
     // Handlers for messages by number (the suite's ON_MESSAGE), control notifications
     // (ON_BN_CLICKED, ON_EN_CHANGE, ON_CBN_SELCHANGE, ...) and WM_NOTIFY codes (ON_NOTIFY).

@@ -8,7 +8,6 @@
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/InvalidException.h"
 
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -187,30 +186,39 @@ bool CInPlaceComboBox::Create(const ui::CRect& rect, const std::vector<std::wstr
         AddString(choice);
     if (selected >= 0)
         SetCurSel(selected);
-    if (auto* combo = qobject_cast<QComboBox*>(widget())) {
-        // Choosing an entry ends the edit with it.
-        QObject::connect(combo, &QComboBox::activated, combo, [this] { end(false); });
-    }
     SetFocus();
     ShowDropDown();
     return true;
 }
 
 void CInPlaceComboBox::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
+    if (key == ui::VK_ESCAPE)
+        m_cancelled = true;
+    // The dropped list takes these itself; its closing ends the edit.
+    if (GetDroppedState() && (key == ui::VK_RETURN || key == ui::VK_ESCAPE || key == ui::VK_TAB)) {
+        CComboBox::OnKeyDown(key, repeat, flags);
+        return;
+    }
     if (key == ui::VK_TAB) {
         beep();
         return;
     }
     if (key == ui::VK_RETURN || key == ui::VK_ESCAPE) {
-        end(key == ui::VK_ESCAPE);
+        end(m_cancelled);
         return;
     }
     CComboBox::OnKeyDown(key, repeat, flags);
 }
 
+void CInPlaceComboBox::OnCloseUp() {
+    CComboBox::OnCloseUp();
+    // Posted: the list closes before the entry chosen in it becomes the selection.
+    PostMessage(ui::WM_KEYDOWN, m_cancelled ? ui::VK_ESCAPE : ui::VK_RETURN, 0);
+}
+
 void CInPlaceComboBox::OnKillFocus(ui::CWnd* next) {
     CComboBox::OnKillFocus(next);
-    end(false);
+    end(m_cancelled);
 }
 
 void CInPlaceComboBox::end(bool cancelled) {

@@ -45,7 +45,9 @@ private:
     bool m_ended = false;
 };
 
-// The name, format and units editor: a drop-down list of the choices.
+// The name, format and units editor: a drop-down list of the choices, dropped down as it opens. A
+// click on an entry, or the arrow keys and Enter, choose; Escape cancels; the list's closing ends the
+// edit, and so does the focus leaving.
 class CInPlaceComboBox : public platform::ui::CComboBox {
 public:
     CInPlaceComboBox(CDataFormatList& list, int row, int column);
@@ -56,11 +58,13 @@ public:
 protected:
     void OnKeyDown(platform::ui::UINT key, platform::ui::UINT repeat, platform::ui::UINT flags) override;
     void OnKillFocus(platform::ui::CWnd* next) override;
+    void OnCloseUp() override;
     void PostNcDestroy() override;
 
 private:
     CDataFormatList& m_list;
     int m_row, m_column;
+    bool m_cancelled = false;
     bool m_ended = false;
 };
 

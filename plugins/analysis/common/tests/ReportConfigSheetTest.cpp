@@ -10,8 +10,11 @@
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,74 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
     EXPECT_TRUE(nameOpened);
     EXPECT_EQ(names, 32); // no SUS-at-VI names below service level
     EXPECT_TRUE(clickOpened);
+}
+
+// A user's clicks and keys on the grid and its drop-down list, in a shown and active sheet.
+TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromIt) {
+    CSampleRunConfig settings = stored();
+    std::vector<std::wstring> lastRows;
+    std::vector<bool> droppedAfterClick;
+    std::wstring kvPrecision;
+    int rowsAfterEscape = -1;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.SetActivePage(2);
+        QWidget* window = sheet.widget();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        CDataFormatList& list = sheet.reportPage().list();
+        auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        // A click on the name of the last row ("Click here to add new item"): its list drops down
+        // and nothing is stored yet.
+        const auto clickLastRow = [&]() -> CInPlaceComboBox* {
+            const QRect cell = tree->visualItemRect(tree->topLevelItem(list.rowCount()));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+            settle();
+            auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor());
+            droppedAfterClick.push_back(combo && combo->GetDroppedState());
+            lastRows.push_back(list.GetItemText(list.rowCount(), CDataFormatList::kName));
+            return combo;
+        };
+        // Down and Enter choose the entry after the one preselected.
+        if (CInPlaceComboBox* combo = clickLastRow()) {
+            QWidget* popup = combo->widget() ? qobject_cast<QComboBox*>(combo->widget())->view() : nullptr;
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+            settle();
+        }
+        // A click on "KV" in the list chooses it.
+        if (CInPlaceComboBox* combo = clickLastRow()) {
+            auto* box = qobject_cast<QComboBox*>(combo->widget());
+            const QRect item = box->view()->visualRect(box->model()->index(combo->FindStringExact(-1, L"KV"), 0));
+            QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, item.center());
+            settle();
+        }
+        kvPrecision = list.GetItemText(6, CDataFormatList::kPrecision);
+        // Escape leaves the last row as it was.
+        if (CInPlaceComboBox* combo = clickLastRow()) {
+            QTest::keyClick(qobject_cast<QComboBox*>(combo->widget())->view(), Qt::Key_Escape);
+            settle();
+        }
+        rowsAfterEscape = list.editor() ? -1 : list.rowCount();
+        for (int row = 5; row <= list.rowCount(); ++row)
+            lastRows.push_back(list.GetItemText(row, CDataFormatList::kName));
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    const CReportItemCatalog catalog(10);
+    const std::wstring prompt = L"Click here to add new item";
+    EXPECT_EQ(droppedAfterClick, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(lastRows, (std::vector<std::wstring>{prompt, prompt, prompt, catalog.name(1), L"KV", prompt}));
+    EXPECT_EQ(kvPrecision, L"4");
+    EXPECT_EQ(rowsAfterEscape, 7);
 }
 
 TEST(ReportConfigSheetTest, AltKeysTurnThePagesAndF1OpensTheirHelp) {
