@@ -32,7 +32,7 @@ LX_41::GroupSetup ModuleGroupSetup(bool simulated) {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
-    LX_41::RegisterViewActions();
+    LX_41::RegisterViewActions(Tlx42Profile().model);
     LX_41::RegisterViscEditor();
     std::vector<std::wstring> names;
     if (setup.simulated)
