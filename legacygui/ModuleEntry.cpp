@@ -55,7 +55,7 @@ int IsSimulationEnabled() {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup) {
-    RegisterViewActions();
+    RegisterViewActions(Tlx41Profile().model);
     RegisterViscEditor();
     std::vector<std::wstring> names;
     if (setup.simulated) {

@@ -5,10 +5,12 @@
 #include "legacy/actions/CInstrSettingsActions.h"
 #include "legacy/actions/CMeasureViscAction.h"
 #include "legacy/actions/CNullAction.h"
+#include "legacy/actions/CTrayViscometer.h"
 #include "legacy/actions/CWashAction.h"
 #include "viscocommon/InvalidException.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 
 namespace LX_41 {
@@ -63,18 +65,20 @@ std::mutex& MakersLock() {
     return lock;
 }
 
-std::array<CatalogueMaker, kActionCount>& Makers() {
-    static std::array<CatalogueMaker, kActionCount> makers;
+using ModelMakers = std::array<CatalogueMaker, kActionCount>;
+
+std::map<std::wstring, ModelMakers>& Makers() {
+    static std::map<std::wstring, ModelMakers> makers;
     return makers;
 }
 
 } // namespace
 
-void RegisterCatalogueAction(int id, CatalogueMaker maker) {
+void RegisterCatalogueAction(const std::wstring& model, int id, CatalogueMaker maker) {
     if (id < 0 || id >= kActionCount)
         return;
     std::lock_guard guard(MakersLock());
-    Makers()[std::size_t(id)] = std::move(maker);
+    Makers()[model][std::size_t(id)] = std::move(maker);
 }
 
 std::wstring CatalogueName(int id) { return id >= 0 && id < kActionCount ? kTable[std::size_t(id)].name : L""; }
@@ -91,7 +95,9 @@ std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int i
         CatalogueMaker maker;
         {
             std::lock_guard guard(MakersLock());
-            maker = Makers()[std::size_t(id)];
+            const auto found = Makers().find(instrument.Profile().model);
+            if (found != Makers().end())
+                maker = found->second[std::size_t(id)];
         }
         if (maker)
             return maker(instrument);

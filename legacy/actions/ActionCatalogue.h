@@ -26,10 +26,13 @@ int CatalogueIdByName(const std::wstring& name);
 // A new action of that number; InvalidException outside the table.
 std::unique_ptr<Action> CreateCatalogueAction(CTrayViscometer& instrument, int id);
 
-// The maker of an action whose class lives above this library (the module's windows). A registered
-// maker replaces the named stand-in of that number; ids outside the table are ignored. Registering
-// twice keeps the later maker. Any thread.
+// The maker of an action whose class lives above this library (the module's windows). Makers are kept
+// per instrument model (the driver profile's model text, "LX41", "LX42"...): every module registers
+// the windows of its own model, so one process holding several legacy modules never opens a window
+// of one model for an instrument of another. A registered maker replaces the named stand-in of that
+// number for that model only; ids outside the table are ignored. Registering twice keeps the later
+// maker. Any thread.
 using CatalogueMaker = std::function<std::unique_ptr<Action>(CTrayViscometer&)>;
-ORVANTA_EXPORT void RegisterCatalogueAction(int id, CatalogueMaker maker);
+ORVANTA_EXPORT void RegisterCatalogueAction(const std::wstring& model, int id, CatalogueMaker maker);
 
 } // namespace LX_41

@@ -56,8 +56,8 @@ bool ActivateExisting(ui::HWND window) {
     return true;
 }
 
-template <class View> void Register(int id, unsigned description, const wchar_t* name) {
-    RegisterCatalogueAction(id, [=](CTrayViscometer& instrument) {
+template <class View> void Register(const std::wstring& model, int id, unsigned description, const wchar_t* name) {
+    RegisterCatalogueAction(model, id, [=](CTrayViscometer& instrument) {
         return std::make_unique<CViewAction>(instrument, description, name, MakerOf<View>());
     });
 }
@@ -100,22 +100,22 @@ long CViewAction::performCreation() {
     return static_cast<long>(reinterpret_cast<std::intptr_t>(frame->GetSafeHwnd()));
 }
 
-void RegisterViewActions() {
-    Register<CGenCfgVw>(7, 603, L"General Configuration");
-    Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
-    Register<CTestCfgVw>(9, 607, L"Test Configuration");
-    Register<CWashCfgVw>(10, 608, L"Wash Configuration");
-    Register<CAdvCfgVw>(11, 600, L"Advanced Configuration");
-    Register<CESCfgVw>(13, 619, L"Energy Saver Configuration");
-    Register<CSetupVw>(14, 601, L"LX41 Setup");
-    Register<CMonitorSvcVw>(15, 612, L"LX41 Monitor Action");
-    Register<CWashSvcVw>(16, 610, L"Wash Tubes Service");
-    Register<CSecLevelCfgVw>(17, 617, L"Security Level Configuration");
-    RegisterCatalogueAction(C_CalAction::kCatalogueId,
+void RegisterViewActions(const std::wstring& model) {
+    Register<CGenCfgVw>(model, 7, 603, L"General Configuration");
+    Register<CTubeCfgVw>(model, 8, 606, L"Tube Configuration");
+    Register<CTestCfgVw>(model, 9, 607, L"Test Configuration");
+    Register<CWashCfgVw>(model, 10, 608, L"Wash Configuration");
+    Register<CAdvCfgVw>(model, 11, 600, L"Advanced Configuration");
+    Register<CESCfgVw>(model, 13, 619, L"Energy Saver Configuration");
+    Register<CSetupVw>(model, 14, 601, L"LX41 Setup");
+    Register<CMonitorSvcVw>(model, 15, 612, L"LX41 Monitor Action");
+    Register<CWashSvcVw>(model, 16, 610, L"Wash Tubes Service");
+    Register<CSecLevelCfgVw>(model, 17, 617, L"Security Level Configuration");
+    RegisterCatalogueAction(model, C_CalAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<C_CalAction>(instrument); });
-    RegisterCatalogueAction(C_PrintCalAction::kCatalogueId,
+    RegisterCatalogueAction(model, C_PrintCalAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<C_PrintCalAction>(instrument); });
-    RegisterCatalogueAction(CPrintConfigAction::kCatalogueId,
+    RegisterCatalogueAction(model, CPrintConfigAction::kCatalogueId,
                             [](CTrayViscometer& instrument) { return std::make_unique<CPrintConfigAction>(instrument); });
 }
 

@@ -44,7 +44,9 @@ template <class View> CViewAction::ViewMaker MakerOf() {
     };
 }
 
-// Registers the module's configuration and service windows in the action catalogue.
-ORVANTA_EXPORT void RegisterViewActions();
+// Registers the family's configuration and service windows in the action catalogue for the
+// instruments of that model (a driver profile's model text). A variant module registers them for its
+// own model, then replaces the windows its model shows in its own way.
+ORVANTA_EXPORT void RegisterViewActions(const std::wstring& model);
 
 } // namespace LX_41

@@ -9,6 +9,7 @@
 
 #include <cfenv>
 #include <ctime>
+#include <vector>
 
 namespace LX_41 {
 
@@ -72,22 +73,23 @@ private:
 
 } // namespace
 
-std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstring& no) {
+std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstring& no, bool samplesFirst) {
     if (!data.promptBySamples && !data.promptByDays)
         return no;
     // Each part carries its own count: days with the days, samples with the samples.
-    std::wstring text = ModuleString(kAfter);
+    std::vector<std::wstring> parts;
     if (data.promptByDays)
-        text += Classic(ModuleString(kDays), data.checkStandardDays);
-    if (data.promptByDays && data.promptBySamples)
-        text += L" / ";
+        parts.push_back(Classic(ModuleString(kDays), data.checkStandardDays));
     if (data.promptBySamples)
-        text += Classic(ModuleString(kSamples), data.checkStandardSamples);
+        parts.insert(samplesFirst ? parts.begin() : parts.end(), Classic(ModuleString(kSamples), data.checkStandardSamples));
+    std::wstring text = ModuleString(kAfter) + parts.front();
+    if (parts.size() > 1)
+        text += L" / " + parts.back();
     return text;
 }
 
-CPrintConfigAction::CPrintConfigAction(CTrayViscometer& instrument)
-    : CBaseAction(instrument, kDescription), m_yes(ModuleString(kYes)), m_no(ModuleString(kNo)) {}
+CPrintConfigAction::CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form)
+    : CBaseAction(instrument, kDescription), m_form(form), m_yes(ModuleString(kYes)), m_no(ModuleString(kNo)) {}
 
 bool CPrintConfigAction::edit() {
     std::lock_guard lock(*this);
@@ -165,9 +167,13 @@ void CPrintConfigAction::PrintGeneralSettings(ui::CDC& dc) {
     rows.row(-200, 853, data.serialNumber);
     rows.row(-220, 855, Classic(L"%d", data.samplesPerTray));
     rows.row(-240, 856, yesNo(data.dualSolvent));
-    rows.row(-260, 860, yesNo(data.synchronousWashOnly));
-    rows.row(-280, 864, CheckStandardText(data, m_no));
-    rows.row(-300, 865, data.firmwareVersion);
+    int y = -260;
+    if (m_form.synchronousWashRow) {
+        rows.row(y, 860, yesNo(data.synchronousWashOnly));
+        y -= 20;
+    }
+    rows.row(y, 864, CheckStandardText(data, m_no, m_form.samplesFirst));
+    rows.row(y - 20, 865, data.firmwareVersion);
 }
 
 void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {

@@ -16,13 +16,21 @@ namespace LX_41 {
 struct ViscometerDataFields;
 
 // The check-standard prompt as the report prints it: the no word, or "After" with the days part
-// (check-standard days) and the samples part (check-standard samples) of the prompts that are set.
-ORVANTA_EXPORT std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstring& no);
+// (check-standard days) and the samples part (check-standard samples) of the prompts that are set,
+// the days first unless samplesFirst.
+ORVANTA_EXPORT std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstring& no,
+                                              bool samplesFirst = false);
+
+// What a build prints on the general page in its own way (the TLX-41's by default).
+struct GeneralPageForm {
+    bool synchronousWashRow = true;
+    bool samplesFirst = false;
+};
 
 class ORVANTA_EXPORT CPrintConfigAction : public CBaseAction {
 public:
     static constexpr int kCatalogueId = 3;
-    explicit CPrintConfigAction(CTrayViscometer& instrument);
+    explicit CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form = {});
     ~CPrintConfigAction() override { abort(); }
 
     // True when printed; false when the print dialog was not confirmed.
@@ -38,6 +46,7 @@ private:
     void PrintTubeSettings(platform::ui::CDC& dc, std::size_t tube);
     void PrintPageFooter(platform::ui::CDC& dc);
 
+    const GeneralPageForm m_form;
     std::wstring m_yes;
     std::wstring m_no;
 };

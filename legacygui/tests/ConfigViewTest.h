@@ -56,7 +56,7 @@ protected:
         // A real instrument here, whatever an earlier test left of the module's "Simulate" switch.
         platform::registry::writeDword(platform::registry::kLocalMachine,
                                        L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41", L"Simulate", 0);
-        RegisterViewActions();
+        RegisterViewActions(Tlx41Profile().model);
         m_peer = makePeer();
         static int port = 0;
         m_port = L"sLXV" + std::to_wstring(++port);

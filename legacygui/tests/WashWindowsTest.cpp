@@ -31,7 +31,7 @@ class WashWindowsTest : public guitest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        RegisterViewActions();
+        RegisterViewActions(Tlx41Profile().model);
         static int port = 0;
         m_port = L"sLXW" + std::to_wstring(++port);
         ViscometerSetup setup;

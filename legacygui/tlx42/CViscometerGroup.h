@@ -1,7 +1,8 @@
 #pragma once
 
 // The TLX-42 instruments on one port: the legacy group with the TLX-42's drivers (its profile) and
-// finder. The window, views and search are the legacy group's.
+// finder. The window and search are the legacy group's; its machine status window and tray status
+// bar show each side's own bath.
 
 #include "legacygui/CViscometerGroup.h"
 #include "legacy/tlx42/LX42Finder.h"
@@ -15,6 +16,10 @@ public:
     // The setup's profile becomes the TLX-42's.
     CViscometerGroup(std::wstring port, LX_41::GroupSetup setup)
         : LX_41::CViscometerGroup(std::move(port), WithProfile(std::move(setup))) {}
+
+    // GUI thread.
+    platform::ui::CView* createSecondView() override;
+    platform::ui::CControlBar* createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) override;
 
 protected:
     std::unique_ptr<LX_41::LegacyFinder> MakeFinder() override { return std::make_unique<LX42Finder>(); }

@@ -1,8 +1,8 @@
 #include "legacygui/tlx42/ModuleEntry.h"
 
-#include "legacygui/config/CViewAction.h"
 #include "legacygui/dialogs/CViscEditor.h"
 #include "legacygui/tlx42/CViscometerGroup.h"
+#include "legacygui/tlx42/Tlx42Windows.h"
 
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "legacy/tlx42/SimulatedTlx42.h"
@@ -32,7 +32,7 @@ LX_41::GroupSetup ModuleGroupSetup(bool simulated) {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
-    LX_41::RegisterViewActions();
+    RegisterTlx42Windows();
     LX_41::RegisterViscEditor();
     std::vector<std::wstring> names;
     if (setup.simulated)

@@ -4,6 +4,7 @@
 #include "appcore/instruments/TrayWatcher.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
+#include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CNullAction.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
@@ -50,6 +51,16 @@ private:
 class InstantAction : public CNullAction {
 public:
     std::wstring getName() override { return L"Measure Viscosity Action"; }
+};
+
+// An action that only bears a name.
+class NamedAction : public CNullAction {
+public:
+    explicit NamedAction(std::wstring name) : m_name(std::move(name)) {}
+    std::wstring getName() override { return m_name; }
+
+private:
+    std::wstring m_name;
 };
 
 class CTrayViscometerTest : public ::testing::Test {
@@ -253,6 +264,37 @@ TEST_F(CTrayViscometerTest, MenusFollowTheUserLevel) {
     EXPECT_FALSE(general->edit());
     m_services->level = 50;
     EXPECT_TRUE(general->edit());
+}
+
+TEST_F(CTrayViscometerTest, EachModelOpensTheWindowsItsModuleRegistered) {
+    // Another build of the driver beside the TLX-41, as a variant module makes one.
+    LegacyProfile variant = Tlx41Profile();
+    variant.model = L"LX4V";
+    const std::wstring port = m_port + L"V";
+    ViscometerSetup setup = ScriptedSetup(port, std::make_shared<ScriptedPeer>(), m_services, m_clock);
+    setup.profile = &variant;
+    std::unique_ptr<CTrayViscometer> other = CTrayViscometer::Create(setup);
+    const auto maker = [](std::wstring name) {
+        return [name](CTrayViscometer&) -> std::unique_ptr<Action> { return std::make_unique<NamedAction>(name); };
+    };
+    struct Unregister {
+        ~Unregister() {
+            for (const wchar_t* model : {L"LX41", L"LX4V"})
+                for (int id : {7, 8})
+                    RegisterCatalogueAction(model, id, {});
+        }
+    } unregister;
+    RegisterCatalogueAction(L"LX41", 7, maker(L"TLX-41 page"));
+    RegisterCatalogueAction(L"LX4V", 7, maker(L"variant page"));
+    RegisterCatalogueAction(L"LX41", 8, maker(L"TLX-41 tube page"));
+
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(7))->getName(), L"TLX-41 page");
+    EXPECT_EQ(std::unique_ptr<Action>(other->createAction(7))->getName(), L"variant page");
+    // What a model's module did not register stays the catalogue's stand-in, never another model's.
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(8))->getName(), L"TLX-41 tube page");
+    EXPECT_EQ(std::unique_ptr<Action>(other->createAction(8))->getName(), L"Tube Configuration");
+    other.reset();
+    ORVANTA_CMN::GetPortManager().closePort(port);
 }
 
 } // namespace
