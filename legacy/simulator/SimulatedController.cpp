@@ -18,8 +18,9 @@ const SimulatedModel& Tlx41SimulatedModel() {
 
 SimulatedController::SimulatedController(ISimulatorHost& host, SimulatedHardware& hardware,
                                          SimulatedSequencer& sequencer, const SimulatedModel& model)
-    : m_host(host), m_model(model), m_hardware(hardware), m_sequencer(sequencer) {
-    m_status[m_model.state] = m_instrumentState;
+    : m_host(host), m_model(model), m_hardware(hardware), m_sequencer(sequencer),
+      m_instrumentState(model.initialState) {
+    ShowInstrumentState();
     UpdateStatus();
 }
 
@@ -31,7 +32,7 @@ void SimulatedController::OnInputChar(char c) {
 void SimulatedController::ExecuteCommand() {
     const std::uint8_t* command = m_parser.Bytes().data();
     const std::size_t length = m_parser.Length();
-    std::uint8_t acknowledgement = kInvalidCommand;
+    std::uint8_t acknowledgement = m_model.invalidCommand;
     bool answered = false;
     const std::string_view code(reinterpret_cast<const char*>(command) + 1, 2);
     if (length >= 3 && command[0] == 'C') {
@@ -60,23 +61,17 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
         std::string_view name;
         std::size_t length; // letters and data bytes
     };
-    static constexpr Command kCommands[] = {{"AB", 4}, {"AT", 4}, {"CE", 3}, {"PR", 24},
-                                            {"PT", 10}, {"PW", 24}, {"ST", 4}, {"SW", 4}, {"TE", 7}};
+    const SimulatedModel::CommandLengths& lengths = m_model.lengths;
+    const Command commands[] = {{"AB", 4},           {"AT", 4},           {"CE", lengths.clearError},
+                                {"PR", lengths.advanced}, {"PT", lengths.test}, {"PW", lengths.wash},
+                                {"ST", 4},           {"SW", 4},           {"TE", lengths.temperature}};
     bool known = false;
-    for (const Command& command : kCommands)
-        known = known || (command.name == code && command.length == length);
+    for (const Command& command : commands)
+        known = known || (command.name == code && command.length != 0 && command.length == length);
     if (!known)
-        return kInvalidCommand;
+        return m_model.invalidCommand;
 
-    // Parameter and temperature commands: bit 7 of the flags byte takes the new values as the
-    // instrument's own (local parameters no longer changed) and reloads the step times.
-    const auto flagsRule = [&] {
-        if ((data[0] & 0x80) != 0) {
-            m_instrumentState &= 0x7F;
-            m_sequencer.LoadTubeTimes();
-        }
-        return std::uint8_t(0);
-    };
+
     if (code == "AB") {
         const int side = data[0] == 1 ? 1 : 0;
         m_sequencer.AbortTube(side);
@@ -87,18 +82,12 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
         return m_sequencer.SetAdvance(data[0]);
     if (code == "CE") // the host has seen the error; the status reply that showed it cleared it
         return 0;
-    if (code == "PR") {
-        std::copy_n(data + 1, m_hardware.advancedBlock.size(), m_hardware.advancedBlock.begin());
-        return flagsRule();
-    }
-    if (code == "PT") {
-        std::copy_n(data + 1, m_hardware.testBlock.size(), m_hardware.testBlock.begin());
-        return flagsRule();
-    }
-    if (code == "PW") {
-        std::copy_n(data + 1, m_hardware.washBlock.size(), m_hardware.washBlock.begin());
-        return flagsRule();
-    }
+    if (code == "PR")
+        return StoreBlock(m_hardware.advancedBlock.data(), SimulatedHardware::kAdvancedPerSide);
+    if (code == "PT")
+        return StoreBlock(m_hardware.testBlock.data(), SimulatedHardware::kTestPerSide);
+    if (code == "PW")
+        return StoreBlock(m_hardware.washBlock.data(), SimulatedHardware::kWashPerSide);
     if (code == "ST") {
         const int side = data[0] & 1;
         const std::uint8_t result = m_sequencer.StartTest(data[0]);
@@ -109,8 +98,36 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
     }
     if (code == "SW")
         return m_sequencer.StartWash(data[0]);
+    if (m_model.blocksPerSide) {
+        // One target for the instrument, no flags byte.
+        m_sequencer.SetTargetTemperature(std::uint16_t(data[0] << 8 | data[1]));
+        return 0;
+    }
     m_sequencer.SetTargetTemperature(std::uint16_t(data[1] << 8 | data[2]), m_model.bathPerSide ? data[0] & 1 : 0);
-    return flagsRule();
+    if ((data[0] & 0x80) != 0)
+        ApplyParameters();
+    return 0;
+}
+
+std::uint8_t SimulatedController::StoreBlock(std::uint8_t* block, std::size_t perSide) {
+    const std::uint8_t* data = m_parser.Bytes().data() + 3;
+    const std::size_t bytes = m_parser.Length() - 4; // after the letters and the first byte
+    if (!m_model.blocksPerSide) {
+        std::copy_n(data + 1, bytes, block);
+        if ((data[0] & 0x80) != 0)
+            ApplyParameters();
+        return 0;
+    }
+    const std::size_t side = (data[0] & 0x7F) != 0 ? 1 : 0;
+    std::copy_n(data + 1, bytes, block + side * perSide);
+    ApplyParameters();
+    return 0;
+}
+
+void SimulatedController::ApplyParameters() {
+    m_instrumentState &= std::uint8_t(~m_model.parametersChanged);
+    ShowInstrumentState();
+    m_sequencer.LoadTubeTimes();
 }
 
 bool SimulatedController::AnswerQuery(std::string_view code) {
@@ -158,8 +175,13 @@ void SimulatedController::UpdateStatus() {
 }
 
 void SimulatedController::SetInstrumentState(std::uint8_t bits) {
-    m_instrumentState = std::uint8_t((m_instrumentState & 0x80) | bits);
-    m_status[m_model.state] = m_instrumentState;
+    m_instrumentState = std::uint8_t((m_instrumentState & m_model.keptStateBits) | bits);
+    ShowInstrumentState();
+}
+
+void SimulatedController::ShowInstrumentState() {
+    constexpr std::uint8_t kReady = 0x02;
+    m_status[m_model.state] = std::uint8_t(m_instrumentState ^ (m_model.readyInverted ? kReady : 0));
 }
 
 void SimulatedController::SetTubeState(int side, std::uint8_t state) {

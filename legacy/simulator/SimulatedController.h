@@ -30,7 +30,7 @@ public:
     // acknowledgement byte once it is free.
     void UpdateStatus();
 
-    // Keeps bit 7 (local parameters changed) and sets the other bits.
+    // Keeps the model's kept bits (local parameters changed) and sets the other bits.
     void SetInstrumentState(std::uint8_t bits);
     void SetTubeState(int side, std::uint8_t state);
     // The side's efflux time; the side then resets.
@@ -40,7 +40,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxCommandBytes = 27; // three letters and 24 data bytes
-    static constexpr std::uint8_t kInvalidCommand = 134;
 
     void ExecuteCommand();
     std::uint8_t ExecuteSetting(std::string_view code);
@@ -49,13 +48,20 @@ private:
     void SendReply(std::string_view code, const std::uint8_t* data, std::size_t size);
     void SendStatus();
     void PutWord(std::size_t at, std::uint16_t value);
+    // The state byte into the record, Ready inverted where the model says so.
+    void ShowInstrumentState();
+    // A parameter block's payload: stored (into the named side's block when each side has its
+    // own), then applied as the model's block form says.
+    std::uint8_t StoreBlock(std::uint8_t* block, std::size_t perSide);
+    // The new values are the instrument's own: local parameters no longer changed, step times reloaded.
+    void ApplyParameters();
 
     ISimulatorHost& m_host;
     const SimulatedModel& m_model;
     SimulatedHardware& m_hardware;
     SimulatedSequencer& m_sequencer;
 
-    std::uint8_t m_instrumentState = 0x80;
+    std::uint8_t m_instrumentState;
     // Sent by the status query (the model's size); 16-bit fields low byte first.
     std::array<std::uint8_t, 22> m_status{};
     SimulatedErrorRing m_ring;

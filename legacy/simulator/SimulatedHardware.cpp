@@ -25,14 +25,30 @@ constexpr std::array<DrainStep, 4> kDrainSteps{{
     {200, 1, {3, 2, 1}},
 }};
 
+// The overdraw ticks of bulbs 1-3 that an instrument with a block per side keeps itself.
+constexpr std::array<std::uint8_t, 3> kOverdrawTicks{10, 5, 2};
+
+// Where an advanced field lies: its offset and width, both sides' values in turn or in one
+// side's block.
+struct FieldPlace {
+    std::size_t interleaved, perSide, width;
+};
+constexpr std::array<FieldPlace, 5> kAdvancedPlaces{{{0, 0, 2}, {4, 2, 1}, {6, 3, 1}, {8, 4, 2}, {12, 6, 1}}};
+constexpr std::size_t kInterleavedOverdraw = 14;
+
 } // namespace simulatedhardware
 
 using namespace simulatedhardware;
 
 SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport,
-                                     bool bathPerSide)
+                                     bool bathPerSide, bool blocksPerSide)
     : m_clock(std::move(clock)), m_onReport(std::move(onReport)), m_origin(m_clock->now()),
-      m_sleeper(m_clock->makeSleeper()), m_bathPerSide(bathPerSide) {}
+      m_sleeper(m_clock->makeSleeper()), m_bathPerSide(bathPerSide), m_blocksPerSide(blocksPerSide) {
+    if (m_blocksPerSide)
+        for (std::size_t side : {0u, 1u})
+            std::copy(kOverdrawTicks.begin(), kOverdrawTicks.end(),
+                      advancedBlock.begin() + side * kAdvancedPerSide + kAdvancedReceived);
+}
 
 SimulatedHardware::~SimulatedHardware() { Stop(); }
 
@@ -117,6 +133,33 @@ void SimulatedHardware::ClearReports() {
 void SimulatedHardware::SetValves(std::uint8_t valves) {
     m_valves = valves;
     m_inputs = std::uint8_t(4 | (valves & 1) | ((valves & 0x10) >> 3) | ((valves & 2) << 6) | ((valves & 0x20) << 1));
+}
+
+std::uint8_t SimulatedHardware::WashValue(int side, int field) const {
+    const auto s = std::size_t(side), f = std::size_t(field);
+    return washBlock[m_blocksPerSide ? s * kWashPerSide + f : 2 * f + s];
+}
+
+std::uint8_t SimulatedHardware::SoakSeconds(int side, int bulb) const {
+    const auto s = std::size_t(side), b = std::size_t(bulb - 1);
+    return testBlock[m_blocksPerSide ? s * kTestPerSide + b : 2 * b + s];
+}
+
+std::uint16_t SimulatedHardware::OverdrawTicks(int side, int bulb) const {
+    const auto s = std::size_t(side), b = std::size_t(bulb - 1);
+    if (m_blocksPerSide)
+        return advancedBlock[s * kAdvancedPerSide + kAdvancedReceived + b];
+    // The driver sends these in seconds, like every other time of the block. Taken as ticks, the
+    // bulb state lasted less than the driver's poll interval, so the host could miss which bulb the
+    // test used and wait for it until its test time-out.
+    return std::uint16_t(advancedBlock[kInterleavedOverdraw + 2 * b + s] * 8u);
+}
+
+unsigned SimulatedHardware::AdvancedValue(int side, Advanced field) const {
+    const FieldPlace& place = kAdvancedPlaces[std::size_t(field)];
+    const std::size_t at = m_blocksPerSide ? std::size_t(side) * kAdvancedPerSide + place.perSide
+                                           : place.interleaved + std::size_t(side) * place.width;
+    return place.width == 1 ? advancedBlock[at] : advancedBlock[at] | unsigned(advancedBlock[at + 1]) << 8;
 }
 
 void SimulatedHardware::HardwareThread() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,8 +34,15 @@ public:
     static constexpr std::uint8_t SideMask(int side) { return side == 0 ? 0x0F : 0xF0; }
     static constexpr std::uint8_t SensorBit(int side, int sensor) { return std::uint8_t(1u << (side * 4 + sensor)); }
 
+    // Bytes of one side's block when each side has its own (blocksPerSide); the advanced block's
+    // last three are the bulbs' overdraw ticks, which no command sets.
+    static constexpr std::size_t kAdvancedPerSide = 10, kAdvancedReceived = 7, kTestPerSide = 3, kWashPerSide = 10;
+    // Fields of the advanced block that set the step machines' time limits.
+    enum class Advanced { bulb1Fill, bulb1Select, bulb2Fill, bulbEmpty, tubeEmpty };
+
     // onReport runs on the sensor thread, no lock held, after every new sensor report.
-    SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport, bool bathPerSide = false);
+    SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport, bool bathPerSide = false,
+                      bool blocksPerSide = false);
     SimulatedHardware(const SimulatedHardware&) = delete;
     SimulatedHardware& operator=(const SimulatedHardware&) = delete;
     ~SimulatedHardware();
@@ -72,10 +80,19 @@ public:
 
     // Per side seven actuator bits, used by the step machines.
     std::array<std::uint8_t, 2> outputs{};
-    // Parameter blocks exactly as received (zero until their command arrives).
+    // Parameter blocks exactly as received (zero until their command arrives): both sides' values
+    // in turn by field, or side 1's block and then side 2's (blocksPerSide).
     std::array<std::uint8_t, 20> washBlock{};
     std::array<std::uint8_t, 6> testBlock{};
     std::array<std::uint8_t, 20> advancedBlock{};
+
+    // A side's values wherever its block form keeps them. Wash fields: 0-2 the solvent A rinses of
+    // bulbs 1-3, 3-5 solvent B's, 6 fill, 7 soak, 8 flush, 9 final dry time.
+    std::uint8_t WashValue(int side, int field) const;
+    std::uint8_t SoakSeconds(int side, int bulb) const; // bulb 1-3
+    std::uint16_t OverdrawTicks(int side, int bulb) const;
+    // 16-bit fields low byte first.
+    unsigned AdvancedValue(int side, Advanced field) const;
 
 private:
     struct SensorSide {
@@ -102,6 +119,7 @@ private:
     std::uint8_t m_inputs = 4;
 
     const bool m_bathPerSide;
+    const bool m_blocksPerSide;
     std::array<SimulatedBath, 2> m_baths; // the second only with a bath per side
 
     mutable std::mutex m_sensorMutex; // lock B

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a build of the simulated legacy instrument sets in its own way: where its status record
-// carries each field, its diagnostic byte, and whether each side has a bath of its own (then the
-// temperature command's first byte names the side in bit 0). The TLX-41's model is the default.
+// carries each field, its diagnostic byte, whether each side has a bath of its own (then the
+// temperature command's first byte names the side in bit 0), its command lengths and codes, its
+// instrument state byte, and how its parameter blocks are kept. The TLX-41's model is the default.
 
 #include "platform/system/Export.h"
 
@@ -13,6 +14,11 @@
 namespace LX_41 {
 
 struct SimulatedModel {
+    // Letters plus payload bytes of each setting command; 0: the build has no such command.
+    struct CommandLengths {
+        std::size_t advanced = 24, test = 10, wash = 24, temperature = 7, clearError = 3;
+    };
+
     std::size_t statusSize;                 // bytes after the "QST" echo
     std::size_t counter;                    // 16-bit fields low byte first
     std::array<std::size_t, 2> temperature; // per side; one bath: both the same
@@ -21,6 +27,18 @@ struct SimulatedModel {
     std::size_t state, tubeState, sensors, diagnostics, acknowledgement, code;
     std::uint8_t diagnosticValue;
     bool bathPerSide;
+    // False: each field of a parameter block holds both sides' values in turn, and bit 7 of the
+    // first payload byte applies a block. True: every side has a block of its own, named by the
+    // first payload byte (any of bits 0-6: side 2), taken at once; the bulbs' overdraw ticks are
+    // the instrument's own and the temperature command has no side byte.
+    bool blocksPerSide = false;
+    CommandLengths lengths{};
+    std::uint8_t invalidCommand = 134;
+    std::uint8_t reportOrderError = 0x82; // a sensor report byte out of order
+    std::uint8_t initialState = 0x80;     // with the local-parameters-changed bit, so the driver restores
+    std::uint8_t parametersChanged = 0x80;
+    std::uint8_t keptStateBits = 0x80;    // what a new instrument state leaves of the old byte
+    bool readyInverted = false;           // the record carries the Ready bit inverted
 };
 
 ORVANTA_EXPORT const SimulatedModel& Tlx41SimulatedModel();

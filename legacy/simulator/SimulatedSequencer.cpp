@@ -30,8 +30,7 @@ constexpr std::uint8_t kReady = 0x02;
 constexpr std::uint8_t kSeeking = 0x04;
 constexpr std::uint8_t kEquilibrating = 0x08;
 
-// Sensor report errors.
-constexpr std::uint8_t kReportParityError = 130;
+// Sensor report errors (a byte out of order: the model's code).
 constexpr std::uint8_t kSlaveNotResponding = 224;
 constexpr std::uint16_t kReportByteTimeout = 8;    // ticks
 constexpr std::uint16_t kEquilibrationTicks = 240; // 30 s
@@ -41,6 +40,9 @@ constexpr int kValveA = 0;
 constexpr int kAdvance = 2;
 constexpr int kValveB = 4;
 
+// Wash fields (SimulatedHardware::WashValue).
+constexpr int kRinsesA = 0, kRinsesB = 3, kFillTime = 6, kSoakTime = 7, kFlushTime = 8, kDryTime = 9;
+
 constexpr std::uint8_t busyCode(int side) { return side == 0 ? 73 : 41; }
 constexpr std::uint8_t bit(int n) { return std::uint8_t(1u << n); }
 
@@ -48,8 +50,8 @@ constexpr std::uint8_t bit(int n) { return std::uint8_t(1u << n); }
 
 using namespace simulatedsequencer;
 
-SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide)
-    : m_hardware(hardware), m_baths(bathPerSide ? 2 : 1) {}
+SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide, std::uint8_t reportOrderError)
+    : m_hardware(hardware), m_baths(bathPerSide ? 2 : 1), m_reportOrderError(reportOrderError) {}
 
 void SimulatedSequencer::Link(SimulatedController& controller) {
     m_controller = &controller;
@@ -94,9 +96,12 @@ std::uint8_t SimulatedSequencer::StartWash(std::uint8_t data) {
     Side& tube = m_state.sides[side];
     if (tube.step != 0 && tube.step != 1 && tube.step != 3)
         return busyCode(side);
-    const auto& wash = m_hardware.washBlock;
-    const bool cyclesA = wash[side] != 0 || wash[2 + side] != 0 || wash[4 + side] != 0;
-    const bool cyclesB = wash[6 + side] != 0 || wash[8 + side] != 0 || wash[10 + side] != 0;
+    const auto any = [&](int first) {
+        return m_hardware.WashValue(side, first) != 0 || m_hardware.WashValue(side, first + 1) != 0 ||
+               m_hardware.WashValue(side, first + 2) != 0;
+    };
+    const bool cyclesA = any(kRinsesA);
+    const bool cyclesB = any(kRinsesB);
     tube.options = std::uint8_t(tube.options & 0x3F);
     if ((data & 0x80) != 0 && cyclesA)
         tube.options |= bit(6);
@@ -141,14 +146,14 @@ void SimulatedSequencer::SetTargetTemperature(std::uint16_t target, int side) {
 }
 
 void SimulatedSequencer::LoadTubeTimes() {
-    const auto& block = m_hardware.advancedBlock;
+    using Field = SimulatedHardware::Advanced;
     for (int side : {0, 1}) {
         Side& tube = m_state.sides[side];
         // 16-bit fields arrive low byte first from a driver that knows it talks to the simulator.
-        tube.maxBulb1Fill = (block[2 * side] | std::uint32_t(block[2 * side + 1]) << 8) * 1000u;
-        tube.minBulb1Select = block[4 + side] * 100u;
-        tube.minBulb2Fill = block[6 + side] * 100u;
-        tube.maxBulbEmpty = (block[8 + 2 * side] | std::uint32_t(block[9 + 2 * side]) << 8) * 8u;
+        tube.maxBulb1Fill = m_hardware.AdvancedValue(side, Field::bulb1Fill) * 1000u;
+        tube.minBulb1Select = m_hardware.AdvancedValue(side, Field::bulb1Select) * 100u;
+        tube.minBulb2Fill = m_hardware.AdvancedValue(side, Field::bulb2Fill) * 100u;
+        tube.maxBulbEmpty = m_hardware.AdvancedValue(side, Field::bulbEmpty) * 8u;
     }
 }
 
@@ -224,7 +229,7 @@ std::uint8_t SimulatedSequencer::ReadSensorReport() {
             break;
         }
         if ((kind == 1) == (m_state.reportBytes != 0)) {
-            error = kReportParityError;
+            error = m_reportOrderError;
             break;
         }
         if (kind == 1)
@@ -435,11 +440,8 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         const int bulb = tube.bulb; // 1-3
         SetTubeState(side, std::uint8_t(kUsingBulb1 + bulb - 1));
         tube.expected |= SimulatedHardware::SensorBit(side, bulb);
-        tube.soak = m_hardware.testBlock[2 * (bulb - 1) + side];
-        // The driver sends the overdraw in seconds, like every other time of the block. Taken as
-        // ticks, the bulb state lasted less than the driver's poll interval, so the host could miss
-        // which bulb the test used and wait for it until its test time-out.
-        tube.overdraw = std::uint16_t(m_hardware.advancedBlock[14 + 2 * (bulb - 1) + side] * 8u);
+        tube.soak = m_hardware.SoakSeconds(side, bulb);
+        tube.overdraw = m_hardware.OverdrawTicks(side, bulb);
         m_hardware.StartSensors(tube.expected, false);
         break;
     }
@@ -447,7 +449,7 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         const std::uint32_t t = tube.bulb1Time;
         if (t > tube.minBulb1Select)
             tube.bulb = 1;
-        else if (t < 3'200 && m_hardware.testBlock[4 + side] != 0)
+        else if (t < 3'200 && m_hardware.SoakSeconds(side, 3) != 0)
             tube.bulb = 3;
         else
             tube.bulb = 2;
@@ -556,9 +558,9 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
 }
 
 void SimulatedSequencer::StepWash(int side, Side& tube) {
-    const auto& wash = m_hardware.washBlock;
+    const auto wash = [&](int field) { return m_hardware.WashValue(side, field); };
     const bool solventA = (m_hardware.outputs[side] & bit(6)) != 0;
-    const auto cycleByte = [&](int first) { return wash[first + (tube.bulb == 2 ? 2 : tube.bulb == 3 ? 4 : 0) + side]; };
+    const auto rinses = [&](int first) { return wash(first + (tube.bulb == 2 ? 1 : tube.bulb == 3 ? 2 : 0)); };
     switch (tube.step) {
     case 60:
         if (ValveBSwitch(side)) {
@@ -573,7 +575,7 @@ void SimulatedSequencer::StepWash(int side, Side& tube) {
         }
         break;
     case 63:
-        if (Elapsed(tube) >= wash[12 + side] * 8u) {
+        if (Elapsed(tube) >= wash(kFillTime) * 8u) {
             SetOutputs(side, 0, bit(1) | bit(4) | bit(2));
             SetTubeState(side, solventA ? kSoakSolventA : kSoakSolventA + 1);
             Next(tube, tube.returnStep);
@@ -601,15 +603,15 @@ void SimulatedSequencer::StepWash(int side, Side& tube) {
         }
         break;
     case 71:
-        if (Elapsed(tube) >= wash[16 + side] * 8u) {
+        if (Elapsed(tube) >= wash(kFlushTime) * 8u) {
             SetOutputs(side, 0, bit(1) | bit(5));
             Next(tube, tube.returnStep);
         }
         break;
     case 72: {
         // A tube without a bulb 3 dries for a shorter time.
-        const unsigned extra = m_hardware.testBlock[4 + side] != 0 ? 108 : 36;
-        if (Elapsed(tube) >= (wash[18 + side] + extra) * 8u) {
+        const unsigned extra = m_hardware.SoakSeconds(side, 3) != 0 ? 108 : 36;
+        if (Elapsed(tube) >= (wash(kDryTime) + extra) * 8u) {
             SetOutputs(side, 0, bit(0) | bit(1) | bit(5));
             Next(tube, tube.returnStep);
         } else if (std::uint16_t(m_hardware.Clock() - tube.secondReference) > tube.counter) {
@@ -621,7 +623,7 @@ void SimulatedSequencer::StepWash(int side, Side& tube) {
         break;
     }
     case 80:
-        tube.counter = cycleByte(0);
+        tube.counter = rinses(kRinsesA);
         tube.options = std::uint8_t((tube.options | 0x1F) & ~bit(5));
         if (tube.counter != 0 && (tube.options & bit(6)) != 0) {
             SetOutputs(side, bit(6), 0);
@@ -650,13 +652,13 @@ void SimulatedSequencer::StepWash(int side, Side& tube) {
     }
     case 85:
     case 90:
-        if (Elapsed(tube) >= wash[14 + side] * 8u) {
+        if (Elapsed(tube) >= wash(kSoakTime) * 8u) {
             tube.returnStep = tube.step == 85 ? 81 : 89;
             Next(tube, 70);
         }
         break;
     case 86:
-        tube.counter = cycleByte(6);
+        tube.counter = rinses(kRinsesB);
         if (tube.counter != 0 && (tube.options & bit(7)) != 0) {
             SetOutputs(side, 0, bit(6));
             tube.returnStep = 87;

@@ -17,7 +17,9 @@ class SimulatedHardware;
 class SimulatedSequencer {
 public:
     // With a bath per side each side has its own target; the instrument is ready when both are met.
-    explicit SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide = false);
+    // reportOrderError is the code of a sensor report byte out of order.
+    explicit SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide = false,
+                                std::uint8_t reportOrderError = 130);
     SimulatedSequencer(const SimulatedSequencer&) = delete;
     SimulatedSequencer& operator=(const SimulatedSequencer&) = delete;
 
@@ -98,6 +100,7 @@ private:
 
     SimulatedHardware& m_hardware;
     const int m_baths;
+    const std::uint8_t m_reportOrderError;
     SimulatedController* m_controller = nullptr;
     State m_state;
 };

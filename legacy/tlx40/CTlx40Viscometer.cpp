@@ -1,6 +1,7 @@
 #include "legacy/tlx40/CTlx40Viscometer.h"
 
 #include "legacy/driver/CommandWait.h"
+#include "legacy/tlx40/CTlx40Actions.h"
 #include "legacy/tlx40/Tlx40Payloads.h"
 #include "platform/system/Format.h"
 #include "utilities/IClock.h"
@@ -107,6 +108,13 @@ bool CTlx40Viscometer::trayAvailableToRun(int tray) {
     SetTubeFlags(tray, [&](LX_41::ViscometerSettings& tube) { available = available && !tube.running && !tube.washing; });
     const std::uint8_t flags = GetStatusFlags();
     return available && (flags & kFlagReady) && !(flags & kFlagLocalMode);
+}
+
+Action* CTlx40Viscometer::createAction(int id) {
+    constexpr int kRestoreSettingsId = 6;
+    if (id == kRestoreSettingsId)
+        return new CLoadInstrAction(*this);
+    return CTrayViscometer::createAction(id);
 }
 
 void CTlx40Viscometer::HandleReplyPacket(const LX_41::ReplyPacket& reply) {

@@ -62,6 +62,8 @@ public:
     std::uint8_t GetErrorCode() override;
     // Idle, Ready and not in local mode; the tube state is not looked at.
     bool trayAvailableToRun(int tray) override;
+    // The family's actions, with the TLX-40's settings restore (CLoadInstrAction).
+    Action* createAction(int id) override;
 
     // The seven commands with their waits, as the restore thread runs them; also for a caller that
     // restores settings itself. False when it ended early (link loss, the driver going).

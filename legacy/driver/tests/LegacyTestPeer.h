@@ -176,7 +176,7 @@ public:
     int notifications() const { return m_notifications.load(); }
     int userLevel() override { return level.load(); }
     void saveSettingsAs(ViscometerInstrument&) override {}
-    int chooseSettings(ViscometerInstrument&) override { return 0; }
+    int chooseSettings(ViscometerInstrument&) override { return chosen.load(); }
     long performCreation(UserInterfaceClient&) override { return 0; }
 
     bool waitForReports(std::size_t count) {
@@ -184,6 +184,7 @@ public:
         return m_changed.wait_for(lock, 20s, [&] { return m_reports.size() >= count; });
     }
     std::atomic<int> level{100};
+    std::atomic<int> chosen{0}; // what the restore dialog answers
     std::atomic<int> m_notifications{0};
 
     std::vector<ExceptionInfo> reports() {

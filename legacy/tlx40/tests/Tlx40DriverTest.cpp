@@ -1,6 +1,7 @@
 // The TLX-40 driver against a scripted instrument that sends the TLX-40's 15-byte status, in virtual
 // time; and the TLX-40's texts, record form and status layout.
 
+#include "appcore/instruments/Action.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace LX_40 {
 namespace {
@@ -240,6 +243,39 @@ TEST_F(Tlx40DriverTest, ParametersChangedAtTheInstrumentAreRestoredOneAcknowledg
     // Once only while the instrument keeps reporting the change.
     RunVirtualTime(*m_clock, 5s, {m_driver.get()});
     EXPECT_EQ(m_peer->count("/3CTE0FA043"), 1u);
+}
+
+TEST_F(Tlx40DriverTest, RestoringSavedSettingsSendsEachCommandAfterTheLastOnesAcknowledgement) {
+    start();
+    std::unique_ptr<Action> restore(m_driver->createAction(6));
+    m_services->chosen = 1; // sample information only: nothing for the instrument
+    EXPECT_TRUE(restore->edit());
+    EXPECT_TRUE(commands().empty());
+
+    m_services->chosen = 2;
+    m_peer->script("CPT", std::vector<std::uint8_t>(12, kCommandNotTaken));
+    m_peer->setShaper([](const std::string&, std::string& data) {
+        data[kSecondAcknowledgement] = data[kTlx40Status.acknowledgement];
+    });
+    std::atomic<bool> done{false};
+    // The action blocks its caller while the driver's clock runs.
+    std::thread caller([&] {
+        EXPECT_TRUE(restore->edit());
+        done = true;
+    });
+    ASSERT_TRUE(runUntilSent("/3CPT00787896"));
+    const auto refused = m_clock->now();
+    ASSERT_TRUE(runUntilSent("/3CPW000F0C090F0C090102051E"));
+    EXPECT_GE(m_clock->now() - refused, CTlx40Viscometer::kAcknowledgePause) << "the wash parameters follow the pause";
+    EXPECT_TRUE(RunVirtualTime(*m_clock, 60s, {m_driver.get()}, [&] { return done.load(); }));
+    caller.join();
+    const std::vector<std::string> sent = commands();
+    ASSERT_EQ(sent.size(), 18u); // tube 0's CPT given up after twelve sends
+    EXPECT_EQ(sent.front(), "/3CPR0000C8690A01900F");
+    EXPECT_EQ(sent.back(), "/3CTE0FA043");
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason, L"Instrument did not recognize Test Parameters Command (CPT).");
 }
 
 TEST_F(Tlx40DriverTest, AnAcknowledgementWithOtherLettersRunsIntoTheTimeOut) {
