@@ -1,7 +1,6 @@
 #include "legacygui/CViscometerGroup.h"
 
 #include "appcore/frames/CChildFrame.h"
-#include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -11,8 +10,7 @@
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CTrayStatusBar.h"
 #include "legacygui/views/CTrayView.h"
-
-#include <QWidget>
+#include "legacygui/views/GroupUi.h"
 
 namespace LX_41 {
 
@@ -31,21 +29,8 @@ CViscometerGroup::~CViscometerGroup() { CleanUp(); }
 bool CViscometerGroup::view(int groupIndex, bool create) {
     const bool existed = getFrame() != nullptr;
     const bool answer = HVXViscometerGroup::view(groupIndex, create);
-    auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(getFrame());
-    if (existed || !frame || !frame->widget() || frame->views().empty())
-        return answer;
-    QWidget* shown = frame->views().front()->widget();
-    if (!shown)
-        return answer;
-    QSize wanted;
-    for (platform::ui::CView* view : frame->views()) {
-        if (auto* form = dynamic_cast<CGroupView*>(view))
-            wanted = wanted.expandedTo(QSize(form->FormSize().cx, form->FormSize().cy));
-        else if (auto* trays = dynamic_cast<CTrayView*>(view))
-            wanted = wanted.expandedTo(QSize(trays->sheet().size().cx, trays->sheet().size().cy));
-    }
-    QWidget* outer = frame->widget();
-    outer->resize(outer->size().expandedTo(outer->size() + wanted - shown->size()));
+    if (!existed)
+        FitNewGroupWindow(getFrame());
     return answer;
 }
 

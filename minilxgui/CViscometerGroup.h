@@ -35,11 +35,13 @@ public:
     void resumeTrays() override;
     void washTrays(TrayWatcher* watcher) override;
 
-    // The group window comes with the module's windows: until then there is none to show.
-    bool view(int, bool) override { return false; }
-    platform::ui::CView* createMainView() override { return nullptr; }
-    platform::ui::CView* createSecondView() override { return nullptr; }
-    platform::ui::CControlBar* createStatusBar(CChildFrame*, platform::ui::CView*) override { return nullptr; }
+    // GUI thread: the group window (views/GroupWindow.cpp), which grows until its views fit whole
+    // beside the tray status bar. It holds the tray manager, the machine status window when the
+    // group can hold more than one instrument, and the tray status bar.
+    bool view(int groupIndex, bool create) override;
+    platform::ui::CView* createMainView() override;
+    platform::ui::CView* createSecondView() override;
+    platform::ui::CControlBar* createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) override;
 
 private:
     // The single instrument and its first tray; null unless the group holds exactly one.

@@ -411,7 +411,7 @@ void CSampleList::ImportSamples() {
     if (!SettingsFileReader::ChooseFile(m_importDirectory, path))
         return;
     SettingsFileReader reader;
-    reader.RegisterKind(kMeasurementKind, kMeasurementFields);
+    RegisterImportKinds(reader);
     ImportedSamples samples;
     ImportCounters counters;
     if (!reader.ReadFile(path, samples, counters)) {
@@ -423,6 +423,10 @@ void CSampleList::ImportSamples() {
     const bool defaults = counters.rejectedRecords > 0 || counters.invalidFields > 0 || counters.missingFields > 0;
     ui::AfxMessageBox(ViewString(defaults ? kImportDefaultsString : kImportLoadedString),
                       ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+void CSampleList::RegisterImportKinds(SettingsFileReader& reader) {
+    reader.RegisterKind(kMeasurementKind, kMeasurementFields);
 }
 
 bool CSampleList::AnyRunning() const {

@@ -27,6 +27,7 @@ namespace LX_41 {
 
 class TrayOfSampleActions;
 struct ImportedSamples;
+class SettingsFileReader;
 
 // The samples copied in a tray manager (names and state texts), shared by all its grids.
 struct SampleClipboard {
@@ -59,9 +60,10 @@ public:
     void CopySelected();
     void PasteSelected();
     void AssignSequentialIDs();
-    // Replaces the tray's samples by those of a chosen ".hvx" file (measurements only); a module
-    // whose sample kinds carry more of the file derives its own.
-    virtual void ImportSamples();
+    // Replaces the tray's samples by those of a chosen ".hvx" file: the kinds RegisterImportKinds
+    // accepts, applied by ApplyImport (the identifiers of measurements here); a module whose sample
+    // kinds carry more of the file derives both.
+    void ImportSamples();
     virtual void ApplyImport(const ImportedSamples& samples);
     void ClearAllTrays();
     // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
@@ -86,6 +88,9 @@ protected:
     void OnKillFocus(platform::ui::CWnd* next) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;
 
+    // The kinds a file's records may have, with the fields whose trouble is counted; after the file
+    // was chosen.
+    virtual void RegisterImportKinds(SettingsFileReader& reader);
     // Replaces the row's action unless it runs; answers false when it runs.
     bool Replace(int row, std::unique_ptr<Action> action);
     // True when a row's action runs; asked under the tray's lock.

@@ -22,7 +22,7 @@ namespace LX_41 {
 
 namespace {
 constexpr unsigned kNotAvailableString = 8019, kSheetCloseQuestion = 8016;
-constexpr int kTabHeight = 26, kPageWidth = 420, kPageHeight = 300;
+constexpr int kTabHeight = 26, kPageWidth = 440, kPageHeight = 300;
 constexpr ui::UINT kHelpCommand = 57670;
 
 struct SheetButton {
@@ -31,10 +31,10 @@ struct SheetButton {
     int left, right, top, bottom; // per cent of the width; top and bottom back from the bottom edge
 };
 constexpr SheetButton kSheetButtons[] = {
-    {CTraySheet::kRun, 8012, 2, 23, 25, 15},         {CTraySheet::kPause, 8010, 27, 48, 25, 15},
-    {CTraySheet::kResume, 8011, 52, 73, 25, 15},     {CTraySheet::kAbort, 8013, 77, 98, 25, 15},
-    {CTraySheet::kWash, 8020, 14, 35, 13, 3},        {CTraySheet::kSaveIds, 8021, 39, 60, 13, 3},
-    {CTraySheet::kRestoreIds, 8022, 64, 85, 13, 3},
+    {CTraySheet::kRun, 8012, 1, 24, 25, 15},         {CTraySheet::kPause, 8010, 26, 49, 25, 15},
+    {CTraySheet::kResume, 8011, 51, 74, 25, 15},     {CTraySheet::kAbort, 8013, 76, 99, 25, 15},
+    {CTraySheet::kWash, 8020, 3, 32, 13, 3},         {CTraySheet::kSaveIds, 8021, 35, 64, 13, 3},
+    {CTraySheet::kRestoreIds, 8022, 67, 96, 13, 3},
 };
 } // namespace
 

@@ -2,8 +2,11 @@
 
 #include "appcore/common/CoreHelp.h"
 #include "appcore/frames/CChildFrame.h"
+#include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
+#include "legacygui/views/CGroupView.h"
+#include "legacygui/views/CTrayView.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CControlBar.h"
@@ -11,6 +14,8 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "viscocommon/CViscoException.h"
+
+#include <QWidget>
 
 #include <locale>
 
@@ -63,6 +68,24 @@ void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, const std::ws
         bar->ShowWindow(trayStatusBar ? ui::SW_SHOW : ui::SW_HIDE);
     if (ui::CStatusBar* status = frame->getStatusBar(); status && status->IsWindow())
         status->SetPaneText(0, hint);
+}
+
+void FitNewGroupWindow(CChildFrame* frame) {
+    auto* views = dynamic_cast<CMultiViewWatcherFrame*>(frame);
+    if (!views || !views->widget() || views->views().empty())
+        return;
+    QWidget* shown = views->views().front()->widget();
+    if (!shown)
+        return;
+    QSize wanted;
+    for (platform::ui::CView* view : views->views()) {
+        if (auto* form = dynamic_cast<CGroupView*>(view))
+            wanted = wanted.expandedTo(QSize(form->FormSize().cx, form->FormSize().cy));
+        else if (auto* trays = dynamic_cast<CTrayView*>(view))
+            wanted = wanted.expandedTo(QSize(trays->sheet().size().cx, trays->sheet().size().cy));
+    }
+    QWidget* outer = views->widget();
+    outer->resize(outer->size().expandedTo(outer->size() + wanted - shown->size()));
 }
 
 long ShowGroupHelp(ViscometerGroup& group, const wchar_t* topic) {

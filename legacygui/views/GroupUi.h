@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class CChildFrame;
 class ViscometerGroup;
 class ViscometerInstrument;
 
@@ -58,6 +59,10 @@ ORVANTA_EXPORT std::wstring TrayTitle(ViscometerInstrument& instrument, int side
 // A view of the group's frame coming to the front: the tray status bar goes with the tray view only,
 // and the frame's status bar shows the view's key hints.
 ORVANTA_EXPORT void ShowViewChrome(platform::ui::CView& view, bool trayStatusBar, const std::wstring& hint);
+
+// A group window just opened grows until its tray manager and machine status window fit whole
+// beside the tray status bar: the machine status window does not scroll.
+ORVANTA_EXPORT void FitNewGroupWindow(CChildFrame* frame);
 
 // The help topic of a view of the group window, when the group has help at all; answers the
 // help command as handled.
