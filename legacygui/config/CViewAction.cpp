@@ -74,16 +74,20 @@ std::wstring CViewAction::getDescription() {
 }
 
 long CViewAction::performCreation() {
-    const std::wstring key = m_name + L'\n' + Instrument().getDisplayName();
+    ModuleResourceScope resources;
+    return OpenActionFrame(m_name + L'\n' + Instrument().getDisplayName(),
+                           [this](CChildFrame* frame) { return m_maker(Instrument(), m_name, frame); });
+}
+
+long OpenActionFrame(const std::wstring& key, const std::function<ui::CView*(CChildFrame*)>& makeView) {
     if (ActivateExisting(OpenFrames()[key]))
         return 0;
-    ModuleResourceScope resources;
     auto* frame = new CChildFrame(-1, 0, true); // deletes itself with its window
     if (!frame->LoadFrame(129, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, ui::AfxGetMainWnd())) {
         delete frame;
         return 0;
     }
-    ui::CView* view = m_maker(Instrument(), m_name, frame);
+    ui::CView* view = makeView(frame);
     if (!view) {
         frame->DestroyWindow();
         return 0;

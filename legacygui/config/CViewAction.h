@@ -44,6 +44,13 @@ template <class View> CViewAction::ViewMaker MakerOf() {
     };
 }
 
+// Brings the frame stored under the key forward (restored when iconic) and answers 0; otherwise makes
+// a child frame (resource 129) of the main window, has the maker build the view in it, fits the frame
+// to the view, stores it under the key and answers its handle (0 when no view was made). Other
+// modules' actions open their frames with it too. GUI thread.
+ORVANTA_EXPORT long OpenActionFrame(const std::wstring& key,
+                                    const std::function<platform::ui::CView*(CChildFrame*)>& makeView);
+
 // Registers the family's configuration and service windows in the action catalogue for the
 // instruments of that model (a driver profile's model text). A variant module registers them for its
 // own model, then replaces the windows its model shows in its own way.

@@ -4,11 +4,11 @@
 #include "legacygui/views/GroupUi.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/views/CInstrStatusPane.h"
-#include "minilxgui/views/ViewResources.h"
+#include "minilxgui/ModuleResources.h"
 
 namespace MINI_LX {
 
-CGroupView::CGroupView(ViscometerGroup& group) : LX_41::CGroupView(group, kModuleResources, kTemplateId) {}
+CGroupView::CGroupView(ViscometerGroup& group) : LX_41::CGroupView(group, kModuleName, kTemplateId) {}
 
 ViscometerInstrument* CGroupView::InstrumentAt(int position) {
     return LX_41::GroupInstrument(group(), position);

@@ -3,7 +3,7 @@
 #include "legacygui/views/GroupUi.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/views/StatusDisplay.h"
-#include "minilxgui/views/ViewResources.h"
+#include "minilxgui/ModuleResources.h"
 #include "platform/ui/CDC.h"
 #include "uictrls/FontStatic.h"
 #include "uictrls/HVXLED.h"
@@ -18,7 +18,7 @@ constexpr ui::COLORREF kBarCalibratedGreen = ui::RGB(0, 225, 0), kBarGreen = ui:
 constexpr int kTopSensor = 2;
 } // namespace
 
-CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group) : LX_41::CTrayStatusBar(group, kModuleResources) {}
+CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group) : LX_41::CTrayStatusBar(group, kModuleName) {}
 
 CTrayStatusBar::~CTrayStatusBar() = default;
 

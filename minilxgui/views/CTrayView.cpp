@@ -3,7 +3,7 @@
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacygui/views/GroupUi.h"
 #include "minilxgui/views/CSampleList.h"
-#include "minilxgui/views/ViewResources.h"
+#include "minilxgui/ModuleResources.h"
 
 namespace MINI_LX {
 

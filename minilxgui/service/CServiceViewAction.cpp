@@ -1,0 +1,33 @@
+#include "minilxgui/service/CServiceViewAction.h"
+
+#include "legacygui/config/CViewAction.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "minilxgui/ModuleResources.h"
+#include "minilxgui/service/CServiceView.h"
+
+namespace MINI_LX {
+
+CServiceViewAction::CServiceViewAction(C_Viscometer& instrument, unsigned descriptionId, std::wstring name,
+                                       ViewMaker maker)
+    : CBaseAction(instrument, descriptionId), m_viscometer(instrument), m_descriptionId(descriptionId),
+      m_name(std::move(name)), m_maker(std::move(maker)) {}
+
+std::wstring CServiceViewAction::getDescription() {
+    const std::wstring text = ModuleString(m_descriptionId);
+    return text.empty() ? CBaseAction::getDescription() : text;
+}
+
+long CServiceViewAction::performCreation() {
+    ModuleResourceScope resources;
+    return LX_41::OpenActionFrame(m_name + L'\n' + m_viscometer.getDisplayName(),
+                                  [this](CChildFrame* frame) -> platform::ui::CView* {
+                                      CServiceView* view = m_maker(m_viscometer, m_name);
+                                      if (view->CreateView(frame))
+                                          return view;
+                                      if (!view->IsWindow())
+                                          delete view; // otherwise the view goes with its window
+                                      return nullptr;
+                                  });
+}
+
+} // namespace MINI_LX
