@@ -29,6 +29,8 @@ int HexByte(const std::string& hex, std::size_t index) { return std::stoi(hex.su
 class ServiceActionTest : public ::testing::Test {
 protected:
     void Start(wchar_t flagsA, const std::wstring& firmware = L"02.35") {
+        if (m_driver)
+            TearDown(); // a second instrument: the first one and its port go first
         static int port = 0;
         m_port = L"sMLXS" + std::to_wstring(++port);
         LX_41::ViscometerSetup setup;
@@ -116,7 +118,8 @@ TEST_F(ServiceActionTest, MotorActionsRunToTheirEnd) {
 
 TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     Start(0x01);
-    CMotorControlAction action(*m_driver);
+    // An action goes before its instrument: its aborted worker may still be using the driver.
+    auto action = std::make_unique<CMotorControlAction>(*m_driver);
     struct Case {
         std::wstring context;
         bool valid, prompt;
@@ -128,11 +131,11 @@ TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
-        EXPECT_EQ(action.parseContext(c.context), c.valid);
+        EXPECT_EQ(action->parseContext(c.context), c.valid);
         try {
-            action.begin(nullptr, c.context);
+            action->begin(nullptr, c.context);
             EXPECT_TRUE(c.valid);
-            action.abort();
+            action->abort();
         } catch (const ActionException& e) {
             EXPECT_FALSE(c.valid);
             EXPECT_EQ(e.getInfo().reason, L"Could not start action \"Motor Control Action\" due to invalid context.");
@@ -140,8 +143,9 @@ TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     }
     // A service view holds the instrument.
     SetBusy(CMiniLXAction::kServiceView, 1);
-    EXPECT_THROW(action.begin(nullptr, L"0,2,0,0"), ActionException);
+    EXPECT_THROW(action->begin(nullptr, L"0,2,0,0"), ActionException);
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceView), 1);
+    action.reset();
     // Without the tray option there is no motor action.
     Start(0);
     EXPECT_EQ(CMotorControlAction::Create(*m_driver), nullptr);
