@@ -2,7 +2,7 @@
 
 #include "minilx/actions/ParameterStateMachines.h"
 #include "minilxgui/ModuleResources.h"
-#include "platform/system/Format.h"
+#include "platform/system/UserNumbers.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/Notify.h"
@@ -20,7 +20,7 @@ constexpr std::array<const wchar_t*, CAdvSetup::kSliders> kFormat{L"%.f", L"%.1f
 constexpr std::array<int, CAdvSetup::kSliders> kPageSize{10, 10, 1, 1, 1, 10};
 
 std::wstring Formatted(const wchar_t* format, double value) {
-    return platform::format::formatW(std::locale::classic(), format, value);
+    return platform::numbers::toUserText(format, value);
 }
 
 } // namespace

@@ -316,5 +316,81 @@ TEST_F(SettingsPagesTest, OverDrawDialogLabelsInRussian) {
     EXPECT_TRUE(noteShown);
 }
 
+// ---- Test ----
+
+TEST_F(SettingsPagesTest, TestCountsAndTestsStayConsistentAndReachTheStoredSettings) {
+    CTestSetup* page = open<CTestSetup, CTestConfigAction>();
+    ASSERT_TRUE(page);
+    const auto spin = [&](int id) { return page->GetDlgItemAs<ui::CSpinButtonCtrl>(id); };
+    const auto toggle = [&](int id) {
+        page->CheckDlgButton(id, page->IsDlgButtonChecked(id) ? 0 : 1);
+        click(*page, id);
+    };
+    // Raising the required count raises the maximum; lowering the maximum lowers the required.
+    spin(CTestSetup::kRequiredSpin)->SetPos(4);
+    EXPECT_EQ(spin(CTestSetup::kMaximumSpin)->GetPos(), 4);
+    spin(CTestSetup::kMaximumSpin)->SetPos(3);
+    EXPECT_EQ(spin(CTestSetup::kRequiredSpin)->GetPos(), 3);
+
+    // At least one test stays on: percent after absolute or RSD, absolute after percent.
+    ASSERT_TRUE(page->IsDlgButtonChecked(CTestSetup::kUsePercent));
+    toggle(CTestSetup::kUsePercent);
+    EXPECT_TRUE(page->IsDlgButtonChecked(CTestSetup::kUseAbsolute));
+    EXPECT_TRUE(enabled(*page, CTestSetup::kAbsolute));
+    EXPECT_FALSE(enabled(*page, CTestSetup::kPercent));
+    toggle(CTestSetup::kUseRsd);
+    EXPECT_TRUE(enabled(*page, CTestSetup::kUseGreater));
+    page->CheckDlgButton(CTestSetup::kUseGreater, 1);
+    toggle(CTestSetup::kUseAbsolute);
+    EXPECT_FALSE(enabled(*page, CTestSetup::kUseGreater));
+    EXPECT_FALSE(page->IsDlgButtonChecked(CTestSetup::kUseGreater));
+    toggle(CTestSetup::kUseRsd);
+    EXPECT_TRUE(page->IsDlgButtonChecked(CTestSetup::kUsePercent));
+
+    // Limits typed as 0 or left empty are stored as their defaults.
+    toggle(CTestSetup::kUseRsd);
+    page->SetDlgItemText(CTestSetup::kPercent, L"0");
+    page->SetDlgItemText(CTestSetup::kRsd, L"");
+    page->SetDlgItemText(CTestSetup::kAbsolute, L"1.5");
+    page->CheckRadioButton(CTestSetup::kAlwaysMaximum, CTestSetup::kAny, CTestSetup::kAny);
+    saveImage("minilx-test-en.png");
+    pressOK();
+    DropCriteria drop = Stored().drop;
+    EXPECT_EQ(drop.requiredDeterminations, 3);
+    EXPECT_EQ(drop.maxDeterminations, 3);
+    EXPECT_TRUE(drop.usePercentDifference && drop.useRsd && !drop.useAbsoluteDifference && !drop.useGreater);
+    EXPECT_DOUBLE_EQ(drop.maxPercentDifference, 0.35);
+    EXPECT_DOUBLE_EQ(drop.maxRsd, 0.1);
+    EXPECT_DOUBLE_EQ(drop.maxAbsoluteDifference, 1.5);
+    EXPECT_EQ(drop.mode, DropCriteria::kAny);
+
+    // One required determination: nothing to compare, and the maximum is that one.
+    platform::resources::setLanguageOverride("ru");
+    page = open<CTestSetup, CTestConfigAction>();
+    ASSERT_TRUE(page);
+    spin(CTestSetup::kMaximumSpin)->SetPos(12);
+    spin(CTestSetup::kRequiredSpin)->SetPos(1);
+    for (int id : {CTestSetup::kUsePercent, CTestSetup::kUseRsd, CTestSetup::kAny, CTestSetup::kMaximum, CTestSetup::kPercent})
+        EXPECT_FALSE(enabled(*page, id)) << id;
+    saveImage("minilx-test-ru.png");
+    pressOK();
+    drop = Stored().drop;
+    EXPECT_EQ(drop.requiredDeterminations, 1);
+    EXPECT_EQ(drop.maxDeterminations, 1);
+
+    // Defaults: percent 0.35 on successive determinations, two of two.
+    page = open<CTestSetup, CTestConfigAction>();
+    ASSERT_TRUE(page);
+    click(*m_view, 3);
+    pressOK();
+    drop = Stored().drop;
+    EXPECT_TRUE(drop.usePercentDifference && !drop.useRsd && !drop.useAbsoluteDifference);
+    EXPECT_DOUBLE_EQ(drop.maxPercentDifference, 0.35);
+    EXPECT_EQ(drop.mode, DropCriteria::kSuccessive);
+    EXPECT_EQ(drop.requiredDeterminations, 2);
+    EXPECT_EQ(drop.maxDeterminations, 2);
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
 } // namespace
 } // namespace MINI_LX
