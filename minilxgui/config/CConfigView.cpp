@@ -134,6 +134,7 @@ bool CConfigView::UserMayChange() const {
 
 void CConfigView::Refresh() {
     UpdateWindowCaption();
+    RefreshPage();
     // Only OK is withheld: the page stays open to look at.
     if (UserMayChange()) {
         EnableOKBtn();

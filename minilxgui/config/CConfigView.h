@@ -106,6 +106,8 @@ protected:
     // Sends the live settings to the instrument (default: nothing to send); an ActionException when
     // the instrument did not take them, which OK reports.
     virtual void Send() {}
+    // The tick's page work, between the caption and the level check.
+    virtual void RefreshPage() {}
 
     void OnOK() override;
     void OnDefaults() override;

@@ -392,5 +392,99 @@ TEST_F(SettingsPagesTest, TestCountsAndTestsStayConsistentAndReachTheStoredSetti
     EXPECT_TRUE(m_services->reports().empty());
 }
 
+// ---- Wash ----
+
+TEST(WashPageRulesTest, WhatTheModelOffers) {
+    struct Case {
+        MiniLXModel model;
+        bool solventEmpty, pause, bulb2Rinses, skip, solventC;
+    };
+    const Case cases[] = {
+        {Model(226), false, true, true, false, false},
+        {Model(227), true, true, true, false, false},
+        {Model(235, 0x01), true, false, true, false, false},        // tray model
+        {Model(235, 0x80), true, false, true, true, false},         // multi-temperature
+        {Model(235, 0x08, 0x20), true, true, false, false, true},   // low temperature, third solvent
+    };
+    for (const Case& c : cases) {
+        const CWashSetup::Offered offered = CWashSetup::OfferedBy(c.model);
+        EXPECT_EQ(offered.solventEmpty, c.solventEmpty);
+        EXPECT_EQ(offered.pause, c.pause);
+        EXPECT_EQ(offered.bulb2Rinses, c.bulb2Rinses);
+        EXPECT_EQ(offered.skip, c.skip);
+        EXPECT_EQ(offered.solventC, c.solventC);
+    }
+}
+
+TEST_F(SettingsPagesTest, WashHidesWhatTheModelLacksStoresItAsZeroAndReachesTheSimulator) {
+    const int firmware = m_driver->FirmwareHundredths();
+    std::wstring version;
+    {
+        std::lock_guard lock(m_driver->Data());
+        version = m_driver->Data().firmwareVersion;
+    }
+    const auto setSpin = [](CWashSetup& page, CWashSetup::Spin which, int position) {
+        if (auto* spin = page.GetDlgItemAs<ui::CSpinButtonCtrl>(CWashSetup::kSpin[which]))
+            spin->SetPos(position);
+    };
+    const auto sentAndStored = [&] {
+        const ViscometerSettingsFields live = Live();
+        EXPECT_TRUE(SentToSimulator("CPW", Payload::WashParams(true, live, firmware, true)));
+        const ViscometerSettingsFields stored = Stored();
+        EXPECT_EQ(stored.airDry, live.airDry);
+        EXPECT_EQ(stored.rinseA, live.rinseA);
+        EXPECT_EQ(stored.fillC, live.fillC);
+        EXPECT_EQ(stored.skipWash, live.skipWash);
+        return live;
+    };
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.rinseC = {2, 2};
+        m_driver->Data().tube.fillC = 40;
+    }
+
+    // Low temperature without the third solvent: no bulb 2 rinses, no solvent C, even after Defaults.
+    SetModel(version.c_str(), 0x08, 0x00);
+    CWashSetup* page = open<CWashSetup, CWashConfigAction>();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(visible(*page, CWashSetup::kSpin[CWashSetup::kRinseA2]));
+    EXPECT_FALSE(visible(*page, CWashSetup::kSolventCFrame));
+    EXPECT_FALSE(visible(*page, CWashSetup::kSpin[CWashSetup::kFillC]));
+    EXPECT_FALSE(visible(*page, CWashSetup::kSkip));
+    EXPECT_TRUE(visible(*page, CWashSetup::kPause));
+    click(*m_view, 3);
+    setSpin(*page, CWashSetup::kAirDry, 400);
+    saveImage("minilx-wash-lt-en.png");
+    pressOK();
+    ViscometerSettingsFields live = sentAndStored();
+    EXPECT_EQ(live.airDry, 400);
+    EXPECT_EQ(live.rinseA[1], 0);
+    EXPECT_EQ(live.rinseC, (std::array<std::uint8_t, 2>{0, 0}));
+    EXPECT_EQ(live.fillC, 0);
+
+    // Multi-temperature with three solvents: the skip instead of the pause, solvent C shown.
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.pauseBeforeWash = true;
+    }
+    platform::resources::setLanguageOverride("ru");
+    SetModel(version.c_str(), 0x80, 0x20);
+    page = open<CWashSetup, CWashConfigAction>();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(visible(*page, CWashSetup::kPause));
+    EXPECT_TRUE(visible(*page, CWashSetup::kSolventCFrame));
+    setSpin(*page, CWashSetup::kRinseA2, 3);
+    setSpin(*page, CWashSetup::kFillC, 50);
+    page->CheckDlgButton(CWashSetup::kSkip, 1);
+    saveImage("minilx-wash-ru.png");
+    pressOK();
+    live = sentAndStored();
+    EXPECT_EQ(live.rinseA[1], 3);
+    EXPECT_EQ(live.fillC, 50);
+    EXPECT_TRUE(live.skipWash);
+    EXPECT_FALSE(live.pauseBeforeWash);
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
 } // namespace
 } // namespace MINI_LX
