@@ -1,0 +1,30 @@
+#pragma once
+
+// The bath conditions the viscosity actions wait for after a new set point: ready, equilibrating
+// (optionally ready too), or any status at all.
+
+#include "minilx/actions/CStateMachine.h"
+
+namespace MINI_LX {
+
+class ORVANTA_EXPORT CInstrReadyCondition : public MachineStatusCondition {
+public:
+    bool isMet(ActionRun& run) override;
+};
+
+class ORVANTA_EXPORT CInstrEquilibratingCondition : public MachineStatusCondition {
+public:
+    static constexpr std::uint8_t kStatusEquilibrating = 0x08;
+    explicit CInstrEquilibratingCondition(bool orReady) : m_orReady(orReady) {}
+    bool isMet(ActionRun& run) override;
+
+private:
+    const bool m_orReady;
+};
+
+class ORVANTA_EXPORT CInstrAnyCondition : public MachineStatusCondition {
+public:
+    bool isMet(ActionRun&) override { return true; }
+};
+
+} // namespace MINI_LX

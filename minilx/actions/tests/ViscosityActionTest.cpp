@@ -1,0 +1,422 @@
+// The MiniLX's kinematic measure and check-standard actions on their workers against a scripted
+// instrument in virtual time, storing into a real samples.mdb. A program of its own: it points the
+// process's data folder and database thread at a test database.
+
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "framework/InterimPortManager.h"
+#include "minilx/actions/CCheckViscAction.h"
+#include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/tests/ScriptedMiniLX.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "appcore/database/Sample.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <gtest/gtest.h>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+using LX_41::test::RecordingServices;
+using LX_41::test::RunVirtualTime;
+
+struct Row {
+    std::wstring description, tube;
+    double viscosity = 0, datum = 0, temperature = 0, known = 0;
+    std::int64_t valid = -1, cup = 0, tray = 0, bulb = 0;
+    std::array<double, 8> constants{};
+    std::array<double, 4> data{};
+};
+
+std::vector<Row> Rows() {
+    auto connection = archivetest::TestHome::instance().open();
+    std::string sql = "SELECT Description, Tray, \"Average Viscosity\", \"Average Datum\", \"Average Temperature\", "
+                      "\"Known Viscosity\", Valid, Cup, \"Tray Position\", Bulb";
+    for (int i = 1; i <= 8; ++i)
+        sql += ", \"Constant " + std::to_string(i) + "\"";
+    for (int i = 1; i <= 4; ++i)
+        sql += ", \"Datum " + std::to_string(i) + "\"";
+    platform::database::Statement statement(connection, sql + " FROM Samples ORDER BY Timestamp");
+    std::vector<Row> rows;
+    while (statement.step()) {
+        Row row;
+        const auto text = [&](int i) {
+            const std::string t = statement.columnText(i);
+            return std::wstring(t.begin(), t.end());
+        };
+        row.description = text(0);
+        row.tube = text(1);
+        row.viscosity = statement.columnDouble(2);
+        row.datum = statement.columnDouble(3);
+        row.temperature = statement.columnDouble(4);
+        row.known = statement.columnDouble(5);
+        row.valid = statement.columnInt64(6);
+        row.cup = statement.columnInt64(7);
+        row.tray = statement.columnInt64(8);
+        row.bulb = statement.columnInt64(9);
+        for (int i = 0; i < 8; ++i)
+            row.constants[std::size_t(i)] = statement.columnDouble(10 + i);
+        for (int i = 0; i < 4; ++i)
+            row.data[std::size_t(i)] = statement.columnDouble(18 + i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The instrument's side of a determination and a wash, by status polls (each state lasts longer than
+// a machine's step): CST goes into bulb 1, three polls later into the timing (bath readings at the
+// scripted temperature), and four more later it is idle with the next scripted efflux time; CSW
+// washes for three polls.
+class Script {
+public:
+    explicit Script(std::vector<double> times, double temperature = 40.0)
+        : m_times(std::move(times)), m_temperature(temperature) {}
+    void operator()(const std::string& code, const std::string&, std::string& s) {
+        if (code == "CST") {
+            m_polls = 0;
+            s[16] = 3;
+        } else if (code == "CSW") {
+            m_washPolls = 0;
+            s[16] = 11;
+        } else if (code == "QST") {
+            Poll(s);
+        }
+    }
+
+private:
+    void Poll(std::string& s) {
+        if (m_polls >= 0) {
+            ++m_polls;
+            if (m_polls >= 4 && m_polls <= 6) {
+                s[16] = 9;
+                ++m_counter;
+                const int t = int(m_temperature * 100 + 0.5);
+                s[0] = char(m_counter >> 8), s[1] = char(m_counter), s[2] = char(t >> 8), s[3] = char(t);
+            } else if (m_polls == 8) {
+                const double time = m_next < m_times.size() ? m_times[m_next++] : m_times.back();
+                const auto hundredths = std::uint32_t(time * 100 + 0.5);
+                for (int i = 0; i < 4; ++i)
+                    s[std::size_t(10 + i)] = char(hundredths >> (24 - 8 * i));
+                s[16] = 0;
+                m_polls = -1;
+            }
+        }
+        if (m_washPolls >= 0 && ++m_washPolls == 3) {
+            s[16] = 0;
+            m_washPolls = -1;
+        }
+    }
+
+    std::vector<double> m_times;
+    double m_temperature;
+    std::size_t m_next = 0;
+    int m_polls = -1, m_washPolls = -1;
+    std::uint16_t m_counter = 0;
+};
+
+class ViscosityActionTest : public ::testing::Test {
+protected:
+    void Start(Script script, std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>()) {
+        archivetest::TestHome::instance().recreateDatabase();
+        m_services = std::move(services);
+        m_peer->onCommand = std::move(script);
+        static int port = 0;
+        m_port = L"sMLXV" + std::to_wstring(++port);
+        LX_41::ViscometerSetup setup;
+        setup.portName = m_port;
+        setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0) + wchar_t(0x20) + L"02.35SN42      ";
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = m_peer;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        m_driver = C_Viscometer::Create(setup);
+        m_driver->SetPromptHandler([](unsigned, bool) {});
+        {
+            std::lock_guard lock(m_driver->Data());
+            ViscometerSettings& tube = m_driver->Data().tube;
+            std::lock_guard tubeLock(tube);
+            tube.serialNumber = L"T-17";
+            tube.targetTemperature = 40.0;
+            tube.c = {0.01, 0.02};
+            tube.e = {100.0, 50.0};
+            tube.samplesSinceCheck = 5;
+        }
+        Run(2s);
+    }
+    void TearDown() override {
+        m_action.reset();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
+        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+    }
+    template <class A>
+    A& Make(const std::wstring& sample) {
+        auto action = A::Create(*m_driver);
+        A& a = *action;
+        a.setSampleID(sample);
+        m_action = std::move(action);
+        return a;
+    }
+    bool RunToEnd(int finished = 1) { return Run(3600s, [&] { return m_watcher.finished >= finished; }); }
+    std::vector<std::wstring> Reasons() {
+        std::vector<std::wstring> reasons;
+        for (const ExceptionInfo& info : m_services->reports())
+            reasons.push_back(info.reason);
+        return reasons;
+    }
+    int SamplesSinceCheck() {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        return m_driver->Data().tube.samplesSinceCheck;
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
+    std::shared_ptr<RecordingServices> m_services;
+    std::unique_ptr<C_Viscometer> m_driver;
+    test::Watcher m_watcher;
+    std::unique_ptr<CViscAction> m_action;
+};
+
+constexpr double KV(double c, double e, double t) { return c * t - e / (t * t); }
+
+TEST_F(ViscosityActionTest, AMeasurementStoresTheViscosityOfItsAgreeingTimesAndWashes) {
+    Start(Script({100.0, 100.2}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"oil 4");
+    action.begin(&m_watcher, L"0,3,0");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+    EXPECT_EQ(action.tube(), 1);
+    EXPECT_TRUE(action.disabled());
+    EXPECT_EQ(action.runResult(), 1);
+    EXPECT_EQ(Reasons(), std::vector<std::wstring>{});
+    EXPECT_EQ(m_peer->count("CST"), 2u);
+    EXPECT_EQ(m_peer->count("CSW"), 1u);
+    EXPECT_EQ(SamplesSinceCheck(), 6);
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& row = rows[0];
+    EXPECT_EQ(row.description, L"oil 4");
+    EXPECT_EQ(row.tube, L"T-17");
+    EXPECT_EQ(row.tray, 1);
+    EXPECT_EQ(row.cup, 4);
+    EXPECT_EQ(row.bulb, 1);
+    EXPECT_EQ(row.valid, 1);
+    EXPECT_NEAR(row.datum, 100.1, 1e-9);
+    EXPECT_NEAR(row.viscosity, KV(0.01, 100.0, 100.1), 1e-12);
+    EXPECT_NEAR(row.temperature, 40.0, 1e-9);
+    EXPECT_EQ(row.constants, (std::array<double, 8>{0.01, 100.0, 0.35, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(row.data, (std::array<double, 4>{100.0, 100.2, 0, 0}));
+    EXPECT_EQ(action.getDescription().rfind(L"KV = ", 0), 0u);
+}
+
+TEST_F(ViscosityActionTest, TimesThatNeverAgreeAreAveragedOverTheLastRequiredAndReported) {
+    Start(Script({100.0, 110.0, 120.0}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"spread");
+    action.Param<DropCriteria>(L"DropCriteria")->value.maxDeterminations = 3;
+    action.SyncWithInstrument(false);
+    action.begin(&m_watcher, L"0,0,0");
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].valid, 0);
+    EXPECT_NEAR(rows[0].datum, 115.0, 1e-9);
+    EXPECT_EQ(Reasons(), std::vector<std::wstring>{
+                             L"The determination (flow time) acceptance criteria has exceeded the limit."});
+}
+
+TEST_F(ViscosityActionTest, ACheckStandardKeepsItsKnownViscosityAndRestartsTheCheckCount) {
+    struct Case {
+        double known;
+        bool pause;
+        std::int64_t valid;
+        std::vector<std::wstring> reasons;
+    } cases[] = {
+        {KV(0.01, 100.0, 100.1), true, 1, {}},
+        {2.0, false, 1, {}}, // far off, but the tolerance is not checked
+        {2.0, true, 0, {L"The % difference between the measured KV and the Check Standard KV exceeds 0.35 %."}},
+        {0.0, true, 0, {L"The Check Standard KV is 0: the % difference to the measured KV cannot be checked."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.known);
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        Start(Script({100.0, 100.2}));
+        CCheckViscAction& action = Make<CCheckViscAction>(L"standard");
+        EXPECT_FALSE(action.configured());
+        action.Param<double>(L"KnownKV")->value = c.known;
+        action.Param<bool>(L"PauseForKVTolerance")->value = c.pause;
+        action.SyncWithInstrument(false);
+        m_watcher.finished = 0;
+        action.begin(&m_watcher, L"0,1,0");
+        ASSERT_TRUE(RunToEnd());
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].known, c.known);
+        EXPECT_EQ(rows[0].valid, c.valid);
+        EXPECT_EQ(Reasons(), c.reasons);
+        EXPECT_EQ(SamplesSinceCheck(), 0);
+        TearDown();
+    }
+    m_peer = std::make_shared<test::ScriptedMiniLX>();
+}
+
+class FailingStoreServices : public RecordingServices {
+public:
+    void storeSample(Sample&) override {
+        ExceptionInfo info;
+        info.reason = L"disk full";
+        throw ArchiveException(info);
+    }
+};
+
+TEST_F(ViscosityActionTest, ARowThatCannotBeStoredIsReportedAndLeavesTheSampleToRunAgain) {
+    Start(Script({100.0, 100.2}), std::make_shared<FailingStoreServices>());
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"lost");
+    action.begin(&m_watcher, L"0,5,0");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+    EXPECT_EQ(action.tube(), 0);
+    EXPECT_EQ(action.runResult(), 0);
+    EXPECT_FALSE(action.disabled());
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason, L"disk full");
+    EXPECT_EQ(reports[0].sampleID, L"lost");
+    EXPECT_EQ(reports[0].sample, 6);
+    EXPECT_TRUE(reports[0].archived);
+}
+
+TEST_F(ViscosityActionTest, ARefusedDeterminationEndsTheRunWithoutARowOrAWash) {
+    Start(Script({100.0, 100.2}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"refused");
+    m_peer->refuse = 1; // the next command, CST
+    action.begin(&m_watcher, L"0,2,0");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(action.disabled());
+    EXPECT_EQ(action.tube(), -1);
+    EXPECT_EQ(m_peer->count("CSW"), 0u);
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].reason, L"Sample drop abort : Bad Command Response (CST)");
+    EXPECT_EQ(reports[1].reason, L"refused action aborted due to error.");
+    EXPECT_EQ(reports[1].level, 1);
+    EXPECT_EQ(reports[1].sample, 3);
+}
+
+TEST_F(ViscosityActionTest, AbortStopsTheDeterminationAndStoresNothing) {
+    Start(Script({100.0, 100.2}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"stopped");
+    action.begin(&m_watcher, L"0,0,0");
+    ASSERT_TRUE(Run(60s, [&] { return m_peer->count("CST") == 1; }));
+    action.abort();
+    EXPECT_FALSE(action.running());
+    EXPECT_EQ(m_watcher.finished, 1);
+    ASSERT_TRUE(Run(10s, [&] { return m_peer->count("CAB") == 1; }));
+    Run(30s);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_watcher.finished, 1);
+    EXPECT_FALSE(action.disabled());
+    // Begun again: the new run is not cleared by the old worker's end.
+    action.begin(&m_watcher, L"0,0,0");
+    EXPECT_TRUE(action.running());
+    ASSERT_TRUE(RunToEnd(2));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(ViscosityActionTest, ContextsOutsideTheTrayOrWithoutTheirThirdPartAreRefused) {
+    Start(Script({100.0}));
+    CMeasureViscAction& action = Make<CMeasureViscAction>(L"x");
+    for (const wchar_t* context : {L"0,3", L"0,3,", L"0,99,0", L"0,-1,0", L""}) {
+        SCOPED_TRACE(std::wstring(context).size());
+        try {
+            action.begin(&m_watcher, context);
+            ADD_FAILURE() << "begun";
+        } catch (const ActionException& e) {
+            EXPECT_EQ(e.getInfo().reason,
+                      L"Could not start action \"Measure Viscosity Action\" due to invalid context.");
+            EXPECT_EQ(e.getInfo().level, 1);
+        }
+    }
+    EXPECT_FALSE(action.running());
+}
+
+TEST_F(ViscosityActionTest, StateLinesRoundTripAndOlderLinesAreRead) {
+    Start(Script({100.0}));
+    CMeasureViscAction measure(*m_driver);
+    measure.setSampleID(L"m");
+    measure.Param<bool>(L"WetTube")->value = true;
+    measure.Param<DropCriteria>(L"DropCriteria")->value.maxPercentDifference = 0.125;
+    measure.Param<DropCriteria>(L"DropCriteria")->value.mode = DropCriteria::kAny;
+    measure.SyncWithInstrument(false);
+    const std::wstring line = measure.getState();
+    EXPECT_EQ(std::count(line.begin(), line.end(), L'\t'), 16);
+    EXPECT_EQ(line.substr(0, 27), L"1\tm\t1\t0.125000000000000\t2\t2");
+    CMeasureViscAction copy(*m_driver);
+    copy.setState(line);
+    EXPECT_EQ(copy.getState(), line);
+
+    CCheckViscAction check(*m_driver);
+    check.setSampleID(L"c");
+    check.Param<double>(L"KnownKV")->value = 3.25;
+    check.Param<double>(L"KVTolerance")->value = 1.5;
+    check.SyncWithInstrument(false);
+    const std::wstring checkLine = check.getState();
+    EXPECT_EQ(std::count(checkLine.begin(), checkLine.end(), L'\t'), 20);
+    CCheckViscAction checkCopy(*m_driver);
+    checkCopy.setState(checkLine);
+    EXPECT_EQ(checkCopy.getState(), checkLine);
+
+    // Older lines: field 2 the known viscosity, WetTube 3, the criteria from 4; with 18 fields the
+    // target temperature in 17.
+    std::wstring old = L"1\told\t2.5\t1\t0.5\t3\t0\t2\t0.3\t1\t0\t1\t";
+    for (int fields : {13, 17, 18}) {
+        SCOPED_TRACE(fields);
+        std::wstring text = old;
+        for (int i = 12; i < fields; ++i)
+            text += i == 17 ? L"41.5\t" : L"0\t";
+        CMeasureViscAction older(*m_driver);
+        older.setState(text);
+        CCheckViscAction olderCheck(*m_driver);
+        olderCheck.setState(text);
+        const auto criteria = older.Param<DropCriteria>(L"DropCriteria")->value;
+        EXPECT_EQ(older.getSampleID(), L"old");
+        EXPECT_TRUE(older.Param<bool>(L"WetTube")->value);
+        EXPECT_EQ(criteria.maxPercentDifference, 0.5);
+        EXPECT_EQ(criteria.maxDeterminations, 3);
+        EXPECT_EQ(criteria.mode, 0);
+        EXPECT_EQ(criteria.requiredDeterminations, 2);
+        EXPECT_EQ(criteria.maxAbsoluteDifference, 0.3);
+        EXPECT_TRUE(criteria.useAbsoluteDifference);
+        EXPECT_FALSE(criteria.useGreater);
+        EXPECT_TRUE(criteria.usePercentDifference);
+        EXPECT_EQ(older.Param<double>(L"TargetTemp")->value, fields == 18 ? 41.5 : 40.0);
+        EXPECT_EQ(olderCheck.Param<double>(L"KnownKV")->value, 2.5);
+    }
+}
+
+TEST(MeanEffluxTimeTest, AveragesOnlyTheTimesThatExist) {
+    DropCriteria criteria;
+    criteria.requiredDeterminations = 3;
+    struct Case {
+        std::vector<double> times;
+        double mean;
+    } cases[] = {
+        {{10.0}, 10.0},
+        {{10.0, 20.0}, 15.0},
+        {{10.0, 20.0, 30.0, 40.0}, 30.0},
+        {{}, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CViscAction::MeanEffluxTime(std::nullopt, c.times, criteria), c.mean);
+}
+
+} // namespace
+} // namespace MINI_LX
