@@ -74,8 +74,14 @@ public:
         std::lock_guard lock(m_mutex);
         unanswered = std::move(code);
     }
+    using Script = std::function<void(const std::string&, const std::string&, std::string&)>;
+    // Sets or clears onCommand while the port may be writing: clearing waits for a call in progress.
+    void setScript(Script script) {
+        std::lock_guard lock(m_mutex);
+        onCommand = std::move(script);
+    }
     // What the instrument does on a command (code, hex payload, status bytes); set before the run.
-    std::function<void(const std::string&, const std::string&, std::string&)> onCommand;
+    Script onCommand;
 
 private:
     std::string unanswered;
@@ -110,15 +116,25 @@ class Watcher : public ActionWatcher {
 public:
     void actionBegun(std::wstring) override { ++begun; }
     void actionFinished(std::wstring) override { ++finished; }
-    void actionStatus(std::wstring, std::wstring text) override {
+    void actionStatus(std::wstring context, std::wstring text) override {
         std::lock_guard lock(m_mutex);
+        contexts.push_back(context);
         texts.push_back(text);
     }
     std::vector<std::wstring> Texts() {
         std::lock_guard lock(m_mutex);
         return texts;
     }
-    std::vector<std::wstring> texts;
+    // The status calls' contexts that are one of the marks.
+    std::vector<std::wstring> Marks(std::initializer_list<const wchar_t*> marks) {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::wstring> found;
+        for (const std::wstring& context : contexts)
+            if (std::find(marks.begin(), marks.end(), context) != marks.end())
+                found.push_back(context);
+        return found;
+    }
+    std::vector<std::wstring> texts, contexts;
     std::mutex m_mutex;
     std::atomic<int> begun{0}, finished{0};
 };
