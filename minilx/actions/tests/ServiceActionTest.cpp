@@ -123,6 +123,14 @@ protected:
             std::this_thread::yield();
         return m_peer->count(code) >= count;
     }
+    // Waits, in real time, until the worker has told the watcher it began: it sleeps on the virtual
+    // clock soon after.
+    static bool Begun(Watcher& watcher, int count) {
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (watcher.begun < count && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return watcher.begun >= count;
+    }
     // Begins the training and waits for its homing to reach the instrument.
     void BeginTraining(CTrainSensorAction& action, Watcher& watcher, const std::wstring& context) {
         const auto homes = m_peer->count("CHM");
@@ -182,8 +190,10 @@ TEST_F(ServiceActionTest, MotorActionsRunToTheirEnd) {
         else
             action = CMotorControlAction::Create(*m_driver);
         const int finished = m_watcher.finished;
+        const auto first = m_peer->count(c.commands.front());
         action->begin(&m_watcher, c.context);
         EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 1);
+        ASSERT_TRUE(Arrives(c.commands.front(), first + 1));
         ASSERT_TRUE(Await([&] { return m_watcher.finished > finished; }));
         ASSERT_TRUE(Await([&] { return !action->running(); }));
         EXPECT_EQ(action->runResult(), 1);
@@ -196,7 +206,8 @@ TEST_F(ServiceActionTest, MotorActionsRunToTheirEnd) {
 
 TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     Start(0x01);
-    CMotorControlAction action(*m_driver);
+    auto motor = std::make_unique<CMotorControlAction>(*m_driver);
+    CMotorControlAction& action = *motor;
     struct Case {
         std::wstring context;
         bool valid, prompt;
@@ -222,7 +233,9 @@ TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     SetBusy(CMiniLXAction::kServiceView, 1);
     EXPECT_THROW(action.begin(nullptr, L"0,2,0,0"), ActionException);
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceView), 1);
-    // Without the tray option there is no motor action.
+    // Without the tray option there is no motor action. (An aborted worker may still be ending: the
+    // action goes before the driver it uses.)
+    motor.reset();
     Start(0);
     EXPECT_EQ(CMotorControlAction::Create(*m_driver), nullptr);
     EXPECT_EQ(CMotorDemoAction::Create(*m_driver), nullptr);
@@ -234,7 +247,7 @@ TEST_F(ServiceActionTest, MotorAbortSendsCabAndClearsOnlyItsOwnFlag) {
     SetBusy(CMiniLXAction::kTrayRun, 1);
     auto action = CMotorControlAction::Create(*m_driver);
     action->begin(&m_watcher, L"0,3,2,0");
-    ASSERT_TRUE(Await([&] { return m_peer->count("CPM") == 1; }));
+    ASSERT_TRUE(Arrives("CPM", 1));
     Advance(2s);
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 1);
     action->abort();
@@ -255,7 +268,7 @@ TEST_F(ServiceActionTest, LinkLossEndsAMotorActionWithAnError) {
     };
     auto action = CMotorControlAction::Create(*m_driver);
     action->begin(&m_watcher, L"0,3,2,0");
-    ASSERT_TRUE(Await([&] { return m_peer->count("CPM") == 1; }));
+    ASSERT_TRUE(Arrives("CPM", 1));
     Advance(2s);
     m_peer->silent = true;
     // The clock alone: the driver awaits replies that never come.
@@ -284,7 +297,7 @@ TEST_F(ServiceActionTest, EvacuateHoldsTheValvesOpenUntilStopped) {
     EXPECT_THROW(action.begin(&m_watcher, L""), ActionException); // a tray runs
     SetBusy(CMiniLXAction::kTrayPaused, 1);
     action.begin(&m_watcher, L"");
-    ASSERT_TRUE(Await([&] { return m_peer->count("CSB") == 3; }));
+    ASSERT_TRUE(Arrives("CSB", 3));
     Advance(5s);
     EXPECT_EQ(m_peer->count("CSB"), 3u);
     EXPECT_EQ(m_watcher.Texts(), std::vector<std::wstring>{L"Evacuating Sample Cup"});
@@ -339,8 +352,8 @@ TEST_F(ServiceActionTest, PurgeOpensTheChosenLinesThirtySecondsEach) {
         const int finished = m_watcher.finished;
         const auto sent = m_peer->count("CSB");
         action.begin(&m_watcher, c.context);
-        // Every selection sends three valve bytes before its first wait.
-        ASSERT_TRUE(Arrives("CSB", sent + 3));
+        // Every selection sends three valve bytes before its first wait; without a line, all of them.
+        ASSERT_TRUE(Arrives("CSB", sent + (c.waits ? 3 : c.valves.size())));
         ASSERT_TRUE(Await([&] { return m_watcher.finished > finished && !action.running(); }));
         ASSERT_TRUE(Await([&] {
             std::lock_guard lock(valveLock);
@@ -373,7 +386,7 @@ TEST_F(ServiceActionTest, AStoppedPurgeSkipsTheOtherLinesAndClosesTheValves) {
     });
     CPurgeSolventLinesAtn action(*m_driver);
     action.begin(&m_watcher, L"7");
-    ASSERT_TRUE(Await([&] { return m_peer->count("CSB") == 3; }));
+    ASSERT_TRUE(Arrives("CSB", 3));
     Advance(10s);
     action.abort();
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceAction), 0);
@@ -444,6 +457,7 @@ TEST_F(ServiceActionTest, ARinseFailingAtLevelOneSkipsTheWashAndIsReported) {
     CRinseAction action(*m_driver);
     action.setSampleID(L"S-7");
     action.begin(&m_watcher, L"0,4");
+    ASSERT_TRUE(Begun(m_watcher, 1));
     ASSERT_TRUE(Await([&] { return m_services->reports().size() == 2 && !action.running(); }));
     const auto reports = m_services->reports();
     EXPECT_EQ(reports[0].reason, L"Pull Oil abort : Bad Command Response (CMP)");
