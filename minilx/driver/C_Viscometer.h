@@ -45,7 +45,8 @@ public:
                                   kStatusFault = 0x40;
     static constexpr std::uint8_t kFlagAMotorTray = 0x01, kFlagALowTemperature = 0x08, kFlagA25Positions = 0x20,
                                   kFlagAPolymer = 0x40, kFlagAMultiTemperature = 0x80;
-    static constexpr std::uint8_t kFlagB15Positions = 0x08, kFlagBThreeSolvents = 0x20;
+    static constexpr std::uint8_t kFlagBOpticalSensors = 0x01, kFlagBSingleBulbTube = 0x04, kFlagB15Positions = 0x08,
+                                  kFlagBThreeSolvents = 0x20;
 
     // The setup's model reply is the identification text of the search; empty in simulation, where
     // the simulated identity stands in.
