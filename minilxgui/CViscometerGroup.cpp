@@ -4,7 +4,7 @@
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
-#include "minilx/driver/C_Viscometer.h"
+#include "minilx/actions/CTrayViscometer.h"
 #include "minilxgui/MINILXFinder.h"
 
 namespace MINI_LX {
@@ -97,7 +97,7 @@ void CViscometerGroup::searchForInstruments() {
         setup.services = m_setup.services;
         setup.clock = m_setup.clock;
         // The address's code is never a position 1 to 4: the instrument takes the first free slot.
-        AddInstrument(C_Viscometer::Create(setup).release(), int(address)); // the group owns it
+        AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
         ++count;
         added = true;
         talker->allowOutput();

@@ -3,6 +3,7 @@
 
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/CViscometerGroup.h"
+#include "minilxgui/dialogs/ViscEditor.h"
 
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
@@ -56,6 +57,7 @@ unsigned IsSimulationEnabled() {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
+    RegisterViscEditors();
     const std::vector<std::wstring> names =
         setup.simulated ? std::vector<std::wstring>{kSimulatedPort} : LX_41::SortPorts(LX_41::SerialPorts());
     if (names.empty()) {

@@ -36,12 +36,14 @@ void CActionWatcher::actionStatus(std::wstring context, std::wstring status) {
 }
 
 void CActionWatcher::actionFinished(std::wstring) {
+    // Once finished is set the worker may destroy this watcher: nothing of it is used after that.
+    const std::shared_ptr<TrayRunRecord> record = m_record;
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
+        m_changed.notify_all();
     }
-    m_changed.notify_all();
-    m_record->wake();
+    record->wake();
 }
 
 bool CActionWatcher::finished() {

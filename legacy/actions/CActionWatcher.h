@@ -6,6 +6,7 @@
 // their stack per started action; its destructor waits until an action that started has finished.
 
 #include "appcore/instruments/ActionWatcher.h"
+#include "platform/system/Export.h"
 
 #include <condition_variable>
 #include <memory>
@@ -15,7 +16,7 @@ namespace LX_41 {
 
 class TrayRunRecord;
 
-class CActionWatcher : public ActionWatcher {
+class ORVANTA_EXPORT CActionWatcher : public ActionWatcher {
 public:
     explicit CActionWatcher(std::shared_ptr<TrayRunRecord> record);
     CActionWatcher(const CActionWatcher&) = delete;

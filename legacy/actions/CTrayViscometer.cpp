@@ -38,13 +38,7 @@ CTrayViscometer::~CTrayViscometer() {
     for (int tray = 0; tray < kSides; ++tray)
         if (trayAvailableToAbort(tray) || m_trayRuns[std::size_t(tray)] || m_washRuns[std::size_t(tray)])
             abortTray(tray);
-    std::list<Worker> workers;
-    {
-        std::lock_guard guard(m_workersLock);
-        workers = std::move(m_workers);
-    }
-    for (Worker& worker : workers)
-        worker.thread.join();
+    m_workers.JoinAll();
     StoreAndDisconnect();
     for (auto& tray : m_trays) {
         std::vector<std::unique_ptr<Action>> old;
@@ -136,24 +130,6 @@ void CTrayViscometer::FillTrays(int positions) {
 
 // ---- Runs ----
 
-void CTrayViscometer::StartWorker(std::function<void()> work) {
-    std::lock_guard guard(m_workersLock);
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), done] {
-        work();
-        done->store(true);
-    });
-    m_workers.push_back({done, std::move(thread)});
-}
-
 std::shared_ptr<TrayRunRecord> CTrayViscometer::StartRun(int trayNumber, TrayWatcher* watcher, bool wash) {
     const int index = TrayIndex(trayNumber);
     CheckTrayIndex(index);
@@ -177,7 +153,7 @@ std::shared_ptr<TrayRunRecord> CTrayViscometer::StartRun(int trayNumber, TrayWat
         record = std::make_shared<TrayRunRecord>(*this, watcher, trayNumber, index);
         slot = record;
         try {
-            StartWorker([record, wash] { wash ? RunWash(record) : RunTray(record); });
+            m_workers.Start([record, wash] { wash ? RunWash(record) : RunTray(record); });
         } catch (const std::system_error&) {
             slot.reset();
             if (!wash)

@@ -14,6 +14,7 @@
 
 #include "legacy/actions/CActionSecuritiesArray.h"
 #include "legacy/actions/TrayOfSampleActions.h"
+#include "legacy/actions/TrayWorkers.h"
 #include "legacy/driver/C_Viscometer.h"
 #include "viscocommon/ExceptionInfo.h"
 
@@ -95,20 +96,13 @@ private:
     // Replaces every position of the tray by a placeholder; answers the old actions.
     std::vector<std::unique_ptr<Action>> EmptyTray(int tray, int positions);
     void FillTrays(int positions);
-    void StartWorker(std::function<void()> work);
     std::shared_ptr<TrayRunRecord> StartRun(int trayNumber, TrayWatcher* watcher, bool wash);
 
     std::array<TrayOfSampleActions, kSides> m_trays;
     CActionSecuritiesArray m_configSecurity, m_serviceSecurity;
     std::mutex m_trayRunLock, m_washRunLock;
     std::array<std::shared_ptr<TrayRunRecord>, kSides> m_trayRuns, m_washRuns;
-
-    struct Worker {
-        std::shared_ptr<std::atomic<bool>> done;
-        std::thread thread;
-    };
-    std::mutex m_workersLock;
-    std::list<Worker> m_workers;
+    TrayWorkers m_workers;
 };
 
 } // namespace LX_41

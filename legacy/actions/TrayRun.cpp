@@ -26,12 +26,12 @@ constexpr auto kBeforePosition = 1000ms;
 constexpr int kCheckStandardNever = 10000;
 constexpr int kInitialAdvancePositions = 50, kDoubleAdvancePositions = 10;
 
-enum class WaitEnd { finished, aborted, pausedNow };
+using WaitEnd = TrayRunRecord::WaitEnd;
 
 class TrayRun {
 public:
     explicit TrayRun(std::shared_ptr<TrayRunRecord> record)
-        : m_record(std::move(record)), m_instrument(*m_record->instrument), m_index(m_record->trayIndex),
+        : m_record(std::move(record)), m_instrument(static_cast<CTrayViscometer&>(*m_record->instrument)), m_index(m_record->trayIndex),
           m_tray(m_instrument.Tray(m_index)) {}
 
     void Run();
@@ -47,10 +47,8 @@ private:
     }
     void Report(const ExceptionInfo& info) { m_instrument.Services().reportError(info); }
     void CheckStandardReminder();
-    // Waits for the abort event, the action's end or the pause-now event, in that priority.
-    WaitEnd Wait(CActionWatcher& watcher);
-    // Sleeps until the deadline; false when the abort event came.
-    bool Sleep(HVXCMN::IClock::TimePoint deadline);
+    WaitEnd Wait(CActionWatcher& watcher) { return m_record->waitForAction(watcher); }
+    bool Sleep(HVXCMN::IClock::TimePoint deadline) { return m_record->sleepUnlessAborted(deadline); }
     // Paused until resumed (true) or aborted (false).
     bool Pause();
     // One advance for the sample; its result, and whether the abort or pause-now event came meanwhile.
@@ -68,30 +66,6 @@ private:
     std::unique_ptr<CAdvanceTrayAction> m_advance;
 };
 
-bool TrayRun::Sleep(HVXCMN::IClock::TimePoint deadline) {
-    while (m_instrument.Clock().now() < deadline) {
-        if (m_record->take(TrayRunRecord::abortEvent))
-            return false;
-        m_record->sleepUntil(deadline);
-    }
-    return !m_record->take(TrayRunRecord::abortEvent);
-}
-
-WaitEnd TrayRun::Wait(CActionWatcher& watcher) {
-    for (;;) {
-        if (m_record->take(TrayRunRecord::abortEvent))
-            return WaitEnd::aborted;
-        if (watcher.finished())
-            break;
-        if (m_record->take(TrayRunRecord::pauseNowEvent))
-            break;
-        m_record->sleepUntil(HVXCMN::IClock::kNever);
-    }
-    if (m_record->take(TrayRunRecord::abortEvent))
-        return WaitEnd::aborted;
-    return watcher.finished() ? WaitEnd::finished : WaitEnd::pausedNow;
-}
-
 bool TrayRun::Pause() {
     {
         std::lock_guard guard(m_record->lock);
@@ -99,14 +73,7 @@ bool TrayRun::Pause() {
         if (m_record->watcher)
             m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
     }
-    for (;;) {
-        if (m_record->take(TrayRunRecord::abortEvent))
-            return false;
-        if (m_record->take(TrayRunRecord::resumeEvent))
-            break;
-        m_record->sleepUntil(HVXCMN::IClock::kNever);
-    }
-    if (m_record->take(TrayRunRecord::abortEvent))
+    if (!m_record->waitForResume())
         return false;
     {
         std::lock_guard guard(m_record->lock);
@@ -312,7 +279,7 @@ void TrayRun::Run() {
 void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(std::move(record)).Run(); }
 
 void RunWash(std::shared_ptr<TrayRunRecord> record) {
-    CTrayViscometer& instrument = *record->instrument;
+    CTrayViscometer& instrument = static_cast<CTrayViscometer&>(*record->instrument);
     const std::wstring context =
         platform::format::formatW(std::locale::classic(), L"%d,0", record->trayNumber);
     {

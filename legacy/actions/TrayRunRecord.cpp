@@ -1,12 +1,13 @@
 #include "legacy/actions/TrayRunRecord.h"
 
-#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/CActionWatcher.h"
+#include "legacy/driver/C_Viscometer.h"
 
 #include <utility>
 
 namespace LX_41 {
 
-TrayRunRecord::TrayRunRecord(CTrayViscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex)
+TrayRunRecord::TrayRunRecord(C_Viscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex)
     : watcher(watcher), instrument(&instrument), trayNumber(trayNumber), trayIndex(trayIndex),
       m_sleeper(instrument.Clock().makeSleeper()) {}
 
@@ -26,6 +27,41 @@ void TrayRunRecord::reset(Event event) {
 bool TrayRunRecord::take(Event event) {
     std::lock_guard guard(m_eventLock);
     return std::exchange(m_events[event], false);
+}
+
+bool TrayRunRecord::sleepUnlessAborted(HVXCMN::IClock::TimePoint deadline) {
+    while (instrument->Clock().now() < deadline) {
+        if (take(abortEvent))
+            return false;
+        sleepUntil(deadline);
+    }
+    return !take(abortEvent);
+}
+
+TrayRunRecord::WaitEnd TrayRunRecord::waitForAction(CActionWatcher& watcher) {
+    for (;;) {
+        if (take(abortEvent))
+            return WaitEnd::aborted;
+        if (watcher.finished())
+            break;
+        if (take(pauseNowEvent))
+            break;
+        sleepUntil(HVXCMN::IClock::kNever);
+    }
+    if (take(abortEvent))
+        return WaitEnd::aborted;
+    return watcher.finished() ? WaitEnd::finished : WaitEnd::pausedNow;
+}
+
+bool TrayRunRecord::waitForResume() {
+    for (;;) {
+        if (take(abortEvent))
+            return false;
+        if (take(resumeEvent))
+            break;
+        sleepUntil(HVXCMN::IClock::kNever);
+    }
+    return !take(abortEvent);
 }
 
 } // namespace LX_41

@@ -2,8 +2,10 @@
 
 // What a tray run or a wash run shares with its worker: the watcher (detached by abortTray, after
 // which the run reports nothing), the tray, and four auto-reset events. The worker sleeps on its
-// own sleeper of the driver's clock, which every event and every finished action wakes.
+// own sleeper of the driver's clock, which every event and every finished action wakes. The
+// MiniLX's tray runs use it too, on their own driver.
 
+#include "platform/system/Export.h"
 #include "utilities/IClock.h"
 #include "utilities/IClockSleeper.h"
 
@@ -15,13 +17,15 @@ class TrayWatcher;
 
 namespace LX_41 {
 
-class CTrayViscometer;
+class C_Viscometer;
+class CActionWatcher;
 
-class TrayRunRecord {
+class ORVANTA_EXPORT TrayRunRecord {
 public:
     enum Event { abortEvent, pauseAfterEvent, pauseNowEvent, resumeEvent, kEvents };
+    enum class WaitEnd { finished, aborted, pausedNow };
 
-    TrayRunRecord(CTrayViscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex);
+    TrayRunRecord(C_Viscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex);
 
     void set(Event event);
     void reset(Event event);
@@ -30,10 +34,16 @@ public:
     void wake() { m_sleeper->wake(); }
     // The worker's sleep until the deadline or a wake-up.
     void sleepUntil(HVXCMN::IClock::TimePoint deadline) { m_sleeper->sleepUntil(deadline); }
+    // The worker's sleep until the deadline; false when the abort event came.
+    bool sleepUnlessAborted(HVXCMN::IClock::TimePoint deadline);
+    // Waits for the abort event, the action's end or the pause-now event, in that priority.
+    WaitEnd waitForAction(CActionWatcher& watcher);
+    // Waits for the resume event (true) or the abort event (false).
+    bool waitForResume();
 
     std::recursive_mutex lock; // guards watcher and instrument; held while the watcher is called
     TrayWatcher* watcher;
-    CTrayViscometer* instrument;
+    C_Viscometer* instrument; // the driver that runs the tray
     const int trayNumber, trayIndex;
 
 private:

@@ -5,6 +5,8 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/security/SecurityManager.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/UiDefs.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -46,6 +48,7 @@ public:
         }
     }
     void notifyMonitors() override { GetInstrumentManager()->notifyMonitors(); }
+    void informationBeep() override { platform::ui::MessageBeep(platform::ui::MB_ICONINFORMATION); }
     int userLevel() override { return GetSecurityManager()->getUserLevel(); }
     void saveSettingsAs(ViscometerInstrument& instrument) override {
         GetInstrumentArchive()->saveSettingsAs(&instrument);

@@ -34,6 +34,8 @@ public:
         return true;
     }
     virtual void notifyMonitors() = 0;
+    // The information beep (a finished tray waiting for its user).
+    virtual void informationBeep() {}
     // The current user's security level (10, 50 or 100).
     virtual int userLevel() = 0;
     // The archive's "Save Instrument" dialog for the instrument. GUI thread.

@@ -33,11 +33,15 @@ void DropCriteriaControls::Attach() {
         }
     };
     spin(kMaximumSpin, kMaximum, 1, DropCriteria::kMaxDeterminations);
-    spin(kRequiredSpin, kRequired, 1, DropCriteria::kMaxRequired);
-    m_percent = std::make_unique<CNumEdit>(2, 2, -0.01, 100.0);
-    m_percent->SubclassDlgItem(kPercent, &m_dialog);
-    m_absolute = std::make_unique<CNumEdit>(2, 2, -0.01, 100.0);
-    m_absolute->SubclassDlgItem(kAbsolute, &m_dialog);
+    spin(kRequiredSpin, m_layout.required, 1, DropCriteria::kMaxRequired);
+    auto limit = [this](std::unique_ptr<CNumEdit>& edit, int id) {
+        edit = std::make_unique<CNumEdit>(2, 2, -0.01, 100.0);
+        edit->SubclassDlgItem(id, &m_dialog);
+    };
+    limit(m_percent, kPercent);
+    limit(m_absolute, kAbsolute);
+    if (m_layout.rsd.box)
+        limit(m_rsd, m_layout.rsd.edit);
 }
 
 int DropCriteriaControls::Position(int spin) const {
@@ -51,35 +55,70 @@ void DropCriteriaControls::SetPosition(int spin, int position) {
 }
 
 void DropCriteriaControls::Show(const DropCriteria& drop) {
+    Values values;
+    values.usePercent = drop.usePercent != 0;
+    values.useAbsolute = drop.useAbsolute != 0;
+    values.useGreater = drop.useGreater != 0;
+    values.mode = drop.mode;
+    values.percent = drop.maxPercentDifference;
+    values.absolute = drop.maxAbsoluteDifference;
+    values.maximum = drop.maxDeterminations;
+    values.required = drop.requiredDeterminations;
+    ShowValues(values);
+}
+
+void DropCriteriaControls::ShowValues(const Values& values) {
     m_showing = true;
-    SetPosition(kMaximumSpin, drop.maxDeterminations);
-    SetPosition(kRequiredSpin, drop.requiredDeterminations);
-    m_dialog.SetDlgItemText(kPercent, platform::numbers::toUserText(L"%.2f", drop.maxPercentDifference));
-    m_dialog.SetDlgItemText(kAbsolute, platform::numbers::toUserText(L"%.2f", drop.maxAbsoluteDifference));
-    m_dialog.CheckDlgButton(kUsePercent, drop.usePercent != 0);
-    m_dialog.CheckDlgButton(kUseAbsolute, drop.useAbsolute != 0);
-    m_dialog.CheckDlgButton(kUseGreater, drop.useGreater != 0);
-    const int radio = drop.mode == DropCriteria::kAlwaysMaximum ? kAlwaysMaximum
-                      : drop.mode == DropCriteria::kAny         ? kAny
-                                                                : kSuccessive;
+    SetPosition(kMaximumSpin, values.maximum);
+    SetPosition(kRequiredSpin, values.required);
+    m_dialog.SetDlgItemText(kPercent, platform::numbers::toUserText(L"%.2f", values.percent));
+    m_dialog.SetDlgItemText(kAbsolute, platform::numbers::toUserText(L"%.2f", values.absolute));
+    m_dialog.CheckDlgButton(m_layout.usePercent, values.usePercent);
+    m_dialog.CheckDlgButton(m_layout.useAbsolute, values.useAbsolute);
+    if (m_layout.rsd.box) {
+        m_dialog.SetDlgItemText(m_layout.rsd.edit, platform::numbers::toUserText(L"%.2f", values.rsd));
+        m_dialog.CheckDlgButton(m_layout.rsd.box, values.useRsd);
+    }
+    m_dialog.CheckDlgButton(kUseGreater, values.useGreater);
+    const int radio = values.mode == DropCriteria::kAlwaysMaximum ? kAlwaysMaximum
+                      : values.mode == DropCriteria::kAny         ? kAny
+                                                                  : kSuccessive;
     m_dialog.CheckRadioButton(kAlwaysMaximum, kAny, radio);
     m_showing = false;
     UpdateEnabling();
 }
 
 DropCriteria DropCriteriaControls::Read() const {
+    const Values values = ReadValues();
     DropCriteria drop;
-    drop.requiredDeterminations = Position(kRequiredSpin);
-    drop.maxDeterminations = drop.requiredDeterminations >= 2 ? Position(kMaximumSpin) : drop.requiredDeterminations;
-    drop.maxPercentDifference = DifferenceOrDefault(m_dialog.GetDlgItemText(kPercent), kDefaultPercent);
-    drop.maxAbsoluteDifference = DifferenceOrDefault(m_dialog.GetDlgItemText(kAbsolute), kDefaultAbsolute);
-    drop.mode = m_dialog.IsDlgButtonChecked(kAlwaysMaximum) ? DropCriteria::kAlwaysMaximum
-                : m_dialog.IsDlgButtonChecked(kSuccessive)  ? DropCriteria::kSuccessive
-                                                            : DropCriteria::kAny;
-    drop.usePercent = m_dialog.IsDlgButtonChecked(kUsePercent) ? 1 : 0;
-    drop.useAbsolute = m_dialog.IsDlgButtonChecked(kUseAbsolute) ? 1 : 0;
-    drop.useGreater = m_dialog.IsDlgButtonChecked(kUseGreater) ? 1 : 0;
+    drop.requiredDeterminations = values.required;
+    drop.maxDeterminations = values.maximum;
+    drop.maxPercentDifference = values.percent;
+    drop.maxAbsoluteDifference = values.absolute;
+    drop.mode = values.mode;
+    drop.usePercent = values.usePercent ? 1 : 0;
+    drop.useAbsolute = values.useAbsolute ? 1 : 0;
+    drop.useGreater = values.useGreater ? 1 : 0;
     return drop;
+}
+
+DropCriteriaControls::Values DropCriteriaControls::ReadValues() const {
+    Values values;
+    values.required = Position(kRequiredSpin);
+    values.maximum = values.required >= 2 ? Position(kMaximumSpin) : values.required;
+    values.percent = DifferenceOrDefault(m_dialog.GetDlgItemText(kPercent), kDefaultPercent);
+    values.absolute = DifferenceOrDefault(m_dialog.GetDlgItemText(kAbsolute), kDefaultAbsolute);
+    values.mode = m_dialog.IsDlgButtonChecked(kAlwaysMaximum) ? DropCriteria::kAlwaysMaximum
+                  : m_dialog.IsDlgButtonChecked(kSuccessive)  ? DropCriteria::kSuccessive
+                                                              : DropCriteria::kAny;
+    values.usePercent = m_dialog.IsDlgButtonChecked(m_layout.usePercent) != 0;
+    values.useAbsolute = m_dialog.IsDlgButtonChecked(m_layout.useAbsolute) != 0;
+    values.useGreater = m_dialog.IsDlgButtonChecked(kUseGreater) != 0;
+    if (m_layout.rsd.box) {
+        values.useRsd = m_dialog.IsDlgButtonChecked(m_layout.rsd.box) != 0;
+        values.rsd = DifferenceOrDefault(m_dialog.GetDlgItemText(m_layout.rsd.edit), m_layout.rsd.fallback);
+    }
+    return values;
 }
 
 void DropCriteriaControls::SetAllowed(bool allowed) {
@@ -87,25 +126,37 @@ void DropCriteriaControls::SetAllowed(bool allowed) {
     UpdateEnabling();
 }
 
+int DropCriteriaControls::CheckedCount() const {
+    int count = 0;
+    for (int box : {m_layout.usePercent, m_layout.useAbsolute, m_layout.rsd.box})
+        if (box && m_dialog.IsDlgButtonChecked(box))
+            ++count;
+    return count;
+}
+
 void DropCriteriaControls::UpdateEnabling() {
     const bool criteria = Position(kRequiredSpin) >= 2;
-    const bool percent = m_dialog.IsDlgButtonChecked(kUsePercent) != 0;
-    const bool absolute = m_dialog.IsDlgButtonChecked(kUseAbsolute) != 0;
     auto enable = [this](int id, bool on) {
-        if (ui::CWnd* control = m_dialog.GetDlgItem(id))
+        if (ui::CWnd* control = id ? m_dialog.GetDlgItem(id) : nullptr)
             control->EnableWindow(on && m_allowed);
     };
-    for (int id : {kRequired, kRequiredSpin, kRequiredLabel})
+    for (int id : {m_layout.required, kRequiredSpin, kRequiredLabel})
         enable(id, true);
     for (int id : {kAlwaysMaximum, kSuccessive, kAny})
         enable(id, criteria || !m_layout.modesNeedComparison);
-    for (int id : {kUsePercent, kUseAbsolute, kMaximum, kMaximumSpin, kMaximumLabel})
+    for (int id : {m_layout.usePercent, m_layout.useAbsolute, m_layout.rsd.box, kMaximum, kMaximumSpin, kMaximumLabel})
         enable(id, criteria);
-    enable(kUseGreater, criteria && percent && absolute);
-    enable(kPercent, criteria && percent);
-    enable(m_layout.percentLabel, criteria && percent);
-    enable(kAbsolute, criteria && absolute);
-    enable(m_layout.absoluteLabel, criteria && absolute);
+    enable(kUseGreater, criteria && CheckedCount() >= 2);
+    const Limit limits[] = {{m_layout.usePercent, kPercent, m_layout.percentLabel, 0},
+                            {m_layout.useAbsolute, kAbsolute, m_layout.absoluteLabel, 0},
+                            m_layout.rsd};
+    for (const Limit& limit : limits) {
+        if (!limit.box)
+            continue;
+        const bool on = m_dialog.IsDlgButtonChecked(limit.box) != 0;
+        enable(limit.edit, criteria && on);
+        enable(limit.label, criteria && (on || m_layout.labelsWithComparison));
+    }
 }
 
 void DropCriteriaControls::OnRequiredChanged() {
@@ -125,15 +176,16 @@ void DropCriteriaControls::OnMaximumChanged() {
         SetPosition(kRequiredSpin, maximum);
     UpdateEnabling();
     if (Position(kRequiredSpin) <= 1)
-        if (ui::CWnd* edit = m_dialog.GetDlgItem(kRequired))
+        if (ui::CWnd* edit = m_dialog.GetDlgItem(m_layout.required))
             edit->SetFocus();
 }
 
 void DropCriteriaControls::OnCriterionClicked(int clicked) {
-    // One of the two limits is always on.
-    const int other = clicked == kUsePercent ? kUseAbsolute : kUsePercent;
-    if (!m_dialog.IsDlgButtonChecked(kUsePercent) && !m_dialog.IsDlgButtonChecked(kUseAbsolute))
-        m_dialog.CheckDlgButton(other, true);
+    // One limit is always on: the percent one, or the absolute one when the percent one went off.
+    if (CheckedCount() == 0)
+        m_dialog.CheckDlgButton(clicked == m_layout.usePercent ? m_layout.useAbsolute : m_layout.usePercent, true);
+    if (m_layout.clearLoneGreater && CheckedCount() < 2)
+        m_dialog.CheckDlgButton(kUseGreater, false);
     UpdateEnabling();
 }
 

@@ -73,7 +73,12 @@ protected:
         return found.substr(0, found.find('\n'));
     }
 
-    void click(int x, int y) { xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+    // --sync waits until the pointer has moved, which it never does when it is there already.
+    void click(int x, int y) {
+        const std::string to = std::to_string(x) + " " + std::to_string(y);
+        const bool there = xdo("getmouselocation --shell").starts_with("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n");
+        xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
+    }
     void keys(const std::string& names) { xdo("key --delay 120 " + names); }
     void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
 
@@ -91,9 +96,32 @@ protected:
         click(left + x, top + y);
     }
 
+    // Each step's screenshot, and when it came, so that a slow step shows in the test's output.
     void screenshot(const std::string& step) {
+        std::printf("%6lld ms %s\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - m_began).count()),
+                    step.c_str());
+        std::fflush(stdout);
         std::system(("import -display " + m_display + " -window root '" + (m_artifacts / (step + ".png")).string() +
                      "' 2>/dev/null").c_str());
+    }
+
+    // How many pixels of a part of the screen are blue rather than grey: the splash's and a
+    // selected row's colour, never the frame's or a dialog's.
+    int bluePixels(int x, int y, int width, int height) {
+        const std::string count =
+            output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
+                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                   " png:- 2>/dev/null | convert png:- -fx '(b-r)>0.15' -format '%[fx:round(mean*w*h)]' info:");
+        return count.empty() ? -1 : std::atoi(count.c_str());
+    }
+
+    // Until no visible window has the name: a dialog that was closed has gone before the next opens.
+    void waitUntilGone(const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (!xdo("search --onlyvisible --name '" + name + "'").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
     // One command to the program's manual clock; its answer.
@@ -140,6 +168,7 @@ protected:
         return ids;
     }
 
+    const std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
     fs::path m_home;
     fs::path m_artifacts;
     std::string m_display;
@@ -155,13 +184,21 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
                                  "ORVANTA_MANUAL_CLOCK=" + (m_home / "clock.sock").string(), "LC_NUMERIC=C"});
     ASSERT_TRUE(m_program->started());
     const std::string frame = waitForWindow("^ORVANTA II");
+    const auto frameShown = std::chrono::steady_clock::now();
     ASSERT_FALSE(frame.empty()) << "the main window did not come";
+    // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
+    // corner is looked at), and a click on it sends it away.
+    screenshot("00-splash");
+    const bool splashSeen = bluePixels(440, 615, 20, 20) == 400;
+    if (std::chrono::steady_clock::now() - frameShown < std::chrono::seconds(1))
+        EXPECT_TRUE(splashSeen) << "no splash in front of the frame";
+    click(640, 600);
+    const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
+    while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
     ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
     ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
-    // The splash takes the first click or key for itself for its first 3 s, also where it never
-    // shows on the display (made before the frame is shown). A click on an empty spot of the frame
-    // sends it away, and is harmless once it has gone by itself.
-    click(640, 600);
     screenshot("01-started");
 
     // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
@@ -176,14 +213,33 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     keys("Return");
     ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
 
-    // Main > View Instrument..., the TLX62 group (sCOM1, the first row), OK.
-    clickIn(frame, 22, 8);
-    keys("v");
-    const std::string groups = waitForWindow("^View Instrument Group$");
-    ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
-    screenshot("03-groups");
-    clickIn(groups, 44, 52);
-    clickIn(groups, 316, 39);
+    // Main > View Instrument..., and the TLX62 group by its name: Ctrl+Space clears the list's
+    // selection, and typing "sCOM1" selects the row it begins. The group may not have been found
+    // yet when the dialog opens: then no row lights up, and the user cancels and looks again.
+    const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
+    for (int attempt = 1;; ++attempt) {
+        clickIn(frame, 22, 8);
+        keys("v");
+        const std::string groups = waitForWindow("^View Instrument Group$");
+        ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
+        keys("ctrl+space");
+        // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
+        // takes the space of Ctrl+Space as its first letter.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        type("sCOM1");
+        const auto [left, top] = origin(groups);
+        // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
+        const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
+        screenshot("03-groups");
+        if (chosen) {
+            clickIn(groups, 316, 39);
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not listed after " << attempt << " looks";
+        keys("Escape");
+        waitUntilGone("^View Instrument Group$");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
 
     // Three sample IDs on the left tube's first lines: F2 edits the line, Enter keeps the ID, F5
     // opens the line's menu, 3 chooses the diesel fuel method, Down goes to the next line. The group

@@ -37,6 +37,7 @@ void WriteStages(StateLine& line, const D2532Params& stages) {
 CLTViscAction::CLTViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor)
     : CViscAction(instrument, descriptionId, editor), m_targetTemp(DefaultTargetTemperature(instrument)),
       m_stages(TubeStages(instrument)) {
+    Register(L"TargetTemp", m_targetTemp);
     Register(L"D2532Params", m_stages);
     SetConfigured(false);
 }

@@ -27,7 +27,15 @@ class C_Viscometer;
 class ORVANTA_EXPORT CMiniLXAction : public LX_41::CBaseAction {
 public:
     // Busy flags of the instrument record.
-    enum BusyFlag : std::size_t { kServiceView = 0, kServiceAction, kSensorTraining, kTrayRun, kTrayPaused };
+    enum BusyFlag : std::size_t {
+        kServiceView = 0,
+        kServiceAction,
+        kSensorTraining,
+        kTrayRun,
+        kTrayPaused,
+        kTrayStarted,
+        kPauseAfterSample
+    };
     static constexpr unsigned kStrAbortedByError = 650;
 
     CMiniLXAction(C_Viscometer& instrument, unsigned descriptionId);

@@ -41,9 +41,10 @@ class ORVANTA_EXPORT C_Viscometer : public LX_41::C_Viscometer {
 public:
     static constexpr int kPollInterval = 495; // ms
     // Instrument status byte (15).
-    static constexpr std::uint8_t kStatusCheckSolvents = 0x01, kStatusReady = 0x02, kStatusFault = 0x40;
+    static constexpr std::uint8_t kStatusCheckSolvents = 0x01, kStatusReady = 0x02, kStatusEquilibrating = 0x08,
+                                  kStatusFault = 0x40;
     static constexpr std::uint8_t kFlagAMotorTray = 0x01, kFlagALowTemperature = 0x08, kFlagA25Positions = 0x20,
-                                  kFlagAPolymer = 0x40;
+                                  kFlagAPolymer = 0x40, kFlagAMultiTemperature = 0x80;
     static constexpr std::uint8_t kFlagB15Positions = 0x08, kFlagBThreeSolvents = 0x20;
 
     // The setup's model reply is the identification text of the search; empty in simulation, where

@@ -2,6 +2,8 @@
 
 #include "platform/system/Messages.h"
 
+#include <utility>
+
 namespace MINI_LX {
 
 void ReplyRelay::onCommandResponse(std::wstring reply) {

@@ -35,8 +35,8 @@ public:
                 const std::string line = m_partial.substr(0, end);
                 m_partial.erase(0, end + 1);
                 m_lines.push_back(line.substr(2, 3));
-                if (onCommand)
-                    onCommand(line.substr(2, 3), line.substr(5), m_status);
+                if (m_onCommand)
+                    m_onCommand(line.substr(2, 3), line.substr(5), m_status);
                 if (!silent)
                     replies += replyFor(line.substr(2, 3));
             }
@@ -74,10 +74,32 @@ public:
         std::lock_guard lock(m_mutex);
         unanswered = std::move(code);
     }
-    // What the instrument does on a command (code, hex payload, status bytes); set before the run.
-    std::function<void(const std::string&, const std::string&, std::string&)> onCommand;
+    // What the instrument does on a command (code, hex payload, status bytes), called on the port's
+    // thread under the peer's lock.
+    using CommandScript = std::function<void(const std::string&, const std::string&, std::string&)>;
+    void SetOnCommand(CommandScript script) {
+        std::lock_guard lock(m_mutex);
+        m_onCommand = std::move(script);
+    }
+    // A script that uses a test's locals is taken back before they go: the port still hands the
+    // peer the driver's last lines after the test body has ended, until the fixture closes it.
+    class [[nodiscard]] CommandHook {
+    public:
+        explicit CommandHook(ScriptedMiniLX& peer) : m_peer(peer) {}
+        CommandHook(const CommandHook&) = delete;
+        CommandHook& operator=(const CommandHook&) = delete;
+        ~CommandHook() { m_peer.SetOnCommand(nullptr); }
+
+    private:
+        ScriptedMiniLX& m_peer;
+    };
+    CommandHook OnCommand(CommandScript script) {
+        SetOnCommand(std::move(script));
+        return CommandHook(*this);
+    }
 
 private:
+    CommandScript m_onCommand;
     std::string unanswered;
     std::string replyFor(const std::string& code) {
         if (code[0] == 'Q' && code != "QST")

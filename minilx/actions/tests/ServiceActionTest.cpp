@@ -29,6 +29,8 @@ int HexByte(const std::string& hex, std::size_t index) { return std::stoi(hex.su
 class ServiceActionTest : public ::testing::Test {
 protected:
     void Start(wchar_t flagsA, const std::wstring& firmware = L"02.35") {
+        if (m_driver)
+            TearDown(); // a second instrument: the first one and its port go first
         static int port = 0;
         m_port = L"sMLXS" + std::to_wstring(++port);
         LX_41::ViscometerSetup setup;
@@ -58,12 +60,12 @@ protected:
     }
     // The motors go where they are told at once.
     void MotorsFollow() {
-        m_peer->onCommand = [](const std::string& code, const std::string& hex, std::string& s) {
+        m_peer->SetOnCommand([](const std::string& code, const std::string& hex, std::string& s) {
             if (code == "CHM")
                 s[17] = char(0x80);
             else if (code == "CPM")
                 s[17] = char(0x80 | HexByte(hex, 1) << 5 | HexByte(hex, 0));
-        };
+        });
     }
     std::vector<std::string> Sent(std::initializer_list<const char*> codes) {
         std::vector<std::string> sent;
@@ -116,7 +118,8 @@ TEST_F(ServiceActionTest, MotorActionsRunToTheirEnd) {
 
 TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     Start(0x01);
-    CMotorControlAction action(*m_driver);
+    // An action goes before its instrument: its aborted worker may still be using the driver.
+    auto action = std::make_unique<CMotorControlAction>(*m_driver);
     struct Case {
         std::wstring context;
         bool valid, prompt;
@@ -128,11 +131,11 @@ TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
-        EXPECT_EQ(action.parseContext(c.context), c.valid);
+        EXPECT_EQ(action->parseContext(c.context), c.valid);
         try {
-            action.begin(nullptr, c.context);
+            action->begin(nullptr, c.context);
             EXPECT_TRUE(c.valid);
-            action.abort();
+            action->abort();
         } catch (const ActionException& e) {
             EXPECT_FALSE(c.valid);
             EXPECT_EQ(e.getInfo().reason, L"Could not start action \"Motor Control Action\" due to invalid context.");
@@ -140,8 +143,9 @@ TEST_F(ServiceActionTest, MotorContextsAndRefusals) {
     }
     // A service view holds the instrument.
     SetBusy(CMiniLXAction::kServiceView, 1);
-    EXPECT_THROW(action.begin(nullptr, L"0,2,0,0"), ActionException);
+    EXPECT_THROW(action->begin(nullptr, L"0,2,0,0"), ActionException);
     EXPECT_EQ(BusyFlag(CMiniLXAction::kServiceView), 1);
+    action.reset();
     // Without the tray option there is no motor action.
     Start(0);
     EXPECT_EQ(CMotorControlAction::Create(*m_driver), nullptr);
@@ -169,10 +173,10 @@ TEST_F(ServiceActionTest, MotorAbortSendsCabAndClearsOnlyItsOwnFlag) {
 TEST_F(ServiceActionTest, LinkLossEndsAMotorActionWithAnError) {
     Start(0x01);
     m_peer->cup(true, 5, 0);
-    m_peer->onCommand = [](const std::string& code, const std::string&, std::string& s) {
+    m_peer->SetOnCommand([](const std::string& code, const std::string&, std::string& s) {
         if (code == "CPM")
             s[16] = 26; // translating, and then silence
-    };
+    });
     auto action = CMotorControlAction::Create(*m_driver);
     action->begin(&m_watcher, L"0,3,2,0");
     ASSERT_TRUE(Await([&] { return m_peer->count("CPM") == 1; }));
@@ -194,11 +198,11 @@ TEST_F(ServiceActionTest, EvacuateHoldsTheValvesOpenUntilStopped) {
     Start(0);
     std::vector<int> valves;
     std::mutex valveLock;
-    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+    const auto hook = m_peer->OnCommand([&](const std::string& code, const std::string& hex, std::string&) {
         std::lock_guard lock(valveLock);
         if (code == "CSB")
             valves.push_back(HexByte(hex, 0));
-    };
+    });
     CEvacuateCupAtn action(*m_driver);
     SetBusy(CMiniLXAction::kTrayRun, 1);
     EXPECT_THROW(action.begin(&m_watcher, L""), ActionException); // a tray runs
@@ -240,13 +244,13 @@ TEST_F(ServiceActionTest, PurgeOpensTheChosenLinesThirtySecondsEach) {
     std::mutex valveLock;
     std::vector<int> valves;
     std::vector<HVXCMN::IClock::TimePoint> times;
-    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+    const auto hook = m_peer->OnCommand([&](const std::string& code, const std::string& hex, std::string&) {
         std::lock_guard lock(valveLock);
         if (code == "CSB") {
             valves.push_back(HexByte(hex, 0));
             times.push_back(m_clock->now());
         }
-    };
+    });
     CPurgeSolventLinesAtn action(*m_driver);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.context.begin(), c.context.end()));
@@ -282,11 +286,11 @@ TEST_F(ServiceActionTest, AStoppedPurgeSkipsTheOtherLinesAndClosesTheValves) {
     Start(0);
     std::mutex valveLock;
     std::vector<int> valves;
-    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+    const auto hook = m_peer->OnCommand([&](const std::string& code, const std::string& hex, std::string&) {
         std::lock_guard lock(valveLock);
         if (code == "CSB")
             valves.push_back(HexByte(hex, 0));
-    };
+    });
     CPurgeSolventLinesAtn action(*m_driver);
     action.begin(&m_watcher, L"7");
     ASSERT_TRUE(Await([&] { return m_peer->count("CSB") == 3; }));
@@ -318,11 +322,11 @@ TEST_F(ServiceActionTest, WashContextsChooseTheCupAndTheCount) {
     Start(0);
     std::mutex lock;
     std::vector<int> csw;
-    m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+    const auto hook = m_peer->OnCommand([&](const std::string& code, const std::string& hex, std::string&) {
         std::lock_guard guard(lock);
         if (code == "CSW")
             csw.push_back(HexByte(hex, 0));
-    };
+    });
     {
         std::lock_guard data(m_driver->Data());
         std::lock_guard tube(m_driver->Data().tube);

@@ -89,11 +89,11 @@ TEST_F(SettingsActionTest, RestoringSendsTheSettingsOnlyWhenTheInstrumentsWereRe
         // The peer calls it under its lock, on the port's thread.
         std::mutex targetsLock;
         std::vector<std::string> targets;
-        m_peer->onCommand = [&](const std::string& code, const std::string& hex, std::string&) {
+        const auto hook = m_peer->OnCommand([&](const std::string& code, const std::string& hex, std::string&) {
             std::lock_guard lock(targetsLock);
             if (code == "CTE")
                 targets.push_back(hex);
-        };
+        });
         Start(c.flagsA);
         m_services->restored = c.restored;
         auto action = CLoadInstrAction::Create(*m_driver);

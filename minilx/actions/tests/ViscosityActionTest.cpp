@@ -151,7 +151,7 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         m_sent = script.sent;
         m_services = std::move(services);
-        m_peer->onCommand = std::move(script);
+        m_peer->SetOnCommand(std::move(script));
         static int port = 0;
         m_port = L"sMLXV" + std::to_wstring(++port);
         LX_41::ViscometerSetup setup;

@@ -1,0 +1,104 @@
+#pragma once
+
+// The MiniLX driver with its tray: the one tray of sample actions, the tray and wash runs on their
+// workers, the sample actions by index and by name, and the instrument's settings text (saveTray /
+// loadTray). This is the instrument a MiniLX group holds.
+//
+// Busy flags live in the record (CMiniLXAction::BusyFlag): the tray run sets and clears the tray-run,
+// tray-paused, tray-started and pause-after-sample flags; the service views and actions the others.
+//
+// Locks, outermost first: a run slot lock, the run record's lock, the tray's lock, an action's lock,
+// the record lock. Actions taken out of the tray are deleted with no tray or slot lock held, since
+// deleting a running action joins its worker.
+//
+// Threads: the workers belong to the driver, which aborts its runs and joins them when it goes; a
+// run's TrayWatcher is called on its worker (or on the thread that aborts the run).
+
+#include "legacy/actions/TrayOfSampleActions.h"
+#include "legacy/actions/TrayWorkers.h"
+#include "minilx/driver/C_Viscometer.h"
+
+#include <memory>
+#include <mutex>
+
+class ExceptionInfo;
+
+namespace LX_41 {
+class TrayRunRecord;
+}
+
+namespace MINI_LX {
+
+class ORVANTA_EXPORT CTrayViscometer : public C_Viscometer {
+public:
+    static constexpr int kService = 100;
+    static constexpr std::uint8_t kTubeStateUntrained = 18, kTubeStateMotorsMoving = 27, kTubeStateMotorsHoming = 28;
+    // Acknowledgement codes from this one on are errors: a position is not begun.
+    static constexpr std::uint8_t kAcknowledgementError = 64;
+
+    static std::unique_ptr<CTrayViscometer> Create(const LX_41::ViscometerSetup& setup);
+
+    explicit CTrayViscometer(const LX_41::ViscometerSetup& setup);
+    ~CTrayViscometer() override;
+
+    // ---- Tray runs (the tray index is taken modulo the one tray) ----
+    void executeTray(int tray, TrayWatcher* watcher) override;
+    void washTray(int tray, TrayWatcher* watcher) override;
+    void pauseTray(int tray, bool now) override;
+    void resumeTray(int tray) override;
+    void abortTray(int tray) override;
+    bool trayAvailableToAbort(int tray) override;
+    bool trayAvailableToPause(int tray) override;
+    bool trayAvailableToResume(int tray) override;
+    bool trayAvailableToRun(int tray) override;
+    // The tray's LX_41::TrayOfSampleActions for tray 0; InvalidException for any other.
+    void* getTrayRecord(int tray) override;
+    LX_41::TrayOfSampleActions& Tray() { return m_tray; }
+    // The pause-after-current-sample request.
+    bool getTubeFlag(int tray) override;
+
+    // ---- Sample actions ----
+    Action* createSampleAction(int index) override;
+    Action* createActionByName(std::wstring name) override;
+    // The sample list's entries at the user's level (the empty position first).
+    int GetSampleActionCount(int level);
+    // The sample list's entry at that level; null past the end.
+    std::unique_ptr<Action> NewSampleAction(int index, int level);
+
+    // ---- The instrument settings text ----
+    std::wstring saveTray() override;
+    void loadTray(int what, std::wstring text) override;
+
+    // Logs a reminder when a check standard is due by count or by date; the run goes on.
+    void CheckStandardDue(int tray);
+
+    // ---- For the run workers ----
+    // The end of a run: clears the run's slot and busy flag, empties the tray and tells the watcher,
+    // unless an abort did so first (and a new run may own the slot by now).
+    void EndTrayRun(const std::shared_ptr<LX_41::TrayRunRecord>& record);
+    void EndWashRun(const std::shared_ptr<LX_41::TrayRunRecord>& record);
+    // Sets (or clears) busy flags under the record lock.
+    void SetBusy(std::initializer_list<std::size_t> flags, bool on);
+    bool IsBusy(std::size_t flag);
+    // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
+    ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
+    // Sends the configured temperature when a multi-temperature instrument's target differs from it.
+    void RestoreConfiguredTemperature();
+
+private:
+    int TrayIndex(int tray);
+    // The instrument lets a tray run or resume: ready, or a low-temperature model at or below its
+    // standby temperature or equilibrating.
+    bool InstrumentAllowsRun();
+    // Replaces every position by a placeholder; answers the old actions (delete with no lock held).
+    std::vector<std::unique_ptr<Action>> EmptyTray(int positions);
+    int TraySize();
+    std::shared_ptr<LX_41::TrayRunRecord> StartRun(int tray, TrayWatcher* watcher, bool wash);
+
+    LX_41::TrayOfSampleActions m_tray;
+    std::mutex m_trayRunLock, m_washRunLock;
+    std::shared_ptr<LX_41::TrayRunRecord> m_trayRun, m_washRun;
+    LX_41::TrayWorkers m_workers;
+};
+
+} // namespace MINI_LX

@@ -1,0 +1,262 @@
+#include "minilx/actions/TrayRun.h"
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/CActionWatcher.h"
+#include "legacy/actions/TrayRunRecord.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "minilx/actions/CMiniLXAction.h"
+#include "minilx/actions/CMotorControlAction.h"
+#include "minilx/actions/CNullAction.h"
+#include "minilx/actions/CTrayViscometer.h"
+#include "minilx/actions/CWashAction.h"
+#include "minilx/protocol/MiniLXTexts.h"
+#include "platform/system/Format.h"
+#include "viscocommon/CViscoException.h"
+#include "viscocommon/ExceptionInfo.h"
+
+namespace MINI_LX {
+
+using namespace std::chrono_literals;
+using LX_41::CActionWatcher;
+using LX_41::TrayRunRecord;
+using Busy = CMiniLXAction::BusyFlag;
+using WaitEnd = TrayRunRecord::WaitEnd;
+
+namespace {
+
+constexpr auto kBeforePosition = 1000ms, kBeepPeriod = 250ms;
+
+class TrayRun {
+public:
+    explicit TrayRun(std::shared_ptr<TrayRunRecord> record)
+        : m_record(std::move(record)), m_instrument(static_cast<CTrayViscometer&>(*m_record->instrument)),
+          m_index(m_record->trayIndex), m_tray(m_instrument.Tray()) {}
+
+    // The whole run; the clean-up follows however it ends.
+    void Run();
+
+private:
+    // False when the run ends (an abort).
+    bool Positions();
+    bool Prepare();
+    // Paused until resumed (true) or aborted (false).
+    bool Pause();
+    // A complete run waits for its user unless told not to.
+    void WaitAtTrayEnd();
+    template <class Call> void Tell(Call call) {
+        std::lock_guard guard(m_record->lock);
+        if (m_record->watcher)
+            call(*m_record->watcher);
+    }
+    void Report(const ExceptionInfo& info) { m_instrument.Services().reportError(info); }
+    std::wstring Context(int position) const {
+        return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
+    }
+    bool InstrumentReady();
+    bool OnlyPlaceholdersAfter(int position);
+    int PositionTube(int position);
+    void AbortPosition(int position);
+
+    std::shared_ptr<TrayRunRecord> m_record;
+    CTrayViscometer& m_instrument;
+    const int m_index;
+    LX_41::TrayOfSampleActions& m_tray;
+    bool m_noWaitAtEnd = false, m_beep = false, m_low = false;
+    std::unique_ptr<CMotorControlAction> m_preparation;
+};
+
+bool TrayRun::InstrumentReady() {
+    return m_instrument.GetAcknowledgement() < CTrayViscometer::kAcknowledgementError &&
+           ((m_instrument.GetInstrumentStatus() & C_Viscometer::kStatusReady) || m_low);
+}
+
+bool TrayRun::OnlyPlaceholdersAfter(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    for (int i = position + 1; i < m_tray.GetSize(); ++i)
+        if (m_tray.GetAt(i)->getName() != CNullAction::GetActionName())
+            return false;
+    return true;
+}
+
+int TrayRun::PositionTube(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    return position < m_tray.GetSize() ? m_tray.GetAt(position)->tube() : 1;
+}
+
+void TrayRun::AbortPosition(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    if (position < m_tray.GetSize())
+        m_tray.GetAt(position)->abort();
+}
+
+bool TrayRun::Pause() {
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SetBusy({Busy::kTrayPaused}, true);
+        m_instrument.SetBusy({Busy::kPauseAfterSample}, false);
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
+    }
+    if (!m_record->waitForResume())
+        return false;
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SetBusy({Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+    }
+    return true;
+}
+
+bool TrayRun::Prepare() {
+    if (!m_preparation)
+        return true;
+    bool pause = false;
+    {
+        CActionWatcher watcher(m_record);
+        try {
+            m_preparation->begin(&watcher,
+                                 platform::format::formatW(std::locale::classic(), L"%d,-1,0,1", m_index));
+        } catch (const CViscoException& error) {
+            Report(error.getInfo());
+            return false;
+        }
+        const WaitEnd end = m_record->waitForAction(watcher);
+        if (end == WaitEnd::aborted) {
+            m_preparation->abort();
+            return false;
+        }
+        if (end == WaitEnd::pausedNow)
+            m_preparation->abort();
+        pause = end == WaitEnd::pausedNow;
+    } // the watcher waits here for the preparation's end
+    if (pause || m_preparation->tube() < 1)
+        return Pause();
+    return true;
+}
+
+bool TrayRun::Positions() {
+    int positions = 0;
+    {
+        std::lock_guard lock(m_tray.Lock());
+        positions = m_tray.GetSize();
+    }
+    for (int w = 0; w < positions; ++w) {
+        const std::wstring context = Context(w);
+        if (!m_record->sleepUnlessAborted(m_instrument.Clock().now() + kBeforePosition))
+            return false;
+        CActionWatcher watcher(m_record);
+        bool ready = false;
+        {
+            std::lock_guard guard(m_record->lock);
+            ready = InstrumentReady();
+            if (ready) {
+                std::lock_guard lock(m_tray.Lock());
+                if (w < m_tray.GetSize())
+                    m_tray.GetAt(w)->begin(&watcher, context);
+            }
+        }
+        if (!ready) {
+            // After the record lock: pauseTray takes the run slot lock, which comes before it.
+            m_instrument.pauseTray(m_index, true);
+            ExceptionInfo info = m_instrument.TrayErrorRecord(LoadMiniLXString(kStrNotReadyPaused), m_index, w + 1);
+            info.archived = true;
+            Report(info);
+        }
+        const WaitEnd end = m_record->waitForAction(watcher);
+        if (end == WaitEnd::aborted) {
+            AbortPosition(w);
+            return false;
+        }
+        if (end == WaitEnd::pausedNow) {
+            AbortPosition(w);
+            if (PositionTube(w) == 0)
+                --w; // interrupted while it ran: the position runs again after the resume
+            if (!Pause())
+                return false;
+            continue;
+        }
+        Tell([&](TrayWatcher& t) { t.sampleUpdated(m_record->trayNumber, w); });
+        if (OnlyPlaceholdersAfter(w))
+            break;
+        if ((m_record->take(TrayRunRecord::pauseAfterEvent) || PositionTube(w) < 1) && !Pause())
+            return false;
+    }
+    return true;
+}
+
+void TrayRun::WaitAtTrayEnd() {
+    if (m_noWaitAtEnd)
+        return;
+    m_instrument.pauseTray(m_index, true);
+    {
+        std::lock_guard guard(m_record->lock);
+        m_instrument.SetBusy({Busy::kTrayPaused}, true);
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 1);
+    }
+    for (;;) {
+        if (m_record->take(TrayRunRecord::resumeEvent))
+            break;
+        if (!m_record->sleepUnlessAborted(m_instrument.Clock().now() + kBeepPeriod))
+            return;
+        if (m_beep)
+            m_instrument.Services().informationBeep();
+    }
+    std::lock_guard guard(m_record->lock);
+    m_instrument.SetBusy({Busy::kTrayPaused}, false);
+    if (m_record->watcher)
+        m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+}
+
+void TrayRun::Run() {
+    try {
+        std::uint8_t flags = 0;
+        {
+            std::lock_guard lock(m_instrument.Data());
+            std::lock_guard tubeLock(m_instrument.Data().tube);
+            m_noWaitAtEnd = m_instrument.Data().tube.noWaitAtTrayEnd;
+            m_beep = m_instrument.Data().tube.beepWhileWaiting;
+            flags = m_instrument.Data().flagsA;
+        }
+        m_low = flags & C_Viscometer::kFlagALowTemperature;
+        if (flags & C_Viscometer::kFlagAMotorTray)
+            m_preparation = CMotorControlAction::Create(m_instrument);
+        m_instrument.CheckStandardDue(m_index);
+        Tell([&](TrayWatcher& t) { t.trayStarted(m_record->trayNumber); });
+        // An abort anywhere: abortTray has cleared the slot, emptied the tray and told the watcher.
+        if (Prepare() && Positions())
+            WaitAtTrayEnd();
+    } catch (const CViscoException& error) {
+        Report(error.getInfo());
+    } catch (...) {
+        // Anything else ends the run too, said in the actions' words.
+        Report(m_instrument.TrayErrorRecord(
+            m_instrument.getType() + LoadMiniLXString(CMiniLXAction::kStrAbortedByError), m_index, 0));
+    }
+    m_preparation.reset();
+    m_instrument.RestoreConfiguredTemperature();
+    m_instrument.EndTrayRun(m_record);
+}
+
+} // namespace
+
+void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(std::move(record)).Run(); }
+
+void RunWash(std::shared_ptr<TrayRunRecord> record) {
+    auto& instrument = static_cast<CTrayViscometer&>(*record->instrument);
+    std::unique_ptr<CWashAction> wash = CWashAction::Create(instrument);
+    {
+        CActionWatcher watcher(record);
+        try {
+            wash->begin(&watcher, platform::format::formatW(std::locale::classic(), L"%d,0,1", record->trayIndex));
+            if (record->waitForAction(watcher) != WaitEnd::finished)
+                wash->abort();
+        } catch (const CViscoException& error) {
+            instrument.Services().reportError(error.getInfo());
+        }
+        instrument.EndWashRun(record);
+    } // the watcher waits here for the wash's end
+}
+
+} // namespace MINI_LX

@@ -1,0 +1,274 @@
+// The MiniLX's tray runs on the simulated lab MiniLX in virtual time, storing into a real
+// samples.mdb, and its instrument settings text. A program of its own: it points the process's data
+// folder and database thread at a test database.
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "framework/InterimPortManager.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
+#include "minilx/actions/CCheckViscAction.h"
+#include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/CNullAction.h"
+#include "minilx/actions/CTrayViscometer.h"
+#include "minilx/simulator/SimulatedLab.h"
+#include "minilx/simulator/SimulatedViscometer.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ExceptionInfo.h"
+#include "viscocommon/InvalidException.h"
+
+#include <gtest/gtest.h>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+using Busy = CMiniLXAction::BusyFlag;
+
+struct Row {
+    std::wstring description;
+    double viscosity = 0, known = 0, datum = 0, c = 0, e = 0;
+    std::int64_t valid = -1, cup = 0;
+};
+
+std::vector<Row> Rows() {
+    auto connection = archivetest::TestHome::instance().open();
+    platform::database::Statement statement(
+        connection, "SELECT Description, \"Average Viscosity\", \"Known Viscosity\", \"Average Datum\", Valid, "
+                    "Cup, \"Constant 1\", \"Constant 2\" FROM Samples ORDER BY Timestamp");
+    std::vector<Row> rows;
+    while (statement.step()) {
+        const std::string text = statement.columnText(0);
+        Row row;
+        row.description.assign(text.begin(), text.end());
+        row.viscosity = statement.columnDouble(1);
+        row.known = statement.columnDouble(2);
+        row.datum = statement.columnDouble(3);
+        row.valid = statement.columnInt64(4);
+        row.cup = statement.columnInt64(5);
+        row.c = statement.columnDouble(6);
+        row.e = statement.columnDouble(7);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class Services : public LX_41::test::RecordingServices {
+public:
+    void informationBeep() override { ++beeps; }
+    std::atomic<int> beeps{0};
+};
+
+class Watcher : public TrayWatcher {
+public:
+    void trayStarted(int) override { ++started; }
+    void trayFinished(int) override { ++finished; }
+    void sampleFinished(int, int paused) override {
+        std::lock_guard lock(m_mutex);
+        pauses.push_back(paused);
+    }
+    void sampleStarted(int, int sample) override {
+        std::lock_guard lock(m_mutex);
+        begun.push_back(sample);
+    }
+    void sampleStatus(int, int, std::wstring) override {}
+    void sampleUpdated(int, int sample) override {
+        std::lock_guard lock(m_mutex);
+        updated.push_back(sample);
+    }
+    std::vector<int> Begun() {
+        std::lock_guard lock(m_mutex);
+        return begun;
+    }
+    std::vector<int> Updated() {
+        std::lock_guard lock(m_mutex);
+        return updated;
+    }
+    std::atomic<int> started{0}, finished{0};
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> begun, updated, pauses;
+};
+
+class TrayRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        archivetest::TestHome::instance().recreateDatabase();
+        static int port = 0;
+        m_port = L"sMLXT" + std::to_wstring(++port);
+        LX_41::ViscometerSetup setup;
+        setup.portName = m_port;
+        setup.simulated = true;
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
+        setup.services = m_services;
+        setup.clock = m_clock;
+        m_driver = CTrayViscometer::Create(setup);
+        m_driver->SetPromptHandler([](unsigned, bool) {});
+        {
+            std::lock_guard lock(m_driver->Data());
+            std::lock_guard tubeLock(m_driver->Data().tube);
+            m_driver->Data().tube.serialNumber = L"T-17";
+            m_driver->Data().tube.noWaitAtTrayEnd = true;
+        }
+        ASSERT_TRUE(Run(120s, [&] { return m_driver->trayAvailableToRun(0); }));
+    }
+    void TearDown() override {
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    bool Run(std::chrono::seconds span, const std::function<bool()>& done = {}) {
+        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+    }
+    // Puts a named action with that sample identifier in the position.
+    void Place(int position, const std::wstring& name, const std::wstring& sample) {
+        std::unique_ptr<Action> action(m_driver->createActionByName(name));
+        action->setSampleID(sample);
+        std::lock_guard lock(m_driver->Tray().Lock());
+        m_driver->Tray().Replace(position, std::move(action));
+    }
+    std::vector<std::wstring> TrayNames() {
+        std::vector<std::wstring> names;
+        std::lock_guard lock(m_driver->Tray().Lock());
+        for (int i = 0; i < m_driver->Tray().GetSize(); ++i)
+            names.push_back(m_driver->Tray().GetAt(i)->getName());
+        return names;
+    }
+    bool Busy(std::size_t flag) { return m_driver->IsBusy(flag); }
+    void SetTube(const std::function<void(ViscometerSettings&)>& change) {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tubeLock(m_driver->Data().tube);
+        change(m_driver->Data().tube);
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<Services> m_services = std::make_shared<Services>();
+    std::unique_ptr<CTrayViscometer> m_driver;
+    Watcher m_watcher;
+};
+
+TEST_F(TrayRunTest, ATrayOfAMeasurementAndACheckStandardRunsToItsEndIntoTheArchive) {
+    const std::vector<std::wstring> empty = TrayNames();
+    ASSERT_FALSE(empty.empty());
+    Place(0, L"Measure Viscosity Action", L"diesel 7");
+    Place(1, L"Check Standard", L"standard 3");
+    m_driver->executeTray(0, &m_watcher);
+    EXPECT_TRUE(Busy(Busy::kTrayRun));
+    EXPECT_THROW(m_driver->executeTray(0, &m_watcher), ActionException);
+    ASSERT_TRUE(Run(7200s, [&] { return m_watcher.finished == 1; }));
+    ASSERT_TRUE(Run(60s, [&] { return !Busy(Busy::kTrayRun); }));
+
+    EXPECT_EQ(m_watcher.started, 1);
+    // The empty rest of the tray is not walked.
+    EXPECT_EQ(m_watcher.Updated(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(TrayNames(), empty);
+    EXPECT_FALSE(Busy(Busy::kTrayPaused));
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.description.begin(), row.description.end()));
+        EXPECT_EQ(row.valid, 1);
+        // KV = C t - E / t², with the tube's constants and the mean flow time.
+        EXPECT_NEAR(row.viscosity, row.c * row.datum - row.e / (row.datum * row.datum), 1e-6);
+        EXPECT_NEAR(row.viscosity, 3.0, 0.01);
+    }
+    EXPECT_EQ(rows[0].cup, 1);
+    EXPECT_EQ(rows[1].cup, 2);
+}
+
+TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce) {
+    Place(0, L"Measure Viscosity Action", L"diesel 8");
+    Place(1, L"Measure Viscosity Action", L"diesel 9");
+    m_driver->executeTray(0, &m_watcher);
+    // The motorised tray comes in first (position -1), then the first sample is tested.
+    ASSERT_TRUE(Run(600s, [&] { return m_watcher.Begun().size() == 2 && m_driver->GetTubeStatus() != 0; }));
+    m_driver->pauseTray(0, true);
+    ASSERT_TRUE(Run(600s, [&] { return Busy(Busy::kTrayPaused); }));
+    EXPECT_FALSE(m_driver->trayAvailableToPause(0));
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToResume(0); }));
+    m_driver->resumeTray(0);
+    // The interrupted position begins again.
+    ASSERT_TRUE(Run(600s, [&] { return m_watcher.Begun().size() == 3; }));
+    EXPECT_EQ(m_watcher.Begun(), (std::vector<int>{-1, 0, 0}));
+    EXPECT_FALSE(Busy(Busy::kTrayPaused));
+
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToAbort(0); }));
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 1);
+    EXPECT_FALSE(Busy(Busy::kTrayRun));
+    EXPECT_EQ(TrayNames()[0], CNullAction::GetActionName());
+    // A new run owns the tray at once; the aborted worker's end never clears it.
+    Watcher second;
+    Place(0, L"Measure Viscosity Action", L"diesel 10");
+    m_driver->executeTray(0, &second);
+    Run(30s);
+    EXPECT_TRUE(Busy(Busy::kTrayRun));
+    EXPECT_EQ(m_watcher.finished, 1);
+    m_driver->abortTray(0);
+    EXPECT_EQ(second.finished, 1);
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(TrayRunTest, AFinishedTrayWaitsForItsUserAndBeeps) {
+    SetTube([](ViscometerSettings& tube) { tube.noWaitAtTrayEnd = false, tube.beepWhileWaiting = true; });
+    Place(0, L"Measure Viscosity Action", L"diesel 11");
+    m_driver->executeTray(0, &m_watcher);
+    ASSERT_TRUE(Run(3600s, [&] { return m_watcher.Updated().size() == 1 && Busy(Busy::kTrayPaused); }));
+    const int beeps = m_services->beeps;
+    Run(10s);
+    EXPECT_GE(m_services->beeps - beeps, 30);
+    EXPECT_EQ(m_watcher.finished, 0);
+    m_driver->resumeTray(0);
+    ASSERT_TRUE(Run(60s, [&] { return m_watcher.finished == 1; }));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(TrayRunTest, TheSettingsTextRestoresTheTrayAndTheRecord) {
+    Place(2, L"Check Standard", L"standard 4");
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().checkInterval = 33;
+    }
+    const std::wstring text = m_driver->saveTray();
+    // Model, name, record, heading, two lines a position, the simulation value.
+    const int positions = int(TrayNames().size());
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5 + 2 * positions);
+    EXPECT_EQ(text.substr(0, 7), L"MiniLX\n");
+
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().checkInterval = 5;
+    }
+    m_driver->loadTray(0, L"LX41\n" + text.substr(7));
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().checkInterval, 5); // another model's text loads nothing
+    }
+    Place(2, L"Null Action", L"");
+    m_driver->loadTray(15, text);
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().checkInterval, 33);
+    }
+    std::lock_guard lock(m_driver->Tray().Lock());
+    EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Check Standard");
+    EXPECT_EQ(m_driver->Tray().GetAt(2)->getSampleID(), L"standard 4");
+    EXPECT_EQ(m_driver->saveTray(), text);
+}
+
+TEST_F(TrayRunTest, SampleActionsByIndexAndByName) {
+    // The simulated MiniLX is a polymer model: measure and check stand at 4 and 5.
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createSampleAction(4))->getName(), L"Measure Viscosity Action");
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createSampleAction(5))->getName(), L"Check Standard");
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createSampleAction(0))->getName(), CNullAction::GetActionName());
+    EXPECT_THROW(m_driver->createSampleAction(9), InvalidException);
+    EXPECT_THROW(m_driver->createActionByName(L"No Such Action"), InvalidException);
+    EXPECT_EQ(m_driver->GetSampleActionCount(100), 8);
+    EXPECT_EQ(m_driver->GetSampleActionCount(10), 7);
+    EXPECT_THROW(m_driver->getTrayRecord(1), InvalidException);
+}
+
+} // namespace
+} // namespace MINI_LX
