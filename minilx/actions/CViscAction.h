@@ -16,6 +16,7 @@
 
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/TestStateMachines.h"
+#include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/DropCriteria.h"
 
 #include <atomic>

@@ -110,6 +110,8 @@ public:
     // Run limit: when it is on, counts one run; at the limit the count starts again, the waste
     // container is asked to be emptied and every tray pauses after its current sample.
     void CountTestAndCheckLimit();
+    // The same limit check without a run: for a limit or count the user has just changed.
+    void CheckRunLimit();
 
     // ---- Prompt window ----
     // Who shows and closes the prompt window (on the GUI thread); the user interface sets it.
@@ -155,6 +157,7 @@ protected:
 
 private:
     bool Gate(int minimum);
+    void CheckRunLimit(bool countRun);
     void HandleStatus(const ReplyPacket& reply);
     void HandleError(std::uint8_t code);
     void NotifyStatusClients();

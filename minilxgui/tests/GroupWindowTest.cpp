@@ -198,21 +198,21 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
     EXPECT_FALSE(top->isHidden());
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB |= CViscAction::kFlagBSingleBulb;
+        driver.Data().flagsB |= C_Viscometer::kFlagBSingleBulbTube;
     }
     m_bar->selectTray(0);
     EXPECT_TRUE(top->isHidden());
     EXPECT_TRUE(HasTwoSensorTube(driver));
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB &= std::uint8_t(~CViscAction::kFlagBSingleBulb);
+        driver.Data().flagsB &= std::uint8_t(~C_Viscometer::kFlagBSingleBulbTube);
         driver.Data().firmwareVersion = L"02.10"; // before 2.19 the optical-sensor flag tells
-        driver.Data().flagsB |= CViscAction::kFlagBOpticalSensors;
+        driver.Data().flagsB |= C_Viscometer::kFlagBOpticalSensors;
     }
     EXPECT_TRUE(HasTwoSensorTube(driver));
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB &= std::uint8_t(~CViscAction::kFlagBOpticalSensors);
+        driver.Data().flagsB &= std::uint8_t(~C_Viscometer::kFlagBOpticalSensors);
     }
     EXPECT_FALSE(HasTwoSensorTube(driver));
 

@@ -11,6 +11,9 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/driver/tests/MiniLXTestPeer.h"
 #include "minilx/simulator/SimulatedViscometer.h"
+#include "minilxgui/ModuleResources.h"
+#include "minilxgui/config/CGenCfgVw.h"
+#include "minilxgui/service/CForceTempDlg.h"
 #include "minilxgui/service/CMonitorSvcVw.h"
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
@@ -459,6 +462,146 @@ TEST_F(ServiceViewsTest, TheSetupOptionsReachTheSimulatorAndItsAnswerEndsTheWait
     view = open<CSetupVw, CSetupAction>();
     ASSERT_TRUE(view);
     saveImage(*view, "minilx_setup.ru.png");
+}
+
+// ---- General settings and forced temperature ----
+
+TEST_F(ServiceViewsTest, GeneralSettingsBelowTheLevelAreShownDisabledAndOKStoresThemUnchanged) {
+    m_services->level = 10;
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    for (int id : {CGenCfgVw::kId, CGenCfgVw::kPromptSamples, CGenCfgVw::kSamples, CGenCfgVw::kPromptDays,
+                   CGenCfgVw::kDays, CGenCfgVw::kWaste, CGenCfgVw::kRinses, CGenCfgVw::kClearTray,
+                   CGenCfgVw::kSignalTray})
+        EXPECT_FALSE(view->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(view->GetDlgItem(CGenCfgVw::kSecurityNote)->IsWindowVisible());
+    EXPECT_TRUE(view->GetDlgItem(ui::IDOK)->IsWindowEnabled());
+    click(*view, ui::IDOK);
+    EXPECT_EQ(m_services->stored().count(L"MiniLX" + m_port + L":1"), 1u);
+    EXPECT_EQ(m_services->notifications(), 0);
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsOKWritesTheRecordAndOnlyANewIdTellsTheMonitors) {
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->GetDlgItem(CGenCfgVw::kSecurityNote)->IsWindowVisible());
+    // Clearing the tray leaves nothing to signal.
+    view->CheckDlgButton(CGenCfgVw::kSignalTray, 1);
+    mouseClick(*view, CGenCfgVw::kClearTray);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kSignalTray));
+    EXPECT_FALSE(view->GetDlgItem(CGenCfgVw::kSignalTray)->IsWindowEnabled());
+    view->CheckDlgButton(CGenCfgVw::kPromptDays, 1);
+    view->SetDlgItemText(CGenCfgVw::kDays, L"30");
+    view->SetDlgItemText(CGenCfgVw::kSamples, L"12"); // read whatever its box says
+    click(*view, ui::IDOK);
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_TRUE(m_driver->Data().checkByDate);
+        EXPECT_EQ(m_driver->Data().checkDays, 30);
+        EXPECT_FALSE(m_driver->Data().checkByCount);
+        EXPECT_EQ(m_driver->Data().checkInterval, 12);
+        EXPECT_TRUE(m_driver->Data().tube.noWaitAtTrayEnd);
+        EXPECT_FALSE(m_driver->Data().tube.beepWhileWaiting);
+    }
+    EXPECT_EQ(m_services->notifications(), 0);
+
+    view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->IsDlgButtonChecked(CGenCfgVw::kClearTray));
+    view->SetDlgItemText(CGenCfgVw::kId, L"Lab 2");
+    click(*view, ui::IDOK);
+    EXPECT_EQ(m_services->notifications(), 1);
+    std::lock_guard lock(m_driver->Data());
+    EXPECT_EQ(m_driver->Data().name, L"Lab 2");
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsWasteReminderRestartsTheCountOnlyWhenSwitchedOnApartFromTheLimit) {
+    struct Case {
+        bool on;
+        int count, limit;
+        bool switchOn;
+        const wchar_t* limitText;
+        int count2, limit2;
+        bool reminded;
+    };
+    const Case cases[] = {
+        {false, 150, 150, true, L"150", 0, 150, true}, // at the limit already: reminded, count restarts
+        {false, 40, 150, true, L"150", 0, 150, false}, // apart from the limit: restarts, no rinse counted
+        {false, 40, 150, false, L"99", 40, 150, false}, // off: the limit edit is not read
+        {true, 40, 150, false, L"30", 0, 30, true},    // a limit below the count reminds at once
+        {true, 40, 150, false, L"150", 40, 150, false}, // OK alone counts no rinse
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().runLimitOn = c.on;
+            m_driver->Data().runCount = c.count;
+            m_driver->Data().runLimit = c.limit;
+        }
+        const std::size_t reports = m_services->reports().size();
+        auto* view = open<CGenCfgVw, CGenConfigAction>();
+        ASSERT_TRUE(view);
+        if (c.switchOn)
+            mouseClick(*view, CGenCfgVw::kWaste);
+        view->SetDlgItemText(CGenCfgVw::kRinses, c.limitText);
+        click(*view, ui::IDOK);
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().runCount, c.count2) << c.count << " " << c.limitText;
+        EXPECT_EQ(m_driver->Data().runLimit, c.limit2) << c.count << " " << c.limitText;
+        EXPECT_EQ(m_services->reports().size() > reports, c.reminded) << c.count << " " << c.limitText;
+    }
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsDefaultsShowANewRecordsOptionsAndKeepTheId) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().name = L"Kept";
+        m_driver->Data().checkByCount = true;
+        m_driver->Data().checkInterval = 3;
+        m_driver->Data().runLimitOn = true;
+        m_driver->Data().runLimit = 9;
+    }
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    saveImage(*view, "minilx_general.en.png");
+    click(*view, CGenCfgVw::kDefaults);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kPromptSamples));
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kSamples), L"25");
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kDays), L"7");
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kWaste));
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kRinses), L"150");
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kId), L"Kept");
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().checkInterval, 3); // nothing written before OK
+    }
+    click(*view, ui::IDCANCEL);
+    platform::resources::setLanguageOverride("ru");
+    view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    saveImage(*view, "minilx_general.ru.png");
+}
+
+TEST_F(ServiceViewsTest, ForcedTemperatureInFahrenheitReachesTheInstrumentInCelsius) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = false;
+    }
+    bool enabled = false;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(request.templateId, CForceTempDlg::kTemplate);
+        enabled = request.window->GetDlgItem(ui::IDOK)->IsWindowEnabled();
+        request.window->SetDlgItemText(CForceTempDlg::kTemperature, L"50");
+        return ui::IDOK;
+    });
+    {
+        ModuleResourceScope resources;
+        CForceTempDlg dialog(*m_driver);
+        dialog.DoModal();
+    }
+    EXPECT_TRUE(enabled); // the simulated instrument is idle
+    EXPECT_TRUE(Run(10s, [&] { return std::abs(m_driver->GetTargetTemperature() - 10.0) < 0.01; }));
 }
 
 } // namespace

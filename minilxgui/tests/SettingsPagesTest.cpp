@@ -14,6 +14,9 @@
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CTestCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
+#include "minilxgui/config/CWashSvcVw.h"
+#include "minilxgui/ModuleResources.h"
+#include "minilx/actions/CMiniLXAction.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
@@ -484,6 +487,122 @@ TEST_F(SettingsPagesTest, WashHidesWhatTheModelLacksStoresItAsZeroAndReachesTheS
     EXPECT_TRUE(live.skipWash);
     EXPECT_FALSE(live.pauseBeforeWash);
     EXPECT_TRUE(m_services->reports().empty());
+}
+
+// ---- Wash tube service ----
+
+TEST_F(SettingsPagesTest, PurgeLinesAreAMaskAndNoneIsRefusedWithTheDialogLeftOpen) {
+    struct Case {
+        bool lineC;
+        std::array<int, 3> checked;
+        int lines; // 0: refused, then cancelled
+    };
+    const Case cases[] = {
+        {true, {1, 0, 1}, 5},
+        {true, {0, 1, 0}, 2},
+        {false, {1, 0, 1}, 1}, // no third line: C is hidden and never part of the mask
+        {true, {0, 0, 0}, 0},
+    };
+    ModuleResourceScope resources;
+    for (const Case& c : cases) {
+        std::vector<std::wstring> boxes;
+        bool hiddenC = false;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox)
+                return boxes.push_back(request.text), ui::IDOK;
+            if (request.round > 0)
+                return ui::IDCANCEL;
+            hiddenC = !request.window->GetDlgItem(PurgeLineSelect::kLine[2])->IsWindowVisible();
+            for (std::size_t i = 0; i < 3; ++i)
+                request.window->CheckDlgButton(PurgeLineSelect::kLine[i], c.checked[i]);
+            return ui::IDOK;
+        });
+        PurgeLineSelect select(c.lineC, nullptr);
+        const auto answer = select.DoModal();
+        EXPECT_EQ(hiddenC, !c.lineC);
+        EXPECT_EQ(answer, c.lines ? ui::IDOK : ui::IDCANCEL);
+        EXPECT_EQ(select.Lines(), c.lines);
+        EXPECT_EQ(boxes.size(), c.lines ? 0u : 1u);
+    }
+}
+
+TEST_F(SettingsPagesTest, AWashRunsFromThePageHoldsTheViewOpenAndItsAbortEndsIt) {
+    SetModel(L"02.35", 0, 0); // a cup model, not a polymer one
+    CWashTube* page = open<CWashTube, CWashSvcAction>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(m_view->Button(ui::IDOK).GetWindowText(), L"D&one");
+    EXPECT_FALSE(m_view->Button(ui::IDCANCEL).IsWindowVisible());
+    EXPECT_FALSE(visible(*page, CWashTube::kEvacuate)); // not a polymer model
+    EXPECT_EQ(page->GetDlgItemText(CWashTube::kStatus), L"Ready to wash");
+    EXPECT_TRUE(enabled(*page, CWashTube::kBeginWash));
+    page->CheckDlgButton(CWashTube::kBypass, 1);
+    click(*page, CWashTube::kBypass);
+    EXPECT_TRUE(visible(*page, CWashTube::kWarning));
+    saveImage("minilx_wash_tube.en.png");
+
+    click(*page, CWashTube::kBeginWash);
+    EXPECT_TRUE(page->Running());
+    EXPECT_EQ(page->GetDlgItemText(CWashTube::kBeginWash), L"&Abort");
+    EXPECT_FALSE(enabled(*page, CWashTube::kPurge));
+    EXPECT_FALSE(enabled(*page, CWashTube::kBypass));
+    ASSERT_TRUE(Run(20s, [&] { return !page->GetDlgItemText(CWashTube::kStatus).empty() &&
+                                      page->GetDlgItemText(CWashTube::kStatus) != L"Ready to wash"; }));
+    // Neither the frame nor "D&one" closes the view while the wash runs.
+    EXPECT_EQ(m_view->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 1);
+    click(*m_view, ui::IDOK);
+    EXPECT_TRUE(m_view->IsWindow());
+    EXPECT_TRUE(m_services->stored().empty());
+
+    click(*page, CWashTube::kBeginWash); // "&Abort"
+    ASSERT_TRUE(Run(60s, [&] {
+        m_view->SendMessage(ui::WM_TIMER, CWashSvcVw::kTimer, 0);
+        return !page->Running() && page->GetDlgItemText(CWashTube::kStatus) == L"Ready to wash";
+    }));
+    EXPECT_EQ(page->GetDlgItemText(CWashTube::kBeginWash), L"&Begin Wash");
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().busy[CMiniLXAction::kServiceAction], 0);
+    }
+    EXPECT_EQ(m_view->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
+    click(*m_view, ui::IDOK);
+    EXPECT_EQ(m_services->stored().count(L"MiniLX" + m_port + L":1"), 1u);
+}
+
+TEST_F(SettingsPagesTest, AnEvacuationThatCannotStartLeavesThePageUsableAndClosable) {
+    SetModel(L"02.35", C_Viscometer::kFlagAPolymer, 0);
+    CWashTube* page = open<CWashTube, CWashSvcAction>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(visible(*page, CWashTube::kEvacuate));
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kSensorTraining] = 1; // someone else holds the instrument
+    }
+    click(*page, CWashTube::kEvacuate);
+    EXPECT_FALSE(page->Running());
+    EXPECT_EQ(page->GetDlgItemText(CWashTube::kEvacuate), L"&Evacuate Cup");
+    EXPECT_TRUE(enabled(*page, CWashTube::kBeginWash));
+    EXPECT_TRUE(m_services->reports().empty());
+    m_view->SendMessage(ui::WM_TIMER, CWashSvcVw::kTimer, 0);
+    EXPECT_EQ(page->GetDlgItemText(CWashTube::kStatus), L"Tube in use...");
+    EXPECT_FALSE(enabled(*page, CWashTube::kBeginWash));
+    EXPECT_EQ(m_view->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kSensorTraining] = 0;
+    }
+    platform::resources::setLanguageOverride("ru");
+    m_view->GetParentFrame()->DestroyWindow();
+    page = open<CWashTube, CWashSvcAction>();
+    ASSERT_TRUE(page);
+    saveImage("minilx_wash_tube.ru.png");
+}
+
+TEST_F(SettingsPagesTest, TheWashServiceOpensOnlyForAUserAtItsLevel) {
+    m_services->level = 0;
+    int boxes = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest&) { return ++boxes, ui::IDOK; });
+    EXPECT_EQ((open<CWashTube, CWashSvcAction>()), nullptr);
+    EXPECT_EQ(boxes, 1);
 }
 
 } // namespace
