@@ -312,7 +312,10 @@ class Store {
         Locked& operator=(const Locked&) = delete;
         ~Locked() {
             std::vector<Damage> found;
-            found.swap(m_store.m_found);
+            // Not while the thread's batch holds the files: the handler may wait for other threads,
+            // which may be waiting for the batch.
+            if (!m_store.ownsBatch())
+                found.swap(m_store.m_found);
             m_lock.unlock();
             if (!found.empty())
                 deliverDamage(std::move(found));
@@ -364,9 +367,10 @@ public:
     Error storeBatch();
 
 private:
+    bool ownsBatch() const { return m_batchOwner && *m_batchOwner == std::this_thread::get_id(); }
     // A change waits while another thread's batch holds the files.
     void waitForOtherBatch(Locked& lock) {
-        lock.wait(m_batchEnded, [this] { return !m_batchOwner || *m_batchOwner == std::this_thread::get_id(); });
+        lock.wait(m_batchEnded, [this] { return !m_batchOwner || ownsBatch(); });
     }
     void ensureInitialised();
     Error checkHandle(Key key, std::uint32_t access) const;
@@ -650,7 +654,7 @@ template <class F> Error Store::modifyInBatch(RootStore& r, F&& change) {
 
 Error Store::storeBatch() {
     Locked lock(*this);
-    if (!m_batchOwner || *m_batchOwner != std::this_thread::get_id())
+    if (!ownsBatch())
         return kSuccess;
     Error result = kSuccess;
     for (int i = 0; i < 2; ++i) {

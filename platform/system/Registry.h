@@ -128,7 +128,8 @@ using DamageHandler = std::function<void(const Damage&)>;
 
 // Receives each damaged file when the process reads it (both files are read at the registry's first
 // use, and again whenever another process changed them), on the thread that read it and outside the
-// registry's lock. Damage found before a handler is set is handed to it when it is set.
+// registry's lock; never while the reading thread's Batch holds the files (then after it). Damage
+// found before a handler is set is handed to it when it is set.
 ORVANTA_EXPORT void setDamageHandler(DamageHandler handler);
 
 // Drops everything cached (trees, the data folder, undelivered damage), so that the next call reads

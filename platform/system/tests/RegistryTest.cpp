@@ -660,6 +660,20 @@ TEST_F(RegistryTest, AnotherThreadsChangeDuringABatchIsStoredAfterIt) {
     }
 }
 
+// The damage handler may wait for other threads, whose changes wait for the batch: it is called after.
+TEST_F(RegistryTest, DamageFoundInABatchIsReportedAtItsEnd) {
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"First", 1), kSuccess);
+    DamageReports collected;
+    writeFile(userFile(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n\"Cut\"=dword:0");
+    {
+        Batch batch;
+        EXPECT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"Second", 2), kSuccess);
+        EXPECT_TRUE((*collected).empty());
+    }
+    ASSERT_EQ((*collected).size(), 1u);
+    EXPECT_EQ((*collected)[0].line, 4u);
+}
+
 // A process that dies in a batch (its end never reached) leaves the files as they were before it.
 TEST_F(RegistryTest, ACrashInABatchLeavesTheEarlierFileWhole) {
     ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", 1), kSuccess);
