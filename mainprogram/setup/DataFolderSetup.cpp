@@ -122,6 +122,9 @@ bool DataFolderSetup::isSetUp() {
 }
 
 void DataFolderSetup::prepareRegistry() {
+    // Some six hundred values, mostly the simulated instruments' stores: the registry's files are
+    // written once, at the end, rather than once per value.
+    reg::Batch batch;
     createKey(kProductKey);
     createKey(kInstrumentsKey);
     for (const wchar_t* module : kBuiltInModules)
@@ -149,6 +152,8 @@ void DataFolderSetup::prepareRegistry() {
     writeDwordIfMissing(kLX42Key, L"Simulate", 1);
     createKey(kMiniLXKey);
     writeDwordIfMissing(kMiniLXKey, L"Simulate", 1);
+    if (const reg::Error error = batch.commit(); error != reg::kSuccess)
+        throw Failure("cannot store the registry (error " + std::to_string(error) + ")");
 }
 
 void DataFolderSetup::prepareSimulatedInstruments() {

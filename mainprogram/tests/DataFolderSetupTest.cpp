@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,12 @@ protected:
 
 TEST_F(DataFolderSetupTest, TheSimulatedInstrumentsAreLeftAsALaboratoryReceivesThem) {
     DataFolderSetup::prepareRegistry();
+    // Its hundreds of values are stored at once: the lock file's counter counts the stores.
+    std::ifstream lock(m_home / "registry" / "machine.reg.lock", std::ios::binary);
+    char counter[8] = {};
+    ASSERT_TRUE(lock.read(counter, sizeof counter));
+    EXPECT_EQ(std::string(counter, sizeof counter), std::string("\x01\0\0\0\0\0\0\0", 8));
+    reg::resetForTests(); // what follows reads the file
     const std::wstring module = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
     std::wstring times;
     ASSERT_EQ(reg::readString(reg::kLocalMachine, module, L"Simulated Drop Times", &times), reg::kSuccess);
