@@ -18,6 +18,7 @@
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
 #include "minilxgui/service/CSetupVw.h"
+#include "minilxgui/service/CTemperatureList.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -25,6 +26,7 @@
 #include "utilities/ManualClock.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -602,6 +604,126 @@ TEST_F(ServiceViewsTest, ForcedTemperatureInFahrenheitReachesTheInstrumentInCels
     }
     EXPECT_TRUE(enabled); // the simulated instrument is idle
     EXPECT_TRUE(Run(10s, [&] { return std::abs(m_driver->GetTargetTemperature() - 10.0) < 0.01; }));
+}
+
+// The training temperature list takes only calibrated temperatures, in Celsius for the driver, adds
+// rows up to ten and gives the add row back when a full list loses one.
+TEST_F(ServiceViewsTest, TrainingTemperatureListTakesCalibratedTemperaturesUpToTen) {
+    auto* window = new QWidget;
+    window->resize(400, 300);
+    ui::CWnd frame;
+    ASSERT_TRUE(frame.Attach(window));
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = true;
+        m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+    }
+    for (double t = -40; t <= 20; ++t)
+        m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(t), ViscometerData::kNoOffset);
+    for (double t : {-40.0, -10.0, 0.0, 10.0})
+        m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(t), 0.1);
+    auto list = std::make_unique<CTemperatureList>(*m_driver);
+    ASSERT_TRUE(list->Create(ui::CRect(0, 0, 400, 300), &frame));
+    list->InsertColumn(0, L"Temp", ui::LVCFMT_LEFT, 200);
+    list->InsertColumn(1, L"V", ui::LVCFMT_LEFT, 80);
+    list->InsertColumn(2, L"TP", ui::LVCFMT_LEFT, 80);
+    list->AppendAddRow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto type = [&](int row, const char* text) {
+        list->EditRow(row);
+        settle();
+        ASSERT_NE(list->Editor(), nullptr);
+        auto* line = qobject_cast<QLineEdit*>(list->Editor()->widget());
+        line->clear();
+        QTest::keyClicks(line, text);
+        list->SetFocus();
+        settle();
+    };
+
+    list->EditRow(0);
+    settle();
+    ASSERT_NE(list->Editor(), nullptr);
+    EXPECT_EQ(list->Editor()->HintText(), L"-40 ... 20");
+    auto* line = qobject_cast<QLineEdit*>(list->Editor()->widget());
+    QTest::keyClicks(line, "25");
+    EXPECT_EQ(line->text(), "2") << "25 is past the range";
+    line->clear();
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_NE(list->Editor(), nullptr) << "an empty editor stays open on Enter";
+    list->SetFocus();
+    settle();
+    EXPECT_EQ(list->Editor(), nullptr);
+    EXPECT_EQ(list->GetItemCount(), 1);
+
+    type(0, "-5");
+    ASSERT_EQ(texts.size(), 1u) << "no calibration at -5";
+    EXPECT_EQ(texts[0], ModuleString(CTemperatureList::kStrNotCalibrated));
+    EXPECT_EQ(list->GetItemText(0, 0), ModuleString(CTemperatureList::kStrAdd));
+
+    type(0, "-40");
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), L"-40");
+    EXPECT_EQ(list->GetItemText(1, 0), ModuleString(CTemperatureList::kStrAdd));
+    for (int row = 1; row < CTemperatureList::kMaxRows; ++row)
+        type(row, "10");
+    ASSERT_EQ(list->GetItemCount(), CTemperatureList::kMaxRows);
+    EXPECT_EQ(list->GetItemText(9, 0), L"10") << "a full list has no add row";
+    EXPECT_EQ(list->Temperatures().size(), 10u);
+
+    list->SetFocusedRow(3);
+    QTest::keyClick(list->widget(), Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(list->GetItemCount(), 10);
+    EXPECT_EQ(list->GetItemText(9, 0), ModuleString(CTemperatureList::kStrAdd));
+    EXPECT_EQ(list->Temperatures().size(), 9u);
+    list.reset();
+    delete frame.Detach();
+}
+
+// Fahrenheit entries are converted before the calibration check and the training.
+TEST_F(ServiceViewsTest, TrainingTemperatureListConvertsFahrenheit) {
+    auto* window = new QWidget;
+    ui::CWnd frame;
+    ASSERT_TRUE(frame.Attach(window));
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = false;
+        m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+    }
+    m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(-10.0), 0.1); // 14 °F
+    m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(14.0), ViscometerData::kNoOffset);
+    auto list = std::make_unique<CTemperatureList>(*m_driver);
+    ASSERT_TRUE(list->Create(ui::CRect(0, 0, 400, 300), &frame));
+    list->InsertColumn(0, L"Temp", ui::LVCFMT_LEFT, 200);
+    list->AppendAddRow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    list->EditRow(0);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list->Editor(), nullptr);
+    EXPECT_EQ(list->Editor()->HintText(), L"-40 ... 68");
+    QTest::keyClicks(qobject_cast<QLineEdit*>(list->Editor()->widget()), "14");
+    list->SetFocus();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(texts.empty());
+    ASSERT_EQ(list->Temperatures().size(), 1u);
+    EXPECT_NEAR(list->Temperatures()[0], -10.0, 1e-9);
+    list.reset();
+    delete frame.Detach();
 }
 
 } // namespace
