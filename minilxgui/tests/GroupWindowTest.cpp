@@ -18,6 +18,7 @@
 #include "platform/ui/ShowHelp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -302,7 +303,9 @@ protected:
         return action ? action->Param<T>(name)->value : T{};
     }
 
-    const std::filesystem::path m_folder = std::filesystem::temp_directory_path() / "minilx-import-test";
+    // A folder of this process's own: runs of the suite may go side by side.
+    const std::filesystem::path m_folder =
+        std::filesystem::temp_directory_path() / ("minilx-import-test-" + std::to_string(::getpid()));
 };
 
 TEST_F(MiniLXImportTest, AStandardMiniLXTakesTheKnownViscosityOfCheckStandardsAndClearsTheRest) {
