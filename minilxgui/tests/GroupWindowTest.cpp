@@ -62,7 +62,7 @@ protected:
         std::vector<LX_41::C_Viscometer*> drivers;
         for (int i = 0; i < m_group->getViscometerCount(); ++i)
             drivers.push_back(instrument(i));
-        return LX_41::test::RunVirtualTime(*m_clock, 300s, drivers, [&] {
+        return LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return condition();
         });
@@ -74,6 +74,7 @@ protected:
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::unique_ptr<TrayGroup> m_group;
     CMultiViewWatcherFrame* m_frame = nullptr;
     CTrayView* m_trayView = nullptr;

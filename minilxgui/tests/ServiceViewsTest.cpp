@@ -76,7 +76,7 @@ protected:
     }
     // Virtual time with the GUI thread's posted messages handled between steps.
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, [&] {
+        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
             QApplication::processEvents();
             return done && done();
         }) || !done;
@@ -112,6 +112,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;
     std::unique_ptr<Action> m_action;

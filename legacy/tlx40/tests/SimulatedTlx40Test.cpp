@@ -219,6 +219,7 @@ TEST_F(SimulatedTlx40Test, TheOverdrawIsTheInstrumentsOwnTicks) {
 
 TEST(SimulatedTlx40DriverTest, TheDriverRestoresItsParametersAndSeesReadyTurnedBack) {
     auto clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts ports{clock};
     auto services = std::make_shared<LX_41::test::RecordingServices>();
     LX_41::ViscometerSetup setup;
     setup.portName = L"sLX40s1";
@@ -230,7 +231,7 @@ TEST(SimulatedTlx40DriverTest, TheDriverRestoresItsParametersAndSeesReadyTurnedB
     setup.clock = clock;
     auto driver = CTlx40Viscometer::Create(setup);
     // The instrument starts with its parameters changed: the driver's restore sends the target.
-    ASSERT_TRUE(LX_41::test::RunVirtualTime(*clock, 600s, {driver.get()}, [&] {
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*clock, 600s, [&] {
         return (driver->GetStatusFlags() & CTlx40Viscometer::kStatusReady) != 0;
     })) << "never ready";
     LX_41::InstrumentStatus status;

@@ -53,8 +53,8 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span, {m_driver.get()}); }
-    bool Await(const std::function<bool()>& done) { return RunVirtualTime(*m_clock, 300s, {m_driver.get()}, done); }
+    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span); }
+    bool Await(const std::function<bool()>& done) { return RunVirtualTime(*m_clock, 300s, done); }
     std::uint8_t BusyFlag(Busy flag) {
         std::lock_guard lock(m_driver->Data());
         return m_driver->Data().busy[flag];
@@ -153,6 +153,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedMiniLX> m_peer = std::make_shared<ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;

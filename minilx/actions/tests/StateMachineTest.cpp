@@ -54,7 +54,7 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span, {m_driver.get()}); }
+    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span); }
     // One step of the runner, after the driver has polled what the peer was last told.
     bool Step(CStateMachine& machine) {
         Advance(600ms);
@@ -79,6 +79,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedMiniLX> m_peer = std::make_shared<ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;
