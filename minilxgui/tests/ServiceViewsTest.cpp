@@ -757,7 +757,7 @@ protected:
     // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
     void waitingOn(const std::function<void()>& act) {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, {m_driver.get()}, [&] { return done.load(); }); });
+        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
         act();
         done = true;
         time.join();

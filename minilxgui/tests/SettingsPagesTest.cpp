@@ -118,7 +118,7 @@ protected:
         platform::resources::setLanguageOverride("");
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, [&] {
+        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
             QApplication::processEvents();
             return done && done();
         }) || !done;
@@ -143,7 +143,7 @@ protected:
     // OK waits for the instrument's answer on the GUI thread: virtual time runs on another.
     void pressOK() {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, {m_driver.get()}, [&] { return done.load(); }); });
+        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
         click(*m_view, ui::IDOK);
         done = true;
         time.join();
@@ -179,6 +179,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::shared_ptr<FrameLog> m_frames = std::make_shared<FrameLog>();
     std::unique_ptr<C_Viscometer> m_driver;
