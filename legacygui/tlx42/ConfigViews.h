@@ -2,11 +2,12 @@
 
 // The TLX-42's configuration pages: the family's pages on the TLX-42's own forms and texts. Its two
 // tubes each have a bath, so the tube page keeps each tube's temperature and sends one CTE per tube;
-// the general page shows the solvent and shuttle options instead of synchronous wash; the setup page
+// the service monitor shows both baths; the general page shows the solvent and shuttle options instead of synchronous wash; the setup page
 // has no temperature option; the energy saver needs firmware 2.04. GUI thread.
 
 #include "legacygui/config/CESCfgVw.h"
 #include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CMonitorSvcVw.h"
 #include "legacygui/config/CSetupVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 
@@ -49,6 +50,19 @@ public:
 
 protected:
     std::wstring OldFirmwareNotice() const override;
+};
+
+// The service monitor with a bath per tube: both baths' actual and target temperatures in each row
+// and each bath's calibration box.
+class ORVANTA_EXPORT CMonitorSvcVw : public LX_41::CMonitorSvcVw {
+public:
+    static constexpr int kRightCalibrated = 1025;
+    CMonitorSvcVw(LX_41::CTrayViscometer& instrument, std::wstring actionName);
+
+protected:
+    std::vector<std::wstring> BathHeadings() const override;
+    std::vector<std::wstring> BathTexts(const LX_41::InstrumentStatus& status) const override;
+    void ShowDiagnostics(std::uint8_t bits) override;
 };
 
 // The pages above in the action catalogue for the TLX-42's model, in place of the family's.

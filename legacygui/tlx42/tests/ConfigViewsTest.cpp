@@ -7,6 +7,9 @@
 #include "legacy/tlx42/Tlx42Profile.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "legacygui/tlx42/Tlx42Windows.h"
+#include "viscocommon/ListControl.h"
+
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -30,8 +33,17 @@ protected:
         ConfigViewTest::TearDown();
     }
     std::shared_ptr<ScriptedPeer> makePeer() override {
-        return std::make_shared<QueryPeer>(std::map<std::string, std::string>{{"QMT", "LX42DL02.04SN77"}}, kTlx42Status);
+        auto peer = std::make_shared<QueryPeer>(
+            std::map<std::string, std::string>{{"QMT", "LX42DL02.04SN77"}, {"QTR", "0000"}}, kTlx42Status);
+        // Left bath at 25.00 and calibrated, right bath at 39.50 with its tube's sensors untrained.
+        peer->setShaper([](const std::string&, std::string& data) {
+            data[2] = 0x09, data[3] = char(0xC4);
+            data[4] = 0x0F, data[5] = 0x6E;
+            data[18] = 0x42;
+        });
+        return peer;
     }
+    std::shared_ptr<HVXCMN::IClock> makeClock() override { return m_clock; }
     void configure(LX_41::ViscometerSetup& setup) override {
         setup.profile = &Tlx42Profile();
         setup.modelReply = L"3QMTLX42DL" + m_firmware + L"SN77";
@@ -59,6 +71,7 @@ protected:
     }
 
     std::wstring m_firmware = L"02.04";
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
 };
 
 TEST_F(Tlx42ConfigViewsTest, TheTubePageSendsOneTemperaturePerBath) {
@@ -164,6 +177,37 @@ TEST_F(Tlx42ConfigViewsTest, TheSetupPageOffersSerialNumberAndSolventOnly) {
     click(*view, LX_41::CSetupVw::kUpdateSolvent);
     EXPECT_TRUE(guitest::pumpUntil([&] { return !view->Pending(); }));
     EXPECT_EQ(commands(), std::vector<std::string>{"CSO"});
+}
+
+TEST_F(Tlx42ConfigViewsTest, TheMonitorShowsBothBathsAndEachBathsCalibration) {
+    int boxes = 0;
+    ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
+    auto* view = open<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-42's own
+    ASSERT_TRUE(view);
+    EXPECT_EQ(boxes, 0) << "the self test was answered";
+    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX42 Monitor"), std::wstring::npos);
+    m_peer->setInterruptCount(7);
+    ASSERT_TRUE(guitest::pumpUntil([&] {
+        m_clock->advance(std::chrono::milliseconds(250));
+        view->SendMessage(ui::WM_TIMER, CMonitorSvcVw::kTimer);
+        return view->List().GetItemCount() > 0 && view->List().GetItemText(view->List().GetItemCount() - 1, 0) == L" 7";
+    }));
+    const int row = view->List().GetItemCount() - 1;
+    const std::vector<std::wstring> headings{L"Int Count", L"Left Actual Temp(°C) (adc)", L"Left Target Temp(°C) (adc)",
+                                             L"Right Actual Temp(°C) (adc)", L"Right Target Temp(°C) (adc)",
+                                             L"Tube Status (Left)", L"Tube Status (Right)", L"Sensors (7...0)"};
+    ASSERT_EQ(view->List().GetColumnCount(), int(headings.size()));
+    auto* list = qobject_cast<QTreeWidget*>(view->List().widget());
+    ASSERT_TRUE(list);
+    for (int column = 0; column < int(headings.size()); ++column)
+        EXPECT_EQ(list->headerItem()->text(column).toStdWString(), headings[std::size_t(column)]);
+    EXPECT_EQ(view->List().GetItemText(row, 1), L"25.000 (0x09C4)");
+    EXPECT_EQ(view->List().GetItemText(row, 3), L"39.500 (0x0F6E)");
+    EXPECT_TRUE(view->IsDlgButtonChecked(CMonitorSvcVw::kCalibrated)) << "left bath, 0x40";
+    EXPECT_FALSE(view->IsDlgButtonChecked(CMonitorSvcVw::kRightCalibrated));
+    EXPECT_TRUE(view->IsDlgButtonChecked(CMonitorSvcVw::kLeftTrained));
+    EXPECT_FALSE(view->IsDlgButtonChecked(CMonitorSvcVw::kRightTrained)) << "right sensors untrained, 0x02";
+    saveImage(*view->GetParentFrame(), "lx42_monitor.png");
 }
 
 } // namespace
