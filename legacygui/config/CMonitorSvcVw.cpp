@@ -47,8 +47,8 @@ CMonitorSvcVw::CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionNam
     onCommand(kBrowse, [this] { OnBrowse(); });
 }
 
-// Also here and not only on the view's destroy message: a frame's end deletes the view without one.
-CMonitorSvcVw::~CMonitorSvcVw() { Driver().SetFastPolling(false); }
+// Here, where ListControl is complete.
+CMonitorSvcVw::~CMonitorSvcVw() = default;
 
 bool CMonitorSvcVw::CreateView(CChildFrame* frame) {
     AskSelfTest();

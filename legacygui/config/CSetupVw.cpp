@@ -149,7 +149,7 @@ void CSetupVw::OnDestroy() {
     CFormCfgVw::OnDestroy();
 }
 
-// A frame's end deletes the view without its destroy message: the answers go first (declared last).
+// Here, where Answers is complete.
 CSetupVw::~CSetupVw() = default;
 
 } // namespace LX_41

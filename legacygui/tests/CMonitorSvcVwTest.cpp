@@ -90,7 +90,9 @@ TEST_F(CMonitorSvcVwTest, TheFastRateLastsWhileTheViewIsOpen) {
     click(*view, CMonitorSvcVw::kFastRate);
     EXPECT_EQ(m_driver->GetPollInterval(), 199);
     click(*view, ui::IDOK);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0 && m_driver->GetPollInterval() == 995; }));
+    // As the window closes, not later when the view is deleted with its widget.
+    EXPECT_EQ(m_driver->GetPollInterval(), 995);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
 class CMonitorSvcVwSilentTest : public ConfigViewTest {
