@@ -8,6 +8,7 @@
 #include "viscocommon/ListControl.h"
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 namespace LX_41 {
@@ -50,7 +51,8 @@ TEST(FormatBinaryByteTest, BitSevenFirst) {
 }
 
 TEST_F(CMonitorSvcVwTest, RowsFollowTheCountMarkGapsAndGoToTheLog) {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "lx41_monitor_test.txt";
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("lx41_monitor_test_" + std::to_string(::getpid()) + ".txt");
     std::filesystem::remove(log);
     int boxes = 0;
     ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });

@@ -71,12 +71,14 @@ protected:
         setup.clock = makeClock();
         configure(setup);
         m_driver = CTrayViscometer::Create(setup);
-        // A manual clock is moved on until the first status poll has gone out.
+        // A manual clock is moved on until the first status poll has been answered; never while a
+        // request is out, whose answer crosses the port in real time (on a loaded machine the clock
+        // would otherwise run past the driver's link-loss time before the first reply).
         auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
         ASSERT_TRUE(guitest::pumpUntil([&] {
-            if (manual)
+            if (manual && !m_driver->IsAwaitingReply())
                 manual->advance(std::chrono::milliseconds(250));
-            return m_peer->replies() > 0;
+            return m_peer->replies() > 0 && !m_driver->IsLinkLost();
         }));
     }
     void TearDown() override {
