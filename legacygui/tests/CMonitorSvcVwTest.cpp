@@ -86,7 +86,10 @@ TEST_F(CMonitorSvcVwTest, RowsFollowTheCountMarkGapsAndGoToTheLog) {
 }
 
 TEST_F(CMonitorSvcVwTest, TheFastRateLastsWhileTheViewIsOpen) {
+    int boxes = 0; // a self test unanswered fails the test instead of leaving its message open
+    ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
     CMonitorSvcVw* view = open();
+    EXPECT_EQ(boxes, 0);
     ASSERT_TRUE(view);
     view->CheckDlgButton(CMonitorSvcVw::kFastRate, true);
     click(*view, CMonitorSvcVw::kFastRate);
