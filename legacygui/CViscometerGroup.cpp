@@ -7,6 +7,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/LegacyFinder.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CTrayStatusBar.h"
 #include "legacygui/views/CTrayView.h"
@@ -95,6 +96,14 @@ void CViscometerGroup::searchForInstruments() {
     if (added)
         ports.setMaxWatchers(port, maximum);
     ports.removePortWatcher(port, finder);
+}
+
+void CViscometerGroup::restoreConfiguration() {
+    RunConfigurationDialog(*this, CGroupArchiveDlg::kRestore);
+}
+
+void CViscometerGroup::saveConfiguration() {
+    RunConfigurationDialog(*this, CGroupArchiveDlg::kSave);
 }
 
 } // namespace LX_41

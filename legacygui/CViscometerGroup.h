@@ -33,9 +33,9 @@ public:
     std::wstring getType() override { return m_profile.model; }
     bool usesTrays() override { return true; }
     void searchForInstruments() override;
-    // The group configuration dialog comes with the module's windows.
-    void restoreConfiguration() override {}
-    void saveConfiguration() override {}
+    // GUI thread: the group configuration dialog ("Save IDs", "Restore IDs").
+    void restoreConfiguration() override;
+    void saveConfiguration() override;
 
     // GUI thread. A new window grows until both views fit whole beside the tray status bar: the
     // machine status window does not scroll.

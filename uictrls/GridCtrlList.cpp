@@ -131,6 +131,10 @@ GridCtrlList::GridCtrlList(std::shared_ptr<IGridDataHost> host) : m_host(std::mo
         onEndLabelEdit(reinterpret_cast<const GridEditEnd&>(header));
         result = 0;
     });
+    onControl(kInPlaceEditorId, EN_CHANGE, [this] {
+        if (auto* edit = dynamic_cast<HVXInPlaceEdit*>(m_editor))
+            edit->CheckChangedText();
+    });
     onMessage(kOpenNextCell, [this](WPARAM, LPARAM) -> LRESULT {
         if (currentRow < m_host->getNumPackets()) {
             const std::shared_ptr<IGridItem> item = gridItem(*m_host, currentRow, currentColumn);
@@ -460,9 +464,13 @@ void GridCtrlList::UpdateDependentCells(bool undone) {
 void GridCtrlList::AppendPlaceholderRow() {
     if (m_host->immutableNumPackets())
         return;
-    const int line = InsertItem(GetItemCount(), uictrlsString(kStringNewItem));
+    const int line = InsertItem(GetItemCount(), placeholderText());
     if (line >= 0)
         EnsureVisible(line, false);
+}
+
+std::wstring GridCtrlList::placeholderText() const {
+    return uictrlsString(kStringNewItem);
 }
 
 void GridCtrlList::CopyMarkedRows() {

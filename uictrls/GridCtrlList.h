@@ -79,6 +79,8 @@ public:
     int lastDropDownIndex = -1;
 
 protected:
+    // The first cell's text of the placeholder line.
+    virtual std::wstring placeholderText() const;
     bool PreTranslateMessage(platform::ui::MSG& msg) override;
     void OnChar(platform::ui::UINT ch, platform::ui::UINT repeat, platform::ui::UINT flags) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;

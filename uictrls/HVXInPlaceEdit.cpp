@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace HVXCMN {
 
 using namespace platform::ui;
@@ -49,6 +51,7 @@ bool HVXInPlaceEdit::Create(const CRect& rect, CWnd* list) {
     if (!CEdit::Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, rect, list, kInPlaceEditorId))
         return false;
     takeListFont(*this, list);
+    m_accepted = m_initialText;
     SetWindowText(m_initialText);
     SetFocus();
     SetSel(0, -1);
@@ -86,16 +89,18 @@ void HVXInPlaceEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
             list->SetFocus();
         return;
     }
-    std::wstring candidate = text;
+    // The text as it will read once the key has done its work.
     int start = 0;
     int end = 0;
     GetSel(start, end);
-    if (!candidate.empty() && (ch == VK_BACK || end > start)) {
-        const std::size_t cut = end > start ? std::size_t(end - start) : 1;
-        candidate.resize(candidate.size() > cut ? candidate.size() - cut : 0);
-    }
+    start = std::clamp(start, 0, int(text.size()));
+    end = std::clamp(end, start, int(text.size()));
+    if (ch == VK_BACK && start == end && start > 0)
+        --start;
+    std::wstring candidate = text.substr(0, std::size_t(start));
     if (ch != VK_BACK)
         candidate.push_back(wchar_t(ch));
+    candidate += text.substr(std::size_t(end));
     const std::shared_ptr<IGridItem> cell = item();
     if (candidate.empty() || (cell && cell->validate(candidateOf(candidate), false))) {
         CEdit::OnChar(ch, repeat, flags);
@@ -117,6 +122,24 @@ void HVXInPlaceEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
         return;
     }
     MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void HVXInPlaceEdit::CheckChangedText() {
+    if (m_restoring || m_ended)
+        return;
+    const std::wstring text = GetWindowText();
+    if (text == m_accepted)
+        return;
+    const std::shared_ptr<IGridItem> cell = item();
+    if (text.empty() || !cell || cell->validate(candidateOf(text), false)) {
+        m_accepted = text;
+        return;
+    }
+    MessageBeep(MB_ICONEXCLAMATION);
+    m_restoring = true;
+    SetWindowText(m_accepted);
+    SetSel(int(m_accepted.size()), int(m_accepted.size()));
+    m_restoring = false;
 }
 
 void HVXInPlaceEdit::OnKillFocus(CWnd* next) {

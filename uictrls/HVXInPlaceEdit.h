@@ -33,6 +33,9 @@ public:
     bool Create(const platform::ui::CRect& rect, platform::ui::CWnd* list);
     // Called with the editor when it is gone (the list forgets it).
     std::function<void(platform::ui::CWnd*)> onGone;
+    // The list calls it on the editor's change notification: text that arrived other than by a
+    // keystroke (pasted) is held to the rule typing is, and refused whole with a beep.
+    void CheckChangedText();
 
 protected:
     void OnChar(platform::ui::UINT ch, platform::ui::UINT repeat, platform::ui::UINT flags) override;
@@ -45,6 +48,8 @@ private:
     unsigned m_row;
     unsigned m_column;
     std::wstring m_initialText;
+    std::wstring m_accepted; // the text last let through
+    bool m_restoring = false;
     bool cancelled = false;
     bool m_ended = false;
     std::shared_ptr<IGridDataHost> m_host;

@@ -1,9 +1,13 @@
 #include "legacygui/controls/HVXEditList.h"
 
+#include "legacygui/ModuleResources.h"
 #include "viscocommon/InvalidException.h"
 
-#include <cwchar>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -13,11 +17,69 @@ using namespace HVXCMN;
 
 namespace {
 
+constexpr unsigned kStrPlaceholder = 386;
+
+// The value of a text of the form [-]digits[.digits] (either digit run may be empty when the other
+// is not; no separator for whole numbers), read without the process locale; the part that reads as
+// a number leads, so "-" and "" read 0. False when the text has any other form.
+bool readNumber(const std::wstring& text, bool decimals, double& value, bool& hasDigits) {
+    std::string narrow;
+    hasDigits = false;
+    bool separator = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t ch = text[i];
+        if (ch == L'-' && i == 0) {
+        } else if (ch >= L'0' && ch <= L'9') {
+            hasDigits = true;
+        } else if (ch == L'.' && decimals && !separator) {
+            separator = true;
+        } else {
+            return false;
+        }
+        narrow.push_back(char(ch));
+    }
+    value = 0;
+    if (!hasDigits)
+        return true;
+    const char* first = narrow.data() + (narrow[0] == '-' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, narrow.data() + narrow.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity();
+    else if (error != std::errc() || end != narrow.data() + narrow.size())
+        return false;
+    if (narrow[0] == '-')
+        value = -value;
+    return true;
+}
+
+template <class T> bool acceptsNumberText(const std::wstring& text, const HVXDataPoint<T>& range, bool decimals,
+                                          bool final) {
+    double value = 0;
+    bool hasDigits = false;
+    if (!readNumber(text, decimals, value, hasDigits))
+        return false;
+    const bool ranged = !range.IsEqual(HVXDataPoint<T>{});
+    if (!final) {
+        if (!ranged)
+            return std::isfinite(value) || !hasDigits;
+        if (!text.empty() && text[0] == L'-' && range.low >= 0)
+            return false;
+        return !((value < 0 && value < double(range.low)) || value > double(range.high));
+    }
+    if (!hasDigits || !std::isfinite(value))
+        return false;
+    if (!decimals && (value < double(std::numeric_limits<int>::min()) || value > double(std::numeric_limits<int>::max())))
+        return false;
+    return !ranged || (value >= double(range.low) && value <= double(range.high));
+}
+
 // One cell: a drop-down's choices with the current one, or an edit box's text.
 class EditListItem : public IGridItem {
 public:
-    EditListItem(int type, GridItemData value, std::function<bool(const std::wstring&)> accept)
-        : m_type(type), m_data(std::move(value)), m_previous(m_data), m_accept(std::move(accept)) {}
+    EditListItem(int type, GridItemData value, std::function<bool(const std::wstring&, bool)> accept,
+                 std::function<void()> updated)
+        : m_type(type), m_data(std::move(value)), m_previous(m_data), m_accept(std::move(accept)),
+          m_updated(std::move(updated)) {}
     void reserved(std::shared_ptr<void>, std::shared_ptr<void>) override {}
     void setDataTest(std::shared_ptr<IDataTest>) override {}
     std::wstring commitData() override {
@@ -41,26 +103,50 @@ public:
     }
     const GridItemData& previousData() const override { return m_previous; }
     bool isModified() const override { return m_data.text() != m_previous.text(); }
-    void setData(const GridItemData& value, bool) override { m_data = value; }
+    // The list keeps no undo history: undo takes back the last value set, as a refused edit needs.
+    void setData(const GridItemData& value, bool) override {
+        m_previous = m_data;
+        m_data = value;
+    }
     void setRangeText(const std::wstring&) override {}
     const std::wstring& rangeText() const override { return m_none; }
-    bool validate(const GridItemData& value, bool) override { return !m_accept || m_accept(value.text()); }
+    bool validate(const GridItemData& value, bool final) override {
+        return !m_accept || m_accept(value.text(), final);
+    }
     void undo() override { m_data = m_previous; }
-    void cellUpdated(bool) override {}
+    void cellUpdated(bool) override {
+        if (m_updated)
+            m_updated();
+    }
+    // Shows a text the data source gives: a drop-down's choice, or its own entry when none.
+    void show(const std::wstring& text) {
+        if (editType() != DropDownList) {
+            m_data = GridItemData{{text}, 0};
+            return;
+        }
+        std::size_t index = 0;
+        while (index < m_data.values.size() && m_data.values[index] != text)
+            ++index;
+        if (index == m_data.values.size())
+            m_data.values.push_back(text);
+        m_data.index = std::uint32_t(index);
+    }
 
 private:
     int m_type;
     GridItemData m_data;
     GridItemData m_previous;
-    std::function<bool(const std::wstring&)> m_accept;
+    std::function<bool(const std::wstring&, bool)> m_accept;
+    std::function<void()> m_updated;
     const std::wstring m_none;
 };
 
-// The owner's fixed rows as the grid list's host; choices, editability and ranges come from the
-// owner's data source, its InvalidException meaning "none".
+// The rows as the grid list's host: fixed, or open to the user's additions with the placeholder.
+// Choices, editability, dependent texts and ranges come from the owner's data source, its
+// InvalidException meaning "none".
 class EditListHost : public IGridDataHost {
 public:
-    explicit EditListHost(HVXAvailableData& data) : m_data(data) {}
+    EditListHost(HVXAvailableData& data, bool growing) : m_data(data), m_growing(growing) {}
 
     void addColumn(int column, int type, const std::wstring& heading) {
         m_types[column] = type;
@@ -68,22 +154,37 @@ public:
             m_headers.resize(std::size_t(column) + 1);
         m_headers[std::size_t(column)] = heading;
     }
-    void appendRow(const std::vector<std::wstring>& texts) {
-        const int row = int(m_rows.size());
+    std::shared_ptr<GridPacket> insertRow(unsigned row, const std::vector<std::wstring>& texts) {
+        if (row > m_rows.size())
+            return nullptr;
         auto packet = std::make_shared<GridPacket>();
-        for (std::size_t c = 0; c < m_headers.size(); ++c)
-            packet->items.push_back(makeItem(row, int(c), c < texts.size() ? texts[c] : std::wstring()));
-        m_rows.push_back(std::move(packet));
+        std::weak_ptr<GridPacket> self = packet;
+        for (std::size_t c = 0; c < m_headers.size(); ++c) {
+            packet->items.push_back(makeItem(int(row), int(c), c < texts.size() ? texts[c] : std::wstring(),
+                                             c == 0 ? [this, self] { fillDependents(self.lock()); }
+                                                    : std::function<void()>()));
+            if (c > 0)
+                packet->dependents[0].push_back(unsigned(c));
+        }
+        m_rows.insert(m_rows.begin() + row, packet);
+        return packet;
     }
 
-    std::shared_ptr<GridPacket> addPacket() override { return nullptr; }
+    std::shared_ptr<GridPacket> addPacket() override {
+        return m_growing ? insertRow(unsigned(m_rows.size()), {}) : nullptr;
+    }
     bool allowCopyPaste() const override { return false; }
     bool allowDefaults() const override { return false; }
     bool allowUndo() const override { return false; }
     const std::vector<std::wstring>& columnHeaders() const override { return m_headers; }
     bool createDataSet(const std::wstring&) override { return false; }
     bool defaultsEnabled() const override { return false; }
-    bool deletePacket(unsigned) override { return false; }
+    bool deletePacket(unsigned row) override {
+        if (!m_growing || row >= m_rows.size())
+            return false;
+        m_rows.erase(m_rows.begin() + row);
+        return true;
+    }
     bool displayPasteDialog() const override { return false; }
     bool drawItemDisabled(unsigned, unsigned) const override { return false; }
     std::shared_ptr<GridPacket> getGridPacket(unsigned row) override {
@@ -91,10 +192,14 @@ public:
     }
     unsigned getNumPackets() const override { return unsigned(m_rows.size()); }
     std::wstring gridItemHelpTitle(unsigned, unsigned) override { return {}; }
-    bool immutableNumPackets() const override { return true; }
-    std::shared_ptr<GridPacket> insertPacket(unsigned) override { return nullptr; }
+    bool immutableNumPackets() const override { return !m_growing; }
+    std::shared_ptr<GridPacket> insertPacket(unsigned row) override {
+        return m_growing ? insertRow(row, {}) : nullptr;
+    }
     bool isDirty() const override { return false; }
-    unsigned maxPackets() const override { return unsigned(m_rows.size()); }
+    unsigned maxPackets() const override {
+        return m_growing ? unsigned(std::numeric_limits<int>::max()) : unsigned(m_rows.size());
+    }
     // A cell beyond the first column may be edited only when its row has a dependent text there.
     bool preEditData(unsigned row, unsigned column) override {
         if (column == 0)
@@ -111,11 +216,26 @@ public:
     void saveData(const std::wstring&) override {}
 
 private:
-    std::shared_ptr<IGridItem> makeItem(int row, int column, const std::wstring& text) {
+    // A new first-cell text gives the row's other cells the data source's dependent texts.
+    void fillDependents(const std::shared_ptr<GridPacket>& packet) {
+        const auto at = std::find(m_rows.begin(), m_rows.end(), packet);
+        if (!packet || at == m_rows.end())
+            return;
+        const int row = int(at - m_rows.begin());
+        for (std::size_t c = 1; c < packet->items.size(); ++c) {
+            try {
+                const std::wstring text = m_data.GetDependentText(row, int(c));
+                static_cast<EditListItem&>(*packet->items[c]).show(text);
+            } catch (const InvalidException&) {
+            }
+        }
+    }
+
+    std::shared_ptr<IGridItem> makeItem(int row, int column, const std::wstring& text, std::function<void()> updated) {
         const auto found = m_types.find(column);
         const int type = found == m_types.end() ? 0 : found->second;
         GridItemData value{{text}, 0};
-        std::function<bool(const std::wstring&)> accept;
+        std::function<bool(const std::wstring&, bool)> accept;
         if (type == HVXEL_COMBO) {
             value.values.clear();
             try {
@@ -136,13 +256,7 @@ private:
                 m_data.GetIntRange(row, column, range);
             } catch (const InvalidException&) {
             }
-            accept = [range](const std::wstring& typed) {
-                wchar_t* end = nullptr;
-                const long number = std::wcstol(typed.c_str(), &end, 10);
-                if (typed.empty() || *end != 0)
-                    return false;
-                return range.low == range.high || (number >= range.low && number <= range.high);
-            };
+            accept = [range](const std::wstring& typed, bool final) { return AcceptsIntText(typed, range, final); };
         } else if (type == HVXEL_DOUBLE) {
             HVXDataPoint<double> range;
             int precision = 0;
@@ -150,18 +264,15 @@ private:
                 m_data.GetDoubleRange(row, column, range, precision);
             } catch (const InvalidException&) {
             }
-            accept = [range](const std::wstring& typed) {
-                wchar_t* end = nullptr;
-                const double number = std::wcstod(typed.c_str(), &end);
-                if (typed.empty() || *end != 0)
-                    return false;
-                return range.low == range.high || (number >= range.low && number <= range.high);
+            accept = [range](const std::wstring& typed, bool final) {
+                return AcceptsDoubleText(typed, range, final);
             };
         }
-        return std::make_shared<EditListItem>(type, std::move(value), std::move(accept));
+        return std::make_shared<EditListItem>(type, std::move(value), std::move(accept), std::move(updated));
     }
 
     HVXAvailableData& m_data;
+    bool m_growing;
     std::map<int, int> m_types;
     std::vector<std::wstring> m_headers;
     std::vector<std::shared_ptr<GridPacket>> m_rows;
@@ -169,19 +280,38 @@ private:
 
 } // namespace
 
-HVXEditList::HVXEditList(HVXAvailableData& data) : GridCtrlList(std::make_shared<EditListHost>(data)) {}
+bool AcceptsIntText(const std::wstring& text, const HVXDataPoint<int>& range, bool final) {
+    return acceptsNumberText(text, range, false, final);
+}
+
+bool AcceptsDoubleText(const std::wstring& text, const HVXDataPoint<double>& range, bool final) {
+    return acceptsNumberText(text, range, true, final);
+}
+
+HVXEditList::HVXEditList(HVXAvailableData& data, bool placeholder)
+    : GridCtrlList(std::make_shared<EditListHost>(data, placeholder)), m_placeholder(placeholder) {}
 
 int HVXEditList::InsertColumn(int column, int type, const std::wstring& heading, int width) {
     const int index = CListCtrl::InsertColumn(column, heading, platform::ui::LVCFMT_CENTER, width);
     if (index >= 0)
         static_cast<EditListHost&>(*host()).addColumn(column, type, heading);
+    if (index == 0 && m_placeholder && GetItemCount() == 0)
+        AppendPlaceholderRow();
     return index;
+}
+
+std::wstring HVXEditList::placeholderText() const {
+    return ModuleString(kStrPlaceholder);
+}
+
+int HVXEditList::RowCount() const {
+    return int(host()->getNumPackets());
 }
 
 int HVXEditList::AppendRow(const std::vector<std::wstring>& texts) {
     auto& grid = static_cast<EditListHost&>(*host());
-    grid.appendRow(texts);
-    const int row = int(grid.getNumPackets()) - 1;
+    const int row = int(grid.getNumPackets());
+    grid.insertRow(unsigned(row), texts);
     const int line = InsertItem(row, texts.empty() ? std::wstring() : texts.front());
     for (std::size_t c = 1; c < texts.size(); ++c)
         SetItemText(line, int(c), CellText(row, int(c)));

@@ -14,6 +14,14 @@
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/dialogs/CViscEditor.h"
+#include "legacygui/dialogs/CGroupArchiveDlg.h"
+#include "legacygui/ModuleResources.h"
+#include "appcore/database/InstrumentArchive.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/ExceptionInfo.h"
+#include "platform/system/Resources.h"
+#include <map>
+#include <set>
 #include "legacy/actions/CViscAction.h"
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CInstrStatusPane.h"
@@ -423,6 +431,142 @@ TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
     grid(0).ImportSamples();
     EXPECT_EQ(trayIds(1), std::vector<std::wstring>{L"KEEP"});
     std::filesystem::remove_all(folder);
+}
+
+// The State table as the group configuration dialog uses it; ids in failing throw as the archive does.
+class ConfigurationArchive : public InstrumentArchive {
+public:
+    void deleteState(std::wstring) override {}
+    void loadSettings(std::wstring id, ViscometerInstrument* instrument, int flags) override {
+        fail(id);
+        loaded.push_back(id + L" " + instrument->getName() + L" " + std::to_wstring(flags));
+    }
+    void loadSettings(std::wstring, int, int, int) override {}
+    int chooseSettings(ViscometerInstrument*) override { return 0; }
+    int chooseGroup(const int*) override { return -1; }
+    void listStates(std::vector<std::wstring>& output, std::wstring type) override {
+        for (const auto& [id, text] : records)
+            if (id.size() > type.size() + 1 && id.substr(id.size() - type.size() - 1) == L"." + type)
+                output.push_back(id.substr(0, id.size() - type.size() - 1));
+    }
+    void saveGroupSettingsAs(const int*) override {}
+    void saveSettingsAs(ViscometerInstrument*) override {}
+    void saveSettingsAs(int, int) override {}
+    void saveSettings(std::wstring, int, int) override {}
+    void saveSettings(std::wstring id, ViscometerInstrument* instrument) override {
+        fail(id);
+        records[id] = instrument->saveTray();
+        ++writes[id];
+    }
+
+    std::map<std::wstring, std::wstring> records;
+    std::map<std::wstring, int> writes;
+    std::vector<std::wstring> loaded;
+    std::set<std::wstring> failing;
+
+private:
+    void fail(const std::wstring& id) {
+        if (!failing.count(id))
+            return;
+        ExceptionInfo info;
+        info.reason = L"The record " + id + L" could not be written.";
+        throw ArchiveException(info);
+    }
+};
+
+class GroupArchiveDlgTest : public GroupWindowTest {
+protected:
+    // Runs the dialog: the script fills it (given the dialog) and OK is pressed.
+    void run(int mode, std::function<void(CGroupArchiveDlg&)> fill, const std::string& picture = {}) {
+        m_dialogScript = [&](ui::ModalRequest& request) {
+            auto& dialog = dynamic_cast<CGroupArchiveDlg&>(*request.window);
+            if (request.round > 0)
+                return int(ui::IDCANCEL); // it stayed open
+            fill(dialog);
+            if (!picture.empty())
+                savePicture(dialog, picture);
+            return int(ui::IDOK);
+        };
+        ModuleResourceScope resources;
+        CGroupArchiveDlg dialog(*m_group, mode, nullptr, &m_archive, [this] { ++m_notified; });
+        m_result = dialog.DoModal();
+    }
+    static void type(CGroupArchiveDlg& dialog, const std::wstring& name) { dialog.SetDlgItemText(CGroupArchiveDlg::kName, name); }
+    static void check(CGroupArchiveDlg& dialog, std::initializer_list<int> boxes) {
+        for (int box : boxes)
+            dialog.CheckDlgButton(CGroupArchiveDlg::kSlotBoxes[box], ui::BST_CHECKED);
+    }
+    std::wstring id(wchar_t address) const { return L"Weekly:" + std::wstring(1, address) + L"." + m_group->getType(); }
+
+    ConfigurationArchive m_archive;
+    int m_notified = 0;
+    long long m_result = 0;
+};
+
+TEST_F(GroupArchiveDlgTest, SavingStoresARecordPerCheckedInstrumentAndAsksBeforeOverwriting) {
+    platform::resources::setLanguageOverride("ru");
+    run(CGroupArchiveDlg::kSave, [](CGroupArchiveDlg&) {}, "lx41_group_configuration_ru.png");
+    platform::resources::setLanguageOverride("");
+
+    run(CGroupArchiveDlg::kSave, [&](CGroupArchiveDlg& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(CGroupArchiveDlg::kSlotBoxes[0]), GroupArchive::SlotText(*instrument(0)));
+        EXPECT_TRUE(dialog.GetDlgItem(CGroupArchiveDlg::kSlotBoxes[1])->IsWindowEnabled());
+        EXPECT_FALSE(dialog.GetDlgItem(CGroupArchiveDlg::kSlotBoxes[2])->IsWindowEnabled()) << "no third instrument";
+        type(dialog, L"Week!ly");
+        EXPECT_EQ(dialog.GetDlgItemText(CGroupArchiveDlg::kName), L"Weekly") << "pasted text loses what typing refuses";
+        check(dialog, {0, 1});
+    }, "lx41_group_configuration_en.png");
+    EXPECT_EQ(m_result, ui::IDOK);
+    ASSERT_EQ(m_archive.records.size(), 2u);
+    EXPECT_EQ(m_archive.writes[id(L'1')], 1);
+    EXPECT_EQ(m_archive.writes[id(L'2')], 1);
+    EXPECT_EQ(m_archive.records[id(L'1')], instrument(0)->saveTray());
+    EXPECT_EQ(instrument(0)->getSettingsName(), L"Weekly:1");
+    EXPECT_TRUE(m_messages.empty());
+
+    // Weekly is listed once; saving it again for the first instrument asks, and only that record
+    // is written again. A refusal clears the name and keeps the dialog open.
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
+    run(CGroupArchiveDlg::kSave, [&](CGroupArchiveDlg& dialog) {
+        EXPECT_EQ(dialog.Configurations(), std::vector<std::wstring>{L"Weekly"});
+        type(dialog, L"weekly");
+        check(dialog, {0});
+    });
+    EXPECT_EQ(m_result, ui::IDCANCEL) << "it stayed open";
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind(L"You are about to overwrite an existing instrument configuration.", 0), 0u);
+    EXPECT_EQ(m_archive.writes[id(L'1')], 1);
+
+    m_messageAnswer = nullptr;
+    run(CGroupArchiveDlg::kSave, [&](CGroupArchiveDlg& dialog) {
+        type(dialog, L"Weekly");
+        check(dialog, {0});
+    });
+    EXPECT_EQ(m_result, ui::IDOK);
+    EXPECT_EQ(m_archive.writes[id(L'1')], 2);
+    EXPECT_EQ(m_archive.writes[id(L'2')], 1) << "the second instrument's record stays";
+}
+
+TEST_F(GroupArchiveDlgTest, RestoringLoadsTheSelectedConfigurationAndSaysWhatFailed) {
+    m_archive.records = {{id(L'1'), L""}, {id(L'2'), L""}};
+    m_archive.failing = {id(L'2')};
+    run(CGroupArchiveDlg::kRestore, [&](CGroupArchiveDlg& dialog) {
+        EXPECT_FALSE(dialog.GetDlgItem(CGroupArchiveDlg::kName)->IsWindowVisible());
+        EXPECT_FALSE(dialog.GetDlgItem(CGroupArchiveDlg::kNameLabel)->IsWindowVisible());
+        check(dialog, {0, 1});
+    });
+    EXPECT_EQ(m_result, ui::IDOK);
+    EXPECT_EQ(m_archive.loaded, std::vector<std::wstring>{id(L'1') + L" " + instrument(0)->getName() + L" 1"});
+    EXPECT_EQ(m_notified, 1);
+    ASSERT_EQ(m_messages.size(), 1u) << "the instrument left as it was is reported";
+    EXPECT_NE(m_messages[0].find(id(L'2')), std::wstring::npos);
+
+    // Nothing selected: nothing restored.
+    m_archive.loaded.clear();
+    m_archive.records.clear();
+    run(CGroupArchiveDlg::kRestore, [&](CGroupArchiveDlg& dialog) { check(dialog, {0}); });
+    EXPECT_EQ(m_result, ui::IDOK);
+    EXPECT_TRUE(m_archive.loaded.empty());
 }
 
 } // namespace

@@ -34,6 +34,8 @@ CServiceView::CServiceView(C_Viscometer& instrument, std::wstring actionName, un
                            ui::UINT_PTR timerId, unsigned period, std::wstring helpTopic)
     : CFormView(templateId), m_instrument(instrument), m_actionName(std::move(actionName)), m_titleId(titleId),
       m_timerId(timerId), m_period(period) {
+    if (helpTopic.empty())
+        return; // a view without a help page
     auto help = [topic = std::move(helpTopic)] {
         std::error_code error;
         ui::showHelp(std::filesystem::current_path(error).wstring() + L"\\" + topic);

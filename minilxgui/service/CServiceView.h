@@ -24,7 +24,7 @@ class ORVANTA_EXPORT CServiceView : public platform::ui::CFormView {
 public:
     static constexpr unsigned kStrLevelRefused = 34011;
 
-    // period 0: the driver's status poll interval.
+    // period 0: the driver's status poll interval; helpTopic empty: no help page.
     CServiceView(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                  platform::ui::UINT_PTR timerId, unsigned period, std::wstring helpTopic);
     // Makes the form in the frame, sets the caption, fills the controls (OnCreated), starts the tick

@@ -3,7 +3,6 @@
 #include "legacygui/config/CViewAction.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
-#include "minilxgui/service/CServiceView.h"
 
 namespace MINI_LX {
 
@@ -20,14 +19,7 @@ std::wstring CServiceViewAction::getDescription() {
 long CServiceViewAction::performCreation() {
     ModuleResourceScope resources;
     return LX_41::OpenActionFrame(m_name + L'\n' + m_viscometer.getDisplayName(),
-                                  [this](CChildFrame* frame) -> platform::ui::CView* {
-                                      CServiceView* view = m_maker(m_viscometer, m_name);
-                                      if (view->CreateView(frame))
-                                          return view;
-                                      if (!view->IsWindow())
-                                          delete view; // otherwise the view goes with its window
-                                      return nullptr;
-                                  });
+                                  [this](CChildFrame* frame) { return m_maker(m_viscometer, m_name, frame); });
 }
 
 } // namespace MINI_LX

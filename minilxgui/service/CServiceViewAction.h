@@ -1,23 +1,26 @@
 #pragma once
 
-// The MiniLX's service and setup actions that hold a view: while the action runs, one child frame
-// per action name and instrument holds its view (a second choice brings that frame forward). The
-// action's worker (the legacy CBaseAction) waits until the frame is gone.
+// The MiniLX's service, setup and configuration actions that hold a view: while the action runs, one
+// child frame per action name and instrument holds its view (a second choice brings that frame
+// forward). The action's worker (the legacy CBaseAction) waits until the frame is gone.
 
 #include "legacy/actions/CBaseAction.h"
+#include "platform/ui/CView.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
+class CChildFrame;
+
 namespace MINI_LX {
 
 class C_Viscometer;
-class CServiceView;
 
 class ORVANTA_EXPORT CServiceViewAction : public LX_41::CBaseAction {
 public:
-    using ViewMaker = std::function<CServiceView*(C_Viscometer&, const std::wstring& actionName)>;
+    // Makes the view in the frame; null (nothing made) when it cannot. GUI thread.
+    using ViewMaker = std::function<platform::ui::CView*(C_Viscometer&, const std::wstring& actionName, CChildFrame*)>;
 
     CServiceViewAction(C_Viscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker);
     std::wstring getName() override { return m_name; }
@@ -32,6 +35,18 @@ private:
     const ViewMaker m_maker;
 };
 
+// The maker of a view class constructed with (instrument, action name) and made by CreateView(frame).
+template <class View> CServiceViewAction::ViewMaker MiniLXViewMaker() {
+    return [](C_Viscometer& instrument, const std::wstring& name, CChildFrame* frame) -> platform::ui::CView* {
+        auto* view = new View(instrument, name);
+        if (view->CreateView(frame))
+            return view;
+        if (!view->IsWindow())
+            delete view; // otherwise the view goes with its window
+        return nullptr;
+    };
+}
+
 // An action class of one view: Create and GetActionName as the driver's lists call them.
 template <class Self, class View> class CServiceViewActionOf : public CServiceViewAction {
 public:
@@ -40,10 +55,7 @@ public:
 
 protected:
     CServiceViewActionOf(C_Viscometer& instrument, unsigned descriptionId, const wchar_t* name)
-        : CServiceViewAction(instrument, descriptionId, name,
-                             [](C_Viscometer& viscometer, const std::wstring& actionName) -> CServiceView* {
-                                 return new View(viscometer, actionName);
-                             }) {}
+        : CServiceViewAction(instrument, descriptionId, name, MiniLXViewMaker<View>()) {}
 };
 
 } // namespace MINI_LX

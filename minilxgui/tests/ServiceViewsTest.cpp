@@ -9,9 +9,12 @@
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/driver/C_Viscometer.h"
+#include "minilx/driver/tests/MiniLXTestPeer.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "minilxgui/service/CMonitorSvcVw.h"
 #include "minilxgui/service/CMotorControlVw.h"
+#include "minilxgui/service/CSetBitsVw.h"
+#include "minilxgui/service/CSetupVw.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -19,6 +22,7 @@
 #include "utilities/ManualClock.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +45,10 @@ protected:
         LX_41::ViscometerSetup setup;
         setup.portName = m_port;
         setup.address = L'1';
-        setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
         setup.services = m_services;
         setup.clock = m_clock;
+        Prepare(setup);
         m_driver = C_Viscometer::Create(setup);
         ASSERT_TRUE(Run(300s, [&] { return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0; }));
     }
@@ -55,6 +58,11 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
         platform::resources::setLanguageOverride("");
+    }
+    // The instrument behind the port: the simulated MiniLX unless a fixture says otherwise.
+    virtual void Prepare(LX_41::ViscometerSetup& setup) {
+        setup.simulated = true;
+        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
     }
     // Virtual time with the GUI thread's posted messages handled between steps.
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
@@ -75,6 +83,13 @@ protected:
     }
     static void click(ui::CWnd& window, int id) {
         window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
+    }
+    // A click of the mouse: a check box changes its state and tells its form.
+    static void mouseClick(ui::CWnd& window, int id) {
+        ui::CWnd* control = window.GetDlgItem(id);
+        ASSERT_TRUE(control && control->widget());
+        // On the box itself: a check box answers only over its mark and its text.
+        QTest::mouseClick(control->widget(), Qt::LeftButton, {}, QPoint(6, control->widget()->height() / 2));
     }
     static void saveImage(ui::CView& view, const std::string& name) {
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
@@ -240,6 +255,210 @@ TEST_F(ServiceViewsTest, ScreenshotsInBothLanguages) {
     Run(3s);
     monitor->Tick();
     saveImage(*monitor, "minilx_monitor.ru.png");
+}
+
+// The valve and setup views against a scripted instrument of the real line layout, whose lines show
+// what reached it (the simulated MiniLX has no valves to set).
+class ScriptedServiceViewsTest : public ServiceViewsTest {
+protected:
+    // Motorised 25-position tray with 2K thermistors, and the 15-position bit; firmware 2.35.
+    static constexpr char kOptionsA = 0x25, kOptionsB = 0x08;
+    void Prepare(LX_41::ViscometerSetup& setup) override {
+        const std::string model = std::string("MLX1") + kOptionsA + kOptionsB + "02.35SN42      ";
+        m_peer->modelText = model;
+        setup.modelReply = L"1QMT" + std::wstring(model.begin(), model.end());
+        setup.device = m_peer;
+    }
+    std::vector<std::string> Lines(const std::string& code) {
+        std::vector<std::string> out;
+        for (const std::string& line : m_peer->lines())
+            if (line.compare(2, 3, code) == 0)
+                out.push_back(line);
+        return out;
+    }
+    std::shared_ptr<test::MiniLXPeer> m_peer = std::make_shared<test::MiniLXPeer>();
+};
+
+TEST_F(ScriptedServiceViewsTest, TheValveStatesSendTheWholeMaskPerClickAndClearItOnClosing) {
+    auto* view = open<CSetBitsVw, CSetBitsAction>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(ManualControl(), 1); // held from the first tick
+    mouseClick(*view, 1033);        // top valve
+    mouseClick(*view, 1032);        // pumps
+    EXPECT_TRUE(view->IsDlgButtonChecked(1033) && view->IsDlgButtonChecked(1032));
+    EXPECT_EQ(view->Mask(), 0x09);
+    Run(2s);
+    EXPECT_EQ(Lines("CSB"), (std::vector<std::string>{"/1CSB08", "/1CSB09"}));
+
+    // A tray run takes the instrument back; the view holds it again after.
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kTrayRun] = 1;
+    }
+    view->Tick();
+    EXPECT_EQ(ManualControl(), 0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kTrayRun] = 0;
+    }
+    view->Tick();
+    EXPECT_EQ(ManualControl(), 1);
+
+    view->GetParentFrame()->DestroyWindow();
+    Run(2s);
+    EXPECT_EQ(Lines("CSB").back(), "/1CSB00");
+    EXPECT_EQ(ManualControl(), 0);
+
+    // Closed with every box unchecked, it sends nothing.
+    auto* again = open<CSetBitsVw, CSetBitsAction>();
+    ASSERT_TRUE(again);
+    mouseClick(*again, 1038);
+    mouseClick(*again, 1038);
+    again->GetParentFrame()->DestroyWindow();
+    Run(2s);
+    EXPECT_EQ(Lines("CSB"), (std::vector<std::string>{"/1CSB08", "/1CSB09", "/1CSB00", "/1CSB20", "/1CSB00"}));
+}
+
+TEST(SetupTrayPositionsTest, TheTrayOptionsGiveThePositions) {
+    struct Case {
+        std::uint8_t a, b;
+        int positions;
+    };
+    for (const Case& c : {Case{0x21, 0x08, 25}, Case{0x01, 0x08, 15}, Case{0x00, 0x08, 15}, Case{0x01, 0x00, 10},
+                          Case{0x00, 0x00, 20}, Case{0x20, 0x00, 25}})
+        EXPECT_EQ(CSetupVw::TrayPositions(c.a, c.b), c.positions) << int(c.a) << "," << int(c.b);
+}
+
+TEST_F(ScriptedServiceViewsTest, TheSetupShowsTheOptionsAndStoresAChangedTrayCount) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().traySize = 10;
+    }
+    auto* view = open<CSetupVw, CSetupAction>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetDlgItemText(CSetupVw::kSerialNumber), L"SN42");
+    for (int box : {CSetupVw::kMotorTray, CSetupVw::kTray25})
+        EXPECT_TRUE(view->IsDlgButtonChecked(box)) << box;
+    for (int box : {CSetupVw::kTray15, CSetupVw::kRs485, CSetupVw::kLowTemperature, CSetupVw::kPolymer,
+                    CSetupVw::kOptical, CSetupVw::kOverdrawSeconds, CSetupVw::kShaftStirring})
+        EXPECT_FALSE(view->IsDlgButtonChecked(box)) << box;
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().traySize, 25);
+    }
+    EXPECT_EQ(m_services->stored().count(L"MiniLX" + m_port + L":1"), 1u);
+
+    // The tray sizes exclude each other, and go with the motorised tray.
+    mouseClick(*view, CSetupVw::kTray15);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CSetupVw::kTray25));
+    mouseClick(*view, CSetupVw::kMotorTray);
+    for (int box : {CSetupVw::kTray15, CSetupVw::kTray25}) {
+        EXPECT_FALSE(view->IsDlgButtonChecked(box));
+        EXPECT_FALSE(view->GetDlgItem(box)->IsWindowEnabled());
+    }
+    mouseClick(*view, CSetupVw::kMotorTray);
+    EXPECT_TRUE(view->GetDlgItem(CSetupVw::kTray15)->IsWindowEnabled());
+
+    // Polymer excludes low temperature and shaft stirring until it is unchecked again.
+    mouseClick(*view, CSetupVw::kPolymer);
+    EXPECT_FALSE(view->GetDlgItem(CSetupVw::kLowTemperature)->IsWindowEnabled());
+    mouseClick(*view, CSetupVw::kPolymer);
+    EXPECT_TRUE(view->GetDlgItem(CSetupVw::kLowTemperature)->IsWindowEnabled());
+    // Low temperature takes the vacuum choke and shuts out the options it cannot have.
+    mouseClick(*view, CSetupVw::kLowTemperature);
+    EXPECT_TRUE(view->IsDlgButtonChecked(CSetupVw::kVacuumChoke));
+    for (int box : {CSetupVw::kPolymer, CSetupVw::kMultiTemperature, CSetupVw::kHighTemperature,
+                    CSetupVw::kOverdrawSeconds})
+        EXPECT_FALSE(view->GetDlgItem(box)->IsWindowEnabled()) << box;
+    EXPECT_TRUE(view->GetDlgItem(CSetupVw::kShaftStirring)->IsWindowEnabled());
+}
+
+TEST_F(ScriptedServiceViewsTest, FirmwareTwoTenLeavesTheLaterOptionsDisabled) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().firmwareVersion = L"02.10";
+    }
+    auto* view = open<CSetupVw, CSetupAction>();
+    ASSERT_TRUE(view);
+    for (int box : {CSetupVw::kOptical, CSetupVw::kWasteValve, CSetupVw::kSingleBulb, CSetupVw::kTray15,
+                    CSetupVw::kHighTemperature, CSetupVw::kThreeSolvents, CSetupVw::kOverdrawSeconds,
+                    CSetupVw::kShaftStirring})
+        EXPECT_FALSE(view->GetDlgItem(box)->IsWindowEnabled()) << box;
+    for (int box : {CSetupVw::kMotorTray, CSetupVw::kPolymer, CSetupVw::kMultiTemperature, CSetupVw::kTray25})
+        EXPECT_TRUE(view->GetDlgItem(box)->IsWindowEnabled()) << box;
+}
+
+TEST_F(ScriptedServiceViewsTest, AnUpdateWaitsForTheModelAnswerAndARefusalIsSaid) {
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    auto* view = open<CSetupVw, CSetupAction>();
+    ASSERT_TRUE(view);
+
+    // Four characters go out padded to sixteen; a twentieth cannot be typed.
+    auto* edit = view->GetDlgItem(CSetupVw::kSerialNumber);
+    view->SetDlgItemText(CSetupVw::kSerialNumber, L"");
+    QTest::keyClicks(edit->widget(), "AB12");
+    EXPECT_EQ(view->GetDlgItemText(CSetupVw::kSerialNumber), L"AB12");
+    mouseClick(*view, CSetupVw::kUpdateSerial);
+    EXPECT_TRUE(view->Waiting());
+    EXPECT_FALSE(view->GetDlgItem(CSetupVw::kUpdateOptions)->IsWindowEnabled());
+    EXPECT_NE(view->SendMessage(38144, 0, 0), 0); // the frame stays while the view waits
+    ASSERT_TRUE(Run(5s, [&] { return !view->Waiting(); }));
+    std::string blanks;
+    for (int i = 0; i < 12; ++i)
+        blanks += "20";
+    EXPECT_EQ(Lines("CSN"), (std::vector<std::string>{"/1CSN41423132" + blanks}));
+    EXPECT_EQ(Lines("QMT").size(), 1u); // asked after "SN"
+    EXPECT_TRUE(view->GetDlgItem(CSetupVw::kUpdateOptions)->IsWindowEnabled());
+    QTest::keyClicks(edit->widget(), "CDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(view->GetDlgItemText(CSetupVw::kSerialNumber).size(), 16u);
+    EXPECT_TRUE(texts.empty());
+
+    // Options: every box by its bit, the first byte 0x80, the 2K-thermistor bit kept.
+    mouseClick(*view, CSetupVw::kPolymer);
+    mouseClick(*view, CSetupVw::kUpdateOptions);
+    ASSERT_TRUE(Run(5s, [&] { return !view->Waiting(); }));
+    EXPECT_EQ(Lines("CSO").back(), "/1CSO806500"); // the 25-position tray checked, the 15 not
+
+    // A refused command is said at once and again at the time-out, where the form shows the
+    // instrument's options again.
+    m_peer->nextAck = kCommandNotAccepted;
+    mouseClick(*view, CSetupVw::kUpdateOptions);
+    ASSERT_TRUE(Run(2s, [&] { return texts.size() == 1; }));
+    EXPECT_EQ(texts[0], L"The instrument was unable to accept the last command. Try to send the command again.");
+    EXPECT_TRUE(view->Waiting());
+    ASSERT_TRUE(Run(10s, [&] {
+        view->Tick(); // the view's timer runs on real time
+        return !view->Waiting();
+    }));
+    Run(1s);
+    EXPECT_EQ(texts.size(), 2u);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CSetupVw::kPolymer));
+    EXPECT_EQ(view->SendMessage(38144, 0, 0), 0);
+}
+
+TEST_F(ServiceViewsTest, TheSetupOptionsReachTheSimulatorAndItsAnswerEndsTheWait) {
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    auto* view = open<CSetupVw, CSetupAction>();
+    ASSERT_TRUE(view);
+    mouseClick(*view, CSetupVw::kUpdateOptions);
+    ASSERT_TRUE(Run(5s, [&] { return !view->Waiting(); }));
+    EXPECT_TRUE(texts.empty());
+    saveImage(*view, "minilx_setup.en.png");
+    view->GetParentFrame()->DestroyWindow();
+
+    auto* valves = open<CSetBitsVw, CSetBitsAction>();
+    ASSERT_TRUE(valves);
+    saveImage(*valves, "minilx_valve_states.en.png");
+    valves->GetParentFrame()->DestroyWindow();
+    platform::resources::setLanguageOverride("ru");
+    valves = open<CSetBitsVw, CSetBitsAction>();
+    ASSERT_TRUE(valves);
+    saveImage(*valves, "minilx_valve_states.ru.png");
+    view = open<CSetupVw, CSetupAction>();
+    ASSERT_TRUE(view);
+    saveImage(*view, "minilx_setup.ru.png");
 }
 
 } // namespace

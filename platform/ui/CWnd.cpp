@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPaintEvent>
 #include <QFocusEvent>
 #include <QResizeEvent>
@@ -324,6 +325,16 @@ bool CWnd::DestroyWindow() {
     if (!m_widget)
         return false;
     WindowProc(WM_DESTROY, 0, 0);
+    // As in Windows, the child windows hear of their end after their parent, before anything goes:
+    // a view in a frame undoes what it holds (timers, clients, flags) in its own OnDestroy.
+    if (m_widget) {
+        std::vector<QPointer<QWidget>> children;
+        for (QWidget* child : m_widget->findChildren<QWidget*>())
+            children.emplace_back(child);
+        for (const QPointer<QWidget>& child : children)
+            if (CWnd* window = child ? FromWidget(child) : nullptr; window && window != this)
+                window->WindowProc(WM_DESTROY, 0, 0);
+    }
     QWidget* widget = m_widget;
     m_closing = true;
     detachWidget(true);

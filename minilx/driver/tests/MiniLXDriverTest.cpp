@@ -4,6 +4,7 @@
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "minilx/driver/tests/MiniLXTestPeer.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "utilities/ManualClock.h"
@@ -16,82 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using LX_41::test::CountingStatusClient;
 using LX_41::test::RecordingServices;
-
-// Answers C commands and QST with a status of the real layout (ready, 40.00 degrees, byte 24 the
-// scripted acknowledgement, bytes 25-26 the last C code), other queries with an empty reply.
-class MiniLXPeer : public HVXCMN::IPortSimulatedDevice {
-public:
-    void cleanUp() override {}
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
-        std::lock_guard lock(m_mutex);
-        m_recipient = recipient;
-    }
-    void write(const std::string& bytes) override {
-        std::string replies;
-        HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_writing;
-            m_partial += bytes;
-            for (std::size_t end; (end = m_partial.find('\r')) != std::string::npos;) {
-                const std::string line = m_partial.substr(0, end);
-                m_partial.erase(0, end + 1);
-                m_lines.push_back(line);
-                if (!silent)
-                    replies += replyFor(line);
-            }
-            recipient = m_recipient;
-        }
-        m_changed.notify_all();
-        // The port hands the replies to the driver on this thread, before write returns.
-        if (recipient && !replies.empty())
-            recipient->write(replies);
-        {
-            std::lock_guard lock(m_mutex);
-            --m_writing;
-        }
-        m_changed.notify_all();
-    }
-    bool waitForLines(std::size_t count, std::chrono::milliseconds deadline = 20s) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, deadline, [&] { return m_lines.size() >= count; });
-    }
-    // Waits until every reply made so far has reached the driver.
-    void waitQuiet() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, 20s, [&] { return m_writing == 0; });
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    std::atomic<bool> silent{false};
-    std::atomic<int> nextAck{0};
-
-private:
-    int m_writing = 0;
-    std::string replyFor(const std::string& line) {
-        const std::string code = line.substr(2, 3);
-        if (code[0] == 'Q' && code != "QST")
-            return "-1" + code + "\r";
-        std::string data(27, '\0');
-        data[4] = 0x0F, data[5] = char(0xA0), data[12] = 0x12, data[13] = 0x34, data[14] = 2;
-        data[15] = 0x02, data[16] = 40, data[17] = char(0x80 | 0x40 | 5);
-        if (code[0] == 'C') {
-            m_last = code.substr(1);
-            data[24] = char(nextAck.exchange(0));
-        }
-        data[25] = m_last[0], data[26] = m_last[1];
-        const std::wstring hex = LX_41::HexEncode(data);
-        return "-1QST" + std::string(hex.begin(), hex.end()) + "\r";
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    std::string m_partial, m_last = "ST";
-    std::vector<std::string> m_lines;
-};
+using test::MiniLXPeer;
 
 class MiniLXDriverTest : public ::testing::Test {
 protected:

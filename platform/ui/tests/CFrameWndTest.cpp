@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace platform::ui {
 namespace {
 
@@ -281,6 +285,33 @@ TEST_F(CFrameWndTest, BarsDockAndTheirButtonsFollowTheirCommands) {
 
 // Closing a frame destroys it and the frame deletes itself; the message that did it must not touch
 // the object afterwards (ASan reports the use after free).
+TEST_F(CFrameWndTest, AClosingFrameTellsItsViewAfterItself) {
+    struct DestroyOrder : CView {
+        std::vector<std::string>* order = nullptr;
+        void OnDestroy() override { order->push_back("view"); }
+    };
+    struct Child : CMDIChildWnd {
+        std::vector<std::string>* order = nullptr;
+        void OnDestroy() override {
+            order->push_back("frame");
+            CMDIChildWnd::OnDestroy();
+        }
+    };
+    std::vector<std::string> order;
+    auto* child = new Child();
+    child->order = &order;
+    ASSERT_TRUE(child->LoadFrame(9999, WS_OVERLAPPEDWINDOW, frame));
+    DestroyOrder view;
+    view.order = &order;
+    ASSERT_TRUE(view.Create(child));
+    child->DestroyWindow();
+    // (The child frame hears of its end once more as its window goes.)
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2), (std::vector<std::string>{"frame", "view"}));
+    EXPECT_EQ(std::count(order.begin(), order.end(), "view"), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(CFrameWndLifetime, CloseMessageDestroysAndDeletesTheFrame) {
     auto* frame = new MainFrame();
     ASSERT_TRUE(frame->LoadFrame(128));

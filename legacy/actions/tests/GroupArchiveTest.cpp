@@ -1,7 +1,7 @@
-// What the MiniLX group configuration dialog does on OK: the records per instrument, the overwrite
-// question, restoring as sample information, and one instrument's archive failure.
+// What the group configuration dialogs do on OK: the records per instrument, the overwrite
+// question, restoring as sample information, one instrument's archive failure, and the names listed.
 
-#include "minilx/actions/GroupArchive.h"
+#include "legacy/actions/GroupArchive.h"
 
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -12,12 +12,13 @@
 
 #include <set>
 
-namespace MINI_LX {
+namespace LX_41 {
 namespace {
 
 class Instrument : public ViscometerInstrument {
 public:
-    explicit Instrument(std::wstring name, bool runnable = true) : m_name(std::move(name)), m_runnable(runnable) {}
+    explicit Instrument(std::wstring name, bool runnable = true, int trays = 1)
+        : m_name(std::move(name)), m_runnable(runnable), m_trays(trays) {}
     void abortTray(int) override {}
     void executeTray(int, TrayWatcher*) override {}
     Action* createActionByName(std::wstring) override { return nullptr; }
@@ -27,7 +28,7 @@ public:
     Action* createServiceAction(int) override { return nullptr; }
     std::wstring saveTray() override { return {}; }
     void* getTrayRecord(int) override { return nullptr; }
-    int getTrayCount() override { return 1; }
+    int getTrayCount() override { return m_trays; }
     std::wstring getTrayName(int) override { return {}; }
     std::wstring getType() override { return L"MiniLX"; }
     std::wstring getDisplayName() override { return L"MiniLX on COM3"; }
@@ -43,14 +44,16 @@ public:
     bool trayAvailableToAbort(int) override { return false; }
     bool trayAvailableToPause(int) override { return false; }
     bool trayAvailableToResume(int) override { return false; }
-    bool trayAvailableToRun(int) override { return m_runnable; }
+    bool trayAvailableToRun(int tray) override { return m_runnable && tray != busyTray; }
     void washTray(int, TrayWatcher*) override {}
 
     std::wstring settingsName;
+    int busyTray = -1;
 
 private:
     std::wstring m_name;
     bool m_runnable;
+    int m_trays;
 };
 
 // Keeps what is stored and loaded; the ids in failing throw as the archive does.
@@ -64,7 +67,10 @@ public:
     void loadSettings(std::wstring, int, int, int) override {}
     int chooseSettings(ViscometerInstrument*) override { return 0; }
     int chooseGroup(const int*) override { return -1; }
-    void listStates(std::vector<std::wstring>&, std::wstring) override {}
+    void listStates(std::vector<std::wstring>& output, std::wstring type) override {
+        Fail(type);
+        output = listed;
+    }
     void saveGroupSettingsAs(const int*) override {}
     void saveSettingsAs(ViscometerInstrument*) override {}
     void saveSettingsAs(int, int) override {}
@@ -75,6 +81,7 @@ public:
     }
 
     std::vector<std::wstring> log;
+    std::vector<std::wstring> listed;
     std::set<std::wstring> failing;
 
 private:
@@ -96,11 +103,11 @@ protected:
     std::vector<GroupArchive::Slot> m_slots{
         {&m_first, L'1', true}, {&m_second, L'2', true}, {nullptr, L'3', true}, {&m_third, L'4', false}};
     Archive m_archive;
-    std::vector<std::wstring> m_questions;
+    int m_questions = 0;
     bool m_overwrite = true;
     GroupArchive::Result Save(const std::wstring& name) {
-        return GroupArchive::Save(m_archive, name, {L"night", L"day"}, m_slots, [&](const std::wstring& question) {
-            m_questions.push_back(question);
+        return GroupArchive::Save(m_archive, name, {L"night", L"day"}, m_slots, [&] {
+            ++m_questions;
             return m_overwrite;
         });
     }
@@ -110,7 +117,7 @@ TEST_F(GroupArchiveTest, SavingStoresEachCheckedInstrumentUnderItsAddress) {
     const auto result = Save(L"  morning ");
     EXPECT_EQ(result.outcome, Outcome::kClose);
     EXPECT_TRUE(result.failures.empty());
-    EXPECT_TRUE(m_questions.empty());
+    EXPECT_EQ(m_questions, 0);
     EXPECT_EQ(m_archive.log, (std::vector<std::wstring>{L"save morning:1.MiniLX A", L"save morning:2.MiniLX B"}));
     EXPECT_EQ(m_first.settingsName, L"morning:1");
     EXPECT_EQ(m_third.settingsName, L"");
@@ -118,15 +125,14 @@ TEST_F(GroupArchiveTest, SavingStoresEachCheckedInstrumentUnderItsAddress) {
 
 TEST_F(GroupArchiveTest, AnExistingNameIsOverwrittenOnlyWhenTheUserSaysSo) {
     m_overwrite = false;
-    EXPECT_EQ(Save(L"night").outcome, Outcome::kClearName);
+    EXPECT_EQ(Save(L"Night").outcome, Outcome::kClearName) << "the list finds names in any case";
     EXPECT_TRUE(m_archive.log.empty());
-    ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].rfind(L"You are about to overwrite an existing instrument configuration.", 0), 0u);
+    EXPECT_EQ(m_questions, 1);
 
     m_overwrite = true;
     EXPECT_EQ(Save(L"night").outcome, Outcome::kClose);
     EXPECT_EQ(m_archive.log.size(), 2u);
-    EXPECT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions, 2);
 
     EXPECT_EQ(Save(L"   ").outcome, Outcome::kStayOpen);
     EXPECT_EQ(m_archive.log.size(), 2u);
@@ -155,7 +161,22 @@ TEST_F(GroupArchiveTest, RestoringOffersOnlyInstrumentsThatCanRunATrayNow) {
     EXPECT_TRUE(GroupArchive::Offered(m_slots[1], false));
     EXPECT_FALSE(GroupArchive::Offered(m_slots[2], false));
     EXPECT_EQ(GroupArchive::SlotText(m_first), L"MiniLX on COM3 : A");
+
+    // An instrument of two trays is offered only while both can run.
+    Instrument twoTrays{L"D", true, 2};
+    const GroupArchive::Slot slot{&twoTrays, L'1', false};
+    EXPECT_TRUE(GroupArchive::Offered(slot, true));
+    twoTrays.busyTray = 1;
+    EXPECT_FALSE(GroupArchive::Offered(slot, true));
+    EXPECT_TRUE(GroupArchive::Offered(slot, false));
+}
+
+TEST_F(GroupArchiveTest, EachConfigurationIsListedOnceAndNamesWithoutAnAddressAreLeftOut) {
+    m_archive.listed = {L"night:1", L"day:1", L"night:2", L"loose", L"day:3"};
+    EXPECT_EQ(GroupArchive::Configurations(m_archive, L"MiniLX"), (std::vector<std::wstring>{L"night", L"day"}));
+    m_archive.failing = {L"MiniLX"};
+    EXPECT_THROW(GroupArchive::Configurations(m_archive, L"MiniLX"), ArchiveException);
 }
 
 } // namespace
-} // namespace MINI_LX
+} // namespace LX_41

@@ -1,14 +1,13 @@
-#include "minilx/actions/GroupArchive.h"
+#include "legacy/actions/GroupArchive.h"
 
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/instruments/ViscometerInstrument.h"
-#include "minilx/protocol/MiniLXTexts.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <algorithm>
 #include <cwctype>
 
-namespace MINI_LX {
+namespace LX_41 {
 
 namespace {
 
@@ -17,6 +16,12 @@ std::wstring Trimmed(const std::wstring& text) {
     const auto first = std::find_if_not(text.begin(), text.end(), space);
     const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), space).base();
     return std::wstring(first, last);
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(x) == std::towlower(y);
+           });
 }
 
 } // namespace
@@ -34,20 +39,44 @@ std::wstring GroupArchive::SlotText(ViscometerInstrument& instrument) {
 }
 
 bool GroupArchive::Offered(const Slot& slot, bool restoring) {
-    return slot.instrument && (!restoring || slot.instrument->trayAvailableToRun(0));
+    if (!slot.instrument)
+        return false;
+    if (restoring) {
+        const int trays = std::max(1, slot.instrument->getTrayCount());
+        for (int tray = 0; tray < trays; ++tray)
+            if (!slot.instrument->trayAvailableToRun(tray))
+                return false;
+    }
+    return true;
+}
+
+std::vector<std::wstring> GroupArchive::Configurations(InstrumentArchive& archive, const std::wstring& type) {
+    std::vector<std::wstring> records;
+    archive.listStates(records, type);
+    std::vector<std::wstring> names;
+    for (const std::wstring& record : records) {
+        const std::size_t colon = record.find(L':');
+        if (colon == std::wstring::npos)
+            continue;
+        std::wstring name = record.substr(0, colon);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 GroupArchive::Result GroupArchive::Save(InstrumentArchive& archive, const std::wstring& text,
                                         const std::vector<std::wstring>& existing, const std::vector<Slot>& slots,
-                                        const std::function<bool(const std::wstring&)>& confirmOverwrite) {
+                                        const std::function<bool()>& confirmOverwrite) {
     Result result;
     const std::wstring name = Trimmed(text);
     if (name.empty()) {
         result.outcome = Outcome::kStayOpen;
         return result;
     }
-    if (std::find(existing.begin(), existing.end(), name) != existing.end() &&
-        !(confirmOverwrite && confirmOverwrite(LoadMiniLXString(kStrOverwrite)))) {
+    const bool taken = std::any_of(existing.begin(), existing.end(),
+                                   [&](const std::wstring& other) { return SameIgnoringCase(other, name); });
+    if (taken && !(confirmOverwrite && confirmOverwrite())) {
         result.outcome = Outcome::kClearName;
         return result;
     }
@@ -87,4 +116,4 @@ GroupArchive::Result GroupArchive::Restore(InstrumentArchive& archive, const std
     return result;
 }
 
-} // namespace MINI_LX
+} // namespace LX_41

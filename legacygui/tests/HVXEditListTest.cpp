@@ -1,0 +1,234 @@
+// The editable grid of the instrument windows: number cells judged while typing and pasting, the
+// placeholder row that adds rows, Insert and Delete.
+
+#include "legacygui/controls/HVXEditList.h"
+
+#include "uictrls/HVXInPlaceEdit.h"
+#include "viscocommon/InvalidException.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace LX_41 {
+namespace {
+
+namespace ui = platform::ui;
+
+TEST(HVXEditListNumbers, TypedTextIsHeldToTheCellsRange) {
+    const HVXDataPoint<int> teens{10, 20}, aroundZero{-5, 5}, none{0, 0};
+    const struct {
+        const wchar_t* text;
+        HVXDataPoint<int> range;
+        bool typing, finished;
+    } ints[] = {
+        {L"1", teens, true, false},     // on the way to 15: the low bound waits for the end
+        {L"15", teens, true, true},     {L"2", teens, true, false},   {L"25", teens, false, false},
+        {L"-", teens, false, false},    {L"-", aroundZero, true, false}, {L"-5", aroundZero, true, true},
+        {L"-6", aroundZero, false, false}, {L"6", aroundZero, false, false}, {L"5-", aroundZero, false, false},
+        {L"123456", none, true, true},  {L"-", none, true, false},   {L"1.5", none, false, false},
+        {L"12a", none, false, false},   {L"", none, true, false},    {L"99999999999", none, true, false},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(testing::Message() << QString::fromWCharArray(c.text).toStdString());
+        EXPECT_EQ(AcceptsIntText(c.text, c.range, false), c.typing);
+        EXPECT_EQ(AcceptsIntText(c.text, c.range, true), c.finished);
+    }
+    const HVXDataPoint<double> small{-5.0, 5.0};
+    const struct {
+        const wchar_t* text;
+        bool typing, finished;
+    } doubles[] = {
+        {L"1.5", true, true}, {L"1.5.", false, false}, {L".5", true, true},   {L"-.", true, false},
+        {L"4.99", true, true}, {L"5.01", false, false}, {L"-5.5", false, false}, {L"1,5", false, false},
+    };
+    for (const auto& c : doubles) {
+        SCOPED_TRACE(testing::Message() << QString::fromWCharArray(c.text).toStdString());
+        EXPECT_EQ(AcceptsDoubleText(c.text, small, false), c.typing);
+        EXPECT_EQ(AcceptsDoubleText(c.text, small, true), c.finished);
+    }
+}
+
+// Rows of a name, a count from 10 to 20 and a small signed number; a new name brings 12 and 0.5.
+class Source : public HVXAvailableData {
+public:
+    std::wstring GetChoice(int, int, int) override { throw InvalidException(); }
+    std::wstring GetDependentText(int, int column) override {
+        if (column == 1)
+            return L"12";
+        if (column == 2)
+            return L"0.5";
+        throw InvalidException();
+    }
+    void GetDoubleRange(int, int column, HVXDataPoint<double>& range, int& precision) override {
+        if (column != 2)
+            throw InvalidException();
+        range = {-5.0, 5.0};
+        precision = 1;
+    }
+    void GetIntRange(int, int column, HVXDataPoint<int>& range) override {
+        if (column != 1)
+            throw InvalidException();
+        range = {10, 20};
+    }
+};
+
+class HVXEditListTest : public ::testing::Test {
+protected:
+    void open(bool placeholder) {
+        auto* window = new QWidget;
+        window->resize(480, 240);
+        ASSERT_TRUE(frame.Attach(window));
+        list = std::make_unique<HVXEditList>(source, placeholder);
+        ASSERT_TRUE(list->Create(ui::CRect(0, 0, 480, 240), &frame, 100));
+        list->InsertColumn(0, HVXEL_STRING, L"Name", 200);
+        list->InsertColumn(1, HVXEL_INT, L"Count", 120);
+        list->InsertColumn(2, HVXEL_DOUBLE, L"Offset", 120);
+        list->AppendRow({L"Alpha", L"11", L"1.0"});
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        list->SetFocus();
+        settle();
+    }
+    void TearDown() override {
+        list.reset();
+        if (QWidget* window = frame.Detach())
+            delete window;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void key(Qt::Key k) {
+        QWidget* target = list->editor() ? list->editor()->widget() : list->widget();
+        QTest::keyClick(target, k);
+        settle();
+    }
+    void edit(unsigned row, unsigned column) {
+        list->SetFocus();
+        settle();
+        list->currentRow = row;
+        list->currentColumn = column;
+        key(Qt::Key_Return);
+        ASSERT_NE(list->editor(), nullptr);
+    }
+    QLineEdit* line() const { return qobject_cast<QLineEdit*>(list->editor()->widget()); }
+
+    Source source;
+    ui::CWnd frame;
+    std::unique_ptr<HVXEditList> list;
+};
+
+TEST_F(HVXEditListTest, ANumberCellRefusesTypedAndPastedTextAlike) {
+    open(false);
+    edit(0, 1);
+    line()->clear();
+    QTest::keyClicks(line(), "25");
+    EXPECT_EQ(line()->text(), "2") << "the 5 would go past 20";
+    QTest::keyClick(line(), Qt::Key_Backspace);
+    QTest::keyClicks(line(), "15");
+    EXPECT_EQ(line()->text(), "15");
+
+    // A paste that typing could not give is refused whole; one it could is taken.
+    line()->selectAll();
+    QApplication::clipboard()->setText("99");
+    line()->paste();
+    settle();
+    EXPECT_EQ(line()->text(), "15");
+    line()->selectAll();
+    QApplication::clipboard()->setText("1x");
+    line()->paste();
+    settle();
+    EXPECT_EQ(line()->text(), "15");
+    line()->selectAll();
+    QApplication::clipboard()->setText("18");
+    line()->paste();
+    settle();
+    EXPECT_EQ(line()->text(), "18");
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->CellText(0, 1), L"18");
+
+    // Typed on the way to a value in range but finished below it: the cell keeps its value.
+    edit(0, 1);
+    line()->clear();
+    QTest::keyClicks(line(), "1");
+    list->SetFocus();
+    settle();
+    EXPECT_EQ(list->CellText(0, 1), L"18");
+
+    // A digit typed before the sign would make no number.
+    edit(0, 2);
+    line()->clear();
+    QTest::keyClicks(line(), "-4");
+    line()->setCursorPosition(0);
+    QTest::keyClicks(line(), "3");
+    EXPECT_EQ(line()->text(), "-4");
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->CellText(0, 2), L"-4");
+}
+
+TEST_F(HVXEditListTest, ThePlaceholderRowAddsRowsAndInsertAndDeleteSpareIt) {
+    open(true);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(1, 0), L"Click here to add new item");
+    EXPECT_EQ(list->RowCount(), 1);
+
+    edit(1, 0);
+    EXPECT_EQ(line()->text(), "") << "the placeholder's editor starts empty";
+    QTest::keyClicks(line(), "Beta");
+    key(Qt::Key_Return);
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->CellText(1, 0), L"Beta");
+    EXPECT_EQ(list->CellText(1, 1), L"12") << "the other cells take their dependent texts";
+    EXPECT_EQ(list->GetItemText(1, 2), L"0.5");
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(2, 0), L"Click here to add new item");
+
+    // Insert opens the first cell of an empty row before the current one.
+    list->SetFocus();
+    settle();
+    list->currentRow = 0;
+    list->currentColumn = 0;
+    key(Qt::Key_Insert);
+    ASSERT_NE(list->editor(), nullptr);
+    QTest::keyClicks(line(), "Gamma");
+    key(Qt::Key_Return);
+    ASSERT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(list->CellText(0, 0), L"Gamma");
+    EXPECT_EQ(list->CellText(1, 0), L"Alpha");
+
+    // Delete takes the current row, and never the placeholder.
+    list->SetFocus();
+    settle();
+    list->currentRow = 1;
+    list->currentColumn = 0;
+    key(Qt::Key_Delete);
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->CellText(1, 0), L"Beta");
+    list->currentRow = 2;
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Insert}) {
+        key(k);
+        EXPECT_EQ(list->RowCount(), 2);
+        EXPECT_EQ(list->GetItemCount(), 3);
+    }
+}
+
+TEST_F(HVXEditListTest, WithoutThePlaceholderTheRowsAreFixed) {
+    open(false);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    list->currentRow = 0;
+    list->currentColumn = 0;
+    for (Qt::Key k : {Qt::Key_Insert, Qt::Key_Delete}) {
+        key(k);
+        EXPECT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->editor(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace LX_41

@@ -1,0 +1,228 @@
+// The MiniLX's tray-settings views against a scripted MiniLX in virtual time: one frame per action and
+// instrument, OK gated by the user's level, OK that sends and stores, a refused send that stores
+// nothing, Defaults and Cancel that leave the instrument alone, and an aborted action's frame closing.
+
+#include "appcore/frames/CChildFrame.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "kincoregui/tests/GuiUiSupport.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "minilx/actions/tests/ScriptedMiniLX.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "minilxgui/config/CAdvCfgVw.h"
+#include "minilxgui/config/CTestCfgVw.h"
+#include "minilxgui/config/CWashCfgVw.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/TestSupport.h"
+#include "utilities/ManualClock.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ui = platform::ui;
+
+class StoreCounting : public LX_41::test::RecordingServices {
+public:
+    void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
+        ++stores;
+        RecordingServices::storeSettings(id, instrument);
+    }
+    std::atomic<int> stores{0};
+};
+
+class ConfigViewsTest : public guitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        m_driver = Start(m_port, m_peer);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        m_actions.clear();
+        m_other.reset();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        ORVANTA_CMN::GetPortManager().closePort(m_otherPort);
+        platform::resources::setLanguageOverride("");
+    }
+    std::unique_ptr<C_Viscometer> Start(std::wstring& port, const std::shared_ptr<test::ScriptedMiniLX>& peer) {
+        static int count = 0;
+        port = L"sMLXC" + std::to_wstring(++count);
+        LX_41::ViscometerSetup setup;
+        setup.portName = port;
+        setup.modelReply = L"1QMTMLX1" + std::wstring(1, wchar_t(0x20)) + wchar_t(0x20) + L"02.35SN42      ";
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = peer;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        auto driver = C_Viscometer::Create(setup);
+        driver->SetPromptHandler([](unsigned, bool) {});
+        LX_41::test::RunVirtualTime(*m_clock, 2s, {driver.get()}); // start-up commands and queries
+        return driver;
+    }
+    // The frame the action opens (null when it brought an open one forward) and its view.
+    template <class Action> CConfigView* open(C_Viscometer& driver, long* window = nullptr) {
+        auto action = Action::Create(driver);
+        const long handle = action->performCreation();
+        m_actions.push_back(std::move(action));
+        if (window)
+            *window = handle;
+        auto* frame = handle ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(
+                                   reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(handle))))
+                             : nullptr;
+        return frame ? dynamic_cast<CConfigView*>(frame->getActiveView()) : nullptr;
+    }
+    // Presses OK while virtual time runs on another thread: OK waits for the instrument's answer.
+    void pressOK(CConfigView& view) {
+        std::atomic<bool> done{false};
+        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, {m_driver.get()}, [&] { return done.load(); }); });
+        click(view, ui::IDOK);
+        done = true;
+        time.join();
+    }
+    static void click(ui::CWnd& window, int id) { window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0); }
+    static bool visible(CConfigView& view, int id) {
+        ui::CWnd* control = view.GetDlgItem(id);
+        return control && control->IsWindowVisible();
+    }
+    std::wstring key() { return L"MiniLX" + m_port + L":1"; }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::shared_ptr<StoreCounting> m_services = std::make_shared<StoreCounting>();
+    std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
+    std::shared_ptr<test::ScriptedMiniLX> m_otherPeer = std::make_shared<test::ScriptedMiniLX>();
+    std::wstring m_port, m_otherPort;
+    std::unique_ptr<C_Viscometer> m_driver, m_other;
+    std::vector<std::unique_ptr<Action>> m_actions;
+};
+
+TEST_F(ConfigViewsTest, EachActionHasOneFramePerInstrument) {
+    ASSERT_TRUE(open<CAdvConfigAction>(*m_driver));
+    ASSERT_TRUE(open<CTestConfigAction>(*m_driver));
+    CConfigView* wash = open<CWashConfigAction>(*m_driver);
+    ASSERT_TRUE(wash);
+    EXPECT_EQ(childCount(), 3u);
+    EXPECT_EQ(wash->GetParentFrame()->GetTitle(), L"Tray Settings : Wash  (" + m_driver->getDisplayName() + L" : MiniLX : Unsaved)");
+
+    // A second choice brings the open frame forward.
+    long window = -1;
+    EXPECT_FALSE(open<CWashConfigAction>(*m_driver, &window));
+    EXPECT_EQ(window, 0);
+    EXPECT_FALSE(open<CAdvConfigAction>(*m_driver));
+    EXPECT_EQ(childCount(), 3u);
+
+    // Another instrument gets its own.
+    m_other = Start(m_otherPort, m_otherPeer);
+    EXPECT_TRUE(open<CWashConfigAction>(*m_other));
+    EXPECT_EQ(childCount(), 4u);
+
+    // A closed frame is made again.
+    wash->GetParentFrame()->DestroyWindow();
+    EXPECT_TRUE(open<CWashConfigAction>(*m_driver));
+}
+
+TEST_F(ConfigViewsTest, OKIsWithheldBelowTheActionsLevelAtTheNextTick) {
+    CConfigView* view = open<CAdvConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->Button(ui::IDOK).IsWindowEnabled());
+    EXPECT_FALSE(visible(*view, CConfigView::kBannerId));
+
+    m_services->level = 10;
+    view->SendMessage(ui::WM_TIMER, CAdvCfgVw::kTimer, 0);
+    EXPECT_FALSE(view->Button(ui::IDOK).IsWindowEnabled());
+    EXPECT_TRUE(visible(*view, CConfigView::kBannerId));
+    // A click that gets through anyway changes nothing.
+    click(*view, ui::IDOK);
+    EXPECT_EQ(childCount(), 1u);
+    EXPECT_EQ(m_services->stores, 0);
+
+    m_services->level = 50;
+    view->SendMessage(ui::WM_TIMER, CAdvCfgVw::kTimer, 0);
+    EXPECT_TRUE(view->Button(ui::IDOK).IsWindowEnabled());
+    EXPECT_FALSE(visible(*view, CConfigView::kBannerId));
+}
+
+TEST_F(ConfigViewsTest, TheCaptionFollowsTheInstrumentsNamesAtTheNextTick) {
+    CConfigView* view = open<CTestConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    m_driver->setName(L"Lab 2");
+    view->SendMessage(ui::WM_TIMER, CTestCfgVw::kTimer, 0);
+    EXPECT_EQ(view->GetParentFrame()->GetTitle(),
+              L"Tray Settings : Test (" + m_driver->getDisplayName() + L" : Lab 2 : " + m_driver->getSettingsName() + L")");
+}
+
+TEST_F(ConfigViewsTest, OKSendsTheViewsCommandStoresTheInstrumentAndCloses) {
+    struct Case {
+        int view;
+        const char* sent; // null: nothing to send
+    };
+    const Case cases[] = {{0, "CPR"}, {1, "CPW"}, {2, nullptr}};
+    for (const Case& c : cases) {
+        const std::size_t before = m_peer->lines().size();
+        const int stores = m_services->stores;
+        CConfigView* view = c.view == 0   ? open<CAdvConfigAction>(*m_driver)
+                            : c.view == 1 ? open<CWashConfigAction>(*m_driver)
+                                          : open<CTestConfigAction>(*m_driver);
+        ASSERT_TRUE(view);
+        pressOK(*view);
+        QApplication::processEvents();
+        EXPECT_EQ(childCount(), 0u);
+        std::vector<std::string> commands;
+        const std::vector<std::string> lines = m_peer->lines();
+        for (auto line = lines.begin() + long(before); line != lines.end(); ++line)
+            if ((*line)[0] == 'C')
+                commands.push_back(*line);
+        EXPECT_EQ(commands, c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+        EXPECT_EQ(m_services->stores, stores + 1);
+        EXPECT_EQ(m_services->stored().count(key()), 1u);
+    }
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
+TEST_F(ConfigViewsTest, ARefusedSendIsReportedTwiceStoresNothingAndCloses) {
+    CConfigView* view = open<CWashConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    m_peer->refuse = 1;
+    pressOK(*view);
+    QApplication::processEvents();
+    EXPECT_EQ(childCount(), 0u);
+    EXPECT_EQ(m_services->stores, 0);
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].reason.rfind(L"Set Wash Params Abort : ", 0), 0u) << reports[0].reason;
+    EXPECT_EQ(reports[1].reason, L"WARNING! The new parameters were not saved to the database. ");
+}
+
+TEST_F(ConfigViewsTest, DefaultsThenCancelLeavesTheInstrumentAlone) {
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.airDry = 123;
+    }
+    const std::size_t sent = m_peer->count("CPW");
+    CConfigView* view = open<CWashConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    click(*view, 3); // Defaults
+    // The page shows the defaults; the instrument keeps its own.
+    auto* page = dynamic_cast<CSetupPage*>(view->ConfigSheet().GetActivePage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Copy().airDry, ViscometerSettings().airDry);
+    click(*view, ui::IDCANCEL);
+    QApplication::processEvents();
+    EXPECT_EQ(childCount(), 0u);
+    std::lock_guard lock(m_driver->Data().tube);
+    EXPECT_EQ(m_driver->Data().tube.airDry, 123);
+    EXPECT_EQ(m_services->stores, 0);
+    EXPECT_EQ(m_peer->count("CPW"), sent);
+}
+
+} // namespace
+} // namespace MINI_LX
