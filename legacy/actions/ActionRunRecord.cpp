@@ -11,14 +11,22 @@ ActionRunRecord::ActionRunRecord(C_Viscometer& instrument, ActionWatcher* watche
       m_clock(instrument.Clock()) {}
 
 void ActionRunRecord::stop() {
-    HVXCMN::IClockSleeper* sleeper = nullptr;
-    {
-        std::lock_guard guard(m_eventLock);
-        m_stop = true;
-        sleeper = m_sleeper.get();
-    }
-    if (sleeper)
-        sleeper->wake();
+    // Under the lock: the worker may drop its sleeper as it ends.
+    std::lock_guard guard(m_eventLock);
+    m_stop = true;
+    if (m_sleeper)
+        m_sleeper->wake();
+}
+
+void ActionRunRecord::holdClock() {
+    std::lock_guard guard(m_eventLock);
+    if (!m_sleeper)
+        m_sleeper = m_clock.makeSleeper();
+}
+
+void ActionRunRecord::releaseClock() {
+    std::lock_guard guard(m_eventLock);
+    m_sleeper.reset();
 }
 
 bool ActionRunRecord::stopSeen() {
@@ -35,7 +43,6 @@ bool ActionRunRecord::sleepUntil(HVXCMN::IClock::TimePoint deadline) {
                 return false;
             if (m_clock.now() >= deadline)
                 return true;
-            // Made by the first sleep: a record whose worker never sleeps holds no virtual clock.
             if (!m_sleeper)
                 m_sleeper = m_clock.makeSleeper();
             sleeper = m_sleeper.get();

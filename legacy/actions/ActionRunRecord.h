@@ -2,7 +2,10 @@
 
 // What a running action's worker holds: shared by the action and its worker, so that abort() can
 // detach the watcher and the action while the worker is still running. The worker sleeps on its
-// own sleeper of the driver's clock; stop() wakes it.
+// own sleeper of the driver's clock; stop() wakes it. A worker thread holds its sleeper from before
+// its start to its end, so that virtual time waits for it from its first step: made at its first
+// sleep, a worker held up before then found the clock moved on by seconds, and missed what the
+// instrument showed meanwhile. A record without a worker thread makes it at its first sleep.
 
 #include "platform/system/Export.h"
 #include "utilities/IClock.h"
@@ -27,6 +30,9 @@ struct ORVANTA_EXPORT ActionRunRecord {
     bool stopSeen();
     // Sleeps until the deadline or a stop; false when stopped.
     bool sleepUntil(HVXCMN::IClock::TimePoint deadline);
+    // The worker's sleeper: made before the worker thread starts, dropped when it ends.
+    void holdClock();
+    void releaseClock();
 
     std::recursive_mutex lock; // guards watcher and action; held while the watcher is called
     C_Viscometer& instrument;
@@ -39,7 +45,7 @@ private:
     std::mutex m_eventLock;
     bool m_stop = false;
     HVXCMN::IClock& m_clock;
-    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its first sleep
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
 };
 
 } // namespace LX_41

@@ -33,8 +33,10 @@ public:
     ~CommandWait();
 
     // Waits for the next answer since construction or the last wait that ended on one. refused:
-    // the instrument did not take the command twelve times.
-    Outcome wait(std::chrono::milliseconds timeout);
+    // the instrument did not take the command twelve times. A thread that holds a sleeper of the
+    // driver's clock across its work waits on that one (on virtual time a second sleeper of the
+    // same thread, awake, would keep the clock from ever resting).
+    Outcome wait(std::chrono::milliseconds timeout, HVXCMN::IClockSleeper* sleeper = nullptr);
     // The answer's text: the two code letters the instrument acknowledged ("ST" after CST).
     std::wstring answer() const;
     // Ends a wait in progress, and every later one, with aborted. Any thread.

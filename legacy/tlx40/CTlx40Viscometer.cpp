@@ -170,22 +170,31 @@ void CTlx40Viscometer::CheckRestore(std::uint8_t flags) {
     if (m_restoreThread.joinable())
         m_restoreThread.join(); // the last restore has ended
     m_restoreRunning = true;
+    m_threadSleeper = Clock().makeSleeper();
     try {
         m_restoreThread = std::thread([this] { RestoreThread(); });
     } catch (const std::system_error&) {
         // Without a thread the parameters stay as the instrument has them; the next change retries.
+        m_threadSleeper.reset();
         m_restoreRunning = false;
         m_restored = false;
     }
 }
 
 void CTlx40Viscometer::RestoreThread() {
+    HVXCMN::IClockSleeper* sleeper = nullptr;
+    {
+        std::lock_guard lock(m_restoreMutex);
+        sleeper = m_threadSleeper.get();
+    }
     for (;;) {
-        const bool completed = RestoreRemoteParams();
+        const bool completed = Restore(*sleeper);
         std::lock_guard lock(m_restoreMutex);
         if (!completed || !m_restorePending || m_restoreStop) {
             m_restorePending = false;
             m_restoreRunning = false;
+            // An ended thread must not hold virtual time.
+            m_threadSleeper.reset();
             return;
         }
         m_restorePending = false;
@@ -193,33 +202,41 @@ void CTlx40Viscometer::RestoreThread() {
 }
 
 bool CTlx40Viscometer::RestoreRemoteParams() {
+    const auto sleeper = Clock().makeSleeper();
+    return Restore(*sleeper);
+}
+
+bool CTlx40Viscometer::Restore(HVXCMN::IClockSleeper& sleeper) {
     LX_41::CommandWait wait(*this);
     {
         std::lock_guard lock(m_restoreMutex);
         if (m_restoreStop)
             return false;
         m_restoreWait = &wait;
+        m_restoreSleeper = &sleeper;
     }
     bool going = true;
     for (int tube = 0; tube < kSides && going; ++tube) {
-        going = SendAdvancedParams(tube, &wait) && WaitForAcknowledge(wait, L"CPR", kStrNoCPR);
-        going = going && SendTestParams(tube, &wait) && WaitForAcknowledge(wait, L"CPT", kStrNoCPT);
-        going = going && SendWashParams(tube, &wait) && WaitForAcknowledge(wait, L"CPW", kStrNoCPW);
+        going = SendAdvancedParams(tube, &wait) && WaitForAcknowledge(wait, sleeper, L"CPR", kStrNoCPR);
+        going = going && SendTestParams(tube, &wait) && WaitForAcknowledge(wait, sleeper, L"CPT", kStrNoCPT);
+        going = going && SendWashParams(tube, &wait) && WaitForAcknowledge(wait, sleeper, L"CPW", kStrNoCPW);
     }
-    going = going && SendTargetTemperature(&wait) && WaitForAcknowledge(wait, L"CTE", kStrNoCTE);
+    going = going && SendTargetTemperature(&wait) && WaitForAcknowledge(wait, sleeper, L"CTE", kStrNoCTE);
     std::lock_guard lock(m_restoreMutex);
     m_restoreWait = nullptr;
+    m_restoreSleeper = nullptr;
     return going;
 }
 
-bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal) {
+bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, HVXCMN::IClockSleeper& sleeper,
+                                          std::wstring_view code, unsigned refusal) {
     using Outcome = LX_41::CommandWait::Outcome;
     HVXCMN::IClock& clock = Clock();
     const auto deadline = clock.now() + std::chrono::milliseconds(GetCommandTimeout());
     Outcome outcome = Outcome::timedOut;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
-        outcome = left.count() > 0 ? wait.wait(left) : Outcome::timedOut;
+        outcome = left.count() > 0 ? wait.wait(left, &sleeper) : Outcome::timedOut;
         // Another command's letters (one queued by someone else) are no answer to this one.
         if (outcome != Outcome::answered || wait.answer() == code.substr(1))
             break;
@@ -233,19 +250,11 @@ bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring
     else if (outcome == Outcome::timedOut)
         ReportError(platform::format::formatW(std::locale::classic(), LoadTlx40String(kStrTimeout), std::wstring(code)),
                     0);
-    const auto sleeper = clock.makeSleeper();
-    {
-        std::lock_guard lock(m_restoreMutex);
-        if (m_restoreStop)
-            return false;
-        m_restoreSleeper = sleeper.get();
-    }
     const auto until = clock.now() + kAcknowledgePause;
     bool slept = true;
     while (slept && clock.now() < until)
-        slept = sleeper->sleepUntil(until);
+        slept = sleeper.sleepUntil(until);
     std::lock_guard lock(m_restoreMutex);
-    m_restoreSleeper = nullptr;
     return slept && !m_restoreStop;
 }
 

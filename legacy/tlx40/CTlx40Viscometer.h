@@ -66,16 +66,21 @@ public:
     Action* createAction(int id) override;
 
     // The seven commands with their waits, as the restore thread runs them; also for a caller that
-    // restores settings itself. False when it ended early (link loss, the driver going).
+    // restores settings itself (its thread holds a sleeper of the driver's clock meanwhile). False
+    // when it ended early (link loss, the driver going).
     bool RestoreRemoteParams();
 
 protected:
     void HandleReplyPacket(const LX_41::ReplyPacket& reply) override;
 
 private:
+    // The restore on the sleeper its thread holds from start to end, so that virtual time never
+    // moves on while the thread is between two waits.
+    bool Restore(HVXCMN::IClockSleeper& sleeper);
     // Waits for the code's last two letters; reports a refusal (the string) or a time-out, then
     // pauses. False on link loss or stop.
-    bool WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal);
+    bool WaitForAcknowledge(LX_41::CommandWait& wait, HVXCMN::IClockSleeper& sleeper, std::wstring_view code,
+                            unsigned refusal);
     void HandleStatus(const LX_41::ReplyPacket& reply);
     void OverrideTubeStates();
     void CheckRestore(std::uint8_t flags);
@@ -87,7 +92,8 @@ private:
     std::mutex m_restoreMutex;
     bool m_restoreRunning = false, m_restorePending = false, m_restoreStop = false;
     LX_41::CommandWait* m_restoreWait = nullptr;      // while a restore runs
-    HVXCMN::IClockSleeper* m_restoreSleeper = nullptr; // while it pauses
+    HVXCMN::IClockSleeper* m_restoreSleeper = nullptr; // while a restore runs
+    std::unique_ptr<HVXCMN::IClockSleeper> m_threadSleeper; // the restore thread's, from before its start
     std::thread m_restoreThread;
 };
 

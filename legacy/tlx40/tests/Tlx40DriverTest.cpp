@@ -137,6 +137,8 @@ protected:
         RunVirtualTime(*m_clock, 1000ms, {m_driver.get()}, [&] { return m_status.count.load() > seen; });
         ASSERT_GT(m_status.count.load(), seen);
     }
+    // A line is seen at the end of the virtual-time step it was sent in, up to 100 ms late.
+    static constexpr std::chrono::milliseconds kSeenLate{100};
     bool runUntilSent(const std::string& line, std::size_t times = 1, std::chrono::milliseconds span = 60s) {
         return RunVirtualTime(*m_clock, span, {m_driver.get()}, [&] { return m_peer->count(line) >= times; });
     }
@@ -228,7 +230,7 @@ TEST_F(Tlx40DriverTest, ParametersChangedAtTheInstrumentAreRestoredOneAcknowledg
     ASSERT_TRUE(runUntilSent("/3CPR0000C8690A01900F"));
     const auto sent = m_clock->now();
     ASSERT_TRUE(runUntilSent("/3CPT00787896"));
-    EXPECT_GE(m_clock->now() - sent, CTlx40Viscometer::kAcknowledgePause);
+    EXPECT_GE(m_clock->now() - sent, CTlx40Viscometer::kAcknowledgePause - kSeenLate);
     ASSERT_TRUE(runUntilSent("/3CTE0FA043"));
     std::vector<std::string> expected{"/3CPR0000C8690A01900F"};
     expected.insert(expected.end(), 12, "/3CPT00787896");
@@ -263,10 +265,13 @@ TEST_F(Tlx40DriverTest, RestoringSavedSettingsSendsEachCommandAfterTheLastOnesAc
         EXPECT_TRUE(restore->edit());
         done = true;
     });
+    // Virtual time waits for the caller from its first command on, not from its start.
+    ASSERT_TRUE(m_peer->waitFor("/3CPR0000C8690A01900F", 1));
     ASSERT_TRUE(runUntilSent("/3CPT00787896"));
     const auto refused = m_clock->now();
     ASSERT_TRUE(runUntilSent("/3CPW000F0C090F0C090102051E"));
-    EXPECT_GE(m_clock->now() - refused, CTlx40Viscometer::kAcknowledgePause) << "the wash parameters follow the pause";
+    EXPECT_GE(m_clock->now() - refused, CTlx40Viscometer::kAcknowledgePause - kSeenLate)
+        << "the wash parameters follow the pause";
     EXPECT_TRUE(RunVirtualTime(*m_clock, 60s, {m_driver.get()}, [&] { return done.load(); }));
     caller.join();
     const std::vector<std::string> sent = commands();
@@ -288,7 +293,7 @@ TEST_F(Tlx40DriverTest, AnAcknowledgementWithOtherLettersRunsIntoTheTimeOut) {
     ASSERT_TRUE(runUntilSent("/3CPR0000C8690A01900F"));
     const auto sent = m_clock->now();
     ASSERT_TRUE(runUntilSent("/3CPT00787896"));
-    EXPECT_GE(m_clock->now() - sent, 6000ms + CTlx40Viscometer::kAcknowledgePause);
+    EXPECT_GE(m_clock->now() - sent, 6000ms + CTlx40Viscometer::kAcknowledgePause - kSeenLate);
     const auto reports = m_services->reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].reason, L"Command Response Timeout : \"CPR\".");

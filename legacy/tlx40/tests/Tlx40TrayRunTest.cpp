@@ -172,11 +172,10 @@ protected:
 
 TEST_F(Tlx40TrayRunTest, ACheckStandardAndASampleAreStoredAtTheBathTemperatureAndTheCheckRestartsItsCount) {
     Fill(0, LX_41::kCheckStandardId, L"check");
-    m_driver->executeTray(0, &m_events);
-    ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0; }));
     Fill(1, LX_41::kMeasureId, L"sample");
+    m_driver->executeTray(0, &m_events);
     m_driver->executeTray(1, &m_events);
-    ASSERT_TRUE(Run(4h, [&] { return m_events.finished[1] > 0; }));
+    ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0 && m_events.finished[1] > 0; }));
     EXPECT_TRUE(m_services->reports().empty()) << m_services->reports().front().reason;
 
     const std::vector<Row> rows = Rows();
