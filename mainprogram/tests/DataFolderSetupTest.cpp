@@ -132,7 +132,7 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     EXPECT_EQ(reg::readString(reg::kLocalMachine, kTLX62Key, L"Addresses", &addresses), reg::kSuccess);
     EXPECT_EQ(addresses, L"01");
     // The legacy modules, each with its simulated instruments.
-    for (const wchar_t* module : {L"LX41", L"LX42", L"MiniLX"}) {
+    for (const wchar_t* module : {L"LX40", L"LX41", L"LX42", L"MiniLX"}) {
         SCOPED_TRACE(std::string(module, module + std::wcslen(module)));
         std::uint32_t on = 0;
         EXPECT_EQ(reg::readDword(reg::kLocalMachine, std::wstring(L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\") + module,

@@ -822,8 +822,9 @@ TEST_F(CalibrationViewsTest, ZeroingClearsTheEntriesInUseAndTheGeneralOffset) {
     for (int i = 0; i < entries; ++i)
         EXPECT_EQ(m_driver->GetTemperatureOffset(i), ViscometerData::kNoOffset) << i;
     EXPECT_EQ(general(), ViscometerData::kNoOffset);
-    if (entries < 136)
+    if (entries < 136) {
         EXPECT_EQ(m_driver->GetTemperatureOffset(entries), 0.5) << "entries past those in use stay";
+    }
 }
 
 } // namespace
