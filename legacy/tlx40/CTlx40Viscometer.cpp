@@ -1,11 +1,13 @@
 #include "legacy/tlx40/CTlx40Viscometer.h"
 
 #include "legacy/driver/CommandWait.h"
+#include "legacy/driver/IViscometerServices.h"
 #include "legacy/tlx40/CTlx40Actions.h"
 #include "legacy/tlx40/Tlx40Payloads.h"
 #include "platform/system/Format.h"
 #include "utilities/IClock.h"
 #include "utilities/IClockSleeper.h"
+#include "viscocommon/InvalidException.h"
 
 #include <locale>
 #include <system_error>
@@ -115,6 +117,18 @@ Action* CTlx40Viscometer::createAction(int id) {
     if (id == kRestoreSettingsId)
         return new CLoadInstrAction(*this);
     return CTrayViscometer::createAction(id);
+}
+
+Action* CTlx40Viscometer::createConfigAction(int index) {
+    constexpr int kEnergySaverIndex = 10, kSetupId = 14;
+    if (index == kEnergySaverIndex) {
+        if (Services().userLevel() != kService)
+            throw InvalidException();
+        return createAction(kSetupId);
+    }
+    if (index > kEnergySaverIndex)
+        throw InvalidException();
+    return CTrayViscometer::createConfigAction(index);
 }
 
 void CTlx40Viscometer::HandleReplyPacket(const LX_41::ReplyPacket& reply) {

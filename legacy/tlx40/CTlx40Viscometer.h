@@ -64,6 +64,8 @@ public:
     bool trayAvailableToRun(int tray) override;
     // The family's actions, with the TLX-40's settings restore (CLoadInstrAction).
     Action* createAction(int id) override;
+    // The Configure menu without the energy saver: the setup page follows the calibration.
+    Action* createConfigAction(int index) override;
 
     // The seven commands with their waits, as the restore thread runs them; also for a caller that
     // restores settings itself. False when it ended early (link loss, the driver going).

@@ -109,6 +109,8 @@ bool CAdvSetup::OnInitDialog() {
                 slider->SetTic(tick);
         }
     }
+    if (ui::CWnd* overDraw = GetDlgItem(kOverDraw); overDraw && !m_overDrawOffered)
+        overDraw->ShowWindow(ui::SW_HIDE);
     ShowSettings();
     return true;
 }
@@ -142,6 +144,8 @@ void CAdvSetup::OnSliderMoved(ui::LPARAM from) {
 }
 
 void CAdvSetup::OnOverDrawTimes() {
+    if (!m_overDrawOffered)
+        return;
     ModuleResourceScope resources;
     COverDrawTimesDlg dialog(m_work, this);
     dialog.DoModal();
@@ -189,10 +193,14 @@ void CAdvCfgVw::ApplyChanges() {
     ui::CWaitCursor wait;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
-    CTrayViscometer& driver = Driver();
-    SendAndWait([&](CommandClient* client) { return driver.SendAdvancedParams(true, client); }, L"CPR", kStrNoCPR);
+    SendSettings();
     StoreSettings();
     CloseFrame();
+}
+
+void CAdvCfgVw::SendSettings() {
+    CTrayViscometer& driver = Driver();
+    SendAndWait([&](CommandClient* client) { return driver.SendAdvancedParams(true, client); }, L"CPR", kStrNoCPR);
 }
 
 } // namespace LX_41

@@ -49,6 +49,9 @@ public:
     CAdvSetup();
     // The tube's live record; the page edits a copy of it until OK. Under the record's lock.
     void Bind(ViscometerSettings& live);
+    // For a model without over-draw times: the button is hidden and does nothing. Before the page
+    // is made.
+    void HideOverDrawTimes() { m_overDrawOffered = false; }
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -64,6 +67,7 @@ private:
 
     ViscometerSettings* m_live = nullptr;
     ViscometerSettings m_work;
+    bool m_overDrawOffered = true;
 };
 
 class ORVANTA_EXPORT CAdvCfgVw : public CConfigView {
@@ -75,6 +79,8 @@ public:
 protected:
     std::shared_ptr<platform::ui::CPropertyPage> Page(int tube) override { return m_pages[std::size_t(tube)]; }
     void ApplyChanges() override;
+    // OK's command, after both pages are written back: CPR for both tubes, awaited.
+    virtual void SendSettings();
     void RestoreDefaults() override;
 
 private:

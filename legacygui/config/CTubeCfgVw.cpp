@@ -369,17 +369,22 @@ CTubeCfgVw::CTubeCfgVw(CTrayViscometer& instrument, std::wstring actionName)
 void CTubeCfgVw::OnRefresh() {
     CConfigView::OnRefresh();
     CTrayViscometer& driver = Driver();
-    auto idle = [&](int tube) {
-        const int state = driver.GetTubeState(tube);
-        return state == 0 || (state >= 19 && state <= 22);
-    };
     const bool levelOk = driver.Services().userLevel() >= driver.GetRequiredLevel(ActionName());
-    if (levelOk && (driver.GetStatusFlags() & 0x71) == 0 && idle(0) && idle(1))
+    if (levelOk && InstrumentIdle())
         EnableOKBtn();
     else
         DisableOKBtn();
     for (auto& page : m_pages)
         page->RefreshConstants();
+}
+
+bool CTubeCfgVw::InstrumentIdle() {
+    CTrayViscometer& driver = Driver();
+    auto idle = [&](int tube) {
+        const int state = driver.GetTubeState(tube);
+        return state == 0 || (state >= 19 && state <= 22);
+    };
+    return (driver.GetStatusFlags() & 0x71) == 0 && idle(0) && idle(1);
 }
 
 bool CTubeCfgVw::SimulatedInstrument() { return IsSimulationEnabled() || Driver().IsSimulated(); }
@@ -392,6 +397,12 @@ void CTubeCfgVw::ApplyChanges() {
         return;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
+    SendSettings();
+    StoreSettings();
+    CloseFrame();
+}
+
+void CTubeCfgVw::SendSettings() {
     CTrayViscometer& driver = Driver();
     SendAndWait([&](CommandClient* client) { return driver.SendTestParams(false, client); }, L"CPT", kStrNoCPT);
     // The simulated instrument has no bulb constants command.
@@ -404,8 +415,6 @@ void CTubeCfgVw::ApplyChanges() {
     } else {
         SendAndWait([&](CommandClient* client) { return driver.SendTargetTemperature(true, client); }, L"CTE", kStrNoCTE);
     }
-    StoreSettings();
-    CloseFrame();
 }
 
 } // namespace LX_41

@@ -90,6 +90,11 @@ protected:
     void ApplyChanges() override;
     // Whether the instrument is the simulated one, which takes no bulb constants command.
     virtual bool SimulatedInstrument();
+    // Whether the instrument's state lets the tubes' settings change: no local mode, sensor training,
+    // self test or fault, and both tubes idle or in a state that keeps no tray running.
+    virtual bool InstrumentIdle();
+    // OK's commands, after both pages are written back: CPT, CKV and the bath targets, each awaited.
+    virtual void SendSettings();
     void RestoreDefaults() override;
     void OnRefresh() override;
 

@@ -202,10 +202,14 @@ void CWashCfgVw::ApplyChanges() {
     ui::CWaitCursor wait;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
-    CTrayViscometer& driver = Driver();
-    SendAndWait([&](CommandClient* client) { return driver.SendWashParams(true, client); }, L"CPW", kStrNoCPW);
+    SendSettings();
     StoreSettings();
     CloseFrame();
+}
+
+void CWashCfgVw::SendSettings() {
+    CTrayViscometer& driver = Driver();
+    SendAndWait([&](CommandClient* client) { return driver.SendWashParams(true, client); }, L"CPW", kStrNoCPW);
 }
 
 } // namespace LX_41

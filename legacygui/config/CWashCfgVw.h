@@ -58,6 +58,8 @@ public:
 protected:
     std::shared_ptr<platform::ui::CPropertyPage> Page(int tube) override { return m_pages[std::size_t(tube)]; }
     void ApplyChanges() override;
+    // OK's command, after both pages are written back: CPW for both tubes, awaited.
+    virtual void SendSettings();
     void RestoreDefaults() override;
     void OnRefresh() override;
 

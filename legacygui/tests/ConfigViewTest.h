@@ -70,7 +70,7 @@ protected:
         setup.services = m_services;
         setup.clock = makeClock();
         configure(setup);
-        m_driver = CTrayViscometer::Create(setup);
+        m_driver = makeDriver(setup);
         // A manual clock is moved on until the first status poll has been answered; never while a
         // request is out, whose answer crosses the port in real time (on a loaded machine the clock
         // would otherwise run past the driver's link-loss time before the first reply).
@@ -90,8 +90,11 @@ protected:
     // The instrument behind the port and the driver's clock (null: the steady clock) of a test.
     virtual std::shared_ptr<ScriptedPeer> makePeer() { return std::make_shared<ScriptedPeer>(); }
     virtual std::shared_ptr<HVXCMN::IClock> makeClock() { return nullptr; }
-    // Another model's driver: its profile and model reply.
+    // Another model's driver: its profile and model reply, and the driver class that speaks it.
     virtual void configure(ViscometerSetup&) {}
+    virtual std::unique_ptr<CTrayViscometer> makeDriver(const ViscometerSetup& setup) {
+        return CTrayViscometer::Create(setup);
+    }
     // The view the configuration (or service) action of that menu position opens; null when the
     // action made no window (a second choice activates the first).
     template <class View> View* open(int position, bool service = false) {

@@ -2,9 +2,13 @@
 
 #include "legacy/tlx40/Tlx40Profile.h"
 #include "legacygui/config/CViewAction.h"
+#include "legacygui/tlx40/ConfigViews.h"
 
 namespace LX_40 {
 
-void RegisterTlx40Windows() { LX_41::RegisterViewActions(Tlx40Profile().model); }
+void RegisterTlx40Windows() {
+    LX_41::RegisterViewActions(Tlx40Profile().model);
+    RegisterConfigViews();
+}
 
 } // namespace LX_40

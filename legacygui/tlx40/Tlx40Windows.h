@@ -1,6 +1,7 @@
 #pragma once
 
-// The TLX-40's windows in the action catalogue: the family's, registered for the TLX-40's model.
+// The TLX-40's windows in the action catalogue: the family's, registered for the TLX-40's model,
+// with those the TLX-40 shows in its own way in their place.
 // Any thread.
 
 #include "platform/system/Export.h"
