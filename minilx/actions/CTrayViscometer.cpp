@@ -14,6 +14,9 @@
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/CMotorControlAction.h"
 #include "minilx/actions/CNullAction.h"
+#include "minilx/actions/CPolyBlnkAction.h"
+#include "minilx/actions/CPolyKnownAction.h"
+#include "minilx/actions/CPolyvaneAction.h"
 #include "minilx/actions/CPurgeSolventLinesAtn.h"
 #include "minilx/actions/CRinseAction.h"
 #include "minilx/actions/CWashAction.h"
@@ -51,6 +54,9 @@ const NamedKind kByName[] = {
     {&CWashAction::GetActionName, &Make<CWashAction>},
     {&CSaveInstrAction::GetActionName, &Make<CSaveInstrAction>},
     {&CLoadInstrAction::GetActionName, &Make<CLoadInstrAction>},
+    {&CPolyvaneAction::GetActionName, &Make<CPolyvaneAction>},
+    {&CPolyBlnkAction::GetActionName, &Make<CPolyBlnkAction>},
+    {&CPolyKnownAction::GetActionName, &Make<CPolyKnownAction>},
     {&CD2532Action::GetActionName, &Make<CD2532Action>},
     {&CMeasureViscLTAction::GetActionName, &Make<CMeasureViscLTAction>},
     {&CCheckViscLTAction::GetActionName, &Make<CCheckViscLTAction>},
@@ -378,13 +384,13 @@ std::unique_ptr<Action> CTrayViscometer::NewSampleAction(int index, int) {
     }
     using Maker = std::unique_ptr<Action> (*)(C_Viscometer&);
     const Maker null = [](C_Viscometer&) -> std::unique_ptr<Action> { return CNullAction::Create(); };
-    // The polymer actions and the demonstration action come with their own pieces; until then their
-    // positions in the lists give none.
+    // The demonstration action comes with its own piece; until then its position gives none.
     std::vector<Maker> list;
     if (flags & kFlagALowTemperature)
         list = {null, &Make<CMeasureViscLTAction>, &Make<CCheckViscLTAction>, &Make<CD2532Action>};
     else if (flags & kFlagAPolymer)
-        list = {null, nullptr, nullptr, nullptr, &Make<CMeasureViscAction>, &Make<CCheckViscAction>, &Make<CRinseAction>};
+        list = {null, &Make<CPolyvaneAction>, &Make<CPolyBlnkAction>, &Make<CPolyKnownAction>,
+                &Make<CMeasureViscAction>, &Make<CCheckViscAction>, &Make<CRinseAction>};
     else
         list = {null, &Make<CMeasureViscAction>, &Make<CCheckViscAction>, &Make<CRinseAction>};
     if (index < 0 || index >= int(list.size()) || !list[std::size_t(index)])

@@ -93,6 +93,12 @@ public:
         bool pauseForKVTolerance = false;
         double kvTolerance = 0.35;
         D2532Params stages;
+        // The polymer actions' solution, blank and adjustment.
+        struct Polymer {
+            double density = 1.0, concentration = 0.0, knownRV = 0.0, arvFactor = 1.0;
+            bool multiplyArv = true;
+            std::wstring blankName;
+        } polymer;
     };
 
     CViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor);
