@@ -252,7 +252,8 @@ std::wstring C_CalVw::LoadCalibrationRecord(std::wstring& name) {
         ViscometerData& data = Driver().Data();
         std::lock_guard lock(data);
         const ViscometerSettings& tube = data.tubes[std::size_t(TubeIndex())];
-        name = CalibrationRecordName(data.portName, data.address, tube.name, tube.targetTemperature);
+        name = CalibrationRecordName(Driver().Profile().model, data.portName, data.address, tube.name,
+                                     tube.targetTemperature);
     }
     std::wstring text;
     AnalysisArchive* archive = GetAnalysisArchive();

@@ -1,8 +1,10 @@
 #pragma once
 
-// The calibration view of a TLX-41: fits the C and E constants of one bulb of a tube to the check
-// standards stored for that tube and temperature, writes them into the instrument record and keeps
-// the tube's calibration record; "Show Calibration Data" lists the stored record instead. GUI thread.
+// The calibration view of the legacy family's instruments: fits the C and E constants of one bulb of
+// a tube to the check standards stored for that tube and temperature, writes them into the instrument
+// record and keeps the tube's calibration record under the driver's model ("LX41CAL", "LX42CAL",
+// "LX40CAL"); "Show Calibration Data" lists the stored record instead. Every model registers it in
+// the catalogue (RegisterViewActions). GUI thread.
 
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchiveFilter.h"

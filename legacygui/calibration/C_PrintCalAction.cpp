@@ -93,21 +93,22 @@ bool PrintCalSelDialog::FillCalibrationList() {
     std::vector<std::wstring> names;
     try {
         if (AnalysisArchive* archive = GetAnalysisArchive())
-            archive->listStates(names, kCalibrationRecordSuffix);
+            archive->listStates(names, CalibrationRecordSuffix(m_instrument.Profile().model));
     } catch (const ArchiveException&) {
         return false;
     }
     std::wstring prefix;
     {
         std::lock_guard lock(m_instrument.Data());
-        prefix = m_instrument.Data().portName + L':' + m_instrument.Data().address;
+        prefix = m_instrument.Data().portName + L':' + m_instrument.Data().address + L'-';
     }
     int row = 0;
     for (const std::wstring& name : names) {
-        const std::size_t dash = name.find(L'-');
-        if (name.find(prefix) == std::wstring::npos || dash == std::wstring::npos)
+        // Only this instrument's: a port whose name ends in this one's, or a tube serial holding
+        // it, names another instrument's record.
+        if (!name.starts_with(prefix))
             continue;
-        const std::wstring rest = name.substr(dash + 1);
+        const std::wstring rest = name.substr(prefix.size());
         const std::size_t colon = rest.find(L':');
         m_list->InsertItem(row, rest.substr(0, colon));
         m_list->SetItemText(row, 1, colon == std::wstring::npos ? std::wstring() : rest.substr(colon + 1));
@@ -122,7 +123,7 @@ bool PrintCalSelDialog::GetSelectedRecordName(std::wstring& name) const {
         return false;
     std::lock_guard lock(m_instrument.Data());
     name = m_instrument.Data().portName + L':' + m_instrument.Data().address + L'-' + m_list->GetItemText(row, 0) +
-           L':' + m_list->GetItemText(row, 1) + L'.' + kCalibrationRecordSuffix;
+           L':' + m_list->GetItemText(row, 1) + L'.' + CalibrationRecordSuffix(m_instrument.Profile().model);
     return true;
 }
 

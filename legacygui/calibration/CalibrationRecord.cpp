@@ -102,10 +102,12 @@ double PercentDifference(double calculated, double known) { return (calculated -
 
 double CalculatedViscosity(double c, double e, double t) { return c * t - e / (t * t); }
 
-std::wstring CalibrationRecordName(const std::wstring& port, wchar_t address, const std::wstring& tubeSerial,
-                                   double targetTemperature) {
+std::wstring CalibrationRecordSuffix(const std::wstring& model) { return model + L"CAL"; }
+
+std::wstring CalibrationRecordName(const std::wstring& model, const std::wstring& port, wchar_t address,
+                                   const std::wstring& tubeSerial, double targetTemperature) {
     return fmt::formatW(Classic(), L"%s:%c-%s:%.2f.", port, address, tubeSerial, targetTemperature) +
-           kCalibrationRecordSuffix;
+           CalibrationRecordSuffix(model);
 }
 
 double ELimit(int bulb) { return bulb == 2 ? 40.0 : bulb == 3 ? 500.0 : 10.0; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The calibration records of TLX-41 tubes: one "TLXCAL" record per tube serial number and target
-// temperature in the analysis archive, named "<port>:<address>-<tube>:<temperature>.LX41CAL".
+// The calibration records of the legacy family's tubes: one "TLXCAL" record per tube serial number
+// and target temperature in the analysis archive, named "<port>:<address>-<tube>:<temperature>." and
+// the model's suffix ("LX41CAL", "LX42CAL", "LX40CAL"), so each model keeps and finds only its own.
 //
 // Record text: line 1 last update, 2 user, 3 tube temperature, 4 empty, 5 the constants (C and E of
 // bulbs 1-3, each followed by U+0011), then one line per standard of ten fields (tube and bulb
@@ -24,7 +25,6 @@ class Sample;
 namespace LX_41 {
 
 inline constexpr wchar_t kCalibrationRecordType[] = L"TLXCAL";
-inline constexpr wchar_t kCalibrationRecordSuffix[] = L"LX41CAL";
 inline constexpr wchar_t kCalibrationFieldEnd = L'\u0011';
 
 // "%.0f cSt" from 1000 cSt on, then one more decimal for each decade below, down to "%.4f cSt".
@@ -38,7 +38,9 @@ ORVANTA_EXPORT double PercentDifference(double calculated, double known);
 // C·t − E/t² in cSt.
 ORVANTA_EXPORT double CalculatedViscosity(double c, double e, double flowTime);
 
-ORVANTA_EXPORT std::wstring CalibrationRecordName(const std::wstring& port, wchar_t address,
+// The record names' suffix of a model (a driver profile's model text): the model and "CAL".
+ORVANTA_EXPORT std::wstring CalibrationRecordSuffix(const std::wstring& model);
+ORVANTA_EXPORT std::wstring CalibrationRecordName(const std::wstring& model, const std::wstring& port, wchar_t address,
                                                   const std::wstring& tubeSerial, double targetTemperature);
 
 // E limits of "Limit E Constant" by bulb (1-based; any other bulb counts as bulb 1).

@@ -1,6 +1,6 @@
 #pragma once
 
-// The calibration data file of a TLX-41 tube: the identification lines, then one row per standard of
+// The calibration data file of a legacy tube: the identification lines, then one row per standard of
 // the record, bulb after bulb, each row repeating its bulb's constants; values as the record holds
 // them. UTF-8 with CR LF line ends, as the suite's other ".dat" export.
 

@@ -1,6 +1,7 @@
 // The calibration view against a real samples.mdb: the standards of the tube listed, a fit of the
 // selected ones, "Update bulb" taking the constants into the instrument and keeping a record, the
-// stored record shown. A program of its own: it points the data folder at a test database.
+// stored record shown; the same view for each model of the family, each keeping its own records. A
+// program of its own: it points the data folder at a test database.
 
 #include "legacygui/calibration/C_CalAction.h"
 #include "legacygui/calibration/C_CalVw.h"
@@ -12,12 +13,16 @@
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "legacy/tlx40/Tlx40Profile.h"
+#include "legacy/tlx42/Tlx42Profile.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/tests/PdfText.h"
+#include "viscocommon/ArchiveException.h"
 
+#include <cwctype>
 #include <fstream>
 
 namespace LX_41 {
@@ -26,14 +31,33 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
+// A model of the family: its driver profile and the model reply of its instrument.
+struct Model {
+    const LegacyProfile& (*profile)();
+    const wchar_t* reply;
+};
+const Model kModels[] = {{Tlx41Profile, L"3QMTLX41DH01.03SN77"},
+                         {LX_42::Tlx42Profile, L"3QMTLX42DL02.04SN77"},
+                         {LX_40::Tlx40Profile, L"3QMTLX42DL01.00SN77"}};
+
 class CalibrationViewTest : public ConfigViewTest {
 protected:
     void SetUp() override {
         archivetest::TestHome::instance().recreateDatabase();
+        RegisterViewActions(profile().model);
         ConfigViewTest::SetUp();
         std::lock_guard lock(m_driver->Data());
         m_driver->Data().tubes[0].name = L"A11";
         m_driver->Data().tubes[0].targetTemperature = 40.0;
+    }
+    virtual const Model& model() const { return kModels[0]; }
+    const LegacyProfile& profile() const { return model().profile(); }
+    std::shared_ptr<ScriptedPeer> makePeer() override {
+        return std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Real, profile().status);
+    }
+    void configure(ViscometerSetup& setup) override {
+        setup.profile = &profile();
+        setup.modelReply = model().reply;
     }
     // A standard run on tube serial tray whose flow time gives known exactly with C 0.01, E 0.5.
     static void store(const std::wstring& tray, double known, double temperature = 40.0, double daysAgo = 0) {
@@ -51,14 +75,118 @@ protected:
         sample.timestamp.setValue(sample.timestamp.value() - daysAgo);
         ASSERT_NE(0, GetSampleArchive()->storeSample(&sample));
     }
+    // The view the model's catalogue opens for "Calibration".
     C_CalVw* open() {
-        m_action = std::make_unique<C_CalAction>(*m_driver);
-        auto* client = dynamic_cast<CViewAction*>(m_action.get());
+        m_action.reset(m_driver->createActionByName(L"Calibration Action"));
+        auto* client = dynamic_cast<C_CalAction*>(m_action.get());
+        EXPECT_TRUE(client) << "the model's catalogue holds the calibration";
+        if (!client)
+            return nullptr;
         auto window = reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(client->performCreation()));
         auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(window)) : nullptr;
         return frame ? dynamic_cast<C_CalVw*>(frame->getActiveView()) : nullptr;
     }
+    // The tube's record under a model's name; empty when there is none.
+    std::wstring record(const std::wstring& model, const std::wstring& tube = L"A11") const {
+        std::wstring text;
+        try {
+            GetAnalysisArchive()->loadState(CalibrationRecordName(model, m_port, L'3', tube, 40.0),
+                                            kCalibrationRecordType, text);
+        } catch (const ArchiveException&) {
+            text.clear();
+        }
+        return text;
+    }
+    // Selects every listed standard, fits and updates the bulb.
+    static void fitAll(C_CalVw& view) {
+        auto* list = view.GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            list->SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        click(view, C_CalVw::kCalculate);
+        click(view, C_CalVw::kUpdate);
+    }
 };
+
+// The same view for each model.
+class ModelCalibrationTest : public CalibrationViewTest, public ::testing::WithParamInterface<Model> {
+protected:
+    const Model& model() const override { return GetParam(); }
+    std::string prefix() const {
+        const std::wstring name = profile().model;
+        std::string text;
+        for (wchar_t c : name)
+            text += char(std::towlower(c));
+        return text;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EachModel, ModelCalibrationTest, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                             const std::wstring name = info.param.profile().model;
+                             return std::string(name.begin(), name.end());
+                         });
+
+// A fit from the stored standards kept under the model's own name only (the others' names differ in
+// their suffix), for a serial number that a query built as text would break on.
+TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
+    const std::wstring serial = L"A'11";
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().tubes[0].name = serial;
+    }
+    store(serial, 10.0);
+    store(serial, 20.0);
+    store(serial, 30.0);
+    store(L"A11", 15.0);
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    ASSERT_EQ(3, list->GetItemCount()) << "the serial is bound as it stands";
+    fitAll(*view);
+    EXPECT_EQ(L"0.01000", view->GetDlgItemText(C_CalVw::kC));
+    EXPECT_EQ(L"0.50000", view->GetDlgItemText(C_CalVw::kE));
+    EXPECT_EQ(1u, m_services->stored().count(settingsKey()));
+    for (const Model& other : kModels) {
+        const std::wstring name = other.profile().model;
+        const std::wstring text = record(name, serial);
+        if (&other.profile() == &profile())
+            EXPECT_EQ(3u, RecordLinesOf(text, 0, 0).size());
+        else
+            EXPECT_TRUE(text.empty()) << "not kept for " << std::string(name.begin(), name.end());
+    }
+    EXPECT_TRUE(m_services->reports().empty());
+
+    click(*view, C_CalVw::kToggle);
+    EXPECT_EQ(3, list->GetItemCount());
+    if (&profile() == &Tlx41Profile())
+        return; // its pictures come from the test below
+    saveImage(*view->GetParentFrame(), prefix() + "_calibration_record.png");
+    for (const char* language : {"ru", "en"}) {
+        view->GetParentFrame()->DestroyWindow();
+        guitest::pumpFor(std::chrono::milliseconds(1));
+        platform::resources::setLanguageOverride(language);
+        view = open();
+        ASSERT_TRUE(view);
+        saveImage(*view->GetParentFrame(), prefix() + "_calibration_" + language + ".png");
+    }
+}
+
+// A calibration the user believes kept must not vanish unnoticed: the instrument's constants are
+// stored, the record's failed write is reported.
+TEST_P(ModelCalibrationTest, ARecordThatCannotBeWrittenIsReported) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    archivetest::TestHome::instance().open().execute(
+        "CREATE TRIGGER refused BEFORE INSERT ON State BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    fitAll(*view);
+    EXPECT_EQ(1u, m_services->stored().count(settingsKey()));
+    EXPECT_TRUE(record(profile().model).empty());
+    const std::vector<ExceptionInfo> reports = m_services->reports();
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::wstring::npos, reports[0].reason.find(L"Calibration records could not be stored"));
+}
 
 TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord) {
     store(L"A11", 10.0);
@@ -92,10 +220,9 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
         EXPECT_NEAR(0.5, m_driver->Data().tubes[0].e[0], 1e-9);
     }
     EXPECT_EQ(1u, m_services->stored().count(settingsKey()));
-    std::wstring record;
-    GetAnalysisArchive()->loadState(CalibrationRecordName(m_port, L'3', L"A11", 40.0), kCalibrationRecordType, record);
-    EXPECT_EQ(3u, RecordLinesOf(record, 0, 0).size());
-    EXPECT_EQ(L"tester", ParseCalibrationSheet(record).calibratedBy);
+    const std::wstring stored = record(L"LX41");
+    EXPECT_EQ(3u, RecordLinesOf(stored, 0, 0).size());
+    EXPECT_EQ(L"tester", ParseCalibrationSheet(stored).calibratedBy);
 
     click(*view, C_CalVw::kToggle);
     EXPECT_TRUE(view->ShowingRecord());
