@@ -1,4 +1,4 @@
-// What the TLX-41 module's entry point does: the search of its ports, simulated or real.
+// What the family modules' entry points do: the search of their ports, simulated or real.
 
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/config/CViewAction.h"
@@ -6,6 +6,7 @@
 
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
+#include "legacy/simulator/SimulatedViscometer.h"
 #include "platform/system/Export.h"
 #include "platform/system/Registry.h"
 #include "utilities/ProcessClock.h"
@@ -31,22 +32,65 @@ void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock) {
     g_simulationClock = std::move(clock);
 }
 
-GroupSetup ModuleGroupSetup(bool simulated) {
+const FamilyModule& Tlx41Module() {
+    static const FamilyModule module{
+        "LX41", kSimulatedPort, &Tlx41Profile(),
+        [](std::shared_ptr<HVXCMN::IClock> clock) -> SimulatedPortDevice::Maker {
+            return [clock = std::move(clock)](ISimulatorHost& host) -> std::unique_ptr<ISimulatedInstrument> {
+                return std::make_unique<SimulatedViscometer>(host, clock);
+            };
+        },
+        [] { RegisterViewActions(Tlx41Profile().model); },
+        [](const std::wstring& port, const GroupSetup& setup) { return std::make_unique<CViscometerGroup>(port, setup); },
+    };
+    return module;
+}
+
+GroupSetup FamilyGroupSetup(const FamilyModule& module, bool simulated, std::shared_ptr<HVXCMN::IClock> clock) {
     GroupSetup setup;
     setup.simulated = simulated;
     setup.portType = simulated ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial;
+    setup.profile = module.profile;
     if (simulated) {
-        {
-            std::lock_guard lock(g_clockLock);
-            // Unset, the process clock: a test of the loaded module installs its virtual time there.
-            setup.clock = g_simulationClock ? g_simulationClock : HVXCMN::processClock();
-        }
+        setup.clock = clock ? std::move(clock) : HVXCMN::processClock();
         // The driver holds its instrument; the instrument's threads stop when the driver lets it go.
-        setup.simulator = [clock = setup.clock](wchar_t address) {
-            return std::make_shared<SimulatedPortDevice>(address, clock);
+        setup.simulator = [make = module.simulatedInstrument(setup.clock)](wchar_t address) {
+            return std::make_shared<SimulatedPortDevice>(address, make);
         };
     }
     return setup;
+}
+
+void CreateFamilyGroups(ViscometerGroupArray& groups, const GroupSetup& setup, const FamilyModule& module) {
+    module.registerWindows();
+    RegisterViscEditor();
+    std::vector<std::wstring> names;
+    if (setup.simulated)
+        names.push_back(module.simulatedPort);
+    else
+        names = SortPorts(SerialPorts());
+    if (names.empty()) {
+        ReportModuleError(module.type, kStrNoSerialPorts);
+        return;
+    }
+    const std::wstring type(module.type, module.type + std::char_traits<char>::length(module.type));
+    CreateGroupsOnPorts(
+        groups, names, type,
+        [&](const std::wstring& port) {
+            std::unique_ptr<CViscometerGroup> group = module.makeGroup(port, setup);
+            group->Initialize();
+            return group;
+        },
+        [&] { ReportModuleError(module.type, kStrGroupFailed); });
+}
+
+GroupSetup ModuleGroupSetup(bool simulated) {
+    std::shared_ptr<HVXCMN::IClock> clock;
+    {
+        std::lock_guard lock(g_clockLock);
+        clock = g_simulationClock;
+    }
+    return FamilyGroupSetup(Tlx41Module(), simulated, std::move(clock));
 }
 
 int IsSimulationEnabled() {
@@ -55,26 +99,7 @@ int IsSimulationEnabled() {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const GroupSetup& setup) {
-    RegisterViewActions(Tlx41Profile().model);
-    RegisterViscEditor();
-    std::vector<std::wstring> names;
-    if (setup.simulated) {
-        names.push_back(kSimulatedPort);
-    } else {
-        names = SortPorts(SerialPorts());
-    }
-    if (names.empty()) {
-        ReportModuleError("LX41", kStrNoSerialPorts);
-        return;
-    }
-    CreateGroupsOnPorts(
-        groups, names, L"LX41",
-        [&](const std::wstring& port) {
-            auto group = std::make_unique<CViscometerGroup>(port, setup);
-            group->Initialize();
-            return group;
-        },
-        [] { ReportModuleError("LX41", kStrGroupFailed); });
+    CreateFamilyGroups(groups, setup, Tlx41Module());
 }
 
 } // namespace LX_41

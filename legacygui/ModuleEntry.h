@@ -1,9 +1,14 @@
 #pragma once
 
-// What the module's entry point does, apart from the export itself, so that its tests can run it.
+// What the entry points of the TLX-41 family's modules do, apart from the export itself, so that
+// their tests can run it: one search serves the TLX-41, the TLX-42 and the TLX-40, each told by its
+// FamilyModule.
 
 #include "legacy/driver/ModuleSearch.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
 #include "legacygui/CViscometerGroup.h"
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -16,6 +21,26 @@ class IClock;
 }
 
 namespace LX_41 {
+
+// What tells one module of the family from another.
+struct FamilyModule {
+    const char* type;                  // "LX42": the groups' type, the key under ...\Instruments, the error log's module
+    const wchar_t* simulatedPort;      // "sLX42": the simulated instruments' port when "Simulate" is on
+    const LegacyProfile* profile;      // its drivers' build
+    std::function<SimulatedPortDevice::Maker(std::shared_ptr<HVXCMN::IClock>)> simulatedInstrument;
+    std::function<void()> registerWindows; // its windows in the action catalogue, before the first group
+    std::function<std::unique_ptr<CViscometerGroup>(const std::wstring& port, const GroupSetup&)> makeGroup;
+};
+
+// The module's setup: with simulated, a simulated port whose addresses get the module's simulated
+// instruments on the clock (null: the process clock, where a test of the loaded module sets its
+// virtual time).
+ORVANTA_EXPORT GroupSetup FamilyGroupSetup(const FamilyModule& module, bool simulated,
+                                           std::shared_ptr<HVXCMN::IClock> clock = nullptr);
+// Searches the ports (the simulated one alone when the setup is simulated) and appends a group for
+// each port with the module's instruments; existing groups of the module search again. Any thread.
+ORVANTA_EXPORT void CreateFamilyGroups(ViscometerGroupArray& groups, const GroupSetup& setup,
+                                       const FamilyModule& module);
 
 // The simulated instruments' port when "Simulate" is on: a simulated setup probes no real port.
 constexpr const wchar_t* kSimulatedPort = L"sLX41";
