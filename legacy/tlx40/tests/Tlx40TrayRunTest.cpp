@@ -12,6 +12,7 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CViscAction.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/simulator/tests/LoggingDevice.h"
 #include "legacy/tlx40/CTlx40Viscometer.h"
 #include "legacy/tlx40/SimulatedTlx40.h"
 #include "utilities/ManualClock.h"
@@ -24,34 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace LX_41::test;
-
-// The simulated TLX-40, counting the command lines the driver sent.
-class LoggingDevice : public HVXCMN::IPortSimulatedDevice {
-public:
-    explicit LoggingDevice(std::shared_ptr<HVXCMN::ManualClock> clock)
-        : m_inner(std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedTlx40(std::move(clock)))) {}
-    void cleanUp() override { m_inner->cleanUp(); }
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override { m_inner->setRecipient(recipient); }
-    void write(const std::string& bytes) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_sent += bytes;
-        }
-        m_inner->write(bytes);
-    }
-    std::size_t Count(const std::string& code) {
-        std::lock_guard lock(m_mutex);
-        std::size_t count = 0;
-        for (std::size_t at = m_sent.find("/1" + code); at != std::string::npos; at = m_sent.find("/1" + code, at + 1))
-            ++count;
-        return count;
-    }
-
-private:
-    std::shared_ptr<LX_41::SimulatedPortDevice> m_inner;
-    std::mutex m_mutex;
-    std::string m_sent;
-};
 
 class Events : public TrayWatcher, public ActionWatcher {
 public:
@@ -163,7 +136,7 @@ protected:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(m_clock);
+    std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(MakeSimulatedTlx40(m_clock));
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::wstring m_port;
     std::unique_ptr<CTlx40Viscometer> m_driver;

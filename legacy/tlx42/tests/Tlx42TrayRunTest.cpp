@@ -10,6 +10,7 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/simulator/tests/LoggingDevice.h"
 #include "legacy/tlx42/SimulatedTlx42.h"
 #include "legacy/tlx42/Tlx42Profile.h"
 #include "utilities/ManualClock.h"
@@ -21,34 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace LX_41::test;
-
-// The simulated TLX-42, with the command lines the driver sent.
-class LoggingDevice : public HVXCMN::IPortSimulatedDevice {
-public:
-    explicit LoggingDevice(std::shared_ptr<HVXCMN::ManualClock> clock)
-        : m_inner(std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedTlx42(std::move(clock)))) {}
-    void cleanUp() override { m_inner->cleanUp(); }
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override { m_inner->setRecipient(recipient); }
-    void write(const std::string& bytes) override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_sent += bytes;
-        }
-        m_inner->write(bytes);
-    }
-    std::size_t Count(const std::string& code) {
-        std::lock_guard lock(m_mutex);
-        std::size_t count = 0;
-        for (std::size_t at = m_sent.find("/1" + code); at != std::string::npos; at = m_sent.find("/1" + code, at + 1))
-            ++count;
-        return count;
-    }
-
-private:
-    std::shared_ptr<LX_41::SimulatedPortDevice> m_inner;
-    std::mutex m_mutex;
-    std::string m_sent;
-};
 
 class TrayEvents : public TrayWatcher {
 public:
@@ -152,7 +125,7 @@ protected:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(m_clock);
+    std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(MakeSimulatedTlx42(m_clock));
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::wstring m_port;
     std::unique_ptr<LX_41::CTrayViscometer> m_driver;
