@@ -92,7 +92,7 @@ std::uint8_t SimulatedController::ExecuteSetting() {
     };
     static constexpr Entry kTable[] = {{"AB", 3}, {"AT", 3}, {"CE", 3}, {"HM", 3},  {"IT", 5},  {"MD", 3},  {"MP", 5},
                                        {"OS", 3}, {"PM", 5}, {"PR", 17}, {"PT", 9}, {"PW", 21}, {"RC", 3},  {"SB", 4},
-                                       {"SN", 19}, {"SO", 6}, {"SP", 5}, {"ST", 4}, {"SW", 4},  {"TE", 10}, {"TS", 3}};
+                                       {"SN", 19}, {"SO", 6}, {"SP", 5}, {"ST", 4}, {"SW", 4},  {"TE", 10}, {"TS", 3}, {"ZS", 3}};
     const bool known = std::any_of(std::begin(kTable), std::end(kTable), [&](const Entry& e) {
         return code == e.code && e.length == m_parser.Length();
     });
@@ -143,6 +143,14 @@ std::uint8_t SimulatedController::ExecuteSetting() {
         return m_sequencer.StartWash(data[1]);
     if (code == "TS")
         return m_sequencer.LearnSensors();
+    if (code == "ZS") {
+        // A tube change: every training level goes.
+        m_hardware.learnedLevels = {};
+        m_hardware.adjustedLevels = {};
+        m_sensors.ClearSensorData();
+        m_sensors.RebuildList(true);
+        return 0;
+    }
     if (code == "TE") {
         const std::uint16_t target = word(2), tolerance = word(4), correction = word(6);
         if (target != m_hardware.target || tolerance != m_hardware.tolerance || correction != m_hardware.correction) {

@@ -19,9 +19,13 @@
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
 #include "minilxgui/service/CSetupVw.h"
+#include "minilxgui/service/CSetPowerLevelDlg.h"
 #include "minilxgui/service/CTemperatureList.h"
+#include "minilxgui/service/CTrainSensorVw.h"
+#include "minilx/actions/CTrainSensorAction.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/CComboBox.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
@@ -825,6 +829,156 @@ TEST_F(CalibrationViewsTest, ZeroingClearsTheEntriesInUseAndTheGeneralOffset) {
     if (entries < 136) {
         EXPECT_EQ(m_driver->GetTemperatureOffset(entries), 0.5) << "entries past those in use stay";
     }
+}
+
+
+TEST(TrainingPromptTest, ByTrayOpticalWindowAndPrewash) {
+    struct Case {
+        bool motorised, optical, prewash;
+        unsigned id;
+    } cases[] = {
+        {true, true, true, 703},   {true, true, false, 703},  {true, false, true, 701}, {true, false, false, 701},
+        {false, false, true, 702}, {false, true, false, 702}, {false, false, false, 700},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStandardTrainSensorVw::PromptId(c.motorised, c.optical, c.prewash), c.id)
+            << c.motorised << c.optical << c.prewash;
+}
+
+TEST(PowerLevelTest, EntriesAndTheEntryOfAStoredValue) {
+    EXPECT_EQ(CSetPowerLevelDlg::EntryValue(0), 3277);
+    EXPECT_EQ(CSetPowerLevelDlg::EntryValue(11), 21300);
+    EXPECT_EQ(CSetPowerLevelDlg::EntryValue(14), 26216);
+    EXPECT_EQ(CSetPowerLevelDlg::EntryOf(21299), 11); // the driver's default is "6.5 mW (default)"
+    EXPECT_EQ(CSetPowerLevelDlg::EntryOf(26216), 14);
+    EXPECT_EQ(CSetPowerLevelDlg::EntryOf(0), 0);
+    EXPECT_EQ(CSetPowerLevelDlg::EntryOf(65535), 14);
+}
+
+// The standard training view: the two options exclude each other, a clear empties the training
+// table, and a training at the target learns and adjusts there and leaves the view idle again.
+TEST_F(ServiceViewsTest, StandardTrainingClearsThenTrainsAtTheTarget) {
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    auto* view = open<CStandardTrainSensorVw, CTrainSensorSvc>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->BuildTrainingContext(), L"0,1,1");
+    mouseClick(*view, CTrainSensorVw::kTripPointsOnly);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CTrainSensorVw::kPrewash));
+    EXPECT_EQ(view->BuildTrainingContext(), L"0,1,2");
+    mouseClick(*view, CTrainSensorVw::kPrewash);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CTrainSensorVw::kTripPointsOnly));
+    EXPECT_TRUE(view->GetDlgItem(CStandardTrainSensorVw::kPowerLevel)->IsWindowVisible());
+    saveImage(*view, "minilx_train_sensors.en.png");
+
+    const double target = m_driver->GetTargetTemperature();
+    ASSERT_TRUE(m_driver->IsSensorTrainedAt(target));
+    view->OnClearAllTrainingLevels();
+    EXPECT_TRUE(view->Clearing());
+    ASSERT_TRUE(Run(30s, [&] { return !view->Clearing(); }));
+    EXPECT_FALSE(m_driver->IsSensorLearnedAt(target));
+
+    mouseClick(*view, CTrainSensorVw::kPrewash); // no wash first
+    view->OnStart();
+    ASSERT_TRUE(Run(60s, [&] { return view->Running(); }));
+    EXPECT_FALSE(view->GetDlgItem(CTrainSensorVw::kDone)->IsWindowEnabled());
+    ASSERT_TRUE(Run(3600s, [&] { return !view->Running(); }));
+    EXPECT_TRUE(view->IsDlgButtonChecked(CTrainSensorVw::kPrewash));
+    EXPECT_TRUE(view->GetDlgItem(CTrainSensorVw::kDone)->IsWindowEnabled());
+    ASSERT_TRUE(Run(30s, [&] { return m_driver->IsSensorTrainedAt(target); }));
+    EXPECT_TRUE(texts.size() == 1u) << "only the question before the clear";
+    for (const auto& report : m_services->reports())
+        ADD_FAILURE() << std::string(report.reason.begin(), report.reason.end());
+
+    view->GetParentFrame()->DestroyWindow();
+    m_services->level = 10;
+    EXPECT_FALSE((open<CStandardTrainSensorVw, CTrainSensorSvc>())) << "below the action's level";
+    m_services->level = 100;
+    platform::resources::setLanguageOverride("ru");
+    auto* russian = open<CStandardTrainSensorVw, CTrainSensorSvc>();
+    ASSERT_TRUE(russian);
+    saveImage(*russian, "minilx_train_sensors.ru.png");
+}
+
+// The low-temperature view trains at the wash temperature and the list's temperatures, in Celsius.
+TEST_F(ServiceViewsTest, LowTemperatureTrainingTakesTheTemperatureList) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+    }
+    for (double t : {30.0, -10.0, 5.0})
+        m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(t), 0.1);
+    int questions = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest&) { return ++questions, ui::IDYES; });
+    auto* view = open<CLTTrainSensorVw, CTrainSensorSvc>();
+    ASSERT_TRUE(view);
+    CTemperatureList* list = view->TemperatureList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetColumnCount(), 3);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    list->InsertItem(0, L"-10.00");
+    list->InsertItem(1, L"5.00");
+    mouseClick(*view, CLTTrainSensorVw::kWashTemperature);
+    EXPECT_EQ(view->BuildTrainingContext(), L"0,0,1,120,30.00|-10.00|5.00|");
+    view->RefreshTrainingMarks();
+    EXPECT_EQ(list->GetItemText(0, 1), ModuleString(m_driver->IsSensorLearnedAt(-10.0) ? 811 : 810));
+    EXPECT_EQ(list->GetItemText(1, 2), ModuleString(m_driver->IsSensorAdjustedAt(5.0) ? 811 : 810));
+    view->Tick();
+    saveImage(*view, "minilx_lt_train_sensors.en.png");
+
+    view->OnStart();
+    ASSERT_TRUE(Run(60s, [&] { return view->Running(); }));
+    auto* action = dynamic_cast<CLTTrainSensors*>(view->TrainingAction());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->Temperatures(), (std::vector<double>{30.0, -10.0, 5.0}));
+    EXPECT_EQ(action->TrainingTime(), 120);
+    view->OnStart(); // abort, after the question
+    ASSERT_TRUE(Run(600s, [&] { return !view->Running(); }));
+    EXPECT_EQ(questions, 1);
+    view->GetParentFrame()->DestroyWindow();
+    platform::resources::setLanguageOverride("ru");
+    auto* russian = open<CLTTrainSensorVw, CTrainSensorSvc>();
+    ASSERT_TRUE(russian);
+    russian->Tick();
+    saveImage(*russian, "minilx_lt_train_sensors.ru.png");
+}
+
+// Choosing a level sends it, the view waits out the power-setting state, reads the level back and
+// finds it as asked.
+TEST_F(ServiceViewsTest, PowerLevelRoundTrip) {
+    int boxes = 0;
+    std::uint16_t stored = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::Dialog)
+            return ++boxes, ui::IDOK;
+        auto* dialog = dynamic_cast<CSetPowerLevelDlg*>(request.window);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return ui::IDCANCEL;
+        auto* levels = dynamic_cast<ui::CComboBox*>(dialog->GetDlgItem(CSetPowerLevelDlg::kLevels));
+        EXPECT_EQ(levels->GetCurSel(), 11);
+        levels->SetCurSel(14);
+        dialog->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(CSetPowerLevelDlg::kSave, ui::BN_CLICKED), 0);
+        EXPECT_FALSE(dialog->GetDlgItem(ui::IDCANCEL)->IsWindowEnabled());
+        for (int tick = 0; tick < 40 && !dialog->GetDlgItem(ui::IDCANCEL)->IsWindowEnabled(); ++tick) {
+            Run(500ms);
+            dialog->Tick(CSetPowerLevelDlg::kSetTimer);
+            dialog->Tick(CSetPowerLevelDlg::kQueryTimer);
+            Run(1ms);
+        }
+        EXPECT_TRUE(dialog->GetDlgItem(ui::IDCANCEL)->IsWindowEnabled());
+        EXPECT_EQ(levels->GetCurSel(), 14);
+        std::lock_guard lock(m_driver->Data());
+        stored = m_driver->Data().powerLevel;
+        return ui::IDCANCEL;
+    });
+    {
+        ModuleResourceScope resources;
+        CSetPowerLevelDlg dialog(*m_driver);
+        dialog.DoModal();
+    }
+    EXPECT_EQ(stored, 26216);
+    EXPECT_EQ(boxes, 0);
 }
 
 } // namespace

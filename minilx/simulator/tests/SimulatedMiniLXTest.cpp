@@ -86,7 +86,9 @@ protected:
 TEST_F(SimulatedMiniLXTest, RefusesBadLinesAndAnswersQueries) {
     EXPECT_EQ(Exchange("CPT0A0B0C0D0E")[24], 129); // five data bytes instead of six
     EXPECT_EQ(Exchange("CCE")[24], 0);
-    EXPECT_EQ(Exchange("CZS")[24], 129);
+    EXPECT_EQ(Exchange("CQQ")[24], 129); // no such command
+    Exchange("CCE");
+    EXPECT_EQ(Exchange("CZS")[24], 0); // the tube change clears the training levels
     Exchange("CCE");
     m_simulator.Write("/2CST00\r/1CSTg0\r"); // another address; a non-hex digit
     m_clock->settle();
