@@ -3,6 +3,8 @@
 #include "minilx/actions/MiniLXActions.h"
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CGenCfgVw.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSecurityLevelAction.h"
 #include "minilxgui/config/CTestCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
 #include "minilxgui/config/CWashSvcVw.h"
@@ -34,6 +36,8 @@ void RegisterModuleActions() {
     Register<CCalTempAction>(ActionKind::CalTemp);
     Register<CZeroCalTempAction>(ActionKind::ZeroCalTemp);
     Register<CSetBitsAction>(ActionKind::SetBits);
+    Register<CSecurityLevelAction>(ActionKind::SecurityLevel);
+    Register<CPrintConfigAction>(ActionKind::PrintConfig);
 }
 
 } // namespace MINI_LX

@@ -10,15 +10,20 @@
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/controls/HVXEditList.h"
 #include "legacygui/views/CTraySheet.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilxgui/ModuleActions.h"
 #include "minilxgui/ModuleEntry.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSecurityLevelAction.h"
 #include "minilxgui/service/CServiceView.h"
 #include "minilxgui/views/CTrayView.h"
 #include "platform/ui/CMenu.h"
+#include "appcore/frames/CChildFrame.h"
 #include "platform/ui/ModalHook.h"
+#include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/ManualClock.h"
 
 #include <QTest>
@@ -131,6 +136,63 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheC
             EXPECT_EQ(entries[i], expected[i]);
     std::lock_guard lock(m_driver->Tray().Lock());
     EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Measure Viscosity Action");
+}
+
+TEST_F(ModuleActionsTest, AManagerHandsALevelDownInTheSecurityLevelsViewAndItIsStored) {
+    m_services->level = 50;
+    std::unique_ptr<Action> action(m_driver->createActionByName(L"Security Level Configuration"));
+    auto* client = dynamic_cast<UserInterfaceClient*>(action.get());
+    ASSERT_TRUE(client);
+    const long window = client->performCreation();
+    auto* frame = dynamic_cast<CChildFrame*>(
+        ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+    ASSERT_TRUE(frame);
+    auto* view = dynamic_cast<CSecLevelCfgVw*>(frame->getActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_NE(frame->GetTitle().find(L"Set Security Levels"), std::wstring::npos);
+    // The manager's adjustable entries: six Configure and five Service ones.
+    LX_41::HVXEditList& config = view->ConfigList();
+    ASSERT_EQ(config.GetItemCount(), 6);
+    EXPECT_EQ(config.CellText(0, 0), L"Instrument Settings");
+    EXPECT_EQ(view->ServiceList().GetItemCount(), 5);
+    int row = -1;
+    for (int r = 0; r < config.GetItemCount(); ++r)
+        if (config.CellText(r, 0) == L"Tray Settings : Test")
+            row = r;
+    ASSERT_GE(row, 0);
+    // Enter on the level cell opens its choices; the first is "Technician".
+    config.SetFocus();
+    config.currentRow = unsigned(row);
+    config.currentColumn = 1;
+    QTest::keyClick(config.widget(), Qt::Key_Return);
+    guitest::pumpFor(5ms);
+    auto* choices = dynamic_cast<HVXCMN::HVXInPlaceComboBox*>(config.editor());
+    ASSERT_TRUE(choices);
+    choices->SetCurSel(0);
+    config.SetFocus();
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(config.CellText(row, 1), L"Technician");
+    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    guitest::pumpFor(20ms);
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
+    // Stored under the MiniLX's key, with the menu levels in its settings text.
+    const auto stored = m_services->stored();
+    ASSERT_EQ(stored.count(L"MiniLXsMiniLX:1"), 1u);
+    m_driver->GetActionSecurities(0)->SetLevel(L"Test Configuration", 50);
+    m_driver->loadTray(0, stored.at(L"MiniLXsMiniLX:1"));
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
+}
+
+TEST_F(ModuleActionsTest, ThePrintSettingsActionPrintsThroughTheRegisteredPrinter) {
+    std::unique_ptr<Action> action(m_driver->createConfigAction(0));
+    EXPECT_EQ(action->getName(), L"MiniLX Print Settings");
+    EXPECT_EQ(action->getDescription(), L"Print Instrument and Tray Settings");
+    EXPECT_FALSE(action->edit()) << "no printer: nothing printed";
+    C_Viscometer* printed = nullptr;
+    CPrintConfigAction::SetSettingsPrinter([&](C_Viscometer& instrument) { return printed = &instrument, true; });
+    EXPECT_TRUE(action->edit());
+    EXPECT_EQ(printed, m_driver);
+    CPrintConfigAction::SetSettingsPrinter({});
 }
 
 } // namespace
