@@ -355,16 +355,10 @@ LX_41::CActionSecuritiesArray* CTrayViscometer::GetActionSecurities(int which) {
     return which == 0 ? &m_configSecurity : which == 1 ? &m_serviceSecurity : nullptr;
 }
 
-int CTrayViscometer::GetActionSecurityLevel(const std::wstring& name) {
-    if (auto level = m_configSecurity.Level(name))
-        return *level;
-    throw InvalidException();
-}
+int CTrayViscometer::GetActionSecurityLevel(const std::wstring& name) { return m_configSecurity.LevelOf(name); }
 
 int CTrayViscometer::GetRequiredLevel(const std::wstring& name) {
-    if (auto level = m_configSecurity.Level(name))
-        return *level;
-    return m_serviceSecurity.Level(name).value_or(0);
+    return LX_41::CActionSecuritiesArray::RequiredLevel(m_configSecurity, m_serviceSecurity, name);
 }
 
 int CTrayViscometer::GetSampleActionCount(int level) { return MenuModel::Of(*this).SampleCount(level); }

@@ -196,27 +196,31 @@ std::vector<ActionKind> MenuModel::MaintenanceKinds() {
     return {K::Wash, K::TrainSensors, K::PurgeSolventLines, K::EvacuateCup};
 }
 
-std::vector<LX_41::CActionSecurity> MenuModel::DefaultConfigSecurities() const {
+namespace {
+
+// The first entries up to the technician's count are a technician's; those up to the manager's count
+// a manager's and changeable (but the last of them when it stays fixed); the rest a service user's.
+std::vector<LX_41::CActionSecurity> DefaultTable(const std::vector<ActionKind>& kinds, int technician, int manager,
+                                                 bool lastManagerFixed) {
     std::vector<LX_41::CActionSecurity> table;
-    const int technician = ConfigCount(kTechnician), manager = ConfigCount(kManager);
-    for (ActionKind kind : ConfigKinds()) {
+    for (ActionKind kind : kinds) {
         const int i = int(table.size());
         const int level = i < technician ? kTechnician : i < manager ? kManager : kService;
-        table.push_back({ActionKindName(kind), level, level == kManager});
+        const bool fixed = lastManagerFixed && i == manager - 1;
+        table.push_back({ActionKindName(kind), level, level == kManager && !fixed});
     }
     return table;
 }
 
+} // namespace
+
+std::vector<LX_41::CActionSecurity> MenuModel::DefaultConfigSecurities() const {
+    return DefaultTable(ConfigKinds(), ConfigCount(kTechnician), ConfigCount(kManager), false);
+}
+
 std::vector<LX_41::CActionSecurity> MenuModel::DefaultServiceSecurities() const {
-    std::vector<LX_41::CActionSecurity> table;
-    const int technician = ServiceCount(kTechnician), manager = ServiceCount(kManager);
-    for (ActionKind kind : ServiceKinds()) {
-        const int i = int(table.size());
-        const int level = i < technician ? kTechnician : i < manager ? kManager : kService;
-        // The last manager entry (the output bits) stays a manager's.
-        table.push_back({ActionKindName(kind), level, level == kManager && i < manager - 1});
-    }
-    return table;
+    // The last manager's entry, the output bits, stays a manager's.
+    return DefaultTable(ServiceKinds(), ServiceCount(kTechnician), ServiceCount(kManager), true);
 }
 
 } // namespace MINI_LX
