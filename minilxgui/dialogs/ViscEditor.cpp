@@ -145,7 +145,7 @@ void ViscEditor::LoadParams() {
 }
 
 void ViscEditor::ApplySecurity() {
-    const bool allowed = m_instrument.Services().userLevel() >= RequiredLevel(kCriteriaActionName);
+    const bool allowed = m_instrument.Services().userLevel() >= RequiredLevel(m_instrument, kCriteriaActionName);
     m_criteria.SetAllowed(allowed);
     if (ui::CWnd* note = GetDlgItem(kSecurityNote)) {
         if (QWidget* widget = note->widget()) {
