@@ -7,6 +7,7 @@
 #include "minilx/actions/CPolyBlnkAction.h"
 #include "minilx/actions/CPolyKnownAction.h"
 #include "minilx/actions/CPolyvaneAction.h"
+#include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/SolventBlank.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
@@ -47,6 +48,10 @@ protected:
         ViscEditorTest::SetUp();
         SetFlags(C_Viscometer::kFlagAPolymer);
         m_blanks->names = {L"Toluene", L"THF", L"Water"};
+    }
+    // The tray's driver, whose sample list the group's sample menu shows.
+    std::unique_ptr<C_Viscometer> MakeDriver(const LX_41::ViscometerSetup& setup) override {
+        return CTrayViscometer::Create(setup);
     }
     void TearDown() override {
         Poly::RegisterConcentrationImport({});
@@ -257,6 +262,38 @@ TEST_F(PolymerEditorTest, ARefusedEntryLeavesTheActionUnchanged) {
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0], ModuleString(c.refusal));
         EXPECT_EQ(action->getState(), before) << "nothing is written before every entry is taken";
+    }
+}
+
+TEST_F(PolymerEditorTest, TheSampleListOffersThePolymerActionsEachWithItsEditor) {
+    auto& tray = dynamic_cast<CTrayViscometer&>(*m_driver);
+    const struct {
+        int index;
+        unsigned description;
+        int known, arv, blank; // the fields the editor shows
+    } cases[] = {
+        {1, CPolyvaneAction::kStrDescription, 0, 1, 1},
+        {2, CPolyBlnkAction::kStrDescription, 0, 0, 0},
+        {3, CPolyKnownAction::kStrDescription, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        // As the sample menu gets its entries.
+        std::unique_ptr<Action> action(tray.createSampleAction(c.index));
+        EXPECT_EQ(action->getDescription(), LoadMiniLXString(c.description));
+        auto* viscosity = dynamic_cast<CViscAction*>(action.get());
+        ASSERT_NE(viscosity, nullptr);
+        EXPECT_TRUE(Edit(*viscosity, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+            EXPECT_EQ(Visible(dialog, Known::kKnownRV), c.known != 0);
+            EXPECT_EQ(Visible(dialog, Solution::kArvFactor), c.arv != 0);
+            EXPECT_EQ(Visible(dialog, Poly::kBlank), c.blank != 0);
+            Type(dialog, Poly::kDensity, "0.95");
+            if (c.blank)
+                TypeBlank(dialog, "Toluene");
+            return int(ui::IDOK);
+        }));
+        EXPECT_DOUBLE_EQ(Value<double>(*viscosity, L"Density"), 0.95);
+        EXPECT_TRUE(action->configured());
     }
 }
 

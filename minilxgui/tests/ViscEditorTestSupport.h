@@ -41,7 +41,7 @@ protected:
         setup.device = m_peer;
         setup.services = m_services;
         setup.clock = m_clock;
-        m_driver = C_Viscometer::Create(setup);
+        m_driver = MakeDriver(setup);
         m_driver->SetPromptHandler([](unsigned, bool) {});
         LX_41::test::RunVirtualTime(*m_clock, std::chrono::seconds(2));
         // Calibrated and trained at 40 degrees only.
@@ -49,6 +49,9 @@ protected:
         std::lock_guard data(m_driver->Data());
         m_driver->Data().training.fill(0);
         m_driver->Data().training[0] = std::uint16_t((m_driver->TemperatureToOffsetIndex(40.0) << 8) | 3);
+    }
+    virtual std::unique_ptr<C_Viscometer> MakeDriver(const LX_41::ViscometerSetup& setup) {
+        return C_Viscometer::Create(setup);
     }
     void TearDown() override {
         CViscAction::RegisterEditor({});
