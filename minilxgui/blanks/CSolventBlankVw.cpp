@@ -103,8 +103,8 @@ void CSolventBlankInfoVw::FillList() {
     ShowSelected();
 }
 
-std::wstring CSolventBlankInfoVw::SelectedName() const {
-    auto* list = const_cast<CSolventBlankInfoVw*>(this)->GetDlgItemAs<ui::CListBox>(kList);
+std::wstring CSolventBlankInfoVw::SelectedName() {
+    auto* list = GetDlgItemAs<ui::CListBox>(kList);
     const int selected = list ? list->GetCurSel() : -1;
     return selected < 0 ? std::wstring() : list->GetText(selected);
 }

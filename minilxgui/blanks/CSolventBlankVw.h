@@ -71,7 +71,7 @@ protected:
 
 private:
     void ShowLook(bool userDefined);
-    std::wstring SelectedName() const;
+    std::wstring SelectedName();
 
     SolventBlankStore m_store;
 };
