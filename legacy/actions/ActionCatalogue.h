@@ -20,7 +20,7 @@ constexpr int kActionCount = 20;
 enum ActionId { kNullActionId = 0, kMeasureId = 1, kCheckStandardId = 2, kWashId = 18, kAdvanceTrayId = 19 };
 
 // The fixed name of the action of that number; empty outside the table.
-std::wstring CatalogueName(int id);
+ORVANTA_EXPORT std::wstring CatalogueName(int id);
 // The number of the first action of that name in the search order; -1 when none bears it.
 int CatalogueIdByName(const std::wstring& name);
 // A new action of that number; InvalidException outside the table.

@@ -13,6 +13,7 @@
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
+#include <climits>
 #include <system_error>
 #include <utility>
 
@@ -50,9 +51,14 @@ CTrayViscometer::~CTrayViscometer() {
 }
 
 void CTrayViscometer::SetDefaultSecurity() {
+    // A build without the energy saver has no page to secure: its table is one entry shorter.
+    constexpr int kEnergySaverId = 13;
+    const bool energySaver = Profile().energySaverFirmware != INT_MAX;
     auto table = [&](int first, int last, auto level) {
         std::vector<CActionSecurity> entries;
         for (int id = first; id <= last; ++id) {
+            if (id == kEnergySaverId && !energySaver)
+                continue;
             const int position = id - first;
             entries.push_back({CatalogueName(id), level(position), first == 3 && position >= 4 && position <= 10});
         }

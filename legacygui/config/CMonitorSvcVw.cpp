@@ -40,18 +40,20 @@ std::wstring FormatBinaryByte(std::uint8_t value) {
     return digits;
 }
 
-CMonitorSvcVw::CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionName)
-    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, kMonitorHelpTopic) {
+CMonitorSvcVw::CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionName, MonitorForm form)
+    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, form.timer, kMonitorHelpTopic), m_form(form) {
     onCommand(ui::IDOK, [this] { CloseFrame(); });
     onCommand(kFastRate, [this] { OnFastRate(); });
-    onCommand(kBrowse, [this] { OnBrowse(); });
+    if (m_form.browse)
+        onCommand(m_form.browse, [this] { OnBrowse(); });
 }
 
 // Here, where ListControl is complete.
 CMonitorSvcVw::~CMonitorSvcVw() = default;
 
 bool CMonitorSvcVw::CreateView(CChildFrame* frame) {
-    AskSelfTest();
+    if (m_form.selfTestQuery)
+        AskSelfTest();
     return CFormCfgVw::CreateView(frame);
 }
 
@@ -79,11 +81,14 @@ void CMonitorSvcVw::OnCreated() {
     m_list->SubclassDlgItem(kList, this);
     const QFontMetrics metrics(m_list->widget() ? m_list->widget()->font() : QFont());
     const int margin = metrics.horizontalAdvance(QStringLiteral("WWW"));
-    std::vector<std::wstring> headings{ModuleString(kCountHeading)};
+    std::vector<std::wstring> headings;
+    if (m_form.counted)
+        headings.push_back(ModuleString(kCountHeading));
     for (const std::wstring& heading : BathHeadings())
         headings.push_back(heading);
     for (unsigned id : kTubeHeadings)
-        headings.push_back(ModuleString(id));
+        if (id != kTubeHeadings[2] || m_form.sensorColumn)
+            headings.push_back(ModuleString(id));
     for (int column = 0; column < int(headings.size()); ++column) {
         const bool last = column + 1 == int(headings.size());
         const int width = metrics.horizontalAdvance(QString::fromStdWString(headings[std::size_t(column)])) + (last ? 0 : margin);
@@ -106,24 +111,28 @@ void CMonitorSvcVw::ShowDiagnostics(std::uint8_t bits) {
 
 void CMonitorSvcVw::OnTick() {
     CTrayViscometer& driver = Driver();
-    const std::wstring path = GetDlgItemText(kPath);
+    const std::wstring path = GetDlgItemText(m_form.path);
     std::ofstream log;
-    if (IsDlgButtonChecked(kDumpToFile) && !path.empty())
+    if (IsDlgButtonChecked(m_form.dumpToFile) && !path.empty())
         // Appended to, and made when missing; a file that cannot be opened is no log this tick.
         log.open(std::filesystem::u8path(platform::format::wideToUtf8(path)), std::ios::out | std::ios::app);
 
     InstrumentStatus status;
     driver.GetStatusSnapshot(status);
-    if (status.interruptCount != m_lastCount) {
-        const bool gap = m_lastCount != 0 && status.interruptCount != std::uint16_t(m_lastCount + 1);
-        m_lastCount = status.interruptCount;
-        std::vector<std::wstring> texts{
-            platform::format::formatW(std::locale::classic(), gap ? L"*%.u" : L" %.u", unsigned(status.interruptCount))};
+    if (!m_form.counted || status.interruptCount != m_lastCount) {
+        std::vector<std::wstring> texts;
+        if (m_form.counted) {
+            const bool gap = m_lastCount != 0 && status.interruptCount != std::uint16_t(m_lastCount + 1);
+            m_lastCount = status.interruptCount;
+            texts.push_back(platform::format::formatW(std::locale::classic(), gap ? L"*%.u" : L" %.u",
+                                                      unsigned(status.interruptCount)));
+        }
         for (std::wstring& text : BathTexts(status))
             texts.push_back(std::move(text));
         texts.push_back(driver.GetTubeStateText(status.tubeStates[0]));
         texts.push_back(driver.GetTubeStateText(status.tubeStates[1]));
-        texts.push_back(FormatBinaryByte(status.sensorBits));
+        if (m_form.sensorColumn)
+            texts.push_back(FormatBinaryByte(status.sensorBits));
         const int columns = int(texts.size());
         // Following the new rows only while the user has not scrolled back more than two pages.
         const int count = m_list->GetItemCount();
@@ -156,7 +165,7 @@ void CMonitorSvcVw::OnBrowse() {
     ui::CFileDialog dialog(true, L"txt", {}, ui::OFN_HIDEREADONLY, L"Text Document (*.txt)|*.txt||",
                            this);
     if (dialog.DoModal() == ui::IDOK)
-        SetDlgItemText(kPath, dialog.GetPathName());
+        SetDlgItemText(m_form.path, dialog.GetPathName());
 }
 
 void CMonitorSvcVw::OnDestroy() {

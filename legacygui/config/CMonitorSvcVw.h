@@ -4,6 +4,7 @@
 // temperatures, tube states, sensor bits; a gap in the count marks the row with "*"), the calibration
 // and self-test bits, each row optionally appended to a text file, and the fast status poll while the
 // view is open. It asks for the self test once as it opens. It changes nothing in the settings.
+// Another build's form (MonitorForm) may lack the counter, the sensor bits or the self-test query.
 // GUI thread.
 
 #include "legacygui/config/CFormCfgVw.h"
@@ -27,6 +28,17 @@ ORVANTA_EXPORT std::wstring MonitorTemperature(double value, std::uint16_t readi
 // The eight binary digits of a byte, bit 7 first.
 ORVANTA_EXPORT std::wstring FormatBinaryByte(std::uint8_t value);
 
+// What a build's monitor form holds and does: the TLX-41's by default.
+struct MonitorForm {
+    platform::ui::UINT_PTR timer = 34;
+    int dumpToFile = 3062, path = 3065, browse = 3066; // browse 0: the form has none
+    bool selfTestQuery = true; // asks for the self test as it opens
+    // The status report counter: the count column, and a row only for a new report (else one per
+    // tick).
+    bool counted = true;
+    bool sensorColumn = true;
+};
+
 class ORVANTA_EXPORT CMonitorSvcVw : public CFormCfgVw {
 public:
     static constexpr unsigned kTemplate = 138, kTitle = 612, kStrNoSelfTest = 425;
@@ -37,11 +49,11 @@ public:
     static constexpr int kSelfTest[9]{3029, 3028, 3026, 3023, 3021, 3020, 3017, 3015, 3013};
     static constexpr unsigned kCountHeading = 800, kTubeHeadings[3]{805, 806, 807};
 
-    CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionName);
+    CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionName, MonitorForm form = {});
     ~CMonitorSvcVw() override;
 
-    // Asks for the self test first (the wait cursor while it waits up to the command time-out; a
-    // message when no answer comes), then makes the form.
+    // Asks for the self test first when the form says so (the wait cursor while it waits up to the
+    // command time-out; a message when no answer comes), then makes the form.
     bool CreateView(CChildFrame* frame);
     HVXCMN::ListControl& List() { return *m_list; }
 
@@ -62,6 +74,7 @@ private:
     void OnFastRate();
     void OnBrowse();
 
+    const MonitorForm m_form;
     std::unique_ptr<HVXCMN::ListControl> m_list;
     std::uint16_t m_lastCount = 0;
 };

@@ -88,8 +88,9 @@ std::wstring CheckStandardText(const ViscometerDataFields& data, const std::wstr
     return text;
 }
 
-CPrintConfigAction::CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form)
-    : CBaseAction(instrument, kDescription), m_form(form), m_yes(ModuleString(kYes)), m_no(ModuleString(kNo)) {}
+CPrintConfigAction::CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form, TubePageForm tubeForm)
+    : CBaseAction(instrument, kDescription), m_form(form), m_tubeForm(tubeForm), m_yes(ModuleString(kYes)),
+      m_no(ModuleString(kNo)) {}
 
 bool CPrintConfigAction::edit() {
     std::lock_guard lock(*this);
@@ -246,9 +247,15 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
     headings(z - 200);
     tableRow(z - 220, 899, [&](std::size_t b) { return Classic(L"%.4f cSt/s", tube.c[b]); });
     tableRow(z - 240, 900, [&](std::size_t b) { return Classic(L"%.4f cSt\u00B7s\u00B2", tube.e[b]); });
-    tableRow(z - 260, 911, [&](std::size_t b) { return Classic(L"%d s", int(tube.overDraw[b])); });
-    const std::wstring unit = tube.soakUnits == 0 ? L"s" : tube.soakUnits == 1 ? L"min" : L"";
-    tableRow(z - 280, 901, [&](std::size_t b) { return Classic(L"%d %s", int(tube.soak[b]), unit); });
+    int soakTop = z - 260;
+    if (m_tubeForm.overDrawRow) {
+        tableRow(soakTop, 911, [&](std::size_t b) { return Classic(L"%d s", int(tube.overDraw[b])); });
+        soakTop -= 20;
+    }
+    std::wstring unit = L"s";
+    if (m_tubeForm.soakUnitWord)
+        unit = tube.soakUnits == 0 ? L"s" : tube.soakUnits == 1 ? L"min" : L"";
+    tableRow(soakTop, 901, [&](std::size_t b) { return Classic(L"%d %s", int(tube.soak[b]), unit); });
 }
 
 } // namespace LX_41

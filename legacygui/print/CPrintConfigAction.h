@@ -27,10 +27,16 @@ struct GeneralPageForm {
     bool samplesFirst = false;
 };
 
+// What a build prints on the tube pages in its own way (the TLX-41's by default).
+struct TubePageForm {
+    bool overDrawRow = true;   // a row of each bulb's over-draw time
+    bool soakUnitWord = true;  // the soak times with the tube's unit word, else in seconds
+};
+
 class ORVANTA_EXPORT CPrintConfigAction : public CBaseAction {
 public:
     static constexpr int kCatalogueId = 3;
-    explicit CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form = {});
+    explicit CPrintConfigAction(CTrayViscometer& instrument, GeneralPageForm form = {}, TubePageForm tubeForm = {});
     ~CPrintConfigAction() override { abort(); }
 
     // True when printed; false when the print dialog was not confirmed.
@@ -47,6 +53,7 @@ private:
     void PrintPageFooter(platform::ui::CDC& dc);
 
     const GeneralPageForm m_form;
+    const TubePageForm m_tubeForm;
     std::wstring m_yes;
     std::wstring m_no;
 };

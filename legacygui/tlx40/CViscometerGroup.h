@@ -1,7 +1,8 @@
 #pragma once
 
 // The TLX-40 instruments on one port: the legacy group with the TLX-40's profile, finder and
-// drivers (CTlx40Viscometer). The window and search are the legacy group's.
+// drivers (CTlx40Viscometer). The search is the legacy group's; the window's views are on the TLX-40's
+// forms.
 
 #include "legacygui/CViscometerGroup.h"
 #include "legacy/tlx40/CTlx40Viscometer.h"
@@ -16,6 +17,11 @@ public:
     // The setup's profile becomes the TLX-40's.
     CViscometerGroup(std::wstring port, LX_41::GroupSetup setup)
         : LX_41::CViscometerGroup(std::move(port), WithProfile(std::move(setup))) {}
+
+    // GUI thread: the window's views on the TLX-40's forms.
+    platform::ui::CView* createMainView() override;
+    platform::ui::CView* createSecondView() override;
+    platform::ui::CControlBar* createStatusBar(CChildFrame* frame, platform::ui::CView* mainView) override;
 
 protected:
     std::unique_ptr<LX_41::LegacyFinder> MakeFinder() override { return std::make_unique<LX40Finder>(); }

@@ -106,11 +106,22 @@ bool CGenCfgVw::ReadModelOptions(LX_41::ViscometerData& data) {
     return false;
 }
 
+CMonitorSvcVw::CMonitorSvcVw(LX_41::CTrayViscometer& instrument, std::wstring actionName)
+    : LX_41::CMonitorSvcVw(instrument, std::move(actionName),
+                           LX_41::MonitorForm{kTimer, kDumpToFile, kPath, 0, false, false, false}) {
+    UseModelForm(kModuleName, Tlx40String(kTitle));
+}
+
+std::vector<std::wstring> CMonitorSvcVw::BathHeadings() const {
+    return {Tlx40String(kActualHeading), Tlx40String(kTargetHeading)};
+}
+
 void RegisterConfigViews() {
     Register<CGenCfgVw>(7, 603, L"General Configuration");
     Register<CTubeCfgVw>(8, 606, L"Tube Configuration");
     Register<CWashCfgVw>(10, 608, L"Wash Configuration");
     Register<CAdvCfgVw>(11, 600, L"Advanced Configuration");
+    Register<CMonitorSvcVw>(15, 612, L"LX41 Monitor Action");
 }
 
 } // namespace LX_40

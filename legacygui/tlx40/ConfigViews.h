@@ -1,13 +1,14 @@
 #pragma once
 
-// The TLX-40's configuration pages: the family's pages on the TLX-40's forms. The TLX-40 keeps its
-// advanced, test and wash parameters per tube, so each page sends one command per tube, and after
-// every acknowledgement, refusal or time-out the instrument is given 1500 ms before the next
-// command. It has one bath (one CTE), no bulb constants command, no over-draw times, no start delay
+// The TLX-40's configuration pages and service monitor: the family's on the TLX-40's forms. The
+// TLX-40 keeps its advanced, test and wash parameters per tube, so each page sends one command per
+// tube, and after every acknowledgement, refusal or time-out the instrument is given 1500 ms before
+// the next command. It has one bath (one CTE), no bulb constants command, no over-draw times, no start delay
 // and soak times in seconds only. GUI thread.
 
 #include "legacygui/config/CAdvCfgVw.h"
 #include "legacygui/config/CGenCfgVw.h"
+#include "legacygui/config/CMonitorSvcVw.h"
 #include "legacygui/config/CTubeCfgVw.h"
 #include "legacygui/config/CWashCfgVw.h"
 
@@ -63,6 +64,21 @@ public:
 protected:
     void ShowModelOptions(const LX_41::ViscometerData& data, bool defaults) override;
     bool ReadModelOptions(LX_41::ViscometerData& data) override;
+};
+
+// The service monitor on the TLX-40's form: no self-test query as it opens (the boxes show the last
+// reading), a row on every tick whether or not a status came (the TLX-40 counts no reports), one
+// bath, no sensor bits, no calibration boxes and no fast status poll.
+class ORVANTA_EXPORT CMonitorSvcVw : public LX_41::CMonitorSvcVw {
+public:
+    static constexpr platform::ui::UINT_PTR kTimer = 35;
+    static constexpr int kDumpToFile = 3066, kPath = 3068;
+    static constexpr unsigned kTitle = 612, kActualHeading = 3011, kTargetHeading = 3012;
+    CMonitorSvcVw(LX_41::CTrayViscometer& instrument, std::wstring actionName);
+
+protected:
+    std::vector<std::wstring> BathHeadings() const override;
+    void ShowDiagnostics(std::uint8_t) override {}
 };
 
 // The pages above in the action catalogue for the TLX-40's model, in place of the family's.

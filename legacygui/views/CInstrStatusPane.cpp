@@ -9,6 +9,7 @@
 #include "uictrls/FontStatic.h"
 #include "uictrls/HVXLED.h"
 
+#include <algorithm>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -17,31 +18,33 @@ namespace LX_41 {
 
 namespace {
 constexpr unsigned kLeftTrayString = 812, kRightTrayString = 813;
-// The static controls of a column (besides its titled frame) and which of them show values.
-constexpr int kStatics[] = {1, 2, 5, 6, 8, 13, 15, 16, 18, 19, 20, 21, 22};
-constexpr bool IsValueField(int k) { return k == 2 || k == 15 || k == 18 || k == 20 || k == 22; }
 constexpr int kLampControls[] = {CInstrStatusPane::CalibratedLamp, CInstrStatusPane::LeftLamp,
                                  CInstrStatusPane::RightLamp};
 constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0), kPaneBlack = 0;
 } // namespace
 
-CInstrStatusPane::CInstrStatusPane(CTrayViscometer* instrument, ui::CWnd& view, int position)
-    : m_instrument(instrument), m_view(view), m_position(position) {
-    for (int k : kStatics) {
+CInstrStatusPane::CInstrStatusPane(CTrayViscometer* instrument, ui::CWnd& view, int position, PaneLayout layout)
+    : m_instrument(instrument), m_view(view), m_position(position), m_layout(std::move(layout)) {
+    for (int k : m_layout.statics) {
         auto text = std::make_unique<HVXCMN::FontStatic>();
         text->SubclassDlgItem(Id(k), &view);
-        if (IsValueField(k)) {
+        if (std::find(m_layout.values.begin(), m_layout.values.end(), k) != m_layout.values.end()) {
             text->setFontType(L"", 0, kPaneBlack, HVXCMN::AlignCenter);
             text->setBackground(ui::GetSysColor(ui::COLOR_WINDOW));
             text->setBorderStyle(HVXCMN::BorderSunken);
         }
         m_statics.push_back(std::move(text));
     }
-    for (std::size_t i = 0; i < m_lamps.size(); ++i) {
+    for (std::size_t i = 0; m_layout.lamps && i < m_lamps.size(); ++i) {
         m_lamps[i] = std::make_unique<HVXCMN::HVXLED>();
         m_lamps[i]->SubclassDlgItem(Id(kLampControls[i]), &view);
     }
     AttachToInstrument();
+}
+
+HVXCMN::FontStatic* CInstrStatusPane::StaticOf(int control) const {
+    const auto at = std::find(m_layout.statics.begin(), m_layout.statics.end(), control);
+    return at == m_layout.statics.end() ? nullptr : m_statics[std::size_t(at - m_layout.statics.begin())].get();
 }
 
 CInstrStatusPane::~CInstrStatusPane() { Detach(); }
@@ -68,15 +71,18 @@ void CInstrStatusPane::AttachToInstrument() {
     if (!m_instrument) {
         const ui::COLORREF grey = ui::GetSysColor(ui::COLOR_GRAYTEXT);
         for (auto& lamp : m_lamps)
-            lamp->setColor(grey, grey);
+            if (lamp)
+                lamp->setColor(grey, grey);
         return;
     }
     statusChanged(); // the first refresh
     m_instrument->AddStatusClient(this);
-    m_lamps[0]->setColor(ui::RGB(0, 225, 0), kPaneRed);
-    // A tube lamp is lit (red) while its sensors need training.
-    m_lamps[1]->setColor(kPaneRed, ui::RGB(0, 255, 0));
-    m_lamps[2]->setColor(kPaneRed, ui::RGB(0, 255, 0));
+    if (m_layout.lamps) {
+        m_lamps[0]->setColor(ui::RGB(0, 225, 0), kPaneRed);
+        // A tube lamp is lit (red) while its sensors need training.
+        m_lamps[1]->setColor(kPaneRed, ui::RGB(0, 255, 0));
+        m_lamps[2]->setColor(kPaneRed, ui::RGB(0, 255, 0));
+    }
     UpdateTitles();
 }
 
@@ -84,8 +90,10 @@ void CInstrStatusPane::UpdateTitles() {
     if (!m_instrument)
         return;
     const std::wstring address =
-        platform::format::formatW(std::locale::classic(), L"%Xh", unsigned(m_instrument->GetAddress() - L'0'));
+        platform::format::formatW(std::locale::classic(), L"%Xh", unsigned(m_instrument->GetAddress()) - m_layout.addressBase);
     m_view.SetDlgItemText(Id(Title), InstrumentTitle(*m_instrument) + L" : " + address);
+    if (!m_layout.trayTitles)
+        return;
     const auto label = [this](unsigned string, int side) {
         const std::wstring name = m_instrument->getTrayName(side);
         return ViewString(string) + L" (" + (name.empty() ? std::to_wstring(side + 1) : name) + L")";
@@ -106,7 +114,8 @@ void CInstrStatusPane::RefreshStatus() {
             m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
                                   m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
         // A side whose tray runs shows its text in red.
-        m_statics[side == 0 ? 10 : 12]->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
+        if (HVXCMN::FontStatic* text = StaticOf(side == 0 ? LeftText : RightText))
+            text->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
     }
     bool celsius = true;
     {
@@ -114,8 +123,10 @@ void CInstrStatusPane::RefreshStatus() {
         std::lock_guard record(data);
         celsius = data.tubes[0].celsius != 0;
     }
-    m_view.SetDlgItemText(Id(Target), StatusTemperatureText(snapshot.targetTemperature, celsius));
-    m_view.SetDlgItemText(Id(Current), StatusTemperatureText(snapshot.currentTemperature, celsius));
+    m_view.SetDlgItemText(Id(m_layout.target), StatusTemperatureText(snapshot.targetTemperature, celsius));
+    m_view.SetDlgItemText(Id(m_layout.current), StatusTemperatureText(snapshot.currentTemperature, celsius));
+    if (!m_layout.lamps)
+        return;
     m_lamps[0]->setLED((snapshot.calibrationFlags & 0x80) != 0);
     m_lamps[2]->setLED((snapshot.calibrationFlags & 0x02) != 0);
     m_lamps[1]->setLED((snapshot.calibrationFlags & 0x01) != 0);
@@ -137,7 +148,7 @@ void CInstrStatusPane::ShowTrayStatusText(int tray) {
 bool CInstrStatusPane::lampOn(int control) const {
     for (std::size_t i = 0; i < m_lamps.size(); ++i)
         if (kLampControls[i] == control)
-            return m_lamps[i]->isLit();
+            return m_lamps[i] && m_lamps[i]->isLit();
     return false;
 }
 

@@ -33,6 +33,19 @@ namespace LX_41 {
 
 class CTrayViscometer;
 
+// Where a column's controls are and what it shows: the TLX-41's form by default.
+struct PaneLayout {
+    int firstId = 9000;
+    std::vector<int> statics{1, 2, 5, 6, 8, 13, 15, 16, 18, 19, 20, 21, 22}; // besides the titled frame
+    std::vector<int> values{2, 15, 18, 20, 22};                               // the sunken value fields
+    int target = 15, current = 18;
+    bool lamps = true;
+    // The title's "%Xh" is of the address character less this.
+    unsigned addressBase = L'0';
+    // The tray labels name their trays; else they keep the template's texts.
+    bool trayTitles = true;
+};
+
 class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient, public GroupStatusPane {
 public:
     static constexpr int kFirstId = 9000, kIdStep = 100;
@@ -41,11 +54,12 @@ public:
     // Posted to the view: wParam the position; 34469 also carries the tray in lParam.
     static constexpr unsigned kRefreshStatus = 34468, kShowTrayText = 34469;
 
-    CInstrStatusPane(CTrayViscometer* instrument, platform::ui::CWnd& view, int position);
+    CInstrStatusPane(CTrayViscometer* instrument, platform::ui::CWnd& view, int position, PaneLayout layout = {});
     ~CInstrStatusPane() override;
 
     CTrayViscometer* instrument() const { return m_instrument; }
-    int Id(int control) const { return kFirstId + kIdStep * m_position + control; }
+    int Id(int control) const { return m_layout.firstId + kIdStep * m_position + control; }
+    const PaneLayout& layout() const { return m_layout; }
 
     void SetInstrument(CTrayViscometer* instrument);
     bool HasInstrument() const override { return m_instrument != nullptr; }
@@ -61,12 +75,14 @@ public:
 
 private:
     void AttachToInstrument();
+    HVXCMN::FontStatic* StaticOf(int control) const;
 
     CTrayViscometer* m_instrument;
     platform::ui::CWnd& m_view;
     const int m_position;
-    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
-    std::array<std::unique_ptr<HVXCMN::HVXLED>, 3> m_lamps;
+    const PaneLayout m_layout;
+    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics; // in the layout's order
+    std::array<std::unique_ptr<HVXCMN::HVXLED>, 3> m_lamps; // none on a form without lamps
     std::mutex m_textLock; // guards the two progress texts
     std::array<std::wstring, 2> m_trayTexts;
 };

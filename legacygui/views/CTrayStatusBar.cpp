@@ -53,11 +53,13 @@ bool CTrayStatusBar::Create(ui::CWnd* frame) {
             }
             m_statics.push_back(std::move(text));
         }
-        m_calibrated = std::make_unique<HVXCMN::HVXLED>();
-        m_calibrated->SubclassDlgItem(kCalibratedLamp, this);
-        m_sensors = std::make_unique<HVXCMN::HVXLED>();
-        m_sensors->SubclassDlgItem(kSensorLamp, this);
-        AttachLamps();
+        if (GetDlgItem(kCalibratedLamp)) { // a form without lamps leaves both null
+            m_calibrated = std::make_unique<HVXCMN::HVXLED>();
+            m_calibrated->SubclassDlgItem(kCalibratedLamp, this);
+            m_sensors = std::make_unique<HVXCMN::HVXLED>();
+            m_sensors->SubclassDlgItem(kSensorLamp, this);
+            AttachLamps();
+        }
     }
     {
         std::lock_guard lock(m_lock);
@@ -155,6 +157,8 @@ void CTrayStatusBar::RefreshStatus() {
     }
     SetDlgItemText(kTarget, StatusTemperatureText(snapshot.targetTemperature, celsius));
     SetDlgItemText(kCurrent, StatusTemperatureText(snapshot.currentTemperature, celsius));
+    if (!m_calibrated)
+        return;
     m_calibrated->setLED((snapshot.calibrationFlags & 0x80) != 0);
     m_sensors->setLED((snapshot.calibrationFlags & (side == 0 ? 0x01 : 0x02)) != 0);
 }
@@ -165,7 +169,7 @@ void CTrayStatusBar::setSampleStatus(int tray, int, std::wstring text) {
         if (tray == m_currentTray && std::size_t(tray) < m_trayTexts.size())
             m_trayTexts[std::size_t(tray)] = std::move(text);
     }
-    PostMessage(kShowTrayText);
+    PostMessage(kShowTrayText, ShowTrayTextParam(tray));
 }
 
 void CTrayStatusBar::ShowTrayText() {

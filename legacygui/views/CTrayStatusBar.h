@@ -58,10 +58,12 @@ protected:
     enum StaticIndex { MachineStatusText = 0, TitleText, TargetText, CurrentText, TrayStatusText };
 
     void OnDestroy() override;
-    // Takes over the template's lamps; the TLX-41 lamps by default.
+    // Takes over the template's lamps, when it has them; the TLX-41 lamps by default.
     virtual void AttachLamps();
-    // Shows the followed instrument's status (message 34470).
+    // Shows the followed instrument's status (message 34470); the lamps when the form has them.
     virtual void RefreshStatus();
+    // The parameter of the message 34472 that a tray's progress text posts: none by default.
+    virtual platform::ui::WPARAM ShowTrayTextParam(int) const { return 0; }
     // The followed instrument and its tray (side) within it; null when none is followed.
     C_Viscometer* Followed(int& side);
     // The followed tray's stored text becomes text.
@@ -69,7 +71,7 @@ protected:
     HVXCMN::FontStatic& text(StaticIndex index) { return *m_statics[std::size_t(index)]; }
     ViscometerGroup& group() { return m_group; }
 
-    std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors;
+    std::unique_ptr<HVXCMN::HVXLED> m_calibrated, m_sensors; // null on a form without lamps
 
 private:
     void RefreshTitle();

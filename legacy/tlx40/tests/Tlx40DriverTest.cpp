@@ -3,6 +3,7 @@
 
 #include "appcore/instruments/Action.h"
 #include "framework/InterimPortManager.h"
+#include "legacy/actions/ActionCatalogue.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/record/ViscometerData.h"
@@ -185,6 +186,21 @@ TEST_F(Tlx40DriverTest, TheReadyBitIsTurnedBackOnReceipt) {
     EXPECT_EQ(m_driver->GetReportedTargetTemperature(1), 40.0); // the one bath
     m_driver.reset();
     EXPECT_EQ(m_services->stored().count(L"LX40" + m_port + L":3"), 1u);
+}
+
+// The levels page lists what the table holds: the TLX-40 has no energy-saver page to list.
+TEST_F(Tlx40DriverTest, TheConfigureSecurityTableHasNoEnergySaver) {
+    start();
+    const auto entries = m_driver->GetActionSecurities(0)->Entries();
+    ASSERT_EQ(entries.size(), 11u);
+    for (const LX_41::CActionSecurity& entry : entries)
+        EXPECT_NE(entry.name, LX_41::CatalogueName(13));
+    EXPECT_EQ(entries[9].name, LX_41::CatalogueName(12)); // the calibration, adjustable
+    EXPECT_TRUE(entries[9].adjustable);
+    EXPECT_EQ(entries[10].name, LX_41::CatalogueName(14)); // the setup, service only
+    EXPECT_EQ(entries[10].level, 100);
+    EXPECT_FALSE(entries[10].adjustable);
+    EXPECT_EQ(m_driver->GetActionSecurities(1)->Size(), 3u);
 }
 
 TEST_F(Tlx40DriverTest, EitherAcknowledgementByteCanRefuseACommand) {

@@ -9,8 +9,13 @@
 #include "legacy/tlx40/Tlx40Profile.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "legacygui/tlx40/Tlx40Windows.h"
+#include "platform/system/Format.h"
+#include "platform/system/Resources.h"
+#include "viscocommon/ListControl.h"
 #include "viscocommon/InvalidException.h"
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace LX_40 {
@@ -231,6 +236,76 @@ TEST_F(Tlx40ConfigViewsTest, TheConfigureMenuHasNoEnergySaver) {
     EXPECT_THROW(delete m_driver->createConfigAction(10), InvalidException);
     std::unique_ptr<Action> advanced(m_driver->createConfigAction(8));
     EXPECT_EQ(advanced->getName(), L"Advanced Configuration");
+}
+
+TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().lastReading = 0x0101; // "+ VSS Low" and "RAM Test Failed"
+    }
+    const std::size_t linesBefore = m_peer->lines().size();
+    auto* view = open<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-40's own
+    ASSERT_TRUE(view);
+    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX40 Monitor"), std::wstring::npos);
+    for (std::size_t i = linesBefore; i < m_peer->lines().size(); ++i)
+        EXPECT_EQ(m_peer->lines()[i].find("QTR"), std::string::npos) << "no self-test query";
+    const std::vector<std::wstring> headings{L"Actual Temp(°C) (adc)", L"Target Temp(°C) (adc)",
+                                             L"Tube Status (Left)", L"Tube Status (Right)"};
+    ASSERT_EQ(view->List().GetColumnCount(), int(headings.size()));
+    EXPECT_EQ(view->List().GetItemCount(), 1) << "the first tick as it opens";
+    EXPECT_FALSE(view->GetDlgItem(LX_41::CMonitorSvcVw::kFastRate));
+    EXPECT_TRUE(view->IsDlgButtonChecked(LX_41::CMonitorSvcVw::kSelfTest[0]));
+    EXPECT_FALSE(view->IsDlgButtonChecked(LX_41::CMonitorSvcVw::kSelfTest[1]));
+    EXPECT_TRUE(view->IsDlgButtonChecked(LX_41::CMonitorSvcVw::kSelfTest[8]));
+
+    // No status arrives between these ticks: each still adds its row, and the log gets each row.
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "lx40_monitor_test.txt";
+    std::filesystem::remove(log);
+    view->CheckDlgButton(CMonitorSvcVw::kDumpToFile, true);
+    view->SetDlgItemText(CMonitorSvcVw::kPath, log.wstring());
+    m_tubeStates[1] = 7;
+    runUntilStatus(0x02, 0, 7);
+    for (int tick = 0; tick < 2; ++tick)
+        view->SendMessage(ui::WM_TIMER, CMonitorSvcVw::kTimer);
+    ASSERT_EQ(view->List().GetItemCount(), 3);
+    LX_41::InstrumentStatus status;
+    m_driver->GetStatusSnapshot(status);
+    const std::vector<std::wstring> row{
+        LX_41::MonitorTemperature(status.currentTemperature, status.currentTemperatureReading),
+        LX_41::MonitorTemperature(status.targetTemperature, status.targetTemperatureReading),
+        m_driver->GetTubeStateText(0), m_driver->GetTubeStateText(7)};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(view->List().GetItemText(2, column), row[std::size_t(column)]) << column;
+    std::ifstream in(log);
+    std::string line, text;
+    int lines = 0;
+    while (std::getline(in, line))
+        ++lines, text = line;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(text, platform::format::wideToUtf8(row[0] + L"\t" + row[1] + L"\t" + row[2] + L"\t" + row[3]));
+    std::filesystem::remove(log);
+    saveImage(*view->GetParentFrame(), "lx40_monitor.png");
+}
+
+TEST_F(Tlx40ConfigViewsTest, PicturesOfThePagesAndTheMonitorInEnglishAndRussian) {
+    struct Page {
+        int position;
+        bool service;
+        const char* name;
+    };
+    for (const char* language : {"en", "ru"}) {
+        platform::resources::setLanguageOverride(language);
+        for (const Page& page : {Page{4, false, "general"}, Page{5, false, "tube"}, Page{7, false, "wash"},
+                                 Page{8, false, "advanced"}, Page{0, true, "monitor"}}) {
+            SCOPED_TRACE(page.name);
+            auto* view = open<ui::CView>(page.position, page.service);
+            ASSERT_TRUE(view);
+            saveImage(*view->GetParentFrame(), std::string("lx40_") + page.name + "." + language + ".png");
+            view->GetParentFrame()->DestroyWindow();
+            ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+        }
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 } // namespace
