@@ -1,6 +1,7 @@
 #include "minilxgui/ModuleActions.h"
 
 #include "minilx/actions/MiniLXActions.h"
+#include "minilxgui/blanks/CSolventBlankVw.h"
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CGenCfgVw.h"
 #include "minilxgui/config/CPrintConfigAction.h"
@@ -32,6 +33,8 @@ void RegisterModuleActions() {
     Register<CSetupAction>(ActionKind::Setup);
     Register<CMonitorSVCAction>(ActionKind::MonitorSvc);
     Register<CWashSvcAction>(ActionKind::WashSvc);
+    Register<CPVSolventBlankSvc>(ActionKind::PVSolventBlankSvc);
+    Register<CSolventBlankInfoSvc>(ActionKind::SolventBlankInfoSvc);
     Register<CMotorControlSvc>(ActionKind::MotorControlSvc);
     Register<CCalTempAction>(ActionKind::CalTemp);
     Register<CZeroCalTempAction>(ActionKind::ZeroCalTemp);

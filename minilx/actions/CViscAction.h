@@ -76,7 +76,7 @@ public:
                               kStrTestFailure = 377, kStrInsertCup = 688;
     enum EditorKind : int {
         kCheckStandard = 0, kMeasure = 1, kKnownRv = 2, kRvSolution = 3, kSolventBlank = 4, kD2532 = 5,
-        kCheckStandardLT = 6, kMeasureLT = 7
+        kCheckStandardLT = 6, kMeasureLT = 7, kDemo = 8
     };
     static constexpr double kStandbyTemperature = 30.0; // degrees, low-temperature models
     static constexpr double kTemperatureTolerance = 0.05;

@@ -4,6 +4,7 @@
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CCheckViscLTAction.h"
 #include "minilx/actions/CD2532Action.h"
+#include "minilx/actions/CDemoViscAtn.h"
 #include "minilx/actions/CEvacuateCupAtn.h"
 #include "minilx/actions/CInstrSettingsActions.h"
 #include "minilx/actions/CMeasureViscAction.h"
@@ -62,7 +63,7 @@ const std::array<Entry, kKinds> kTable{{
     {L"Measure Viscosity Action", 0, &Make<CMeasureViscAction>},
     {L"Check Standard", 0, &Make<CCheckViscAction>},
     {L"Rinse Tube Sample Action", 0, &Make<CRinseAction>},
-    {L"Demo Viscosity Action", 592, nullptr},
+    {L"Demo Viscosity Action", 0, &Make<CDemoViscAtn>},
     {L"Measure Viscosity LT Action", 0, &Make<CMeasureViscLTAction>},
     {L"Check LT Standard", 0, &Make<CCheckViscLTAction>},
     {L"D2532 Action", 0, &Make<CD2532Action>},

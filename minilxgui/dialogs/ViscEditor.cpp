@@ -2,9 +2,11 @@
 
 #include "appcore/dialogs/CNumEdit.h"
 #include "legacy/driver/IViscometerServices.h"
+#include "minilx/actions/CDemoViscAtn.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/config/CConfigView.h"
+#include "minilxgui/dialogs/CDemoViscEditor.h"
 #include "minilxgui/dialogs/D2532ViscEditor.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "minilxgui/dialogs/PolyvaneEditor.h"
@@ -121,6 +123,10 @@ int ViscEditor::CreateEditor(C_Viscometer& instrument, CViscAction& action, int 
         return run(CLTCheckStdEditor(instrument, action));
     case CViscAction::kMeasureLT:
         return run(CLTMeasureEditor(instrument, action));
+    case CViscAction::kDemo:
+        if (auto* demo = dynamic_cast<CDemoViscAtn*>(&action))
+            return CDemoViscEditor(*demo).DoModal() == ui::IDOK ? 1 : 2;
+        return 2;
     default:
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CCheckViscLTAction.h"
 #include "minilx/actions/CD2532Action.h"
+#include "minilx/actions/CDemoViscAtn.h"
 #include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
@@ -666,6 +667,75 @@ TEST(MeanEffluxTimeTest, AveragesOnlyTheTimesThatExist) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CViscAction::MeanEffluxTime(std::nullopt, c.times, criteria), c.mean);
+}
+
+// The demo's outputs go out as CSB (pull, hold, drop) and its drop time, in seconds, is the efflux
+// time; the bath shows the tube's 40 degrees, or 45 to fail the temperature check.
+TEST_F(ViscosityActionTest, TheDemoStoresItsDropTimesInSecondsAndARunThatDoesNotAgreeOrHoldItsTemperatureInvalid) {
+    struct Case {
+        int maxDeterminations;
+        double bath;
+        std::int64_t valid;
+        std::vector<std::wstring> reasons;
+        std::array<double, 4> data;
+    };
+    const std::wstring noAgreement = L"The determination (flow time) acceptance criteria has exceeded the limit.";
+    const Case cases[] = {
+        {2, 40.0, 1, {}, {4, 4, 0, 0}},
+        {1, 40.0, 0, {noAgreement}, {4, 0, 0, 0}},
+        {2, 45.0, 0, {L"The average temperature swing during sample testing exceeded \u00b10.05\u00b0C"}, {4, 4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxDeterminations * 100 + c.bath);
+        m_action.reset();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        m_watcher.finished = 0;
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        Start(Script({100.0}));
+        m_peer->reading(7, c.bath);
+        {
+            std::lock_guard lock(m_driver->Data());
+            std::lock_guard tube(m_driver->Data().tube);
+            m_driver->Data().tube.soak = {2, 2};
+        }
+        CDemoViscAtn& action = Make<CDemoViscAtn>(L"demo");
+        action.setState(L"1\tdemo\t3\t4\t");
+        action.Param<DropCriteria>(L"DropCriteria")->value.maxDeterminations = c.maxDeterminations;
+        action.begin(&m_watcher, L"0,1,0");
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+        EXPECT_EQ(m_peer->count("CSB"), 3u * std::size_t(c.maxDeterminations));
+        EXPECT_EQ(m_peer->count("CST"), 0u);
+        EXPECT_EQ(m_peer->count("CSW"), 1u);
+        EXPECT_EQ(Reasons(), c.reasons);
+        EXPECT_TRUE(action.disabled());
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].valid, c.valid);
+        EXPECT_DOUBLE_EQ(rows[0].datum, 4.0);
+        EXPECT_NEAR(rows[0].viscosity, KV(0.01, 100.0, 4.0), 1e-12);
+        EXPECT_NEAR(rows[0].temperature, c.bath, 1e-9);
+        EXPECT_EQ(rows[0].data, c.data);
+    }
+}
+
+TEST_F(ViscosityActionTest, TheDemoRefusesABusyTubeAndKeepsItsStateLineWhenAFieldIsMissing) {
+    Start(Script({100.0}));
+    CDemoViscAtn& action = Make<CDemoViscAtn>(L"demo");
+    EXPECT_EQ(action.getState(), L"0\tdemo\t3\t4\t");
+    action.setState(L"1\tshow\t7\t9\t");
+    EXPECT_EQ(action.getState(), L"1\tshow\t7\t9\t");
+    action.setState(L"0\tother\t1\t");
+    EXPECT_EQ(action.getState(), L"1\tshow\t7\t9\t");
+
+    m_peer->tube(11); // washing
+    Run(1s);
+    action.begin(&m_watcher, L"0,1,0");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_peer->count("CSB"), 0u);
+    ASSERT_FALSE(Reasons().empty());
+    EXPECT_EQ(Reasons()[0], L"Sample drop abort: Tube Already In Use");
 }
 
 } // namespace
