@@ -66,6 +66,18 @@ double SolventDynamicViscosity(double density, double c, double e, double t) {
     return density * Kinematic(c, e, t);
 }
 
+bool IsUnityReferenceName(const std::wstring& name) {
+    return IsMiniLXName(name, CPolyViscAction::kStrUnityReference);
+}
+
+std::wstring StoredBlankName(const std::wstring& name) {
+    return IsUnityReferenceName(name) ? LoadMiniLXStoredName(CPolyViscAction::kStrUnityReference) : name;
+}
+
+std::wstring ShownBlankName(const std::wstring& name) {
+    return IsUnityReferenceName(name) ? LoadMiniLXString(CPolyViscAction::kStrUnityReference) : name;
+}
+
 // ---- CPolyViscAction ----
 
 CPolyViscAction::CPolyViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor,
@@ -219,13 +231,13 @@ void CPolyRVAction::FillRunSettings(RunSettings& settings) {
 }
 
 bool CPolyRVAction::IsUnityReference(const std::wstring& name) const {
-    return !m_knownCheck && name == LoadMiniLXString(kStrUnityReference);
+    return !m_knownCheck && IsUnityReferenceName(name);
 }
 
 CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, BlankReference& blank) const {
     std::optional<SolventBlank::Parsed> parsed;
     try {
-        parsed = SolventBlankStore(m_storage).read(name);
+        parsed = SolventBlankStore(m_storage).read(StoredBlankName(name));
     } catch (const HVXCMN::HVXException&) {
         return BlankRead::kFailed;
     }
@@ -254,7 +266,8 @@ void CPolyRVAction::begin(ActionWatcher* watcher, std::wstring context) {
         BlankReference blank;
         const BlankRead read = ReadBlank(name, blank);
         if (read != BlankRead::kFound)
-            refuse(name + LoadMiniLXString(read == BlankRead::kMissing ? kStrBlankNotFound : kStrBlankDataError));
+            refuse(ShownBlankName(name) +
+                   LoadMiniLXString(read == BlankRead::kMissing ? kStrBlankNotFound : kStrBlankDataError));
     }
     // 1 / 0 would be stored as the factor.
     if (HasZeroArvFactor())
@@ -269,7 +282,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     sample.pressure = polymer.concentration;
     if (m_knownCheck)
         sample.constants[kKnownRV] = polymer.knownRV;
-    sample.spareString1 = polymer.blankName;
+    sample.spareString1 = StoredBlankName(polymer.blankName);
     sample.valid = 1;
 
     BlankReference blank;
@@ -310,7 +323,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     // Every test is made and reports its own failure.
     bool valid = true;
     if (blankError) {
-        ReportSample(sample, polymer.blankName + LoadMiniLXString(blankError));
+        ReportSample(sample, ShownBlankName(polymer.blankName) + LoadMiniLXString(blankError));
         valid = false;
     }
     if (!d.accepted) {
@@ -319,7 +332,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     }
     if (!rv.constantsUsed && sample.constants[kBlankBulb] != sample.bulb) {
         ReportSample(sample, platform::format::formatW(std::locale::classic(), LoadMiniLXString(kStrBlankIncompatible),
-                                                       polymer.blankName));
+                                                       ShownBlankName(polymer.blankName)));
         valid = false;
     }
     if (!TemperatureHeld(sample, settings))
@@ -339,7 +352,7 @@ void CPolyRVAction::FillFailedResult(Sample& sample, const RunSettings& settings
 void CPolyRVAction::ReadSolution(const StateTokens& t, std::size_t first) {
     m_concentration.value = t.Real(first);
     m_density.value = t.Real(first + 1);
-    m_blankLastUsed.value = t.tokens[first + 2];
+    m_blankLastUsed.value = StoredBlankName(t.tokens[first + 2]);
     m_importPath.value = t.tokens[first + 3];
 }
 

@@ -40,6 +40,14 @@ struct RelativeViscosityResult {
 // the denominator is 0 or the quotient is no number.
 ORVANTA_EXPORT RelativeViscosityResult RelativeViscosity(bool knownCheck, double c, double e, double density,
                                                          double t, const BlankReference& blank, bool unity);
+// "BlankLastUsed" keeps the unity reference as its English name whatever the display language, so
+// a tray stored under one language runs under another; its name in any language reads as it.
+ORVANTA_EXPORT bool IsUnityReferenceName(const std::wstring& name);
+// The unity reference as stored; any other name as it is.
+ORVANTA_EXPORT std::wstring StoredBlankName(const std::wstring& name);
+// The unity reference in the display language; any other name as it is.
+ORVANTA_EXPORT std::wstring ShownBlankName(const std::wstring& name);
+
 // A blank run's dynamic viscosity: 0 with the default density or uncalibrated constants.
 ORVANTA_EXPORT double SolventDynamicViscosity(double density, double c, double e, double t);
 

@@ -114,7 +114,7 @@ void PolyvaneEditor::FillBlankList() {
     auto* combo = GetDlgItemAs<ui::CComboBox>(kBlank);
     if (!combo)
         return;
-    const std::wstring lastUsed = Value<std::wstring>(L"BlankLastUsed");
+    const std::wstring lastUsed = ShownBlankName(Value<std::wstring>(L"BlankLastUsed"));
     std::vector<std::wstring> stored;
     try {
         auto* polymer = dynamic_cast<CPolyViscAction*>(&Action());
@@ -160,7 +160,7 @@ bool PolyvaneEditor::CheckBlank() {
 }
 
 void PolyvaneEditor::WriteBlank() {
-    Value<std::wstring>(L"BlankLastUsed") = m_checkedBlank;
+    Value<std::wstring>(L"BlankLastUsed") = StoredBlankName(m_checkedBlank);
     Value<std::wstring>(L"ConcentrationImportPath") = m_importPath;
 }
 

@@ -69,7 +69,13 @@ protected:
         QWidget* input = Widget(dialog, Poly::kBlank);
         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(input, Qt::Key_Delete);
-        QTest::keyClicks(input, text);
+        // Key events carrying the text: QTest knows key codes for ASCII only.
+        for (QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(input, &press);
+            QCoreApplication::sendEvent(input, &release);
+        }
     }
     static void Press(ui::CWnd& dialog, int id) {
         QWidget* widget = dialog.GetDlgItem(id)->widget();
@@ -203,6 +209,41 @@ TEST_F(PolymerEditorTest, SolventBlankEditorShowsOnlyTheDensity) {
         return int(ui::IDOK);
     }));
     EXPECT_DOUBLE_EQ(Value<double>(*action, L"Density"), 0.867);
+}
+
+// The unity reference is listed once, in the display language, whatever language it was stored in,
+// and is stored by its English name, typed in either language.
+TEST_F(PolymerEditorTest, TheUnityReferenceIsShownTranslatedAndStoredInEnglish) {
+    const std::wstring english = L"Unity Reference", russian = L"Единичный эталон";
+    const struct {
+        const char* display;
+        std::wstring stored;
+        const char* typed; // null: the list's entry stays selected
+    } cases[] = {
+        {"ru", english, nullptr},
+        {"en", russian, nullptr},
+        {"ru", L"THF", "Unity Reference"},
+        {"en", L"THF", "Единичный эталон"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + (c.typed ? " typed" : ""));
+        platform::resources::setLanguageOverride(c.display);
+        const std::wstring shown = std::string(c.display) == "ru" ? russian : english;
+        auto action = Make<CPolyvaneAction>();
+        action->Param<std::wstring>(L"BlankLastUsed")->value = c.stored;
+        ASSERT_TRUE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+            if (c.typed) {
+                EXPECT_EQ(Choices(dialog), (std::vector<std::wstring>{L"THF", shown, L"Toluene", L"Water"}));
+                TypeBlank(dialog, c.typed);
+            } else {
+                EXPECT_EQ(Choices(dialog), (std::vector<std::wstring>{shown, L"Toluene", L"THF", L"Water"}));
+                EXPECT_EQ(dialog.GetDlgItemText(Poly::kBlank), shown);
+            }
+            return int(ui::IDOK);
+        }));
+        EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), english);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(PolymerEditorTest, ABlankListThatCannotBeReadLeavesTheLastUsedAndTheUnityReference) {
