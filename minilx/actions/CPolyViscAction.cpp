@@ -2,7 +2,6 @@
 
 #include "appcore/database/IStateStorage.h"
 #include "appcore/database/Sample.h"
-#include "minilx/actions/MachineConditions.h"
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
@@ -95,30 +94,14 @@ CPolyViscAction::CPolyViscAction(C_Viscometer& instrument, unsigned descriptionI
 }
 
 void CPolyViscAction::LoadCommonDefaults() {
+    LoadTrayDefaults();
     C_Viscometer& instrument = Viscometer();
-    const bool traySample = IsTraySample();
     {
         std::lock_guard data(instrument.Data());
         std::lock_guard lock(instrument.Data().tube);
-        const ViscometerSettings& tube = instrument.Data().tube;
-        if (traySample) {
-            m_criteria.value = tube.drop;
-            m_wetTube.value = tube.wetTube;
-            m_preHeat.value = tube.preheat;
-            m_skipWash.value = tube.skipWash;
-        } else {
-            m_wetTube.value = m_preHeat.value = m_skipWash.value = false;
-        }
-        m_density.value = tube.lastDensity;
+        m_density.value = instrument.Data().tube.lastDensity;
     }
     m_targetTemp.value = DefaultTargetTemperature(instrument);
-}
-
-bool CPolyViscAction::TubeOffersPreheat() {
-    C_Viscometer& instrument = Viscometer();
-    std::lock_guard data(instrument.Data());
-    std::lock_guard tube(instrument.Data().tube);
-    return instrument.Data().tube.preheat;
 }
 
 void CPolyViscAction::FillRunSettings(RunSettings& settings) {
@@ -128,55 +111,23 @@ void CPolyViscAction::FillRunSettings(RunSettings& settings) {
 }
 
 void CPolyViscAction::PrepareTemperature(ActionRun& run, const RunSettings& settings) {
-    C_Viscometer& instrument = Viscometer();
-    if (!HasOption(instrument, kFlagAMultiTemperature, 0) ||
-        instrument.GetTargetTemperature() == settings.targetTemperature)
-        return;
-    CInstrReadyCondition ready;
-    SetTemperature(run, settings.targetTemperature, false, ready, 2);
+    SetActionTemperature(run, settings);
 }
 
 double CPolyViscAction::FillCommonColumns(Sample& sample, const Determinations& d, const RunSettings& settings,
                                           const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
-    std::vector<int> indices;
-    const double t = MeanEffluxTime(d.accepted, d.times, criteria, &indices);
-    for (int k = 0; k < kIndexSlots; ++k)
-        sample.constants[kFirstIndex + std::size_t(k)] = 0;
-    for (std::size_t k = 0; k < indices.size(); ++k)
-        sample.constants[kFirstIndex + k] = indices[k];
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
+    const double t = AverageIntoRow(sample, d, settings.criteria);
+    FillTubeColumns(sample, settings.criteria, tube);
     sample.knownViscosity = -1;
-    sample.averageDatum = t;
     sample.density = settings.polymer.density;
-    sample.constants[kConstantC] = tube.c[bulb];
-    sample.constants[kConstantE] = tube.e[bulb];
-    sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
-    sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
     return t;
 }
 
 void CPolyViscAction::FillFailedCommonColumns(Sample& sample, const RunSettings& settings,
                                               const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
-    sample.averageDatum = 0;
+    FillFailedRow(sample, settings.criteria, tube);
     sample.knownViscosity = -1;
-    sample.valid = 0;
-    sample.averageTemperature = kFailureTemperature;
     sample.density = settings.polymer.density;
-    sample.constants[kConstantC] = tube.c[bulb];
-    sample.constants[kConstantE] = tube.e[bulb];
-    sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
-    sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
-    for (int k = 0; k < criteria.Required(); ++k)
-        sample.constants[kFirstIndex + std::size_t(k)] = 0;
-    sample.data[0] = 0;
-}
-
-void CPolyViscAction::CopyTimes(Sample& sample, const Determinations& d) {
-    for (std::size_t i = 0; i < d.times.size(); ++i)
-        sample.data[i] = d.times[i];
 }
 
 bool CPolyViscAction::TemperatureHeld(const Sample& sample, const RunSettings& settings) {
@@ -347,6 +298,18 @@ void CPolyRVAction::FillFailedResult(Sample& sample, const RunSettings& settings
     if (m_knownCheck)
         sample.constants[kKnownRV] = settings.polymer.knownRV;
     FillArvColumn(sample, settings);
+}
+
+void CPolyRVAction::WriteSolution(StateLine& line) {
+    line.Real(m_concentration.value).Real(m_density.value).Text(m_blankLastUsed.value).Text(m_importPath.value);
+}
+
+void CPolyRVAction::ReadOldSolutionState(const StateTokens& t) {
+    m_criteria.value = ReadStateHead(t, 3);
+    if (t.size() >= 17)
+        ReadSolution(t, 13);
+    m_targetTemp.value = DefaultTargetTemperature(Viscometer());
+    m_preHeat.value = TubeOffersPreheat();
 }
 
 void CPolyRVAction::ReadSolution(const StateTokens& t, std::size_t first) {
