@@ -5,6 +5,7 @@
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/dialogs/CImportConcentration.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/MessageBox.h"
@@ -41,6 +42,15 @@ PolyvaneEditor::ConcentrationImport RegisteredImport() {
 void PolyvaneEditor::RegisterConcentrationImport(ConcentrationImport dialog) {
     std::lock_guard guard(ImportLock());
     ImportDialog() = std::move(dialog);
+}
+
+void PolyvaneEditor::RegisterImportConcentrationDialog() {
+    RegisterConcentrationImport([](ui::CWnd& editor, const std::wstring& path) -> std::optional<ImportedConcentration> {
+        CImportConcentration dialog(path, &editor);
+        if (dialog.DoModal() != ui::IDOK)
+            return std::nullopt;
+        return ImportedConcentration{dialog.GetConcentrationText(), dialog.GetImportPath()};
+    });
 }
 
 PolyvaneEditor::PolyvaneEditor(C_Viscometer& instrument, CViscAction& action)

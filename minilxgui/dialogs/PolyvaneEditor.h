@@ -36,6 +36,8 @@ public:
         std::function<std::optional<ImportedConcentration>(platform::ui::CWnd& editor, const std::wstring& path)>;
     // The module's import dialog; until one is registered the import button stays disabled.
     static void RegisterConcentrationImport(ConcentrationImport dialog);
+    // Registers "Import Concentration" (CImportConcentration) as that dialog: the module's start-up.
+    static void RegisterImportConcentrationDialog();
 
     PolyvaneEditor(C_Viscometer& instrument, CViscAction& action);
     ~PolyvaneEditor() override;

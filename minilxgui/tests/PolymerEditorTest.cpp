@@ -11,11 +11,16 @@
 #include "minilx/actions/SolventBlank.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/dialogs/CImportConcentration.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/tests/ViscEditorTestSupport.h"
 #include "platform/ui/CComboBox.h"
 #include "utilities/HVXException.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace MINI_LX {
 namespace {
@@ -188,6 +193,49 @@ TEST_F(PolymerEditorTest, SolutionEditorConfiguresTheSolutionAndImportsItsConcen
     EXPECT_DOUBLE_EQ(Value<double>(*action, L"ARVFactor"), -2.5);
     EXPECT_FALSE(Value<bool>(*action, L"MultiplyARV"));
     EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), L"Toluene");
+}
+
+// The module's "Import Concentration" behind the button: a bottle of 0.0125 fills in 1.2500, and its
+// file becomes the import path the action keeps.
+TEST_F(PolymerEditorTest, ImportingABottlesConcentrationThroughTheModulesDialog) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("minilx-polymer-import-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::wstring csv = (folder / "bottles.csv").wstring();
+    std::ofstream(folder / "bottles.csv") << "Bottle,Date,Time,Operator,Solvent,Concentration\n"
+                                             "3,2024-01-05,10:02,AK,water,0.0050\n"
+                                             "7,2024-01-05,10:09,AK,water,0.0125\n";
+    Poly::RegisterImportConcentrationDialog();
+    auto action = Make<CPolyvaneAction>();
+    action->Param<std::wstring>(L"BlankLastUsed")->value = L"THF";
+    action->Param<std::wstring>(L"ConcentrationImportPath")->value = L"previous.csv";
+    std::wstring offered;
+    ASSERT_TRUE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+        EXPECT_TRUE(Enabled(dialog, Poly::kImport));
+        ui::ScopedModalHook import([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox) {
+                m_messages.push_back(request.text);
+                return int(ui::IDOK);
+            }
+            EXPECT_EQ(request.templateId, CImportConcentration::kTemplate);
+            if (request.round > 0)
+                return int(ui::IDCANCEL);
+            offered = request.window->GetDlgItemText(CImportConcentration::kFile);
+            QWidget* index = request.window->GetDlgItem(CImportConcentration::kIndex)->widget();
+            index->setFocus();
+            QTest::keyClicks(index, "7");
+            request.window->SetDlgItemText(CImportConcentration::kFile, csv);
+            return int(ui::IDOK);
+        });
+        Press(dialog, Poly::kImport);
+        EXPECT_EQ(dialog.GetDlgItemText(Poly::kConcentration), L"1.2500");
+        return int(ui::IDOK);
+    }));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(offered, L"previous.csv") << "the dialog starts from the path last used";
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_DOUBLE_EQ(Value<double>(*action, L"Concentration"), 1.25);
+    EXPECT_EQ(Value<std::wstring>(*action, L"ConcentrationImportPath"), csv);
 }
 
 TEST_F(PolymerEditorTest, SolventBlankEditorShowsOnlyTheDensity) {
