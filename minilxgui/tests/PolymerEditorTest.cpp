@@ -53,6 +53,8 @@ protected:
         ViscEditorTest::SetUp();
         SetFlags(C_Viscometer::kFlagAPolymer);
         m_blanks->names = {L"Toluene", L"THF", L"Water"};
+        // The module's start-up in another test may have registered the dialog.
+        Poly::RegisterConcentrationImport({});
     }
     // The tray's driver, whose sample list the group's sample menu shows.
     std::unique_ptr<C_Viscometer> MakeDriver(const LX_41::ViscometerSetup& setup) override {
