@@ -4,6 +4,7 @@
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/CViscometerGroup.h"
 #include "minilxgui/ModuleActions.h"
+#include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -59,6 +60,7 @@ unsigned IsSimulationEnabled() {
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
     RegisterViscEditors();
+    PolyvaneEditor::RegisterImportConcentrationDialog();
     RegisterModuleActions();
     const std::vector<std::wstring> names =
         setup.simulated ? std::vector<std::wstring>{kSimulatedPort} : LX_41::SortPorts(LX_41::SerialPorts());

@@ -37,24 +37,13 @@ void CCheckViscAction::TubeTolerance(bool& pause, double& tolerance) {
 }
 
 void CCheckViscAction::LoadDefaults() {
-    C_Viscometer& instrument = Viscometer();
-    if (IsTraySample()) {
-        {
-            std::lock_guard data(instrument.Data());
-            std::lock_guard lock(instrument.Data().tube);
-            const ViscometerSettings& tube = instrument.Data().tube;
-            m_criteria.value = tube.drop;
-            m_wetTube.value = tube.wetTube;
-            m_preHeat.value = tube.preheat;
-            m_skipWash.value = tube.skipWash;
-        }
+    if (LoadTrayDefaults()) {
         TubeTolerance(m_pauseForKVTolerance.value, m_kvTolerance.value);
     } else {
-        m_wetTube.value = m_preHeat.value = m_skipWash.value = false;
         m_pauseForKVTolerance.value = false;
         m_kvTolerance.value = kDefaultKVTolerance;
     }
-    m_targetTemp.value = DefaultTargetTemperature(instrument);
+    m_targetTemp.value = DefaultTargetTemperature(Viscometer());
 }
 
 void CCheckViscAction::StoreDefaults() {
@@ -65,30 +54,20 @@ void CCheckViscAction::StoreDefaults() {
     instrument.Data().tube.kvTolerance = m_kvTolerance.value;
 }
 
-std::wstring CCheckViscAction::getState() {
-    std::lock_guard guard(m_lock);
-    if (!CBaseAction::configured())
-        LoadDefaults();
-    StateLine line;
-    line.Int(CBaseAction::configured()).Text(getSampleID()).Real(m_knownKV.value).Int(m_wetTube.value);
+void CCheckViscAction::WriteState(StateLine& line) {
+    line.Real(m_knownKV.value).Int(m_wetTube.value);
     WriteCriteria(line, m_criteria.value);
     line.Real(m_targetTemp.value).Int(m_skipWash.value).Int(m_pauseForKVTolerance.value).Real(m_kvTolerance.value);
     line.Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd).Int(m_preHeat.value).Int(m_reserved);
-    return line.text;
 }
 
 void CCheckViscAction::ParseState(const std::vector<std::wstring>& tokens) {
     const StateTokens t{tokens};
     if (t.size() < 13)
         return;
-    C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
+    DropCriteria criteria = ReadStateHead(t, 3);
     m_knownKV.value = t.Real(2);
-    m_wetTube.value = t.Flag(3);
-    DropCriteria criteria = ReadCriteria(t, 4);
-    m_targetTemp.value = HasOption(instrument, kFlagAMultiTemperature, 0) ? t.Real(12)
-                                                                          : DefaultTargetTemperature(instrument);
+    m_targetTemp.value = ReadTargetTemperature(t, 12);
     if (t.size() >= 14)
         m_skipWash.value = t.Flag(13);
     if (t.size() >= 16) {
@@ -97,12 +76,7 @@ void CCheckViscAction::ParseState(const std::vector<std::wstring>& tokens) {
     } else {
         TubeTolerance(m_pauseForKVTolerance.value, m_kvTolerance.value);
     }
-    bool tubePreheat = false;
-    {
-        std::lock_guard data(instrument.Data());
-        std::lock_guard tube(instrument.Data().tube);
-        tubePreheat = instrument.Data().tube.preheat;
-    }
+    const bool tubePreheat = TubeOffersPreheat();
     if (t.size() >= 20) {
         criteria.useRsd = t.Flag(16);
         criteria.maxRsd = t.Real(17);
@@ -116,11 +90,8 @@ void CCheckViscAction::ParseState(const std::vector<std::wstring>& tokens) {
 
 void CCheckViscAction::ParseOldState(const std::vector<std::wstring>& tokens) {
     const StateTokens t{tokens};
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
+    m_criteria.value = ReadStateHead(t, 3);
     m_knownKV.value = t.Real(2);
-    m_wetTube.value = t.Flag(3);
-    m_criteria.value = ReadCriteria(t, 4);
     m_targetTemp.value = DefaultTargetTemperature(Viscometer());
     TubeTolerance(m_pauseForKVTolerance.value, m_kvTolerance.value);
 }
@@ -134,12 +105,7 @@ void CCheckViscAction::FillRunSettings(RunSettings& settings) {
 }
 
 void CCheckViscAction::PrepareTemperature(ActionRun& run, const RunSettings& settings) {
-    C_Viscometer& instrument = Viscometer();
-    if (!HasOption(instrument, kFlagAMultiTemperature, 0) ||
-        instrument.GetTargetTemperature() == settings.targetTemperature)
-        return;
-    CInstrReadyCondition ready;
-    SetTemperature(run, settings.targetTemperature, false, ready, 2);
+    SetActionTemperature(run, settings);
 }
 
 void CCheckViscAction::PauseTray(const Sample& sample) { Viscometer().pauseTray(sample.trayPosition - 1, false); }

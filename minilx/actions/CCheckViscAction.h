@@ -27,9 +27,9 @@ public:
 
     bool configured() override { return IsConfigured(); }
     std::wstring getName() override { return L"Check Standard"; }
-    std::wstring getState() override;
 
 protected:
+    void WriteState(StateLine& line) override;
     void LoadDefaults() override;
     void StoreDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override;

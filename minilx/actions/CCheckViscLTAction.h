@@ -25,9 +25,9 @@ public:
 
     bool configured() override { return IsConfigured(); }
     std::wstring getName() override { return L"Check LT Standard"; }
-    std::wstring getState() override { return LTStateLine(&m_knownKV); }
 
 protected:
+    void WriteState(StateLine& line) override { WriteLTState(line, &m_knownKV); }
     void LoadDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override { ParseOldLTState(tokens, &m_knownKV); }
     void ParseState(const std::vector<std::wstring>& tokens) override { ParseLTState(tokens, &m_knownKV, 20); }

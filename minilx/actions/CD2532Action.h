@@ -23,9 +23,9 @@ public:
 
     bool configured() override { return IsConfigured(); }
     std::wstring getName() override { return L"D2532 Action"; }
-    std::wstring getState() override { return LTStateLine(nullptr); }
 
 protected:
+    void WriteState(StateLine& line) override { WriteLTState(line, nullptr); }
     void ParseOldState(const std::vector<std::wstring>& tokens) override { ParseOldLTState(tokens, nullptr); }
     void ParseState(const std::vector<std::wstring>& tokens) override { ParseLTState(tokens, nullptr, 20); }
 };

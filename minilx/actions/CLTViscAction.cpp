@@ -82,57 +82,38 @@ void CLTViscAction::FillRunSettings(RunSettings& settings) {
 
 // ---- State lines ----
 
-std::wstring CLTViscAction::LTStateLine(const ViscActionParam<double>* knownKV) {
-    std::lock_guard guard(m_lock);
-    if (!CBaseAction::configured())
-        LoadDefaults();
-    StateLine line;
-    line.Int(CBaseAction::configured()).Text(getSampleID());
+void CLTViscAction::WriteLTState(StateLine& line, const ViscActionParam<double>* knownKV) {
     if (knownKV)
         line.Real(knownKV->value);
     line.Int(m_wetTube.value);
     WriteCriteria(line, m_criteria.value);
     line.Real(m_targetTemp.value);
     WriteStages(line, m_stages.value);
-    line.Int(m_skipWash.value).Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd);
-    return line.text;
+    WriteWashAndRsd(line);
 }
 
 void CLTViscAction::ParseLTState(const std::vector<std::wstring>& tokens, ViscActionParam<double>* knownKV,
                                  std::size_t minimum) {
     const StateTokens t{tokens};
     const std::size_t o = knownKV ? 1 : 0;
-    C_Viscometer& instrument = Viscometer();
     DropCriteria criteria;
     if (t.size() >= minimum) {
-        SetConfigured(t.Flag(0));
-        setSampleID(tokens[1]);
+        criteria = ReadStateHead(t, 2 + o);
         if (knownKV)
             knownKV->value = t.Real(2);
-        m_wetTube.value = t.Flag(2 + o);
-        criteria = ReadCriteria(t, 3 + o);
-        m_targetTemp.value = HasOption(instrument, kFlagAMultiTemperature, 0) ? t.Real(11 + o)
-                                                                              : DefaultTargetTemperature(instrument);
+        m_targetTemp.value = ReadTargetTemperature(t, 11 + o);
         m_stages.value = ReadStages(t, 12 + o);
     }
-    if (t.size() >= 20 + o)
-        m_skipWash.value = t.Flag(19 + o);
-    if (t.size() >= 22 + o) {
-        criteria.useRsd = t.Flag(20 + o);
-        criteria.maxRsd = t.Real(21 + o);
-    }
+    ReadWashAndRsd(t, 19 + o, criteria);
     m_criteria.value = criteria;
 }
 
 void CLTViscAction::ParseOldLTState(const std::vector<std::wstring>& tokens, ViscActionParam<double>* knownKV) {
     const StateTokens t{tokens};
     C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
+    m_criteria.value = ReadStateHead(t, 3);
     if (knownKV)
         knownKV->value = t.Real(2);
-    m_wetTube.value = t.Flag(3);
-    m_criteria.value = ReadCriteria(t, 4);
     m_targetTemp.value = t.size() == 18 ? t.Real(17) : DefaultTargetTemperature(instrument);
     m_stages.value = TubeStages(instrument);
 }

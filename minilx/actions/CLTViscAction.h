@@ -45,8 +45,8 @@ protected:
 
     void Work(ActionRun& run) override;
 
-    // The line of the action: knownKV (the check standard's) written after the sample identifier.
-    std::wstring LTStateLine(const ViscActionParam<double>* knownKV);
+    // The fields after the sample identifier, the check standard's knownKV first.
+    void WriteLTState(StateLine& line, const ViscActionParam<double>* knownKV);
     // The current line: with at least minimum fields everything up to the units; skip wash and the
     // RSD fields when the line has them. The criteria always restart from their defaults.
     void ParseLTState(const std::vector<std::wstring>& tokens, ViscActionParam<double>* knownKV,

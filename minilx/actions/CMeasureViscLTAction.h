@@ -21,9 +21,9 @@ public:
 
     bool configured() override { return true; }
     std::wstring getName() override { return L"Measure Viscosity LT Action"; }
-    std::wstring getState() override { return LTStateLine(nullptr); }
 
 protected:
+    void WriteState(StateLine& line) override { WriteLTState(line, nullptr); }
     void LoadDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override { ParseOldLTState(tokens, nullptr); }
     void ParseState(const std::vector<std::wstring>& tokens) override { ParseLTState(tokens, nullptr, 19); }

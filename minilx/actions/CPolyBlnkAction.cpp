@@ -28,37 +28,22 @@ void CPolyBlnkAction::StoreDefaults() {
     instrument.Data().tube.lastDensity = m_density.value;
 }
 
-std::wstring CPolyBlnkAction::getState() {
-    std::lock_guard guard(m_lock);
-    if (!CBaseAction::configured())
-        LoadDefaults();
-    StateLine line;
-    line.Int(CBaseAction::configured()).Text(getSampleID()).Int(m_wetTube.value);
+void CPolyBlnkAction::WriteState(StateLine& line) {
+    line.Int(m_wetTube.value);
     WriteCriteria(line, m_criteria.value);
-    line.Real(m_density.value).Int(m_skipWash.value).Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd);
+    line.Real(m_density.value);
+    WriteWashAndRsd(line);
     line.Real(m_targetTemp.value).Int(m_preHeat.value).Int(m_carried[0]).Int(m_carried[1]);
-    return line.text;
 }
 
 void CPolyBlnkAction::ParseState(const std::vector<std::wstring>& tokens) {
     const StateTokens t{tokens};
     if (t.size() < 12)
         return;
-    C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
-    m_wetTube.value = t.Flag(2);
-    DropCriteria criteria = ReadCriteria(t, 3);
+    DropCriteria criteria = ReadStateHead(t, 2);
     m_density.value = t.Real(11);
-    if (t.size() >= 13)
-        m_skipWash.value = t.Flag(12);
-    if (t.size() >= 15) {
-        criteria.useRsd = t.Flag(13);
-        criteria.maxRsd = t.Real(14);
-    }
-    m_targetTemp.value = t.size() >= 16 && HasOption(instrument, kFlagAMultiTemperature, 0)
-                             ? t.Real(15)
-                             : DefaultTargetTemperature(instrument);
+    ReadWashAndRsd(t, 12, criteria);
+    m_targetTemp.value = ReadTargetTemperature(t, 15);
     m_preHeat.value = false;
     if (t.size() >= 19) {
         m_preHeat.value = TubeOffersPreheat() && t.Flag(16);
@@ -71,10 +56,7 @@ void CPolyBlnkAction::ParseState(const std::vector<std::wstring>& tokens) {
 void CPolyBlnkAction::ParseOldState(const std::vector<std::wstring>& tokens) {
     const StateTokens t{tokens};
     C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
-    m_wetTube.value = t.Flag(3);
-    m_criteria.value = ReadCriteria(t, 4);
+    m_criteria.value = ReadStateHead(t, 3);
     if (t.size() >= 17) {
         m_density.value = t.Real(14);
     } else {

@@ -24,9 +24,9 @@ public:
     ~CPolyBlnkAction() override;
 
     std::wstring getName() override { return L"miniPX Measure Polymer Solvent Blank Action"; }
-    std::wstring getState() override;
 
 protected:
+    void WriteState(StateLine& line) override;
     void LoadDefaults() override;
     void StoreDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override;

@@ -22,17 +22,12 @@ void CPolyKnownAction::LoadDefaults() {
     m_knownRV.value = 0;
 }
 
-std::wstring CPolyKnownAction::getState() {
-    std::lock_guard guard(m_lock);
-    if (!CBaseAction::configured())
-        LoadDefaults();
-    StateLine line;
-    line.Int(CBaseAction::configured()).Text(getSampleID()).Real(m_knownRV.value).Int(m_wetTube.value);
+void CPolyKnownAction::WriteState(StateLine& line) {
+    line.Real(m_knownRV.value).Int(m_wetTube.value);
     WriteCriteria(line, m_criteria.value);
-    line.Real(m_concentration.value).Real(m_density.value).Text(m_blankLastUsed.value).Text(m_importPath.value);
-    line.Int(m_skipWash.value).Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd);
+    WriteSolution(line);
+    WriteWashAndRsd(line);
     line.Real(m_targetTemp.value).Int(m_preHeat.value);
-    return line.text;
 }
 
 void CPolyKnownAction::ParseState(const std::vector<std::wstring>& tokens) {
@@ -40,22 +35,11 @@ void CPolyKnownAction::ParseState(const std::vector<std::wstring>& tokens) {
     // Too short to hold the blank: nothing of it is taken.
     if (t.size() < 16)
         return;
-    C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
+    DropCriteria criteria = ReadStateHead(t, 3);
     m_knownRV.value = t.Real(2);
-    m_wetTube.value = t.Flag(3);
-    DropCriteria criteria = ReadCriteria(t, 4);
     ReadSolution(t, 12);
-    if (t.size() >= 17)
-        m_skipWash.value = t.Flag(16);
-    if (t.size() >= 19) {
-        criteria.useRsd = t.Flag(17);
-        criteria.maxRsd = t.Real(18);
-    }
-    m_targetTemp.value = t.size() >= 20 && HasOption(instrument, kFlagAMultiTemperature, 0)
-                             ? t.Real(19)
-                             : DefaultTargetTemperature(instrument);
+    ReadWashAndRsd(t, 16, criteria);
+    m_targetTemp.value = ReadTargetTemperature(t, 19);
     const bool offered = TubeOffersPreheat();
     m_preHeat.value = t.size() >= 21 ? offered && t.Flag(20) : offered;
     m_criteria.value = criteria;
@@ -63,17 +47,9 @@ void CPolyKnownAction::ParseState(const std::vector<std::wstring>& tokens) {
 
 void CPolyKnownAction::ParseOldState(const std::vector<std::wstring>& tokens) {
     const StateTokens t{tokens};
-    C_Viscometer& instrument = Viscometer();
     CPolyRVAction::LoadDefaults(); // what the line does not carry
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
+    ReadOldSolutionState(t);
     m_knownRV.value = t.Real(2);
-    m_wetTube.value = t.Flag(3);
-    m_criteria.value = ReadCriteria(t, 4);
-    if (t.size() >= 17)
-        ReadSolution(t, 13);
-    m_targetTemp.value = DefaultTargetTemperature(instrument);
-    m_preHeat.value = TubeOffersPreheat();
 }
 
 void CPolyKnownAction::FillRunSettings(RunSettings& settings) {

@@ -22,9 +22,9 @@ public:
     ~CPolyKnownAction() override;
 
     std::wstring getName() override { return L"miniPX Measure Polymer Known RV Action"; }
-    std::wstring getState() override;
 
 protected:
+    void WriteState(StateLine& line) override;
     void LoadDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override;
     void ParseState(const std::vector<std::wstring>& tokens) override;

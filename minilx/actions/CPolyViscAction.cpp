@@ -2,7 +2,6 @@
 
 #include "appcore/database/IStateStorage.h"
 #include "appcore/database/Sample.h"
-#include "minilx/actions/MachineConditions.h"
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
@@ -66,6 +65,18 @@ double SolventDynamicViscosity(double density, double c, double e, double t) {
     return density * Kinematic(c, e, t);
 }
 
+bool IsUnityReferenceName(const std::wstring& name) {
+    return IsMiniLXName(name, CPolyViscAction::kStrUnityReference);
+}
+
+std::wstring StoredBlankName(const std::wstring& name) {
+    return IsUnityReferenceName(name) ? LoadMiniLXStoredName(CPolyViscAction::kStrUnityReference) : name;
+}
+
+std::wstring ShownBlankName(const std::wstring& name) {
+    return IsUnityReferenceName(name) ? LoadMiniLXString(CPolyViscAction::kStrUnityReference) : name;
+}
+
 // ---- CPolyViscAction ----
 
 CPolyViscAction::CPolyViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor,
@@ -83,30 +94,14 @@ CPolyViscAction::CPolyViscAction(C_Viscometer& instrument, unsigned descriptionI
 }
 
 void CPolyViscAction::LoadCommonDefaults() {
+    LoadTrayDefaults();
     C_Viscometer& instrument = Viscometer();
-    const bool traySample = IsTraySample();
     {
         std::lock_guard data(instrument.Data());
         std::lock_guard lock(instrument.Data().tube);
-        const ViscometerSettings& tube = instrument.Data().tube;
-        if (traySample) {
-            m_criteria.value = tube.drop;
-            m_wetTube.value = tube.wetTube;
-            m_preHeat.value = tube.preheat;
-            m_skipWash.value = tube.skipWash;
-        } else {
-            m_wetTube.value = m_preHeat.value = m_skipWash.value = false;
-        }
-        m_density.value = tube.lastDensity;
+        m_density.value = instrument.Data().tube.lastDensity;
     }
     m_targetTemp.value = DefaultTargetTemperature(instrument);
-}
-
-bool CPolyViscAction::TubeOffersPreheat() {
-    C_Viscometer& instrument = Viscometer();
-    std::lock_guard data(instrument.Data());
-    std::lock_guard tube(instrument.Data().tube);
-    return instrument.Data().tube.preheat;
 }
 
 void CPolyViscAction::FillRunSettings(RunSettings& settings) {
@@ -116,55 +111,23 @@ void CPolyViscAction::FillRunSettings(RunSettings& settings) {
 }
 
 void CPolyViscAction::PrepareTemperature(ActionRun& run, const RunSettings& settings) {
-    C_Viscometer& instrument = Viscometer();
-    if (!HasOption(instrument, kFlagAMultiTemperature, 0) ||
-        instrument.GetTargetTemperature() == settings.targetTemperature)
-        return;
-    CInstrReadyCondition ready;
-    SetTemperature(run, settings.targetTemperature, false, ready, 2);
+    SetActionTemperature(run, settings);
 }
 
 double CPolyViscAction::FillCommonColumns(Sample& sample, const Determinations& d, const RunSettings& settings,
                                           const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
-    std::vector<int> indices;
-    const double t = MeanEffluxTime(d.accepted, d.times, criteria, &indices);
-    for (int k = 0; k < kIndexSlots; ++k)
-        sample.constants[kFirstIndex + std::size_t(k)] = 0;
-    for (std::size_t k = 0; k < indices.size(); ++k)
-        sample.constants[kFirstIndex + k] = indices[k];
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
+    const double t = AverageIntoRow(sample, d, settings.criteria);
+    FillTubeColumns(sample, settings.criteria, tube);
     sample.knownViscosity = -1;
-    sample.averageDatum = t;
     sample.density = settings.polymer.density;
-    sample.constants[kConstantC] = tube.c[bulb];
-    sample.constants[kConstantE] = tube.e[bulb];
-    sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
-    sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
     return t;
 }
 
 void CPolyViscAction::FillFailedCommonColumns(Sample& sample, const RunSettings& settings,
                                               const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
-    sample.averageDatum = 0;
+    FillFailedRow(sample, settings.criteria, tube);
     sample.knownViscosity = -1;
-    sample.valid = 0;
-    sample.averageTemperature = kFailureTemperature;
     sample.density = settings.polymer.density;
-    sample.constants[kConstantC] = tube.c[bulb];
-    sample.constants[kConstantE] = tube.e[bulb];
-    sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
-    sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
-    for (int k = 0; k < criteria.Required(); ++k)
-        sample.constants[kFirstIndex + std::size_t(k)] = 0;
-    sample.data[0] = 0;
-}
-
-void CPolyViscAction::CopyTimes(Sample& sample, const Determinations& d) {
-    for (std::size_t i = 0; i < d.times.size(); ++i)
-        sample.data[i] = d.times[i];
 }
 
 bool CPolyViscAction::TemperatureHeld(const Sample& sample, const RunSettings& settings) {
@@ -219,13 +182,13 @@ void CPolyRVAction::FillRunSettings(RunSettings& settings) {
 }
 
 bool CPolyRVAction::IsUnityReference(const std::wstring& name) const {
-    return !m_knownCheck && name == LoadMiniLXString(kStrUnityReference);
+    return !m_knownCheck && IsUnityReferenceName(name);
 }
 
 CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, BlankReference& blank) const {
     std::optional<SolventBlank::Parsed> parsed;
     try {
-        parsed = SolventBlankStore(m_storage).read(name);
+        parsed = SolventBlankStore(m_storage).read(StoredBlankName(name));
     } catch (const HVXCMN::HVXException&) {
         return BlankRead::kFailed;
     }
@@ -254,7 +217,8 @@ void CPolyRVAction::begin(ActionWatcher* watcher, std::wstring context) {
         BlankReference blank;
         const BlankRead read = ReadBlank(name, blank);
         if (read != BlankRead::kFound)
-            refuse(name + LoadMiniLXString(read == BlankRead::kMissing ? kStrBlankNotFound : kStrBlankDataError));
+            refuse(ShownBlankName(name) +
+                   LoadMiniLXString(read == BlankRead::kMissing ? kStrBlankNotFound : kStrBlankDataError));
     }
     // 1 / 0 would be stored as the factor.
     if (HasZeroArvFactor())
@@ -269,7 +233,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     sample.pressure = polymer.concentration;
     if (m_knownCheck)
         sample.constants[kKnownRV] = polymer.knownRV;
-    sample.spareString1 = polymer.blankName;
+    sample.spareString1 = StoredBlankName(polymer.blankName);
     sample.valid = 1;
 
     BlankReference blank;
@@ -310,7 +274,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     // Every test is made and reports its own failure.
     bool valid = true;
     if (blankError) {
-        ReportSample(sample, polymer.blankName + LoadMiniLXString(blankError));
+        ReportSample(sample, ShownBlankName(polymer.blankName) + LoadMiniLXString(blankError));
         valid = false;
     }
     if (!d.accepted) {
@@ -319,7 +283,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     }
     if (!rv.constantsUsed && sample.constants[kBlankBulb] != sample.bulb) {
         ReportSample(sample, platform::format::formatW(std::locale::classic(), LoadMiniLXString(kStrBlankIncompatible),
-                                                       polymer.blankName));
+                                                       ShownBlankName(polymer.blankName)));
         valid = false;
     }
     if (!TemperatureHeld(sample, settings))
@@ -336,10 +300,22 @@ void CPolyRVAction::FillFailedResult(Sample& sample, const RunSettings& settings
     FillArvColumn(sample, settings);
 }
 
+void CPolyRVAction::WriteSolution(StateLine& line) {
+    line.Real(m_concentration.value).Real(m_density.value).Text(m_blankLastUsed.value).Text(m_importPath.value);
+}
+
+void CPolyRVAction::ReadOldSolutionState(const StateTokens& t) {
+    m_criteria.value = ReadStateHead(t, 3);
+    if (t.size() >= 17)
+        ReadSolution(t, 13);
+    m_targetTemp.value = DefaultTargetTemperature(Viscometer());
+    m_preHeat.value = TubeOffersPreheat();
+}
+
 void CPolyRVAction::ReadSolution(const StateTokens& t, std::size_t first) {
     m_concentration.value = t.Real(first);
     m_density.value = t.Real(first + 1);
-    m_blankLastUsed.value = t.tokens[first + 2];
+    m_blankLastUsed.value = StoredBlankName(t.tokens[first + 2]);
     m_importPath.value = t.tokens[first + 3];
 }
 

@@ -40,6 +40,14 @@ struct RelativeViscosityResult {
 // the denominator is 0 or the quotient is no number.
 ORVANTA_EXPORT RelativeViscosityResult RelativeViscosity(bool knownCheck, double c, double e, double density,
                                                          double t, const BlankReference& blank, bool unity);
+// "BlankLastUsed" keeps the unity reference as its English name whatever the display language, so
+// a tray stored under one language runs under another; its name in any language reads as it.
+ORVANTA_EXPORT bool IsUnityReferenceName(const std::wstring& name);
+// The unity reference as stored; any other name as it is.
+ORVANTA_EXPORT std::wstring StoredBlankName(const std::wstring& name);
+// The unity reference in the display language; any other name as it is.
+ORVANTA_EXPORT std::wstring ShownBlankName(const std::wstring& name);
+
 // A blank run's dynamic viscosity: 0 with the default density or uncalibrated constants.
 ORVANTA_EXPORT double SolventDynamicViscosity(double density, double c, double e, double t);
 
@@ -56,11 +64,9 @@ public:
     const std::shared_ptr<APPCORE::IStateStorage>& Storage() const { return m_storage; }
 
 protected:
-    // Positions in the row's constants ("Constant 1" ...).
-    static constexpr std::size_t kConstantC = 0, kConstantE = 1, kMaxPercent = 2, kFirstIndex = 3, kMaxAbsolute = 7,
-                                 kBlankViscosity = 8, kKnownRV = 9, kBlankEfflux = 10, kBlankC = 11, kBlankE = 12,
+    // Positions in the row's constants ("Constant 1" is 0) after those of every viscosity row.
+    static constexpr std::size_t kBlankViscosity = 8, kKnownRV = 9, kBlankEfflux = 10, kBlankC = 11, kBlankE = 12,
                                  kBlankDensity = 13, kBlankBulb = 14, kArvFactor = 15;
-    static constexpr int kIndexSlots = 4;
 
     void FillRunSettings(RunSettings& settings) override;
     void PrepareTemperature(ActionRun& run, const RunSettings& settings) override;
@@ -71,9 +77,7 @@ protected:
     double FillCommonColumns(Sample& sample, const Determinations& d, const RunSettings& settings,
                              const ViscometerSettings& tube);
     void FillFailedCommonColumns(Sample& sample, const RunSettings& settings, const ViscometerSettings& tube);
-    static void CopyTimes(Sample& sample, const Determinations& d);
     bool TemperatureHeld(const Sample& sample, const RunSettings& settings);
-    bool TubeOffersPreheat();
 
     std::shared_ptr<APPCORE::IStateStorage> m_storage;
     ViscActionParam<double> m_density, m_targetTemp;
@@ -104,6 +108,9 @@ protected:
     bool IsUnityReference(const std::wstring& name) const;
     // Concentration, density, blank name and import path from fields first to first + 3.
     void ReadSolution(const StateTokens& t, std::size_t first);
+    void WriteSolution(StateLine& line);
+    // An older line: its head, and the solution from field 13 where it has 17 fields or more.
+    void ReadOldSolutionState(const StateTokens& t);
 
     const bool m_knownCheck;
     ViscActionParam<double> m_concentration;

@@ -42,18 +42,13 @@ void CPolyvaneAction::StoreDefaults() {
     instrument.Data().tube.lastMultiplyArv = m_multiplyArv.value;
 }
 
-std::wstring CPolyvaneAction::getState() {
-    std::lock_guard guard(m_lock);
-    if (!CBaseAction::configured())
-        LoadDefaults();
-    StateLine line;
-    line.Int(CBaseAction::configured()).Text(getSampleID()).Int(m_wetTube.value);
+void CPolyvaneAction::WriteState(StateLine& line) {
+    line.Int(m_wetTube.value);
     WriteCriteria(line, m_criteria.value);
-    line.Real(m_concentration.value).Real(m_density.value).Text(m_blankLastUsed.value).Text(m_importPath.value);
+    WriteSolution(line);
     line.Real(m_arvFactor.value).Int(m_multiplyArv.value);
-    line.Int(m_skipWash.value).Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd);
+    WriteWashAndRsd(line);
     line.Real(m_targetTemp.value).Int(m_preHeat.value);
-    return line.text;
 }
 
 void CPolyvaneAction::ParseState(const std::vector<std::wstring>& tokens) {
@@ -61,40 +56,22 @@ void CPolyvaneAction::ParseState(const std::vector<std::wstring>& tokens) {
     // Too short to hold the blank: nothing of it is taken.
     if (t.size() < 15)
         return;
-    C_Viscometer& instrument = Viscometer();
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
-    m_wetTube.value = t.Flag(2);
-    DropCriteria criteria = ReadCriteria(t, 3);
+    DropCriteria criteria = ReadStateHead(t, 2);
     ReadSolution(t, 11);
+    // The ARV pair comes with the skip wash after it.
     if (t.size() >= 18) {
         m_arvFactor.value = t.Real(15);
         m_multiplyArv.value = t.Flag(16);
-        m_skipWash.value = t.Flag(17);
     }
-    if (t.size() >= 20) {
-        criteria.useRsd = t.Flag(18);
-        criteria.maxRsd = t.Real(19);
-    }
-    m_targetTemp.value = t.size() >= 21 && HasOption(instrument, kFlagAMultiTemperature, 0)
-                             ? t.Real(20)
-                             : DefaultTargetTemperature(instrument);
+    ReadWashAndRsd(t, 17, criteria);
+    m_targetTemp.value = ReadTargetTemperature(t, 20);
     m_preHeat.value = t.size() >= 22 && TubeOffersPreheat() && t.Flag(21);
     m_criteria.value = criteria;
 }
 
 void CPolyvaneAction::ParseOldState(const std::vector<std::wstring>& tokens) {
-    const StateTokens t{tokens};
-    C_Viscometer& instrument = Viscometer();
     LoadDefaults(); // what the line does not carry
-    SetConfigured(t.Flag(0));
-    setSampleID(tokens[1]);
-    m_wetTube.value = t.Flag(3);
-    m_criteria.value = ReadCriteria(t, 4);
-    if (t.size() >= 17)
-        ReadSolution(t, 13);
-    m_targetTemp.value = DefaultTargetTemperature(instrument);
-    m_preHeat.value = TubeOffersPreheat();
+    ReadOldSolutionState(StateTokens{tokens});
 }
 
 void CPolyvaneAction::FillRunSettings(RunSettings& settings) {

@@ -22,9 +22,9 @@ public:
     ~CPolyvaneAction() override;
 
     std::wstring getName() override { return L"miniPX Measure Polymer Viscosity Action"; }
-    std::wstring getState() override;
 
 protected:
+    void WriteState(StateLine& line) override;
     void LoadDefaults() override;
     void StoreDefaults() override;
     void ParseOldState(const std::vector<std::wstring>& tokens) override;

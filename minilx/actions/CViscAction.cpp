@@ -100,6 +100,32 @@ void CViscAction::WriteCriteria(StateLine& line, const DropCriteria& c) {
     line.Real(c.maxAbsoluteDifference).Int(c.useAbsoluteDifference).Int(c.useGreater).Int(c.usePercentDifference);
 }
 
+DropCriteria CViscAction::ReadStateHead(const StateTokens& t, std::size_t wetTubeField) {
+    SetConfigured(t.Flag(0));
+    setSampleID(t.tokens[1]);
+    m_wetTube.value = t.Flag(wetTubeField);
+    return ReadCriteria(t, wetTubeField + 1);
+}
+
+void CViscAction::ReadWashAndRsd(const StateTokens& t, std::size_t skipWashField, DropCriteria& criteria) {
+    if (t.size() > skipWashField)
+        m_skipWash.value = t.Flag(skipWashField);
+    if (t.size() > skipWashField + 2) {
+        criteria.useRsd = t.Flag(skipWashField + 1);
+        criteria.maxRsd = t.Real(skipWashField + 2);
+    }
+}
+
+void CViscAction::WriteWashAndRsd(StateLine& line) {
+    line.Int(m_skipWash.value).Int(m_criteria.value.useRsd).Real(m_criteria.value.maxRsd);
+}
+
+double CViscAction::ReadTargetTemperature(const StateTokens& t, std::size_t field) {
+    C_Viscometer& instrument = Viscometer();
+    return t.size() > field && HasOption(instrument, kFlagAMultiTemperature, 0) ? t.Real(field)
+                                                                               : DefaultTargetTemperature(instrument);
+}
+
 // ---- The action ----
 
 CViscAction::Run::Run(C_Viscometer& instrument, ActionWatcher* watcher, CBaseAction* action, std::wstring context)
@@ -176,8 +202,13 @@ void CViscAction::SetResultText(std::wstring text) {
 }
 
 std::wstring CViscAction::getState() {
-    // The subclasses write their line; this base has none of its own.
-    return {};
+    std::lock_guard guard(m_lock);
+    if (!CBaseAction::configured())
+        LoadDefaults();
+    StateLine line;
+    line.Int(CBaseAction::configured()).Text(getSampleID());
+    WriteState(line);
+    return line.text;
 }
 
 void CViscAction::setState(std::wstring line) {
@@ -272,6 +303,38 @@ void CViscAction::NotifyStatus(ActionRun& run, unsigned stringId) {
     std::lock_guard guard(run.lock);
     if (run.watcher)
         run.watcher->actionStatus(run.context, text);
+}
+
+bool CViscAction::LoadTrayDefaults() {
+    if (!IsTraySample()) {
+        m_wetTube.value = m_preHeat.value = m_skipWash.value = false;
+        return false;
+    }
+    C_Viscometer& instrument = Viscometer();
+    std::lock_guard data(instrument.Data());
+    std::lock_guard lock(instrument.Data().tube);
+    const ViscometerSettings& tube = instrument.Data().tube;
+    m_criteria.value = tube.drop;
+    m_wetTube.value = tube.wetTube;
+    m_preHeat.value = tube.preheat;
+    m_skipWash.value = tube.skipWash;
+    return true;
+}
+
+bool CViscAction::TubeOffersPreheat() {
+    C_Viscometer& instrument = Viscometer();
+    std::lock_guard data(instrument.Data());
+    std::lock_guard tube(instrument.Data().tube);
+    return instrument.Data().tube.preheat;
+}
+
+void CViscAction::SetActionTemperature(ActionRun& run, const RunSettings& settings) {
+    C_Viscometer& instrument = Viscometer();
+    if (!HasOption(instrument, kFlagAMultiTemperature, 0) ||
+        instrument.GetTargetTemperature() == settings.targetTemperature)
+        return;
+    CInstrReadyCondition ready;
+    SetTemperature(run, settings.targetTemperature, false, ready, 2);
 }
 
 bool CViscAction::IsTraySample() {
@@ -488,44 +551,55 @@ double CViscAction::MeanEffluxTime(const std::optional<EvaluationRecord>& accept
     return used ? sum / used : 0.0;
 }
 
-void CViscAction::ComputeResult(Sample& sample, const Determinations& d, const RunSettings& settings,
-                                const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
+double CViscAction::AverageIntoRow(Sample& sample, const Determinations& d, const DropCriteria& criteria) {
     std::vector<int> indices;
     const double t = MeanEffluxTime(d.accepted, d.times, criteria, &indices);
     for (int k = 0; k < kIndexSlots; ++k)
         sample.constants[kFirstIndex + std::size_t(k)] = 0;
     for (std::size_t k = 0; k < indices.size(); ++k)
         sample.constants[kFirstIndex + k] = indices[k];
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
-    const double c = tube.c[bulb], b = tube.e[bulb];
     sample.averageDatum = t;
-    sample.averageViscosity = t > 0 ? KV_COMMON::KinematicViscosity(c, b, t) : 0.0;
-    sample.constants[kConstantC] = c;
-    sample.constants[kConstantE] = b;
+    return t;
+}
+
+void CViscAction::FillTubeColumns(Sample& sample, const DropCriteria& criteria, const ViscometerSettings& tube) {
+    const std::size_t bulb = std::size_t(sample.bulb - 1);
+    sample.constants[kConstantC] = tube.c[bulb];
+    sample.constants[kConstantE] = tube.e[bulb];
     sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
     sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
+}
+
+void CViscAction::FillFailedRow(Sample& sample, const DropCriteria& criteria, const ViscometerSettings& tube) {
+    sample.averageDatum = 0;
+    sample.averageViscosity = 0;
+    sample.averageTemperature = kFailureTemperature;
+    sample.valid = 0;
+    FillTubeColumns(sample, criteria, tube);
+    for (int k = 0; k < criteria.Required(); ++k)
+        sample.constants[kFirstIndex + std::size_t(k)] = 0;
+    sample.data[0] = 0;
+}
+
+void CViscAction::CopyTimes(Sample& sample, const Determinations& d) {
     for (std::size_t i = 0; i < d.times.size(); ++i)
         sample.data[i] = d.times[i];
+}
+
+void CViscAction::ComputeResult(Sample& sample, const Determinations& d, const RunSettings& settings,
+                                const ViscometerSettings& tube) {
+    const double t = AverageIntoRow(sample, d, settings.criteria);
+    FillTubeColumns(sample, settings.criteria, tube);
+    const double c = sample.constants[kConstantC], b = sample.constants[kConstantE];
+    sample.averageViscosity = t > 0 ? KV_COMMON::KinematicViscosity(c, b, t) : 0.0;
+    CopyTimes(sample, d);
     sample.valid = CheckResult(sample, d, settings) ? 1 : 0;
     SetResultText(platform::format::formatW(std::locale::classic(), LoadMiniLXString(kStrResult),
                                             sample.averageViscosity));
 }
 
 void CViscAction::FillFailedResult(Sample& sample, const RunSettings& settings, const ViscometerSettings& tube) {
-    const DropCriteria& criteria = settings.criteria;
-    const std::size_t bulb = std::size_t(sample.bulb - 1);
-    sample.averageDatum = 0;
-    sample.averageViscosity = 0;
-    sample.averageTemperature = kFailureTemperature;
-    sample.valid = 0;
-    sample.constants[kConstantC] = tube.c[bulb];
-    sample.constants[kConstantE] = tube.e[bulb];
-    sample.constants[kMaxPercent] = criteria.usePercentDifference ? criteria.maxPercentDifference : 0.0;
-    sample.constants[kMaxAbsolute] = criteria.useAbsoluteDifference ? criteria.maxAbsoluteDifference : 0.0;
-    for (int k = 0; k < criteria.Required(); ++k)
-        sample.constants[kFirstIndex + std::size_t(k)] = 0;
-    sample.data[0] = 0;
+    FillFailedRow(sample, settings.criteria, tube);
     SetResultText(LoadMiniLXString(kStrTestFailure));
 }
 

@@ -113,6 +113,8 @@ public:
     bool disabled() override;
     // The result ("KV = ..." or "Test Failure") once measured, else the description.
     std::wstring getDescription() override;
+    // The line of the action's kind (defaults loaded first when not configured): configured and
+    // the sample identifier, then the fields WriteState adds.
     std::wstring getState() override;
     // Throws ActionException (level 0, 303) while running.
     void setState(std::wstring line) override;
@@ -161,6 +163,8 @@ protected:
     virtual void StoreDefaults() {}
     virtual void ParseOldState(const std::vector<std::wstring>& tokens) = 0;
     virtual void ParseState(const std::vector<std::wstring>& tokens) = 0;
+    // The fields after the sample identifier.
+    virtual void WriteState(StateLine&) {}
     virtual void FillRunSettings(RunSettings& settings);
     // Worker.
     virtual void PrepareTemperature(ActionRun& run, const RunSettings& settings) = 0;
@@ -209,6 +213,31 @@ protected:
     // use absolute, use greater, use percent. Fields not read keep the defaults.
     static DropCriteria ReadCriteria(const StateTokens& tokens, std::size_t first);
     static void WriteCriteria(StateLine& line, const DropCriteria& criteria);
+    // What every line starts with: configured, the sample identifier and, from the wet tube's field
+    // on, the wet tube and the criteria, which the caller completes and keeps.
+    DropCriteria ReadStateHead(const StateTokens& tokens, std::size_t wetTubeField);
+    // Skip wash at its field, then use RSD and maximum RSD, each when the line holds it.
+    void ReadWashAndRsd(const StateTokens& tokens, std::size_t skipWashField, DropCriteria& criteria);
+    void WriteWashAndRsd(StateLine& line);
+    // The line's own target temperature where the instrument keeps one per action and the line
+    // holds the field, else the instrument's.
+    double ReadTargetTemperature(const StateTokens& tokens, std::size_t field);
+
+    // The tray's drop criteria and wet-tube, preheat and skip-wash flags for a tray sample (true);
+    // otherwise the flags cleared and the criteria kept (false).
+    bool LoadTrayDefaults();
+    bool TubeOffersPreheat();
+    // Before the first determination: the action's own target temperature, where the instrument
+    // keeps one per action and is not there already.
+    void SetActionTemperature(ActionRun& run, const RunSettings& settings);
+
+    // The row's averaged flow time, its indices in Constants 4 to 7 (cleared first).
+    static double AverageIntoRow(Sample& sample, const Determinations& d, const DropCriteria& criteria);
+    // The tube constants of the sample's bulb and the criteria's limits in use.
+    static void FillTubeColumns(Sample& sample, const DropCriteria& criteria, const ViscometerSettings& tube);
+    // A run without a result: no time, no viscosity, not valid, the tube columns, no indices.
+    static void FillFailedRow(Sample& sample, const DropCriteria& criteria, const ViscometerSettings& tube);
+    static void CopyTimes(Sample& sample, const Determinations& d);
 
     void Register(const std::wstring& name, ViscActionParamBase& param) { m_params[name] = &param; }
     bool IsConfigured();

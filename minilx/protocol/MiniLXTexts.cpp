@@ -1,6 +1,7 @@
 #include "minilx/protocol/MiniLXTexts.h"
 
 #include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "utilities/StringUtilities.h"
 
 #include <array>
@@ -31,6 +32,15 @@ constexpr std::array<ErrorClass, 5> kErrorClasses{{
 
 std::wstring LoadMiniLXString(unsigned id) {
     return HVXCMN::LoadResourceStringW(id, HVXCMN::GetStringResourceHandle(kModuleName));
+}
+
+std::wstring LoadMiniLXStoredName(unsigned id) {
+    return platform::resources::loadString(HVXCMN::GetStringResourceHandle(kModuleName), id, "en");
+}
+
+bool IsMiniLXName(std::wstring_view text, unsigned id) {
+    const unsigned ids[] = {id};
+    return HVXCMN::FindValueNameW(text, ids, HVXCMN::GetStringResourceHandle(kModuleName), false) == 0;
 }
 
 std::wstring GetErrorText(std::uint8_t code) {

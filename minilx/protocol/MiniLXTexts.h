@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace MINI_LX {
 
@@ -29,6 +30,11 @@ enum MiniLXStringId : unsigned {
 constexpr unsigned kTubeStatePaused = 34, kTubeStateInvalid = 35;
 
 ORVANTA_EXPORT std::wstring LoadMiniLXString(unsigned id);
+// A name the driver stores as a value: its English text, whatever the display language.
+ORVANTA_EXPORT std::wstring LoadMiniLXStoredName(unsigned id);
+// Whether text is that name in any language the suite ships, so a name stored or typed under
+// another language still reads.
+ORVANTA_EXPORT bool IsMiniLXName(std::wstring_view text, unsigned id);
 // System faults: the top three bits set.
 constexpr bool IsSystemFault(std::uint8_t code) { return (code & 0xE0) == 0xE0; }
 // Empty for 0; the invalid-code text with the code in hex for codes without a text.

@@ -5,6 +5,7 @@
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/dialogs/CImportConcentration.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/MessageBox.h"
@@ -41,6 +42,15 @@ PolyvaneEditor::ConcentrationImport RegisteredImport() {
 void PolyvaneEditor::RegisterConcentrationImport(ConcentrationImport dialog) {
     std::lock_guard guard(ImportLock());
     ImportDialog() = std::move(dialog);
+}
+
+void PolyvaneEditor::RegisterImportConcentrationDialog() {
+    RegisterConcentrationImport([](ui::CWnd& editor, const std::wstring& path) -> std::optional<ImportedConcentration> {
+        CImportConcentration dialog(path, &editor);
+        if (dialog.DoModal() != ui::IDOK)
+            return std::nullopt;
+        return ImportedConcentration{dialog.GetConcentrationText(), dialog.GetImportPath()};
+    });
 }
 
 PolyvaneEditor::PolyvaneEditor(C_Viscometer& instrument, CViscAction& action)
@@ -114,7 +124,7 @@ void PolyvaneEditor::FillBlankList() {
     auto* combo = GetDlgItemAs<ui::CComboBox>(kBlank);
     if (!combo)
         return;
-    const std::wstring lastUsed = Value<std::wstring>(L"BlankLastUsed");
+    const std::wstring lastUsed = ShownBlankName(Value<std::wstring>(L"BlankLastUsed"));
     std::vector<std::wstring> stored;
     try {
         auto* polymer = dynamic_cast<CPolyViscAction*>(&Action());
@@ -160,7 +170,7 @@ bool PolyvaneEditor::CheckBlank() {
 }
 
 void PolyvaneEditor::WriteBlank() {
-    Value<std::wstring>(L"BlankLastUsed") = m_checkedBlank;
+    Value<std::wstring>(L"BlankLastUsed") = StoredBlankName(m_checkedBlank);
     Value<std::wstring>(L"ConcentrationImportPath") = m_importPath;
 }
 

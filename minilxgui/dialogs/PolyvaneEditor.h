@@ -36,6 +36,8 @@ public:
         std::function<std::optional<ImportedConcentration>(platform::ui::CWnd& editor, const std::wstring& path)>;
     // The module's import dialog; until one is registered the import button stays disabled.
     static void RegisterConcentrationImport(ConcentrationImport dialog);
+    // Registers "Import Concentration" (CImportConcentration) as that dialog: the module's start-up.
+    static void RegisterImportConcentrationDialog();
 
     PolyvaneEditor(C_Viscometer& instrument, CViscAction& action);
     ~PolyvaneEditor() override;
@@ -52,14 +54,16 @@ protected:
     bool CheckEntries() override;
     void WriteParams() override;
 
-    // The last used blank, the unity reference and the analysis archive's blanks into the combo; an
-    // archive that cannot be read leaves its blanks out, without a message.
+    // The last used blank, the unity reference and the analysis archive's blanks into the combo, the
+    // unity reference in the display language whatever language it was stored in; an archive that
+    // cannot be read leaves its blanks out, without a message.
     virtual void FillBlankList();
     void OnImportConcentration();
 
     // The blank rule of the check standard and the solution: an empty name is refused.
     bool CheckBlank();
-    // The concentration import path and the blank, written by the check standard and the solution.
+    // The concentration import path and the blank (the unity reference by its English name), written
+    // by the check standard and the solution.
     void WriteBlank();
 
     std::wstring m_importPath;

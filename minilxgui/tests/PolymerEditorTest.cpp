@@ -11,11 +11,16 @@
 #include "minilx/actions/SolventBlank.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/dialogs/CImportConcentration.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/tests/ViscEditorTestSupport.h"
 #include "platform/ui/CComboBox.h"
 #include "utilities/HVXException.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace MINI_LX {
 namespace {
@@ -48,6 +53,8 @@ protected:
         ViscEditorTest::SetUp();
         SetFlags(C_Viscometer::kFlagAPolymer);
         m_blanks->names = {L"Toluene", L"THF", L"Water"};
+        // The module's start-up in another test may have registered the dialog.
+        Poly::RegisterConcentrationImport({});
     }
     // The tray's driver, whose sample list the group's sample menu shows.
     std::unique_ptr<C_Viscometer> MakeDriver(const LX_41::ViscometerSetup& setup) override {
@@ -69,7 +76,13 @@ protected:
         QWidget* input = Widget(dialog, Poly::kBlank);
         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(input, Qt::Key_Delete);
-        QTest::keyClicks(input, text);
+        // Key events carrying the text: QTest knows key codes for ASCII only.
+        for (QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(input, &press);
+            QCoreApplication::sendEvent(input, &release);
+        }
     }
     static void Press(ui::CWnd& dialog, int id) {
         QWidget* widget = dialog.GetDlgItem(id)->widget();
@@ -184,6 +197,49 @@ TEST_F(PolymerEditorTest, SolutionEditorConfiguresTheSolutionAndImportsItsConcen
     EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), L"Toluene");
 }
 
+// The module's "Import Concentration" behind the button: a bottle of 0.0125 fills in 1.2500, and its
+// file becomes the import path the action keeps.
+TEST_F(PolymerEditorTest, ImportingABottlesConcentrationThroughTheModulesDialog) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("minilx-polymer-import-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::wstring csv = (folder / "bottles.csv").wstring();
+    std::ofstream(folder / "bottles.csv") << "Bottle,Date,Time,Operator,Solvent,Concentration\n"
+                                             "3,2024-01-05,10:02,AK,water,0.0050\n"
+                                             "7,2024-01-05,10:09,AK,water,0.0125\n";
+    Poly::RegisterImportConcentrationDialog();
+    auto action = Make<CPolyvaneAction>();
+    action->Param<std::wstring>(L"BlankLastUsed")->value = L"THF";
+    action->Param<std::wstring>(L"ConcentrationImportPath")->value = L"previous.csv";
+    std::wstring offered;
+    ASSERT_TRUE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+        EXPECT_TRUE(Enabled(dialog, Poly::kImport));
+        ui::ScopedModalHook import([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox) {
+                m_messages.push_back(request.text);
+                return int(ui::IDOK);
+            }
+            EXPECT_EQ(request.templateId, CImportConcentration::kTemplate);
+            if (request.round > 0)
+                return int(ui::IDCANCEL);
+            offered = request.window->GetDlgItemText(CImportConcentration::kFile);
+            QWidget* index = request.window->GetDlgItem(CImportConcentration::kIndex)->widget();
+            index->setFocus();
+            QTest::keyClicks(index, "7");
+            request.window->SetDlgItemText(CImportConcentration::kFile, csv);
+            return int(ui::IDOK);
+        });
+        Press(dialog, Poly::kImport);
+        EXPECT_EQ(dialog.GetDlgItemText(Poly::kConcentration), L"1.2500");
+        return int(ui::IDOK);
+    }));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(offered, L"previous.csv") << "the dialog starts from the path last used";
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_DOUBLE_EQ(Value<double>(*action, L"Concentration"), 1.25);
+    EXPECT_EQ(Value<std::wstring>(*action, L"ConcentrationImportPath"), csv);
+}
+
 TEST_F(PolymerEditorTest, SolventBlankEditorShowsOnlyTheDensity) {
     auto action = Make<CPolyBlnkAction>();
     for (const char* language : {"en", "ru"}) {
@@ -203,6 +259,41 @@ TEST_F(PolymerEditorTest, SolventBlankEditorShowsOnlyTheDensity) {
         return int(ui::IDOK);
     }));
     EXPECT_DOUBLE_EQ(Value<double>(*action, L"Density"), 0.867);
+}
+
+// The unity reference is listed once, in the display language, whatever language it was stored in,
+// and is stored by its English name, typed in either language.
+TEST_F(PolymerEditorTest, TheUnityReferenceIsShownTranslatedAndStoredInEnglish) {
+    const std::wstring english = L"Unity Reference", russian = L"Единичный эталон";
+    const struct {
+        const char* display;
+        std::wstring stored;
+        const char* typed; // null: the list's entry stays selected
+    } cases[] = {
+        {"ru", english, nullptr},
+        {"en", russian, nullptr},
+        {"ru", L"THF", "Unity Reference"},
+        {"en", L"THF", "Единичный эталон"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + (c.typed ? " typed" : ""));
+        platform::resources::setLanguageOverride(c.display);
+        const std::wstring shown = std::string(c.display) == "ru" ? russian : english;
+        auto action = Make<CPolyvaneAction>();
+        action->Param<std::wstring>(L"BlankLastUsed")->value = c.stored;
+        ASSERT_TRUE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+            if (c.typed) {
+                EXPECT_EQ(Choices(dialog), (std::vector<std::wstring>{L"THF", shown, L"Toluene", L"Water"}));
+                TypeBlank(dialog, c.typed);
+            } else {
+                EXPECT_EQ(Choices(dialog), (std::vector<std::wstring>{shown, L"Toluene", L"THF", L"Water"}));
+                EXPECT_EQ(dialog.GetDlgItemText(Poly::kBlank), shown);
+            }
+            return int(ui::IDOK);
+        }));
+        EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), english);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(PolymerEditorTest, ABlankListThatCannotBeReadLeavesTheLastUsedAndTheUnityReference) {

@@ -16,6 +16,9 @@
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
 #include "minilx/actions/CNullAction.h"
+#include "minilx/actions/CPolyBlnkAction.h"
+#include "minilx/actions/CPolyKnownAction.h"
+#include "minilx/actions/CPolyvaneAction.h"
 #include "minilx/actions/CRinseAction.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/simulator/SimulatedViscometer.h"
@@ -34,48 +37,6 @@
 #include <filesystem>
 
 namespace MINI_LX::test {
-
-// The polymer measurement as the import sees it: the named solution and blank parameters, taken
-// from and given back to the instrument's last used ones.
-class TestPolymerAction : public CMeasureViscAction {
-public:
-    explicit TestPolymerAction(C_Viscometer& instrument) : CMeasureViscAction(instrument) {
-        Register(L"Concentration", m_concentration);
-        Register(L"Density", m_density);
-        Register(L"BlankLastUsed", m_blank);
-        Register(L"ARVFactor", m_arvFactor);
-        Register(L"MultiplyARV", m_multiplyArv);
-    }
-    std::wstring getName() override { return CSampleList::kPolymerMeasurement; }
-
-protected:
-    void LoadDefaults() override {
-        CMeasureViscAction::LoadDefaults();
-        std::lock_guard data(Viscometer().Data());
-        std::lock_guard lock(Viscometer().Data().tube);
-        const ViscometerSettings& tube = Viscometer().Data().tube;
-        m_concentration.value = tube.lastConcentration;
-        m_density.value = tube.lastDensity;
-        m_blank.value = tube.lastBlankName;
-        m_arvFactor.value = tube.lastArvFactor;
-        m_multiplyArv.value = tube.lastMultiplyArv;
-    }
-    void StoreDefaults() override {
-        std::lock_guard data(Viscometer().Data());
-        std::lock_guard lock(Viscometer().Data().tube);
-        ViscometerSettings& tube = Viscometer().Data().tube;
-        tube.lastConcentration = m_concentration.value;
-        tube.lastDensity = m_density.value;
-        tube.lastBlankName = m_blank.value;
-        tube.lastArvFactor = m_arvFactor.value;
-        tube.lastMultiplyArv = m_multiplyArv.value;
-    }
-
-private:
-    ViscActionParam<double> m_concentration, m_density, m_arvFactor;
-    ViscActionParam<std::wstring> m_blank;
-    ViscActionParam<bool> m_multiplyArv;
-};
 
 // A sample the tray is running.
 class RunningAction : public CNullAction {
@@ -126,9 +87,11 @@ public:
         }
         switch (kind) {
         case 1:
-            return new TestPolymerAction(self);
+            return CPolyvaneAction::Create(self).release();
         case 2:
+            return CPolyBlnkAction::Create(self).release();
         case 3:
+            return CPolyKnownAction::Create(self).release();
         case 6:
             return CRinseAction::Create(self).release();
         case 4:

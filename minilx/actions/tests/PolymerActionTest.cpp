@@ -22,6 +22,7 @@
 #include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
 #include "plugins/export/polyexport/CPolyRecordFields.h"
 #include "plugins/framework/CAnalysisTable.h"
+#include "platform/system/Resources.h"
 #include "plugins/framework/SampleFilters.h"
 #include "utilities/HVXException.h"
 #include "viscocommon/ActionException.h"
@@ -325,6 +326,50 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
     EXPECT_EQ(reasons[1], L"Toluene Solvent blank data error.");
     EXPECT_EQ(reasons[2], L"The blank 'Toluene' was incompatible with this sample. The Relative Viscosity could not be "
                           L"calculated.");
+}
+
+// The unity reference is stored by its English name: a tray stored under one display language runs
+// under the other, and a name stored translated still reads as it. The known-RV check takes no unity
+// reference: it looks for a stored blank of that name.
+TEST_F(PolymerActionTest, TheUnityReferenceReadsInEveryLanguageAndOnlyTheSolutionTakesIt) {
+    const std::wstring english = L"Unity Reference", russian = L"Единичный эталон";
+    const struct {
+        const char* display;
+        std::wstring stored, shown, notFound;
+    } cases[] = {
+        {"ru", english, russian, L" Данные холостой пробы растворителя не найдены."},
+        {"en", russian, english, L" Solvent blank data not found."},
+    };
+    int position = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        platform::resources::setLanguageOverride(c.display);
+        CPolyKnownAction& check = Make<CPolyKnownAction>(L"k");
+        check.Param<std::wstring>(L"BlankLastUsed")->value = c.stored;
+        check.SyncWithInstrument(false);
+        try {
+            check.begin(&m_watcher, L"0,0,0");
+            ADD_FAILURE() << "begun";
+        } catch (const ActionException& e) {
+            EXPECT_EQ(e.getInfo().reason, c.shown + c.notFound);
+        }
+
+        CPolyvaneAction& solution = Make<CPolyvaneAction>(L"u");
+        solution.Param<std::wstring>(L"BlankLastUsed")->value = c.stored;
+        solution.Param<double>(L"Density")->value = 0.87;
+        const std::size_t reported = Reasons().size();
+        Measure(solution, position++);
+        EXPECT_EQ(Reasons().size(), reported);
+        const Sample row = Rows().back();
+        EXPECT_EQ(row.valid, 1);
+        EXPECT_EQ(row.spareString1, english);
+        EXPECT_EQ(row.constants[11], 1.0);
+        EXPECT_NEAR(row.averageViscosity, row.constants[0] * row.averageDatum, 1e-9) << "C t against the unity";
+        // A state line holding the translation is read back as the reference, stored in English.
+        solution.setState(solution.getState());
+        EXPECT_EQ(solution.Param<std::wstring>(L"BlankLastUsed")->value, english);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST(RelativeViscosityTest, EachKindOfBlankAndTheDensities) {
