@@ -1,6 +1,7 @@
-// A first user's tray from start to stored results and the sample-run report, driven as a user drives
-// it: the built program on a virtual X display, a data folder made by orvanta-init, and nothing but X
-// mouse clicks and key presses (xdotool) delivered to its windows. The simulated instruments run on the
+// A first user's tray from start to stored results and the sample-run report, printed to a PDF file
+// and read back, driven as a user drives it: the built program on a virtual X display, a data folder
+// made by orvanta-init, and nothing but X mouse clicks and key presses (xdotool) delivered to its
+// windows. The simulated instruments run on the
 // program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
 // Every step leaves a screenshot in the build's artifacts folder.
 
@@ -107,15 +108,19 @@ protected:
                      "' 2>/dev/null").c_str());
     }
 
-    // How many pixels of a part of the screen are blue rather than grey: the splash's and a
-    // selected row's colour, never the frame's or a dialog's.
-    int bluePixels(int x, int y, int width, int height) {
+    // How many pixels of a part of the screen pass a test (an ImageMagick -fx expression).
+    int pixels(int x, int y, int width, int height, const std::string& test) {
         const std::string count =
             output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
                    std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                   " png:- 2>/dev/null | convert png:- -fx '(b-r)>0.15' -format '%[fx:round(mean*w*h)]' info:");
+                   " png:- 2>/dev/null | convert png:- -fx '" + test + "' -format '%[fx:round(mean*w*h)]' info:");
         return count.empty() ? -1 : std::atoi(count.c_str());
     }
+    // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
+    // the frame's or a dialog's.
+    int bluePixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "(b-r)>0.15"); }
+    // Dark as text is on a white or grey ground.
+    int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
 
     // Until no visible window has the name: a dialog that was closed has gone before the next opens.
     void waitUntilGone(const std::string& name) {
@@ -190,8 +195,9 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // corner is looked at), and a click on it sends it away.
     screenshot("00-splash");
     const bool splashSeen = bluePixels(440, 615, 20, 20) == 400;
-    if (std::chrono::steady_clock::now() - frameShown < std::chrono::seconds(1))
+    if (std::chrono::steady_clock::now() - frameShown < std::chrono::seconds(1)) {
         EXPECT_TRUE(splashSeen) << "no splash in front of the frame";
+    }
     click(640, 600);
     const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
     while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
@@ -290,6 +296,70 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const std::string sheet = waitForWindow("^TLX Analysis Configuration$");
     screenshot("09-configuration");
     ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
+
+    // Alt+R, the Report tab: a click on "Click here to add new item" drops the list of report items
+    // with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops the
+    // list again, on the next item; a click on "KV" in it takes that.
+    keys("alt+r");
+    clickIn(sheet, 113, 82);
+    keys("Return");
+    clickIn(sheet, 113, 100);
+    screenshot("10-report-items");
+    clickIn(sheet, 43, 364);
+    screenshot("11-report-columns");
+    // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
+    // "Do not show previous samples" is unticked. OK asks whether to save the configuration: Yes,
+    // and the name.
+    keys("alt+d");
+    clickIn(sheet, 47, 230);
+    screenshot("12-date-filter");
+    clickIn(sheet, 323, 410);
+    ASSERT_FALSE(waitForWindow("^ORVANTA$").empty()) << "OK did not ask to save the configuration";
+    keys("alt+y");
+    const std::string saveAs = waitForWindow("^Save Configuration$");
+    ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    type("journey");
+    screenshot("13-save-as");
+    keys("Return");
+
+    // The report window "journey.TLX Analysis" opens in the frame, in front (its caption blue),
+    // and its rows come in time order, the third last. A frame's child is no window of the
+    // display's own: the screen shows it.
+    const auto reportBy = std::chrono::steady_clock::now() + kDeadline;
+    while ((bluePixels(300, 46, 300, 14) < 3000 || textPixels(31, 114, 210, 14) < 150) &&
+           std::chrono::steady_clock::now() < reportBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("14-report");
+    ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not show its rows";
+
+    // File > Print: the print dialog proposes a PDF file; its name is typed over the one proposed,
+    // and Print writes it.
+    const fs::path pdf = m_home / "journey.pdf";
+    click(20, 8);
+    keys("p");
+    const std::string print = waitForWindow("^Print$");
+    ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
+    clickIn(print, 189, 119);
+    keys("ctrl+a");
+    type(pdf.string());
+    screenshot("15-print");
+    clickIn(print, 201, 160);
+    const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
+    std::string text;
+    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("JOURNEY-C") == std::string::npos &&
+           std::chrono::steady_clock::now() < printedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("16-printed");
+    ASSERT_NE(text.find("JOURNEY-C"), std::string::npos) << "no report printed to " << pdf << ":\n" << text;
+    EXPECT_NE(text.find("Sample ID"), std::string::npos) << text;
+    EXPECT_NE(text.find("KV (mm2/s)"), std::string::npos) << text;
+    for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
+        // Each row: the sample ID, then its viscosity to four significant figures.
+        const auto row = text.find(id);
+        ASSERT_NE(row, std::string::npos) << id << " was not printed:\n" << text;
+        const std::string line = text.substr(row, text.find('\n', row) - row);
+        EXPECT_NE(line.find("2.998"), std::string::npos) << line;
+    }
 
     std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - began).count()));
