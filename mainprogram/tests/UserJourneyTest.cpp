@@ -46,6 +46,7 @@ protected:
         m_home = pattern;
         m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey";
         fs::create_directories(m_artifacts);
+        fs::remove(m_artifacts / "failed.png");
         // A display of its own, so that parallel runs of the suite never share one.
         m_display = ":" + std::to_string(200 + ::getpid() % 500);
         m_x = std::make_unique<ProgramRun>(
@@ -61,6 +62,8 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure() && m_x)
+            screenshot("failed");
         m_program.reset();
         m_x.reset();
         fs::remove_all(m_home);
@@ -69,8 +72,13 @@ protected:
     // xdotool with a deadline: a window that never comes fails the step rather than the whole run.
     std::string xdo(const std::string& arguments) { return output("timeout 60 xdotool " + arguments + " 2>/dev/null"); }
 
+    // xdotool gives up at once, finding nothing, when a window it looks at closes under it: it looks again.
     std::string waitForWindow(const std::string& name) {
-        const std::string found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1");
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        std::string found;
+        while ((found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1")).empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return found.substr(0, found.find('\n'));
     }
 
@@ -81,6 +89,11 @@ protected:
         xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
     }
     void keys(const std::string& names) { xdo("key --delay 120 " + names); }
+    // A menu of the frame's bar by a click on its title, and an item by its underlined letter.
+    void chooseFromMenu(int x, const std::string& key) {
+        click(x, 8);
+        keys(key);
+    }
     void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
 
     // A window's top left corner on the screen, so that clicks follow its placement.
@@ -209,8 +222,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
     // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
     // keyboard until a window is clicked; the menus take it when they open.
-    clickIn(frame, 22, 8);
-    keys("l");
+    chooseFromMenu(22, "l");
     const std::string login = waitForWindow("^Log In$");
     ASSERT_FALSE(login.empty()) << "Log In did not open";
     keys("alt+p");
@@ -224,8 +236,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // yet when the dialog opens: then no row lights up, and the user cancels and looks again.
     const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
     for (int attempt = 1;; ++attempt) {
-        clickIn(frame, 22, 8);
-        keys("v");
+        chooseFromMenu(22, "v");
         const std::string groups = waitForWindow("^View Instrument Group$");
         ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
         keys("ctrl+space");
@@ -284,8 +295,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     }
     // Analyses > View Analysis..., then with the mouse: open the tree's "Reports" package, click the
     // sample-run report (a click selects it and enables OK), OK: the new configuration's sheet opens.
-    clickIn(frame, 79, 8);
-    keys("v");
+    chooseFromMenu(79, "v");
     const std::string choose = waitForWindow("^Choose Analysis$");
     ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
     screenshot("07-choose-analysis");
@@ -335,8 +345,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // File > Print: the print dialog proposes a PDF file; its name is typed over the one proposed,
     // and Print writes it.
     const fs::path pdf = m_home / "journey.pdf";
-    click(20, 8);
-    keys("p");
+    chooseFromMenu(20, "p");
     const std::string print = waitForWindow("^Print$");
     ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
     clickIn(print, 189, 119);
