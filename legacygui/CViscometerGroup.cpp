@@ -46,6 +46,10 @@ platform::ui::CControlBar* CViscometerGroup::createStatusBar(CChildFrame* frame,
     return bar.release(); // the frame takes it over
 }
 
+std::unique_ptr<CTrayViscometer> CViscometerGroup::MakeInstrument(const ViscometerSetup& setup) {
+    return CTrayViscometer::Create(setup);
+}
+
 void CViscometerGroup::searchForInstruments() {
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     const std::wstring port = getPort();
@@ -83,7 +87,7 @@ void CViscometerGroup::searchForInstruments() {
             setup.services = m_setup.services;
             setup.clock = m_setup.clock;
             setup.profile = &m_profile;
-            AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
+            AddInstrument(MakeInstrument(setup).release(), int(address)); // the group owns it
             ++count;
             added = true;
         }

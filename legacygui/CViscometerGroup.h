@@ -16,6 +16,9 @@
 
 namespace LX_41 {
 
+class CTrayViscometer;
+struct ViscometerSetup;
+
 class ORVANTA_EXPORT CViscometerGroup : public APPCORE::HVXViscometerGroup {
 public:
     static constexpr int kMaxInstruments = 4, kTraysPerInstrument = 2;
@@ -45,6 +48,8 @@ public:
 protected:
     // The finder of the build's model code.
     virtual std::unique_ptr<LegacyFinder> MakeFinder() { return std::make_unique<LX41Finder>(); }
+    // The started driver of an instrument found (or simulated) at the setup's address.
+    virtual std::unique_ptr<CTrayViscometer> MakeInstrument(const ViscometerSetup& setup);
 
 private:
     GroupSetup m_setup;

@@ -13,4 +13,6 @@ std::wstring ModuleString(unsigned id) {
 
 ModuleResourceScope::ModuleResourceScope() : m_scope(platform::resources::findModule(kModuleName)) {}
 
+ModuleResourceScope::ModuleResourceScope(const char* module) : m_scope(platform::resources::findModule(module)) {}
+
 } // namespace LX_41

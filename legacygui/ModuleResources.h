@@ -18,6 +18,8 @@ ORVANTA_EXPORT std::wstring ModuleString(unsigned id);
 class ORVANTA_EXPORT ModuleResourceScope {
 public:
     ModuleResourceScope();
+    // Another module's resources (a variant's own templates).
+    explicit ModuleResourceScope(const char* module);
     ModuleResourceScope(const ModuleResourceScope&) = delete;
     ModuleResourceScope& operator=(const ModuleResourceScope&) = delete;
 

@@ -75,14 +75,6 @@ CServicePage::~CServicePage() {
     shutDown();
 }
 
-bool CServicePage::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
-    // The view's frame control lies under the sheet: its text must not show through a page.
-    if (QWidget* page = widget())
-        page->setAutoFillBackground(true);
-    return true;
-}
-
 void CServicePage::shutDown() {
     // The worker calls back into the page: it must have ended before the page goes. A sequence whose
     // end the page would have handled from its message leaves no busy flag behind.

@@ -53,7 +53,6 @@ public:
 
     ~CServicePage() override;
 
-    bool OnInitDialog() override;
     // Called by the view's timer: the controls follow the instrument's state.
     virtual void RefreshControls() = 0;
     // Aborts a running sequence and waits for its worker to end (the view calls it before it goes).

@@ -5,10 +5,14 @@
 #include "appcore/frames/CChildFrame.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "kincoregui/GuiResources.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 #include "uictrls/HVXGridCtrl.h"
 
+#include <QGroupBox>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -97,6 +101,24 @@ TEST_F(ParameterConfigViewTest, APagePerTubeWithOnlyTheCloseAndHelpButtons) {
                       view->ConfigSheet().widget()->size());
     const QWidget* frameBox = view->GetDlgItem(CConfigView::kFrameId)->widget();
     EXPECT_LE(sheet.top() - frameBox->geometry().top(), 2 * frameBox->fontMetrics().height());
+    // The title sits on the frame's top edge above the tabs, never drawn through the pages.
+    const auto* box = qobject_cast<const QGroupBox*>(frameBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("Tube Configuration"));
+}
+
+TEST(ConfigViewFormTest, EveryFormFramesItsSheetWithAGroupBox) {
+    GuiResourceScope resources;
+    for (const char* language : {"en", "ru"}) {
+        platform::resources::setLanguageOverride(language);
+        for (unsigned id : {149u, 6004u, 178u, 6005u}) {
+            const ui::DialogTemplate form = ui::DialogTemplate::load(id);
+            const ui::ControlTemplate* frame = form.find(CConfigView::kFrameId);
+            ASSERT_NE(frame, nullptr) << id << ' ' << language;
+            EXPECT_EQ(frame->kind, ui::ControlKind::GroupBox) << id << ' ' << language;
+        }
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 TEST_F(ParameterConfigViewTest, ABusyTubeLocksItsPageAndDropsItsEditsUntilItIsIdleAgain) {

@@ -35,7 +35,7 @@ bool ActionRunRecord::sleepUntil(HVXCMN::IClock::TimePoint deadline) {
                 return false;
             if (m_clock.now() >= deadline)
                 return true;
-            // Made by the first sleep: a record whose worker never sleeps holds no virtual clock.
+            // A record slept on by a thread that is no worker has its sleeper from the first sleep.
             if (!m_sleeper)
                 m_sleeper = m_clock.makeSleeper();
             sleeper = m_sleeper.get();
@@ -43,6 +43,18 @@ bool ActionRunRecord::sleepUntil(HVXCMN::IClock::TimePoint deadline) {
         if (!sleeper->sleepUntil(deadline))
             return true;
     }
+}
+
+void ActionRunRecord::workerStarting() {
+    std::lock_guard guard(m_eventLock);
+    if (!m_sleeper)
+        m_sleeper = m_clock.makeSleeper();
+}
+
+void ActionRunRecord::workerEnded() {
+    std::lock_guard guard(m_eventLock);
+    if (m_sleeper)
+        m_sleeper->stop();
 }
 
 } // namespace LX_41

@@ -2,7 +2,8 @@
 
 // What a running action's worker holds: shared by the action and its worker, so that abort() can
 // detach the watcher and the action while the worker is still running. The worker sleeps on its
-// own sleeper of the driver's clock; stop() wakes it.
+// own sleeper of the driver's clock; stop() wakes it. Under a virtual clock the worker holds time
+// still from its start to its end, except while it sleeps.
 
 #include "platform/system/Export.h"
 #include "utilities/IClock.h"
@@ -27,6 +28,10 @@ struct ORVANTA_EXPORT ActionRunRecord {
     bool stopSeen();
     // Sleeps until the deadline or a stop; false when stopped.
     bool sleepUntil(HVXCMN::IClock::TimePoint deadline);
+    // Called before the worker starts and once it has ended: time must not move on while the worker
+    // works towards its first sleep, nor stand still for a record that outlives its worker.
+    void workerStarting();
+    void workerEnded();
 
     std::recursive_mutex lock; // guards watcher and action; held while the watcher is called
     C_Viscometer& instrument;
@@ -39,7 +44,7 @@ private:
     std::mutex m_eventLock;
     bool m_stop = false;
     HVXCMN::IClock& m_clock;
-    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its first sleep
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its start or first sleep
 };
 
 } // namespace LX_41

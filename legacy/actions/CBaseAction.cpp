@@ -113,9 +113,14 @@ void CBaseAction::StartWorker(std::shared_ptr<ActionRunRecord> record) {
     if (m_worker.joinable())
         m_worker.join();
     m_run = record;
+    record->workerStarting();
     try {
-        m_worker = std::thread([this, record] { RunWorker(record); });
+        m_worker = std::thread([this, record] {
+            RunWorker(record);
+            record->workerEnded();
+        });
     } catch (const std::system_error&) {
+        record->workerEnded();
         const std::wstring context = record->context;
         m_run.reset();
         ThrowActionError(kStrCouldNotStart, context);

@@ -11,7 +11,9 @@ namespace LX_41 {
 
 namespace {
 constexpr unsigned kSecondsPerMinute = 60;
-}
+// A build whose record has no reading counter is sampled by time, no faster than its readings come.
+constexpr std::chrono::milliseconds kUncountedSamplePeriod{1001};
+} // namespace
 
 CTestStateMachine::CTestStateMachine(ActionRunRecord& record) : CTubeStateMachine(record) {}
 
@@ -87,16 +89,21 @@ double CTestStateMachine::AverageTemperature() {
 
 // Each distinct status reading counts once, whatever the step rate.
 void CTestStateMachine::Sample(const InstrumentStatus& status) {
+    const StatusLayout& layout = m_instrument.Profile().status;
+    const bool counted = layout.counter + 2 <= layout.bytes;
+    const auto now = Now();
     if (!m_sampling) {
         m_firstTemperature = status.bathTemperature[std::size_t(m_tube) % 2];
         m_temperatureSum = 0;
         m_samples = 1;
         m_lastCounter = status.interruptCount;
+        m_lastSample = now;
         m_sampling = true;
-    } else if (status.interruptCount != m_lastCounter) {
+    } else if (counted ? status.interruptCount != m_lastCounter : now - m_lastSample >= kUncountedSamplePeriod) {
         ++m_samples;
         m_temperatureSum += m_firstTemperature - status.bathTemperature[std::size_t(m_tube) % 2];
         m_lastCounter = status.interruptCount;
+        m_lastSample = now;
     }
 }
 

@@ -52,6 +52,7 @@ private:
     double m_firstTemperature = 0, m_temperatureSum = 0;
     unsigned m_samples = 0;
     std::uint16_t m_lastCounter = 0;
+    HVXCMN::IClock::TimePoint m_lastSample{};
 };
 
 } // namespace LX_41

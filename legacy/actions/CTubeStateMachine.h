@@ -30,7 +30,7 @@ class ORVANTA_EXPORT CTubeStateMachine : public InstrErrorClient {
 public:
     // How often a worker steps its machine.
     static constexpr std::chrono::milliseconds kStepPeriod{500};
-    static constexpr std::uint8_t kTubeIdle = 0, kTubeManualAbort = 19, kTubeUntrained = 21, kTubePaused = 22;
+    static constexpr std::uint8_t kTubeIdle = 0, kTubeManualAbort = 19;
 
     explicit CTubeStateMachine(ActionRunRecord& record);
     virtual ~CTubeStateMachine();

@@ -47,11 +47,26 @@ CViscAction::Editor& RegisteredEditor() {
     return editor;
 }
 
+// Paired tubes: while the partner's tray is held (paused or delayed) and the partner is not measuring,
+// this tube waits, so that the pair goes on together. False on an abort.
+bool WaitForPairedTube(CTrayViscometer& instrument, ActionRunRecord& record, int partner) {
+    for (;;) {
+        bool wait = false;
+        instrument.SetTubeFlags(partner, [&](ViscometerSettings& tube) {
+            wait = tube.running && (tube.paused || tube.delayed) && !tube.testing;
+        });
+        if (!wait)
+            return true;
+        if (!record.sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod))
+            return false;
+    }
+}
+
 } // namespace
 
 struct CViscAction::Measurement {
     int tube = 0, partner = 1;
-    bool synchronousWash = false;
+    bool synchronousWash = false, paired = false;
     std::chrono::milliseconds postTestWait{0};
     double targetTemperature = 0;
     Parameters parameters;
@@ -227,7 +242,8 @@ void CViscAction::begin(ActionWatcher* watcher, std::wstring context) {
     const int sample = parsed.sampleIndex + 1;
     if (!parsed.hasComma || tray < 1 || tray > tubes || sample < 1 || sample > positions)
         ThrowActionError(kStrInvalidContext, context);
-    if (m_run)
+    // A build that keeps a measured sample's row as final refuses to measure it again.
+    if (m_run || (disabled() && !instrument.Profile().measuredActionsRunAgain))
         ThrowActionError(kStrRunning, context);
     if (!m_parametersSet)
         LoadTubeDefaults();
@@ -300,6 +316,8 @@ void CViscAction::Measure(const std::shared_ptr<ActionRunRecord>& record, Measur
     try {
         instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 1; });
         run.testing = true;
+        if (run.paired && !WaitForPairedTube(instrument, *record, run.partner))
+            throw AbortExit{};
         if (run.synchronousWash) {
             // Both tubes measure together: wait until the partner's measurement has started.
             bool wait = true;
@@ -394,6 +412,7 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
     {
         std::lock_guard dataLock(instrument.Data());
         run.synchronousWash = instrument.Data().synchronousWashOnly != 0;
+        run.paired = instrument.Data().pairedTubes != 0;
     }
     instrument.SetTubeFlags(run.tube, [&](ViscometerSettings& tube) {
         run.postTestWait = std::chrono::milliseconds(tube.maxTubeEmpty * 1000);
@@ -432,6 +451,8 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
                     throw AbortExit{};
             }
         }
+        if (run.paired && !WaitForPairedTube(instrument, *record, run.partner))
+            throw AbortExit{};
         wash.solvents = run.parameters.solvent;
         while (wash.Step())
             if (!record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod)) {

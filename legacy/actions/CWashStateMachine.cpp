@@ -81,13 +81,15 @@ bool CWashStateMachine::Step() {
     const std::uint8_t tubeState = ReadTubeState(status);
     ReportTubeState(tubeState);
 
+    const LegacyProfile& profile = m_instrument.Profile();
+    const std::uint8_t untrained = profile.untrainedTubeState;
     std::unique_lock guard(m_lock);
     const auto now = Now();
     const auto since = [&](unsigned ms) { return now - m_time > std::chrono::milliseconds(ms); };
     switch (m_state) {
     case start:
-        if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != kTubeUntrained &&
-            tubeState != kTubePaused) {
+        if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != untrained &&
+            tubeState != profile.pausedTubeState) {
             m_reason = LoadLegacyString(kStrTubeInUse);
             m_state = failed;
             m_time = now;
@@ -122,7 +124,7 @@ bool CWashStateMachine::Step() {
     case accepted:
         if (since(m_washTimeout)) {
             Fail(kStrWashTimeout);
-        } else if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != kTubeUntrained) {
+        } else if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != untrained) {
             m_state = washing;
             m_reporting = true;
             m_time = now;
@@ -131,7 +133,7 @@ bool CWashStateMachine::Step() {
     case washing:
         if (since(m_washTimeout)) {
             Fail(kStrWashTimeout);
-        } else if (tubeState == kTubeIdle || tubeState == kTubeUntrained) {
+        } else if (tubeState == kTubeIdle || tubeState == untrained) {
             m_state = done;
             m_time = now;
         } else if (tubeState == kTubeManualAbort) {

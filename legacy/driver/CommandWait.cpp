@@ -10,14 +10,15 @@ CommandWait::CommandWait(C_Viscometer& driver) : m_driver(driver) { m_driver.Add
 
 CommandWait::~CommandWait() { m_driver.RemoveWait(this); }
 
-CommandWait::Outcome CommandWait::wait(std::chrono::milliseconds timeout) {
+CommandWait::Outcome CommandWait::wait(std::chrono::milliseconds timeout, HVXCMN::IClockSleeper* own) {
     HVXCMN::IClock& clock = m_driver.Clock();
     const auto deadline = clock.now() + timeout;
-    const auto sleeper = clock.makeSleeper();
+    const std::unique_ptr<HVXCMN::IClockSleeper> made = own ? nullptr : clock.makeSleeper();
+    HVXCMN::IClockSleeper* const sleeper = own ? own : made.get();
     // Asked before this wait's lock: the driver calls linkLost with its wait list locked.
     const bool lostAlready = m_driver.IsLinkLost();
     std::unique_lock lock(m_mutex);
-    m_sleeper = sleeper.get();
+    m_sleeper = sleeper;
     Outcome outcome = Outcome::timedOut;
     for (;;) {
         if (m_aborted) {
@@ -37,8 +38,12 @@ CommandWait::Outcome CommandWait::wait(std::chrono::milliseconds timeout) {
         if (clock.now() >= deadline)
             break;
         lock.unlock();
-        sleeper->sleepUntil(deadline);
+        const bool going = sleeper->sleepUntil(deadline);
         lock.lock();
+        if (!going) {
+            outcome = Outcome::aborted;
+            break;
+        }
     }
     m_sleeper = nullptr;
     return outcome;

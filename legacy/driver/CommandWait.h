@@ -33,8 +33,10 @@ public:
     ~CommandWait();
 
     // Waits for the next answer since construction or the last wait that ended on one. refused:
-    // the instrument did not take the command twelve times.
-    Outcome wait(std::chrono::milliseconds timeout);
+    // the instrument did not take the command twelve times. A thread that holds a sleeper of the
+    // driver's clock for its whole life waits on that one (a stopped sleeper ends the wait as
+    // aborted); otherwise the wait makes its own.
+    Outcome wait(std::chrono::milliseconds timeout, HVXCMN::IClockSleeper* own = nullptr);
     // The answer's text: the two code letters the instrument acknowledged ("ST" after CST).
     std::wstring answer() const;
     // Ends a wait in progress, and every later one, with aborted. Any thread.

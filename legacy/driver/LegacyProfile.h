@@ -29,6 +29,13 @@ struct LegacyProfile {
     std::wstring (*errorText)(std::uint8_t code);
     std::wstring (*tubeStateText)(unsigned code);
     std::wstring (*bitNames)(std::uint8_t flags, bool sleeping);
+    // Tube states a wash may start from besides idle and manual abort: a tube whose sensors are
+    // untrained (also counted as rest while a wash starts and as its end) and a paused tray's tube.
+    // A build without untrained sensors gives the idle state.
+    std::uint8_t untrainedTubeState = 21;
+    std::uint8_t pausedTubeState = 22;
+    // Whether a measured sample action may be started again; the TLX-40 refuses it.
+    bool measuredActionsRunAgain = true;
 };
 
 ORVANTA_EXPORT const LegacyProfile& Tlx41Profile();

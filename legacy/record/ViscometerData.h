@@ -44,6 +44,9 @@ struct ViscometerDataFields {
     std::uint8_t highTemperature = 0;
     std::uint8_t lasShuttle = 0;       // the TLX-42's option: no tray advances
     std::uint8_t simulateHardware = 0; // the TLX-42's general page flag
+    // Neighbouring tubes work as a pair: a tube's measurement waits while its partner's tray is held
+    // (paused or delayed) and its partner is not measuring. Not part of the text form.
+    std::uint8_t pairedTubes = 0;
     std::wstring lastAnswer;      // the last answer to the driver's own requests
     std::uint16_t lastReading = 0; // self-test word of the last QTR reply
     int pollInterval = 995;       // ms; 199 in fast mode

@@ -39,6 +39,10 @@ struct SimulatedModel {
     std::uint8_t parametersChanged = 0x80;
     std::uint8_t keptStateBits = 0x80;    // what a new instrument state leaves of the old byte
     bool readyInverted = false;           // the record carries the Ready bit inverted
+    // The least time, in ticks, the tube state of the chosen bulb shows. A build whose overdraw is a
+    // few ticks of its own would otherwise show it for less than the driver's status poll, and a
+    // driver that missed which bulb its test used waited for it until the test's time limit.
+    std::uint16_t bulbStateTicks = 0;
 };
 
 ORVANTA_EXPORT const SimulatedModel& Tlx41SimulatedModel();

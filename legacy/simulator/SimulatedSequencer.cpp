@@ -50,8 +50,10 @@ constexpr std::uint8_t bit(int n) { return std::uint8_t(1u << n); }
 
 using namespace simulatedsequencer;
 
-SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide, std::uint8_t reportOrderError)
-    : m_hardware(hardware), m_baths(bathPerSide ? 2 : 1), m_reportOrderError(reportOrderError) {}
+SimulatedSequencer::SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide, std::uint8_t reportOrderError,
+                                       std::uint16_t bulbStateTicks)
+    : m_hardware(hardware), m_baths(bathPerSide ? 2 : 1), m_reportOrderError(reportOrderError),
+      m_bulbStateTicks(bulbStateTicks) {}
 
 void SimulatedSequencer::Link(SimulatedController& controller) {
     m_controller = &controller;
@@ -442,6 +444,7 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         tube.expected |= SimulatedHardware::SensorBit(side, bulb);
         tube.soak = m_hardware.SoakSeconds(side, bulb);
         tube.overdraw = m_hardware.OverdrawTicks(side, bulb);
+        tube.bulbStart = m_hardware.Clock();
         m_hardware.StartSensors(tube.expected, false);
         break;
     }
@@ -487,6 +490,9 @@ void SimulatedSequencer::StepTest(int side, Side& tube) {
         }
         break;
     case 45:
+        // The bulb's state stays for the build's least time (the sensors are stopped by now).
+        if (std::uint16_t(m_hardware.Clock() - tube.bulbStart) < m_bulbStateTicks)
+            break;
         if ((m_state.skipSoak & bit(side)) != 0) {
             Next(tube, 56);
         } else {

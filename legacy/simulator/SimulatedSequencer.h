@@ -17,9 +17,10 @@ class SimulatedHardware;
 class SimulatedSequencer {
 public:
     // With a bath per side each side has its own target; the instrument is ready when both are met.
-    // reportOrderError is the code of a sensor report byte out of order.
+    // reportOrderError is the code of a sensor report byte out of order; bulbStateTicks the least
+    // time the tube state of the chosen bulb shows.
     explicit SimulatedSequencer(SimulatedHardware& hardware, bool bathPerSide = false,
-                                std::uint8_t reportOrderError = 130);
+                                std::uint8_t reportOrderError = 130, std::uint16_t bulbStateTicks = 0);
     SimulatedSequencer(const SimulatedSequencer&) = delete;
     SimulatedSequencer& operator=(const SimulatedSequencer&) = delete;
 
@@ -55,6 +56,7 @@ private:
         std::uint8_t soak = 0;     // seconds
         std::uint16_t overdraw = 0; // ticks (the block gives seconds)
         std::uint16_t stepStart = 0;
+        std::uint16_t bulbStart = 0; // when the chosen bulb's state was shown
         std::uint16_t secondReference = 0;
         std::uint16_t counter = 0;
         std::uint32_t bulb1Time = 0; // ms
@@ -101,6 +103,7 @@ private:
     SimulatedHardware& m_hardware;
     const int m_baths;
     const std::uint8_t m_reportOrderError;
+    const std::uint16_t m_bulbStateTicks;
     SimulatedController* m_controller = nullptr;
     State m_state;
 };

@@ -41,7 +41,8 @@ SimulatedViscometer::SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<H
     const SimulatedModel& build = model ? *model : Tlx41SimulatedModel();
     m_hardware = std::make_unique<SimulatedHardware>(m_clock, [this] { m_sleeper->wake(); }, build.bathPerSide,
                                                      build.blocksPerSide);
-    m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware, build.bathPerSide, build.reportOrderError);
+    m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware, build.bathPerSide, build.reportOrderError,
+                                                     build.bulbStateTicks);
     m_controller = std::make_unique<SimulatedController>(host, *m_hardware, *m_sequencer, build);
     m_sequencer->Link(*m_controller);
     try {

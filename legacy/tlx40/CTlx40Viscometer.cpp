@@ -170,22 +170,30 @@ void CTlx40Viscometer::CheckRestore(std::uint8_t flags) {
     if (m_restoreThread.joinable())
         m_restoreThread.join(); // the last restore has ended
     m_restoreRunning = true;
+    m_restoreThreadSleeper = Clock().makeSleeper();
     try {
         m_restoreThread = std::thread([this] { RestoreThread(); });
     } catch (const std::system_error&) {
         // Without a thread the parameters stay as the instrument has them; the next change retries.
+        m_restoreThreadSleeper->stop();
         m_restoreRunning = false;
         m_restored = false;
     }
 }
 
 void CTlx40Viscometer::RestoreThread() {
+    HVXCMN::IClockSleeper* sleeper = nullptr;
+    {
+        std::lock_guard lock(m_restoreMutex);
+        sleeper = m_restoreThreadSleeper.get();
+    }
     for (;;) {
-        const bool completed = RestoreRemoteParams();
+        const bool completed = RestoreRemoteParams(*sleeper);
         std::lock_guard lock(m_restoreMutex);
         if (!completed || !m_restorePending || m_restoreStop) {
             m_restorePending = false;
             m_restoreRunning = false;
+            sleeper->stop();
             return;
         }
         m_restorePending = false;
@@ -193,6 +201,11 @@ void CTlx40Viscometer::RestoreThread() {
 }
 
 bool CTlx40Viscometer::RestoreRemoteParams() {
+    const auto sleeper = Clock().makeSleeper();
+    return RestoreRemoteParams(*sleeper);
+}
+
+bool CTlx40Viscometer::RestoreRemoteParams(HVXCMN::IClockSleeper& sleeper) {
     LX_41::CommandWait wait(*this);
     {
         std::lock_guard lock(m_restoreMutex);
@@ -202,24 +215,25 @@ bool CTlx40Viscometer::RestoreRemoteParams() {
     }
     bool going = true;
     for (int tube = 0; tube < kSides && going; ++tube) {
-        going = SendAdvancedParams(tube, &wait) && WaitForAcknowledge(wait, L"CPR", kStrNoCPR);
-        going = going && SendTestParams(tube, &wait) && WaitForAcknowledge(wait, L"CPT", kStrNoCPT);
-        going = going && SendWashParams(tube, &wait) && WaitForAcknowledge(wait, L"CPW", kStrNoCPW);
+        going = SendAdvancedParams(tube, &wait) && WaitForAcknowledge(wait, L"CPR", kStrNoCPR, sleeper);
+        going = going && SendTestParams(tube, &wait) && WaitForAcknowledge(wait, L"CPT", kStrNoCPT, sleeper);
+        going = going && SendWashParams(tube, &wait) && WaitForAcknowledge(wait, L"CPW", kStrNoCPW, sleeper);
     }
-    going = going && SendTargetTemperature(&wait) && WaitForAcknowledge(wait, L"CTE", kStrNoCTE);
+    going = going && SendTargetTemperature(&wait) && WaitForAcknowledge(wait, L"CTE", kStrNoCTE, sleeper);
     std::lock_guard lock(m_restoreMutex);
     m_restoreWait = nullptr;
     return going;
 }
 
-bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal) {
+bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal,
+                                          HVXCMN::IClockSleeper& sleeper) {
     using Outcome = LX_41::CommandWait::Outcome;
     HVXCMN::IClock& clock = Clock();
     const auto deadline = clock.now() + std::chrono::milliseconds(GetCommandTimeout());
     Outcome outcome = Outcome::timedOut;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
-        outcome = left.count() > 0 ? wait.wait(left) : Outcome::timedOut;
+        outcome = left.count() > 0 ? wait.wait(left, &sleeper) : Outcome::timedOut;
         // Another command's letters (one queued by someone else) are no answer to this one.
         if (outcome != Outcome::answered || wait.answer() == code.substr(1))
             break;
@@ -233,17 +247,16 @@ bool CTlx40Viscometer::WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring
     else if (outcome == Outcome::timedOut)
         ReportError(platform::format::formatW(std::locale::classic(), LoadTlx40String(kStrTimeout), std::wstring(code)),
                     0);
-    const auto sleeper = clock.makeSleeper();
     {
         std::lock_guard lock(m_restoreMutex);
         if (m_restoreStop)
             return false;
-        m_restoreSleeper = sleeper.get();
+        m_restoreSleeper = &sleeper;
     }
     const auto until = clock.now() + kAcknowledgePause;
     bool slept = true;
     while (slept && clock.now() < until)
-        slept = sleeper->sleepUntil(until);
+        slept = sleeper.sleepUntil(until);
     std::lock_guard lock(m_restoreMutex);
     m_restoreSleeper = nullptr;
     return slept && !m_restoreStop;

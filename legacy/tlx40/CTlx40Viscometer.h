@@ -73,9 +73,12 @@ protected:
     void HandleReplyPacket(const LX_41::ReplyPacket& reply) override;
 
 private:
+    // The restore on the calling thread's sleeper, which it holds from start to end.
+    bool RestoreRemoteParams(HVXCMN::IClockSleeper& sleeper);
     // Waits for the code's last two letters; reports a refusal (the string) or a time-out, then
     // pauses. False on link loss or stop.
-    bool WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal);
+    bool WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal,
+                            HVXCMN::IClockSleeper& sleeper);
     void HandleStatus(const LX_41::ReplyPacket& reply);
     void OverrideTubeStates();
     void CheckRestore(std::uint8_t flags);
@@ -87,7 +90,10 @@ private:
     std::mutex m_restoreMutex;
     bool m_restoreRunning = false, m_restorePending = false, m_restoreStop = false;
     LX_41::CommandWait* m_restoreWait = nullptr;      // while a restore runs
-    HVXCMN::IClockSleeper* m_restoreSleeper = nullptr; // while it pauses
+    HVXCMN::IClockSleeper* m_restoreSleeper = nullptr; // while a restore pauses
+    // The restore thread's, made before it starts and stopped when it ends: under a virtual clock
+    // time stands while the thread works between its waits.
+    std::unique_ptr<HVXCMN::IClockSleeper> m_restoreThreadSleeper;
     std::thread m_restoreThread;
 };
 

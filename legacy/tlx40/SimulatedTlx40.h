@@ -5,7 +5,8 @@
 // lengths (no clear-error command, refusal 138) and its 15-byte status record: temperature,
 // target, both tube states, state byte (Ready inverted), acknowledgement, 0, both efflux times,
 // code letters; 16-bit fields low byte first. It starts with local parameters changed (0x44), so
-// the driver restores its parameters first.
+// the driver restores its parameters first. The chosen bulb's tube state shows for at least 1.5 s:
+// with overdraws of a few ticks it would last less than the driver's status poll.
 
 #include "legacy/simulator/SimulatedModel.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
@@ -22,7 +23,7 @@ namespace LX_40 {
 // The counter, sensor and diagnostic fields lie past the record's 15 bytes: never sent.
 constexpr LX_41::SimulatedModel kSimulatedTlx40{
     15,    15,   {0, 0},       {2, 2}, {9, 11}, 6,    4,    17,  18, 7, 13, 0, false,
-    true,  {11, 7, 14, 6, 0},  138,    0x86,    0x44, 0x40, 0xC1, true};
+    true,  {11, 7, 14, 6, 0},  138,    0x86,    0x44, 0x40, 0xC1, true, 12};
 
 // The maker for LX_41::SimulatedPortDevice: a simulated TLX-40 on the clock (the steady clock when
 // null).

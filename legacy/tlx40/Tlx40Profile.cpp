@@ -48,7 +48,10 @@ const LX_41::LegacyProfile& Tlx40Profile() {
                                               LX_41::RecordLayout::tlx40,
                                               GetErrorText,
                                               GetTubeStateText,
-                                              FormatBitNames};
+                                              FormatBitNames,
+                                              0, // no untrained-sensors state
+                                              kTubeStatePaused,
+                                              false};
     return profile;
 }
 

@@ -40,7 +40,7 @@ std::wstring EsTwoDigits(int value) { return value < 10 ? L"0" + std::to_wstring
 
 } // namespace
 
-bool EnergySaverFirmware(const std::wstring& version) {
+bool EnergySaverFirmware(const std::wstring& version, int minimum) {
     // Read as hundredths, digit by digit, so that no locale is involved.
     std::size_t i = 0;
     while (i < version.size() && std::iswspace(version[i]))
@@ -54,7 +54,7 @@ bool EnergySaverFirmware(const std::wstring& version) {
         for (++i; i < version.size() && std::iswdigit(version[i]); ++i, digits = true, scale /= 10)
             hundredths += (version[i] - L'0') * scale;
     }
-    return digits && whole * 100 + hundredths >= 102;
+    return digits && whole * 100 + hundredths >= minimum;
 }
 
 CESCfgVw::CESCfgVw(CTrayViscometer& instrument, std::wstring actionName)
@@ -84,14 +84,16 @@ CESCfgVw::~CESCfgVw() = default;
 
 bool CESCfgVw::FirmwareSupported() const {
     std::lock_guard lock(Driver().Data());
-    return EnergySaverFirmware(Driver().Data().firmwareVersion);
+    return EnergySaverFirmware(Driver().Data().firmwareVersion, Driver().Profile().energySaverFirmware);
 }
+
+std::wstring CESCfgVw::OldFirmwareNotice() const { return ModuleString(kEsOldFirmware); }
 
 bool CESCfgVw::Allowed() const { return FirmwareSupported() && LevelReached(); }
 
 void CESCfgVw::OnCreated() {
     ModuleResourceScope resources;
-    SetDlgItemText(kSecurityNote, ModuleString(FirmwareSupported() ? kEsNotAllowed : kEsOldFirmware));
+    SetDlgItemText(kSecurityNote, FirmwareSupported() ? ModuleString(kEsNotAllowed) : OldFirmwareNotice());
     for (int edit : kEsTimeEdits)
         if (auto* control = dynamic_cast<ui::CEdit*>(GetDlgItem(edit)))
             control->SetReadOnly(true);

@@ -4,7 +4,8 @@
 // and the weekday and time at which the instrument must be ready again. Changes to a day are taken
 // by Update, which also takes the days inside a shutdown period out of the schedule; OK writes the
 // week into the instrument record, asks the driver to send it (CES, once the instrument is awake
-// and at temperature) and stores the settings. Needs firmware 1.02 or later. GUI thread.
+// and at temperature) and stores the settings. Needs the model's energy-saver firmware (the
+// TLX-41's 1.02) or later. GUI thread.
 
 #include "legacygui/config/CFormCfgVw.h"
 #include "legacygui/config/EnergySaverWeek.h"
@@ -38,6 +39,8 @@ public:
 protected:
     void OnCreated() override;
     void OnTick() override;
+    // The notice for firmware older than the model's energy saver needs.
+    virtual std::wstring OldFirmwareNotice() const;
 
 private:
     enum class Cell { ShutdownHour, ShutdownMinute, ReadyHour, ReadyMinute };
@@ -67,7 +70,8 @@ private:
     std::optional<Cell> m_spinCell; // the cell the spins change; none while no time edit has the focus
 };
 
-// Whether a firmware version text (decimal point, whatever the user's locale) is 1.02 or later.
-ORVANTA_EXPORT bool EnergySaverFirmware(const std::wstring& version);
+// Whether a firmware version text (decimal point, whatever the user's locale) is the minimum (in
+// hundredths: 102 for 1.02) or later.
+ORVANTA_EXPORT bool EnergySaverFirmware(const std::wstring& version, int minimum = 102);
 
 } // namespace LX_41

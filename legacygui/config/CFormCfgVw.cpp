@@ -16,7 +16,7 @@ namespace ui = platform::ui;
 CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                        ui::UINT_PTR timerId, std::wstring helpTopic)
     : CFormView(templateId), m_driver(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
-      m_timerId(timerId) {
+      m_templateModule(kModuleName), m_timerId(timerId) {
     if (!helpTopic.empty()) {
         auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
         onCommand(kHelp, help);
@@ -28,9 +28,14 @@ CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, uns
     onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 
+void CFormCfgVw::UseModelForm(const char* templateModule, std::wstring title) {
+    m_templateModule = templateModule;
+    m_title = std::move(title);
+}
+
 bool CFormCfgVw::CreateView(CChildFrame* frame) {
     {
-        ModuleResourceScope resources;
+        ModuleResourceScope resources(m_templateModule);
         if (!Create(frame, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, {}))
             return false;
     }

@@ -28,6 +28,9 @@ public:
     CTrayViscometer& Driver() const { return m_driver; }
 
 protected:
+    // A model's own form: its template from that resource module and its own title. Before
+    // CreateView.
+    void UseModelForm(const char* templateModule, std::wstring title);
     virtual void OnCreated() {}
     virtual void OnTick() {}
     // The tick's period; RestartTimer takes a new one.
@@ -50,7 +53,8 @@ protected:
 private:
     CTrayViscometer& m_driver;
     const std::wstring m_actionName;
-    const std::wstring m_title;
+    std::wstring m_title;
+    const char* m_templateModule;
     const platform::ui::UINT_PTR m_timerId;
     bool m_timerRunning = false;
 };

@@ -54,7 +54,7 @@ void CGenCfgVw::OnCreated() {
     SetDlgItemText(kPort, data.portName);
     SetDlgItemText(kAddress, std::wstring(L" ") + data.address + L" ");
     ShowTraySize();
-    ShowOptions(data);
+    ShowOptions(data, false);
 }
 
 bool CGenCfgVw::TubeBusy() const {
@@ -78,9 +78,18 @@ void CGenCfgVw::ShowTraySize() {
         CheckDlgButton(kSizeRadios[i], kSizes[i] == size || (kSizes[i] == 10 && size != 13 && size != 20 && size != 50));
 }
 
-void CGenCfgVw::ShowOptions(const ViscometerData& data) {
-    std::lock_guard lock(data);
+void CGenCfgVw::ShowModelOptions(const ViscometerData& data, bool) {
     CheckDlgButton(kSyncWash, data.synchronousWashOnly != 0);
+}
+
+bool CGenCfgVw::ReadModelOptions(ViscometerData& data) {
+    data.synchronousWashOnly = IsDlgButtonChecked(kSyncWash) ? 1 : 0;
+    return false;
+}
+
+void CGenCfgVw::ShowOptions(const ViscometerData& data, bool defaults) {
+    std::lock_guard lock(data);
+    ShowModelOptions(data, defaults);
     CheckDlgButton(kPromptSamples, data.promptBySamples != 0);
     SetDlgItemText(kSamples, std::to_wstring(data.checkStandardSamples));
     CheckDlgButton(kPromptDays, data.promptByDays != 0);
@@ -101,7 +110,7 @@ void CGenCfgVw::OnTick() {
 
 void CGenCfgVw::OnDefaults() {
     const ViscometerData defaults;
-    ShowOptions(defaults);
+    ShowOptions(defaults, true);
 }
 
 void CGenCfgVw::OnOK() {
@@ -117,12 +126,12 @@ void CGenCfgVw::OnOK() {
         // Pasted text was held to the identifier characters as it arrived; typed text too.
         data.name = KeepIdCharacters(GetDlgItemText(kId)).substr(0, 16);
         data.serialNumber = GetDlgItemText(kSerial);
-        data.synchronousWashOnly = IsDlgButtonChecked(kSyncWash) ? 1 : 0;
+        const bool optionsChanged = ReadModelOptions(data);
         data.promptBySamples = IsDlgButtonChecked(kPromptSamples) ? 1 : 0;
         data.checkStandardSamples = WholeNumber(GetDlgItemText(kSamples));
         data.promptByDays = IsDlgButtonChecked(kPromptDays) ? 1 : 0;
         data.checkStandardDays = WholeNumber(GetDlgItemText(kDays));
-        changed = data.name != previousId;
+        changed = data.name != previousId || optionsChanged;
         if (!busy) {
             int size = data.samplesPerTray;
             for (std::size_t i = 0; i < kSizes.size(); ++i)

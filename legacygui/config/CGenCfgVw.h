@@ -32,12 +32,17 @@ public:
 protected:
     void OnCreated() override;
     void OnTick() override;
+    // The options the model's form has besides the prompts, shown from the record (or from the
+    // defaults) and read back into the locked record on OK; true when the change must be announced
+    // to the instrument's watchers. The family's: synchronous wash only.
+    virtual void ShowModelOptions(const ViscometerData& data, bool defaults);
+    virtual bool ReadModelOptions(ViscometerData& data);
 
 private:
     void OnOK();
     void OnDefaults();
     void ShowTraySize();
-    void ShowOptions(const ViscometerData& data);
+    void ShowOptions(const ViscometerData& data, bool defaults);
     bool TubeBusy() const;
 
     std::unique_ptr<CIdEdit> m_id;

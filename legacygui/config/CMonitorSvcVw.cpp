@@ -27,11 +27,11 @@ constexpr const wchar_t* kMonitorHelpTopic = L"tlx4x.chm::/tlx4x/Monitor.htm";
 // Status byte 14: the bath's temperature calibration, and per tube a sensor still untrained.
 constexpr std::uint8_t kCalibratedBit = 0x80, kLeftUntrainedBit = 0x01, kRightUntrainedBit = 0x02;
 
-std::wstring Temperature(double value, std::uint16_t reading) {
+} // namespace
+
+std::wstring MonitorTemperature(double value, std::uint16_t reading) {
     return platform::format::formatW(std::locale::classic(), L"%.3f (0x%.4hX)", value, reading);
 }
-
-} // namespace
 
 std::wstring FormatBinaryByte(std::uint8_t value) {
     std::wstring digits;
@@ -47,8 +47,8 @@ CMonitorSvcVw::CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionNam
     onCommand(kBrowse, [this] { OnBrowse(); });
 }
 
-// Also here and not only on the view's destroy message: a frame's end deletes the view without one.
-CMonitorSvcVw::~CMonitorSvcVw() { Driver().SetFastPolling(false); }
+// Here, where ListControl is complete.
+CMonitorSvcVw::~CMonitorSvcVw() = default;
 
 bool CMonitorSvcVw::CreateView(CChildFrame* frame) {
     AskSelfTest();
@@ -79,11 +79,29 @@ void CMonitorSvcVw::OnCreated() {
     m_list->SubclassDlgItem(kList, this);
     const QFontMetrics metrics(m_list->widget() ? m_list->widget()->font() : QFont());
     const int margin = metrics.horizontalAdvance(QStringLiteral("WWW"));
-    for (int column = 0; column < 6; ++column) {
-        const std::wstring heading = ModuleString(kHeadings[column]);
-        const int width = metrics.horizontalAdvance(QString::fromStdWString(heading)) + (column < 5 ? margin : 0);
-        m_list->InsertColumn(column, heading, ui::LVCFMT_CENTER, width);
+    std::vector<std::wstring> headings{ModuleString(kCountHeading)};
+    for (const std::wstring& heading : BathHeadings())
+        headings.push_back(heading);
+    for (unsigned id : kTubeHeadings)
+        headings.push_back(ModuleString(id));
+    for (int column = 0; column < int(headings.size()); ++column) {
+        const bool last = column + 1 == int(headings.size());
+        const int width = metrics.horizontalAdvance(QString::fromStdWString(headings[std::size_t(column)])) + (last ? 0 : margin);
+        m_list->InsertColumn(column, headings[std::size_t(column)], ui::LVCFMT_CENTER, width);
     }
+}
+
+std::vector<std::wstring> CMonitorSvcVw::BathHeadings() const { return {ModuleString(801), ModuleString(803)}; }
+
+std::vector<std::wstring> CMonitorSvcVw::BathTexts(const InstrumentStatus& status) const {
+    return {MonitorTemperature(status.currentTemperature, status.currentTemperatureReading),
+            MonitorTemperature(status.targetTemperature, status.targetTemperatureReading)};
+}
+
+void CMonitorSvcVw::ShowDiagnostics(std::uint8_t bits) {
+    CheckDlgButton(kCalibrated, (bits & kCalibratedBit) != 0);
+    CheckDlgButton(kLeftTrained, (bits & kLeftUntrainedBit) == 0);
+    CheckDlgButton(kRightTrained, (bits & kRightUntrainedBit) == 0);
 }
 
 void CMonitorSvcVw::OnTick() {
@@ -99,32 +117,31 @@ void CMonitorSvcVw::OnTick() {
     if (status.interruptCount != m_lastCount) {
         const bool gap = m_lastCount != 0 && status.interruptCount != std::uint16_t(m_lastCount + 1);
         m_lastCount = status.interruptCount;
-        const std::wstring texts[6]{
-            platform::format::formatW(std::locale::classic(), gap ? L"*%.u" : L" %.u", unsigned(status.interruptCount)),
-            Temperature(status.currentTemperature, status.currentTemperatureReading),
-            Temperature(status.targetTemperature, status.targetTemperatureReading),
-            driver.GetTubeStateText(status.tubeStates[0]),
-            driver.GetTubeStateText(status.tubeStates[1]),
-            FormatBinaryByte(status.sensorBits)};
+        std::vector<std::wstring> texts{
+            platform::format::formatW(std::locale::classic(), gap ? L"*%.u" : L" %.u", unsigned(status.interruptCount))};
+        for (std::wstring& text : BathTexts(status))
+            texts.push_back(std::move(text));
+        texts.push_back(driver.GetTubeStateText(status.tubeStates[0]));
+        texts.push_back(driver.GetTubeStateText(status.tubeStates[1]));
+        texts.push_back(FormatBinaryByte(status.sensorBits));
+        const int columns = int(texts.size());
         // Following the new rows only while the user has not scrolled back more than two pages.
         const int count = m_list->GetItemCount();
         const bool nearEnd = m_list->GetTopIndex() >= count - 1 - 2 * m_list->GetCountPerPage();
         const int row = m_list->InsertItem(count, texts[0]);
-        for (int column = 1; column < 6; ++column)
-            m_list->SetItemText(row, column, texts[column]);
+        for (int column = 1; column < columns; ++column)
+            m_list->SetItemText(row, column, texts[std::size_t(column)]);
         if (nearEnd)
             m_list->EnsureVisible(row, false);
         if (log.is_open()) {
             std::string line;
-            for (int column = 0; column < 6; ++column)
-                line += (column ? "\t" : "") + platform::format::wideToUtf8(texts[column]);
+            for (int column = 0; column < columns; ++column)
+                line += (column ? "\t" : "") + platform::format::wideToUtf8(texts[std::size_t(column)]);
             log << line << '\n'; // a failed write is no concern of the monitor
         }
     }
 
-    CheckDlgButton(kCalibrated, (status.calibrationFlags & kCalibratedBit) != 0);
-    CheckDlgButton(kLeftTrained, (status.calibrationFlags & kLeftUntrainedBit) == 0);
-    CheckDlgButton(kRightTrained, (status.calibrationFlags & kRightUntrainedBit) == 0);
+    ShowDiagnostics(status.calibrationFlags);
     const std::uint16_t selfTest = driver.GetLastReading();
     for (int bit = 0; bit < 9; ++bit)
         CheckDlgButton(kSelfTest[bit], (selfTest >> bit) & 1);

@@ -11,12 +11,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace HVXCMN {
 class ListControl;
 }
 
 namespace LX_41 {
+
+struct InstrumentStatus;
+
+// A bath temperature of the monitor's rows: degrees and the raw reading.
+ORVANTA_EXPORT std::wstring MonitorTemperature(double value, std::uint16_t reading);
 
 // The eight binary digits of a byte, bit 7 first.
 ORVANTA_EXPORT std::wstring FormatBinaryByte(std::uint8_t value);
@@ -29,7 +35,7 @@ public:
                          kDumpToFile = 3062, kPath = 3065, kBrowse = 3066, kFastRate = 7000;
     // The self-test boxes for bits 0 to 8 of the self-test reply.
     static constexpr int kSelfTest[9]{3029, 3028, 3026, 3023, 3021, 3020, 3017, 3015, 3013};
-    static constexpr unsigned kHeadings[6]{800, 801, 803, 805, 806, 807};
+    static constexpr unsigned kCountHeading = 800, kTubeHeadings[3]{805, 806, 807};
 
     CMonitorSvcVw(CTrayViscometer& instrument, std::wstring actionName);
     ~CMonitorSvcVw() override;
@@ -40,6 +46,12 @@ public:
     HVXCMN::ListControl& List() { return *m_list; }
 
 protected:
+    // The bath columns of a row, between the count and the tube states: their headings and texts.
+    // The family's: the one bath, actual then target.
+    virtual std::vector<std::wstring> BathHeadings() const;
+    virtual std::vector<std::wstring> BathTexts(const InstrumentStatus& status) const;
+    // The status boxes from the diagnostic bits.
+    virtual void ShowDiagnostics(std::uint8_t bits);
     void OnCreated() override;
     void OnTick() override;
     unsigned TickMs() const override;

@@ -22,8 +22,8 @@ private:
     CSetupVw& m_view;
 };
 
-CSetupVw::CSetupVw(CTrayViscometer& instrument, std::wstring actionName)
-    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, {}) {
+CSetupVw::CSetupVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId)
+    : CFormCfgVw(instrument, std::move(actionName), templateId, kTitle, kTimer, {}) {
     onCommand(kUpdateSerial, [this] {
         const std::wstring text = KeepIdCharacters(GetDlgItemText(kSerial)).substr(0, 16);
         Send([this, text](CommandClient* client) { return Driver().SendSerialNumber(text, client); });
@@ -149,7 +149,7 @@ void CSetupVw::OnDestroy() {
     CFormCfgVw::OnDestroy();
 }
 
-// A frame's end deletes the view without its destroy message: the answers go first (declared last).
+// Here, where Answers is complete.
 CSetupVw::~CSetupVw() = default;
 
 } // namespace LX_41

@@ -32,13 +32,16 @@ public:
     static constexpr platform::ui::UINT kRefusedMessage = 34373, kShowMessage = 34374, kQueryMessage = 34375,
                                         kIdleMessage = 34376;
 
-    CSetupVw(CTrayViscometer& instrument, std::wstring actionName);
+    CSetupVw(CTrayViscometer& instrument, std::wstring actionName) : CSetupVw(instrument, std::move(actionName), kTemplate) {}
     ~CSetupVw() override;
 
     // A command of this view is out (sent, or acknowledged and the model asked for).
     bool Pending() const;
 
 protected:
+    // A model's own form of the settings (one without the temperature option leaves those controls
+    // out); the control numbers are the view's.
+    CSetupVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId);
     void OnCreated() override;
     void OnTick() override;
     void OnDestroy() override;

@@ -361,8 +361,9 @@ void CTubeSetup::RefreshConstants() {
 CTubeCfgVw::CTubeCfgVw(CTrayViscometer& instrument, std::wstring actionName)
     : CConfigView(instrument, std::move(actionName), kTitle) {
     m_pages = {std::make_shared<CTubeSetup>(), std::make_shared<CTubeSetup>()};
-    m_pages[0]->InitForTube(0, m_pages[1].get(), instrument);
-    m_pages[1]->InitForTube(1, m_pages[0].get(), instrument);
+    const bool oneBath = !instrument.Profile().bathPerTube;
+    m_pages[0]->InitForTube(0, oneBath ? m_pages[1].get() : nullptr, instrument);
+    m_pages[1]->InitForTube(1, oneBath ? m_pages[0].get() : nullptr, instrument);
 }
 
 void CTubeCfgVw::OnRefresh() {
@@ -381,6 +382,8 @@ void CTubeCfgVw::OnRefresh() {
         page->RefreshConstants();
 }
 
+bool CTubeCfgVw::SimulatedInstrument() { return IsSimulationEnabled() || Driver().IsSimulated(); }
+
 void CTubeCfgVw::RestoreDefaults() { m_pages[std::size_t(ActiveTube())]->RestoreTubeDefaults(); }
 
 void CTubeCfgVw::ApplyChanges() {
@@ -392,9 +395,15 @@ void CTubeCfgVw::ApplyChanges() {
     CTrayViscometer& driver = Driver();
     SendAndWait([&](CommandClient* client) { return driver.SendTestParams(false, client); }, L"CPT", kStrNoCPT);
     // The simulated instrument has no bulb constants command.
-    if (!IsSimulationEnabled() && !driver.IsSimulated())
+    if (!SimulatedInstrument())
         SendAndWait([&](CommandClient* client) { return driver.SendTubeConstants(false, client); }, L"CKV", kStrNoCKV);
-    SendAndWait([&](CommandClient* client) { return driver.SendTargetTemperature(true, client); }, L"CTE", kStrNoCTE);
+    if (driver.Profile().bathPerTube) {
+        for (int tube = 0; tube < 2; ++tube)
+            SendAndWait([&](CommandClient* client) { return driver.SendTargetTemperature(tube, tube == 1, client); },
+                        L"CTE", kStrNoCTE);
+    } else {
+        SendAndWait([&](CommandClient* client) { return driver.SendTargetTemperature(true, client); }, L"CTE", kStrNoCTE);
+    }
     StoreSettings();
     CloseFrame();
 }

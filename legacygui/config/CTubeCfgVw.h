@@ -1,9 +1,10 @@
 #pragma once
 
 // Tube and bath settings: per tube its serial number, fast-run and wet flags, the bath temperature
-// and its unit (kept in step on both pages, one bath), start delay and soak times, and the bulb
-// constants read-only. OK writes both pages into the tubes' records, sends CPT, CKV (not to the
-// simulated instrument) and CTE, each awaited, and stores the settings. GUI thread.
+// and its unit, start delay and soak times, and the bulb constants read-only. With one bath the
+// temperature and its unit are kept in step on both pages; a model with a bath per tube keeps each
+// page's own. OK writes both pages into the tubes' records, sends CPT, CKV (not to the simulated
+// instrument) and CTE (one per bath), each awaited, and stores the settings. GUI thread.
 
 #include "appcore/database/SampleArchiveFilter.h"
 #include "legacy/record/ViscometerSettings.h"
@@ -40,6 +41,7 @@ public:
 
     CTubeSetup();
     ~CTubeSetup() override;
+    // partner: the other tube's page, which shares the bath; null when each tube has its own.
     void InitForTube(int tube, CTubeSetup* partner, CTrayViscometer& driver);
 
     bool OnInitDialog() override;
@@ -86,6 +88,8 @@ public:
 protected:
     std::shared_ptr<platform::ui::CPropertyPage> Page(int tube) override { return m_pages[std::size_t(tube)]; }
     void ApplyChanges() override;
+    // Whether the instrument is the simulated one, which takes no bulb constants command.
+    virtual bool SimulatedInstrument();
     void RestoreDefaults() override;
     void OnRefresh() override;
 

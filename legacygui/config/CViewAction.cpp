@@ -64,11 +64,14 @@ template <class View> void Register(const std::wstring& model, int id, unsigned 
 
 } // namespace
 
-CViewAction::CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker)
+CViewAction::CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker,
+                         std::wstring description)
     : CBaseAction(instrument, descriptionId), m_descriptionId(descriptionId), m_name(std::move(name)),
-      m_maker(std::move(maker)) {}
+      m_maker(std::move(maker)), m_description(std::move(description)) {}
 
 std::wstring CViewAction::getDescription() {
+    if (!m_description.empty())
+        return m_description;
     const std::wstring text = ModuleString(m_descriptionId);
     return text.empty() ? CBaseAction::getDescription() : text;
 }

@@ -20,7 +20,9 @@ public:
     // Makes the view inside the frame; null (nothing made) when it cannot. GUI thread.
     using ViewMaker = std::function<platform::ui::CView*(CTrayViscometer&, const std::wstring& actionName, CChildFrame*)>;
 
-    CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker);
+    // description: the menu text in place of the family's text of descriptionId (a model's own).
+    CViewAction(CTrayViscometer& instrument, unsigned descriptionId, std::wstring name, ViewMaker maker,
+                std::wstring description = {});
     std::wstring getName() override { return m_name; }
     std::wstring getDescription() override;
     // Open-or-activate on the GUI thread; the frame's window handle, 0 when none was made.
@@ -30,6 +32,7 @@ private:
     const unsigned m_descriptionId;
     const std::wstring m_name;
     const ViewMaker m_maker;
+    const std::wstring m_description;
 };
 
 // The maker of a view class constructed with (instrument, action name) and made by CreateView(frame).

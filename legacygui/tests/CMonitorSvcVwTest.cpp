@@ -8,6 +8,7 @@
 #include "viscocommon/ListControl.h"
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 namespace LX_41 {
@@ -50,7 +51,8 @@ TEST(FormatBinaryByteTest, BitSevenFirst) {
 }
 
 TEST_F(CMonitorSvcVwTest, RowsFollowTheCountMarkGapsAndGoToTheLog) {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "lx41_monitor_test.txt";
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("lx41_monitor_test_" + std::to_string(::getpid()) + ".txt");
     std::filesystem::remove(log);
     int boxes = 0;
     ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
@@ -84,13 +86,18 @@ TEST_F(CMonitorSvcVwTest, RowsFollowTheCountMarkGapsAndGoToTheLog) {
 }
 
 TEST_F(CMonitorSvcVwTest, TheFastRateLastsWhileTheViewIsOpen) {
+    int boxes = 0; // a self test unanswered fails the test instead of leaving its message open
+    ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
     CMonitorSvcVw* view = open();
+    EXPECT_EQ(boxes, 0);
     ASSERT_TRUE(view);
     view->CheckDlgButton(CMonitorSvcVw::kFastRate, true);
     click(*view, CMonitorSvcVw::kFastRate);
     EXPECT_EQ(m_driver->GetPollInterval(), 199);
     click(*view, ui::IDOK);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0 && m_driver->GetPollInterval() == 995; }));
+    // As the window closes, not later when the view is deleted with its widget.
+    EXPECT_EQ(m_driver->GetPollInterval(), 995);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
 class CMonitorSvcVwSilentTest : public ConfigViewTest {

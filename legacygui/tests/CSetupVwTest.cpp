@@ -93,7 +93,13 @@ TEST_F(CSetupVwTest, CloseWithACommandOutWithdrawsIt) {
     ASSERT_TRUE(view);
     m_peer->setSilent(true);
     click(*view, CSetupVw::kUpdateTemperature);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return commands() == std::vector<std::string>{"COT"}; }));
+    // A status request the silent instrument never answers may be out first: the driver gives up
+    // on it after its reply time, on the virtual clock.
+    ASSERT_TRUE(guitest::pumpUntil([&] {
+        if (commands().empty())
+            m_clock->advance(std::chrono::milliseconds(50));
+        return commands() == std::vector<std::string>{"COT"};
+    }));
     click(*view, CSetupVw::kClose);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     // The instrument answers now; the closed view must hear nothing of it.

@@ -29,7 +29,8 @@ namespace LX_41::test {
 // instrument does, and every other line as the scripted instrument.
 class QueryPeer : public ScriptedPeer {
 public:
-    explicit QueryPeer(std::map<std::string, std::string> answers) : m_answers(std::move(answers)) {}
+    explicit QueryPeer(std::map<std::string, std::string> answers, const StatusLayout& status = kTlx41Status)
+        : ScriptedPeer(Layout::Real, status), m_answers(std::move(answers)) {}
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         m_recipient = recipient;
         ScriptedPeer::setRecipient(recipient);
@@ -68,13 +69,16 @@ protected:
         setup.device = m_peer;
         setup.services = m_services;
         setup.clock = makeClock();
+        configure(setup);
         m_driver = CTrayViscometer::Create(setup);
-        // A manual clock is moved on until the first status poll has gone out.
+        // A manual clock is moved on until the first status poll has been answered; never while a
+        // request is out, whose answer crosses the port in real time (on a loaded machine the clock
+        // would otherwise run past the driver's link-loss time before the first reply).
         auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
         ASSERT_TRUE(guitest::pumpUntil([&] {
-            if (manual)
+            if (manual && !m_driver->IsAwaitingReply())
                 manual->advance(std::chrono::milliseconds(250));
-            return m_peer->replies() > 0;
+            return m_peer->replies() > 0 && !m_driver->IsLinkLost();
         }));
     }
     void TearDown() override {
@@ -86,6 +90,8 @@ protected:
     // The instrument behind the port and the driver's clock (null: the steady clock) of a test.
     virtual std::shared_ptr<ScriptedPeer> makePeer() { return std::make_shared<ScriptedPeer>(); }
     virtual std::shared_ptr<HVXCMN::IClock> makeClock() { return nullptr; }
+    // Another model's driver: its profile and model reply.
+    virtual void configure(ViscometerSetup&) {}
     // The view the configuration (or service) action of that menu position opens; null when the
     // action made no window (a second choice activates the first).
     template <class View> View* open(int position, bool service = false) {
@@ -115,7 +121,7 @@ protected:
                 codes.push_back(line.substr(2, 3));
         return codes;
     }
-    std::wstring settingsKey() const { return L"LX41" + m_port + L":3"; }
+    std::wstring settingsKey() const { return std::wstring(m_driver->Profile().model) + m_port + L":3"; }
 
     std::shared_ptr<ScriptedPeer> m_peer;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();

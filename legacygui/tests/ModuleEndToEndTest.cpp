@@ -84,7 +84,7 @@ TEST_F(ModuleEndToEndTest, TheSimulatedGroupMeasuresATrayOfThreeIntoTheDatabase)
     auto* instrument = dynamic_cast<CTrayViscometer*>(group->getInstrumentForTray(0));
     ASSERT_TRUE(instrument);
     const std::vector<C_Viscometer*> drivers{instrument};
-    ASSERT_TRUE(test::RunVirtualTime(*m_clock, 600s, drivers, [&] {
+    ASSERT_TRUE(test::RunVirtualTime(*m_clock, 600s, [&] {
         return (instrument->GetStatusFlags() & CTrayViscometer::kStatusReady) != 0;
     })) << "the simulated instrument never became ready";
 
@@ -101,7 +101,7 @@ TEST_F(ModuleEndToEndTest, TheSimulatedGroupMeasuresATrayOfThreeIntoTheDatabase)
         }
     }
     instrument->executeTray(0, frame);
-    const bool done = test::RunVirtualTime(*m_clock, 6h, drivers, [&] {
+    const bool done = test::RunVirtualTime(*m_clock, 6h, [&] {
         QCoreApplication::processEvents();
         return SampleRows() >= 3 && !instrument->trayAvailableToAbort(0);
     });

@@ -78,6 +78,7 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments
     } off;
     ASSERT_EQ(reg::writeDword(reg::kLocalMachine, kKey, L"Simulate", 1), reg::kSuccess);
     auto clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts ports{clock};
     SetSimulationClock(clock);
     {
         ViscometerGroupArray groups;
@@ -94,7 +95,7 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments
             drivers.back()->AddStatusClient(&statuses[i]);
         }
         // Past the 20 s after which a silent instrument counts as lost.
-        RunVirtualTime(*clock, 30s, drivers);
+        RunVirtualTime(*clock, 30s);
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
             EXPECT_FALSE(drivers[std::size_t(i)]->IsLinkLost());

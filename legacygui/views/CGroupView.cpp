@@ -77,7 +77,8 @@ std::unique_ptr<GroupStatusPane> CGroupView::MakePane(ViscometerInstrument* inst
     return std::make_unique<CInstrStatusPane>(dynamic_cast<CTrayViscometer*>(instrument), *this, position);
 }
 
-// A view deleted without its window being destroyed (its frame going first) must not stay a monitor.
+// The group frame deletes its views; one deleted before its window is destroyed (the frame deleted
+// without being closed) hears no destroy message and must not stay a monitor.
 CGroupView::~CGroupView() { StopMonitoring(); }
 
 void CGroupView::StopMonitoring() {

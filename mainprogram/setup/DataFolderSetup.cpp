@@ -32,6 +32,8 @@ constexpr const wchar_t* kBuiltInModules[] = {L"vicompare"};
 constexpr wchar_t kTLX62Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
 // The TLX-41 module, with simulated instruments until a site sets "Simulate" to 0.
 constexpr wchar_t kLX41Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41";
+// The TLX-40 module, with two simulated TLX-40s until a site sets "Simulate" to 0.
+constexpr wchar_t kLX40Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX40";
 // The TLX-42 module, with two simulated TLX-42s until a site sets "Simulate" to 0.
 constexpr wchar_t kLX42Key[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX42";
 // The MiniLX module, with a simulated instrument until a site sets "Simulate" to 0.
@@ -122,6 +124,9 @@ bool DataFolderSetup::isSetUp() {
 }
 
 void DataFolderSetup::prepareRegistry() {
+    // Some six hundred values, mostly the simulated instruments' stores: the registry's files are
+    // written once, at the end, rather than once per value.
+    reg::Batch batch;
     createKey(kProductKey);
     createKey(kInstrumentsKey);
     for (const wchar_t* module : kBuiltInModules)
@@ -145,10 +150,14 @@ void DataFolderSetup::prepareRegistry() {
     prepareSimulatedInstruments();
     createKey(kLX41Key);
     writeDwordIfMissing(kLX41Key, L"Simulate", 1);
+    createKey(kLX40Key);
+    writeDwordIfMissing(kLX40Key, L"Simulate", 1);
     createKey(kLX42Key);
     writeDwordIfMissing(kLX42Key, L"Simulate", 1);
     createKey(kMiniLXKey);
     writeDwordIfMissing(kMiniLXKey, L"Simulate", 1);
+    if (const reg::Error error = batch.commit(); error != reg::kSuccess)
+        throw Failure("cannot store the registry (error " + std::to_string(error) + ")");
 }
 
 void DataFolderSetup::prepareSimulatedInstruments() {

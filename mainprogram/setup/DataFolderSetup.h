@@ -36,8 +36,8 @@ public:
     static std::filesystem::path databaseFile();
     // Whether the registry and the database are there.
     static bool isSetUp();
-    // Writes the registry keys that are missing, and prepares the simulated instruments. Throws
-    // Failure.
+    // Writes the registry keys that are missing, and prepares the simulated instruments; the
+    // registry's files are written once, at the end. Throws Failure.
     static void prepareRegistry();
     // The stores of the simulated TLX62 of the module's "Addresses" that have none yet, as a
     // laboratory receives the instruments: both baths at 40.00 °C with the temperature calibrated

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,12 @@ protected:
 
 TEST_F(DataFolderSetupTest, TheSimulatedInstrumentsAreLeftAsALaboratoryReceivesThem) {
     DataFolderSetup::prepareRegistry();
+    // Its hundreds of values are stored at once: the lock file's counter counts the stores.
+    std::ifstream lock(m_home / "registry" / "machine.reg.lock", std::ios::binary);
+    char counter[8] = {};
+    ASSERT_TRUE(lock.read(counter, sizeof counter));
+    EXPECT_EQ(std::string(counter, sizeof counter), std::string("\x01\0\0\0\0\0\0\0", 8));
+    reg::resetForTests(); // what follows reads the file
     const std::wstring module = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
     std::wstring times;
     ASSERT_EQ(reg::readString(reg::kLocalMachine, module, L"Simulated Drop Times", &times), reg::kSuccess);
@@ -125,7 +132,7 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     EXPECT_EQ(reg::readString(reg::kLocalMachine, kTLX62Key, L"Addresses", &addresses), reg::kSuccess);
     EXPECT_EQ(addresses, L"01");
     // The legacy modules, each with its simulated instruments.
-    for (const wchar_t* module : {L"LX41", L"LX42", L"MiniLX"}) {
+    for (const wchar_t* module : {L"LX40", L"LX41", L"LX42", L"MiniLX"}) {
         SCOPED_TRACE(std::string(module, module + std::wcslen(module)));
         std::uint32_t on = 0;
         EXPECT_EQ(reg::readDword(reg::kLocalMachine, std::wstring(L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\") + module,

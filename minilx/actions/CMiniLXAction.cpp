@@ -3,6 +3,7 @@
 #include "appcore/instruments/ActionWatcher.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/RecordText.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "platform/system/Format.h"
@@ -13,8 +14,8 @@
 
 namespace MINI_LX {
 
-CMiniLXAction::CMiniLXAction(C_Viscometer& instrument, unsigned descriptionId)
-    : CBaseAction(instrument, descriptionId), m_viscometer(instrument), m_descriptionId(descriptionId) {}
+CMiniLXAction::CMiniLXAction(C_Viscometer& instrument, unsigned descriptionId, BusyFlag holds)
+    : CBaseAction(instrument, descriptionId), m_viscometer(instrument), m_descriptionId(descriptionId), m_holds(holds) {}
 
 // The worker calls Work and OnFailure of this object: stop it before the derived parts go.
 CMiniLXAction::~CMiniLXAction() { StopWorker(); }
@@ -41,7 +42,7 @@ bool CMiniLXAction::TryHoldInstrument(const ActionRun* run, bool trayRunBlocks) 
         return false;
     if (trayRunBlocks && busy[kTrayRun] && !busy[kTrayPaused])
         return false;
-    data.busy[kServiceAction] = 1;
+    data.busy[m_holds] = 1;
     m_holder = run;
     return true;
 }
@@ -51,7 +52,37 @@ void CMiniLXAction::ReleaseInstrument(const ActionRun* run) {
         return;
     m_holder = nullptr;
     std::lock_guard lock(m_viscometer.Data());
-    m_viscometer.Data().busy[kServiceAction] = 0;
+    m_viscometer.Data().busy[m_holds] = 0;
+}
+
+std::optional<CMiniLXAction::TubeContext> CMiniLXAction::ParseTubeContext(const std::wstring& context) {
+    const std::size_t first = context.find(L',');
+    if (first == std::wstring::npos)
+        return std::nullopt;
+    const std::size_t second = context.find(L',', first + 1);
+    if (second == std::wstring::npos || second + 1 >= context.size())
+        return std::nullopt;
+    const std::wstring_view text(context);
+    TubeContext parsed;
+    parsed.trayNumber = LX_41::ParseInt(text.substr(0, first));
+    parsed.position = LX_41::ParseInt(text.substr(first + 1));
+    parsed.flags = LX_41::ParseInt(text.substr(second + 1));
+    parsed.flagsAt = second + 1;
+    const int trays = m_viscometer.getTrayCount();
+    if (trays <= 0)
+        return std::nullopt;
+    parsed.trayIndex = parsed.trayNumber % trays;
+    ViscometerData& data = m_viscometer.Data();
+    std::lock_guard lock(data);
+    if (parsed.trayIndex < 0 || parsed.position < 0 || parsed.position >= data.traySize)
+        return std::nullopt;
+    return parsed;
+}
+
+void CMiniLXAction::SendRunStatus(ActionRun& run, const std::wstring& context, const std::wstring& text) {
+    std::lock_guard recordGuard(run.lock);
+    if (run.watcher)
+        run.watcher->actionStatus(context, text);
 }
 
 void CMiniLXAction::Start(const std::shared_ptr<ActionRun>& run) {
@@ -69,6 +100,17 @@ void CMiniLXAction::Refuse(unsigned stringId, const std::wstring& context, int l
     info.level = level;
     info.archived = level != 0;
     throw ActionException(info);
+}
+
+ExceptionInfo CMiniLXAction::TubeErrorRecord(const std::wstring& reason, const ActionRun& run) {
+    ExceptionInfo info = ErrorRecord(reason, run.context);
+    {
+        std::lock_guard lock(m_viscometer.Data());
+        info.bulb = m_viscometer.Data().currentBulb;
+    }
+    info.level = 1;
+    info.archived = true;
+    return info;
 }
 
 void CMiniLXAction::Report(const ExceptionInfo& info) { m_viscometer.Services().reportError(info); }

@@ -1,6 +1,5 @@
 #include "minilx/actions/CPurgeSolventLinesAtn.h"
 
-#include "appcore/instruments/ActionWatcher.h"
 #include "legacy/record/RecordText.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
@@ -32,21 +31,28 @@ bool CPurgeSolventLinesAtn::parseContext(const std::wstring& context) {
     return true;
 }
 
+// The lines travel with the run: its worker never takes the action lock, which a new begin holds
+// while it waits for an aborted worker to end.
+struct CPurgeSolventLinesAtn::Run : ActionRun {
+    using ActionRun::ActionRun;
+    bool lineA = false, lineB = false, lineC = false;
+};
+
 void CPurgeSolventLinesAtn::begin(ActionWatcher* watcher, std::wstring context) {
     std::lock_guard guard(m_lock);
     if (!parseContext(context))
         Refuse(kStrInvalidContext, context, 0);
-    auto record = std::make_shared<ActionRun>(Viscometer(), watcher, this, context);
+    auto record = std::make_shared<Run>(Viscometer(), watcher, this, context);
+    record->lineA = m_lineA;
+    record->lineB = m_lineB;
+    record->lineC = m_lineC;
     if (m_run || !TryHoldInstrument(record.get(), true))
         Refuse(kStrRunning, context, 0);
     Start(record);
 }
 
 void CPurgeSolventLinesAtn::status(ActionRun& record, unsigned stringId) {
-    // An aborted run has lost its action and watcher.
-    std::lock_guard recordGuard(record.lock);
-    if (record.action && record.watcher)
-        record.watcher->actionStatus(record.context, LoadMiniLXString(stringId));
+    SendRunStatus(record, record.context, LoadMiniLXString(stringId));
 }
 
 void CPurgeSolventLinesAtn::Work(ActionRun& record) {
@@ -56,13 +62,8 @@ void CPurgeSolventLinesAtn::Work(ActionRun& record) {
         C_Viscometer& instrument;
         ~CloseValves() { instrument.QueueCommand(kValvesClosed); }
     } closeValves{instrument};
-    bool lineA, lineB, lineC;
-    {
-        std::lock_guard guard(m_lock);
-        lineA = m_lineA;
-        lineB = m_lineB;
-        lineC = m_lineC;
-    }
+    const auto& lines = static_cast<const Run&>(record);
+    const bool lineA = lines.lineA, lineB = lines.lineB, lineC = lines.lineC;
     std::uint8_t valves = kPurgeSetUp;
     instrument.QueueCommand(kValvesClosed);
     instrument.QueueCommand(valves);

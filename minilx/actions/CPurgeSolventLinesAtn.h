@@ -37,8 +37,9 @@ protected:
     void OnFailure(const ActionException& failure, ActionRun& run) override;
 
 private:
+    struct Run;
     bool parseContext(const std::wstring& context);
-    void status(ActionRun& run, unsigned stringId);
+    static void status(ActionRun& run, unsigned stringId);
 
     bool m_lineA = false, m_lineB = false, m_lineC = false;
 };

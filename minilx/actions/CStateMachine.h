@@ -206,7 +206,8 @@ private:
     NextState m_next;
 };
 
-// The target-temperature machine's nested machine, stepped until it ends (none in current use).
+// The target-temperature machine's nested machine (the low-temperature training's tray move),
+// stepped until it ends.
 class ORVANTA_EXPORT CRunSubStateMachineState : public CState {
 public:
     CRunSubStateMachineState(CStandardStateMachine& machine, CStateMachine* nested, NextState next);

@@ -421,8 +421,8 @@ bool CViscAction::WetTubeStep(ActionRun& run, const RunSettings& settings) {
         RunStateMachine(run, CTestStateMachine::Create(run, Position(run), -1, 0x0101, nullptr), 7);
         return true;
     }
-    const bool single = HasOption(instrument, 0, kFlagBSingleBulb);
-    const bool lowOrOptical = HasOption(instrument, C_Viscometer::kFlagALowTemperature, kFlagBOpticalSensors);
+    const bool single = HasOption(instrument, 0, C_Viscometer::kFlagBSingleBulbTube);
+    const bool lowOrOptical = HasOption(instrument, C_Viscometer::kFlagALowTemperature, C_Viscometer::kFlagBOpticalSensors);
     const int pull = (firmware >= 219 && single) || (firmware < 219 && lowOrOptical) ? 1 : 3;
     RunStateMachine(run, CManualPullOilStateMachine::Create(run, 0.0, 1, pull, 1), 3);
     RunStateMachine(run, CManualDrainOilStateMachine::Create(run), 6);

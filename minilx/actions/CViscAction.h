@@ -16,6 +16,7 @@
 
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/TestStateMachines.h"
+#include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/DropCriteria.h"
 
 #include <atomic>
@@ -81,9 +82,7 @@ public:
     static constexpr double kTemperatureTolerance = 0.05;
     static constexpr double kFailureTemperature = 1e-7;
     static constexpr int kMaxTimes = EvaluationRecord::kMaxTimes;
-    // Model flag bits the actions read beside the driver's.
-    static constexpr std::uint8_t kFlagAMultiTemperature = 0x80;
-    static constexpr std::uint8_t kFlagBOpticalSensors = 0x01, kFlagBSingleBulb = 0x04;
+    static constexpr std::uint8_t kFlagAMultiTemperature = C_Viscometer::kFlagAMultiTemperature;
 
     // What one run measures with: copied from the parameters by begin.
     struct RunSettings {

@@ -1,6 +1,5 @@
 #include "minilx/actions/CWashAction.h"
 
-#include "legacy/record/RecordText.h"
 #include "minilx/actions/CWashStateMachine.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
@@ -20,74 +19,63 @@ std::unique_ptr<CWashAction> CWashAction::Create(C_Viscometer& instrument) {
 std::wstring CWashAction::GetActionName(C_Viscometer& instrument) { return CWashAction(instrument).getName(); }
 
 bool CWashAction::parseContext(const std::wstring& context) {
-    const std::size_t first = context.find(L',');
-    if (first == std::wstring::npos)
+    const auto parsed = ParseTubeContext(context);
+    if (!parsed)
         return false;
-    const std::size_t second = context.find(L',', first + 1);
-    if (second == std::wstring::npos || second + 1 >= context.size())
-        return false;
-    const int trayNumber = LX_41::ParseInt(std::wstring_view(context).substr(0, first));
-    const int position = LX_41::ParseInt(std::wstring_view(context).substr(first + 1));
-    const int flags = LX_41::ParseInt(std::wstring_view(context).substr(second + 1));
-    const int trays = Viscometer().getTrayCount();
-    if (trays <= 0)
-        return false;
-    const int trayIndex = trayNumber % trays;
-    {
-        ViscometerData& data = Viscometer().Data();
-        std::lock_guard lock(data);
-        if (trayIndex < 0 || position < 0 || position >= data.traySize)
-            return false;
-    }
-    m_trayNumber = trayNumber;
-    m_trayIndex = trayIndex;
-    m_position = position;
-    m_keepCup = flags & kFlagKeepCup;
-    m_noCount = flags & kFlagNoCount;
+    m_trayNumber = parsed->trayNumber;
+    m_trayIndex = parsed->trayIndex;
+    m_position = parsed->position;
+    m_keepCup = parsed->flags & kFlagKeepCup;
+    m_noCount = parsed->flags & kFlagNoCount;
     return true;
 }
+
+// The flags travel with the run: its worker never takes the action lock, which a new begin holds
+// while it waits for an aborted worker to end.
+struct CWashAction::Run : ActionRun {
+    using ActionRun::ActionRun;
+    bool keepCup = false, noCount = false;
+};
 
 void CWashAction::begin(ActionWatcher* watcher, std::wstring context) {
     std::lock_guard guard(m_lock);
     if (!parseContext(context))
         Refuse(kStrInvalidContext, context, 0);
-    auto record = std::make_shared<ActionRun>(Viscometer(), watcher, this, context);
+    auto record = std::make_shared<Run>(Viscometer(), watcher, this, context);
     record->trayIndex = m_trayIndex;
     record->sampleIndex = m_position;
+    record->keepCup = m_keepCup;
+    record->noCount = m_noCount;
     if (m_run || !TryHoldInstrument(record.get(), true))
         Refuse(kStrRunning, context, 0);
     Start(record);
 }
 
-void CWashAction::Work(ActionRun& run) {
+void CWashAction::RunWash(ActionRun& run, bool keepCup, bool noCount, int stepCode) {
     std::uint32_t solvents = CWashStateMachine::kSolventA | CWashStateMachine::kSolventB;
     std::uint16_t options = 0; // no prompt
+    if (noCount)
+        solvents |= CWashStateMachine::kNoCount;
     {
-        std::lock_guard guard(m_lock);
-        if (m_noCount)
-            solvents |= CWashStateMachine::kNoCount;
-        ViscometerData& data = Viscometer().Data();
+        ViscometerData& data = static_cast<C_Viscometer&>(run.instrument).Data();
         std::lock_guard lock(data);
         std::lock_guard tube(data.tube);
         if (data.flagsB & C_Viscometer::kFlagBThreeSolvents)
             solvents |= CWashStateMachine::kSolventC;
-        if (data.tube.pauseBeforeWash && !m_keepCup)
+        if (data.tube.pauseBeforeWash && !keepCup)
             options |= CWashStateMachine::kReleaseCup;
     }
-    RunStateMachine(run, CWashStateMachine::Create(run, solvents, options), kStepWash);
+    RunStateMachine(run, CWashStateMachine::Create(run, solvents, options), stepCode);
+}
+
+void CWashAction::Work(ActionRun& base) {
+    const Run& run = static_cast<const Run&>(base);
+    RunWash(base, run.keepCup, run.noCount, kStepWash);
 }
 
 void CWashAction::OnFailure(const ActionException& failure, ActionRun& run) {
     CMiniLXAction::OnFailure(failure, run);
-    ExceptionInfo info = ErrorRecord(getDescription() + LoadMiniLXString(kStrAbortedByError), run.context);
-    {
-        ViscometerData& data = Viscometer().Data();
-        std::lock_guard lock(data);
-        info.bulb = data.currentBulb;
-    }
-    info.level = 1;
-    info.archived = true;
-    Report(info);
+    Report(TubeErrorRecord(getDescription() + LoadMiniLXString(kStrAbortedByError), run));
 }
 
 } // namespace MINI_LX

@@ -15,6 +15,9 @@ public:
     static constexpr int kStepWash = 1;
 
     static std::unique_ptr<CWashAction> Create(C_Viscometer& instrument);
+    // One wash with solvents A, B and C where the instrument has it; the cup is released first when
+    // the tube's pause-before-wash is on, unless keepCup. Worker; throws as RunStateMachine.
+    static void RunWash(ActionRun& run, bool keepCup, bool noCount, int stepCode);
     static std::wstring GetActionName(C_Viscometer& instrument);
 
     explicit CWashAction(C_Viscometer& instrument);
@@ -31,6 +34,7 @@ protected:
     void OnFailure(const ActionException& failure, ActionRun& run) override;
 
 private:
+    struct Run;
     bool parseContext(const std::wstring& context);
 
     int m_trayNumber = 0, m_trayIndex = 0, m_position = 0;

@@ -15,4 +15,10 @@ bool CInstrEquilibratingCondition::isMet(ActionRun& run) {
     return (status & kStatusEquilibrating) || (m_orReady && (status & C_Viscometer::kStatusReady));
 }
 
+bool CInstrReadyOrInstrEquilibratingCondition::isMet(ActionRun& run) {
+    const std::uint8_t status = StatusOf(run);
+    return (status & C_Viscometer::kStatusReady) ||
+           (!m_readyOnly && (status & CInstrEquilibratingCondition::kStatusEquilibrating));
+}
+
 } // namespace MINI_LX

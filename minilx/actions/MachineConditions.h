@@ -22,6 +22,17 @@ private:
     const bool m_orReady;
 };
 
+// Ready, or equilibrating unless readyOnly: the low-temperature training's return to the standby
+// temperature, which may already be the set point.
+class ORVANTA_EXPORT CInstrReadyOrInstrEquilibratingCondition : public MachineStatusCondition {
+public:
+    explicit CInstrReadyOrInstrEquilibratingCondition(bool readyOnly) : m_readyOnly(readyOnly) {}
+    bool isMet(ActionRun& run) override;
+
+private:
+    const bool m_readyOnly;
+};
+
 class ORVANTA_EXPORT CInstrAnyCondition : public MachineStatusCondition {
 public:
     bool isMet(ActionRun&) override { return true; }

@@ -211,10 +211,18 @@ void C_Viscometer::HandleError(std::uint8_t code) {
             abortTray(tray);
 }
 
-void C_Viscometer::CountTestAndCheckLimit() {
+void C_Viscometer::CountTestAndCheckLimit() { CheckRunLimit(true); }
+
+void C_Viscometer::CheckRunLimit() { CheckRunLimit(false); }
+
+void C_Viscometer::CheckRunLimit(bool countRun) {
     {
         std::lock_guard lock(m_record);
-        if (!m_record.runLimitOn || ++m_record.runCount < m_record.runLimit)
+        if (!m_record.runLimitOn)
+            return;
+        if (countRun)
+            ++m_record.runCount;
+        if (m_record.runCount < m_record.runLimit)
             return;
         m_record.runCount = 0;
     }

@@ -45,7 +45,8 @@ public:
                                   kStatusFault = 0x40;
     static constexpr std::uint8_t kFlagAMotorTray = 0x01, kFlagALowTemperature = 0x08, kFlagA25Positions = 0x20,
                                   kFlagAPolymer = 0x40, kFlagAMultiTemperature = 0x80;
-    static constexpr std::uint8_t kFlagB15Positions = 0x08, kFlagBThreeSolvents = 0x20;
+    static constexpr std::uint8_t kFlagBOpticalSensors = 0x01, kFlagBSingleBulbTube = 0x04, kFlagB15Positions = 0x08,
+                                  kFlagBThreeSolvents = 0x20;
 
     // The setup's model reply is the identification text of the search; empty in simulation, where
     // the simulated identity stands in.
@@ -109,6 +110,8 @@ public:
     // Run limit: when it is on, counts one run; at the limit the count starts again, the waste
     // container is asked to be emptied and every tray pauses after its current sample.
     void CountTestAndCheckLimit();
+    // The same limit check without a run: for a limit or count the user has just changed.
+    void CheckRunLimit();
 
     // ---- Prompt window ----
     // Who shows and closes the prompt window (on the GUI thread); the user interface sets it.
@@ -154,6 +157,7 @@ protected:
 
 private:
     bool Gate(int minimum);
+    void CheckRunLimit(bool countRun);
     void HandleStatus(const ReplyPacket& reply);
     void HandleError(std::uint8_t code);
     void NotifyStatusClients();

@@ -58,10 +58,21 @@ void ShowMiniLXHelp(const std::wstring& topic) {
     ui::showHelp(std::filesystem::current_path(error).wstring() + L"\\miniLX.chm::/html/" + topic);
 }
 
+MiniLXModel MiniLXModel::Of(C_Viscometer& instrument) {
+    MiniLXModel model;
+    model.firmware = instrument.FirmwareHundredths();
+    std::lock_guard lock(instrument.Data());
+    model.a = instrument.Data().flagsA;
+    model.b = instrument.Data().flagsB;
+    model.extendedDrain = instrument.Data().extendedDrain;
+    return model;
+}
+
 // ---- CSetupPage ----
 
 CSetupPage::CSetupPage(C_Viscometer& instrument, unsigned templateId, std::wstring helpTopic)
-    : CPropertyPage(templateId), m_instrument(instrument), m_live(instrument.Data().tube), m_copy(m_live) {
+    : CPropertyPage(templateId), m_instrument(instrument), m_model(MiniLXModel::Of(instrument)),
+      m_live(instrument.Data().tube), m_copy(m_live) {
     onMessage(ui::WM_COMMANDHELP, [topic = std::move(helpTopic)](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         ShowMiniLXHelp(topic);
         return 1;
@@ -123,6 +134,7 @@ bool CConfigView::UserMayChange() const {
 
 void CConfigView::Refresh() {
     UpdateWindowCaption();
+    RefreshPage();
     // Only OK is withheld: the page stays open to look at.
     if (UserMayChange()) {
         EnableOKBtn();

@@ -12,6 +12,7 @@
 #include "minilx/record/ViscometerSettings.h"
 #include "platform/ui/CPropertyPage.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,17 @@ ORVANTA_EXPORT void RunSettingsMachine(
 // Shows the topic of the module's help file ("miniLX.chm::/html/<topic>" in the current directory).
 ORVANTA_EXPORT void ShowMiniLXHelp(const std::wstring& topic);
 
+// What the pages offer depends on: the firmware (hundredths, "2.15" is 215), the two option bytes
+// and the wider bulb-empty range of the extended-drain answer. Read under the data lock.
+struct ORVANTA_EXPORT MiniLXModel {
+    int firmware = 0;
+    std::uint8_t a = 0, b = 0;
+    bool extendedDrain = false;
+
+    static MiniLXModel Of(C_Viscometer& instrument);
+    bool LowTemperature() const { return (a & 0x08) != 0; }
+};
+
 // A setup page: the tube's live settings and the page's own copy of them, taken when the page is made.
 class ORVANTA_EXPORT CSetupPage : public platform::ui::CPropertyPage {
 public:
@@ -62,9 +74,11 @@ protected:
     virtual void SetDefaults(ViscometerSettings&) {}
 
     C_Viscometer& Viscometer() { return m_instrument; }
+    const MiniLXModel& Model() const { return m_model; }
 
 private:
     C_Viscometer& m_instrument;
+    const MiniLXModel m_model;
     ViscometerSettings& m_live;
     ViscometerSettings m_copy;
 };
@@ -92,6 +106,8 @@ protected:
     // Sends the live settings to the instrument (default: nothing to send); an ActionException when
     // the instrument did not take them, which OK reports.
     virtual void Send() {}
+    // The tick's page work, between the caption and the level check.
+    virtual void RefreshPage() {}
 
     void OnOK() override;
     void OnDefaults() override;

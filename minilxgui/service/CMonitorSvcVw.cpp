@@ -3,6 +3,7 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/ViscometerData.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/service/CForceTempDlg.h"
 #include "minilxgui/service/ReplyRelay.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CFileDialog.h"
@@ -38,8 +39,11 @@ std::wstring Fixed3(double value, std::uint16_t word) {
 CMonitorSvcVw::CMonitorSvcVw(C_Viscometer& instrument, const std::wstring& actionName)
     : CServiceView(instrument, actionName, 138, 612, 34, 0, L"miniLX.chm::/html/Diagnostics.htm") {
     onControl(kBrowse, ui::BN_CLICKED, [this] { OnBrowseLogFile(); });
-    // The force-temperature dialog belongs to the general settings, not yet among these windows.
-    onControl(kForceTemperature, ui::BN_CLICKED, [] {});
+    onControl(kForceTemperature, ui::BN_CLICKED, [this] {
+        ModuleResourceScope resources;
+        CForceTempDlg dialog(Viscometer(), this);
+        dialog.DoModal();
+    });
     onCommand(ui::IDOK, [this] { CloseFrame(); });
     onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
     onMessage(kSelfTestReply, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {

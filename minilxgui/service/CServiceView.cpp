@@ -47,21 +47,32 @@ CServiceView::CServiceView(C_Viscometer& instrument, std::wstring actionName, un
     });
 }
 
+bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName, unsigned titleId) {
+    if (instrument.Services().userLevel() >= RequiredLevel(actionName))
+        return true;
+    ModuleResourceScope resources;
+    ui::MessageBeep(ui::MB_ICONHAND);
+    ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), ModuleString(CServiceView::kStrLevelRefused),
+                                                ModuleString(titleId)),
+                      ui::MB_OK | ui::MB_ICONSTOP);
+    return false;
+}
+
+bool CServiceView::LevelReached() const { return m_instrument.Services().userLevel() >= RequiredLevel(m_actionName); }
+
 bool CServiceView::CreateView(CChildFrame* frame) {
-    if (m_instrument.Services().userLevel() < RequiredLevel(m_actionName)) {
-        ModuleResourceScope resources;
-        ui::MessageBeep(ui::MB_ICONHAND);
-        ui::AfxMessageBox(platform::format::formatW(std::locale::classic(), ModuleString(kStrLevelRefused),
-                                                    ModuleString(m_titleId)),
-                          ui::MB_OK | ui::MB_ICONSTOP);
+    if (!OpensBelowLevel() && !LevelAllowsOpening(m_instrument, m_actionName, m_titleId))
         return false;
-    }
     {
         ModuleResourceScope resources;
         if (!Create(frame, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, {}))
             return false;
         if (widget())
             widget()->setMinimumSize(FormSize().cx, FormSize().cy);
+        if (ui::CWnd* note = GetDlgItem(kSecurityNote); note && note->widget()) {
+            note->widget()->setAutoFillBackground(true);
+            note->widget()->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+        }
         UpdateCaption();
         if (!OnCreated())
             return false;

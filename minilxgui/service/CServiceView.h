@@ -19,10 +19,14 @@ class C_Viscometer;
 
 // The level (10, 50 or 100) a user needs for the service or setup action of that name.
 ORVANTA_EXPORT int RequiredLevel(const std::wstring& actionName);
+// Whether the current user's level reaches the action's; when it does not, says so in a message box
+// that names the view's title. GUI thread.
+ORVANTA_EXPORT bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName, unsigned titleId);
 
 class ORVANTA_EXPORT CServiceView : public platform::ui::CFormView {
 public:
     static constexpr unsigned kStrLevelRefused = 34011;
+    static constexpr int kSecurityNote = 1052;
 
     // period 0: the driver's status poll interval; helpTopic empty: no help page.
     CServiceView(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
@@ -39,11 +43,17 @@ public:
 protected:
     // False: the form cannot be used (CreateView answers false and the window goes).
     virtual bool OnCreated() { return true; }
+    // A settings view opens at any level and disables its controls below the action's instead.
+    virtual bool OpensBelowLevel() const { return false; }
+    // The current user's level reaches the action's.
+    bool LevelReached() const;
     virtual void OnTick() {}
 
     void UpdateCaption();
     void EnableControl(int id, bool on);
     void ShowControl(int id, bool on);
+    // The red note (1052) that the user's level allows no changes.
+    void ShowSecurityNote(bool show) { ShowControl(kSecurityNote, show); }
     void StopTimer();
     void CloseFrame();
     // The record's busy flags (service view, service action, sensor training, tray run, tray paused).

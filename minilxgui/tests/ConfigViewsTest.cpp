@@ -66,7 +66,7 @@ protected:
         setup.clock = m_clock;
         auto driver = C_Viscometer::Create(setup);
         driver->SetPromptHandler([](unsigned, bool) {});
-        LX_41::test::RunVirtualTime(*m_clock, 2s, {driver.get()}); // start-up commands and queries
+        LX_41::test::RunVirtualTime(*m_clock, 2s); // start-up commands and queries
         return driver;
     }
     // The frame the action opens (null when it brought an open one forward) and its view.
@@ -84,7 +84,7 @@ protected:
     // Presses OK while virtual time runs on another thread: OK waits for the instrument's answer.
     void pressOK(CConfigView& view) {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, {m_driver.get()}, [&] { return done.load(); }); });
+        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
         click(view, ui::IDOK);
         done = true;
         time.join();
@@ -97,6 +97,7 @@ protected:
     std::wstring key() { return L"MiniLX" + m_port + L":1"; }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<StoreCounting> m_services = std::make_shared<StoreCounting>();
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::shared_ptr<test::ScriptedMiniLX> m_otherPeer = std::make_shared<test::ScriptedMiniLX>();

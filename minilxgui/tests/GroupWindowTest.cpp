@@ -18,6 +18,7 @@
 #include "platform/ui/ShowHelp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -61,7 +62,7 @@ protected:
         std::vector<LX_41::C_Viscometer*> drivers;
         for (int i = 0; i < m_group->getViscometerCount(); ++i)
             drivers.push_back(instrument(i));
-        return LX_41::test::RunVirtualTime(*m_clock, 300s, drivers, [&] {
+        return LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return condition();
         });
@@ -73,6 +74,7 @@ protected:
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::unique_ptr<TrayGroup> m_group;
     CMultiViewWatcherFrame* m_frame = nullptr;
     CTrayView* m_trayView = nullptr;
@@ -198,21 +200,21 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
     EXPECT_FALSE(top->isHidden());
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB |= CViscAction::kFlagBSingleBulb;
+        driver.Data().flagsB |= C_Viscometer::kFlagBSingleBulbTube;
     }
     m_bar->selectTray(0);
     EXPECT_TRUE(top->isHidden());
     EXPECT_TRUE(HasTwoSensorTube(driver));
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB &= std::uint8_t(~CViscAction::kFlagBSingleBulb);
+        driver.Data().flagsB &= std::uint8_t(~C_Viscometer::kFlagBSingleBulbTube);
         driver.Data().firmwareVersion = L"02.10"; // before 2.19 the optical-sensor flag tells
-        driver.Data().flagsB |= CViscAction::kFlagBOpticalSensors;
+        driver.Data().flagsB |= C_Viscometer::kFlagBOpticalSensors;
     }
     EXPECT_TRUE(HasTwoSensorTube(driver));
     {
         std::lock_guard lock(driver.Data());
-        driver.Data().flagsB &= std::uint8_t(~CViscAction::kFlagBOpticalSensors);
+        driver.Data().flagsB &= std::uint8_t(~C_Viscometer::kFlagBOpticalSensors);
     }
     EXPECT_FALSE(HasTwoSensorTube(driver));
 
@@ -302,7 +304,9 @@ protected:
         return action ? action->Param<T>(name)->value : T{};
     }
 
-    const std::filesystem::path m_folder = std::filesystem::temp_directory_path() / "minilx-import-test";
+    // A folder of this process's own: runs of the suite may go side by side.
+    const std::filesystem::path m_folder =
+        std::filesystem::temp_directory_path() / ("minilx-import-test-" + std::to_string(::getpid()));
 };
 
 TEST_F(MiniLXImportTest, AStandardMiniLXTakesTheKnownViscosityOfCheckStandardsAndClearsTheRest) {

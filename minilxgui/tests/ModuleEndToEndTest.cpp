@@ -63,7 +63,7 @@ TEST_F(ModuleEndToEndTest, TheLoadedModuleFindsItsSimulatedMiniLXReady) {
     ASSERT_EQ(group->getViscometerCount(), 1);
     auto* driver = dynamic_cast<C_Viscometer*>(group->getInstrumentForTray(0));
     ASSERT_TRUE(driver);
-    EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, {driver}, [&] {
+    EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
         return (driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
     })) << "the simulated MiniLX never came ready";
 }

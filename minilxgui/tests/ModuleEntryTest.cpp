@@ -59,6 +59,7 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnGivesOneReadySimulatedMiniL
     ASSERT_EQ(reg::writeDword(reg::kLocalMachine, kKey, L"Simulate", 1), reg::kSuccess);
     EXPECT_EQ(IsSimulationEnabled(), 1u);
     auto clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts ports{clock};
     SetSimulationClock(clock);
     {
         ViscometerGroupArray groups;
@@ -75,7 +76,7 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnGivesOneReadySimulatedMiniL
         EXPECT_EQ(driver->GetAddress(), L'1');
         EXPECT_TRUE(driver->IsSimulated());
 
-        EXPECT_TRUE(LX_41::test::RunVirtualTime(*clock, 300s, {driver}, [&] {
+        EXPECT_TRUE(LX_41::test::RunVirtualTime(*clock, 300s, [&] {
             // Ready at the configured temperature, with no error pending.
             return (driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) && driver->GetAcknowledgement() == 0 &&
                    driver->GetTargetTemperature() == driver->GetConfiguredTemperature() &&

@@ -11,10 +11,16 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/driver/tests/MiniLXTestPeer.h"
 #include "minilx/simulator/SimulatedViscometer.h"
+#include "minilxgui/ModuleResources.h"
+#include "minilxgui/config/CGenCfgVw.h"
+#include "minilxgui/service/CCalTempVw.h"
+#include "minilxgui/service/CForceTempDlg.h"
 #include "minilxgui/service/CMonitorSvcVw.h"
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
 #include "minilxgui/service/CSetupVw.h"
+#include "minilxgui/service/CTemperatureList.h"
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -22,13 +28,17 @@
 #include "utilities/ManualClock.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -66,7 +76,7 @@ protected:
     }
     // Virtual time with the GUI thread's posted messages handled between steps.
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, [&] {
+        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
             QApplication::processEvents();
             return done && done();
         }) || !done;
@@ -102,6 +112,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;
     std::unique_ptr<Action> m_action;
@@ -459,6 +470,361 @@ TEST_F(ServiceViewsTest, TheSetupOptionsReachTheSimulatorAndItsAnswerEndsTheWait
     view = open<CSetupVw, CSetupAction>();
     ASSERT_TRUE(view);
     saveImage(*view, "minilx_setup.ru.png");
+}
+
+// ---- General settings and forced temperature ----
+
+TEST_F(ServiceViewsTest, GeneralSettingsBelowTheLevelAreShownDisabledAndOKStoresThemUnchanged) {
+    m_services->level = 10;
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    for (int id : {CGenCfgVw::kId, CGenCfgVw::kPromptSamples, CGenCfgVw::kSamples, CGenCfgVw::kPromptDays,
+                   CGenCfgVw::kDays, CGenCfgVw::kWaste, CGenCfgVw::kRinses, CGenCfgVw::kClearTray,
+                   CGenCfgVw::kSignalTray})
+        EXPECT_FALSE(view->GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(view->GetDlgItem(CGenCfgVw::kSecurityNote)->IsWindowVisible());
+    EXPECT_TRUE(view->GetDlgItem(ui::IDOK)->IsWindowEnabled());
+    click(*view, ui::IDOK);
+    EXPECT_EQ(m_services->stored().count(L"MiniLX" + m_port + L":1"), 1u);
+    EXPECT_EQ(m_services->notifications(), 0);
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsOKWritesTheRecordAndOnlyANewIdTellsTheMonitors) {
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->GetDlgItem(CGenCfgVw::kSecurityNote)->IsWindowVisible());
+    // Clearing the tray leaves nothing to signal.
+    view->CheckDlgButton(CGenCfgVw::kSignalTray, 1);
+    mouseClick(*view, CGenCfgVw::kClearTray);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kSignalTray));
+    EXPECT_FALSE(view->GetDlgItem(CGenCfgVw::kSignalTray)->IsWindowEnabled());
+    view->CheckDlgButton(CGenCfgVw::kPromptDays, 1);
+    view->SetDlgItemText(CGenCfgVw::kDays, L"30");
+    view->SetDlgItemText(CGenCfgVw::kSamples, L"12"); // read whatever its box says
+    click(*view, ui::IDOK);
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_TRUE(m_driver->Data().checkByDate);
+        EXPECT_EQ(m_driver->Data().checkDays, 30);
+        EXPECT_FALSE(m_driver->Data().checkByCount);
+        EXPECT_EQ(m_driver->Data().checkInterval, 12);
+        EXPECT_TRUE(m_driver->Data().tube.noWaitAtTrayEnd);
+        EXPECT_FALSE(m_driver->Data().tube.beepWhileWaiting);
+    }
+    EXPECT_EQ(m_services->notifications(), 0);
+
+    view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->IsDlgButtonChecked(CGenCfgVw::kClearTray));
+    view->SetDlgItemText(CGenCfgVw::kId, L"Lab 2");
+    click(*view, ui::IDOK);
+    EXPECT_EQ(m_services->notifications(), 1);
+    std::lock_guard lock(m_driver->Data());
+    EXPECT_EQ(m_driver->Data().name, L"Lab 2");
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsWasteReminderRestartsTheCountOnlyWhenSwitchedOnApartFromTheLimit) {
+    struct Case {
+        bool on;
+        int count, limit;
+        bool switchOn;
+        const wchar_t* limitText;
+        int count2, limit2;
+        bool reminded;
+    };
+    const Case cases[] = {
+        {false, 150, 150, true, L"150", 0, 150, true}, // at the limit already: reminded, count restarts
+        {false, 40, 150, true, L"150", 0, 150, false}, // apart from the limit: restarts, no rinse counted
+        {false, 40, 150, false, L"99", 40, 150, false}, // off: the limit edit is not read
+        {true, 40, 150, false, L"30", 0, 30, true},    // a limit below the count reminds at once
+        {true, 40, 150, false, L"150", 40, 150, false}, // OK alone counts no rinse
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().runLimitOn = c.on;
+            m_driver->Data().runCount = c.count;
+            m_driver->Data().runLimit = c.limit;
+        }
+        const std::size_t reports = m_services->reports().size();
+        auto* view = open<CGenCfgVw, CGenConfigAction>();
+        ASSERT_TRUE(view);
+        if (c.switchOn)
+            mouseClick(*view, CGenCfgVw::kWaste);
+        view->SetDlgItemText(CGenCfgVw::kRinses, c.limitText);
+        click(*view, ui::IDOK);
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().runCount, c.count2) << c.count << " " << c.limitText;
+        EXPECT_EQ(m_driver->Data().runLimit, c.limit2) << c.count << " " << c.limitText;
+        EXPECT_EQ(m_services->reports().size() > reports, c.reminded) << c.count << " " << c.limitText;
+    }
+}
+
+TEST_F(ServiceViewsTest, GeneralSettingsDefaultsShowANewRecordsOptionsAndKeepTheId) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().name = L"Kept";
+        m_driver->Data().checkByCount = true;
+        m_driver->Data().checkInterval = 3;
+        m_driver->Data().runLimitOn = true;
+        m_driver->Data().runLimit = 9;
+    }
+    auto* view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    saveImage(*view, "minilx_general.en.png");
+    click(*view, CGenCfgVw::kDefaults);
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kPromptSamples));
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kSamples), L"25");
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kDays), L"7");
+    EXPECT_FALSE(view->IsDlgButtonChecked(CGenCfgVw::kWaste));
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kRinses), L"150");
+    EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kId), L"Kept");
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().checkInterval, 3); // nothing written before OK
+    }
+    click(*view, ui::IDCANCEL);
+    platform::resources::setLanguageOverride("ru");
+    view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    saveImage(*view, "minilx_general.ru.png");
+}
+
+TEST_F(ServiceViewsTest, ForcedTemperatureInFahrenheitReachesTheInstrumentInCelsius) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = false;
+    }
+    bool enabled = false;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(request.templateId, CForceTempDlg::kTemplate);
+        enabled = request.window->GetDlgItem(ui::IDOK)->IsWindowEnabled();
+        request.window->SetDlgItemText(CForceTempDlg::kTemperature, L"50");
+        return ui::IDOK;
+    });
+    {
+        ModuleResourceScope resources;
+        CForceTempDlg dialog(*m_driver);
+        dialog.DoModal();
+    }
+    EXPECT_TRUE(enabled); // the simulated instrument is idle
+    EXPECT_TRUE(Run(10s, [&] { return std::abs(m_driver->GetTargetTemperature() - 10.0) < 0.01; }));
+}
+
+// The training temperature list takes only calibrated temperatures, in Celsius for the driver, adds
+// rows up to ten and gives the add row back when a full list loses one.
+TEST_F(ServiceViewsTest, TrainingTemperatureListTakesCalibratedTemperaturesUpToTen) {
+    auto* window = new QWidget;
+    window->resize(400, 300);
+    ui::CWnd frame;
+    ASSERT_TRUE(frame.Attach(window));
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = true;
+        m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+    }
+    for (double t = -40; t <= 20; ++t)
+        m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(t), ViscometerData::kNoOffset);
+    for (double t : {-40.0, -10.0, 0.0, 10.0})
+        m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(t), 0.1);
+    auto list = std::make_unique<CTemperatureList>(*m_driver);
+    ASSERT_TRUE(list->Create(ui::CRect(0, 0, 400, 300), &frame));
+    list->InsertColumn(0, L"Temp", ui::LVCFMT_LEFT, 200);
+    list->InsertColumn(1, L"V", ui::LVCFMT_LEFT, 80);
+    list->InsertColumn(2, L"TP", ui::LVCFMT_LEFT, 80);
+    list->AppendAddRow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto type = [&](int row, const char* text) {
+        list->EditRow(row);
+        settle();
+        ASSERT_NE(list->Editor(), nullptr);
+        auto* line = qobject_cast<QLineEdit*>(list->Editor()->widget());
+        line->clear();
+        QTest::keyClicks(line, text);
+        list->SetFocus();
+        settle();
+    };
+
+    list->EditRow(0);
+    settle();
+    ASSERT_NE(list->Editor(), nullptr);
+    EXPECT_EQ(list->Editor()->HintText(), L"-40 ... 20");
+    auto* line = qobject_cast<QLineEdit*>(list->Editor()->widget());
+    QTest::keyClicks(line, "25");
+    EXPECT_EQ(line->text(), "2") << "25 is past the range";
+    line->clear();
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_NE(list->Editor(), nullptr) << "an empty editor stays open on Enter";
+    list->SetFocus();
+    settle();
+    EXPECT_EQ(list->Editor(), nullptr);
+    EXPECT_EQ(list->GetItemCount(), 1);
+
+    type(0, "-5");
+    ASSERT_EQ(texts.size(), 1u) << "no calibration at -5";
+    EXPECT_EQ(texts[0], ModuleString(CTemperatureList::kStrNotCalibrated));
+    EXPECT_EQ(list->GetItemText(0, 0), ModuleString(CTemperatureList::kStrAdd));
+
+    type(0, "-40");
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), L"-40");
+    EXPECT_EQ(list->GetItemText(1, 0), ModuleString(CTemperatureList::kStrAdd));
+    for (int row = 1; row < CTemperatureList::kMaxRows; ++row)
+        type(row, "10");
+    ASSERT_EQ(list->GetItemCount(), CTemperatureList::kMaxRows);
+    EXPECT_EQ(list->GetItemText(9, 0), L"10") << "a full list has no add row";
+    EXPECT_EQ(list->Temperatures().size(), 10u);
+
+    list->SetFocusedRow(3);
+    QTest::keyClick(list->widget(), Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(list->GetItemCount(), 10);
+    EXPECT_EQ(list->GetItemText(9, 0), ModuleString(CTemperatureList::kStrAdd));
+    EXPECT_EQ(list->Temperatures().size(), 9u);
+    list.reset();
+    delete frame.Detach();
+}
+
+// Fahrenheit entries are converted before the calibration check and the training.
+TEST_F(ServiceViewsTest, TrainingTemperatureListConvertsFahrenheit) {
+    auto* window = new QWidget;
+    ui::CWnd frame;
+    ASSERT_TRUE(frame.Attach(window));
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.celsius = false;
+        m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+    }
+    m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(-10.0), 0.1); // 14 °F
+    m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(14.0), ViscometerData::kNoOffset);
+    auto list = std::make_unique<CTemperatureList>(*m_driver);
+    ASSERT_TRUE(list->Create(ui::CRect(0, 0, 400, 300), &frame));
+    list->InsertColumn(0, L"Temp", ui::LVCFMT_LEFT, 200);
+    list->AppendAddRow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    list->EditRow(0);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list->Editor(), nullptr);
+    EXPECT_EQ(list->Editor()->HintText(), L"-40 ... 68");
+    QTest::keyClicks(qobject_cast<QLineEdit*>(list->Editor()->widget()), "14");
+    list->SetFocus();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(texts.empty());
+    ASSERT_EQ(list->Temperatures().size(), 1u);
+    EXPECT_NEAR(list->Temperatures()[0], -10.0, 1e-9);
+    list.reset();
+    delete frame.Detach();
+}
+
+// The offset table's entries in use follow the firmware on standard models only.
+TEST_F(ServiceViewsTest, OffsetEntriesInUseFollowTheFirmwareOnStandardModels) {
+    const struct {
+        const wchar_t* firmware;
+        bool low;
+        int entries;
+    } cases[] = {{L"02.00", false, 81}, {L"02.01", false, 86}, {L"02.30", false, 136}, {L"02.30", true, 81}};
+    for (const auto& c : cases) {
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().firmwareVersion = c.firmware;
+            if (c.low)
+                m_driver->Data().flagsA |= C_Viscometer::kFlagALowTemperature;
+            else
+                m_driver->Data().flagsA &= std::uint8_t(~C_Viscometer::kFlagALowTemperature);
+        }
+        EXPECT_EQ(OffsetEntriesInUse(*m_driver), c.entries) << QString::fromWCharArray(c.firmware).toStdString();
+    }
+}
+
+class CalibrationViewsTest : public ServiceViewsTest {
+protected:
+    // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
+    void waitingOn(const std::function<void()>& act) {
+        std::atomic<bool> done{false};
+        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
+        act();
+        done = true;
+        time.join();
+        QApplication::processEvents();
+    }
+    double entry() { return m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver))); }
+    double general() {
+        std::lock_guard lock(m_driver->Data());
+        return m_driver->Data().offsets[ViscometerData::kGlobalOffset];
+    }
+};
+
+TEST_F(CalibrationViewsTest, CalibrationAddsTheReadingsDifferenceAndRefusesMoreThanFiveDegrees) {
+    ASSERT_TRUE(Run(600s, [&] { return CalibrationTemperature(*m_driver) == m_driver->GetTargetTemperature(); }));
+    m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver)),
+                                   ViscometerData::kNoOffset);
+    auto* view = open<CCalTempVw, CCalTempAction>();
+    ASSERT_NE(view, nullptr);
+    view->Tick();
+    EXPECT_EQ(view->GetDlgItemText(CCalTempVw::kUnit), L"°C");
+    EXPECT_EQ(view->IsDlgButtonChecked(CCalTempVw::kCurrentOffset), 1u);
+    saveImage(*view, "minilx_calibrate_temperature.en.png");
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+
+    const double actual = m_driver->GetBathTemperature();
+    view->SetDlgItemText(CCalTempVw::kReference,
+                         platform::format::formatW(std::locale::classic(), L"%.2f", actual + 6.0));
+    view->OnCalibrate();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], ModuleString(CCalTempVw::kStrLimited));
+    EXPECT_EQ(entry(), ViscometerData::kNoOffset);
+
+    view->SetDlgItemText(CCalTempVw::kReference,
+                         platform::format::formatW(std::locale::classic(), L"%.2f", actual + 0.2));
+    waitingOn([&] { view->OnCalibrate(); });
+    EXPECT_NEAR(entry(), 0.2, 0.02) << "an unset entry takes the difference";
+    const double first = entry();
+    const double generalBefore = general();
+    view->SetDlgItemText(CCalTempVw::kReference,
+                         platform::format::formatW(std::locale::classic(), L"%.2f", m_driver->GetBathTemperature() + 0.05));
+    waitingOn([&] { view->OnCalibrate(); });
+    EXPECT_NEAR(entry(), first + 0.05, 0.02) << "a set entry adds it";
+    EXPECT_EQ(general(), generalBefore);
+    EXPECT_EQ(texts.size(), 1u);
+}
+
+TEST_F(CalibrationViewsTest, ZeroingClearsTheEntriesInUseAndTheGeneralOffset) {
+    for (int i = 0; i < 136; ++i)
+        m_driver->SetTemperatureOffset(i, 0.5);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().offsets[ViscometerData::kGlobalOffset] = 0.3;
+    }
+    auto* view = open<CZeroCalTempVw, CZeroCalTempAction>();
+    ASSERT_NE(view, nullptr);
+    saveImage(*view, "minilx_zero_offsets.en.png");
+    view->CheckDlgButton(CZeroCalTempVw::kClearAll, 1);
+    view->CheckDlgButton(CZeroCalTempVw::kClearGeneral, 1);
+    const int entries = OffsetEntriesInUse(*m_driver);
+    waitingOn([&] { view->OnOK(); });
+    for (int i = 0; i < entries; ++i)
+        EXPECT_EQ(m_driver->GetTemperatureOffset(i), ViscometerData::kNoOffset) << i;
+    EXPECT_EQ(general(), ViscometerData::kNoOffset);
+    if (entries < 136) {
+        EXPECT_EQ(m_driver->GetTemperatureOffset(entries), 0.5) << "entries past those in use stay";
+    }
 }
 
 } // namespace

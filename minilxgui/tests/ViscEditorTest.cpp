@@ -53,7 +53,7 @@ protected:
         setup.clock = m_clock;
         m_driver = C_Viscometer::Create(setup);
         m_driver->SetPromptHandler([](unsigned, bool) {});
-        LX_41::test::RunVirtualTime(*m_clock, 2s, {m_driver.get()});
+        LX_41::test::RunVirtualTime(*m_clock, 2s);
         // Calibrated and trained at 40 degrees only.
         m_driver->SetTemperatureOffset(m_driver->TemperatureToOffsetIndex(40.0), 0.02);
         std::lock_guard data(m_driver->Data());
@@ -113,6 +113,7 @@ protected:
     template <class T> static T Value(CViscAction& action, const wchar_t* name) { return action.Param<T>(name)->value; }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::wstring m_port;

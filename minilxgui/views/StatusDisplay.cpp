@@ -26,8 +26,8 @@ bool HasTwoSensorTube(C_Viscometer& driver) {
         b = driver.Data().flagsB;
     }
     if (firmware >= kTwoSensorFirmware)
-        return (b & CViscAction::kFlagBSingleBulb) != 0;
-    return (a & C_Viscometer::kFlagALowTemperature) != 0 || (b & CViscAction::kFlagBOpticalSensors) != 0;
+        return (b & C_Viscometer::kFlagBSingleBulbTube) != 0;
+    return (a & C_Viscometer::kFlagALowTemperature) != 0 || (b & C_Viscometer::kFlagBOpticalSensors) != 0;
 }
 
 bool IsTemperatureCalibrated(C_Viscometer& driver, double target) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <ctime>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -205,6 +207,8 @@ public:
         while (rc != 0 && errno == EINTR);
         return rc == 0;
     }
+    void release() { m_fd.reset(); }
+    bool held() const { return m_fd.get() >= 0; }
     int fd() const { return m_fd.get(); }
     std::uint64_t generation() const { return readGeneration(m_fd.get()); }
     bool setGeneration(std::uint64_t g) const { return writeGeneration(m_fd.get(), g); }
@@ -254,7 +258,13 @@ struct RootStore {
     std::int64_t trustedUntil = 0;
     // The file as last read did not read cleanly and no copy of it could be kept: it is not written.
     bool damagedUnkept = false;
+    // The tree holds changes of the open batch that the file does not hold yet; the batch holds the
+    // file's lock, so the file is not read again meanwhile.
+    bool pending = false;
 };
+
+// Open Batch scopes of this thread.
+thread_local int t_batchDepth = 0;
 
 // The damage handler and the reports that arrived before it; apart from the store's lock, since
 // the handler runs after that lock is released and may use the registry itself.
@@ -302,11 +312,16 @@ class Store {
         Locked& operator=(const Locked&) = delete;
         ~Locked() {
             std::vector<Damage> found;
-            found.swap(m_store.m_found);
+            // Not while the thread's batch holds the files: the handler may wait for other threads,
+            // which may be waiting for the batch.
+            if (!m_store.ownsBatch())
+                found.swap(m_store.m_found);
             m_lock.unlock();
             if (!found.empty())
                 deliverDamage(std::move(found));
         }
+
+        template <class P> void wait(std::condition_variable& condition, P done) { condition.wait(m_lock, done); }
 
     private:
         Store& m_store;
@@ -331,6 +346,7 @@ public:
     template <class F> Error change(Key key, std::uint32_t access, F&& changer) {
         Locked lock(*this);
         ensureInitialised();
+        waitForOtherBatch(lock);
         if (Error e = checkHandle(key, access))
             return e;
         return modify(key->root, isVolatile(key->root, key->path), [&](RegistryNode& tree, bool& changed) {
@@ -346,8 +362,16 @@ public:
     Error refreshSerialDevices();
     std::optional<std::string> serialDevicePath(std::wstring_view comName);
     void reset();
+    // Writes the roots the thread's batch changed and releases the batch's locks; kSuccess when the
+    // thread holds none.
+    Error storeBatch();
 
 private:
+    bool ownsBatch() const { return m_batchOwner && *m_batchOwner == std::this_thread::get_id(); }
+    // A change waits while another thread's batch holds the files.
+    void waitForOtherBatch(Locked& lock) {
+        lock.wait(m_batchEnded, [this] { return !m_batchOwner || ownsBatch(); });
+    }
     void ensureInitialised();
     Error checkHandle(Key key, std::uint32_t access) const;
     RootStore& rootOf(RootId id) { return m_roots[int(id)]; }
@@ -370,7 +394,13 @@ private:
     void prepareFiles(RootStore& r);
     void replaceTree(RootStore& r, RegistryNode tree);
     template <class F> Error modify(RootId id, bool isVolatileTarget, F&& change);
+    // Inside a batch: takes the root's lock (and those of the roots before it, always in that order,
+    // so that two processes' batches cannot wait for each other) and changes the tree only.
+    template <class F> Error modifyInBatch(RootStore& r, F&& change);
+    void releaseBatch();
     Error writeFile(RootStore& r, const std::string& text);
+    // After writeFile under the file's lock: raises the lock file's counter and notes the new file.
+    void noteWritten(RootStore& r, const FileLock& lock);
     Key makeHandle(RootId root, std::uint32_t access, std::vector<std::wstring> path);
     Error fillSerialDevices();
     std::optional<std::string> findSerialDevice(std::wstring_view comName);
@@ -381,6 +411,10 @@ private:
     RootStore m_roots[2];
     std::unordered_map<KeyData*, std::unique_ptr<KeyData>> m_handles;
     std::vector<Damage> m_found; // not yet reported
+    // The thread whose batch holds the files' locks (those of m_batchLocks that are held), if any.
+    std::optional<std::thread::id> m_batchOwner;
+    FileLock m_batchLocks[2];
+    std::condition_variable m_batchEnded;
 };
 
 void Store::ensureInitialised() {
@@ -463,6 +497,7 @@ void Store::keepDamaged(RootStore& r, const std::string& text, std::size_t line)
 
 void Store::reset() {
     Locked lock(*this);
+    releaseBatch();
     m_initialised = false;
     m_folder.clear();
     for (RootStore& r : m_roots)
@@ -504,6 +539,8 @@ void Store::replaceTree(RootStore& r, RegistryNode tree) {
 }
 
 Error Store::refresh(RootStore& r) {
+    if (r.pending)
+        return kSuccess;
     if (r.loaded && r.shared.mapped() && r.shared.load() == r.generation && monotonicMillis() < r.trustedUntil)
         return kSuccess;
     return reload(r);
@@ -564,6 +601,8 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
         return change(r.tree, changed);
     if (m_folder.empty())
         return kCantWrite;
+    if (t_batchDepth > 0)
+        return modifyInBatch(r, change);
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
     FileLock lock;
@@ -579,6 +618,71 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
         return e;
     if (Error e = writeFile(r, RegistryFile::format(tree, r.name)))
         return e;
+    noteWritten(r, lock);
+    replaceTree(r, std::move(tree));
+    return kSuccess;
+}
+
+template <class F> Error Store::modifyInBatch(RootStore& r, F&& change) {
+    if (!m_batchOwner) {
+        std::error_code ec;
+        std::filesystem::create_directories(m_folder, ec);
+        if (ec)
+            return kCantWrite;
+        m_batchOwner = std::this_thread::get_id();
+    }
+    for (int i = 0; i <= int(&r - m_roots); ++i) {
+        if (!m_batchLocks[i].held() && !m_batchLocks[i].acquire(lockPath(m_roots[i]))) {
+            m_batchLocks[i].release();
+            return kCantWrite;
+        }
+    }
+    if (!r.pending) {
+        if (Error e = reload(r))
+            return e;
+    }
+    if (r.damagedUnkept)
+        return kCantWrite;
+    RegistryNode tree = r.tree;
+    bool changed = false;
+    if (Error e = change(tree, changed); e || !changed)
+        return e;
+    replaceTree(r, std::move(tree));
+    r.pending = true;
+    return kSuccess;
+}
+
+Error Store::storeBatch() {
+    Locked lock(*this);
+    if (!ownsBatch())
+        return kSuccess;
+    Error result = kSuccess;
+    for (int i = 0; i < 2; ++i) {
+        RootStore& r = m_roots[i];
+        if (!r.pending)
+            continue;
+        r.pending = false;
+        if (Error e = writeFile(r, RegistryFile::format(r.tree, r.name))) {
+            r.loaded = false; // the next use reads the file: memory drops what it does not hold
+            result = e;
+            continue;
+        }
+        noteWritten(r, m_batchLocks[i]);
+    }
+    releaseBatch();
+    return result;
+}
+
+void Store::releaseBatch() {
+    for (FileLock& lock : m_batchLocks)
+        lock.release();
+    m_batchOwner.reset();
+    for (RootStore& r : m_roots)
+        r.pending = false;
+    m_batchEnded.notify_all();
+}
+
+void Store::noteWritten(RootStore& r, const FileLock& lock) {
     struct stat st {};
     std::uint64_t generation = lock.generation() + 1;
     lock.setGeneration(generation);
@@ -589,8 +693,6 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
     } else {
         r.loaded = false;
     }
-    replaceTree(r, std::move(tree));
-    return kSuccess;
 }
 
 Error Store::writeFile(RootStore& r, const std::string& text) {
@@ -624,6 +726,8 @@ Error Store::openOrCreate(Key parent, std::wstring_view subKey, std::uint32_t ac
 
     Locked lock(*this);
     ensureInitialised();
+    if (create)
+        waitForOtherBatch(lock);
     if (Error e = checkHandle(parent, 0))
         return e;
     std::vector<std::wstring> target = parent->path;
@@ -680,6 +784,7 @@ Error Store::deleteTree(Key parent, std::wstring_view subKey) {
     const std::vector<std::wstring> components = splitPath(subKey);
     Locked lock(*this);
     ensureInitialised();
+    waitForOtherBatch(lock);
     // The parent's access does not matter when deleting a sub-key, as on Windows; emptying the key
     // itself needs the right to change it.
     if (Error e = checkHandle(parent, components.empty() ? kKeySetValue : 0))
@@ -991,6 +1096,19 @@ Error refreshSerialDevices() {
 
 std::optional<std::string> serialDevicePath(std::wstring_view comName) {
     return store().serialDevicePath(comName);
+}
+
+Batch::Batch() {
+    ++t_batchDepth;
+}
+
+Batch::~Batch() {
+    if (--t_batchDepth == 0)
+        store().storeBatch();
+}
+
+Error Batch::commit() {
+    return t_batchDepth > 1 ? kSuccess : store().storeBatch();
 }
 
 void setDamageHandler(DamageHandler handler) {

@@ -5,8 +5,10 @@
 // and shared between processes. Functions return the Windows error numbers the suite stores and
 // tests for.
 //
-// Every change is written to the file at once (a temporary file renamed over it) under a lock on
-// a ".lock" file beside it, after reading the changes of other processes, so none is lost. Reads
+// Every change is written to the file at once (a temporary file written, flushed to the disk and
+// renamed over it; the folder flushed too) under a lock on a ".lock" file beside it, after reading the
+// changes of other processes, so none is lost: once a change returned kSuccess it survives a crash
+// of the program. Inside a Batch the changes are stored at the batch's end instead (see there). Reads
 // pick up other processes' changes at once (a counter in the lock file, shared by mapping it), and
 // edits made by other means within a second. Handles name their key by path, so they stay valid whatever
 // reloads; a handle whose key was deleted gives kKeyDeleted. All functions may be called from any
@@ -126,13 +128,37 @@ using DamageHandler = std::function<void(const Damage&)>;
 
 // Receives each damaged file when the process reads it (both files are read at the registry's first
 // use, and again whenever another process changed them), on the thread that read it and outside the
-// registry's lock. Damage found before a handler is set is handed to it when it is set.
+// registry's lock; never while the reading thread's Batch holds the files (then after it). Damage
+// found before a handler is set is handed to it when it is set.
 ORVANTA_EXPORT void setDamageHandler(DamageHandler handler);
 
 // Drops everything cached (trees, the data folder, undelivered damage), so that the next call reads
 // ORVANTA_HOME and the files again. Open handles stay valid. For tests, which point ORVANTA_HOME at a
 // fresh folder. The first use afterwards also removes the temporary files a killed writer left.
 ORVANTA_EXPORT void resetForTests();
+
+// Stores the changes the thread makes while it is open in one write of each file, at its end, instead
+// of one write per change: for set-ups that make hundreds of changes. Until then the files stay as
+// they were (other processes see none of the changes; a crash loses them all and leaves the files
+// whole), while this process sees them at once. From its first change to its end the batch holds the
+// files' locks: other processes' changes, and other threads' of this process, wait for its end. So a
+// batch is short and never waits for another thread or process. A batch opened while the thread has
+// one open joins it: the outermost stores. Used on the thread that opened it.
+class ORVANTA_EXPORT Batch {
+public:
+    Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Stores as commit() does (the outermost only); a failure is lost here, so callers that need to
+    // know call commit() first.
+    ~Batch();
+
+    // Stores the changes made so far, the batch staying open for more. kSuccess once the files hold
+    // them; kCantWrite when a file could not be written, whose changes are then dropped from memory too
+    // (the process sees the file as it is). Inside another batch, stores nothing and gives kSuccess:
+    // the outermost batch stores.
+    Error commit();
+};
 
 // RAII owner of an open key.
 class UniqueKey {

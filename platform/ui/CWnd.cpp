@@ -223,7 +223,13 @@ bool CWnd::Attach(QWidget* widget) {
     }
     map[widget] = this;
 
+    m_destroySent = false;
     m_hwnd = messages::createWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        // The handle's end tells the window only when DestroyWindow has not already.
+        if (message == WM_DESTROY) {
+            sendDestroy();
+            return 0;
+        }
         return WindowProc(message, wParam, lParam);
     });
     GuiThread::handles()[m_hwnd] = this;
@@ -324,7 +330,7 @@ bool CWnd::SubclassDlgItem(int id, CWnd* parent) {
 bool CWnd::DestroyWindow() {
     if (!m_widget)
         return false;
-    WindowProc(WM_DESTROY, 0, 0);
+    sendDestroy();
     // As in Windows, the child windows hear of their end after their parent, before anything goes:
     // a view in a frame undoes what it holds (timers, clients, flags) in its own OnDestroy.
     if (m_widget) {
@@ -333,7 +339,7 @@ bool CWnd::DestroyWindow() {
             children.emplace_back(child);
         for (const QPointer<QWidget>& child : children)
             if (CWnd* window = child ? FromWidget(child) : nullptr; window && window != this)
-                window->WindowProc(WM_DESTROY, 0, 0);
+                window->sendDestroy();
     }
     QWidget* widget = m_widget;
     m_closing = true;
@@ -345,6 +351,13 @@ bool CWnd::DestroyWindow() {
     }
     PostNcDestroy();
     return true;
+}
+
+void CWnd::sendDestroy() {
+    if (m_destroySent)
+        return;
+    m_destroySent = true;
+    WindowProc(WM_DESTROY, 0, 0);
 }
 
 int CWnd::GetDlgCtrlID() const {

@@ -233,6 +233,8 @@ private:
     bool dispatchEvent(UINT message, WPARAM wParam, LPARAM lParam);
     void widgetDestroyed(QWidget* widget);
     void detachWidget(bool widgetAlive);
+    // WM_DESTROY to this window, at most once while it holds its widget.
+    void sendDestroy();
     void suspend(); // another CWnd took the widget over
     void resume();  // and gave it back
     void synthesizeKey(UINT vk);
@@ -250,6 +252,7 @@ private:
     bool m_synthesizing = false;
     bool m_closing = false;
     bool m_suspended = false;
+    bool m_destroySent = false;
     std::vector<MessageEntry> m_messages;
     std::vector<ControlEntry> m_controls;
     std::vector<NotifyEntry> m_notifies;

@@ -8,6 +8,7 @@
 #include "platform/ui/UiDefs.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -51,7 +52,9 @@ private:
     std::atomic<bool> m_woken{false};
     QTimer m_timer;
     const QEvent* m_lastInput = nullptr;
-    QObject* m_lastReceiver = nullptr;
+    // Guarded: a receiver's own handler may delete it (a splash gone on a click), and a later event
+    // can come at the address of the one before.
+    QPointer<QObject> m_lastReceiver;
 };
 
 } // namespace platform::ui

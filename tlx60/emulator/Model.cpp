@@ -99,6 +99,16 @@ std::wstring defaultTubeName(std::int32_t bath) {
     return bath == 1 ? kRightTubeName : kLeftTubeName;
 }
 
+// Raises as the store's accessor does when the batch's changes cannot be stored.
+void storeBatch(reg::Batch& batch) {
+    if (const reg::Error error = batch.commit(); error != reg::kSuccess) {
+        HVXCMN::HVXArchiveException exception("E_TLX62::Model::initializeDefaults() - the store cannot be written.");
+        exception << HVXCMN::tagErrorCode(error) << boost::throw_function("E_TLX62::Model::initializeDefaults")
+                  << boost::throw_file("Model62") << boost::throw_line(__LINE__);
+        boost::throw_exception(exception);
+    }
+}
+
 // Closes the registry's key when an access ends, whichever way.
 class KeyCloser {
 public:
@@ -412,6 +422,8 @@ void Model::setValue(const std::wstring& name, const WashParams& value) {
 // ---- defaults and upgrades
 
 void Model::initializeDefaults() {
+    // A new instrument's defaults are a few hundred values: the store is written once, at the end.
+    reg::Batch batch;
     const KeyPath instance = instancePath();
     setAt(instance, valueName(ModelValueId::Version), kVersion);
     if (!exists(instance, valueName(ModelValueId::InstrumentAddress)))
@@ -458,6 +470,7 @@ void Model::initializeDefaults() {
         }
     }
     ensureSensorTrainingKey();
+    storeBatch(batch);
 }
 
 void Model::writeNewTube(std::int32_t bath) {

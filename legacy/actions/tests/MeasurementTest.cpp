@@ -121,7 +121,7 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done) {
-        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return RunVirtualTime(*m_clock, span, done);
     }
     CViscAction& Begin(int id, const std::wstring& sample, const std::wstring& context) {
         m_action.reset(m_driver->createAction(id));
@@ -137,6 +137,7 @@ protected:
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<RecordingServices> m_services;
     std::wstring m_port;
     std::unique_ptr<CTrayViscometer> m_driver;

@@ -10,6 +10,7 @@
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyFrame.h"
 #include "utilities/ManualClock.h"
+#include "utilities/ProcessClock.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <algorithm>
@@ -18,9 +19,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <thread>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,19 +222,29 @@ private:
     std::condition_variable m_changed;
 };
 
-// Moves virtual time on by `span`, from one event to the next (steps of at most 100 ms), standing still
-// while a driver awaits a reply: the request and the reply cross the port's threads in real time (a
-// silent instrument is given a second). Stops as soon as `done` holds; answers whether it held (true
-// when there is no condition).
+// Makes the test's clock the process clock while it lives, so that the simulated ports made meanwhile
+// pass texts on it: moving the clock then waits, as for every other thread of the clock, until a
+// request has reached its instrument and the reply has been taken, however slowly the machine runs.
+// A fixture declares it after its clock and before anything that opens a port.
+class VirtualPorts {
+public:
+    explicit VirtualPorts(std::shared_ptr<HVXCMN::ManualClock> clock) { HVXCMN::setProcessClock(std::move(clock)); }
+    ~VirtualPorts() { HVXCMN::setProcessClock(nullptr); }
+    VirtualPorts(const VirtualPorts&) = delete;
+    VirtualPorts& operator=(const VirtualPorts&) = delete;
+};
+
+// Moves virtual time on by `span`, from one event to the next (steps of at most 100 ms). The simulated
+// ports must be on this clock (VirtualPorts): then a request or a reply on its way holds time still
+// until it has arrived, and a silent instrument holds nothing. Stops as soon as `done` holds; answers
+// whether it held (true when there is no condition).
 inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds span,
-                           const std::vector<C_Viscometer*>& drivers, const std::function<bool()>& done = {}) {
+                           const std::function<bool()>& done = {}) {
+    if (HVXCMN::processClock().get() != &clock)
+        throw std::logic_error("RunVirtualTime: the simulated ports do not run on the test's clock");
     const auto end = clock.now() + span;
     for (;;) {
-        for (C_Viscometer* driver : drivers) {
-            const auto limit = std::chrono::steady_clock::now() + 1s;
-            while (driver->IsAwaitingReply() && std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-        }
+        clock.settle(); // what this instant brings happens before `done` is asked
         if (done && done())
             return true;
         if (clock.now() >= end)

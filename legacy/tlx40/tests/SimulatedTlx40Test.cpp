@@ -202,23 +202,35 @@ TEST_F(SimulatedTlx40Test, EachSideRunsOnItsOwnBlocks) {
     }
 }
 
-TEST_F(SimulatedTlx40Test, TheOverdrawIsTheInstrumentsOwnTicks) {
-    Configure(0, 0, 0, 0);
+TEST_F(SimulatedTlx40Test, TheChosenBulbShowsLongerThanAStatusPoll) {
+    // With every sensor covered bulb 2 is chosen, or bulb 3 when it has a soak. Its fill and its
+    // overdraw of 5 or 2 ticks take under a second; its state still shows for 1.5 s, so a driver
+    // polling once a second sees which bulb its test uses (missing it, the test ran out of time).
+    const struct {
+        int bulb3Soak;
+        std::uint8_t state;
+    } cases[] = {{0, 4}, {1, 5}};
+    Configure(0, cases[0].bulb3Soak, 0, 0);
+    Configure(1, cases[1].bulb3Soak, 0, 0);
     MakeReady();
-    ASSERT_EQ(Exchange("CST80")[kAcknowledgement], 0);
-    // Bulb 2 is chosen with every sensor covered: its state lasts its 5 overdraw ticks and the
-    // tick that follows, not seconds.
-    RunUntil([](const Status& s) { return tubeState(s, 0) == 4; }, 60s);
-    const auto start = m_clock->now();
-    RunUntil([](const Status& s) { return tubeState(s, 0) != 4; }, 10s);
-    EXPECT_GE(m_clock->now() - start, 625ms);
-    EXPECT_LE(m_clock->now() - start, 1s);
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side);
+        const std::uint8_t bulbState = cases[std::size_t(side)].state;
+        ASSERT_EQ(Exchange("CST" + hex({0x80 | side}))[kAcknowledgement], 0);
+        RunUntil([&](const Status& s) { return tubeState(s, side) == bulbState; }, 60s);
+        const auto start = m_clock->now();
+        const Status after = RunUntil([&](const Status& s) { return tubeState(s, side) != bulbState; }, 10s);
+        EXPECT_EQ(tubeState(after, side), 9) << "the thermal soak follows";
+        EXPECT_GE(m_clock->now() - start, 1375ms);
+        EXPECT_LE(m_clock->now() - start, 1625ms);
+    }
 }
 
 // ---- The TLX-40 driver against the simulated instrument ----
 
 TEST(SimulatedTlx40DriverTest, TheDriverRestoresItsParametersAndSeesReadyTurnedBack) {
     auto clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts ports{clock};
     auto services = std::make_shared<LX_41::test::RecordingServices>();
     LX_41::ViscometerSetup setup;
     setup.portName = L"sLX40s1";
@@ -230,7 +242,7 @@ TEST(SimulatedTlx40DriverTest, TheDriverRestoresItsParametersAndSeesReadyTurnedB
     setup.clock = clock;
     auto driver = CTlx40Viscometer::Create(setup);
     // The instrument starts with its parameters changed: the driver's restore sends the target.
-    ASSERT_TRUE(LX_41::test::RunVirtualTime(*clock, 600s, {driver.get()}, [&] {
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*clock, 600s, [&] {
         return (driver->GetStatusFlags() & CTlx40Viscometer::kStatusReady) != 0;
     })) << "never ready";
     LX_41::InstrumentStatus status;

@@ -134,11 +134,11 @@ protected:
     }
     void poll() {
         const int seen = m_status.count.load();
-        RunVirtualTime(*m_clock, 1000ms, {m_driver.get()}, [&] { return m_status.count.load() > seen; });
+        RunVirtualTime(*m_clock, 1000ms, [&] { return m_status.count.load() > seen; });
         ASSERT_GT(m_status.count.load(), seen);
     }
     bool runUntilSent(const std::string& line, std::size_t times = 1, std::chrono::milliseconds span = 60s) {
-        return RunVirtualTime(*m_clock, span, {m_driver.get()}, [&] { return m_peer->count(line) >= times; });
+        return RunVirtualTime(*m_clock, span, [&] { return m_peer->count(line) >= times; });
     }
     std::vector<std::string> commands() {
         std::vector<std::string> out;
@@ -150,6 +150,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     CountingStatusClient m_status;
@@ -241,7 +242,7 @@ TEST_F(Tlx40DriverTest, ParametersChangedAtTheInstrumentAreRestoredOneAcknowledg
     EXPECT_EQ(reports[0].reason, L"Instrument did not recognize Test Parameters Command (CPT).");
     EXPECT_EQ(reports[0].level, 0);
     // Once only while the instrument keeps reporting the change.
-    RunVirtualTime(*m_clock, 5s, {m_driver.get()});
+    RunVirtualTime(*m_clock, 5s);
     EXPECT_EQ(m_peer->count("/3CTE0FA043"), 1u);
 }
 
@@ -263,11 +264,13 @@ TEST_F(Tlx40DriverTest, RestoringSavedSettingsSendsEachCommandAfterTheLastOnesAc
         EXPECT_TRUE(restore->edit());
         done = true;
     });
+    // Time stands until the restore has begun: the caller's thread waits on the clock only from then on.
+    ASSERT_TRUE(m_peer->waitFor("/3CPR0000C8690A01900F", 1));
     ASSERT_TRUE(runUntilSent("/3CPT00787896"));
     const auto refused = m_clock->now();
     ASSERT_TRUE(runUntilSent("/3CPW000F0C090F0C090102051E"));
     EXPECT_GE(m_clock->now() - refused, CTlx40Viscometer::kAcknowledgePause) << "the wash parameters follow the pause";
-    EXPECT_TRUE(RunVirtualTime(*m_clock, 60s, {m_driver.get()}, [&] { return done.load(); }));
+    EXPECT_TRUE(RunVirtualTime(*m_clock, 60s, [&] { return done.load(); }));
     caller.join();
     const std::vector<std::string> sent = commands();
     ASSERT_EQ(sent.size(), 18u); // tube 0's CPT given up after twelve sends

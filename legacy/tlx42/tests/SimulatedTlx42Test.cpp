@@ -46,7 +46,7 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done) {
-        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return RunVirtualTime(*m_clock, span, done);
     }
     LX_41::InstrumentStatus Snapshot() {
         LX_41::InstrumentStatus status;
@@ -56,6 +56,7 @@ protected:
     bool Ready() { return (m_driver->GetStatusFlags() & kReady) != 0; }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::wstring m_port;
     std::unique_ptr<LX_41::C_Viscometer> m_driver;

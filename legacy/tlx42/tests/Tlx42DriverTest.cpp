@@ -120,13 +120,13 @@ protected:
     // One status poll and its reply.
     void poll() {
         const int seen = m_status.count.load();
-        LX_41::test::RunVirtualTime(*m_clock, 1000ms, {m_driver.get()},
-                                    [&] { return m_status.count.load() > seen; });
+        LX_41::test::RunVirtualTime(*m_clock, 1000ms, [&] { return m_status.count.load() > seen; });
         ASSERT_GT(m_status.count.load(), seen);
     }
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Real, kTlx42Status);
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     CountingStatusClient m_status;
@@ -184,7 +184,7 @@ TEST_F(Tlx42DriverTest, TheEnergySaverIsSentOnceBothBathsReportTheirTargets) {
         m_driver->Data().tubes[1].targetTemperature = 40.0;
     }
     poll();
-    RunVirtualTime(*m_clock, 500ms, {m_driver.get()}, [&] {
+    RunVirtualTime(*m_clock, 500ms, [&] {
         for (const std::string& line : m_peer->lines())
             if (line.substr(0, 5) == "/3CES")
                 return true;

@@ -133,7 +133,7 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done) {
-        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return RunVirtualTime(*m_clock, span, done);
     }
     void Fill(int tray, std::initializer_list<const wchar_t*> samples) {
         LX_41::TrayOfSampleActions& actions = m_driver->Tray(tray);
@@ -151,6 +151,7 @@ protected:
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<LoggingDevice> m_device = std::make_shared<LoggingDevice>(m_clock);
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::wstring m_port;

@@ -99,7 +99,7 @@ TEST_F(Lx42ModuleEndToEndTest, TheSimulatedGroupMeasuresATrayOnEachSideIntoTheDa
     }
     instrument->SendTargetTemperatures();
     const std::vector<LX_41::C_Viscometer*> drivers{instrument};
-    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 900s, drivers, [&] {
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 900s, [&] {
         LX_41::InstrumentStatus status;
         instrument->GetStatusSnapshot(status);
         return (status.statusFlags & LX_41::CTrayViscometer::kStatusReady) != 0 &&
@@ -118,7 +118,7 @@ TEST_F(Lx42ModuleEndToEndTest, TheSimulatedGroupMeasuresATrayOnEachSideIntoTheDa
     }
     instrument->executeTray(0, frame);
     instrument->executeTray(1, frame);
-    const bool done = LX_41::test::RunVirtualTime(*m_clock, 6h, drivers, [&] {
+    const bool done = LX_41::test::RunVirtualTime(*m_clock, 6h, [&] {
         QCoreApplication::processEvents();
         return ValidRows().size() >= 2 && !instrument->trayAvailableToAbort(0) &&
                !instrument->trayAvailableToAbort(1);

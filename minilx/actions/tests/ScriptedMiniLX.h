@@ -81,6 +81,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_onCommand = std::move(script);
     }
+    CommandScript OnCommandScript() {
+        std::lock_guard lock(m_mutex);
+        return m_onCommand;
+    }
     // A script that uses a test's locals is taken back before they go: the port still hands the
     // peer the driver's last lines after the test body has ended, until the fixture closes it.
     class [[nodiscard]] CommandHook {
@@ -132,15 +136,25 @@ class Watcher : public ActionWatcher {
 public:
     void actionBegun(std::wstring) override { ++begun; }
     void actionFinished(std::wstring) override { ++finished; }
-    void actionStatus(std::wstring, std::wstring text) override {
+    void actionStatus(std::wstring context, std::wstring text) override {
         std::lock_guard lock(m_mutex);
+        contexts.push_back(context);
         texts.push_back(text);
     }
     std::vector<std::wstring> Texts() {
         std::lock_guard lock(m_mutex);
         return texts;
     }
-    std::vector<std::wstring> texts;
+    // The status calls' contexts that are one of the marks.
+    std::vector<std::wstring> Marks(std::initializer_list<const wchar_t*> marks) {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::wstring> found;
+        for (const std::wstring& context : contexts)
+            if (std::find(marks.begin(), marks.end(), context) != marks.end())
+                found.push_back(context);
+        return found;
+    }
+    std::vector<std::wstring> texts, contexts;
     std::mutex m_mutex;
     std::atomic<int> begun{0}, finished{0};
 };

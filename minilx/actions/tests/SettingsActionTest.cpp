@@ -41,7 +41,7 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span, {m_driver.get()}); }
+    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span); }
     // The C commands sent since the start-up.
     std::vector<std::string> Commands() {
         std::vector<std::string> sent;
@@ -53,6 +53,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::shared_ptr<ArchiveServices> m_services = std::make_shared<ArchiveServices>();
     std::unique_ptr<C_Viscometer> m_driver;

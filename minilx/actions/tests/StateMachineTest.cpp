@@ -7,6 +7,7 @@
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "minilx/actions/CMotorControlStateMachine.h"
 #include "minilx/actions/CWashStateMachine.h"
+#include "minilx/actions/MachineConditions.h"
 #include "minilx/actions/ParameterStateMachines.h"
 #include "minilx/actions/SensorStateMachines.h"
 #include "minilx/actions/TestStateMachines.h"
@@ -53,7 +54,7 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span, {m_driver.get()}); }
+    void Advance(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span); }
     // One step of the runner, after the driver has polled what the peer was last told.
     bool Step(CStateMachine& machine) {
         Advance(600ms);
@@ -78,6 +79,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedMiniLX> m_peer = std::make_shared<ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<C_Viscometer> m_driver;
@@ -98,6 +100,22 @@ TEST_F(StateMachineTest, SetTemperatureWaitsForTheBathThroughAToleratedError) {
     bath.met = true;
     EXPECT_FALSE(Step(*machine));
     EXPECT_EQ(m_peer->count("CTE"), 2u); // start-up and this one
+}
+
+TEST_F(StateMachineTest, ReadyOrEquilibratingTakesEquilibratingUnlessReadyOnly) {
+    Start(0);
+    struct Case {
+        std::uint8_t status;
+        bool readyOnly, met;
+    } cases[] = {
+        {0x02, true, true}, {0x08, true, false}, {0x08, false, true}, {0x0A, false, true}, {0x00, false, false},
+    };
+    for (const Case& c : cases) {
+        m_peer->set([&](std::string& s) { s[15] = char(c.status); });
+        Advance(1s);
+        CInstrReadyOrInstrEquilibratingCondition condition(c.readyOnly);
+        EXPECT_EQ(condition.isMet(*m_run), c.met) << int(c.status) << c.readyOnly;
+    }
 }
 
 TEST_F(StateMachineTest, RefusalsTimeOutsAndInstrumentErrorsGiveTheirTexts) {

@@ -119,7 +119,7 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::seconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return LX_41::test::RunVirtualTime(*m_clock, span, done);
     }
     // Puts a named action with that sample identifier in the position.
     void Place(int position, const std::wstring& name, const std::wstring& sample) {
@@ -144,6 +144,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<Services> m_services = std::make_shared<Services>();
     std::unique_ptr<CTrayViscometer> m_driver;
     Watcher m_watcher;

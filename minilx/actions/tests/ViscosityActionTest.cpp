@@ -207,7 +207,7 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return RunVirtualTime(*m_clock, span, done);
     }
     template <class A>
     A& Make(const std::wstring& sample) {
@@ -232,6 +232,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services;
     std::shared_ptr<Script::Sent> m_sent;

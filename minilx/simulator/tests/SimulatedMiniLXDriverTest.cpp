@@ -114,11 +114,12 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, {m_driver.get()}, done);
+        return LX_41::test::RunVirtualTime(*m_clock, span, done);
     }
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
     SimulatedViscometer* m_simulator = nullptr; // the port's, built when the driver opens it
     std::shared_ptr<Tap> m_tap;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -579,6 +581,150 @@ TEST_F(RegistryTest, AFileEditedByHandIsReadAgainAndItsDamageReported) {
     EXPECT_EQ(readFile((*collected)[0].keptAs), edited);
     EXPECT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"Second", 2), kSuccess);
     EXPECT_EQ(readFile((*collected)[0].keptAs), edited);
+}
+
+// The lock file's counter, which every store raises by one.
+std::uint64_t storeCount(const std::filesystem::path& file) {
+    std::ifstream in(file.string() + ".lock", std::ios::binary);
+    std::uint8_t bytes[8] = {};
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    std::uint64_t count = 0;
+    for (int i = 7; i >= 0; --i)
+        count = (count << 8) | bytes[i];
+    return count;
+}
+
+TEST_F(RegistryTest, ABatchStoresItsChangesOnceAtItsEnd) {
+    ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", 1), kSuccess);
+    const std::string earlier = readFile(machineFile());
+    const std::uint64_t machineStores = storeCount(machineFile());
+    {
+        Batch batch;
+        for (std::uint32_t i = 0; i < 60; ++i)
+            ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab\\Key" + std::to_wstring(i % 6),
+                                 L"V" + std::to_wstring(i), i),
+                      kSuccess);
+        ASSERT_EQ(deleteTree(kLocalMachine, L"SOFTWARE\\Lab\\Key5"), kSuccess);
+        {
+            Batch inner; // joins the outer one: its commit and end store nothing
+            ASSERT_EQ(writeString(kCurrentUser, L"Software\\Lab", L"Name", L"Viscometer"), kSuccess);
+            EXPECT_EQ(inner.commit(), kSuccess);
+        }
+        // This process sees the changes; the files (what other processes read) are as they were.
+        std::uint32_t value = 0;
+        EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab\\Key4", L"V58", &value), kSuccess);
+        EXPECT_EQ(value, 58u);
+        EXPECT_EQ(readFile(machineFile()), earlier);
+        EXPECT_FALSE(std::filesystem::exists(userFile()));
+        EXPECT_EQ(storeCount(machineFile()), machineStores);
+    }
+    EXPECT_EQ(storeCount(machineFile()), machineStores + 1);
+    EXPECT_EQ(storeCount(userFile()), 1u);
+
+    resetForTests(); // what the files hold
+    for (std::uint32_t i = 0; i < 60; ++i) {
+        std::uint32_t value = 999;
+        const Error expected = i % 6 == 5 ? kFileNotFound : kSuccess;
+        EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab\\Key" + std::to_wstring(i % 6), L"V" + std::to_wstring(i),
+                            &value),
+                  expected)
+            << i;
+        if (expected == kSuccess) {
+            EXPECT_EQ(value, i);
+        }
+    }
+    std::uint32_t before = 0;
+    EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", &before), kSuccess);
+    EXPECT_EQ(before, 1u);
+    std::wstring name;
+    EXPECT_EQ(readString(kCurrentUser, L"Software\\Lab", L"Name", &name), kSuccess);
+    EXPECT_EQ(name, L"Viscometer");
+}
+
+// Another thread's change waits for the batch's end and is stored after it: nothing is lost.
+TEST_F(RegistryTest, AnotherThreadsChangeDuringABatchIsStoredAfterIt) {
+    Error threadResult = kInvalidParameter;
+    {
+        Batch batch;
+        ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Batch", 1), kSuccess);
+        std::thread other([&] { threadResult = writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Thread", 2); });
+        ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Batch2", 3), kSuccess);
+        EXPECT_EQ(batch.commit(), kSuccess);
+        other.join();
+    }
+    EXPECT_EQ(threadResult, kSuccess);
+    resetForTests();
+    for (const wchar_t* name : {L"Batch", L"Thread", L"Batch2"}) {
+        std::uint32_t value = 0;
+        EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab", name, &value), kSuccess) << testing::PrintToString(name);
+    }
+}
+
+// The damage handler may wait for other threads, whose changes wait for the batch: it is called after.
+TEST_F(RegistryTest, DamageFoundInABatchIsReportedAtItsEnd) {
+    ASSERT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"First", 1), kSuccess);
+    DamageReports collected;
+    writeFile(userFile(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n\"Cut\"=dword:0");
+    {
+        Batch batch;
+        EXPECT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"Second", 2), kSuccess);
+        EXPECT_TRUE((*collected).empty());
+    }
+    ASSERT_EQ((*collected).size(), 1u);
+    EXPECT_EQ((*collected)[0].line, 4u);
+}
+
+// A process that dies in a batch (its end never reached) leaves the files as they were before it.
+TEST_F(RegistryTest, ACrashInABatchLeavesTheEarlierFileWhole) {
+    ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", 1), kSuccess);
+    const std::string earlier = readFile(machineFile());
+    constexpr int kDiedInBatch = 3;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Batch batch;
+        bool written = writeDword(kCurrentUser, L"Software\\Lab", L"V", 1) == kSuccess;
+        for (std::uint32_t i = 0; i < 20; ++i)
+            written = written && writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"V" + std::to_wstring(i), i) == kSuccess;
+        ::_exit(written ? kDiedInBatch : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), kDiedInBatch);
+
+    EXPECT_EQ(readFile(machineFile()), earlier);
+    EXPECT_FALSE(std::filesystem::exists(userFile()));
+    DamageReports collected;
+    resetForTests();
+    std::uint32_t value = 0;
+    EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", &value), kSuccess);
+    EXPECT_EQ(readDword(kLocalMachine, L"SOFTWARE\\Lab", L"V0", &value), kFileNotFound);
+    EXPECT_TRUE((*collected).empty());
+    // The dead process's locks are gone with it.
+    EXPECT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"After", 1), kSuccess);
+    EXPECT_EQ(writeDword(kCurrentUser, L"Software\\Lab", L"After", 1), kSuccess);
+}
+
+// A batch whose store fails says so, and this process no longer sees the changes the file lacks.
+TEST_F(RegistryTest, ABatchThatCannotStoreReportsItAndDropsItsChanges) {
+    ASSERT_EQ(writeDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", 1), kSuccess);
+    const std::string earlier = readFile(machineFile());
+    // In a process of its own: files larger than the limit cannot be written, even by root.
+    EXPECT_TRUE(inChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        Batch batch;
+        const std::vector<std::uint8_t> large(32768, 0x5A);
+        if (setBytes(kLocalMachine, L"Large", kBinary, large) != kSuccess)
+            return false;
+        const rlimit limit{::rlim_t(earlier.size() + 1024), ::rlim_t(earlier.size() + 1024)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || batch.commit() != kCantWrite)
+            return false;
+        std::uint32_t value = 0;
+        return queryValue(kLocalMachine, L"Large", nullptr, nullptr, nullptr) == kFileNotFound &&
+               readDword(kLocalMachine, L"SOFTWARE\\Lab", L"Before", &value) == kSuccess && value == 1;
+    }));
+    EXPECT_EQ(readFile(machineFile()), earlier);
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,8 +282,7 @@ TEST_F(CFrameWndTest, BarsDockAndTheirButtonsFollowTheirCommands) {
     EXPECT_EQ(bar.oks, 1);
 }
 
-// Closing a frame destroys it and the frame deletes itself; the message that did it must not touch
-// the object afterwards (ASan reports the use after free).
+// Each hears of its end once, also when their widgets go afterwards.
 TEST_F(CFrameWndTest, AClosingFrameTellsItsViewAfterItself) {
     struct DestroyOrder : CView {
         std::vector<std::string>* order = nullptr;
@@ -305,12 +303,13 @@ TEST_F(CFrameWndTest, AClosingFrameTellsItsViewAfterItself) {
     view.order = &order;
     ASSERT_TRUE(view.Create(child));
     child->DestroyWindow();
-    // (The child frame hears of its end once more as its window goes.)
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2), (std::vector<std::string>{"frame", "view"}));
-    EXPECT_EQ(std::count(order.begin(), order.end(), "view"), 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"frame", "view"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(order, (std::vector<std::string>{"frame", "view"}));
 }
+
+// Closing a frame destroys it and the frame deletes itself; the message that did it must not touch
+// the object afterwards (ASan reports the use after free).
 
 TEST(CFrameWndLifetime, CloseMessageDestroysAndDeletesTheFrame) {
     auto* frame = new MainFrame();
