@@ -3,17 +3,21 @@
 // made by orvanta-init, and nothing but X mouse clicks and key presses (xdotool) delivered to its
 // windows. The simulated instruments run on the
 // program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
-// Every step leaves a screenshot in the build's artifacts folder.
+// Every step leaves a screenshot in a folder of the run's own in the build's artifacts folder. Nothing
+// depends on how fast the machine is: the limits in real time are only there to end a hung run.
 
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +29,11 @@ namespace fs = std::filesystem;
 using namespace programrun;
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Instrument time within which a tray of three samples has long been measured.
+constexpr std::chrono::milliseconds kTrayInstrumentTime = 4h;
 
 // Whatever a command prints; empty when it could not run.
 std::string output(const std::string& command) {
@@ -44,21 +53,45 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_home = pattern;
-        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey";
+        // The run's screenshots apart from those of runs beside it or before it.
+        char started[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(started, sizeof started, "%Y%m%d-%H%M%S", std::gmtime(&now));
+        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey" / (std::string(started) + "-" + std::to_string(::getpid()));
         fs::create_directories(m_artifacts);
-        fs::remove(m_artifacts / "failed.png");
-        // A display of its own, so that parallel runs of the suite never share one.
-        m_display = ":" + std::to_string(200 + ::getpid() % 500);
-        m_x = std::make_unique<ProgramRun>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{},
-            std::vector<std::string>{m_display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(m_x->started());
-        ASSERT_TRUE(waitForFile("/tmp/.X11-unix", "X" + m_display.substr(1), *m_x)) << "Xvfb did not start";
+        std::printf("screenshots in %s\n", m_artifacts.c_str());
+        startDisplay();
+        ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
         const std::string init = "printf 'journey-pass\\n' | ORVANTA_HOME='" + m_home.string() + "' '" +
                                  (outputFolder() / "orvanta-init").string() + "' --user Manager";
         ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
+    }
+
+    // Xvfb takes the first free display and tells its number once it takes connections: runs side
+    // by side never share one, whatever other displays the machine has.
+    void startDisplay() {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+        m_x = std::make_unique<ProgramRun>(
+            "/usr/bin/Xvfb", std::vector<std::string>{},
+            std::vector<std::string>{"-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ::close(pipe[1]); // no later child holds it open
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (m_x->started() && number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{pipe[0], POLLIN, 0};
+            char buffer[16];
+            ssize_t got = 0;
+            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 || (got = ::read(pipe[0], buffer, sizeof buffer)) <= 0)
+                break;
+            number.append(buffer, std::size_t(got));
+        }
+        ::close(pipe[0]);
+        if (number.find('\n') != std::string::npos)
+            m_display = ":" + number.substr(0, number.find('\n'));
     }
 
     void TearDown() override {
@@ -163,6 +196,12 @@ protected:
         return answer;
     }
 
+    // The program's virtual time in milliseconds; -1 when the clock does not answer.
+    long long clockTime() {
+        const std::string answer = clock("now");
+        return answer.starts_with("ok ") ? std::atoll(answer.c_str() + 3) : -1;
+    }
+
     // The stored samples, read as a report would read them.
     std::vector<std::string> storedSamples() {
         std::vector<std::string> ids;
@@ -205,12 +244,16 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const auto frameShown = std::chrono::steady_clock::now();
     ASSERT_FALSE(frame.empty()) << "the main window did not come";
     // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
-    // corner is looked at), and a click on it sends it away.
+    // corner is looked at), and a click on it sends it away. A slow start may have used up its time
+    // before the frame was seen: only a splash window that stays unpainted fails.
     screenshot("00-splash");
-    const bool splashSeen = bluePixels(440, 615, 20, 20) == 400;
-    if (std::chrono::steady_clock::now() - frameShown < std::chrono::seconds(1)) {
-        EXPECT_TRUE(splashSeen) << "no splash in front of the frame";
-    }
+    auto splashThere = [&] { return !xdo("search --onlyvisible --name '^ORVANTA$'").empty(); };
+    bool splashSeen = false;
+    while (!(splashSeen = bluePixels(440, 615, 20, 20) == 400) && splashThere() &&
+           std::chrono::steady_clock::now() - frameShown < kDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
+    std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
     click(640, 600);
     const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
     while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
@@ -233,7 +276,12 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
     // Main > View Instrument..., and the TLX62 group by its name: Ctrl+Space clears the list's
     // selection, and typing "sCOM1" selects the row it begins. The group may not have been found
-    // yet when the dialog opens: then no row lights up, and the user cancels and looks again.
+    // yet when the dialog opens: then no row lights up, or the row of another group whose name
+    // begins with "s" does; the user sees the other group's window, closes it and looks again.
+    // Group windows open at the frame's top left, active, their captions blue; the TLX62's is the
+    // one whose caption ends at x 959.
+    auto groupWindowShown = [&] { return bluePixels(600, 26, 100, 8) == 800; };
+    auto isTheTlx62s = [&] { return bluePixels(800, 26, 50, 8) == 400 && bluePixels(965, 26, 100, 8) == 0; };
     const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
     for (int attempt = 1;; ++attempt) {
         chooseFromMenu(22, "v");
@@ -250,11 +298,21 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         screenshot("03-groups");
         if (chosen) {
             clickIn(groups, 316, 39);
-            break;
+            const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
+            while (!groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(groupWindowShown()) << "no group window opened";
+            if (isTheTlx62s())
+                break;
+            screenshot("03-other-group");
+            keys("ctrl+F4");
+            while (groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            keys("Escape");
+            waitUntilGone("^View Instrument Group$");
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not listed after " << attempt << " looks";
-        keys("Escape");
-        waitUntilGone("^View Instrument Group$");
+        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not chosen after " << attempt << " looks";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
@@ -277,11 +335,25 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     screenshot("05-select-trays");
     clickIn(trays, 55, 228);
 
-    // The rows: three samples stored, each with its viscosity.
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    // The rows: three samples stored, each with its viscosity. However slow the machine, the tray
+    // takes the same instrument time: the wait ends when that is well past, or when the program's
+    // clock stands still for the whole deadline (a hung program).
+    const long long trayBegan = clockTime();
+    long long clockSeen = trayBegan;
+    auto clockMoved = std::chrono::steady_clock::now();
     std::vector<std::string> rows;
-    while ((rows = storedSamples()).size() < 3 && std::chrono::steady_clock::now() < deadline)
+    while ((rows = storedSamples()).size() < 3) {
+        const long long now = clockTime();
+        if (now != clockSeen) {
+            clockSeen = now;
+            clockMoved = std::chrono::steady_clock::now();
+        }
+        if (now < 0 || now - trayBegan > kTrayInstrumentTime.count() ||
+            std::chrono::steady_clock::now() - clockMoved > kDeadline)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::printf("the tray took %lld s of instrument time\n", (clockTime() - trayBegan) / 1000);
     screenshot("06-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
     for (const std::string& row : rows) {
