@@ -1,18 +1,23 @@
-// A first user's tray from start to stored results and the sample-run report, driven as a user drives
-// it: the built program on a virtual X display, a data folder made by orvanta-init, and nothing but X
-// mouse clicks and key presses (xdotool) delivered to its windows. The simulated instruments run on the
+// A first user's tray from start to stored results and the sample-run report, printed to a PDF file
+// and read back, driven as a user drives it: the built program on a virtual X display, a data folder
+// made by orvanta-init, and nothing but X mouse clicks and key presses (xdotool) delivered to its
+// windows. The simulated instruments run on the
 // program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
-// Every step leaves a screenshot in the build's artifacts folder.
+// Every step leaves a screenshot in a folder of the run's own in the build's artifacts folder. Nothing
+// depends on how fast the machine is: the limits in real time are only there to end a hung run.
 
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +29,11 @@ namespace fs = std::filesystem;
 using namespace programrun;
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Instrument time within which a tray of three samples has long been measured.
+constexpr std::chrono::milliseconds kTrayInstrumentTime = 4h;
 
 // Whatever a command prints; empty when it could not run.
 std::string output(const std::string& command) {
@@ -43,23 +53,50 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_home = pattern;
-        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey";
+        // The run's screenshots apart from those of runs beside it or before it.
+        char started[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(started, sizeof started, "%Y%m%d-%H%M%S", std::gmtime(&now));
+        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey" / (std::string(started) + "-" + std::to_string(::getpid()));
         fs::create_directories(m_artifacts);
-        // A display of its own, so that parallel runs of the suite never share one.
-        m_display = ":" + std::to_string(200 + ::getpid() % 500);
-        m_x = std::make_unique<ProgramRun>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{},
-            std::vector<std::string>{m_display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(m_x->started());
-        ASSERT_TRUE(waitForFile("/tmp/.X11-unix", "X" + m_display.substr(1), *m_x)) << "Xvfb did not start";
+        std::printf("screenshots in %s\n", m_artifacts.c_str());
+        startDisplay();
+        ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
         const std::string init = "printf 'journey-pass\\n' | ORVANTA_HOME='" + m_home.string() + "' '" +
                                  (outputFolder() / "orvanta-init").string() + "' --user Manager";
         ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
     }
 
+    // Xvfb takes the first free display and tells its number once it takes connections: runs side
+    // by side never share one, whatever other displays the machine has.
+    void startDisplay() {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+        m_x = std::make_unique<ProgramRun>(
+            "/usr/bin/Xvfb", std::vector<std::string>{},
+            std::vector<std::string>{"-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ::close(pipe[1]); // no later child holds it open
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (m_x->started() && number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{pipe[0], POLLIN, 0};
+            char buffer[16];
+            ssize_t got = 0;
+            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 || (got = ::read(pipe[0], buffer, sizeof buffer)) <= 0)
+                break;
+            number.append(buffer, std::size_t(got));
+        }
+        ::close(pipe[0]);
+        if (number.find('\n') != std::string::npos)
+            m_display = ":" + number.substr(0, number.find('\n'));
+    }
+
     void TearDown() override {
+        if (HasFailure() && m_x)
+            screenshot("failed");
         m_program.reset();
         m_x.reset();
         fs::remove_all(m_home);
@@ -68,8 +105,13 @@ protected:
     // xdotool with a deadline: a window that never comes fails the step rather than the whole run.
     std::string xdo(const std::string& arguments) { return output("timeout 60 xdotool " + arguments + " 2>/dev/null"); }
 
+    // xdotool gives up at once, finding nothing, when a window it looks at closes under it: it looks again.
     std::string waitForWindow(const std::string& name) {
-        const std::string found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1");
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        std::string found;
+        while ((found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1")).empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return found.substr(0, found.find('\n'));
     }
 
@@ -80,6 +122,11 @@ protected:
         xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
     }
     void keys(const std::string& names) { xdo("key --delay 120 " + names); }
+    // A menu of the frame's bar by a click on its title, and an item by its underlined letter.
+    void chooseFromMenu(int x, const std::string& key) {
+        click(x, 8);
+        keys(key);
+    }
     void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
 
     // A window's top left corner on the screen, so that clicks follow its placement.
@@ -107,15 +154,19 @@ protected:
                      "' 2>/dev/null").c_str());
     }
 
-    // How many pixels of a part of the screen are blue rather than grey: the splash's and a
-    // selected row's colour, never the frame's or a dialog's.
-    int bluePixels(int x, int y, int width, int height) {
+    // How many pixels of a part of the screen pass a test (an ImageMagick -fx expression).
+    int pixels(int x, int y, int width, int height, const std::string& test) {
         const std::string count =
             output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
                    std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                   " png:- 2>/dev/null | convert png:- -fx '(b-r)>0.15' -format '%[fx:round(mean*w*h)]' info:");
+                   " png:- 2>/dev/null | convert png:- -fx '" + test + "' -format '%[fx:round(mean*w*h)]' info:");
         return count.empty() ? -1 : std::atoi(count.c_str());
     }
+    // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
+    // the frame's or a dialog's.
+    int bluePixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "(b-r)>0.15"); }
+    // Dark as text is on a white or grey ground.
+    int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
 
     // Until no visible window has the name: a dialog that was closed has gone before the next opens.
     void waitUntilGone(const std::string& name) {
@@ -143,6 +194,12 @@ protected:
         }
         ::close(fd);
         return answer;
+    }
+
+    // The program's virtual time in milliseconds; -1 when the clock does not answer.
+    long long clockTime() {
+        const std::string answer = clock("now");
+        return answer.starts_with("ok ") ? std::atoll(answer.c_str() + 3) : -1;
     }
 
     // The stored samples, read as a report would read them.
@@ -187,11 +244,16 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const auto frameShown = std::chrono::steady_clock::now();
     ASSERT_FALSE(frame.empty()) << "the main window did not come";
     // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
-    // corner is looked at), and a click on it sends it away.
+    // corner is looked at), and a click on it sends it away. A slow start may have used up its time
+    // before the frame was seen: only a splash window that stays unpainted fails.
     screenshot("00-splash");
-    const bool splashSeen = bluePixels(440, 615, 20, 20) == 400;
-    if (std::chrono::steady_clock::now() - frameShown < std::chrono::seconds(1))
-        EXPECT_TRUE(splashSeen) << "no splash in front of the frame";
+    auto splashThere = [&] { return !xdo("search --onlyvisible --name '^ORVANTA$'").empty(); };
+    bool splashSeen = false;
+    while (!(splashSeen = bluePixels(440, 615, 20, 20) == 400) && splashThere() &&
+           std::chrono::steady_clock::now() - frameShown < kDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
+    std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
     click(640, 600);
     const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
     while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
@@ -203,8 +265,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
     // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
     // keyboard until a window is clicked; the menus take it when they open.
-    clickIn(frame, 22, 8);
-    keys("l");
+    chooseFromMenu(22, "l");
     const std::string login = waitForWindow("^Log In$");
     ASSERT_FALSE(login.empty()) << "Log In did not open";
     keys("alt+p");
@@ -215,11 +276,15 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
     // Main > View Instrument..., and the TLX62 group by its name: Ctrl+Space clears the list's
     // selection, and typing "sCOM1" selects the row it begins. The group may not have been found
-    // yet when the dialog opens: then no row lights up, and the user cancels and looks again.
+    // yet when the dialog opens: then no row lights up, or the row of another group whose name
+    // begins with "s" does; the user sees the other group's window, closes it and looks again.
+    // Group windows open at the frame's top left, active, their captions blue; the TLX62's is the
+    // one whose caption ends at x 959.
+    auto groupWindowShown = [&] { return bluePixels(600, 26, 100, 8) == 800; };
+    auto isTheTlx62s = [&] { return bluePixels(800, 26, 50, 8) == 400 && bluePixels(965, 26, 100, 8) == 0; };
     const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
     for (int attempt = 1;; ++attempt) {
-        clickIn(frame, 22, 8);
-        keys("v");
+        chooseFromMenu(22, "v");
         const std::string groups = waitForWindow("^View Instrument Group$");
         ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
         keys("ctrl+space");
@@ -233,11 +298,21 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         screenshot("03-groups");
         if (chosen) {
             clickIn(groups, 316, 39);
-            break;
+            const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
+            while (!groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(groupWindowShown()) << "no group window opened";
+            if (isTheTlx62s())
+                break;
+            screenshot("03-other-group");
+            keys("ctrl+F4");
+            while (groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            keys("Escape");
+            waitUntilGone("^View Instrument Group$");
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not listed after " << attempt << " looks";
-        keys("Escape");
-        waitUntilGone("^View Instrument Group$");
+        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not chosen after " << attempt << " looks";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
@@ -260,11 +335,25 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     screenshot("05-select-trays");
     clickIn(trays, 55, 228);
 
-    // The rows: three samples stored, each with its viscosity.
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    // The rows: three samples stored, each with its viscosity. However slow the machine, the tray
+    // takes the same instrument time: the wait ends when that is well past, or when the program's
+    // clock stands still for the whole deadline (a hung program).
+    const long long trayBegan = clockTime();
+    long long clockSeen = trayBegan;
+    auto clockMoved = std::chrono::steady_clock::now();
     std::vector<std::string> rows;
-    while ((rows = storedSamples()).size() < 3 && std::chrono::steady_clock::now() < deadline)
+    while ((rows = storedSamples()).size() < 3) {
+        const long long now = clockTime();
+        if (now != clockSeen) {
+            clockSeen = now;
+            clockMoved = std::chrono::steady_clock::now();
+        }
+        if (now < 0 || now - trayBegan > kTrayInstrumentTime.count() ||
+            std::chrono::steady_clock::now() - clockMoved > kDeadline)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::printf("the tray took %lld s of instrument time\n", (clockTime() - trayBegan) / 1000);
     screenshot("06-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
     for (const std::string& row : rows) {
@@ -278,8 +367,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     }
     // Analyses > View Analysis..., then with the mouse: open the tree's "Reports" package, click the
     // sample-run report (a click selects it and enables OK), OK: the new configuration's sheet opens.
-    clickIn(frame, 79, 8);
-    keys("v");
+    chooseFromMenu(79, "v");
     const std::string choose = waitForWindow("^Choose Analysis$");
     ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
     screenshot("07-choose-analysis");
@@ -290,6 +378,69 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const std::string sheet = waitForWindow("^TLX Analysis Configuration$");
     screenshot("09-configuration");
     ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
+
+    // Alt+R, the Report tab: a click on "Click here to add new item" drops the list of report items
+    // with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops the
+    // list again, on the next item; a click on "KV" in it takes that.
+    keys("alt+r");
+    clickIn(sheet, 113, 82);
+    keys("Return");
+    clickIn(sheet, 113, 100);
+    screenshot("10-report-items");
+    clickIn(sheet, 43, 364);
+    screenshot("11-report-columns");
+    // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
+    // "Do not show previous samples" is unticked. OK asks whether to save the configuration: Yes,
+    // and the name.
+    keys("alt+d");
+    clickIn(sheet, 47, 230);
+    screenshot("12-date-filter");
+    clickIn(sheet, 323, 410);
+    ASSERT_FALSE(waitForWindow("^ORVANTA$").empty()) << "OK did not ask to save the configuration";
+    keys("alt+y");
+    const std::string saveAs = waitForWindow("^Save Configuration$");
+    ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    type("journey");
+    screenshot("13-save-as");
+    keys("Return");
+
+    // The report window "journey.TLX Analysis" opens in the frame, in front (its caption blue),
+    // and its rows come in time order, the third last. A frame's child is no window of the
+    // display's own: the screen shows it.
+    const auto reportBy = std::chrono::steady_clock::now() + kDeadline;
+    while ((bluePixels(300, 46, 300, 14) < 3000 || textPixels(31, 114, 210, 14) < 150) &&
+           std::chrono::steady_clock::now() < reportBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("14-report");
+    ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not show its rows";
+
+    // File > Print: the print dialog proposes a PDF file; its name is typed over the one proposed,
+    // and Print writes it.
+    const fs::path pdf = m_home / "journey.pdf";
+    chooseFromMenu(20, "p");
+    const std::string print = waitForWindow("^Print$");
+    ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
+    clickIn(print, 189, 119);
+    keys("ctrl+a");
+    type(pdf.string());
+    screenshot("15-print");
+    clickIn(print, 201, 160);
+    const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
+    std::string text;
+    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("JOURNEY-C") == std::string::npos &&
+           std::chrono::steady_clock::now() < printedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("16-printed");
+    ASSERT_NE(text.find("JOURNEY-C"), std::string::npos) << "no report printed to " << pdf << ":\n" << text;
+    EXPECT_NE(text.find("Sample ID"), std::string::npos) << text;
+    EXPECT_NE(text.find("KV (mm2/s)"), std::string::npos) << text;
+    for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
+        // Each row: the sample ID, then its viscosity to four significant figures.
+        const auto row = text.find(id);
+        ASSERT_NE(row, std::string::npos) << id << " was not printed:\n" << text;
+        const std::string line = text.substr(row, text.find('\n', row) - row);
+        EXPECT_NE(line.find("2.998"), std::string::npos) << line;
+    }
 
     std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - began).count()));

@@ -192,6 +192,16 @@ void CFrameWnd::runCommand(UINT id) {
 void CFrameWnd::renderMenuBar() {
     if (!m_main)
         return;
+    // A menu the user has open stays open until it closes, as one being tracked does in Windows.
+    // Deleting it under the bar loses the key or click meant for it, and the bar, never told that
+    // its menu closed, goes on as if one were open: the next hover opens a menu and the click on
+    // it closes it again.
+    if (m_fillingMenu ||
+        std::any_of(m_renderedMenus.begin(), m_renderedMenus.end(), [](QMenu* menu) { return menu->isVisible(); })) {
+        m_menuBarStale = true;
+        return;
+    }
+    m_menuBarStale = false;
     QMenuBar* bar = m_main->menuBar();
     bar->clear();
     for (QMenu* menu : m_renderedMenus)
@@ -209,6 +219,11 @@ void CFrameWnd::renderMenuBar() {
             menu->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
             const HMENU popup = item.popup;
             QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, popup] { showMenu(menu, popup); });
+            // Later: the bar learns that its menu closed only after this signal.
+            QObject::connect(menu, &QMenu::aboutToHide, m_main, [this, alive = m_frameAlive] {
+                if (*alive && m_menuBarStale)
+                    renderMenuBarLater();
+            });
         } else {
             const UINT id = item.id;
             QAction* action = bar->addAction(menuText(item.text));
@@ -218,6 +233,23 @@ void CFrameWnd::renderMenuBar() {
 }
 
 void CFrameWnd::showMenu(QMenu* menu, HMENU source) {
+    // An update handler that changes the bar while the menu is filled must not delete it.
+    m_fillingMenu = true;
+    fillMenu(menu, source);
+    m_fillingMenu = false;
+    // A menu left empty does not show, and no close would rebuild the bar.
+    if (m_menuBarStale)
+        renderMenuBarLater();
+}
+
+void CFrameWnd::renderMenuBarLater() {
+    QTimer::singleShot(0, m_main, [this, alive = m_frameAlive] {
+        if (*alive && m_menuBarStale)
+            renderMenuBar();
+    });
+}
+
+void CFrameWnd::fillMenu(QMenu* menu, HMENU source) {
     // Rebuilt each time it opens, with every command's state asked of the command route.
     menu->clear();
     for (QMenu* old : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
@@ -231,7 +263,7 @@ void CFrameWnd::showMenu(QMenu* menu, HMENU source) {
             QMenu* sub = menu->addMenu(menuText(item.text));
             sub->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
             const HMENU popup = item.popup;
-            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, popup] { showMenu(sub, popup); });
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, popup] { fillMenu(sub, popup); });
         } else {
             CCmdUI ui(item.id);
             ui.SetCheck((item.state & MF_CHECKED) ? 1 : 0);

@@ -93,6 +93,7 @@ protected:
     void runCommand(UINT id);
     bool translateAccelerator(const MSG& msg, CCmdTarget& route);
     void showMenu(QMenu* menu, HMENU source);
+    void fillMenu(QMenu* menu, HMENU source);
 
     AcceleratorTable m_accelerators;
     CView* m_pViewActive = nullptr;
@@ -100,6 +101,7 @@ protected:
     DWORD m_frameStyle = 0;
 
     void renderMenuBar();
+    void renderMenuBarLater();
     void loadResources(UINT resourceId);
 
 private:
@@ -113,6 +115,9 @@ private:
     QHBoxLayout* m_rightBars = nullptr;
     std::vector<CControlBar*> m_bars;
     std::vector<QMenu*> m_renderedMenus;
+    // The bar waits to be rebuilt while one of its menus is open or being filled.
+    bool m_menuBarStale = false;
+    bool m_fillingMenu = false;
     bool m_barTimerStarted = false;
     // Cleared when the object dies: a command handler may destroy a frame that deletes itself, and
     // the bars' refresh timer belongs to the window, which Qt deletes later.

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,71 @@ TEST_F(CFrameWndTest, MenuStateIsRefreshedBeforeItShowsAndItemsRouteToHandlers) 
     itemNamed(main, "Update &User Information...")->trigger();
     EXPECT_EQ(frame->logIns, 1);
     EXPECT_EQ(frame->updates, 1);
+}
+
+// The bar is rebuilt whenever instrument groups arrive or an analysis is added, which may be just
+// as the user clicks a menu's title: before the click's release, or while the menu is open.
+TEST_F(CFrameWndTest, AMenuOpenWhileTheBarIsRebuiltStaysOpenAndTheBarOpensMenusOnClicksAfter) {
+    frame->ShowWindow(SW_SHOW);
+    QMainWindow* main = frame->mainWindow();
+    main->resize(600, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    QWindow* window = main->windowHandle();
+    auto titleOf = [&](const QString& title) {
+        QMenuBar* bar = main->menuBar();
+        for (QAction* action : bar->actions()) {
+            if (action->text() == title)
+                return bar->mapTo(main, bar->actionGeometry(action).center());
+        }
+        ADD_FAILURE() << "no menu " << title.toStdString();
+        return QPoint();
+    };
+    auto open = []() -> QString {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu ? menu->title() : QString();
+    };
+    // A new menu in the bar, as the instruments' Configure menu comes when a group is found.
+    auto addMenu = [&](const wchar_t* title) {
+        CMenu popup;
+        popup.CreatePopupMenu();
+        popup.AppendMenu(MF_STRING, kLogOut, L"Log &Out");
+        frame->GetMenu()->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), title);
+        frame->DrawMenuBar();
+        // What the program's event loop deletes later, gone at once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    for (const bool beforeRelease : {true, false}) {
+        SCOPED_TRACE(beforeRelease ? "rebuilt before the release" : "rebuilt while open");
+        const QString added = beforeRelease ? "&Configure" : "&Service";
+        QTest::mousePress(window, Qt::LeftButton, {}, titleOf("&Main"));
+        if (beforeRelease)
+            addMenu(L"&Configure");
+        QTest::mouseRelease(window, Qt::LeftButton, {}, titleOf("&Main"));
+        if (!beforeRelease)
+            addMenu(L"&Service");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(open(), "&Main");
+        EXPECT_EQ(popupNamed(main, added), nullptr) << "the bar waits until the menu closes";
+
+        // The menu's item is chosen by its key; then the bar shows the new menu.
+        const int logIns = frame->logIns;
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+        EXPECT_EQ(frame->logIns, logIns + 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(open(), "");
+        EXPECT_NE(popupNamed(main, added), nullptr);
+
+        // The bar knows no menu is open: passing over a title opens nothing, a click opens it.
+        QTest::mouseMove(window, QPoint(300, 200));
+        QTest::mouseMove(window, titleOf("&Main"));
+        EXPECT_EQ(open(), "");
+        QTest::mouseClick(window, Qt::LeftButton, {}, titleOf("&Main"));
+        EXPECT_EQ(open(), "&Main");
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(open(), "");
+    }
 }
 
 TEST_F(CFrameWndTest, CommandsReachTheActiveChildsViewFirstAlsoByAccelerator) {
