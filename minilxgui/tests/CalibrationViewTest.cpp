@@ -1,10 +1,12 @@
-// The MiniLX calibration view against a real samples.mdb and the simulated MiniLX in virtual time:
+// The MiniLX views that read samples.mdb, against a real one and the simulated MiniLX in virtual time:
+// the tube page's check of a serial number already used, and the calibration view:
 // the samples of the tube listed, a fit of the selected ones, "Update bulb" taking the constants into
 // the instrument and keeping the tube's record with the other bulb's lines, the stored record shown,
 // and its print on as many pages as its lines need. A program of its own: it points the data folder
 // at a test database.
 
 #include "minilxgui/calibration/C_CalVw.h"
+#include "minilxgui/config/CTubeCfgVw.h"
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/database/AnalysisArchive.h"
@@ -308,6 +310,39 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");
     }
+}
+
+// A serial number that already ran samples is kept only when confirmed.
+TEST_F(CalibrationViewTest, ATubeSerialNumberAlreadyUsedIsConfirmed) {
+    store(L"B2", 10.0);
+    auto action = CTubeConfigAction::Create(*m_driver);
+    const long window = action->performCreation();
+    m_action = std::move(action);
+    auto* frame = dynamic_cast<CChildFrame*>(
+        ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+    ASSERT_TRUE(frame);
+    auto* view = dynamic_cast<CTubeCfgVw*>(frame->getActiveView());
+    ASSERT_TRUE(view);
+    int asked = 0;
+    int answer = ui::IDNO;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(0u, request.text.rfind(L"You have entered a tube serial number which has already been used", 0));
+        ++asked;
+        return answer;
+    });
+    CTubeSetup& page = view->TubePage();
+    for (const wchar_t* unused : {L"A11", L"C3"}) { // the tube's own, and one that ran nothing
+        page.SetDlgItemText(CTubeSetup::kSerial, unused);
+        EXPECT_TRUE(page.OnKillActive());
+    }
+    EXPECT_EQ(0, asked);
+    page.SetDlgItemText(CTubeSetup::kSerial, L"B2");
+    EXPECT_FALSE(page.OnKillActive());
+    EXPECT_EQ(1, asked);
+    answer = ui::IDYES;
+    EXPECT_TRUE(page.OnKillActive());
+    EXPECT_EQ(L"B2", page.Copy().serialNumber);
+    EXPECT_TRUE(m_services->reports().empty());
 }
 
 } // namespace
