@@ -3,6 +3,7 @@
 
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/CViscometerGroup.h"
+#include "minilxgui/ModuleActions.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -58,6 +59,7 @@ unsigned IsSimulationEnabled() {
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
     RegisterViscEditors();
+    RegisterModuleActions();
     const std::vector<std::wstring> names =
         setup.simulated ? std::vector<std::wstring>{kSimulatedPort} : LX_41::SortPorts(LX_41::SerialPorts());
     if (names.empty()) {

@@ -1,5 +1,7 @@
 #include "legacy/actions/CActionSecuritiesArray.h"
 
+#include "viscocommon/InvalidException.h"
+
 #include <algorithm>
 
 namespace LX_41 {
@@ -49,6 +51,19 @@ void CActionSecuritiesArray::SetLevels(const std::vector<int>& levels) {
     std::lock_guard guard(m_lock);
     for (std::size_t i = 0; i < levels.size() && i < m_entries.size(); ++i)
         m_entries[i].level = levels[i];
+}
+
+int CActionSecuritiesArray::LevelOf(const std::wstring& name) const {
+    if (auto level = Level(name))
+        return *level;
+    throw InvalidException();
+}
+
+int CActionSecuritiesArray::RequiredLevel(const CActionSecuritiesArray& config, const CActionSecuritiesArray& service,
+                                          const std::wstring& name) {
+    if (auto level = config.Level(name))
+        return *level;
+    return service.Level(name).value_or(0);
 }
 
 } // namespace LX_41

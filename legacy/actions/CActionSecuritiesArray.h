@@ -32,6 +32,12 @@ public:
     bool SetAdjustableLevel(const std::wstring& name, int level);
     // Sets the levels in table order (the restore of a saved record).
     void SetLevels(const std::vector<int>& levels);
+    // The level of the first entry of that name; InvalidException when no entry has it.
+    int LevelOf(const std::wstring& name) const;
+    // A driver's menus: the Configure table's level of the name, else the Service table's; 0 when
+    // neither names it.
+    static int RequiredLevel(const CActionSecuritiesArray& config, const CActionSecuritiesArray& service,
+                             const std::wstring& name);
 
     std::mutex& Lock() const { return m_lock; }
 

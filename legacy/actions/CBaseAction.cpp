@@ -178,8 +178,7 @@ bool CBaseAction::edit() {
 }
 
 bool CBaseAction::UserMayApply() {
-    const int required = m_trays ? m_trays->GetRequiredLevel(getName()) : 0;
-    return m_instrument.Services().userLevel() >= required;
+    return m_instrument.Services().userLevel() >= m_instrument.GetRequiredLevel(getName());
 }
 
 bool CBaseAction::configured() {

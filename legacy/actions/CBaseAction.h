@@ -38,8 +38,8 @@ public:
     static constexpr unsigned kStrRunning = 303, kStrCouldNotStart = 304, kStrInvalidContext = 305;
 
     CBaseAction(CTrayViscometer& instrument, unsigned descriptionId);
-    // A driver without the tray layer (the MiniLX): Instrument() is not to be called, and the action
-    // is open to every user (no security tables).
+    // A driver without the legacy tray layer (the MiniLX): Instrument() is not to be called; the
+    // driver's own security tables, when it has them, say who may apply the action.
     CBaseAction(C_Viscometer& instrument, unsigned descriptionId);
     ~CBaseAction() override;
 

@@ -353,16 +353,10 @@ CActionSecuritiesArray* CTrayViscometer::GetActionSecurities(int which) {
     return which == 0 ? &m_configSecurity : which == 1 ? &m_serviceSecurity : nullptr;
 }
 
-int CTrayViscometer::GetActionSecurityLevel(const std::wstring& name) {
-    if (auto level = m_configSecurity.Level(name))
-        return *level;
-    throw InvalidException();
-}
+int CTrayViscometer::GetActionSecurityLevel(const std::wstring& name) { return m_configSecurity.LevelOf(name); }
 
 int CTrayViscometer::GetRequiredLevel(const std::wstring& name) {
-    if (auto level = m_configSecurity.Level(name))
-        return *level;
-    return m_serviceSecurity.Level(name).value_or(0);
+    return CActionSecuritiesArray::RequiredLevel(m_configSecurity, m_serviceSecurity, name);
 }
 
 } // namespace LX_41

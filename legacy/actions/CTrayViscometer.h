@@ -69,11 +69,11 @@ public:
     Action* createSampleAction(int index) override;
     Action* createServiceAction(int index) override;
     // 0 the configuration table, 1 the service table, null otherwise.
-    CActionSecuritiesArray* GetActionSecurities(int which);
+    CActionSecuritiesArray* GetActionSecurities(int which) override;
     // The configuration table's level of the name; InvalidException when it has no such entry.
     int GetActionSecurityLevel(const std::wstring& name);
     // The level either table requires for the name; 0 when neither names it.
-    int GetRequiredLevel(const std::wstring& name);
+    int GetRequiredLevel(const std::wstring& name) override;
 
     // ---- The instrument's text record ----
     std::wstring saveTray() override;

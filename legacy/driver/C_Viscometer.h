@@ -56,6 +56,7 @@ class IPortTalker;
 
 namespace LX_41 {
 
+class CActionSecuritiesArray;
 class CommandWait;
 class IViscometerServices;
 
@@ -145,6 +146,12 @@ public:
     HVXCMN::IClock& Clock() { return *m_clock; }
     IViscometerServices& Services() { return *m_services; }
     ViscometerGroup* Group() { return m_group; }
+
+    // ---- Menu security (the tray layer keeps the tables) ----
+    // 0 the Configure table, 1 the Service table; null for a driver without menus.
+    virtual CActionSecuritiesArray* GetActionSecurities(int) { return nullptr; }
+    // The level either table requires for the action of that name; 0 when neither names it.
+    virtual int GetRequiredLevel(const std::wstring&) { return 0; }
 
     // ---- Requests (each queues and returns true unless said) ----
     bool SendAbort(int side, CommandClient* client = nullptr);

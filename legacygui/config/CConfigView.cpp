@@ -104,7 +104,7 @@ void CConfigView::OnDestroy() {
 
 int CConfigView::ActiveTube() { return ConfigSheet().GetActiveIndex() == 1 ? 1 : 0; }
 
-void ReportToMonitor(CTrayViscometer& driver, const std::wstring& reason) {
+void ReportToMonitor(C_Viscometer& driver, const std::wstring& reason) {
     ExceptionInfo info;
     info.source = &driver;
     info.reason = reason;
@@ -140,10 +140,14 @@ bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, c
     return false;
 }
 
-void StoreInstrumentSettings(CTrayViscometer& driver) {
+void StoreInstrumentSettings(C_Viscometer& driver) {
     if (!driver.Services().storeSettingsChecked(driver.SettingsId(), driver))
         ReportToMonitor(driver, ModuleString(CConfigView::kStrStoreFailed));
 }
+
+void CConfigView::StoreSettings() { StoreInstrumentSettings(m_driver); }
+
+void CConfigView::Report(const std::wstring& reason) { ReportToMonitor(m_driver, reason); }
 
 void CConfigView::CloseFrame() {
     if (ui::CFrameWnd* frame = GetParentFrame())

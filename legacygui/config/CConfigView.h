@@ -17,12 +17,13 @@ class CChildFrame;
 
 namespace LX_41 {
 
+class C_Viscometer;
 class CTrayViscometer;
 
 // Stores the instrument's settings under "LX41<port>:<address>"; a failure is reported.
-ORVANTA_EXPORT void StoreInstrumentSettings(CTrayViscometer& driver);
+ORVANTA_EXPORT void StoreInstrumentSettings(C_Viscometer& driver);
 // An error-monitor record of the instrument (level 0, not stored) with the text.
-ORVANTA_EXPORT void ReportToMonitor(CTrayViscometer& driver, const std::wstring& reason);
+ORVANTA_EXPORT void ReportToMonitor(C_Viscometer& driver, const std::wstring& reason);
 
 class ORVANTA_EXPORT CConfigView : public KV_COMMONGUI::CConfigView {
 public:
@@ -47,8 +48,8 @@ public:
     // never reaches a closed view. True when acknowledged.
     bool SendAndWait(const std::function<bool(CommandClient*)>& send, const std::wstring& code, unsigned refusalId);
     // Stores the instrument's settings under "LX41<port>:<address>"; a failure is reported.
-    void StoreSettings() { StoreInstrumentSettings(m_driver); }
-    void Report(const std::wstring& reason) { ReportToMonitor(m_driver, reason); }
+    void StoreSettings();
+    void Report(const std::wstring& reason);
 
 protected:
     // The two pages, tube 1 first, built by the derived view before CreateView adds them.

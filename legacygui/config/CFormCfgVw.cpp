@@ -15,7 +15,14 @@ namespace ui = platform::ui;
 
 CFormCfgVw::CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                        ui::UINT_PTR timerId, std::wstring helpTopic)
-    : CFormView(templateId), m_driver(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
+    : CFormCfgVw(static_cast<C_Viscometer&>(instrument), std::move(actionName), templateId, titleId, timerId,
+                 std::move(helpTopic)) {
+    m_driver = &instrument;
+}
+
+CFormCfgVw::CFormCfgVw(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
+                       ui::UINT_PTR timerId, std::wstring helpTopic)
+    : CFormView(templateId), m_instrument(instrument), m_actionName(std::move(actionName)), m_title(ModuleString(titleId)),
       m_templateModule(kModuleName), m_timerId(timerId) {
     if (!helpTopic.empty()) {
         auto help = [topic = std::move(helpTopic)] { ShowModuleHelp(topic); };
@@ -54,14 +61,14 @@ bool CFormCfgVw::CreateView(CChildFrame* frame) {
 }
 
 bool CFormCfgVw::LevelReached() const {
-    return m_driver.Services().userLevel() >= m_driver.GetRequiredLevel(m_actionName);
+    return m_instrument.Services().userLevel() >= m_instrument.GetRequiredLevel(m_actionName);
 }
 
 void CFormCfgVw::UpdateCaption() {
     ui::CFrameWnd* frame = GetParentFrame();
     if (!frame)
         return;
-    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(m_title, m_driver);
+    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(m_title, m_instrument);
     if (frame->GetTitle() != caption) {
         frame->SetTitle(caption);
         frame->SetWindowText(caption);

@@ -12,6 +12,7 @@ class CChildFrame;
 
 namespace LX_41 {
 
+class C_Viscometer;
 class CTrayViscometer;
 
 class ORVANTA_EXPORT CFormCfgVw : public platform::ui::CFormView {
@@ -22,10 +23,15 @@ public:
     // An empty help topic: the view has no help.
     CFormCfgVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                platform::ui::UINT_PTR timerId, std::wstring helpTopic);
+    // A view of another family's driver, which keeps its own menu security tables: Driver() is not to
+    // be called.
+    CFormCfgVw(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
+               platform::ui::UINT_PTR timerId, std::wstring helpTopic);
     // Makes the form in the frame, sets the caption, fills the controls (OnCreated), starts the
     // tick and runs one; false when the form cannot be made.
     bool CreateView(CChildFrame* frame);
-    CTrayViscometer& Driver() const { return m_driver; }
+    CTrayViscometer& Driver() const { return *m_driver; }
+    C_Viscometer& Instrument() const { return m_instrument; }
 
 protected:
     // A model's own form: its template from that resource module and its own title. Before
@@ -51,7 +57,8 @@ protected:
     void PostNcDestroy() override { delete this; }
 
 private:
-    CTrayViscometer& m_driver;
+    C_Viscometer& m_instrument;
+    CTrayViscometer* m_driver = nullptr; // null for another family's driver
     const std::wstring m_actionName;
     std::wstring m_title;
     const char* m_templateModule;

@@ -19,8 +19,11 @@ constexpr int kConfigTable = 0, kServiceTable = 1;
 
 } // namespace
 
-CSecLevelCfgVw::CSecLevelCfgVw(CTrayViscometer& instrument, std::wstring actionName)
-    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, kSecurityHelpTopic) {
+CSecLevelCfgVw::CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName)
+    : CSecLevelCfgVw(instrument, std::move(actionName), kSecurityHelpTopic) {}
+
+CSecLevelCfgVw::CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName, std::wstring helpTopic)
+    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, std::move(helpTopic)) {
     onCommand(ui::IDOK, [this] { OnSave(); });
 }
 
@@ -44,7 +47,7 @@ void CSecLevelCfgVw::OnCreated() {
 }
 
 void CSecLevelCfgVw::FillList(int which, HVXEditList& list, std::vector<std::wstring>& names) {
-    CTrayViscometer& driver = Driver();
+    C_Viscometer& driver = Instrument();
     const int userLevel = driver.Services().userLevel();
     // Only what this user could use anyway may be handed down or kept back.
     for (const CActionSecurity& entry : driver.GetActionSecurities(which)->Entries()) {
@@ -57,7 +60,7 @@ void CSecLevelCfgVw::FillList(int which, HVXEditList& list, std::vector<std::wst
 }
 
 void CSecLevelCfgVw::SaveList(int which, HVXEditList& list, const std::vector<std::wstring>& names) {
-    CActionSecuritiesArray& table = *Driver().GetActionSecurities(which);
+    CActionSecuritiesArray& table = *Instrument().GetActionSecurities(which);
     for (std::size_t row = 0; row < names.size(); ++row)
         table.SetAdjustableLevel(names[row], LevelOfText(list.CellText(int(row), CAvailableConfigData::kLevelColumn)));
 }
@@ -77,9 +80,9 @@ void CSecLevelCfgVw::OnSave() {
     StopTimer();
     SaveList(kConfigTable, *m_configList, m_configNames);
     SaveList(kServiceTable, *m_serviceList, m_serviceNames);
-    Driver().Services().notifyMonitors();
+    Instrument().Services().notifyMonitors();
     // The tables travel with the instrument's settings: this store is what keeps them.
-    StoreInstrumentSettings(Driver());
+    StoreInstrumentSettings(Instrument());
     CloseFrame();
 }
 

@@ -23,13 +23,16 @@ public:
     static constexpr platform::ui::UINT_PTR kTimer = 45;
     static constexpr int kConfigList = 3047, kServiceList = 3048;
 
-    CSecLevelCfgVw(CTrayViscometer& instrument, std::wstring actionName);
+    // Any family's driver that keeps the two tables (C_Viscometer::GetActionSecurities).
+    CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName);
     ~CSecLevelCfgVw() override;
 
     HVXEditList& ConfigList() { return *m_configList; }
     HVXEditList& ServiceList() { return *m_serviceList; }
 
 protected:
+    // A family's own help topic (empty: none).
+    CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName, std::wstring helpTopic);
     void OnCreated() override;
     void OnTick() override;
 

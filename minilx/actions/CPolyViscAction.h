@@ -52,6 +52,8 @@ public:
                     std::shared_ptr<APPCORE::IStateStorage> storage);
 
     bool configured() override { return IsConfigured(); }
+    // The archive of its solvent blanks; null for the application's.
+    const std::shared_ptr<APPCORE::IStateStorage>& Storage() const { return m_storage; }
 
 protected:
     // Positions in the row's constants ("Constant 1" ...).

@@ -4,22 +4,9 @@
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/record/RecordText.h"
-#include "minilx/actions/CCheckViscAction.h"
-#include "minilx/actions/CCheckViscLTAction.h"
-#include "minilx/actions/CD2532Action.h"
-#include "minilx/actions/CEvacuateCupAtn.h"
-#include "minilx/actions/CInstrSettingsActions.h"
-#include "minilx/actions/CMeasureViscAction.h"
-#include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CMiniLXAction.h"
-#include "minilx/actions/CMotorControlAction.h"
 #include "minilx/actions/CNullAction.h"
-#include "minilx/actions/CPolyBlnkAction.h"
-#include "minilx/actions/CPolyKnownAction.h"
-#include "minilx/actions/CPolyvaneAction.h"
-#include "minilx/actions/CPurgeSolventLinesAtn.h"
-#include "minilx/actions/CRinseAction.h"
-#include "minilx/actions/CWashAction.h"
+#include "minilx/actions/MiniLXActions.h"
 #include "minilx/actions/TrayRun.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "platform/system/Format.h"
@@ -40,29 +27,19 @@ namespace {
 
 constexpr int kCheckStandardNever = 9999;
 
-template <class Kind> std::unique_ptr<Action> Make(C_Viscometer& instrument) { return Kind::Create(instrument); }
-
-// The classes createActionByName knows, in the order names are compared (the first equal name wins).
-struct NamedKind {
-    std::wstring (*name)(C_Viscometer&);
-    std::unique_ptr<Action> (*make)(C_Viscometer&);
-};
-const NamedKind kByName[] = {
-    {[](C_Viscometer&) { return CNullAction::GetActionName(); }, [](C_Viscometer&) -> std::unique_ptr<Action> { return CNullAction::Create(); }},
-    {&CMeasureViscAction::GetActionName, &Make<CMeasureViscAction>},
-    {&CCheckViscAction::GetActionName, &Make<CCheckViscAction>},
-    {&CWashAction::GetActionName, &Make<CWashAction>},
-    {&CSaveInstrAction::GetActionName, &Make<CSaveInstrAction>},
-    {&CLoadInstrAction::GetActionName, &Make<CLoadInstrAction>},
-    {&CPolyvaneAction::GetActionName, &Make<CPolyvaneAction>},
-    {&CPolyBlnkAction::GetActionName, &Make<CPolyBlnkAction>},
-    {&CPolyKnownAction::GetActionName, &Make<CPolyKnownAction>},
-    {&CD2532Action::GetActionName, &Make<CD2532Action>},
-    {&CMeasureViscLTAction::GetActionName, &Make<CMeasureViscLTAction>},
-    {&CCheckViscLTAction::GetActionName, &Make<CCheckViscLTAction>},
-    {&CPurgeSolventLinesAtn::GetActionName, &Make<CPurgeSolventLinesAtn>},
-    {&CEvacuateCupAtn::GetActionName, &Make<CEvacuateCupAtn>},
-    {&CRinseAction::GetActionName, &Make<CRinseAction>},
+// The order in which createActionByName compares names (the first equal name wins: the save action
+// before the restore action, which bears the same name).
+constexpr ActionKind kByName[] = {
+    ActionKind::Null, ActionKind::MeasureVisc, ActionKind::CheckVisc, ActionKind::GenConfig,
+    ActionKind::TubeConfig, ActionKind::WashConfig, ActionKind::AdvConfig, ActionKind::TestConfig,
+    ActionKind::Wash, ActionKind::WashSvc, ActionKind::MonitorSvc, ActionKind::Setup,
+    ActionKind::SaveInstr, ActionKind::LoadInstr, ActionKind::Simulator, ActionKind::CalTemp,
+    ActionKind::ZeroCalTemp, ActionKind::TrainSensors, ActionKind::TrainSensorSvc, ActionKind::SetBits,
+    ActionKind::Calibration, ActionKind::PrintCal, ActionKind::PrintConfig, ActionKind::AdjustVacuum,
+    ActionKind::SecurityLevel, ActionKind::MotorControlSvc, ActionKind::Polyvane, ActionKind::PolyBlank,
+    ActionKind::PolyKnown, ActionKind::DemoVisc, ActionKind::D2532, ActionKind::TubeConfigLT,
+    ActionKind::PVSolventBlankSvc, ActionKind::SolventBlankInfoSvc, ActionKind::MeasureViscLT,
+    ActionKind::CheckViscLT, ActionKind::PurgeSolventLines, ActionKind::EvacuateCup, ActionKind::Rinse,
 };
 
 } // namespace
@@ -73,7 +50,11 @@ std::unique_ptr<CTrayViscometer> CTrayViscometer::Create(const LX_41::Viscometer
     return driver;
 }
 
-CTrayViscometer::CTrayViscometer(const LX_41::ViscometerSetup& setup) : C_Viscometer(setup) { EmptyTray(TraySize()); }
+CTrayViscometer::CTrayViscometer(const LX_41::ViscometerSetup& setup) : C_Viscometer(setup) {
+    EmptyTray(TraySize());
+    BuildConfigSecurities();
+    BuildServiceSecurities();
+}
 
 CTrayViscometer::~CTrayViscometer() {
     if (trayAvailableToAbort(0) || m_trayRun || m_washRun)
@@ -364,38 +345,29 @@ void CTrayViscometer::CheckStandardDue(int tray) {
         Services().reportError(TrayErrorRecord(reason, TrayIndex(tray), 0));
 }
 
-// ---- Sample actions ----
+// ---- Actions and the menus ----
 
-int CTrayViscometer::GetSampleActionCount(int level) {
-    std::uint8_t flags = 0;
-    {
-        std::lock_guard lock(Data());
-        flags = Data().flagsA;
-    }
-    const bool low = flags & kFlagALowTemperature;
-    return ((flags & kFlagAPolymer) ? 6 : 3) + (level == kService && !low ? 2 : 1);
+void CTrayViscometer::BuildConfigSecurities() { m_configSecurity.Assign(MenuModel::Of(*this).DefaultConfigSecurities()); }
+
+void CTrayViscometer::BuildServiceSecurities() { m_serviceSecurity.Assign(MenuModel::Of(*this).DefaultServiceSecurities()); }
+
+LX_41::CActionSecuritiesArray* CTrayViscometer::GetActionSecurities(int which) {
+    return which == 0 ? &m_configSecurity : which == 1 ? &m_serviceSecurity : nullptr;
 }
 
-std::unique_ptr<Action> CTrayViscometer::NewSampleAction(int index, int) {
-    std::uint8_t flags = 0;
-    {
-        std::lock_guard lock(Data());
-        flags = Data().flagsA;
-    }
-    using Maker = std::unique_ptr<Action> (*)(C_Viscometer&);
-    const Maker null = [](C_Viscometer&) -> std::unique_ptr<Action> { return CNullAction::Create(); };
-    // The demonstration action comes with its own piece; until then its position gives none.
-    std::vector<Maker> list;
-    if (flags & kFlagALowTemperature)
-        list = {null, &Make<CMeasureViscLTAction>, &Make<CCheckViscLTAction>, &Make<CD2532Action>};
-    else if (flags & kFlagAPolymer)
-        list = {null, &Make<CPolyvaneAction>, &Make<CPolyBlnkAction>, &Make<CPolyKnownAction>,
-                &Make<CMeasureViscAction>, &Make<CCheckViscAction>, &Make<CRinseAction>};
-    else
-        list = {null, &Make<CMeasureViscAction>, &Make<CCheckViscAction>, &Make<CRinseAction>};
-    if (index < 0 || index >= int(list.size()) || !list[std::size_t(index)])
+int CTrayViscometer::GetActionSecurityLevel(const std::wstring& name) { return m_configSecurity.LevelOf(name); }
+
+int CTrayViscometer::GetRequiredLevel(const std::wstring& name) {
+    return LX_41::CActionSecuritiesArray::RequiredLevel(m_configSecurity, m_serviceSecurity, name);
+}
+
+int CTrayViscometer::GetSampleActionCount(int level) { return MenuModel::Of(*this).SampleCount(level); }
+
+std::unique_ptr<Action> CTrayViscometer::NewSampleAction(int index, int level) {
+    const auto kinds = MenuModel::Of(*this).SampleKinds(level);
+    if (index < 0 || index >= int(kinds.size()))
         return nullptr;
-    return list[std::size_t(index)](*this);
+    return CreateActionOfKind(*this, kinds[std::size_t(index)]);
 }
 
 Action* CTrayViscometer::createSampleAction(int index) {
@@ -405,10 +377,44 @@ Action* CTrayViscometer::createSampleAction(int index) {
     return action.release();
 }
 
+Action* CTrayViscometer::CreateOffered(const LX_41::CActionSecuritiesArray& table, int index) {
+    // Each entry by its own level: a user never gets an action of a level above his by its index.
+    const int level = Services().userLevel();
+    int offered = 0;
+    for (const LX_41::CActionSecurity& entry : table.Entries())
+        if (entry.level <= level && offered++ == index)
+            return createActionByName(entry.name);
+    throw InvalidException();
+}
+
+Action* CTrayViscometer::createConfigAction(int index) { return CreateOffered(m_configSecurity, index); }
+
+Action* CTrayViscometer::createServiceAction(int index) { return CreateOffered(m_serviceSecurity, index); }
+
+std::unique_ptr<Action> CTrayViscometer::CreateActionAtLevel(int index, int level) {
+    const MenuModel model = MenuModel::Of(*this);
+    std::vector<ActionKind> master = model.SampleKinds(level);
+    master.resize(std::size_t(model.SampleCount(level) - 1));
+    const auto config = model.ConfigKinds(), service = model.ServiceKinds(), maintenance = MenuModel::MaintenanceKinds();
+    master.insert(master.end(), config.begin(), config.begin() + model.ConfigCount(level));
+    master.insert(master.end(), service.begin(), service.begin() + model.ServiceCount(level));
+    master.insert(master.end(), maintenance.begin(), maintenance.end());
+    if (index < 0 || index >= int(master.size()))
+        return nullptr;
+    return CreateActionOfKind(*this, master[std::size_t(index)]);
+}
+
+Action* CTrayViscometer::createAction(int index) {
+    auto action = CreateActionAtLevel(index, Services().userLevel());
+    if (!action)
+        throw InvalidException();
+    return action.release();
+}
+
 Action* CTrayViscometer::createActionByName(std::wstring name) {
-    for (const NamedKind& kind : kByName)
-        if (kind.name(*this) == name)
-            return kind.make(*this).release();
+    for (ActionKind kind : kByName)
+        if (ActionKindName(kind) == name)
+            return CreateActionOfKind(*this, kind).release();
     throw InvalidException();
 }
 

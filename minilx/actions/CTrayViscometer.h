@@ -14,6 +14,7 @@
 // Threads: the workers belong to the driver, which aborts its runs and joins them when it goes; a
 // run's TrayWatcher is called on its worker (or on the thread that aborts the run).
 
+#include "legacy/actions/CActionSecuritiesArray.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayWorkers.h"
 #include "minilx/driver/C_Viscometer.h"
@@ -57,13 +58,29 @@ public:
     // The pause-after-current-sample request.
     bool getTubeFlag(int tray) override;
 
-    // ---- Sample actions ----
+    // ---- Actions and the menus (InvalidException for an index past a list or a name none bears) ----
     Action* createSampleAction(int index) override;
+    // The Configure (Service) entry: the index-th of the table's entries the user's level reaches.
+    Action* createConfigAction(int index) override;
+    Action* createServiceAction(int index) override;
+    // The master list at the user's level: the sample list less its last entry, then the Configure,
+    // the Service and the maintenance lists.
+    Action* createAction(int index) override;
     Action* createActionByName(std::wstring name) override;
+    std::unique_ptr<Action> CreateActionAtLevel(int index, int level);
+    std::unique_ptr<Action> CreateActionAtServiceLevel(int index) { return CreateActionAtLevel(index, kService); }
     // The sample list's entries at the user's level (the empty position first).
     int GetSampleActionCount(int level);
     // The sample list's entry at that level; null past the end.
     std::unique_ptr<Action> NewSampleAction(int index, int level);
+    // 0 the Configure table, 1 the Service table, null otherwise.
+    LX_41::CActionSecuritiesArray* GetActionSecurities(int which) override;
+    // The Configure table's level of the name; InvalidException when it has no such entry.
+    int GetActionSecurityLevel(const std::wstring& name);
+    int GetRequiredLevel(const std::wstring& name) override;
+    // The tables as a new instrument has them.
+    void BuildConfigSecurities();
+    void BuildServiceSecurities();
 
     // ---- The instrument settings text ----
     std::wstring saveTray() override;
@@ -95,7 +112,11 @@ private:
     int TraySize();
     std::shared_ptr<LX_41::TrayRunRecord> StartRun(int tray, TrayWatcher* watcher, bool wash);
 
+    // The index-th entry of the table that the user's level reaches, made by name.
+    Action* CreateOffered(const LX_41::CActionSecuritiesArray& table, int index);
+
     LX_41::TrayOfSampleActions m_tray;
+    LX_41::CActionSecuritiesArray m_configSecurity, m_serviceSecurity;
     std::mutex m_trayRunLock, m_washRunLock;
     std::shared_ptr<LX_41::TrayRunRecord> m_trayRun, m_washRun;
     LX_41::TrayWorkers m_workers;

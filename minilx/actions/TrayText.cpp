@@ -7,7 +7,7 @@
 #include "minilx/actions/CTrayViscometer.h"
 #include "viscocommon/InvalidException.h"
 
-#include <optional>
+#include <cwchar>
 
 namespace MINI_LX {
 
@@ -24,23 +24,7 @@ std::wstring OneLine(std::wstring text) {
     return text;
 }
 
-// The number of lines a whole text of this model has; none for a combination no MiniLX is built as.
-std::optional<std::size_t> CompleteCount(std::uint8_t a, std::uint8_t b, int firmware, bool simulated) {
-    const bool motor = a & C_Viscometer::kFlagAMotorTray, p25 = a & C_Viscometer::kFlagA25Positions,
-               p15 = b & C_Viscometer::kFlagB15Positions;
-    std::size_t count = 0;
-    if (motor && p25 && !p15)
-        count = 75;
-    else if (!motor && !p25 && !p15)
-        count = firmware >= 213 ? 64 : 44;
-    else if (motor && p15 && !p25)
-        count = 55;
-    else if (motor && !p15 && !p25)
-        count = 45;
-    else
-        return std::nullopt;
-    return count + (simulated ? 1 : 0) + ((a & C_Viscometer::kFlagAPolymer) ? 2 : 0);
-}
+bool IsLevel(long level) { return level == 10 || level == 50 || level == 100; }
 
 } // namespace
 
@@ -53,20 +37,21 @@ std::wstring CTrayViscometer::saveTray() {
             text += m_tray.GetAt(i)->getName() + L'\n' + OneLine(m_tray.GetAt(i)->getState()) + L'\n';
     }
     text += std::to_wstring(IsSimulated() ? 1 : 0) + L'\n';
+    for (const LX_41::CActionSecuritiesArray* table : {&m_configSecurity, &m_serviceSecurity})
+        for (const LX_41::CActionSecurity& entry : table->Entries())
+            text += std::to_wstring(entry.level) + L'\n';
     return text;
 }
 
 void CTrayViscometer::loadTray(int what, std::wstring text) {
-    std::uint8_t a = 0, b = 0;
-    {
-        std::lock_guard lock(Data());
-        a = Data().flagsA;
-        b = Data().flagsB;
-    }
-    const auto complete = CompleteCount(a, b, FirmwareHundredths(), IsSimulated());
+    // A whole text has this instrument's own line count: its actual tray size and menu tables (a
+    // count assumed from the model flags alone misses the tray a firmware gives, and with it the
+    // saved menu levels).
+    const std::size_t config = m_configSecurity.Size(), service = m_serviceSecurity.Size();
+    const std::size_t complete = 5 + 2 * std::size_t(TraySize()) + config + service;
     // Lines beyond the table are refused; a text of more lines is never complete.
     std::vector<std::wstring> lines;
-    for (std::size_t start = 0, end; lines.size() < kLineTable && (!complete || lines.size() < *complete) &&
+    for (std::size_t start = 0, end; lines.size() < kLineTable && lines.size() < complete &&
                                      (end = text.find(L'\n', start)) != std::wstring::npos;
          start = end + 1)
         lines.push_back(text.substr(start, end - start));
@@ -100,6 +85,24 @@ void CTrayViscometer::loadTray(int what, std::wstring text) {
                 action->setState(line + 1 < lines.size() ? lines[line + 1] : std::wstring());
                 old.push_back(m_tray.Replace(k, std::move(action)));
             }
+        }
+    }
+    if (lines.size() == complete) {
+        const std::size_t first = complete - config - service;
+        const long simulation = std::wcstol(lines[first - 1].c_str(), nullptr, 10);
+        if (simulation == (IsSimulated() ? 1 : 0)) {
+            auto levels = [&](std::size_t from, const LX_41::CActionSecuritiesArray& table) {
+                std::vector<int> values;
+                for (const LX_41::CActionSecurity& entry : table.Entries()) {
+                    // A level that is none of the three keeps the current one: a damaged text must
+                    // not open an action to everyone.
+                    const long level = std::wcstol(lines[from++].c_str(), nullptr, 10);
+                    values.push_back(IsLevel(level) ? int(level) : entry.level);
+                }
+                return values;
+            };
+            m_configSecurity.SetLevels(levels(first, m_configSecurity));
+            m_serviceSecurity.SetLevels(levels(first + config, m_serviceSecurity));
         }
     }
     Services().notifyMonitors();

@@ -94,8 +94,14 @@ std::wstring C_Viscometer::SettingsId() {
 
 void C_Viscometer::LoadDeliveredSettings() {
     std::lock_guard lock(m_record);
-    std::lock_guard tubeLock(m_record.tube);
-    m_record.tube.c = SimulatedLab::kTubeC;
+    {
+        std::lock_guard tubeLock(m_record.tube);
+        m_record.tube.c = SimulatedLab::kTubeC;
+    }
+    // Calibrated at the factory against a reference whose readings the simulated bath matches: every
+    // per-degree offset is a measured zero, not the uncalibrated mark.
+    for (std::size_t slot = 0; slot < ViscometerData::kGlobalOffset; ++slot)
+        m_record.offsets[slot] = 0.0;
 }
 
 int C_Viscometer::connect() {

@@ -152,7 +152,8 @@ protected:
     std::size_t ReplyItemLimit() const override { return kMaxReplyItems; }
     std::wstring SettingsId() override;
     void HandleCommunicationLoss() override;
-    // The simulated MiniLX's tube: the constants of the bulbs it simulates.
+    // The simulated MiniLX as a lab receives it: the constants of the bulbs it simulates and a
+    // calibrated temperature offset table.
     void LoadDeliveredSettings() override;
 
 private:

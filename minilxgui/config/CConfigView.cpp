@@ -129,7 +129,7 @@ bool CConfigView::CreateView(CChildFrame* frame) {
 
 bool CConfigView::UserMayChange() const {
     // The MiniLX driver keeps no security tables yet: the module's fixed levels stand in.
-    return m_instrument.Services().userLevel() >= RequiredLevel(m_actionName);
+    return m_instrument.Services().userLevel() >= RequiredLevel(m_instrument, m_actionName);
 }
 
 void CConfigView::Refresh() {

@@ -11,15 +11,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-double ToShown(double celsius, bool inCelsius) { return inCelsius ? celsius : celsius * 1.8 + 32.0; }
 double FromShown(double shown, bool inCelsius) { return inCelsius ? shown : (shown - 32.0) / 1.8; }
-
-std::unique_ptr<CNumEdit> NumberEdit(ui::CWnd& dialog, int id, unsigned char digits, unsigned char decimals,
-                                     double lower, double upper) {
-    auto edit = std::make_unique<CNumEdit>(digits, decimals, lower, upper);
-    edit->SubclassDlgItem(id, &dialog);
-    return edit;
-}
 
 } // namespace
 
@@ -29,6 +21,10 @@ KVViscEditor::KVViscEditor(C_Viscometer& instrument, CViscAction& action, unsign
     : ViscEditor(instrument, action, templateId) {}
 
 KVViscEditor::~KVViscEditor() = default;
+
+double KVViscEditor::ShownTemperature(double celsius, bool inCelsius) {
+    return inCelsius ? celsius : celsius * 1.8 + 32.0;
+}
 
 bool KVViscEditor::CheckTargetTemperature(ViscEditor& editor, C_Viscometer& instrument, double entered,
                                           bool celsius, double& celsiusValue) {
@@ -64,7 +60,7 @@ void KVViscEditor::ShowControls() {
 
 void KVViscEditor::LoadParams() {
     if (MultiTemperature())
-        SetNumber(kTargetTemperature, L"%.2f", ToShown(Value<double>(L"TargetTemp"), m_celsius));
+        SetNumber(kTargetTemperature, L"%.2f", ShownTemperature(Value<double>(L"TargetTemp"), m_celsius));
     ViscEditor::LoadParams();
 }
 

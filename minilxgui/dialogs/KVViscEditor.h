@@ -30,6 +30,7 @@ public:
     // polymer editors, which take the same temperatures.
     static bool CheckTargetTemperature(ViscEditor& editor, C_Viscometer& instrument, double entered, bool celsius,
                                        double& celsiusValue);
+    static double ShownTemperature(double celsius, bool inCelsius);
 
 protected:
     void AttachControls() override;

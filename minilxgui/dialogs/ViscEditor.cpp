@@ -1,11 +1,13 @@
 #include "minilxgui/dialogs/ViscEditor.h"
 
+#include "appcore/dialogs/CNumEdit.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/config/CConfigView.h"
 #include "minilxgui/dialogs/D2532ViscEditor.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
+#include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/service/CServiceView.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CEdit.h"
@@ -107,6 +109,12 @@ int ViscEditor::CreateEditor(C_Viscometer& instrument, CViscAction& action, int 
         return run(CKVCheckStdEditor(instrument, action));
     case CViscAction::kMeasure:
         return run(CKVMeasureEditor(instrument, action));
+    case CViscAction::kKnownRv:
+        return run(CRVCheckStdEditor(instrument, action));
+    case CViscAction::kRvSolution:
+        return run(CRVSolutionEditor(instrument, action));
+    case CViscAction::kSolventBlank:
+        return run(CRVSolventEditor(instrument, action));
     case CViscAction::kD2532:
         return run(D2532ViscEditor(instrument, action));
     case CViscAction::kCheckStandardLT:
@@ -145,7 +153,7 @@ void ViscEditor::LoadParams() {
 }
 
 void ViscEditor::ApplySecurity() {
-    const bool allowed = m_instrument.Services().userLevel() >= RequiredLevel(kCriteriaActionName);
+    const bool allowed = m_instrument.Services().userLevel() >= RequiredLevel(m_instrument, kCriteriaActionName);
     m_criteria.SetAllowed(allowed);
     if (ui::CWnd* note = GetDlgItem(kSecurityNote)) {
         if (QWidget* widget = note->widget()) {
@@ -189,6 +197,13 @@ void ViscEditor::EnableControl(int id, bool enable) {
 
 void ViscEditor::SetNumber(int id, const wchar_t* format, double value) {
     SetDlgItemText(id, platform::numbers::toUserText(format, value));
+}
+
+std::unique_ptr<CNumEdit> ViscEditor::NumberEdit(ui::CWnd& dialog, int id, unsigned char digits,
+                                                unsigned char decimals, double lower, double upper) {
+    auto edit = std::make_unique<CNumEdit>(digits, decimals, lower, upper);
+    edit->SubclassDlgItem(id, &dialog);
+    return edit;
 }
 
 double ViscEditor::Number(int id) const {

@@ -12,7 +12,10 @@
 #include "platform/ui/CDialog.h"
 #include "viscocommon/InvalidException.h"
 
+#include <memory>
 #include <string>
+
+class CNumEdit;
 
 namespace MINI_LX {
 
@@ -61,6 +64,9 @@ protected:
     void ShowControl(int id, bool show = true);
     void EnableControl(int id, bool enable);
     void SetNumber(int id, const wchar_t* format, double value);
+    // A numeric edit with its digits and open bounds on the dialog's control.
+    static std::unique_ptr<CNumEdit> NumberEdit(platform::ui::CWnd& dialog, int id, unsigned char digits,
+                                                unsigned char decimals, double lower, double upper);
     // The edit's text as a number; an empty or unreadable text reads as 0.
     double Number(int id) const;
     // Puts the caret in the edit with all its text selected: at once, or once the dialog is shown.

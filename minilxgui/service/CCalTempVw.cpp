@@ -1,6 +1,7 @@
 #include "minilxgui/service/CCalTempVw.h"
 
 #include "appcore/dialogs/CNumEdit.h"
+#include "legacy/driver/IViscometerServices.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/MachineConditions.h"
 #include "minilx/actions/ParameterStateMachines.h"

@@ -4,6 +4,7 @@
 #include "kincoregui/config/CConfigView.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "minilx/actions/CMiniLXAction.h"
+#include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "platform/system/Format.h"
@@ -19,15 +20,15 @@ namespace MINI_LX {
 
 namespace ui = platform::ui;
 
-int RequiredLevel(const std::wstring& actionName) {
-    // The driver keeps no security tables: hardware that a wrong setting can damage, and the
-    // instrument's identity, are for service users; the other service windows for managers.
-    if (actionName == L"MiniLX Setup" || actionName == L"MiniLX Set Bits Action" ||
-        actionName == L"MiniLX Adjust Vacuum Action")
-        return 100;
-    if (actionName == L"Wash Tubes Service")
-        return 10;
-    return 50;
+int RequiredLevel(C_Viscometer& instrument, const std::wstring& actionName) {
+    if (const int level = instrument.GetRequiredLevel(actionName))
+        return level;
+    const MenuModel model = MenuModel::Of(instrument);
+    for (const auto& table : {model.DefaultConfigSecurities(), model.DefaultServiceSecurities()})
+        for (const LX_41::CActionSecurity& entry : table)
+            if (entry.name == actionName)
+                return entry.level;
+    return 50; // a window no menu names: a manager's
 }
 
 CServiceView::CServiceView(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
@@ -48,7 +49,7 @@ CServiceView::CServiceView(C_Viscometer& instrument, std::wstring actionName, un
 }
 
 bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName, unsigned titleId) {
-    if (instrument.Services().userLevel() >= RequiredLevel(actionName))
+    if (instrument.Services().userLevel() >= RequiredLevel(instrument, actionName))
         return true;
     ModuleResourceScope resources;
     ui::MessageBeep(ui::MB_ICONHAND);
@@ -58,7 +59,9 @@ bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName
     return false;
 }
 
-bool CServiceView::LevelReached() const { return m_instrument.Services().userLevel() >= RequiredLevel(m_actionName); }
+bool CServiceView::LevelReached() const {
+    return m_instrument.Services().userLevel() >= RequiredLevel(m_instrument, m_actionName);
+}
 
 bool CServiceView::CreateView(CChildFrame* frame) {
     if (!OpensBelowLevel() && !LevelAllowsOpening(m_instrument, m_actionName, m_titleId))

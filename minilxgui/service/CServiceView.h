@@ -17,8 +17,9 @@ namespace MINI_LX {
 
 class C_Viscometer;
 
-// The level (10, 50 or 100) a user needs for the service or setup action of that name.
-ORVANTA_EXPORT int RequiredLevel(const std::wstring& actionName);
+// The level (10, 50 or 100) a user needs for the configuration or service action of that name: the
+// instrument's menu security tables, or a new instrument's for a driver without them.
+ORVANTA_EXPORT int RequiredLevel(C_Viscometer& instrument, const std::wstring& actionName);
 // Whether the current user's level reaches the action's; when it does not, says so in a message box
 // that names the view's title. GUI thread.
 ORVANTA_EXPORT bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName, unsigned titleId);

@@ -213,12 +213,13 @@ TEST_F(ServiceViewsTest, TheMonitorAddsARowPerNewReportAndAppendsThemToItsFile) 
 }
 
 TEST_F(ServiceViewsTest, AUserBelowTheActionsLevelGetsNoView) {
+    // The temperature calibration is a manager's on a new instrument.
     m_services->level = 10;
     std::vector<std::wstring> texts;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
-    EXPECT_FALSE((open<CMonitorSvcVw, CMonitorSVCAction>()));
+    EXPECT_FALSE((open<CCalTempVw, CCalTempAction>()));
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(L"miniLX Monitor"), std::wstring::npos);
+    EXPECT_NE(texts[0].find(L"Temperature Calibration"), std::wstring::npos);
     EXPECT_EQ(childCount(), 0u);
 }
 

@@ -11,6 +11,7 @@
 #include "minilx/actions/CMeasureViscAction.h"
 #include "minilx/actions/CNullAction.h"
 #include "minilx/actions/CTrayViscometer.h"
+#include "minilx/actions/MiniLXActions.h"
 #include "minilx/simulator/SimulatedLab.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "viscocommon/ActionException.h"
@@ -226,37 +227,90 @@ TEST_F(TrayRunTest, AFinishedTrayWaitsForItsUserAndBeeps) {
     EXPECT_EQ(Rows().size(), 1u);
 }
 
-TEST_F(TrayRunTest, TheSettingsTextRestoresTheTrayAndTheRecord) {
+TEST_F(TrayRunTest, TheSettingsTextRestoresTheTrayTheRecordAndTheMenuLevels) {
     Place(2, L"Check Standard", L"standard 4");
     {
         std::lock_guard lock(m_driver->Data());
         m_driver->Data().checkInterval = 33;
     }
+    auto& config = *m_driver->GetActionSecurities(0);
+    auto& service = *m_driver->GetActionSecurities(1);
+    ASSERT_TRUE(config.SetAdjustableLevel(L"Test Configuration", 10));
+    ASSERT_TRUE(service.SetAdjustableLevel(L"Calibrate Temperature", 100));
     const std::wstring text = m_driver->saveTray();
-    // Model, name, record, heading, two lines a position, the simulation value.
+    // Model, name, record, heading, two lines a position, the simulation value, then one line per
+    // Configure entry (11) and per Service entry (8, the motorised tray, simulation, polymer 2).
     const int positions = int(TrayNames().size());
-    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5 + 2 * positions);
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5 + 2 * positions + 11 + 12);
     EXPECT_EQ(text.substr(0, 7), L"MiniLX\n");
 
-    {
+    auto reset = [&] {
         std::lock_guard lock(m_driver->Data());
         m_driver->Data().checkInterval = 5;
-    }
+        config.SetLevel(L"Test Configuration", 50);
+        service.SetLevel(L"Calibrate Temperature", 50);
+    };
+    auto levels = [&] {
+        return std::pair(config.Level(L"Test Configuration").value_or(0), service.Level(L"Calibrate Temperature").value_or(0));
+    };
+    reset();
     m_driver->loadTray(0, L"LX41\n" + text.substr(7));
     {
         std::lock_guard lock(m_driver->Data());
         EXPECT_EQ(m_driver->Data().checkInterval, 5); // another model's text loads nothing
     }
+    EXPECT_EQ(levels(), std::pair(50, 50));
+
+    // One line short: the record and the tray, but not the menu levels.
+    m_driver->loadTray(15, text.substr(0, text.size() - 4));
+    EXPECT_EQ(levels(), std::pair(50, 50));
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().checkInterval, 33);
+    }
+
+    reset();
     Place(2, L"Null Action", L"");
     m_driver->loadTray(15, text);
     {
         std::lock_guard lock(m_driver->Data());
         EXPECT_EQ(m_driver->Data().checkInterval, 33);
     }
-    std::lock_guard lock(m_driver->Tray().Lock());
-    EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Check Standard");
-    EXPECT_EQ(m_driver->Tray().GetAt(2)->getSampleID(), L"standard 4");
+    EXPECT_EQ(levels(), std::pair(10, 100));
+    {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Check Standard");
+        EXPECT_EQ(m_driver->Tray().GetAt(2)->getSampleID(), L"standard 4");
+    }
     EXPECT_EQ(m_driver->saveTray(), text);
+
+    // A damaged level keeps the current one; a text of the other simulation value keeps them all.
+    auto lines = [](const std::wstring& whole) {
+        std::vector<std::wstring> result;
+        for (std::size_t start = 0, end; (end = whole.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            result.push_back(whole.substr(start, end - start));
+        return result;
+    };
+    auto join = [](const std::vector<std::wstring>& parts) {
+        std::wstring whole;
+        for (const auto& part : parts)
+            whole += part + L'\n';
+        return whole;
+    };
+    reset();
+    service.SetLevel(L"MiniLX Set Bits Action", 100);
+    auto damaged = lines(text);
+    damaged.back() = L"70"; // the last Service entry: the output bits
+    m_driver->loadTray(0, join(damaged));
+    EXPECT_EQ(levels(), std::pair(10, 100));
+    EXPECT_EQ(service.Level(L"MiniLX Set Bits Action"), 100);
+    reset();
+    auto otherSimulation = lines(text);
+    std::wstring& simulation = otherSimulation[otherSimulation.size() - 11 - 12 - 1];
+    ASSERT_EQ(simulation, L"1");
+    simulation = L"0";
+    m_driver->loadTray(0, join(otherSimulation));
+    EXPECT_EQ(levels(), std::pair(50, 50));
 }
 
 TEST_F(TrayRunTest, SampleActionsByIndexAndByName) {
@@ -269,6 +323,72 @@ TEST_F(TrayRunTest, SampleActionsByIndexAndByName) {
     EXPECT_EQ(m_driver->GetSampleActionCount(100), 8);
     EXPECT_EQ(m_driver->GetSampleActionCount(10), 7);
     EXPECT_THROW(m_driver->getTrayRecord(1), InvalidException);
+}
+
+TEST_F(TrayRunTest, TheMenusOfferWhatTheUsersLevelReaches) {
+    auto names = [&](bool configure, int level) {
+        m_services->level = level;
+        std::vector<std::wstring> result;
+        for (int i = 0;; ++i) {
+            std::unique_ptr<Action> action;
+            try {
+                action.reset(configure ? m_driver->createConfigAction(i) : m_driver->createServiceAction(i));
+            } catch (const InvalidException&) {
+                break;
+            }
+            result.push_back(action->getName());
+        }
+        return result;
+    };
+    using Names = std::vector<std::wstring>;
+    const Names technicianConfig{L"MiniLX Print Settings", L"Print Calibration Action", L"MiniLX Instrument Settings",
+                                 L"MiniLX Instrument Settings"};
+    EXPECT_EQ(names(true, 10), technicianConfig);
+    const Names managerConfig = names(true, 50);
+    ASSERT_EQ(managerConfig.size(), 10u);
+    EXPECT_EQ(managerConfig[9], L"Calibration Action");
+    EXPECT_EQ(names(true, 100).back(), L"MiniLX Setup");
+    // The simulated MiniLX is a polymer model with the motorised tray.
+    const Names technicianService{L"MiniLX Monitor Action", L"Wash Tubes Service", L"Create Solvent Blanks",
+                                  L"Solvent Blank Information", L"Motor Control Service", L"Simulator Service"};
+    EXPECT_EQ(names(false, 10), technicianService);
+    const Names managerService = names(false, 50);
+    ASSERT_EQ(managerService.size(), 12u);
+    EXPECT_EQ(managerService.back(), L"MiniLX Set Bits Action");
+
+    // A level the manager hands down opens the entry to technicians, in its place in the menu.
+    ASSERT_TRUE(m_driver->GetActionSecurities(0)->SetAdjustableLevel(L"Test Configuration", 10));
+    EXPECT_EQ(names(true, 10).back(), L"Test Configuration");
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"MiniLX Setup"), 100);
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Motor Control Service"), 10);
+    EXPECT_EQ(m_driver->GetActionSecurityLevel(L"General Configuration"), 50);
+    EXPECT_THROW(m_driver->GetActionSecurityLevel(L"Motor Control Service"), InvalidException);
+    // Only the manager's entries may be handed down, and the output bits stay a manager's.
+    EXPECT_FALSE(m_driver->GetActionSecurities(0)->SetAdjustableLevel(L"MiniLX Setup", 10));
+    EXPECT_FALSE(m_driver->GetActionSecurities(1)->SetAdjustableLevel(L"MiniLX Set Bits Action", 10));
+    EXPECT_TRUE(m_driver->GetActionSecurities(1)->SetAdjustableLevel(L"Calibrate Temperature", 10));
+
+    // The master list: the sample list less its last entry, then Configure, Service, maintenance.
+    m_services->level = 100;
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(1))->getName(), L"miniPX Measure Polymer Viscosity Action");
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(7))->getName(), L"MiniLX Print Settings");
+    const int last = 7 + 11 + 12 + 4 - 1;
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(last))->getName(), L"Evacuate Sample Cup Action");
+    EXPECT_THROW(m_driver->createAction(last + 1), InvalidException);
+    m_services->level = 50;
+    EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(6))->getName(), L"MiniLX Print Settings");
+}
+
+TEST_F(TrayRunTest, EveryKindIsMadeByItsName) {
+    for (int k = 0; k < int(ActionKind::Count); ++k) {
+        const std::wstring name = ActionKindName(ActionKind(k));
+        std::unique_ptr<Action> made = CreateActionOfKind(*m_driver, ActionKind(k));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->getName(), name);
+        EXPECT_FALSE(made->getDescription().empty()) << made->getName();
+        EXPECT_EQ(std::unique_ptr<Action>(m_driver->createActionByName(name))->getName(), name);
+    }
 }
 
 } // namespace

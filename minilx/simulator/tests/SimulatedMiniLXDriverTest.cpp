@@ -174,6 +174,9 @@ TEST_F(LabMiniLXDriverTest, ComesReadyAndTrainedAndTimesASampleInTheBulbItsFlowC
         std::lock_guard tubeLock(m_driver->Data().tube);
         EXPECT_EQ(m_driver->Data().tube.c, SimulatedLab::kTubeC);
     }
+    // The bath's temperature is calibrated: the offset of its target is a measured one.
+    EXPECT_NE(m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(m_driver->GetTargetTemperature())),
+              ViscometerData::kNoOffset);
     ASSERT_NE(m_simulator, nullptr);
 
     struct Case {

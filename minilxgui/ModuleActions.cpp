@@ -1,0 +1,43 @@
+#include "minilxgui/ModuleActions.h"
+
+#include "minilx/actions/MiniLXActions.h"
+#include "minilxgui/config/CAdvCfgVw.h"
+#include "minilxgui/config/CGenCfgVw.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilxgui/config/CTestCfgVw.h"
+#include "minilxgui/config/CWashCfgVw.h"
+#include "minilxgui/config/CWashSvcVw.h"
+#include "minilxgui/service/CCalTempVw.h"
+#include "minilxgui/service/CMonitorSvcVw.h"
+#include "minilxgui/service/CMotorControlVw.h"
+#include "minilxgui/service/CSetBitsVw.h"
+#include "minilxgui/service/CSetupVw.h"
+
+namespace MINI_LX {
+
+namespace {
+
+template <class Class> void Register(ActionKind kind) {
+    RegisterMiniLXAction(kind, [](C_Viscometer& instrument) -> std::unique_ptr<Action> { return Class::Create(instrument); });
+}
+
+} // namespace
+
+void RegisterModuleActions() {
+    Register<CGenConfigAction>(ActionKind::GenConfig);
+    Register<CTestConfigAction>(ActionKind::TestConfig);
+    Register<CWashConfigAction>(ActionKind::WashConfig);
+    Register<CAdvConfigAction>(ActionKind::AdvConfig);
+    Register<CSetupAction>(ActionKind::Setup);
+    Register<CMonitorSVCAction>(ActionKind::MonitorSvc);
+    Register<CWashSvcAction>(ActionKind::WashSvc);
+    Register<CMotorControlSvc>(ActionKind::MotorControlSvc);
+    Register<CCalTempAction>(ActionKind::CalTemp);
+    Register<CZeroCalTempAction>(ActionKind::ZeroCalTemp);
+    Register<CSetBitsAction>(ActionKind::SetBits);
+    Register<CSecurityLevelAction>(ActionKind::SecurityLevel);
+    Register<CPrintConfigAction>(ActionKind::PrintConfig);
+}
+
+} // namespace MINI_LX

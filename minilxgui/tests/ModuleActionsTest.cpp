@@ -1,0 +1,199 @@
+// The module's actions in the MiniLX core's lists: every registered class bears its kind's name and
+// opens at the level the instrument's tables give, and the sample menu of a simulated MiniLX's tray,
+// opened by a right click, offers the instrument's sample kinds and puts the chosen one in the row.
+
+#include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/tests/CoreUiTestSupport.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "kincoregui/tests/GuiUiSupport.h"
+#include "legacy/actions/TrayOfSampleActions.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/controls/HVXEditList.h"
+#include "legacygui/views/CTraySheet.h"
+#include "minilx/actions/CTrayViscometer.h"
+#include "minilx/actions/MiniLXActions.h"
+#include "minilxgui/ModuleActions.h"
+#include "minilxgui/ModuleEntry.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilxgui/service/CServiceView.h"
+#include "minilxgui/views/CTrayView.h"
+#include "platform/ui/CMenu.h"
+#include "appcore/frames/CChildFrame.h"
+#include "platform/ui/ModalHook.h"
+#include "uictrls/HVXInPlaceEdit.h"
+#include "utilities/ManualClock.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace MINI_LX {
+namespace {
+
+namespace ui = platform::ui;
+using namespace std::chrono_literals;
+
+class ModuleActionsTest : public coretest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        RegisterModuleActions();
+        SetSimulationClock(m_clock);
+        LX_41::GroupSetup setup = ModuleGroupSetup(true);
+        setup.services = m_services;
+        CreateInstrumentGroups(*m_groups, setup);
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_driver = dynamic_cast<CTrayViscometer*>(m_groups->GetAt(0)->getInstrumentForTray(0));
+        ASSERT_TRUE(m_driver);
+    }
+    void TearDown() override {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        coretest::deleteClosedWidgets();
+        m_groups.reset(); // the groups delete their instruments
+        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+        SetSimulationClock(nullptr);
+        UiTest::TearDown();
+    }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
+    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
+    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
+    CTrayViscometer* m_driver = nullptr;
+};
+
+TEST_F(ModuleActionsTest, TheModulesClassesBearTheirKindsNamesAndTheTablesLevels) {
+    int windows = 0;
+    for (int k = 0; k < int(ActionKind::Count); ++k) {
+        const ActionKind kind = ActionKind(k);
+        std::unique_ptr<Action> action = CreateActionOfKind(*m_driver, kind);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->getName(), ActionKindName(kind));
+        if (dynamic_cast<UserInterfaceClient*>(action.get()) && action->getDescription() != ActionKindName(kind))
+            ++windows;
+    }
+    EXPECT_GE(windows, 11);
+    // The views ask the instrument's tables: a level handed down opens the view to technicians.
+    EXPECT_EQ(RequiredLevel(*m_driver, L"Calibrate Temperature"), 50);
+    ASSERT_TRUE(m_driver->GetActionSecurities(1)->SetAdjustableLevel(L"Calibrate Temperature", 10));
+    EXPECT_EQ(RequiredLevel(*m_driver, L"Calibrate Temperature"), 10);
+    EXPECT_EQ(RequiredLevel(*m_driver, L"MiniLX Setup"), 100);
+}
+
+TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheChosenOneInTheRow) {
+    ViscometerGroup& group = *m_groups->GetAt(0);
+    group.view(0, true);
+    auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(group.getFrame());
+    ASSERT_TRUE(frame);
+    auto* trayView = dynamic_cast<CTrayView*>(frame->views().front());
+    ASSERT_TRUE(trayView);
+    LX_41::CSampleList& grid = trayView->sheet().page(0)->list();
+    auto* tree = qobject_cast<QTreeWidget*>(grid.widget());
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 2);
+
+    std::vector<std::wstring> entries;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind != ui::ModalKind::PopupMenu)
+            return ui::IDCANCEL;
+        ui::CMenu* menu = ui::CMenu::FromHandle(request.menu);
+        int chosen = 0;
+        for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+            const ui::UINT id = menu->GetMenuItemID(i);
+            std::wstring text;
+            menu->GetMenuString(ui::UINT(i), text, ui::MF_BYPOSITION);
+            if (text.size() > 1 && text[0] == L'&' && iswdigit(text[1])) {
+                entries.push_back(text);
+                if (text.find(L"Measure Kinematic Viscosity") != std::wstring::npos)
+                    chosen = int(id);
+            }
+        }
+        return chosen;
+    });
+    QWindow* window = tree->window()->windowHandle();
+    ASSERT_TRUE(window);
+    const QRect row = tree->visualItemRect(tree->topLevelItem(2));
+    // Through the window, as the system delivers a right click.
+    QTest::mouseClick(window, Qt::RightButton, {}, tree->viewport()->mapTo(tree->window(), row.center()));
+    guitest::pumpFor(20ms);
+
+    // A polymer MiniLX at the service level: every kind, the polymer ones first.
+    const std::vector<std::wstring> expected{L"&0 ",
+                                             L"&1 Determine Solution Relative Viscosity",
+                                             L"&2 Determine Blank (Solvent) Viscosity",
+                                             L"&3 Verify Known RV",
+                                             L"&4 Measure Kinematic Viscosity",
+                                             L"&5 Verify Known KV",
+                                             L"&6 ",
+                                             L"&7 Demo Viscosity"};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!expected[i].empty() && expected[i].back() != L' ')
+            EXPECT_EQ(entries[i], expected[i]);
+    std::lock_guard lock(m_driver->Tray().Lock());
+    EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Measure Viscosity Action");
+}
+
+TEST_F(ModuleActionsTest, AManagerHandsALevelDownInTheSecurityLevelsViewAndItIsStored) {
+    m_services->level = 50;
+    std::unique_ptr<Action> action(m_driver->createActionByName(L"Security Level Configuration"));
+    auto* client = dynamic_cast<UserInterfaceClient*>(action.get());
+    ASSERT_TRUE(client);
+    const long window = client->performCreation();
+    auto* frame = dynamic_cast<CChildFrame*>(
+        ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+    ASSERT_TRUE(frame);
+    auto* view = dynamic_cast<CSecLevelCfgVw*>(frame->getActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_NE(frame->GetTitle().find(L"Set Security Levels"), std::wstring::npos);
+    // The manager's adjustable entries: six Configure and five Service ones.
+    LX_41::HVXEditList& config = view->ConfigList();
+    ASSERT_EQ(config.GetItemCount(), 6);
+    EXPECT_EQ(config.CellText(0, 0), L"Instrument Settings");
+    EXPECT_EQ(view->ServiceList().GetItemCount(), 5);
+    int row = -1;
+    for (int r = 0; r < config.GetItemCount(); ++r)
+        if (config.CellText(r, 0) == L"Tray Settings : Test")
+            row = r;
+    ASSERT_GE(row, 0);
+    // Enter on the level cell opens its choices; the first is "Technician".
+    config.SetFocus();
+    config.currentRow = unsigned(row);
+    config.currentColumn = 1;
+    QTest::keyClick(config.widget(), Qt::Key_Return);
+    guitest::pumpFor(5ms);
+    auto* choices = dynamic_cast<HVXCMN::HVXInPlaceComboBox*>(config.editor());
+    ASSERT_TRUE(choices);
+    choices->SetCurSel(0);
+    config.SetFocus();
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(config.CellText(row, 1), L"Technician");
+    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    guitest::pumpFor(20ms);
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
+    // Stored under the MiniLX's key, with the menu levels in its settings text.
+    const auto stored = m_services->stored();
+    ASSERT_EQ(stored.count(L"MiniLXsMiniLX:1"), 1u);
+    m_driver->GetActionSecurities(0)->SetLevel(L"Test Configuration", 50);
+    m_driver->loadTray(0, stored.at(L"MiniLXsMiniLX:1"));
+    EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
+}
+
+TEST_F(ModuleActionsTest, ThePrintSettingsActionPrintsThroughTheRegisteredPrinter) {
+    std::unique_ptr<Action> action(m_driver->createConfigAction(0));
+    EXPECT_EQ(action->getName(), L"MiniLX Print Settings");
+    EXPECT_EQ(action->getDescription(), L"Print Instrument and Tray Settings");
+    EXPECT_FALSE(action->edit()) << "no printer: nothing printed";
+    C_Viscometer* printed = nullptr;
+    CPrintConfigAction::SetSettingsPrinter([&](C_Viscometer& instrument) { return printed = &instrument, true; });
+    EXPECT_TRUE(action->edit());
+    EXPECT_EQ(printed, m_driver);
+    CPrintConfigAction::SetSettingsPrinter({});
+}
+
+} // namespace
+} // namespace MINI_LX
