@@ -11,11 +11,14 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CTestCfgVw.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSettingsReport.h"
 #include "minilxgui/config/CTubeCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
@@ -408,6 +411,72 @@ TEST_F(TubeConfigTest, TheLowTemperaturePageSendsNoOptionsAndItsFirstSoakGoesToT
     EXPECT_EQ(m_other->Data().tube.ltSoakCount, 2);
     EXPECT_EQ(m_other->Data().tube.soak, (std::array<std::uint16_t, 2>{40, 40}));
     EXPECT_EQ(m_other->Data().tube.soakUnit, 1);
+}
+
+// ---- The printed settings report ----
+
+class SettingsReportTest : public ConfigViewsTest {
+protected:
+    // The report through the Configure menu's action into a PDF; its text, empty when not printed.
+    std::string print(C_Viscometer& driver, const std::string& name) {
+        const std::filesystem::path pdf = std::filesystem::temp_directory_path() / ("minilx_" + name + ".pdf");
+        std::filesystem::remove(pdf);
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PrintDialog)
+                return ui::IDCANCEL;
+            request.path = pdf.wstring();
+            return ui::IDOK;
+        });
+        CPrintConfigAction::SetSettingsPrinter(&PrintMiniLXSettings);
+        auto action = CPrintConfigAction::Create(driver);
+        if (!action->edit())
+            return {};
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/minilx_settings_" + name + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return pdftext::read(pdf.string()).value_or(std::string());
+    }
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().checkByCount = m_driver->Data().checkByDate = true;
+        m_driver->Data().checkInterval = 25;
+        m_driver->Data().checkDays = 7;
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.targetTemperature = 40.0;
+        m_driver->Data().tube.celsius = false;
+        m_driver->Data().tube.equilibrationTolerance = 0.02;
+        m_driver->Data().tube.pullPulseOn = 10;
+        m_driver->Data().tube.serialNumber = L"T-9";
+    }
+    const std::string text = print(*m_driver, "standard");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
+    for (const char* shown : {"MiniLX Viscometer Settings", "Instrument Settings :", "After 7 Days / 25 Samples",
+                              "02.35", "Tray Settings :", "104.00 \xC2\xB0" "F", "0.04 \xC2\xB0" "F", "Standard", "T-9",
+                              "100 %", "Bulb 1", "Bulb 2", "Overdraw %", "Thermal Soak Time"})
+        EXPECT_TRUE(has(text, shown)) << shown;
+
+    // Low temperature: the race-track tube, bulb 1's column only, test and wash overdraw, the soak steps.
+    m_other = Start(m_otherPort, m_otherPeer, 0x28);
+    {
+        std::lock_guard lock(m_other->Data().tube);
+        m_other->Data().tube.ltSoakCount = 2;
+        m_other->Data().tube.ltSoakTime = {35, 3, 72};
+        m_other->Data().tube.ltSoakUnit = {1, 2, 2};
+    }
+    const std::string lt = print(*m_other, "low_temperature");
+    for (const char* shown : {"Race Track", "Overdraw % (Test) :", "Overdraw % (Wash) :", "Thermal Soak Time 1",
+                              "35 min", "Thermal Soak Time 2", "3 hr"})
+        EXPECT_TRUE(has(lt, shown)) << shown;
+    for (const char* absent : {"Bulb 2", "Thermal Soak Time 3"})
+        EXPECT_FALSE(has(lt, absent)) << absent;
+
+    platform::resources::setLanguageOverride("ru");
+    EXPECT_TRUE(has(print(*m_driver, "standard_ru"), "Настройки прибора"));
 }
 
 } // namespace
