@@ -79,6 +79,9 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    // A request or reply crossing the port holds virtual time: after a silence the peer's lines and
+    // replies no longer pair up, and step() alone could not tell a reply still on its way.
+    VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     CountingStatusClient m_status;

@@ -2,6 +2,7 @@
 
 #include "minilx/actions/SolventBlank.h"
 #include "minilx/actions/SolventBlankStore.h"
+#include "minilx/actions/tests/MemoryStateStorage.h"
 
 #include "appcore/database/IStateStorage.h"
 #include "utilities/HVXException.h"
@@ -19,47 +20,7 @@ namespace {
 using MINI_LX::SolventBlank;
 using MINI_LX::SolventBlankStore;
 
-// The State table by ID; the IDs in failing make every operation on them fail.
-class MemoryStates : public APPCORE::IStateStorage {
-public:
-    std::map<std::wstring, std::pair<std::wstring, std::wstring>> rows; // ID -> type, value
-    std::set<std::wstring> failing;
-    bool listFails = false;
-
-    void deleteState(const std::wstring& id) override {
-        check(id);
-        rows.erase(id);
-    }
-    void retrieveListOfStates(std::vector<std::wstring>& output, const std::wstring& type) const override {
-        if (listFails)
-            fail(false);
-        const std::wstring ending = L"." + type;
-        for (const auto& [id, row] : rows) {
-            if (id.size() > ending.size() && id.ends_with(ending))
-                output.push_back(id.substr(0, id.size() - ending.size()));
-        }
-    }
-    void retrieveState(const std::wstring& id, const std::wstring& type, std::wstring& output) const override {
-        check(id);
-        const auto row = rows.find(id);
-        if (row == rows.end() || row->second.first != type || row->second.second.empty())
-            fail(true);
-        output = row->second.second;
-    }
-    void storeState(const std::wstring& id, const std::wstring& type, const std::wstring& state) override {
-        check(id);
-        rows[id] = {type, state};
-    }
-
-private:
-    void check(const std::wstring& id) const {
-        if (failing.count(id))
-            fail(false);
-    }
-    [[noreturn]] static void fail(bool notFound) {
-        BOOST_THROW_EXCEPTION(HVXCMN::HVXArchiveException("archive") << APPCORE::tagStateNotFound(notFound));
-    }
-};
+using MINI_LX::test::MemoryStates;
 
 std::locale commaLocale() {
     for (const char* name : {"fr_FR.utf8", "de_DE.utf8", "ru_RU.utf8"}) {
