@@ -5,8 +5,11 @@
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CGenCfgVw.h"
 #include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/calibration/C_CalVw.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilxgui/config/CSettingsReport.h"
 #include "minilxgui/config/CTestCfgVw.h"
+#include "minilxgui/config/CTubeCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
 #include "minilxgui/config/CWashSvcVw.h"
 #include "minilxgui/service/CCalTempVw.h"
@@ -14,6 +17,8 @@
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
 #include "minilxgui/service/CSetupVw.h"
+#include "minilxgui/service/CTrainSensorVw.h"
+#include "minilxgui/service/CVacAdjustVw.h"
 
 namespace MINI_LX {
 
@@ -41,6 +46,12 @@ void RegisterModuleActions() {
     Register<CSetBitsAction>(ActionKind::SetBits);
     Register<CSecurityLevelAction>(ActionKind::SecurityLevel);
     Register<CPrintConfigAction>(ActionKind::PrintConfig);
+    CPrintConfigAction::SetSettingsPrinter(&PrintMiniLXSettings);
+    Register<CTubeConfigAction>(ActionKind::TubeConfig);
+    Register<CTubeConfigLTAction>(ActionKind::TubeConfigLT);
+    Register<C_CalAction>(ActionKind::Calibration);
+    Register<CAdjustVacuumAction>(ActionKind::AdjustVacuum);
+    Register<CTrainSensorSvc>(ActionKind::TrainSensorSvc);
 }
 
 } // namespace MINI_LX

@@ -31,6 +31,7 @@ class ORVANTA_EXPORT CLimitEdit : public CNumEdit {
 public:
     using CNumEdit::CNumEdit;
     void SetMaximum(double maximum) { m_maximum = maximum; }
+    void SetMinimum(double minimum) { m_minimum = minimum; }
 };
 
 } // namespace LX_41

@@ -136,13 +136,15 @@ void CConfigView::Refresh() {
     UpdateWindowCaption();
     RefreshPage();
     // Only OK is withheld: the page stays open to look at.
-    if (UserMayChange()) {
+    const bool allowed = UserMayChange();
+    if (allowed && InstrumentAllowsApply())
         EnableOKBtn();
-        HideSecurityBanner();
-    } else {
+    else
         DisableOKBtn();
+    if (allowed)
+        HideSecurityBanner();
+    else
         ShowSecurityBanner();
-    }
 }
 
 void CConfigView::OnTimer(ui::UINT_PTR id) {
@@ -165,6 +167,9 @@ void CConfigView::CloseFrame() {
 void CConfigView::OnOK() {
     // The button is disabled below the level; a queued click must not get past it either.
     if (!UserMayChange())
+        return;
+    // The page's own checks first: a page that fails them keeps the view open.
+    if (ConfigSheet().GetActiveIndex() == 0 && !Page()->OnKillActive())
         return;
     ui::CWaitCursor wait;
     Page()->OnOK();

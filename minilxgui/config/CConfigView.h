@@ -108,6 +108,8 @@ protected:
     virtual void Send() {}
     // The tick's page work, between the caption and the level check.
     virtual void RefreshPage() {}
+    // Whether the instrument's state lets the settings change now (OK is withheld otherwise).
+    virtual bool InstrumentAllowsApply() { return true; }
 
     void OnOK() override;
     void OnDefaults() override;

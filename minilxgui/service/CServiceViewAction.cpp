@@ -16,9 +16,11 @@ std::wstring CServiceViewAction::getDescription() {
     return text.empty() ? CBaseAction::getDescription() : text;
 }
 
+std::wstring CServiceViewAction::FrameKey() { return m_name + L'\n' + m_viscometer.getDisplayName(); }
+
 long CServiceViewAction::performCreation() {
     ModuleResourceScope resources;
-    return LX_41::OpenActionFrame(m_name + L'\n' + m_viscometer.getDisplayName(),
+    return LX_41::OpenActionFrame(FrameKey(),
                                   [this](CChildFrame* frame) { return m_maker(m_viscometer, m_name, frame); });
 }
 

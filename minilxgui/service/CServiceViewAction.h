@@ -28,6 +28,10 @@ public:
     // Open-or-activate on the GUI thread: the frame's handle, 0 when none was made.
     long performCreation() override;
 
+protected:
+    // The frame an action opens or brings forward: one per action name and instrument.
+    virtual std::wstring FrameKey();
+
 private:
     C_Viscometer& m_viscometer;
     const unsigned m_descriptionId;

@@ -30,7 +30,8 @@ namespace {
 constexpr ui::COLORREF kGreen = ui::RGB(0, 255, 0), kRed = ui::RGB(255, 0, 0), kGrey = ui::RGB(128, 128, 128);
 // The lamp rows: voltages learned (green), opened and shorted (red); bit 0 is the bottom sensor.
 constexpr int kLearnedLeds = 2509, kOpenedLeds = 2503, kShortedLeds = 2506;
-constexpr int kServiceLevel = 100;
+// Only a service user may change the sensors' power level.
+constexpr int kPowerLevelUserLevel = 100;
 constexpr unsigned kStrColumnV = 3168, kStrColumnTP = 3169;
 
 std::wstring Fixed2(double value) { return platform::format::formatW(std::locale::classic(), L"%.2f", value); }
@@ -328,7 +329,7 @@ void CStandardTrainSensorVw::Refresh(const InstrumentStatus& status) {
                        !(IsDlgButtonChecked(kPrewash) && !TrayIn(status));
     EnableControl(kStart, Running() || ready);
     ShowControl(kPowerLevel, Viscometer().FirmwareHundredths() >= 211 &&
-                                 Viscometer().Services().userLevel() == kServiceLevel);
+                                 Viscometer().Services().userLevel() == kPowerLevelUserLevel);
 }
 
 // ---- CLTTrainSensorVw ----

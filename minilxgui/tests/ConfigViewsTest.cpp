@@ -11,8 +11,14 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/config/CAdvCfgVw.h"
 #include "minilxgui/config/CTestCfgVw.h"
+#include "minilxgui/config/CPrintConfigAction.h"
+#include "minilxgui/config/CSettingsReport.h"
+#include "minilxgui/config/CTubeCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/PdfText.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
@@ -54,12 +60,13 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(m_otherPort);
         platform::resources::setLanguageOverride("");
     }
-    std::unique_ptr<C_Viscometer> Start(std::wstring& port, const std::shared_ptr<test::ScriptedMiniLX>& peer) {
+    std::unique_ptr<C_Viscometer> Start(std::wstring& port, const std::shared_ptr<test::ScriptedMiniLX>& peer,
+                                        wchar_t flagsA = 0x20) {
         static int count = 0;
         port = L"sMLXC" + std::to_wstring(++count);
         LX_41::ViscometerSetup setup;
         setup.portName = port;
-        setup.modelReply = L"1QMTMLX1" + std::wstring(1, wchar_t(0x20)) + wchar_t(0x20) + L"02.35SN42      ";
+        setup.modelReply = L"1QMTMLX1" + std::wstring(1, flagsA) + wchar_t(0x20) + L"02.35SN42      ";
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         setup.device = peer;
         setup.services = m_services;
@@ -223,6 +230,253 @@ TEST_F(ConfigViewsTest, DefaultsThenCancelLeavesTheInstrumentAlone) {
     EXPECT_EQ(m_driver->Data().tube.airDry, 123);
     EXPECT_EQ(m_services->stores, 0);
     EXPECT_EQ(m_peer->count("CPW"), sent);
+}
+
+// ---- Tube and bath ----
+
+class TubeConfigTest : public ConfigViewsTest {
+protected:
+    void SetUp() override {
+        ConfigViewsTest::SetUp();
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.serialNumber = L"T7";
+        m_driver->Data().tube.targetTemperature = 25.0;
+        m_driver->Data().tube.celsius = true;
+    }
+    template <class Page> Page& page(CConfigView& view) {
+        return *dynamic_cast<Page*>(view.ConfigSheet().GetActivePage());
+    }
+    // The C commands that reached the instrument since `before` lines.
+    std::vector<std::string> commandsSince(std::size_t before) {
+        std::vector<std::string> commands;
+        const std::vector<std::string> lines = m_peer->lines();
+        for (auto line = lines.begin() + long(before); line != lines.end(); ++line)
+            if ((*line)[0] == 'C')
+                commands.push_back(*line);
+        return commands;
+    }
+    static void mouseClick(ui::CWnd& page, int id) {
+        page.CheckDlgButton(id, 1);
+        page.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
+    }
+};
+
+TEST_F(TubeConfigTest, TheUnitSwitchRoundsToATenthOfADegreeFahrenheitOnlyOnTheWayThere) {
+    CConfigView* view = open<CTubeConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    CTubeSetup& tube = page<CTubeSetup>(*view);
+    tube.SetDlgItemText(CTubeSetup::kBath, L"25.03");
+    tube.CheckDlgButton(CTubeSetup::kCelsius, 0);
+    mouseClick(tube, CTubeSetup::kFahrenheit);
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kBath), L"77.10"); // 77.054
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kTolerance), L"0.04");
+    tube.SetDlgItemText(CTubeSetup::kBath, L"77.00");
+    tube.CheckDlgButton(CTubeSetup::kFahrenheit, 0);
+    mouseClick(tube, CTubeSetup::kCelsius);
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kBath), L"25.00");
+}
+
+TEST_F(TubeConfigTest, OKSendsOptionsTestParametersAndTheBathTargetAndStoresTheTube) {
+    CConfigView* view = open<CTubeConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    CTubeSetup& tube = page<CTubeSetup>(*view);
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kBath), L"25.00");
+    // °F: a bath of 100 is 37.78 °C, rounded to hundredths.
+    tube.CheckDlgButton(CTubeSetup::kCelsius, 0);
+    mouseClick(tube, CTubeSetup::kFahrenheit);
+    tube.SetDlgItemText(CTubeSetup::kBath, L"100");
+    tube.CheckDlgButton(CTubeSetup::kUse15K, 0);
+    mouseClick(tube, CTubeSetup::kUse2K);
+    const std::size_t before = m_peer->lines().size();
+    pressOK(*view);
+    QApplication::processEvents();
+    EXPECT_EQ(childCount(), 0u);
+    const std::vector<std::string> commands = commandsSince(before);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "CSO");
+    EXPECT_EQ(commands[1], "CPT");
+    EXPECT_EQ(commands[2], "CTE");
+    EXPECT_EQ(m_services->stored().count(key()), 1u);
+    EXPECT_TRUE(m_services->reports().empty());
+    std::lock_guard lock(m_driver->Data());
+    EXPECT_EQ(m_driver->Data().flagsA & CTubeSetup::k2KThermistors, CTubeSetup::k2KThermistors);
+    std::lock_guard live(m_driver->Data().tube);
+    EXPECT_DOUBLE_EQ(m_driver->Data().tube.targetTemperature, 37.78);
+    EXPECT_FALSE(m_driver->Data().tube.celsius);
+    EXPECT_EQ(m_driver->Data().tube.serialNumber, L"T7");
+}
+
+TEST_F(TubeConfigTest, AnEmptyTemperatureOrSerialNumberKeepsThePageUntilConfirmed) {
+    CConfigView* view = open<CTubeConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    CTubeSetup& tube = page<CTubeSetup>(*view);
+    std::vector<std::wstring> asked;
+    int answer = ui::IDNO;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    });
+    tube.SetDlgItemText(CTubeSetup::kBath, L" - ");
+    click(*view, ui::IDOK);
+    EXPECT_EQ(childCount(), 1u);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"Please enter a valid temperature."});
+    tube.SetDlgItemText(CTubeSetup::kBath, L"40");
+
+    tube.SetDlgItemText(CTubeSetup::kSerial, L"  ");
+    click(*view, ui::IDOK);
+    EXPECT_EQ(childCount(), 1u);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind(L"You have not entered a tube serial number.", 0), 0u);
+    EXPECT_EQ(m_services->stores, 0);
+
+    answer = ui::IDYES;
+    pressOK(*view);
+    QApplication::processEvents();
+    EXPECT_EQ(childCount(), 0u);
+    std::lock_guard lock(m_driver->Data().tube);
+    EXPECT_EQ(m_driver->Data().tube.serialNumber, L"");
+    EXPECT_DOUBLE_EQ(m_driver->Data().tube.targetTemperature, 40.0);
+}
+
+TEST_F(TubeConfigTest, OKWaitsForAnIdleTubeAndTheThermistorCautionFollowsTheBath) {
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.targetTemperature = 37.77;
+    }
+    CConfigView* view = open<CTubeConfigAction>(*m_driver);
+    ASSERT_TRUE(view);
+    CTubeSetup& tube = page<CTubeSetup>(*view);
+    EXPECT_TRUE(tube.IsDlgButtonChecked(CTubeSetup::kUse15K));
+    EXPECT_FALSE(tube.GetDlgItem(CTubeSetup::kCaution)->IsWindowVisible()) << "shown: only below 37.77";
+    tube.SetDlgItemText(CTubeSetup::kBath, L"");
+    tube.SetDlgItemText(CTubeSetup::kBath, L"37.77");
+    EXPECT_TRUE(tube.GetDlgItem(CTubeSetup::kCaution)->IsWindowVisible()) << "typed: at most 37.77";
+    EXPECT_NE(tube.GetDlgItemText(CTubeSetup::kCaution).find(L"2K thermistors"), std::wstring::npos);
+    // Between 37.77 and 40 with 2K: typing hides the caution, choosing 2K shows the 15K one.
+    tube.CheckDlgButton(CTubeSetup::kUse15K, 0);
+    mouseClick(tube, CTubeSetup::kUse2K);
+    tube.SetDlgItemText(CTubeSetup::kBath, L"38.5");
+    EXPECT_FALSE(tube.GetDlgItem(CTubeSetup::kCaution)->IsWindowVisible());
+    mouseClick(tube, CTubeSetup::kUse2K);
+    EXPECT_NE(tube.GetDlgItemText(CTubeSetup::kCaution).find(L"15K"), std::wstring::npos);
+
+    m_peer->tube(5); // a test runs
+    LX_41::test::RunVirtualTime(*m_clock, 2s);
+    view->SendMessage(ui::WM_TIMER, CTubeCfgVw::kTimer, 0);
+    EXPECT_FALSE(view->Button(ui::IDOK).IsWindowEnabled());
+    m_peer->tube(34); // tray paused
+    LX_41::test::RunVirtualTime(*m_clock, 2s);
+    view->SendMessage(ui::WM_TIMER, CTubeCfgVw::kTimer, 0);
+    EXPECT_TRUE(view->Button(ui::IDOK).IsWindowEnabled());
+
+    // Constants a calibration changed meanwhile are shown; what was typed stays.
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        m_driver->Data().tube.c[1] = 0.12345;
+    }
+    view->SendMessage(ui::WM_TIMER, CTubeCfgVw::kTimer, 0);
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kC2), L"0.12345");
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetup::kBath), L"38.5");
+}
+
+TEST_F(TubeConfigTest, TheLowTemperaturePageSendsNoOptionsAndItsFirstSoakGoesToTheBulbs) {
+    m_other = Start(m_otherPort, m_otherPeer, 0x28);
+    {
+        std::lock_guard lock(m_other->Data().tube);
+        m_other->Data().tube.targetTemperature = -20.0;
+        m_other->Data().tube.ltSoakTime = {35, 3, 72};
+        m_other->Data().tube.ltSoakUnit = {1, 2, 2};
+        m_other->Data().tube.ltSoakCount = 1;
+    }
+    CConfigView* view = open<CTubeConfigLTAction>(*m_other);
+    ASSERT_TRUE(view);
+    CTubeSetupLT& tube = page<CTubeSetupLT>(*view);
+    EXPECT_EQ(tube.GetDlgItemText(CTubeSetupLT::kBath), L"-20.00");
+    EXPECT_TRUE(tube.IsDlgButtonChecked(CTubeSetupLT::kWetTube));
+    EXPECT_FALSE(tube.GetDlgItem(CTubeSetupLT::kSoak[1])->IsWindowEnabled());
+    mouseClick(tube, CTubeSetupLT::kCount[1]);
+    EXPECT_TRUE(tube.GetDlgItem(CTubeSetupLT::kSoak[1])->IsWindowEnabled());
+    tube.CheckDlgButton(CTubeSetupLT::kCount[0], 0);
+    tube.GetDlgItemAs<ui::CSpinButtonCtrl>(CTubeSetupLT::kSoakSpin[0])->SetPos(40);
+    const std::size_t before = m_otherPeer->lines().size();
+    pressOK(*view);
+    QApplication::processEvents();
+    std::vector<std::string> commands;
+    const std::vector<std::string> lines = m_otherPeer->lines();
+    for (auto line = lines.begin() + long(before); line != lines.end(); ++line)
+        if ((*line)[0] == 'C')
+            commands.push_back(*line);
+    EXPECT_EQ(commands, (std::vector<std::string>{"CPT", "CTE"}));
+    std::lock_guard lock(m_other->Data().tube);
+    EXPECT_EQ(m_other->Data().tube.ltSoakCount, 2);
+    EXPECT_EQ(m_other->Data().tube.soak, (std::array<std::uint16_t, 2>{40, 40}));
+    EXPECT_EQ(m_other->Data().tube.soakUnit, 1);
+}
+
+// ---- The printed settings report ----
+
+class SettingsReportTest : public ConfigViewsTest {
+protected:
+    // The report through the Configure menu's action into a PDF; its text, empty when not printed.
+    std::string print(C_Viscometer& driver, const std::string& name) {
+        const std::filesystem::path pdf = std::filesystem::temp_directory_path() / ("minilx_" + name + ".pdf");
+        std::filesystem::remove(pdf);
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PrintDialog)
+                return ui::IDCANCEL;
+            request.path = pdf.wstring();
+            return ui::IDOK;
+        });
+        CPrintConfigAction::SetSettingsPrinter(&PrintMiniLXSettings);
+        auto action = CPrintConfigAction::Create(driver);
+        if (!action->edit())
+            return {};
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/minilx_settings_" + name + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return pdftext::read(pdf.string()).value_or(std::string());
+    }
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().checkByCount = m_driver->Data().checkByDate = true;
+        m_driver->Data().checkInterval = 25;
+        m_driver->Data().checkDays = 7;
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.targetTemperature = 40.0;
+        m_driver->Data().tube.celsius = false;
+        m_driver->Data().tube.equilibrationTolerance = 0.02;
+        m_driver->Data().tube.pullPulseOn = 10;
+        m_driver->Data().tube.serialNumber = L"T-9";
+    }
+    const std::string text = print(*m_driver, "standard");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
+    for (const char* shown : {"MiniLX Viscometer Settings", "Instrument Settings :", "After 7 Days / 25 Samples",
+                              "02.35", "Tray Settings :", "104.00 \xC2\xB0" "F", "0.04 \xC2\xB0" "F", "Standard", "T-9",
+                              "100 %", "Bulb 1", "Bulb 2", "Overdraw %", "Thermal Soak Time"})
+        EXPECT_TRUE(has(text, shown)) << shown;
+
+    // Low temperature: the race-track tube, bulb 1's column only, test and wash overdraw, the soak steps.
+    m_other = Start(m_otherPort, m_otherPeer, 0x28);
+    {
+        std::lock_guard lock(m_other->Data().tube);
+        m_other->Data().tube.ltSoakCount = 2;
+        m_other->Data().tube.ltSoakTime = {35, 3, 72};
+        m_other->Data().tube.ltSoakUnit = {1, 2, 2};
+    }
+    const std::string lt = print(*m_other, "low_temperature");
+    for (const char* shown : {"Race Track", "Overdraw % (Test) :", "Overdraw % (Wash) :", "Thermal Soak Time 1",
+                              "35 min", "Thermal Soak Time 2", "3 hr"})
+        EXPECT_TRUE(has(lt, shown)) << shown;
+    for (const char* absent : {"Bulb 2", "Thermal Soak Time 3"})
+        EXPECT_FALSE(has(lt, absent)) << absent;
+
+    platform::resources::setLanguageOverride("ru");
+    EXPECT_TRUE(has(print(*m_driver, "standard_ru"), "Настройки прибора"));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "minilxgui/service/CSetPowerLevelDlg.h"
 #include "minilxgui/service/CTemperatureList.h"
 #include "minilxgui/service/CTrainSensorVw.h"
+#include "minilxgui/service/CVacAdjustVw.h"
 #include "minilx/actions/CTrainSensorAction.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
@@ -333,6 +334,51 @@ TEST_F(ScriptedServiceViewsTest, TheValveStatesSendTheWholeMaskPerClickAndClearI
     again->GetParentFrame()->DestroyWindow();
     Run(2s);
     EXPECT_EQ(Lines("CSB"), (std::vector<std::string>{"/1CSB08", "/1CSB09", "/1CSB00", "/1CSB20", "/1CSB00"}));
+}
+
+TEST_F(ScriptedServiceViewsTest, TheVacuumViewSwitchesTheOutputsForVacuumOrPressureAndStopsThemOnClosing) {
+    auto* view = open<CVacAdjustVw, CAdjustVacuumAction>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->IsDlgButtonChecked(CVacAdjustVw::kVacuum));
+    EXPECT_EQ(view->GetDlgItemText(CVacAdjustVw::kInstruction), ModuleString(CVacAdjustVw::kStrVacuumText));
+    EXPECT_EQ(ManualControl(), 0); // held only while running
+    mouseClick(*view, CVacAdjustVw::kPressure);
+    EXPECT_EQ(view->GetDlgItemText(CVacAdjustVw::kInstruction), ModuleString(CVacAdjustVw::kStrPressureText));
+
+    click(*view, CVacAdjustVw::kStart);
+    EXPECT_TRUE(view->Running());
+    EXPECT_EQ(view->GetDlgItemText(CVacAdjustVw::kStart), L"&Abort");
+    EXPECT_EQ(ManualControl(), 1);
+    EXPECT_FALSE(view->GetDlgItem(ui::IDCANCEL)->IsWindowEnabled());
+    EXPECT_FALSE(view->GetDlgItem(CVacAdjustVw::kVacuum)->IsWindowEnabled());
+    EXPECT_TRUE(view->GetDlgItem(CVacAdjustVw::kStart)->IsWindowEnabled());
+    click(*view, CVacAdjustVw::kStart);
+    EXPECT_EQ(view->GetDlgItemText(CVacAdjustVw::kStart), L"&Start");
+    EXPECT_EQ(ManualControl(), 0);
+    EXPECT_TRUE(view->GetDlgItem(ui::IDCANCEL)->IsWindowEnabled());
+
+    // Another operation's busy flag keeps the view from starting until it clears.
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kSensorTraining] = 1;
+    }
+    view->Tick();
+    EXPECT_FALSE(view->GetDlgItem(CVacAdjustVw::kStart)->IsWindowEnabled());
+    EXPECT_FALSE(view->GetDlgItem(CVacAdjustVw::kPressure)->IsWindowEnabled());
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().busy[CMiniLXAction::kSensorTraining] = 0;
+    }
+    view->Tick();
+    EXPECT_TRUE(view->GetDlgItem(CVacAdjustVw::kStart)->IsWindowEnabled());
+
+    // Closed while running for vacuum, the outputs stop and the instrument is free again.
+    mouseClick(*view, CVacAdjustVw::kVacuum);
+    click(*view, CVacAdjustVw::kStart);
+    view->GetParentFrame()->DestroyWindow();
+    Run(2s);
+    EXPECT_EQ(Lines("CSB"), (std::vector<std::string>{"/1CSB4F", "/1CSB00", "/1CSB0F", "/1CSB00"}));
+    EXPECT_EQ(ManualControl(), 0);
 }
 
 TEST(SetupTrayPositionsTest, TheTrayOptionsGiveThePositions) {

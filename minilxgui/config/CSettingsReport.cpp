@@ -1,0 +1,279 @@
+#include "minilxgui/config/CSettingsReport.h"
+
+#include "kincoregui/print/CalibrationDataFile.h"
+#include "kincoregui/print/KVPrintDialog.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "minilxgui/ModuleResources.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CDC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+
+namespace MINI_LX {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr unsigned kNo = 810, kYes = 811, kTitle = 850;
+// Firmware from which the overdraw is a percentage rather than half-seconds.
+constexpr int kOverdrawPercentFirmware = 233;
+
+std::wstring Classic(const std::wstring& format, auto... values) {
+    return platform::format::formatW(std::locale::classic(), format, values...);
+}
+
+void Arial(ui::CFont& font, int height, int weight) {
+    font.CreateFont(height, 0, 0, 0, weight, false, false, false, 0, 7, 4, 0, 0x22, L"Arial");
+}
+
+void Text(ui::CDC& dc, const std::wstring& text, int left, int top, int right, int bottom,
+          ui::UINT align = ui::DT_LEFT) {
+    ui::CRect rect(left, top, right, bottom);
+    dc.DrawText(text, &rect, align | ui::DT_BOTTOM | ui::DT_SINGLELINE);
+}
+
+// The device context as the body found it, and the body's own fonts: labels normal, values bold.
+class Body {
+public:
+    explicit Body(ui::CDC& dc) : m_dc(dc), m_saved(dc.SaveDC()) {
+        dc.SetMapMode(ui::MM_LOENGLISH);
+        Arial(m_normal, 16, ui::FW_NORMAL);
+        Arial(m_bold, 16, ui::FW_BOLD);
+    }
+    ~Body() { m_dc.RestoreDC(m_saved); }
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+
+    void heading(unsigned text) {
+        m_dc.SelectObject(&m_normal);
+        Text(m_dc, ModuleString(text), 50, -120, 440, -140);
+    }
+    void row(int top, unsigned label, const std::wstring& value) {
+        if (label) {
+            m_dc.SelectObject(&m_normal);
+            Text(m_dc, ModuleString(label), 100, top, 440, top - 20);
+        }
+        m_dc.SelectObject(&m_bold);
+        Text(m_dc, value, 450, top, 750, top - 20);
+    }
+    // A row of the two-column block: the label, bulb 1's value and bulb 2's (none when empty).
+    void pair(int top, unsigned label, const std::wstring& bulb1, const std::wstring& bulb2) {
+        m_dc.SelectObject(&m_normal);
+        Text(m_dc, ModuleString(label), 100, top, 340, top - 20);
+        m_dc.SelectObject(&m_bold);
+        Text(m_dc, bulb1, 300, top, 420, top - 20, ui::DT_CENTER);
+        if (!bulb2.empty())
+            Text(m_dc, bulb2, 430, top, 550, top - 20, ui::DT_CENTER);
+    }
+    void columnHeadings(int top) {
+        m_dc.SelectObject(&m_normal);
+        Text(m_dc, ModuleString(903), 300, top, 420, top - 20, ui::DT_CENTER);
+        Text(m_dc, ModuleString(904), 430, top, 550, top - 20, ui::DT_CENTER);
+    }
+
+private:
+    ui::CDC& m_dc;
+    const int m_saved;
+    ui::CFont m_normal, m_bold;
+};
+
+const wchar_t* SoakUnit(int code) { return code == 1 ? L"min" : code == 2 ? L"hr" : L"s"; }
+
+} // namespace
+
+CSettingsReport::CSettingsReport(C_Viscometer& instrument)
+    : m_instrument(instrument), m_yes(ModuleString(kYes)), m_no(ModuleString(kNo)) {}
+
+void CSettingsReport::Print(ui::CDC& dc) {
+    ModuleResourceScope resources;
+    dc.StartPage();
+    PrintHeader(dc);
+    PrintInstrumentSettings(dc);
+    PrintFooter(dc);
+    dc.EndPage();
+    int tubes = 0;
+    {
+        std::lock_guard lock(m_instrument.Data());
+        // The record holds one tube, whatever count it says.
+        tubes = std::clamp(m_instrument.Data().trayCount, 0, 1);
+    }
+    for (int tube = 0; tube < tubes; ++tube) {
+        dc.StartPage();
+        PrintHeader(dc);
+        PrintTraySettings(dc, tube);
+        PrintFooter(dc);
+        dc.EndPage();
+    }
+}
+
+void CSettingsReport::PrintHeader(ui::CDC& dc) {
+    const int saved = dc.SaveDC();
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    ui::CFont normal, bold;
+    Arial(normal, 20, ui::FW_NORMAL);
+    Arial(bold, 20, ui::FW_BOLD);
+    dc.SelectObject(&normal);
+    Text(dc, ModuleString(kTitle), 50, -50, 440, -90);
+    dc.SelectObject(&bold);
+    Text(dc, m_instrument.getDisplayName(), 450, -50, 750, -90);
+    dc.RestoreDC(saved);
+}
+
+void CSettingsReport::PrintFooter(ui::CDC& dc) {
+    const int saved = dc.SaveDC();
+    dc.SetMapMode(ui::MM_LOENGLISH);
+    ui::CFont font;
+    Arial(font, 16, ui::FW_NORMAL);
+    dc.SelectObject(&font);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Text(dc, KV_COMMONGUI::FormatUserTime(local, L"%c"), 430, -980, 680, -1020, ui::DT_RIGHT);
+    dc.RestoreDC(saved);
+}
+
+void CSettingsReport::PrintInstrumentSettings(ui::CDC& dc) {
+    Body body(dc);
+    ViscometerDataFields data;
+    {
+        std::lock_guard lock(m_instrument.Data());
+        data = m_instrument.Data();
+    }
+    const auto yesNo = [&](bool value) { return value ? m_yes : m_no; };
+    std::wstring check = m_no;
+    if (data.checkByCount || data.checkByDate) {
+        const std::wstring days = Classic(ModuleString(861), data.checkDays);
+        const std::wstring samples = Classic(ModuleString(862), data.checkInterval);
+        check = ModuleString(863) + (data.checkByCount && data.checkByDate ? days + L" / " + samples
+                                     : data.checkByDate                   ? days
+                                                                           : samples);
+    }
+    body.heading(851);
+    body.row(-160, 866, data.settingsName);
+    body.row(-180, 852, data.name);
+    body.row(-200, 853, data.serialNumber);
+    body.row(-220, 855, Classic(L"%d", data.traySize));
+    body.row(-240, 856, yesNo(data.flagsA & 0x01));
+    body.row(-260, 857, yesNo(data.flagsA & 0x02));
+    body.row(-280, 864, check);
+    body.row(-300, 865, data.firmwareVersion);
+}
+
+void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
+    Body body(dc);
+    bool lowTemperature = false;
+    ViscometerSettings copy;
+    {
+        std::lock_guard lock(m_instrument.Data());
+        lowTemperature = (m_instrument.Data().flagsA & C_Viscometer::kFlagALowTemperature) != 0;
+        copy = m_instrument.Data().tube;
+    }
+    const int firmware = m_instrument.FirmwareHundredths();
+    const ViscometerSettingsFields& s = copy;
+    const auto seconds = [](int value) { return Classic(L"%d s", value); };
+
+    body.heading(870);
+    if (s.celsius) {
+        body.row(-160, 898, Classic(L"%.2f", s.targetTemperature) + L" \u00B0C");
+        body.row(-180, 914, Classic(L"%.2f ", s.equilibrationTolerance) + L" \u00B0C");
+    } else {
+        const double bath = std::round((s.targetTemperature * 1.8 + 32.0) * 10.0) / 10.0;
+        body.row(-160, 898, Classic(L"%.2f", bath) + L" \u00B0F");
+        // A tolerance is a difference of temperatures: it scales, it is not shifted.
+        body.row(-180, 914, Classic(L"%.2f ", s.equilibrationTolerance * 1.8) + L" \u00B0F");
+    }
+    body.row(-220, 871, ModuleString(lowTemperature ? 913 : s.fastRun == 0 ? 873 : 872));
+    body.row(-240, 912, s.wetTube ? m_yes : m_no);
+    body.row(-260, 874, s.serialNumber);
+    body.row(-280, 875, Classic(L"%d", s.drop.maxDeterminations));
+    body.row(-300, 897, Classic(L"%d", s.drop.requiredDeterminations));
+    body.row(-320, 880, ModuleString(s.drop.mode == 0 ? 878 : s.drop.mode == 1 ? 879 : 877));
+    body.row(-340, 876, Classic(L"%.2f", s.drop.maxPercentDifference));
+    body.row(-360, 902, Classic(L"%.2f", s.drop.maxAbsoluteDifference));
+    std::wstring tests;
+    if (s.drop.usePercentDifference && s.drop.useAbsoluteDifference)
+        tests = ModuleString(909) + (s.drop.useGreater ? L" " + ModuleString(910) : std::wstring());
+    else if (s.drop.usePercentDifference)
+        tests = ModuleString(907);
+    else if (s.drop.useAbsoluteDifference)
+        tests = ModuleString(908);
+    body.row(-380, 0, tests);
+    body.row(-400, 881, seconds(s.fillA));
+    body.row(-420, 882, seconds(s.flushA));
+    body.row(-440, 883, seconds(s.fillB));
+    body.row(-460, 884, seconds(s.flushB));
+    body.row(-480, 925, seconds(s.fillC));
+    body.row(-500, 926, seconds(s.flushC));
+    body.row(-520, 885, seconds(s.tipSoak));
+    body.row(-540, 922, seconds(s.solventEmpty));
+    body.row(-560, 886, seconds(s.airDry));
+    body.row(-580, 894, seconds(s.cupEmpty));
+    body.row(-600, 887, seconds(s.maxBulb1Fill));
+    body.row(-620, 888, Classic(L"%.1f s", s.minBulb1Select));
+    body.row(-640, 890, seconds(s.maxBulbEmpty));
+    body.row(-660, 891, Classic(L"%d %%", int(s.maxTubeEmpty)));
+    body.row(-680, 889, Classic(L"%d %%", int(s.pullPulseOn) * 10));
+    body.row(-700, 915, seconds(s.ventDrainTime));
+    const unsigned drain = (s.ventDrainBulbs & 3) == 3 ? 917 : (s.ventDrainBulbs & 1) ? 903 : (s.ventDrainBulbs & 2) ? 904 : 918;
+    body.row(-720, 916, ModuleString(drain));
+
+    int top = -800;
+    if (!lowTemperature) {
+        body.columnHeadings(top);
+        top = -820;
+    }
+    // Bulb 2's value, or none on a low-temperature model.
+    const auto second = [&](const std::wstring& value) { return lowTemperature ? std::wstring() : value; };
+    const auto perBulb = [&](unsigned label, const auto& values, const wchar_t* format) {
+        body.pair(top, label, Classic(format, values[0]), second(Classic(format, values[1])));
+        top -= 20;
+    };
+    perBulb(895, std::array<int, 2>{s.rinseA[0], s.rinseA[1]}, L"%d");
+    perBulb(896, std::array<int, 2>{s.rinseB[0], s.rinseB[1]}, L"%d");
+    perBulb(927, std::array<int, 2>{s.rinseC[0], s.rinseC[1]}, L"%d");
+    top -= 20;
+    perBulb(899, s.c, L"%.4f cSt/s");
+    perBulb(900, s.e, L"%.4f cSt\u00B7s\u00B2");
+    const bool percent = firmware >= kOverdrawPercentFirmware;
+    const auto overdraw = [&](int bulb) {
+        return percent ? Classic(L"%d", int(s.overDraw[std::size_t(bulb)]))
+                       : Classic(L"%.1f s", s.overDraw[std::size_t(bulb)] * 0.5);
+    };
+    if (lowTemperature) {
+        body.pair(top, percent ? 929 : 923, overdraw(0), {});
+        top -= 20;
+        body.pair(top, percent ? 930 : 924, overdraw(1), {});
+        top -= 20;
+        const int steps = std::clamp<int>(s.ltSoakCount, 0, 3);
+        for (int step = 0; step < steps; ++step) {
+            body.pair(top, unsigned(919 + step),
+                      Classic(L"%d %s", s.ltSoakTime[std::size_t(step)], SoakUnit(s.ltSoakUnit[std::size_t(step)])), {});
+            top -= 20;
+        }
+    } else {
+        body.pair(top, percent ? 928 : 911, overdraw(0), overdraw(1));
+        top -= 20;
+        body.pair(top, 901, Classic(L"%d %s", int(s.soak[0]), SoakUnit(s.soakUnit)),
+                  Classic(L"%d %s", int(s.soak[1]), SoakUnit(s.soakUnit)));
+    }
+}
+
+bool PrintMiniLXSettings(C_Viscometer& instrument) {
+    ModuleResourceScope resources;
+    KV_COMMONGUI::KVPrintDialog dialog;
+    if (dialog.DoModal() != ui::IDOK)
+        return false;
+    std::unique_ptr<ui::CDC> dc = dialog.CreatePrinterDC();
+    if (!dc)
+        return false;
+    dc->StartDoc(L"Test Page");
+    CSettingsReport(instrument).Print(*dc);
+    dc->EndDoc();
+    return true;
+}
+
+} // namespace MINI_LX

@@ -1,0 +1,349 @@
+// The MiniLX views that read samples.mdb, against a real one and the simulated MiniLX in virtual time:
+// the tube page's check of a serial number already used, and the calibration view:
+// the samples of the tube listed, a fit of the selected ones, "Update bulb" taking the constants into
+// the instrument and keeping the tube's record with the other bulb's lines, the stored record shown,
+// and its print on as many pages as its lines need. A program of its own: it points the data folder
+// at a test database.
+
+#include "minilxgui/calibration/C_CalVw.h"
+#include "minilxgui/config/CTubeCfgVw.h"
+
+#include "appcore/common/EntryPoints.h"
+#include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/InstrumentArchive.h"
+#include "appcore/database/Sample.h"
+#include "appcore/database/SampleArchive.h"
+#include "appcore/frames/CChildFrame.h"
+#include "appcore/tests/ArchiveTestSupport.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "kincoregui/tests/GuiUiSupport.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
+#include "legacygui/calibration/CalibrationRecord.h"
+#include "minilx/driver/C_Viscometer.h"
+#include "minilx/simulator/SimulatedViscometer.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/CListCtrl.h"
+#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/PdfText.h"
+#include "utilities/ManualClock.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace MINI_LX {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ui = platform::ui;
+using LX_41::kCalibrationFieldEnd;
+
+class CalibrationViewTest : public guitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        archivetest::TestHome::instance().recreateDatabase();
+        MainWindowTest::SetUp();
+        static int port = 0;
+        m_port = L"sMLXC" + std::to_wstring(++port);
+        m_driver = makeDriver(m_port);
+        ASSERT_TRUE(m_driver);
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.serialNumber = L"A11";
+        m_driver->Data().tube.targetTemperature = 40.0;
+        m_driver->Data().tube.c = {1.0, 1.0};
+        m_driver->Data().tube.e = {0.0, 0.0};
+    }
+    // A simulated MiniLX on the port, ready.
+    std::unique_ptr<C_Viscometer> makeDriver(const std::wstring& port) {
+        LX_41::ViscometerSetup setup;
+        setup.portName = port;
+        setup.address = L'1';
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        setup.simulated = true;
+        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
+        auto driver = C_Viscometer::Create(setup);
+        const bool ready = LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+            QApplication::processEvents();
+            return (driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+        });
+        return ready ? std::move(driver) : nullptr;
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        m_action.reset();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        platform::resources::setLanguageOverride("");
+    }
+    // A sample run on bulb `bulb` of tube tray whose flow time gives known exactly with C 0.01 and
+    // the given E.
+    static void store(const std::wstring& tray, double known, int bulb = 1, double e = 0.5,
+                      double temperature = 40.0, double daysAgo = 0) {
+        Sample sample;
+        sample.description = L"K" + std::to_wstring(int(known));
+        sample.tray = tray;
+        sample.bulb = bulb;
+        sample.knownViscosity = known;
+        double t = known / 0.01;
+        for (int i = 0; i < 8; ++i)
+            t = (known + e / (t * t)) / 0.01;
+        sample.averageDatum = t;
+        sample.averageTemperature = temperature;
+        sample.timestamp.setValue(sample.timestamp.value() - daysAgo);
+        ASSERT_NE(0, GetSampleArchive()->storeSample(&sample));
+    }
+    C_CalVw* open() { return open(*m_driver); }
+    C_CalVw* open(C_Viscometer& instrument) {
+        auto action = C_CalAction::Create(instrument);
+        const long window = action->performCreation();
+        m_action = std::move(action);
+        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(
+                                   static_cast<std::intptr_t>(window))))
+                             : nullptr;
+        return frame ? dynamic_cast<C_CalVw*>(frame->getActiveView()) : nullptr;
+    }
+    static void click(ui::CWnd& window, int id) {
+        window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
+    }
+    static ui::CListCtrl& list(C_CalVw& view) { return *view.GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList); }
+    static void selectAll(C_CalVw& view) {
+        for (int row = 0; row < list(view).GetItemCount(); ++row)
+            list(view).SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    }
+    // Moves the bulb spin as a click on it does.
+    static void chooseBulb(C_CalVw& view, int bulb) {
+        view.GetDlgItemAs<ui::CSpinButtonCtrl>(C_CalVw::kBulbSpin)->SetPos(bulb);
+        view.SendMessage(C_CalVw::kRefreshMessage, 0, 0);
+    }
+    std::wstring record() {
+        std::wstring text;
+        try {
+            GetAnalysisArchive()->loadState(m_port + L":1-A11:40.00.MINILXCAL", L"TLXCAL", text);
+        } catch (const ArchiveException&) {
+            text.clear();
+        }
+        return text;
+    }
+    static std::vector<std::wstring> lines(const std::wstring& text) {
+        std::vector<std::wstring> out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
+        return out;
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
+    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
+    std::unique_ptr<C_Viscometer> m_driver;
+    std::unique_ptr<LX_41::CBaseAction> m_action;
+};
+
+TEST_F(CalibrationViewTest, AFitOfTheSelectedSamplesUpdatesTheBulbAndKeepsTheOtherBulbsLines) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    store(L"A11", 30.0);
+    store(L"A'11", 15.0);              // another tube, whose name a query built as text would break on
+    store(L"A11", 15.0, 1, 0.5, 40.06); // too far from the bath temperature
+    store(L"A11", 15.0, 1, 0.5, 40.0, 3.0); // older than the one day chosen
+    store(L"A11", 15.0, 2);              // the other bulb
+    // The stored record of an earlier calibration: a line of each bulb.
+    const wchar_t sep = kCalibrationFieldEnd;
+    std::wstring old = L"d\nu\nt\n\n1\0212\0213\0214\0210\0211\n";
+    old += std::wstring(L"0") + sep + L"0" + sep + L"old bulb 1\n";
+    old += std::wstring(L"0") + sep + L"1" + sep + L"old bulb 2\n";
+    GetAnalysisArchive()->storeState(m_port + L":1-A11:40.00.MINILXCAL", L"TLXCAL", old);
+
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(3, list(*view).GetItemCount());
+    EXPECT_EQ(L"1.00000", view->GetDlgItemText(C_CalVw::kC));
+
+    list(*view).SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"1.00000", view->GetDlgItemText(C_CalVw::kC)) << "one sample changes nothing";
+    selectAll(*view);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"0.01000", view->GetDlgItemText(C_CalVw::kC));
+    EXPECT_EQ(L"0.50000", view->GetDlgItemText(C_CalVw::kE));
+    EXPECT_EQ(L"0.000 %", list(*view).GetItemText(2, 6));
+
+    click(*view, C_CalVw::kUpdate);
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_DOUBLE_EQ(0.01, m_driver->Data().tube.c[0]);
+        EXPECT_DOUBLE_EQ(1.0, m_driver->Data().tube.c[1]);
+    }
+    // One form of the instrument's key, the configuration views' own.
+    EXPECT_EQ(1u, m_services->stored().count(L"MiniLX" + m_port + L":1"));
+    const std::vector<std::wstring> kept = lines(record());
+    ASSERT_EQ(9u, kept.size());
+    EXPECT_EQ(L"tester", kept[1]);
+    EXPECT_EQ(L"40.000 \u00B0C", kept[2]);
+    EXPECT_EQ(std::wstring(L"0.01000") + sep + L"0.50000" + sep + L"1.00000" + sep + L"0.00000" + sep + L"0.00000" +
+                  sep + L"1.00000",
+              kept[4]);
+    EXPECT_EQ(std::wstring(L"0") + sep + L"1" + sep + L"old bulb 2", kept[5]);
+    for (std::size_t i = 6; i < 9; ++i)
+        EXPECT_EQ(0u, kept[i].find(std::wstring(L"0") + sep + L"0" + sep)) << i;
+    EXPECT_EQ(3u, LX_41::RecordLinesOf(record(), 0, 0).size());
+    EXPECT_TRUE(m_services->reports().empty());
+
+    click(*view, C_CalVw::kToggle);
+    EXPECT_TRUE(view->ShowingRecord());
+    EXPECT_EQ(3, list(*view).GetItemCount());
+    EXPECT_EQ(L"K10", list(*view).GetItemText(0, 1));
+    EXPECT_FALSE(view->GetDlgItem(C_CalVw::kUpdate)->IsWindowEnabled());
+    EXPECT_EQ(L"Display Sample Data", view->GetDlgItemText(C_CalVw::kToggle));
+}
+
+TEST_F(CalibrationViewTest, TheLimitOfEOnBulbTwoAndAnUncalibratedBulb) {
+    for (double known : {10.0, 20.0, 30.0})
+        store(L"A11", known, 2, 55.0);
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    chooseBulb(*view, 2);
+    ASSERT_EQ(3, list(*view).GetItemCount());
+    selectAll(*view);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"40.00000", view->GetDlgItemText(C_CalVw::kE));
+    view->CheckDlgButton(C_CalVw::kLimitE, 0);
+    click(*view, C_CalVw::kCalculate);
+    EXPECT_EQ(L"55.00000", view->GetDlgItemText(C_CalVw::kE));
+
+    // No record: the list says so, the edits stay, and the missing record is reported.
+    click(*view, C_CalVw::kToggle);
+    ASSERT_EQ(1, list(*view).GetItemCount());
+    EXPECT_EQ(L"THIS BULB HAS NOT BEEN CALIBRATED!", list(*view).GetItemText(0, 0));
+    EXPECT_EQ(L"55.00000", view->GetDlgItemText(C_CalVw::kE));
+    EXPECT_EQ(1u, m_services->reports().size());
+}
+
+// A record that cannot be read is not taken for a missing one: the update leaves it as it was.
+TEST_F(CalibrationViewTest, ARecordThatCannotBeReadIsNotReplaced) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    GetAnalysisArchive()->storeState(m_port + L":1-A11:40.00.MINILXCAL", L"OTHER", L"kept\n");
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    selectAll(*view);
+    click(*view, C_CalVw::kCalculate);
+    click(*view, C_CalVw::kUpdate);
+    std::wstring text;
+    GetAnalysisArchive()->loadState(m_port + L":1-A11:40.00.MINILXCAL", L"OTHER", text);
+    EXPECT_EQ(L"kept\n", text);
+    EXPECT_EQ(1u, m_services->reports().size());
+}
+
+// The instrument's settings reach one record whether the key is written "MINILX" or "MiniLX".
+TEST_F(CalibrationViewTest, BothFormsOfTheInstrumentKeyReachOneRecord) {
+    GetInstrumentArchive()->saveSettings(L"MINILX" + m_port + L":1", m_driver.get());
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.serialNumber = L"changed";
+    }
+    GetInstrumentArchive()->loadSettings(L"MiniLX" + m_port + L":1", m_driver.get(), 15);
+    std::lock_guard lock(m_driver->Data());
+    std::lock_guard tube(m_driver->Data().tube);
+    EXPECT_EQ(L"A11", m_driver->Data().tube.serialNumber);
+}
+
+TEST_F(CalibrationViewTest, TheRecordPrintsOnAsManyPagesAsItNeeds) {
+    for (int i = 0; i < 60; ++i)
+        store(L"A11", 10.0 + i);
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(60, list(*view).GetItemCount());
+    selectAll(*view);
+    const std::filesystem::path pdf = archivetest::TestHome::instance().folder() / "calibration.pdf";
+    {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PrintDialog)
+                return ui::IDCANCEL;
+            request.path = pdf.wstring();
+            return ui::IDOK;
+        });
+        click(*view, C_CalVw::kPrint);
+    }
+    const std::optional<std::string> text = pdftext::read(pdf.string());
+    ASSERT_TRUE(text);
+    std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+    std::filesystem::copy_file(pdf, ORVANTA_ARTIFACT_DIR "/minilx_calibration.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_GE(std::count(text->begin(), text->end(), '\f'), 2) << "more than one page";
+    for (const char* shown : {"C constant", "1.00000", "Known KV", "K10", "K69"})
+        EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+}
+
+TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
+    store(L"A11", 10.0);
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    // Another instrument's calibration only brings the open view forward.
+    {
+        auto other = makeDriver(m_port + L"b");
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(open(*other));
+        other.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port + L"b");
+    }
+    ASSERT_TRUE(view->IsWindow());
+    for (const char* language : {"en", "ru"}) {
+        view->GetParentFrame()->DestroyWindow();
+        guitest::pumpFor(std::chrono::milliseconds(1));
+        platform::resources::setLanguageOverride(language);
+        view = open();
+        ASSERT_TRUE(view);
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        ui::saveWindowImage(*view->GetParentFrame(),
+                            std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");
+    }
+}
+
+// A serial number that already ran samples is kept only when confirmed.
+TEST_F(CalibrationViewTest, ATubeSerialNumberAlreadyUsedIsConfirmed) {
+    store(L"B2", 10.0);
+    auto action = CTubeConfigAction::Create(*m_driver);
+    const long window = action->performCreation();
+    m_action = std::move(action);
+    auto* frame = dynamic_cast<CChildFrame*>(
+        ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+    ASSERT_TRUE(frame);
+    auto* view = dynamic_cast<CTubeCfgVw*>(frame->getActiveView());
+    ASSERT_TRUE(view);
+    int asked = 0;
+    int answer = ui::IDNO;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(0u, request.text.rfind(L"You have entered a tube serial number which has already been used", 0));
+        ++asked;
+        return answer;
+    });
+    CTubeSetup& page = view->TubePage();
+    for (const wchar_t* unused : {L"A11", L"C3"}) { // the tube's own, and one that ran nothing
+        page.SetDlgItemText(CTubeSetup::kSerial, unused);
+        EXPECT_TRUE(page.OnKillActive());
+    }
+    EXPECT_EQ(0, asked);
+    page.SetDlgItemText(CTubeSetup::kSerial, L"B2");
+    EXPECT_FALSE(page.OnKillActive());
+    EXPECT_EQ(1, asked);
+    answer = ui::IDYES;
+    EXPECT_TRUE(page.OnKillActive());
+    EXPECT_EQ(L"B2", page.Copy().serialNumber);
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
+} // namespace
+} // namespace MINI_LX
