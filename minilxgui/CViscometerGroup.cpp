@@ -6,6 +6,7 @@
 #include "hvxports/IPortTalker.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilxgui/MINILXFinder.h"
+#include "minilxgui/dialogs/CAutoMsgBox.h"
 
 namespace MINI_LX {
 
@@ -96,8 +97,10 @@ void CViscometerGroup::searchForInstruments() {
         setup.device = m_setup.simulated && m_setup.simulator ? m_setup.simulator(address) : nullptr;
         setup.services = m_setup.services;
         setup.clock = m_setup.clock;
+        std::unique_ptr<CTrayViscometer> driver = CTrayViscometer::Create(setup);
+        ShowNoticesOf(*driver);
         // The address's code is never a position 1 to 4: the instrument takes the first free slot.
-        AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
+        AddInstrument(driver.release(), int(address)); // the group owns it
         ++count;
         added = true;
         talker->allowOutput();

@@ -19,19 +19,25 @@
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/config/CPrintConfigAction.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilxgui/dialogs/CAutoMsgBox.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 #include "minilxgui/service/CServiceView.h"
 #include "minilxgui/views/CTrayView.h"
 #include "platform/ui/CMenu.h"
 #include "appcore/frames/CChildFrame.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/ManualClock.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -228,6 +234,45 @@ TEST_F(ModuleActionsTest, ThePrintSettingsActionPrintsThroughTheRegisteredPrinte
     EXPECT_TRUE(action->edit());
     EXPECT_EQ(printed, m_driver);
     CPrintConfigAction::SetSettingsPrinter({});
+}
+
+// The texts of the instrument's open notice boxes.
+std::vector<std::wstring> OpenNotices(C_Viscometer& driver) {
+    std::vector<std::wstring> texts;
+    const QString caption = QString::fromStdWString(CAutoMsgBox::CaptionOf(driver));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == caption)
+            for (QLabel* label : window->findChildren<QLabel*>())
+                texts.push_back(label->text().toStdWString());
+    return texts;
+}
+
+TEST_F(ModuleActionsTest, TheInstrumentsNoticeOpensAndClosesOnTheGuiThreadWhenItsWorkerAsks) {
+    const std::wstring name = m_driver->getDisplayName();
+    EXPECT_EQ(CAutoMsgBox::CaptionOf(*m_driver).substr(0, name.size()), name);
+    const unsigned beeps = ui::beepCount();
+    bool again = true;
+    std::thread([&] {
+        EXPECT_TRUE(m_driver->ShowPrompt(688, true));
+        again = m_driver->ShowPrompt(681, true);
+    }).join();
+    EXPECT_FALSE(again) << "one notice at a time";
+    EXPECT_TRUE(OpenNotices(*m_driver).empty()) << "shown by the GUI thread's loop, not the worker";
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(OpenNotices(*m_driver), std::vector<std::wstring>{L"Insert Sample Cup into instrument and raise cup."});
+    EXPECT_EQ(ui::beepCount(), beeps + 1);
+
+    std::thread([&] { EXPECT_TRUE(m_driver->ClosePrompt()); }).join();
+    guitest::pumpFor(5ms);
+    EXPECT_TRUE(OpenNotices(*m_driver).empty());
+
+    // A box still open when the driver lets its handler go closes with it.
+    std::thread([&] { m_driver->ShowPrompt(689, true); }).join();
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(OpenNotices(*m_driver).size(), 1u);
+    m_driver->SetPromptHandler({});
+    guitest::pumpFor(5ms);
+    EXPECT_TRUE(OpenNotices(*m_driver).empty());
 }
 
 } // namespace
