@@ -1,9 +1,6 @@
 #include "legacygui/CViscometerGroup.h"
 
 #include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "hvxports/IPortTalker.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/LegacyFinder.h"
 #include "legacygui/ModuleResources.h"
@@ -51,51 +48,12 @@ std::unique_ptr<CTrayViscometer> CViscometerGroup::MakeInstrument(const Viscomet
 }
 
 void CViscometerGroup::searchForInstruments() {
-    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
-    const std::wstring port = getPort();
-    unsigned count = ports.getWatcherCount(port);
-    const std::unique_ptr<LegacyFinder> found = MakeFinder();
-    LegacyFinder& finder = *found;
-    HVXCMN::IPortTalker* talker = ports.openPort(port, m_setup.portType, finder, unsigned(-1));
-    if (!talker)
-        return;
-    bool added = false;
-    const unsigned maximum = unsigned(getMaxViscometerCount());
-    for (wchar_t address : kAddresses) {
-        if (count >= maximum)
-            break;
-        if (!ports.isAddressAvailable(port, unsigned(address)))
-            continue;
-        finder.searchForInstrument(*talker, address);
-        const bool simulate = m_setup.simulated && count < kSimulatedInstruments && address > L'0';
-        if (finder.instrumentFound() || simulate) {
-            std::wstring state;
-            ports.getPortState(port, state);
-            const auto comma = state.rfind(L',');
-            if (comma != std::wstring::npos && state.substr(comma + 1) == L"0")
-                ports.setPortState(port, state.substr(0, comma + 1) + L"1");
-            const std::wstring reply = finder.instrumentFound() ? finder.getResponsePacket() : std::wstring();
-            finder.responseRetrieved();
-            ViscometerSetup setup;
-            setup.portName = port;
-            setup.address = address;
-            setup.modelReply = reply;
-            setup.group = this;
-            setup.simulated = m_setup.simulated;
-            setup.portType = m_setup.portType;
-            setup.device = m_setup.simulated && m_setup.simulator ? m_setup.simulator(address) : nullptr;
-            setup.services = m_setup.services;
-            setup.clock = m_setup.clock;
-            setup.profile = &m_profile;
-            AddInstrument(MakeInstrument(setup).release(), int(address)); // the group owns it
-            ++count;
-            added = true;
-        }
-        talker->allowOutput();
-    }
-    if (added)
-        ports.setMaxWatchers(port, maximum);
-    ports.removePortWatcher(port, finder);
+    const std::unique_ptr<LegacyFinder> finder = MakeFinder();
+    SearchGroupPort(*this, m_setup, *finder, kAddresses, kSimulatedInstruments, [this](const ViscometerSetup& found) {
+        ViscometerSetup setup = found;
+        setup.profile = &m_profile;
+        AddInstrument(MakeInstrument(setup).release(), int(setup.address)); // the group owns it
+    });
 }
 
 void CViscometerGroup::restoreConfiguration() {

@@ -20,7 +20,6 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr wchar_t kModuleKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\LX41";
-constexpr unsigned kStrGroupFailed = 3013, kStrNoSerialPorts = 3014;
 
 std::mutex g_clockLock;
 std::shared_ptr<HVXCMN::IClock> g_simulationClock;
@@ -41,7 +40,7 @@ const FamilyModule& Tlx41Module() {
             };
         },
         [] { RegisterViewActions(Tlx41Profile().model); },
-        [](const std::wstring& port, const GroupSetup& setup) { return std::make_unique<CViscometerGroup>(port, setup); },
+        MakeFamilyGroup<CViscometerGroup>,
     };
     return module;
 }
@@ -70,18 +69,14 @@ void CreateFamilyGroups(ViscometerGroupArray& groups, const GroupSetup& setup, c
     else
         names = SortPorts(SerialPorts());
     if (names.empty()) {
-        ReportModuleError(module.type, kStrNoSerialPorts);
+        ReportModuleError(module.type, module.noPortsString);
         return;
     }
     const std::wstring type(module.type, module.type + std::char_traits<char>::length(module.type));
     CreateGroupsOnPorts(
         groups, names, type,
-        [&](const std::wstring& port) {
-            std::unique_ptr<CViscometerGroup> group = module.makeGroup(port, setup);
-            group->Initialize();
-            return group;
-        },
-        [&] { ReportModuleError(module.type, kStrGroupFailed); });
+        [&](const std::wstring& port) { return module.makeGroup(port, setup); },
+        [&] { ReportModuleError(module.type, module.groupFailedString); });
 }
 
 GroupSetup ModuleGroupSetup(bool simulated) {

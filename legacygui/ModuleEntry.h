@@ -1,15 +1,14 @@
 #pragma once
 
 // What the entry points of the TLX-41 family's modules do, apart from the export itself, so that
-// their tests can run it: one search serves the TLX-41, the TLX-42 and the TLX-40, each told by its
-// FamilyModule.
+// their tests can run it: one search serves the TLX-41, the TLX-42, the TLX-40 and the MiniLX, each
+// told by its FamilyModule.
 
 #include "legacy/driver/ModuleSearch.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "legacygui/CViscometerGroup.h"
 
 #include <functional>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +25,22 @@ namespace LX_41 {
 struct FamilyModule {
     const char* type;                  // "LX42": the groups' type, the key under ...\Instruments, the error log's module
     const wchar_t* simulatedPort;      // "sLX42": the simulated instruments' port when "Simulate" is on
-    const LegacyProfile* profile;      // its drivers' build
+    const LegacyProfile* profile;      // its drivers' build; null for a driver of its own
     std::function<SimulatedPortDevice::Maker(std::shared_ptr<HVXCMN::IClock>)> simulatedInstrument;
     std::function<void()> registerWindows; // its windows in the action catalogue, before the first group
-    std::function<std::unique_ptr<CViscometerGroup>(const std::wstring& port, const GroupSetup&)> makeGroup;
+    // A new group on the port, initialised (MakeFamilyGroup).
+    std::function<std::unique_ptr<ViscometerGroup>(const std::wstring& port, const GroupSetup&)> makeGroup;
+    // The module's texts for a group that cannot be made and for a machine without serial ports.
+    unsigned groupFailedString = 3013, noPortsString = 3014;
 };
+
+// The makeGroup of a module whose groups are Group.
+template <class Group>
+std::unique_ptr<ViscometerGroup> MakeFamilyGroup(const std::wstring& port, const GroupSetup& setup) {
+    auto group = std::make_unique<Group>(port, setup);
+    group->Initialize();
+    return group;
+}
 
 // The module's setup: with simulated, a simulated port whose addresses get the module's simulated
 // instruments on the clock (null: the process clock, where a test of the loaded module sets its

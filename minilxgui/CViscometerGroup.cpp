@@ -1,11 +1,8 @@
 #include "minilxgui/CViscometerGroup.h"
 
-#include "appcore/instruments/SearchStop.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "hvxports/IPortTalker.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilxgui/MINILXFinder.h"
+#include "minilxgui/dialogs/CAutoMsgBox.h"
 
 namespace MINI_LX {
 
@@ -59,52 +56,14 @@ void CViscometerGroup::washTrays(TrayWatcher* watcher) {
 }
 
 void CViscometerGroup::searchForInstruments() {
-    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
-    const std::wstring port = getPort();
-    const unsigned maximum = unsigned(getMaxViscometerCount());
-    unsigned count = ports.getWatcherCount(port);
     MINILXFinder finder;
-    HVXCMN::IPortTalker* talker = ports.openPort(port, m_setup.portType, finder, unsigned(-1));
-    bool added = false;
-    for (wchar_t address : kAddresses) {
-        if (!talker || count >= maximum || APPCORE::SearchStop::requested())
-            break;
-        if (!ports.isAddressAvailable(port, unsigned(address)))
-            continue;
-        finder.searchForInstrument(*talker, address);
-        // One simulated instrument per port, never at "0".
-        const bool simulate = m_setup.simulated && count == 0 && address >= L'1';
-        if (!finder.instrumentFound() && !simulate) {
-            talker->allowOutput();
-            continue;
-        }
-        std::wstring state;
-        ports.getPortState(port, state);
-        const auto comma = state.rfind(L',');
-        if (comma != std::wstring::npos && state.substr(comma + 1) == L"0")
-            ports.setPortState(port, state.substr(0, comma + 1) + L"1");
-        // Empty when simulated: the driver takes the simulated identification.
-        const std::wstring identification = finder.instrumentFound() ? finder.getResponsePacket() : std::wstring();
-        finder.responseRetrieved();
-        LX_41::ViscometerSetup setup;
-        setup.portName = port;
-        setup.address = address;
-        setup.modelReply = identification;
-        setup.group = this;
-        setup.simulated = m_setup.simulated;
-        setup.portType = m_setup.portType;
-        setup.device = m_setup.simulated && m_setup.simulator ? m_setup.simulator(address) : nullptr;
-        setup.services = m_setup.services;
-        setup.clock = m_setup.clock;
+    // One simulated instrument per port, never at "0".
+    LX_41::SearchGroupPort(*this, m_setup, finder, kAddresses, 1, [this](const LX_41::ViscometerSetup& setup) {
+        std::unique_ptr<CTrayViscometer> driver = CTrayViscometer::Create(setup);
+        ShowNoticesOf(*driver);
         // The address's code is never a position 1 to 4: the instrument takes the first free slot.
-        AddInstrument(CTrayViscometer::Create(setup).release(), int(address)); // the group owns it
-        ++count;
-        added = true;
-        talker->allowOutput();
-    }
-    if (added)
-        ports.setMaxWatchers(port, maximum);
-    ports.removePortWatcher(port, finder);
+        AddInstrument(driver.release(), int(setup.address)); // the group owns it
+    });
 }
 
 } // namespace MINI_LX

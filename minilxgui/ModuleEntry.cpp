@@ -7,11 +7,9 @@
 #include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 
-#include "appcore/instruments/ViscometerGroupArray.h"
-#include "legacy/simulator/SimulatedPortDevice.h"
+#include "legacygui/ModuleEntry.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "platform/system/Registry.h"
-#include "utilities/ProcessClock.h"
 
 #include <mutex>
 
@@ -22,11 +20,30 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr wchar_t kModuleKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
-constexpr char kResources[] = "MiniLX";
 constexpr unsigned kStrNoSerialPorts = 34000, kStrGroupFailed = 34001;
 
 std::mutex g_clockLock;
 std::shared_ptr<HVXCMN::IClock> g_simulationClock;
+
+// The MiniLX among the legacy-protocol modules: its own driver (no legacy build), one simulated
+// instrument per port, its views and editors.
+const LX_41::FamilyModule& MiniLXModule() {
+    static const LX_41::FamilyModule module{
+        "MiniLX",
+        kSimulatedPort,
+        nullptr,
+        [](std::shared_ptr<HVXCMN::IClock> clock) { return MakeSimulatedMiniLX(std::move(clock)); },
+        [] {
+            RegisterViscEditors();
+            PolyvaneEditor::RegisterImportConcentrationDialog();
+            RegisterModuleActions();
+        },
+        LX_41::MakeFamilyGroup<CViscometerGroup>,
+        kStrGroupFailed,
+        kStrNoSerialPorts,
+    };
+    return module;
+}
 
 } // namespace
 
@@ -36,21 +53,13 @@ void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock) {
 }
 
 LX_41::GroupSetup ModuleGroupSetup(bool simulated) {
-    LX_41::GroupSetup setup;
-    setup.simulated = simulated;
-    setup.portType = simulated ? HVXCMN::HVXPortSimulatedSerial : HVXCMN::HVXPortSerial;
-    if (simulated) {
-        {
-            std::lock_guard lock(g_clockLock);
-            // Unset, the process clock: a test of the loaded module installs its virtual time there.
-            setup.clock = g_simulationClock ? g_simulationClock : HVXCMN::processClock();
-        }
-        // The driver holds its instrument; the instrument's threads stop when the driver lets it go.
-        setup.simulator = [clock = setup.clock](wchar_t address) {
-            return std::make_shared<LX_41::SimulatedPortDevice>(address, MakeSimulatedMiniLX(clock));
-        };
+    std::shared_ptr<HVXCMN::IClock> clock;
+    {
+        std::lock_guard lock(g_clockLock);
+        clock = g_simulationClock;
     }
-    return setup;
+    // Unset, the process clock: a test of the loaded module installs its virtual time there.
+    return LX_41::FamilyGroupSetup(MiniLXModule(), simulated, std::move(clock));
 }
 
 unsigned IsSimulationEnabled() {
@@ -59,23 +68,7 @@ unsigned IsSimulationEnabled() {
 }
 
 void CreateInstrumentGroups(ViscometerGroupArray& groups, const LX_41::GroupSetup& setup) {
-    RegisterViscEditors();
-    PolyvaneEditor::RegisterImportConcentrationDialog();
-    RegisterModuleActions();
-    const std::vector<std::wstring> names =
-        setup.simulated ? std::vector<std::wstring>{kSimulatedPort} : LX_41::SortPorts(LX_41::SerialPorts());
-    if (names.empty()) {
-        LX_41::ReportModuleError(kResources, kStrNoSerialPorts);
-        return;
-    }
-    LX_41::CreateGroupsOnPorts(
-        groups, names, L"MiniLX",
-        [&](const std::wstring& port) {
-            auto group = std::make_unique<CViscometerGroup>(port, setup);
-            group->Initialize();
-            return group;
-        },
-        [] { LX_41::ReportModuleError(kResources, kStrGroupFailed); });
+    LX_41::CreateFamilyGroups(groups, setup, MiniLXModule());
 }
 
 } // namespace MINI_LX

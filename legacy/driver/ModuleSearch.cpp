@@ -2,10 +2,14 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/SearchStop.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
+#include "legacy/driver/C_Viscometer.h"
+#include "legacy/driver/LegacyFinder.h"
 #include "platform/system/Registry.h"
 #include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
@@ -88,6 +92,53 @@ void ReportModuleError(const char* module, unsigned stringId) {
     info.reason = HVXCMN::LoadResourceStringW(stringId, HVXCMN::GetStringResourceHandle(module));
     ActionException error(info);
     GetInstrumentManager()->reportError(&error);
+}
+
+void SearchGroupPort(ViscometerGroup& group, const GroupSetup& setup, LegacyFinder& finder,
+                     std::wstring_view addresses, unsigned simulated,
+                     const std::function<void(const ViscometerSetup&)>& found) {
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    const std::wstring port = group.getPort();
+    const unsigned maximum = unsigned(group.getMaxViscometerCount());
+    unsigned count = ports.getWatcherCount(port);
+    HVXCMN::IPortTalker* talker = ports.openPort(port, setup.portType, finder, unsigned(-1));
+    if (!talker)
+        return;
+    bool added = false;
+    for (wchar_t address : addresses) {
+        if (count >= maximum || APPCORE::SearchStop::requested())
+            break;
+        if (!ports.isAddressAvailable(port, unsigned(address)))
+            continue;
+        finder.searchForInstrument(*talker, address);
+        const bool simulate = setup.simulated && count < simulated && address > L'0';
+        if (finder.instrumentFound() || simulate) {
+            std::wstring state;
+            ports.getPortState(port, state);
+            const auto comma = state.rfind(L',');
+            if (comma != std::wstring::npos && state.substr(comma + 1) == L"0")
+                ports.setPortState(port, state.substr(0, comma + 1) + L"1");
+            ViscometerSetup instrument;
+            instrument.portName = port;
+            instrument.address = address;
+            instrument.modelReply = finder.instrumentFound() ? finder.getResponsePacket() : std::wstring();
+            finder.responseRetrieved();
+            instrument.group = &group;
+            instrument.simulated = setup.simulated;
+            instrument.portType = setup.portType;
+            instrument.device = setup.simulated && setup.simulator ? setup.simulator(address) : nullptr;
+            instrument.services = setup.services;
+            instrument.clock = setup.clock;
+            instrument.profile = setup.profile;
+            found(instrument);
+            ++count;
+            added = true;
+        }
+        talker->allowOutput();
+    }
+    if (added)
+        ports.setMaxWatchers(port, maximum);
+    ports.removePortWatcher(port, finder);
 }
 
 void CreateGroupsOnPorts(ViscometerGroupArray& groups, const std::vector<std::wstring>& ports,

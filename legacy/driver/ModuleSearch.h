@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ViscometerGroup;
@@ -25,7 +26,9 @@ class IPortSimulatedDevice;
 namespace LX_41 {
 
 class IViscometerServices;
+class LegacyFinder;
 struct LegacyProfile;
+struct ViscometerSetup;
 
 // How a group makes its drivers' surroundings: the simulated instrument of an address (null:
 // none), the services and the clock (null: the application core's and the steady clock).
@@ -47,6 +50,15 @@ ORVANTA_EXPORT std::vector<std::wstring> SortPorts(const std::vector<std::wstrin
 // Logs the module's string (read from its resources module) as an error through the instrument
 // manager.
 ORVANTA_EXPORT void ReportModuleError(const char* module, unsigned stringId);
+
+// One search of the group's port: while the port has room (the group's maximum), probes each free
+// address in order with the finder and hands found the setup of each instrument that answers, or,
+// on a simulated port while fewer than `simulated` instruments are on it, of each silent address
+// after "0" (its model reply empty). found adds the instrument to the group. Ends early when the
+// search is asked to stop.
+ORVANTA_EXPORT void SearchGroupPort(ViscometerGroup& group, const GroupSetup& setup, LegacyFinder& finder,
+                                    std::wstring_view addresses, unsigned simulated,
+                                    const std::function<void(const ViscometerSetup&)>& found);
 
 // For each port that is free to search: the group of the type already on the port searches again;
 // else makeGroup's new, initialised group searches and joins the array when it found an instrument

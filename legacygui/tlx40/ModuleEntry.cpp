@@ -13,9 +13,7 @@ namespace {
 const LX_41::FamilyModule& Tlx40Module() {
     static const LX_41::FamilyModule module{
         "LX40", kSimulatedPort, &Tlx40Profile(), MakeSimulatedTlx40, RegisterTlx40Windows,
-        [](const std::wstring& port, const LX_41::GroupSetup& setup) -> std::unique_ptr<LX_41::CViscometerGroup> {
-            return std::make_unique<CViscometerGroup>(port, setup);
-        },
+        LX_41::MakeFamilyGroup<CViscometerGroup>,
     };
     return module;
 }

@@ -13,9 +13,7 @@ namespace {
 const LX_41::FamilyModule& Tlx42Module() {
     static const LX_41::FamilyModule module{
         "LX42", kSimulatedPort, &Tlx42Profile(), MakeSimulatedTlx42, RegisterTlx42Windows,
-        [](const std::wstring& port, const LX_41::GroupSetup& setup) -> std::unique_ptr<LX_41::CViscometerGroup> {
-            return std::make_unique<CViscometerGroup>(port, setup);
-        },
+        LX_41::MakeFamilyGroup<CViscometerGroup>,
     };
     return module;
 }

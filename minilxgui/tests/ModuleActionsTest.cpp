@@ -1,6 +1,7 @@
 // The module's actions in the MiniLX core's lists: every registered class bears its kind's name and
 // opens at the level the instrument's tables give, and the sample menu of a simulated MiniLX's tray,
-// opened by a right click, offers the instrument's sample kinds and puts the chosen one in the row.
+// opened by a right click, offers the instrument's sample kinds, puts the chosen one in the row and
+// opens its editor when it is not configured.
 
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -18,18 +19,25 @@
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/config/CPrintConfigAction.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilxgui/dialogs/CAutoMsgBox.h"
+#include "minilxgui/dialogs/ViscEditor.h"
 #include "minilxgui/service/CServiceView.h"
 #include "minilxgui/views/CTrayView.h"
 #include "platform/ui/CMenu.h"
 #include "appcore/frames/CChildFrame.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/ManualClock.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -85,7 +93,7 @@ TEST_F(ModuleActionsTest, TheModulesClassesBearTheirKindsNamesAndTheTablesLevels
     EXPECT_EQ(RequiredLevel(*m_driver, L"MiniLX Setup"), 100);
 }
 
-TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheChosenOneInTheRow) {
+TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheRowAndEditsItWhenNotConfigured) {
     ViscometerGroup& group = *m_groups->GetAt(0);
     group.view(0, true);
     auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(group.getFrame());
@@ -96,10 +104,17 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheC
     auto* tree = qobject_cast<QTreeWidget*>(grid.widget());
     ASSERT_TRUE(tree && tree->topLevelItemCount() > 2);
 
+    // Right-clicks the row through the window, as the system delivers it, picks the menu entry that
+    // bears the text, and answers any editor with Cancel.
     std::vector<std::wstring> entries;
+    std::wstring pick;
+    int editors = 0;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::Dialog && dynamic_cast<ViscEditor*>(request.window))
+            ++editors;
         if (request.kind != ui::ModalKind::PopupMenu)
             return ui::IDCANCEL;
+        entries.clear();
         ui::CMenu* menu = ui::CMenu::FromHandle(request.menu);
         int chosen = 0;
         for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
@@ -108,7 +123,7 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheC
             menu->GetMenuString(ui::UINT(i), text, ui::MF_BYPOSITION);
             if (text.size() > 1 && text[0] == L'&' && iswdigit(text[1])) {
                 entries.push_back(text);
-                if (text.find(L"Measure Kinematic Viscosity") != std::wstring::npos)
+                if (text.find(pick) != std::wstring::npos)
                     chosen = int(id);
             }
         }
@@ -116,10 +131,14 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheC
     });
     QWindow* window = tree->window()->windowHandle();
     ASSERT_TRUE(window);
-    const QRect row = tree->visualItemRect(tree->topLevelItem(2));
-    // Through the window, as the system delivers a right click.
-    QTest::mouseClick(window, Qt::RightButton, {}, tree->viewport()->mapTo(tree->window(), row.center()));
-    guitest::pumpFor(20ms);
+    auto choose = [&](int row, const std::wstring& text) {
+        pick = text;
+        editors = 0;
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        QTest::mouseClick(window, Qt::RightButton, {}, tree->viewport()->mapTo(tree->window(), rect.center()));
+        guitest::pumpFor(20ms);
+    };
+    choose(2, L"Measure Kinematic Viscosity");
 
     // A polymer MiniLX at the service level: every kind, the polymer ones first.
     const std::vector<std::wstring> expected{L"&0 ",
@@ -131,9 +150,31 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheInstrumentsKindsAndPutsTheC
                                              L"&6 ",
                                              L"&7 Demo Viscosity"};
     ASSERT_EQ(entries.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (!expected[i].empty() && expected[i].back() != L' ')
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].back() != L' ') {
             EXPECT_EQ(entries[i], expected[i]);
+        }
+    }
+
+    // A kind that is not configured opens its editor at once; the KV measurement always counts as
+    // configured (it measures with the instrument's settings), so it opens none.
+    const struct {
+        const wchar_t* entry;
+        const wchar_t* action;
+        int editors;
+    } cases[] = {
+        {L"Measure Kinematic Viscosity", L"Measure Viscosity Action", 0},
+        {L"Verify Known KV", L"Check Standard", 1},
+        {L"Determine Solution Relative Viscosity", L"miniPX Measure Polymer Viscosity Action", 1},
+        {L"Determine Blank (Solvent) Viscosity", L"miniPX Measure Polymer Solvent Blank Action", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.entry, c.entry + std::wcslen(c.entry)));
+        choose(3, c.entry);
+        EXPECT_EQ(editors, c.editors);
+        std::lock_guard lock(m_driver->Tray().Lock());
+        EXPECT_EQ(m_driver->Tray().GetAt(3)->getName(), c.action);
+    }
     std::lock_guard lock(m_driver->Tray().Lock());
     EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Measure Viscosity Action");
 }
@@ -193,6 +234,45 @@ TEST_F(ModuleActionsTest, ThePrintSettingsActionPrintsThroughTheRegisteredPrinte
     EXPECT_TRUE(action->edit());
     EXPECT_EQ(printed, m_driver);
     CPrintConfigAction::SetSettingsPrinter({});
+}
+
+// The texts of the instrument's open notice boxes.
+std::vector<std::wstring> OpenNotices(C_Viscometer& driver) {
+    std::vector<std::wstring> texts;
+    const QString caption = QString::fromStdWString(CAutoMsgBox::CaptionOf(driver));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == caption)
+            for (QLabel* label : window->findChildren<QLabel*>())
+                texts.push_back(label->text().toStdWString());
+    return texts;
+}
+
+TEST_F(ModuleActionsTest, TheInstrumentsNoticeOpensAndClosesOnTheGuiThreadWhenItsWorkerAsks) {
+    const std::wstring name = m_driver->getDisplayName();
+    EXPECT_EQ(CAutoMsgBox::CaptionOf(*m_driver).substr(0, name.size()), name);
+    const unsigned beeps = ui::beepCount();
+    bool again = true;
+    std::thread([&] {
+        EXPECT_TRUE(m_driver->ShowPrompt(688, true));
+        again = m_driver->ShowPrompt(681, true);
+    }).join();
+    EXPECT_FALSE(again) << "one notice at a time";
+    EXPECT_TRUE(OpenNotices(*m_driver).empty()) << "shown by the GUI thread's loop, not the worker";
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(OpenNotices(*m_driver), std::vector<std::wstring>{L"Insert Sample Cup into instrument and raise cup."});
+    EXPECT_EQ(ui::beepCount(), beeps + 1);
+
+    std::thread([&] { EXPECT_TRUE(m_driver->ClosePrompt()); }).join();
+    guitest::pumpFor(5ms);
+    EXPECT_TRUE(OpenNotices(*m_driver).empty());
+
+    // A box still open when the driver lets its handler go closes with it.
+    std::thread([&] { m_driver->ShowPrompt(689, true); }).join();
+    guitest::pumpFor(5ms);
+    EXPECT_EQ(OpenNotices(*m_driver).size(), 1u);
+    m_driver->SetPromptHandler({});
+    guitest::pumpFor(5ms);
+    EXPECT_TRUE(OpenNotices(*m_driver).empty());
 }
 
 } // namespace

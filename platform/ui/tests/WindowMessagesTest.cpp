@@ -1,4 +1,5 @@
 #include "platform/ui/CWnd.h"
+#include "platform/ui/GuiTask.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -99,6 +101,24 @@ TEST_F(WindowMessagesTest, PostedMessageAndTimerArriveThroughQtsLoop) {
     EXPECT_EQ(receiver.SetTimer(7, 20), 7u);
     EXPECT_TRUE(runUntilQuit(receiver, timed));
     EXPECT_EQ(receiver.ticks, 2);
+}
+
+TEST_F(WindowMessagesTest, ATaskPostedByAWorkerRunsOnTheGuiThreadInOrder) {
+    std::vector<int> ran;
+    std::thread::id where;
+    std::thread worker([&] {
+        EXPECT_TRUE(postToGuiThread([&] { ran.push_back(1); }));
+        EXPECT_TRUE(postToGuiThread([&] {
+            ran.push_back(2);
+            where = std::this_thread::get_id();
+            receiver.SendMessage(kTell, 2, 0);
+        }));
+    });
+    worker.join();
+    QEventLoop loop;
+    EXPECT_TRUE(runUntilQuit(receiver, loop));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(where, std::this_thread::get_id());
 }
 
 TEST_F(WindowMessagesTest, SendOnTheGuiThreadCallsTheHandlerAtOnce) {
