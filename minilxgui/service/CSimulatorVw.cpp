@@ -37,7 +37,7 @@ bool CIOPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     {
         std::lock_guard lock(m_instrument.Data());
-        m_motorised = (m_instrument.Data().flagsA & 0x01) != 0;
+        m_motorised = (m_instrument.Data().flagsA & C_Viscometer::kFlagAMotorTray) != 0;
     }
     SetDlgItemText(kCupUp, ModuleString(m_motorised ? kStrTrayIn : kStrCupUp));
     CheckDlgButton(kCupUp, Simulator().CupUp());

@@ -69,7 +69,7 @@ protected:
     // The cup box is the tray-in switch on an instrument with a motorised tray (option bit 0).
     bool Motorised() {
         std::lock_guard lock(m_driver->Data());
-        return (m_driver->Data().flagsA & 0x01) != 0;
+        return (m_driver->Data().flagsA & C_Viscometer::kFlagAMotorTray) != 0;
     }
     // The Service menu's choice: the frame's handle, 0 when it made none.
     long Choose() {
