@@ -46,7 +46,8 @@ protected:
         setup.services = m_services;
         setup.clock = m_clock;
         setup.simulated = true;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock, Surroundings::kBench));
+        setup.device =
+            std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock, Surroundings::kBench));
         m_driver = C_Viscometer::Create(setup);
         ASSERT_TRUE(Run(300s, [&] { return Ready(); }));
         m_simulator = SimulatedMiniLXOf(*m_driver).simulator;
