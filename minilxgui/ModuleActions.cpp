@@ -17,6 +17,7 @@
 #include "minilxgui/service/CMotorControlVw.h"
 #include "minilxgui/service/CSetBitsVw.h"
 #include "minilxgui/service/CSetupVw.h"
+#include "minilxgui/service/CSimulatorVw.h"
 #include "minilxgui/service/CTrainSensorVw.h"
 #include "minilxgui/service/CVacAdjustVw.h"
 
@@ -41,6 +42,7 @@ void RegisterModuleActions() {
     Register<CPVSolventBlankSvc>(ActionKind::PVSolventBlankSvc);
     Register<CSolventBlankInfoSvc>(ActionKind::SolventBlankInfoSvc);
     Register<CMotorControlSvc>(ActionKind::MotorControlSvc);
+    Register<CSimulatorAction>(ActionKind::Simulator);
     Register<CCalTempAction>(ActionKind::CalTemp);
     Register<CZeroCalTempAction>(ActionKind::ZeroCalTemp);
     Register<CSetBitsAction>(ActionKind::SetBits);

@@ -143,6 +143,8 @@ public:
     void SetFastPolling(bool fast);
     std::uint16_t GetLastReading();
     bool IsSimulated() const { return m_simulated; }
+    // The simulated instrument behind the simulated port; null for a real port.
+    const std::shared_ptr<HVXCMN::IPortSimulatedDevice>& SimulatedDevice() const { return m_device; }
     HVXCMN::IClock& Clock() { return *m_clock; }
     IViscometerServices& Services() { return *m_services; }
     ViscometerGroup* Group() { return m_group; }

@@ -38,6 +38,8 @@ public:
     void cleanUp() override;
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override;
     void write(const std::string& bytes) override;
+    // The simulated instrument itself, for whoever plays its physical world (a service view).
+    ISimulatedInstrument& Instrument() const { return *m_simulator; }
 
 private:
     char GetSimulatorAddress() override { return m_address; }

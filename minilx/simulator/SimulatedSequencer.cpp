@@ -1067,6 +1067,11 @@ void SimulatedSequencer::SetPointChanged() {
     m_instEntered = m_hardware.Ticks();
 }
 
+void SimulatedSequencer::CheckLearned() {
+    if (IsReady())
+        EnterInstrument('|');
+}
+
 void SimulatedSequencer::OptionsChanged(bool motorTurnedOn) {
     if (motorTurnedOn)
         m_motors->PowerUp();

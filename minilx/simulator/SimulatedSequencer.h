@@ -48,6 +48,9 @@ public:
     // The set-point command with new values.
     void SetPointChanged();
     void OptionsChanged(bool motorTurnedOn);
+    // A ready instrument checks its learned sensors again (the service view changed them): it
+    // stabilises and reloads its levels, or faults with 136. Elsewhere nothing happens.
+    void CheckLearned();
 
     std::uint8_t Outputs() const { return m_outputs; }
     std::uint8_t TubeState() const { return m_tubeState; }

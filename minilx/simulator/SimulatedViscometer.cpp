@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace MINI_LX {
 
@@ -90,15 +91,74 @@ void SimulatedViscometer::SetSampleViscosity(double viscosity) {
         m_lab->SetSampleViscosity(viscosity);
 }
 
-bool SimulatedViscometer::TakeInput() {
+static_assert(int(SimulatedViscometer::SensorRegister::kEnabled) == SlaveMicro::kEnabled &&
+              int(SimulatedViscometer::SensorRegister::kReportCount) == SlaveMicro::kReportCount);
+
+std::uint8_t SimulatedViscometer::ReadSensors(SensorRegister r) const {
+    return m_board->Read(SlaveMicro::Register(r));
+}
+
+void SimulatedViscometer::SetSensorBit(SensorRegister r, int sensor, bool on) {
+    m_board->SetBit(SlaveMicro::Register(r), sensor, on);
+    m_sleeper->wake();
+}
+
+bool SimulatedViscometer::SensorPolled(SensorRegister r) const {
+    return m_sensors->Polled(SlaveMicro::Register(r));
+}
+
+void SimulatedViscometer::SetSensorPolled(SensorRegister r, bool on) {
+    m_sensors->Poll(SlaveMicro::Register(r), on);
+    m_sleeper->wake();
+}
+
+bool SimulatedViscometer::CupUp() const { return m_hardware->cupUp; }
+bool SimulatedViscometer::SolventFull() const { return m_hardware->solventFull; }
+bool SimulatedViscometer::SolventEmpty() const { return m_hardware->solventEmpty; }
+
+void SimulatedViscometer::SetTrayIn(bool in) {
+    m_hardware->cupUp = in;
+    {
+        // The motor link is the simulator thread's.
+        std::lock_guard lock(m_inputMutex);
+        m_trayIn = in;
+    }
+    m_sleeper->wake();
+}
+
+void SimulatedViscometer::RequestLearnCheck() {
+    {
+        std::lock_guard lock(m_inputMutex);
+        m_learnCheckDue = m_clock->now() + std::chrono::seconds(1);
+    }
+    m_sleeper->wake();
+}
+
+HVXCMN::IClock::TimePoint SimulatedViscometer::LearnCheckDue() {
+    std::lock_guard lock(m_inputMutex);
+    return m_learnCheckDue;
+}
+
+bool SimulatedViscometer::TakeInput(HVXCMN::IClock::TimePoint now) {
     std::string input;
+    std::optional<bool> trayIn;
+    bool learnCheck = false;
     {
         std::lock_guard lock(m_inputMutex);
         input.swap(m_input);
+        trayIn = std::exchange(m_trayIn, std::nullopt);
+        if (now >= m_learnCheckDue) {
+            learnCheck = true;
+            m_learnCheckDue = HVXCMN::IClock::kNever;
+        }
     }
     for (char c : input)
         m_controller->OnInputChar(c);
-    return !input.empty();
+    if (trayIn)
+        m_motors->TrayInChanged(*trayIn);
+    if (learnCheck)
+        m_sequencer->CheckLearned();
+    return !input.empty() || trayIn || learnCheck;
 }
 
 void SimulatedViscometer::SimulatorThread() {
@@ -110,7 +170,7 @@ void SimulatedViscometer::SimulatorThread() {
             const auto now = m_clock->now();
             const auto bathNext = m_hardware->bath.Step(now);
             const auto boardNext = m_board->Tick(now);
-            const bool input = TakeInput();
+            const bool input = TakeInput(now);
             bool changed = m_sequencer->Step();
             if (m_lab)
                 changed = m_lab->Step(now) || changed;
@@ -118,7 +178,7 @@ void SimulatedViscometer::SimulatorThread() {
             if (!input && !changed) {
                 next = std::min({bathNext, boardNext, m_sequencer->NextDeadline(), m_sensors->NextDeadline(),
                                  m_motors->NextDeadline(), m_motors->Slave().Tick(now, m_hardware->cupUp),
-                                 m_lab ? m_lab->NextDeadline() : HVXCMN::IClock::kNever});
+                                 m_lab ? m_lab->NextDeadline() : HVXCMN::IClock::kNever, LearnCheckDue()});
                 break;
             }
         }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -65,9 +66,31 @@ public:
     // In a lab: the kinematic viscosity (mm²/s) of the samples it pulls from now on.
     void SetSampleViscosity(double viscosity);
 
+    // ---- The service view's side (any thread) ----
+    // The slave micro board's sensor registers, one bit per sensor (0 bottom, 1 middle, 2 top).
+    enum class SensorRegister { kCovered, kOpened, kShorted, kLearned, kEnabled, kReportCount };
+    std::uint8_t ReadSensors(SensorRegister r) const;
+    // A bit of the opened, shorted, learned or enabled register (covering goes through SetSensorCovered).
+    void SetSensorBit(SensorRegister r, int sensor, bool on);
+    // Whether the master polls the register; the procedures switch polling too.
+    bool SensorPolled(SensorRegister r) const;
+    void SetSensorPolled(SensorRegister r, bool on);
+    bool CupUp() const;
+    bool SolventFull() const;
+    bool SolventEmpty() const;
+    // The tray-in switch of a motorised tray: the switch, and the motor controller told so that its T
+    // axis follows. Without a motorised tray only the switch.
+    void SetTrayIn(bool in);
+    // A second after the request the instrument checks its learned sensors again when it is ready
+    // then (stabilising and reloading its levels, or fault 136): the board's registers have been
+    // polled in between.
+    void RequestLearnCheck();
+
 private:
     void SimulatorThread();
-    bool TakeInput();
+    // The host's input and the service view's requests due by now; true when there were any.
+    bool TakeInput(HVXCMN::IClock::TimePoint now);
+    HVXCMN::IClock::TimePoint LearnCheckDue();
 
     const std::shared_ptr<HVXCMN::IClock> m_clock;
     const std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
@@ -80,6 +103,8 @@ private:
     std::unique_ptr<SimulatedLab> m_lab; // none on the bench
     std::mutex m_inputMutex;
     std::string m_input;
+    std::optional<bool> m_trayIn;                                  // under m_inputMutex
+    HVXCMN::IClock::TimePoint m_learnCheckDue = HVXCMN::IClock::kNever; // under m_inputMutex
     std::atomic<bool> m_running{false};
     std::mutex m_stopMutex;
     std::thread m_thread;

@@ -102,6 +102,12 @@ void SlaveMicro::SetLearned(std::uint8_t sensors) {
     m_registers[kLearned] = sensors;
 }
 
+void SlaveMicro::SetBit(Register r, int sensor, bool on) {
+    const std::uint8_t bit = std::uint8_t(1u << sensor);
+    std::lock_guard lock(m_mutex);
+    m_registers[r] = std::uint8_t(on ? m_registers[r] | bit : m_registers[r] & ~bit);
+}
+
 std::uint8_t SlaveMicro::Read(Register r) const {
     std::lock_guard lock(m_mutex);
     return m_registers[r];

@@ -32,6 +32,9 @@ public:
     // Open-circuit and short-circuit faults, one bit per sensor.
     void SetFaults(std::uint8_t opened, std::uint8_t shorted);
     std::uint8_t Read(Register r) const;
+    // One sensor's bit of the opened, shorted, learned or enabled register set by hand (the service
+    // view); nothing is reported.
+    void SetBit(Register r, int sensor, bool on);
     // A board trained before it left the factory: those sensors learned.
     void SetLearned(std::uint8_t sensors);
 

@@ -17,7 +17,10 @@ bool SlaveMicroLink::Queue(std::uint8_t command, std::uint16_t value) {
 }
 
 void SlaveMicroLink::Poll(SlaveMicro::Register r, bool on) {
-    m_pollMask = std::uint8_t(on ? m_pollMask | 1u << r : m_pollMask & ~(1u << r));
+    if (on)
+        m_pollMask.fetch_or(std::uint8_t(1u << r));
+    else
+        m_pollMask.fetch_and(std::uint8_t(~(1u << r)));
 }
 
 void SlaveMicroLink::ClearSensorData() {
@@ -57,8 +60,9 @@ void SlaveMicroLink::RebuildList(bool checkAdjusted) {
 bool SlaveMicroLink::PollDue() const {
     if (m_countNext || m_copies[SlaveMicro::kReportCount] != 0)
         return true;
+    const std::uint8_t mask = m_pollMask.load();
     for (int r = 0; r < SlaveMicro::kRegisters; ++r)
-        if ((m_pollMask >> r & 1) && m_board.Read(SlaveMicro::Register(r)) != m_copies[r])
+        if ((mask >> r & 1) && m_board.Read(SlaveMicro::Register(r)) != m_copies[r])
             return true;
     return false;
 }
@@ -84,11 +88,12 @@ std::uint8_t SlaveMicroLink::Step(bool& active) {
     }
     std::uint8_t command = 0xD8;
     if (!m_countNext) {
-        if (m_pollMask == 0)
+        const std::uint8_t mask = m_pollMask.load();
+        if (mask == 0)
             return 0;
         do
             m_pollBit = (m_pollBit + 1) % 8;
-        while (!(m_pollMask >> m_pollBit & 1));
+        while (!(mask >> m_pollBit & 1));
         if (m_pollBit == 7)
             return 0;
         command = std::uint8_t(m_pollBit < 5 ? 0xC0 + 4 * m_pollBit : m_pollBit == 5 ? 0xD8 : 0xDC);

@@ -3,6 +3,7 @@
 #include "minilx/simulator/SlaveMicro.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace MINI_LX {
@@ -12,7 +13,7 @@ class SimulatedHardware;
 // The master's side of the slave micro board: one pending command, register polling every 100 ms,
 // report reads, per-sensor reports and levels, and the learned sensor list. The board answers at
 // once, so a frame (command byte, repeated for each further byte) completes within one step.
-// Simulator thread only.
+// Simulator thread only, except the poll mask, which the service view switches.
 class SlaveMicroLink {
 public:
     static constexpr std::chrono::milliseconds kPollPeriod{100};
@@ -32,7 +33,9 @@ public:
     // Queues a command byte with the value of a level write; false while the bus is busy.
     bool Queue(std::uint8_t command, std::uint16_t value = 0);
     bool Busy() const { return m_pending; }
+    // Register polling on or off; the mask may be read and changed from any thread.
     void Poll(SlaveMicro::Register r, bool on);
+    bool Polled(SlaveMicro::Register r) const { return (m_pollMask.load() >> r & 1) != 0; }
     std::uint8_t Copy(SlaveMicro::Register r) const { return m_copies[r]; }
     const Report& LatestReport(int sensor) const { return m_reports[sensor]; }
     // The last value a two-byte read (0x80-0xBF) brought for the sensor.
@@ -59,7 +62,7 @@ private:
     bool m_pending = false;
     std::uint8_t m_command = 0;
     std::uint16_t m_value = 0;
-    std::uint8_t m_pollMask = 0x49;
+    std::atomic<std::uint8_t> m_pollMask{0x49};
     int m_pollBit = 0;
     bool m_countNext = false;
     HVXCMN::IClock::TimePoint m_lastPoll{};

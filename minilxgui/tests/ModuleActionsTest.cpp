@@ -22,6 +22,7 @@
 #include "minilxgui/dialogs/CAutoMsgBox.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 #include "minilxgui/service/CServiceView.h"
+#include "minilxgui/service/CServiceViewAction.h"
 #include "minilxgui/views/CTrayView.h"
 #include "platform/ui/CMenu.h"
 #include "appcore/frames/CChildFrame.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 namespace MINI_LX {
@@ -76,16 +78,26 @@ protected:
 };
 
 TEST_F(ModuleActionsTest, TheModulesClassesBearTheirKindsNamesAndTheTablesLevels) {
+    // The module's windows: every class registered with a view, and no stand-in among them.
+    using K = ActionKind;
+    const std::set<ActionKind> windowKinds{K::GenConfig,     K::TubeConfig,        K::TubeConfigLT,
+                                           K::TestConfig,    K::WashConfig,        K::AdvConfig,
+                                           K::Calibration,   K::Setup,             K::MonitorSvc,
+                                           K::WashSvc,       K::PVSolventBlankSvc, K::SolventBlankInfoSvc,
+                                           K::MotorControlSvc, K::Simulator,       K::AdjustVacuum,
+                                           K::CalTemp,       K::ZeroCalTemp,       K::TrainSensorSvc,
+                                           K::SecurityLevel, K::SetBits};
     int windows = 0;
     for (int k = 0; k < int(ActionKind::Count); ++k) {
         const ActionKind kind = ActionKind(k);
         std::unique_ptr<Action> action = CreateActionOfKind(*m_driver, kind);
         ASSERT_TRUE(action);
         EXPECT_EQ(action->getName(), ActionKindName(kind));
-        if (dynamic_cast<UserInterfaceClient*>(action.get()) && action->getDescription() != ActionKindName(kind))
-            ++windows;
+        const bool window = dynamic_cast<CServiceViewAction*>(action.get()) != nullptr;
+        EXPECT_EQ(window, windowKinds.count(kind) == 1) << ActionKindName(kind);
+        windows += window;
     }
-    EXPECT_GE(windows, 11);
+    EXPECT_EQ(windows, 20);
     // The views ask the instrument's tables: a level handed down opens the view to technicians.
     EXPECT_EQ(RequiredLevel(*m_driver, L"Calibrate Temperature"), 50);
     ASSERT_TRUE(m_driver->GetActionSecurities(1)->SetAdjustableLevel(L"Calibrate Temperature", 10));
@@ -151,7 +163,7 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
                                              L"&7 Demo Viscosity"};
     ASSERT_EQ(entries.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i].back() != L' ') {
+        if (!expected[i].empty() && expected[i].back() != L' ') {
             EXPECT_EQ(entries[i], expected[i]);
         }
     }
