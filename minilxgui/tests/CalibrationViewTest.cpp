@@ -228,6 +228,7 @@ TEST_F(CalibrationViewTest, TheLimitOfEOnBulbTwoAndAnUncalibratedBulb) {
     click(*view, C_CalVw::kToggle);
     ASSERT_EQ(1, list(*view).GetItemCount());
     EXPECT_EQ(L"THIS BULB HAS NOT BEEN CALIBRATED!", list(*view).GetItemText(0, 0));
+    EXPECT_EQ(495, list(*view).GetColumnWidth(0)) << "the note is not cut to the date column's share";
     EXPECT_EQ(L"55.00000", view->GetDlgItemText(C_CalVw::kE));
     EXPECT_EQ(1u, m_services->reports().size());
 }
