@@ -6,6 +6,7 @@
 #include "minilxgui/config/CGenCfgVw.h"
 #include "minilxgui/config/CPrintConfigAction.h"
 #include "minilxgui/calibration/C_CalVw.h"
+#include "minilxgui/calibration/C_PrintCalAction.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
 #include "minilxgui/config/CSettingsReport.h"
 #include "minilxgui/config/CTestCfgVw.h"
@@ -52,6 +53,7 @@ void RegisterModuleActions() {
     Register<CTubeConfigAction>(ActionKind::TubeConfig);
     Register<CTubeConfigLTAction>(ActionKind::TubeConfigLT);
     Register<C_CalAction>(ActionKind::Calibration);
+    Register<C_PrintCalAction>(ActionKind::PrintCal);
     Register<CAdjustVacuumAction>(ActionKind::AdjustVacuum);
     Register<CTrainSensorSvc>(ActionKind::TrainSensorSvc);
 }

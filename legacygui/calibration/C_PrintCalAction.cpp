@@ -32,6 +32,15 @@ std::wstring Formatted(unsigned id, const std::wstring& value) {
 }
 } // namespace
 
+CalibrationOwnerReader OwnerOf(CTrayViscometer& instrument) {
+    return [&instrument] {
+        std::lock_guard lock(instrument.Data());
+        const auto& data = instrument.Data();
+        return CalibrationOwner{data.portName + L':' + data.address + L'-',
+                                CalibrationRecordSuffix(instrument.Profile().model), data.name, data.serialNumber};
+    };
+}
+
 std::wstring ParseCalibrationKey(const std::wstring& name) {
     const std::size_t dash = name.find(L'-');
     const std::size_t start = dash == std::wstring::npos ? 0 : dash + 1;
@@ -61,7 +70,9 @@ KV_COMMONGUI::CertificateTexts CertificateTextsOf(const CalibrationSheet& sheet,
     return texts;
 }
 
-PrintCalSelDialog::PrintCalSelDialog(CTrayViscometer& instrument) : CDialog(kTemplate), m_instrument(instrument) {
+PrintCalSelDialog::PrintCalSelDialog(CTrayViscometer& instrument) : PrintCalSelDialog(OwnerOf(instrument)) {}
+
+PrintCalSelDialog::PrintCalSelDialog(CalibrationOwnerReader owner) : CDialog(kTemplate), m_owner(std::move(owner)) {
     onControl(kSaveBox, ui::BN_CLICKED, [this] { OnSaveToFileClicked(); });
 }
 
@@ -90,18 +101,15 @@ bool PrintCalSelDialog::OnInitDialog() {
 }
 
 bool PrintCalSelDialog::FillCalibrationList() {
+    const CalibrationOwner owner = m_owner();
     std::vector<std::wstring> names;
     try {
         if (AnalysisArchive* archive = GetAnalysisArchive())
-            archive->listStates(names, CalibrationRecordSuffix(m_instrument.Profile().model));
+            archive->listStates(names, owner.recordSuffix);
     } catch (const ArchiveException&) {
         return false;
     }
-    std::wstring prefix;
-    {
-        std::lock_guard lock(m_instrument.Data());
-        prefix = m_instrument.Data().portName + L':' + m_instrument.Data().address + L'-';
-    }
+    const std::wstring& prefix = owner.recordPrefix;
     int row = 0;
     for (const std::wstring& name : names) {
         // Only this instrument's: a port whose name ends in this one's, or a tube serial holding
@@ -121,9 +129,9 @@ bool PrintCalSelDialog::GetSelectedRecordName(std::wstring& name) const {
     const int row = m_list->GetNextItem(-1, ui::LVNI_SELECTED);
     if (row < 0)
         return false;
-    std::lock_guard lock(m_instrument.Data());
-    name = m_instrument.Data().portName + L':' + m_instrument.Data().address + L'-' + m_list->GetItemText(row, 0) +
-           L':' + m_list->GetItemText(row, 1) + L'.' + CalibrationRecordSuffix(m_instrument.Profile().model);
+    const CalibrationOwner owner = m_owner();
+    name = owner.recordPrefix + m_list->GetItemText(row, 0) + L':' + m_list->GetItemText(row, 1) + L'.' +
+           owner.recordSuffix;
     return true;
 }
 
@@ -164,22 +172,24 @@ void PrintCalSelDialog::OnOK() {
     CDialog::OnOK();
 }
 
-C_PrintCalAction::C_PrintCalAction(CTrayViscometer& instrument) : CBaseAction(instrument, kDescription) {}
+C_PrintCalAction::C_PrintCalAction(CTrayViscometer& instrument)
+    : CBaseAction(instrument, kDescription), m_owner(OwnerOf(instrument)) {}
+
+C_PrintCalAction::C_PrintCalAction(C_Viscometer& driver, CalibrationOwnerReader owner)
+    : CBaseAction(driver, kDescription), m_owner(std::move(owner)) {}
 
 bool C_PrintCalAction::edit() {
-    PrintCalSelDialog selection(Instrument());
+    if (!UserMayApply())
+        return false;
+    PrintCalSelDialog selection(m_owner);
     if (selection.DoModal() != ui::IDOK)
         return false;
     KV_COMMONGUI::KVPrintDialog printer;
     if (printer.DoModal() != ui::IDOK)
         return false;
-    std::wstring name;
-    std::wstring serial;
-    {
-        std::lock_guard lock(Instrument().Data());
-        name = Instrument().Data().name;
-        serial = Instrument().Data().serialNumber;
-    }
+    const CalibrationOwner owner = m_owner();
+    const std::wstring& name = owner.name;
+    const std::wstring& serial = owner.serial;
     const std::wstring recordName = selection.GetRecordName();
     const std::wstring tube = ParseCalibrationKey(recordName);
     if (recordName.empty())

@@ -2,12 +2,14 @@
 
 // "Print Calibration Certificate": asks for one of the instrument's stored tube calibrations (and
 // optionally a data file), then for the printer, then writes the file and prints the certificate.
-// Everything happens in edit, on the GUI thread; edit answers false, so the action never runs.
+// Everything happens in edit, on the GUI thread; edit answers false, so the action never runs. The
+// families that keep these records (the tray models, the MiniLX) differ only in what the owner gives.
 
 #include "legacy/actions/CBaseAction.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "platform/ui/CDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,19 @@ struct CertificateTexts;
 } // namespace KV_COMMONGUI
 
 namespace LX_41 {
+
+class C_Viscometer;
+class CTrayViscometer;
+
+// What the certificate takes of the instrument whose records it lists.
+struct CalibrationOwner {
+    std::wstring recordPrefix; // "<port>:<address>-"
+    std::wstring recordSuffix; // the model's, e.g. "LX41CAL"
+    std::wstring name, serial;
+};
+// Read each time it is needed (under the instrument's own lock), so a renamed instrument prints as it is.
+using CalibrationOwnerReader = std::function<CalibrationOwner()>;
+ORVANTA_EXPORT CalibrationOwnerReader OwnerOf(CTrayViscometer& instrument);
 
 // The tube serial number of a record name: after the first '-' up to the next ':'.
 ORVANTA_EXPORT std::wstring ParseCalibrationKey(const std::wstring& recordName);
@@ -33,6 +48,7 @@ public:
     static constexpr int kNotice = 3071, kList = 3072, kSaveBox = 3075, kFileName = 3074;
 
     explicit PrintCalSelDialog(CTrayViscometer& instrument);
+    explicit PrintCalSelDialog(CalibrationOwnerReader owner);
     ~PrintCalSelDialog() override;
 
     // Inside the module's resources.
@@ -48,7 +64,7 @@ private:
     bool GetSelectedRecordName(std::wstring& name) const;
     void OnSaveToFileClicked();
 
-    CTrayViscometer& m_instrument;
+    CalibrationOwnerReader m_owner;
     std::unique_ptr<KV_COMMONGUI::HVXListCtrl> m_list;
     std::wstring m_recordName;
     std::wstring m_fileName;
@@ -60,9 +76,15 @@ class ORVANTA_EXPORT C_PrintCalAction : public CBaseAction {
 public:
     static constexpr int kCatalogueId = 4;
     explicit C_PrintCalAction(CTrayViscometer& instrument);
+    // A driver without the tray layer, whose records the owner names.
+    C_PrintCalAction(C_Viscometer& driver, CalibrationOwnerReader owner);
     ~C_PrintCalAction() override { abort(); }
+    // Nothing below the level the security tables give the action.
     bool edit() override;
     std::wstring getName() override { return L"Print Calibration Action"; }
+
+private:
+    CalibrationOwnerReader m_owner;
 };
 
 } // namespace LX_41

@@ -15,10 +15,12 @@
 #include "platform/system/Format.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CWaitCursor.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <QWidget>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
@@ -97,6 +99,10 @@ bool C_CalVw::OnCreated() {
     CheckDlgButton(kLimitE, 1);
     m_list = std::make_unique<KV_COMMONGUI::HVXListCtrl>();
     m_list->SubclassDlgItem(kList, this);
+    // Seven columns, and the wide note of a bulb without a record, cannot share the list's width and
+    // stay readable: the list scrolls sideways (WidenColumns).
+    if (QWidget* list = m_list->widget())
+        list->setProperty(ui::kFitColumnsProperty, false);
     for (int column = 0; column < 7; ++column)
         m_list->InsertColumn(column, ModuleString(kColumnHeadings[column]), ui::LVCFMT_CENTER, kColumnWidths[column]);
     RefreshSamples();
@@ -188,6 +194,16 @@ void C_CalVw::RefreshSamples() {
         m_list->SetItemText(j, 4, LX_41::FormatTemperature(sample.averageTemperature, celsius));
     }
     RecalculateColumns();
+    WidenColumns();
+}
+
+void C_CalVw::WidenColumns() {
+    // The form's widths, or more where a heading or a cell needs it: our fonts are wider than the form's.
+    for (int column = 0; column < 7; ++column) {
+        m_list->SetColumnWidth(column, ui::LVSCW_AUTOSIZE);
+        if (m_list->GetColumnWidth(column) < kColumnWidths[column])
+            m_list->SetColumnWidth(column, kColumnWidths[column]);
+    }
 }
 
 void C_CalVw::RecalculateColumns() {
@@ -341,6 +357,7 @@ void C_CalVw::ToggleCalibrationData() {
         ++row;
     }
     if (row > 0) {
+        WidenColumns();
         if (const auto constants = LX_41::RecordConstants(record, BulbIndex())) {
             SetDlgItemText(kC, constants->first);
             SetDlgItemText(kE, constants->second);

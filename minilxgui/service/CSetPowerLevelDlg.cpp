@@ -16,9 +16,6 @@ namespace MINI_LX {
 namespace ui = platform::ui;
 
 namespace {
-constexpr const wchar_t* kEntryTexts[CSetPowerLevelDlg::kEntries] = {
-    L"1.0 mW", L"1.5 mW", L"2.0 mW", L"2.5 mW", L"3.0 mW", L"3.5 mW", L"4.0 mW", L"4.5 mW",
-    L"5.0 mW", L"5.5 mW", L"6.0 mW", L"6.5 mW (default)", L"7.0 mW", L"7.5 mW", L"8.0 mW"};
 constexpr int kSetTicks = 4, kQueryTicks = 8; // 2 s and 4 s of 500 ms ticks
 } // namespace
 
@@ -44,6 +41,8 @@ int CSetPowerLevelDlg::EntryOf(std::uint16_t value) {
     return std::clamp(entry, 0, kEntries - 1);
 }
 
+std::wstring CSetPowerLevelDlg::EntryText(int entry) { return ModuleString(kStrFirstEntry + unsigned(entry)); }
+
 std::uint16_t CSetPowerLevelDlg::StoredLevel() {
     std::lock_guard lock(m_instrument.Data());
     return m_instrument.Data().powerLevel;
@@ -53,8 +52,8 @@ bool CSetPowerLevelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_replies = std::make_unique<ReplyRelay>(m_instrument, GetSafeHwnd(), kReplyMessage);
     if (auto* levels = dynamic_cast<ui::CComboBox*>(GetDlgItem(kLevels))) {
-        for (const wchar_t* text : kEntryTexts)
-            levels->AddString(text);
+        for (int entry = 0; entry < kEntries; ++entry)
+            levels->AddString(EntryText(entry));
         levels->SetCurSel(EntryOf(StoredLevel()));
     }
     return true;

@@ -23,6 +23,7 @@ public:
     static constexpr platform::ui::UINT kReplyMessage = 38425, kReadBackMessage = 38422;
     static constexpr unsigned kStrNoLevel = 360, kStrNotChanged = 361, kStrSetTimeout = 362, kStrQueryTimeout = 363;
     static constexpr int kEntries = 15;
+    static constexpr unsigned kStrFirstEntry = 34400; // the entries' texts, 34400-34414
     static constexpr std::uint8_t kTubeStateSettingPower = 30;
 
     CSetPowerLevelDlg(C_Viscometer& instrument, platform::ui::CWnd* parent = nullptr);
@@ -31,6 +32,8 @@ public:
     // Entry i (0-14) is the value (i + 2) * 3277 / 2; a value selects the nearest entry.
     static std::uint16_t EntryValue(int entry);
     static int EntryOf(std::uint16_t value);
+    // The combo box's text of an entry, in the user's language ("6.5 mW (default)").
+    static std::wstring EntryText(int entry);
 
     bool OnInitDialog() override;
     void OnCancel() override;

@@ -6,6 +6,7 @@
 // at a test database.
 
 #include "minilxgui/calibration/C_CalVw.h"
+#include "minilxgui/calibration/C_PrintCalAction.h"
 #include "minilxgui/config/CTubeCfgVw.h"
 
 #include "appcore/common/EntryPoints.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace MINI_LX {
@@ -226,6 +228,7 @@ TEST_F(CalibrationViewTest, TheLimitOfEOnBulbTwoAndAnUncalibratedBulb) {
     click(*view, C_CalVw::kToggle);
     ASSERT_EQ(1, list(*view).GetItemCount());
     EXPECT_EQ(L"THIS BULB HAS NOT BEEN CALIBRATED!", list(*view).GetItemText(0, 0));
+    EXPECT_EQ(495, list(*view).GetColumnWidth(0)) << "the note is not cut to the date column's share";
     EXPECT_EQ(L"55.00000", view->GetDlgItemText(C_CalVw::kE));
     EXPECT_EQ(1u, m_services->reports().size());
 }
@@ -310,6 +313,67 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");
     }
+}
+
+// The certificate lists this MiniLX's records only, whatever case the suffix was stored in, and
+// prints the chosen one with the instrument's name and serial number.
+TEST_F(CalibrationViewTest, TheCertificateListsThisInstrumentsRecordsAndPrintsTheChosenOne) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().serialNumber = L"ML-0042";
+    }
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    selectAll(*view);
+    click(*view, C_CalVw::kCalculate);
+    click(*view, C_CalVw::kUpdate);
+    ASSERT_FALSE(record().empty());
+    const std::wstring oldKeyRecord = L"x\n";
+    GetAnalysisArchive()->storeState(m_port + L":1-B7:25.00.MiniLXCAL", L"TLXCAL", oldKeyRecord);
+    GetAnalysisArchive()->storeState(m_port + L"x:1-C9:40.00.MINILXCAL", L"TLXCAL", oldKeyRecord);
+    GetAnalysisArchive()->storeState(m_port + L":1-D4:40.00.LX41CAL", L"TLXCAL", oldKeyRecord);
+
+    const std::filesystem::path pdf = archivetest::TestHome::instance().folder() / "minilx_certificate.pdf";
+    std::vector<std::wstring> listed;
+    for (const char* language : {"en", "ru"}) {
+        platform::resources::setLanguageOverride(language);
+        std::filesystem::remove(pdf);
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            switch (request.kind) {
+            case ui::ModalKind::Dialog: {
+                auto* rows = request.window->GetDlgItemAs<ui::CListCtrl>(LX_41::PrintCalSelDialog::kList);
+                listed.clear();
+                for (int row = 0; row < rows->GetItemCount(); ++row)
+                    listed.push_back(rows->GetItemText(row, 0) + L" " + rows->GetItemText(row, 1));
+                for (int row = 0; row < rows->GetItemCount(); ++row)
+                    rows->SetItemState(row, rows->GetItemText(row, 0) == L"A11" ? ui::LVIS_SELECTED : 0,
+                                       ui::LVIS_SELECTED);
+                return ui::IDOK;
+            }
+            case ui::ModalKind::PrintDialog:
+                request.path = pdf.wstring();
+                return ui::IDOK;
+            default:
+                return ui::IDCANCEL;
+            }
+        });
+        auto action = C_PrintCalAction::Create(*m_driver);
+        EXPECT_EQ(L"Print Calibration Action", action->getName());
+        EXPECT_FALSE(action->edit());
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        std::filesystem::copy_file(pdf, std::string(ORVANTA_ARTIFACT_DIR "/minilx_certificate.") + language + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"A11 40.00", L"B7 25.00"}), listed);
+    const std::optional<std::string> text = pdftext::read(std::string(ORVANTA_ARTIFACT_DIR "/minilx_certificate.en.pdf"));
+    ASSERT_TRUE(text);
+    for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "MiniLX", "ML-0042", "A11", "K10", "K20", "10.00 cSt",
+                              "0.01000", "40.000 °C", "tester"})
+        EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+    EXPECT_EQ(std::string::npos, text->find("C9"));
 }
 
 // A serial number that already ran samples is kept only when confirmed.

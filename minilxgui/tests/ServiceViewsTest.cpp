@@ -44,6 +44,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace MINI_LX {
 namespace {
@@ -900,6 +901,15 @@ TEST(PowerLevelTest, EntriesAndTheEntryOfAStoredValue) {
     EXPECT_EQ(CSetPowerLevelDlg::EntryOf(26216), 14);
     EXPECT_EQ(CSetPowerLevelDlg::EntryOf(0), 0);
     EXPECT_EQ(CSetPowerLevelDlg::EntryOf(65535), 14);
+    for (auto [language, first, standard, last] :
+         {std::tuple{"en", L"1.0 mW", L"6.5 mW (default)", L"8.0 mW"},
+          std::tuple{"ru", L"1,0 мВт", L"6,5 мВт (по умолчанию)", L"8,0 мВт"}}) {
+        platform::resources::setLanguageOverride(language);
+        EXPECT_EQ(CSetPowerLevelDlg::EntryText(0), first);
+        EXPECT_EQ(CSetPowerLevelDlg::EntryText(11), standard);
+        EXPECT_EQ(CSetPowerLevelDlg::EntryText(14), last);
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 // The standard training view: the two options exclude each other, a clear empties the training
