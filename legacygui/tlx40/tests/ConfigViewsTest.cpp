@@ -273,7 +273,7 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
     const std::vector<std::wstring> row{
         LX_41::MonitorTemperature(status.currentTemperature, status.currentTemperatureReading),
         LX_41::MonitorTemperature(status.targetTemperature, status.targetTemperatureReading),
-        m_driver->GetTubeStateText(0), m_driver->GetTubeStateText(7)};
+        L"IDLE", L"Wait Bulb 1 Fill"}; // no determination number here: the placeholder goes
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(view->List().GetItemText(2, column), row[std::size_t(column)]) << column;
     std::ifstream in(log);
