@@ -215,8 +215,15 @@ void CConfigView::ShowSecurityBannerForCurrentUser() {
         HideSecurityBanner();
 }
 
+std::wstring CConfigView::CaptionDisplayName() const { return m_names.getDisplayName(); }
+
 std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrument& names) {
-    std::wstring caption = title + L" (" + names.getDisplayName();
+    return CaptionOf(title, names, names.getDisplayName());
+}
+
+std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrument& names,
+                                    const std::wstring& displayName) {
+    std::wstring caption = title + L" (" + displayName;
     const std::wstring name = names.getName();
     if (!name.empty()) {
         caption += L" : " + name;

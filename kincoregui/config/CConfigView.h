@@ -87,9 +87,13 @@ public:
     // Sets the frame's caption to "title (display name[ : name[ : settings name]])" when it differs.
     void UpdateWindowCaption();
     // The caption UpdateWindowCaption gives.
-    std::wstring Caption() const { return CaptionOf(m_title, m_names); }
+    std::wstring Caption() const { return CaptionOf(m_title, m_names, CaptionDisplayName()); }
+    // The display name in the caption; a family that titles its instruments otherwise gives its own.
+    virtual std::wstring CaptionDisplayName() const;
     // "title (display name[ : name[ : settings name]])": the settings name never without the name.
     static std::wstring CaptionOf(const std::wstring& title, ViscometerInstrument& names);
+    static std::wstring CaptionOf(const std::wstring& title, ViscometerInstrument& names,
+                                  const std::wstring& displayName);
 
     // The template for the language rule: the larger one for users whose interface language is
     // Chinese, Japanese, Korean or Hindi.

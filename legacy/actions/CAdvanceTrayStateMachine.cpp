@@ -55,7 +55,7 @@ void CAdvanceTrayStateMachine::ReportTubeState() {
     }
     std::lock_guard recordGuard(m_record.lock);
     if (m_record.watcher)
-        m_record.watcher->actionStatus(m_record.context, m_instrument.GetTubeStateText(state));
+        m_record.watcher->actionStatus(m_record.context, ShownTubeStateText(m_instrument.GetTubeStateText(state)));
 }
 
 void CAdvanceTrayStateMachine::Abort() {

@@ -3,7 +3,6 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/record/InstrumentStatus.h"
-#include "platform/system/Format.h"
 
 #include <algorithm>
 
@@ -60,10 +59,7 @@ bool CTestStateMachine::onInstrumentError(std::uint8_t code) {
 }
 
 void CTestStateMachine::ReportTubeState(std::uint8_t state) {
-    const std::wstring text = m_instrument.GetTubeStateText(state);
-    ReportStatus(text.find(L"%d") == std::wstring::npos
-                     ? text
-                     : platform::format::formatW(std::locale::classic(), text, m_determinations));
+    ReportStatus(ShownTubeStateText(m_instrument.GetTubeStateText(state), m_determinations));
 }
 
 void CTestStateMachine::Abort() {

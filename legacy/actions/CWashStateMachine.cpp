@@ -64,7 +64,7 @@ bool CWashStateMachine::onInstrumentError(std::uint8_t code) {
 
 void CWashStateMachine::ReportTubeState(std::uint8_t state) {
     if (m_reporting)
-        ReportStatus(m_instrument.GetTubeStateText(state));
+        ReportStatus(ShownTubeStateText(m_instrument.GetTubeStateText(state)));
 }
 
 void CWashStateMachine::Abort() {

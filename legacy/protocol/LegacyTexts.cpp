@@ -89,6 +89,17 @@ std::wstring GetTubeStateText(unsigned code) {
     return LoadLegacyString(kInvalidStateText);
 }
 
+std::wstring ShownTubeStateText(std::wstring text, int determination) {
+    constexpr std::wstring_view kPlaceholder = L"(%d)";
+    if (!text.ends_with(kPlaceholder))
+        return text;
+    if (determination >= 0)
+        return platform::format::formatW(std::locale::classic(), text, determination);
+    text.resize(text.size() - kPlaceholder.size());
+    text.erase(text.find_last_not_of(L" -") + 1);
+    return text;
+}
+
 std::wstring FormatBitNames(std::uint8_t flags, bool sleeping) {
     if (sleeping)
         return LoadLegacyString(kSleeping);

@@ -38,6 +38,10 @@ ORVANTA_EXPORT bool IsSystemError(std::uint8_t code);
 ORVANTA_EXPORT std::wstring GetErrorText(std::uint8_t code);
 // The text of a tube-state code's low eight bits (some hold a "%d" for the caller to fill).
 ORVANTA_EXPORT std::wstring GetTubeStateText(unsigned code);
+// A tube-state text as shown: the "%d" that the bulb, fill, soak and drop texts end with
+// ("Using Bulb 1 - (%d)") takes the determination number; where none is known (a number below 0:
+// the status views, the monitor) the placeholder goes together with the " - " before it.
+ORVANTA_EXPORT std::wstring ShownTubeStateText(std::wstring text, int determination = -1);
 // "Sleeping\n" alone when sleeping; else "Not Ready\n" when bit 1 is clear, then the text of every
 // set bit in bit order.
 ORVANTA_EXPORT std::wstring FormatBitNames(std::uint8_t flags, bool sleeping);

@@ -51,7 +51,8 @@ const LX_41::LegacyProfile& Tlx40Profile() {
                                               FormatBitNames,
                                               0, // no untrained-sensors state
                                               kTubeStatePaused,
-                                              false};
+                                              false,
+                                              true};
     return profile;
 }
 

@@ -65,6 +65,7 @@ protected:
     // Index of the active tab.
     int ActiveTube();
 
+    std::wstring CaptionDisplayName() const override;
     void OnOK() override { ApplyChanges(); }
     void OnDefaults() override { RestoreDefaults(); }
     void OnTimer(platform::ui::UINT_PTR id) override;

@@ -2,6 +2,7 @@
 
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/CommandWait.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "legacy/record/InstrumentStatus.h"
 #include "legacygui/ModuleResources.h"
 #include "platform/system/Format.h"
@@ -129,8 +130,8 @@ void CMonitorSvcVw::OnTick() {
         }
         for (std::wstring& text : BathTexts(status))
             texts.push_back(std::move(text));
-        texts.push_back(driver.GetTubeStateText(status.tubeStates[0]));
-        texts.push_back(driver.GetTubeStateText(status.tubeStates[1]));
+        texts.push_back(ShownTubeStateText(driver.GetTubeStateText(status.tubeStates[0])));
+        texts.push_back(ShownTubeStateText(driver.GetTubeStateText(status.tubeStates[1])));
         if (m_form.sensorColumn)
             texts.push_back(FormatBinaryByte(status.sensorBits));
         const int columns = int(texts.size());

@@ -240,13 +240,17 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     m_frame->trayFinished(0);
     ASSERT_TRUE(pumpUntil([&] { return m_frame->getStatusBar()->GetPaneText(1) == L" "; }));
 
-    // Run through the tray picker: the group's trays start and the button follows.
+    // Run through the tray picker: the group's trays start and the button follows; the key hint stays.
+    const std::wstring hint = m_frame->getStatusBar()->GetPaneText(0);
+    EXPECT_NE(hint.find(L"(F2 - Edit Sample ID)"), std::wstring::npos);
     m_dialogScript = [](ui::ModalRequest& request) {
         request.window->PressButton(APPCORE::TrayPicker::kSelectAllId);
         return int(ui::IDOK);
     };
     m_groupView->SendMessage(ui::WM_COMMAND, CGroupView::kRun, 0);
     EXPECT_TRUE(m_group->trayAvailableToAbort() || !m_group->trayAvailableToRun());
+    m_trayView->sheet().onArrayChanged(nullptr); // as the instrument manager tells of a tray started
+    EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0), hint);
     savePicture(*m_frame, "lx41_tray_running.png");
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.

@@ -5,6 +5,7 @@
 #include "legacygui/views/GroupUi.h"
 
 #include "legacy/driver/C_Viscometer.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWnd.h"
@@ -127,7 +128,7 @@ void CInstrStatusPane::RefreshStatus() {
     for (int side = 0; side < 2; ++side) {
         const int trayText = side == 0 ? LeftText : RightText;
         if (ShowsTubeState(*m_instrument, side))
-            m_view.SetDlgItemText(Id(trayText), m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+            m_view.SetDlgItemText(Id(trayText), LX_41::ShownTubeStateText(m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
         // A side whose tray runs shows its text in red.
         const bool running = m_instrument->trayAvailableToAbort(side);
         m_statics[side == 0 ? 13 : 15]->setFontType(L"", 0, running ? kRed : kBlack, HVXCMN::AlignCenter);
@@ -180,7 +181,7 @@ void CTrayStatusBar::RefreshStatus() {
     instrument->GetStatusSnapshot(snapshot);
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
     if (ShowsTubeState(*instrument, side)) {
-        const std::wstring tubeState = instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
+        const std::wstring tubeState = LX_41::ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
         StoreTrayText(tubeState);
         SetDlgItemText(kTrayText, tubeState);
     }

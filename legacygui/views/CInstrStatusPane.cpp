@@ -3,6 +3,7 @@
 #include "legacygui/views/GroupUi.h"
 
 #include "legacy/actions/CTrayViscometer.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CDC.h"
@@ -112,7 +113,7 @@ void CInstrStatusPane::RefreshStatus() {
         const bool running = m_instrument->trayAvailableToAbort(side);
         if (!running || m_instrument->trayAvailableToResume(side))
             m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
-                                  m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+                                  ShownTubeStateText(m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
         // A side whose tray runs shows its text in red.
         if (HVXCMN::FontStatic* text = StaticOf(side == 0 ? LeftText : RightText))
             text->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);

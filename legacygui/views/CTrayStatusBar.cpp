@@ -6,6 +6,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "platform/ui/UiDefs.h"
 #include "platform/ui/CDC.h"
 #include "uictrls/FontStatic.h"
@@ -144,7 +145,7 @@ void CTrayStatusBar::RefreshStatus() {
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
     const bool running = instrument->trayAvailableToAbort(side);
     if (!running || instrument->trayAvailableToResume(side)) {
-        const std::wstring text = instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]);
+        const std::wstring text = ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
         StoreTrayText(text);
         SetDlgItemText(kTrayText, text);
     }

@@ -1,5 +1,6 @@
 #include "legacy/protocol/LegacyFrame.h"
 #include "legacy/protocol/LegacyTexts.h"
+#include "platform/system/Resources.h"
 #include "utilities/HVXException.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,25 @@ TEST(LegacyFrameTest, ErrorAndStatusTexts) {
     EXPECT_EQ(GetTubeStateText(0x0103), L"Using Bulb 1 - (%d)");
     EXPECT_EQ(GetTubeStateText(23), L"Tray is delayed");
     EXPECT_EQ(GetTubeStateText(24), L"Invalid Status");
+}
+
+TEST(LegacyFrameTest, TubeStateTextsAsShownWithAndWithoutADeterminationNumber) {
+    struct Case {
+        const char* language;
+        unsigned code;
+        int determination;
+        const wchar_t* shown;
+    };
+    for (const Case& c : {Case{"en", 3, 2, L"Using Bulb 1 - (2)"}, Case{"en", 7, -1, L"Wait Bulb 1 Fill"},
+                          Case{"en", 10, 0, L"Drop Started - (0)"}, Case{"en", 10, -1, L"Drop Started"},
+                          Case{"en", 22, -1, L"Tray is paused"}, Case{"en", 23, 4, L"Tray is delayed"},
+                          Case{"en", 0, -1, L"IDLE"}, Case{"ru", 9, -1, L"Термостатирование"},
+                          Case{"ru", 4, 1, L"Колба 2 - (1)"}}) {
+        SCOPED_TRACE(std::to_string(c.code) + c.language);
+        platform::resources::setLanguageOverride(c.language);
+        EXPECT_EQ(ShownTubeStateText(GetTubeStateText(c.code), c.determination), c.shown);
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 } // namespace

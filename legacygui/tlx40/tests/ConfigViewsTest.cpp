@@ -105,6 +105,8 @@ protected:
 TEST_F(Tlx40ConfigViewsTest, TheTubePageSendsEachTubesTestParametersAndOneTemperature) {
     auto* view = open<CTubeCfgVw>(5); // "Tube Configuration"
     ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetParentFrame()->GetTitle(), L"Tray Settings : Tube And Bath (" + m_port + L" 33h : LX40 : Unsaved)")
+        << "address 3 by its character's code, as the group window titles it";
     EXPECT_FALSE(view->TubePage(0).GetDlgItem(LX_41::CTubeSetup::kDelay)) << "no start delay";
     EXPECT_FALSE(view->TubePage(0).GetDlgItem(LX_41::CTubeSetup::kMinutes)) << "soak times in seconds only";
     view->TubePage(0).SetDlgItemText(LX_41::CTubeSetup::kTemperature, L"50.00");
@@ -246,7 +248,7 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
     const std::size_t linesBefore = m_peer->lines().size();
     auto* view = open<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-40's own
     ASSERT_TRUE(view);
-    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX40 Monitor"), std::wstring::npos);
+    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX40 Monitor (" + m_port + L" 33h"), std::wstring::npos);
     for (std::size_t i = linesBefore; i < m_peer->lines().size(); ++i)
         EXPECT_EQ(m_peer->lines()[i].find("QTR"), std::string::npos) << "no self-test query";
     const std::vector<std::wstring> headings{L"Actual Temp(°C) (adc)", L"Target Temp(°C) (adc)",
@@ -273,7 +275,7 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
     const std::vector<std::wstring> row{
         LX_41::MonitorTemperature(status.currentTemperature, status.currentTemperatureReading),
         LX_41::MonitorTemperature(status.targetTemperature, status.targetTemperatureReading),
-        m_driver->GetTubeStateText(0), m_driver->GetTubeStateText(7)};
+        L"IDLE", L"Wait Bulb 1 Fill"}; // no determination number here: the placeholder goes
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(view->List().GetItemText(2, column), row[std::size_t(column)]) << column;
     std::ifstream in(log);
