@@ -3,8 +3,10 @@
 namespace ORVANTA_CMN {
 
 HVXCMN::IPortManager& GetPortManager() {
-    static InterimPortManager adapter;
-    return adapter;
+    // Never destroyed: a process ended by exit() (the toolkit does so when the X server goes) runs
+    // the static destructors while the instruments' links still call it from their threads.
+    static InterimPortManager* const adapter = new InterimPortManager;
+    return *adapter;
 }
 
 void InterimPortManager::createPort(const std::wstring& name, HVXCMN::HVXPortType type) {

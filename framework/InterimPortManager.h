@@ -7,7 +7,7 @@ namespace ORVANTA_CMN {
 
 // The port manager as the instrument framework, the instrument modules, the main program and the
 // export plug-ins reach it: every operation goes to the port library's manager. Created on the first
-// call (safe under concurrent first calls) and kept until the process ends.
+// call (safe under concurrent first calls) and never destroyed, as the port library's manager.
 ORVANTA_EXPORT HVXCMN::IPortManager& GetPortManager();
 
 // Forwards each operation to HVXCMN::GetPortManager(), fetched anew every time; ports of a type

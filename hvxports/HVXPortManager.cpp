@@ -7,8 +7,10 @@
 namespace HVXCMN {
 
 IPortManager& GetPortManager() {
-    static HVXPortManager manager;
-    return manager;
+    // Never destroyed: a process ended by exit() runs the static destructors while the ports'
+    // users may still call it from their threads.
+    static HVXPortManager* const manager = new HVXPortManager;
+    return *manager;
 }
 
 HVXPortManager::~HVXPortManager() {

@@ -46,8 +46,9 @@ public:
     virtual void setPortState(const std::wstring& name, const std::wstring& state) = 0;
 };
 
-// The process-wide manager, created on the first call (safe under concurrent first calls) and kept
-// until the process ends. Destroying it does not disconnect the ports: call closeAllPorts first.
+// The process-wide manager, created on the first call (safe under concurrent first calls) and never
+// destroyed, so that threads still using ports while the process ends find it; nothing disconnects
+// the ports at the end: call closeAllPorts first.
 ORVANTA_EXPORT IPortManager& GetPortManager();
 
 } // namespace HVXCMN

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 namespace {
@@ -64,6 +65,26 @@ TEST_F(InterimPortManagerTest, BothReachTheSamePortTable) {
     EXPECT_EQ(std::vector<std::wstring>{L"SIM2"}, library.portNames(HVXCMN::HVXPortSimulatedSerial));
     adapter.closeAllPorts();
     EXPECT_TRUE(library.portNames(HVXCMN::HVXPortSimulatedSerial).empty());
+}
+
+// The toolkit ends the process with exit() when the X server goes, while the instruments' links
+// still poll on their threads: the port managers must outlive the process's static destructors.
+// A handler registered before the managers exist runs after anything they would destroy, as a
+// link's late call does. A fresh process, so that no earlier test has made them.
+TEST(PortManagersAtExit, StillServeCallsMadeWhileTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                std::wstring state;
+                ORVANTA_CMN::GetPortManager().getPortState(L"SIM", state);
+                std::_Exit(state == L"4800,e,7,2,1" ? 0 : 1);
+            });
+            ORVANTA_CMN::GetPortManager().createPort(L"SIM", HVXCMN::HVXPortSimulatedSerial);
+            ORVANTA_CMN::GetPortManager().setPortState(L"SIM", L"4800,e,7,2,1");
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
