@@ -377,19 +377,27 @@ Action* CTrayViscometer::createSampleAction(int index) {
     return action.release();
 }
 
-Action* CTrayViscometer::CreateOffered(const LX_41::CActionSecuritiesArray& table, int index) {
+Action* CTrayViscometer::CreateOffered(const LX_41::CActionSecuritiesArray& table, const std::vector<ActionKind>& kinds,
+                                       int index) {
     // Each entry by its own level: a user never gets an action of a level above his by its index.
+    // The entry's kind follows from its position, not its name: saving and restoring the settings
+    // bear one name.
     const int level = Services().userLevel();
+    const auto& entries = table.Entries();
     int offered = 0;
-    for (const LX_41::CActionSecurity& entry : table.Entries())
-        if (entry.level <= level && offered++ == index)
-            return createActionByName(entry.name);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].level <= level && offered++ == index)
+            return i < kinds.size() ? CreateActionOfKind(*this, kinds[i]).release() : createActionByName(entries[i].name);
     throw InvalidException();
 }
 
-Action* CTrayViscometer::createConfigAction(int index) { return CreateOffered(m_configSecurity, index); }
+Action* CTrayViscometer::createConfigAction(int index) {
+    return CreateOffered(m_configSecurity, MenuModel::Of(*this).ConfigKinds(), index);
+}
 
-Action* CTrayViscometer::createServiceAction(int index) { return CreateOffered(m_serviceSecurity, index); }
+Action* CTrayViscometer::createServiceAction(int index) {
+    return CreateOffered(m_serviceSecurity, MenuModel::Of(*this).ServiceKinds(), index);
+}
 
 std::unique_ptr<Action> CTrayViscometer::CreateActionAtLevel(int index, int level) {
     const MenuModel model = MenuModel::Of(*this);

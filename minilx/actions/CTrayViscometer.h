@@ -17,6 +17,7 @@
 #include "legacy/actions/CActionSecuritiesArray.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayWorkers.h"
+#include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
 
 #include <memory>
@@ -113,7 +114,7 @@ private:
     std::shared_ptr<LX_41::TrayRunRecord> StartRun(int tray, TrayWatcher* watcher, bool wash);
 
     // The index-th entry of the table that the user's level reaches, made by name.
-    Action* CreateOffered(const LX_41::CActionSecuritiesArray& table, int index);
+    Action* CreateOffered(const LX_41::CActionSecuritiesArray& table, const std::vector<ActionKind>& kinds, int index);
 
     LX_41::TrayOfSampleActions m_tray;
     LX_41::CActionSecuritiesArray m_configSecurity, m_serviceSecurity;

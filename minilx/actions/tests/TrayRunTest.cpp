@@ -10,6 +10,7 @@
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
 #include "minilx/actions/CNullAction.h"
+#include "minilx/actions/CInstrSettingsActions.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/simulator/SimulatedLab.h"
@@ -344,6 +345,9 @@ TEST_F(TrayRunTest, TheMenusOfferWhatTheUsersLevelReaches) {
     const Names technicianConfig{L"MiniLX Print Settings", L"Print Calibration Action", L"MiniLX Instrument Settings",
                                  L"MiniLX Instrument Settings"};
     EXPECT_EQ(names(true, 10), technicianConfig);
+    // Saving and restoring the settings bear one name: each entry still makes its own action.
+    EXPECT_TRUE(dynamic_cast<CSaveInstrAction*>(std::unique_ptr<Action>(m_driver->createConfigAction(2)).get()));
+    EXPECT_TRUE(dynamic_cast<CLoadInstrAction*>(std::unique_ptr<Action>(m_driver->createConfigAction(3)).get()));
     const Names managerConfig = names(true, 50);
     ASSERT_EQ(managerConfig.size(), 10u);
     EXPECT_EQ(managerConfig[9], L"Calibration Action");
