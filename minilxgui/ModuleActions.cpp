@@ -1,5 +1,6 @@
 #include "minilxgui/ModuleActions.h"
 
+#include "minilx/actions/CRinseAction.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilxgui/blanks/CSolventBlankVw.h"
 #include "minilxgui/config/CAdvCfgVw.h"
@@ -13,6 +14,7 @@
 #include "minilxgui/config/CTubeCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
 #include "minilxgui/config/CWashSvcVw.h"
+#include "minilxgui/dialogs/CRinseActionEditor.h"
 #include "minilxgui/service/CCalTempVw.h"
 #include "minilxgui/service/CMonitorSvcVw.h"
 #include "minilxgui/service/CMotorControlVw.h"
@@ -56,6 +58,12 @@ void RegisterModuleActions() {
     Register<C_PrintCalAction>(ActionKind::PrintCal);
     Register<CAdjustVacuumAction>(ActionKind::AdjustVacuum);
     Register<CTrainSensorSvc>(ActionKind::TrainSensorSvc);
+    // A rinse made from the menu or a stored tray edits its number of rinses in the module's dialog.
+    RegisterMiniLXAction(ActionKind::Rinse, [](C_Viscometer& instrument) -> std::unique_ptr<Action> {
+        auto rinse = CRinseAction::Create(instrument);
+        rinse->SetEditor(&CRinseActionEditor::Edit);
+        return rinse;
+    });
 }
 
 } // namespace MINI_LX

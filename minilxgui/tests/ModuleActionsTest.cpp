@@ -1,7 +1,8 @@
 // The module's actions in the MiniLX core's lists: every registered class bears its kind's name and
 // opens at the level the instrument's tables give, and the sample menu of a simulated MiniLX's tray,
 // opened by a right click, offers the instrument's sample kinds, puts the chosen one in the row and
-// opens its editor when it is not configured.
+// opens its editor when it is not configured; an identifier typed into an empty row (F2) and a rinse
+// chosen with F5 open their editors as the program shows them.
 
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -19,15 +20,21 @@
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/config/CPrintConfigAction.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
+#include "minilx/actions/CRinseAction.h"
 #include "minilxgui/dialogs/CAutoMsgBox.h"
+#include "minilxgui/dialogs/CRinseActionEditor.h"
+#include "minilxgui/dialogs/KVViscEditor.h"
+#include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/dialogs/ViscEditor.h"
 #include "minilxgui/service/CServiceView.h"
 #include "minilxgui/service/CServiceViewAction.h"
 #include "minilxgui/views/CTrayView.h"
+#include "platform/ui/CEdit.h"
 #include "platform/ui/CMenu.h"
 #include "appcore/frames/CChildFrame.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "utilities/ManualClock.h"
 
@@ -38,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -68,6 +76,56 @@ protected:
         ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
         SetSimulationClock(nullptr);
         UiTest::TearDown();
+    }
+
+    // The first tray's list in the group window.
+    QTreeWidget* OpenTray() {
+        ViscometerGroup& group = *m_groups->GetAt(0);
+        group.view(0, true);
+        auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(group.getFrame());
+        auto* trayView = frame ? dynamic_cast<CTrayView*>(frame->views().front()) : nullptr;
+        return trayView ? qobject_cast<QTreeWidget*>(trayView->sheet().page(0)->list().widget()) : nullptr;
+    }
+    // A left click on the row of the list, which has the focus already.
+    static void ClickRow(QTreeWidget& tree, int row) {
+        tree.setFocus();
+        guitest::pumpFor(5ms);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(row)).center());
+        guitest::pumpFor(5ms);
+    }
+    static void Key(QTreeWidget& tree, Qt::Key key) {
+        QTest::keyClick(tree.window()->windowHandle(), key);
+        guitest::pumpFor(5ms);
+    }
+    // The command of the pop-up menu's entry that holds the text; 0 when none does.
+    static int MenuEntry(ui::ModalRequest& request, const std::wstring& text) {
+        ui::CMenu* menu = ui::CMenu::FromHandle(request.menu);
+        for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+            std::wstring entry;
+            menu->GetMenuString(ui::UINT(i), entry, ui::MF_BYPOSITION);
+            if (entry.find(text) != std::wstring::npos)
+                return int(menu->GetMenuItemID(i));
+        }
+        return 0;
+    }
+    // The dialog shown as the program shows it, for its controls' visibility and its picture.
+    static void Show(ui::CWnd& dialog) {
+        dialog.widget()->show();
+        guitest::pumpFor(5ms);
+    }
+    static bool Shown(ui::CWnd& dialog, int id) {
+        ui::CWnd* control = dialog.GetDlgItem(id);
+        return control && control->widget()->isVisible();
+    }
+    static void Save(ui::CWnd& dialog, const std::string& name) {
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        EXPECT_TRUE(ui::saveWindowImage(dialog, std::string(ORVANTA_ARTIFACT_DIR) + "/" + name));
+    }
+    static void Type(ui::CWnd& dialog, int id, const char* text) {
+        dialog.GetDlgItemAs<ui::CEdit>(id)->SetSel(0, -1);
+        QWidget* edit = dialog.GetDlgItem(id)->inputWidget();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
@@ -189,6 +247,87 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
     }
     std::lock_guard lock(m_driver->Tray().Lock());
     EXPECT_EQ(m_driver->Tray().GetAt(2)->getName(), L"Measure Viscosity Action");
+}
+
+TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorWithAllItsFields) {
+    QTreeWidget* tree = OpenTray();
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 4);
+    int editors = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        auto* editor = dynamic_cast<CRVSolutionEditor*>(request.window);
+        if (request.kind != ui::ModalKind::Dialog || !editor)
+            return ui::IDCANCEL;
+        ++editors;
+        Show(*editor);
+        using KV = KVViscEditor;
+        for (int id : {PolyvaneEditor::kBlank, PolyvaneEditor::kImport, PolyvaneEditor::kConcentration,
+                       PolyvaneEditor::kDensity, CRVSolutionEditor::kArvFactor, CRVSolutionEditor::kMultiply,
+                       CRVSolutionEditor::kDivide, KV::kTargetTemperature, ViscEditor::kWetTube, ViscEditor::kSkipWash,
+                       ViscEditor::kRequired, int(ui::IDOK)})
+            EXPECT_TRUE(Shown(*editor, id)) << id;
+        EXPECT_FALSE(Shown(*editor, CRVCheckStdEditor::kKnownRV));
+        EXPECT_EQ(editor->GetDlgItemText(PolyvaneEditor::kBlank), L"Unity Reference");
+        Save(*editor, "MiniLXSolutionEditorFromTheTray.png");
+        Type(*editor, PolyvaneEditor::kDensity, "0.8765");
+        return ui::IDOK;
+    });
+    ClickRow(*tree, 4);
+    Key(*tree, Qt::Key_F2);
+    QWidget* idEdit = tree->window()->focusWidget();
+    ASSERT_TRUE(idEdit);
+    QTest::keyClicks(idEdit, "P1");
+    QTest::keyClick(idEdit, Qt::Key_Return);
+    guitest::pumpFor(20ms);
+
+    EXPECT_EQ(editors, 1);
+    std::lock_guard lock(m_driver->Tray().Lock());
+    auto* solution = dynamic_cast<CViscAction*>(m_driver->Tray().GetAt(4));
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->getName(), L"miniPX Measure Polymer Viscosity Action");
+    EXPECT_EQ(solution->getSampleID(), L"P1");
+    EXPECT_TRUE(solution->configured());
+    EXPECT_DOUBLE_EQ(solution->Param<double>(L"Density")->value, 0.8765);
+}
+
+TEST_F(ModuleActionsTest, ARinseChosenWithF5AsksItsNumberOfRinsesAndKeepsItAsTheInstrumentsDefault) {
+    QTreeWidget* tree = OpenTray();
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 5);
+    const unsigned beeps = ui::beepCount();
+    std::vector<int> rounds;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            return MenuEntry(request, L"Rinse Tube With Sample");
+        if (request.kind != ui::ModalKind::Dialog || request.templateId != CRinseActionEditor::kTemplate)
+            return ui::IDCANCEL;
+        ui::CWnd& editor = *request.window;
+        rounds.push_back(request.round);
+        if (request.round == 0) {
+            Show(editor);
+            EXPECT_TRUE(Shown(editor, CRinseActionEditor::kRinses));
+            EXPECT_EQ(editor.GetDlgItemText(CRinseActionEditor::kRinses), L"1");
+            Save(editor, "MiniLXRinseEditor.png");
+            Type(editor, CRinseActionEditor::kRinses, ""); // refused: the dialog stays
+        } else {
+            EXPECT_EQ(ui::beepCount(), beeps + 1);
+            Type(editor, CRinseActionEditor::kRinses, "3");
+        }
+        return ui::IDOK;
+    });
+    ClickRow(*tree, 5);
+    Key(*tree, Qt::Key_F5);
+    guitest::pumpFor(20ms);
+
+    EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
+    {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        auto* rinse = dynamic_cast<CRinseAction*>(m_driver->Tray().GetAt(5));
+        ASSERT_TRUE(rinse);
+        EXPECT_TRUE(rinse->configured());
+        EXPECT_EQ(rinse->Rinses(), 3);
+    }
+    std::lock_guard data(m_driver->Data());
+    std::lock_guard tube(m_driver->Data().tube);
+    EXPECT_EQ(m_driver->Data().tube.rinseCount, 3);
 }
 
 TEST_F(ModuleActionsTest, AManagerHandsALevelDownInTheSecurityLevelsViewAndItIsStored) {
