@@ -1,4 +1,5 @@
 #include "minilxgui/service/CMonitorSvcVw.h"
+#include "minilxgui/views/StatusDisplay.h"
 
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/ViscometerData.h"
@@ -61,11 +62,8 @@ std::array<std::wstring, 5> CMonitorSvcVw::RowTexts(const InstrumentStatus& stat
     texts[0] = std::wstring(gap ? L"*" : L" ") + (status.counter ? std::to_wstring(status.counter) : L"");
     texts[1] = Fixed3(status.bathTemperature, status.bathReading);
     texts[2] = Fixed3(status.targetTemperature, status.targetReading);
-    // The state texts end in their placeholders ("Using Bulb 1 - (%d)"): cut every trailing one.
-    std::wstring state = C_Viscometer::GetTubeStatusText(status.tubeState);
-    while (!state.empty() && std::wstring_view(L"-% d()").find(state.back()) != std::wstring_view::npos)
-        state.pop_back();
-    texts[3] = state;
+    // Without the determination count its placeholder goes ("Using Bulb 1 - (%d)"), and no more.
+    texts[3] = TubeStateDisplayText(status.tubeState);
     for (int bit = 7; bit >= 0; --bit)
         texts[4] += (status.covered >> bit & 1) ? L'1' : L'0';
     return texts;

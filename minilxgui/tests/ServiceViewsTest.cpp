@@ -133,7 +133,7 @@ TEST(MonitorRowTest, StarsAGapCutsTheStatePlaceholdersAndShowsTheCoveredBits) {
     const Case cases[] = {
         {0, 5, 0, 0, L" 5", L"IDLE", L"00000000"},               // the first row never carries the star
         {7, 8, 4, 5, L" 8", L"Using Bulb 2", L"00000101"},       // "Using Bulb 2 - (%d)"
-        {7, 9, 34, 7, L"*9", L"Tray is pause", L"00000111"},     // a set of characters, not a suffix
+        {7, 9, 34, 7, L"*9", L"Tray is paused", L"00000111"},    // only the placeholder goes
         {12, 0, 0, 0x80, L"*", L"IDLE", L"10000000"},             // a counter of 0 shows no digits
         {65535, 0, 0, 0, L"*", L"IDLE", L"00000000"},             // a wrap is a gap
     };

@@ -1,5 +1,6 @@
 #include "minilxgui/views/StatusDisplay.h"
 
+#include "legacy/protocol/LegacyTexts.h"
 #include "legacygui/views/GroupUi.h"
 #include "minilx/actions/CViscAction.h"
 #include "minilx/driver/C_Viscometer.h"
@@ -44,15 +45,7 @@ bool IsTrayIdleOrPaused(C_Viscometer& driver) {
 }
 
 std::wstring TubeStateDisplayText(unsigned code) {
-    std::wstring text = C_Viscometer::GetTubeStatusText(code);
-    constexpr std::wstring_view kPlaceholder = L"(%d)";
-    if (text.size() >= kPlaceholder.size() &&
-        text.compare(text.size() - kPlaceholder.size(), kPlaceholder.size(), kPlaceholder) == 0) {
-        text.erase(text.size() - kPlaceholder.size());
-        // The separator that stood before the count.
-        text.erase(text.find_last_not_of(L" -") + 1);
-    }
-    return text;
+    return LX_41::ShownTubeStateText(C_Viscometer::GetTubeStatusText(code));
 }
 
 bool ShowsCelsius(C_Viscometer& driver) {
