@@ -424,7 +424,16 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     keys("ctrl+a");
     type(pdf.string());
     screenshot("15-print");
-    clickIn(print, 201, 160);
+    // The file field completes paths as they are typed: a completion list that shows late takes the
+    // first click (it only closes the list), and the user clicks Print again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        clickIn(print, 201, 160);
+        const auto closedBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!xdo("search --onlyvisible --name '^Print$'").empty() && std::chrono::steady_clock::now() < closedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (xdo("search --onlyvisible --name '^Print$'").empty())
+            break;
+    }
     const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
     std::string text;
     while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("JOURNEY-C") == std::string::npos &&
