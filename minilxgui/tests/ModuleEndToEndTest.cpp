@@ -1,6 +1,10 @@
 // The built module loaded by name, as the core loads it, with "Simulate" on: the simulated MiniLX
-// found in its group and brought to ready by its driver, on one manual process clock.
+// (a polymer build) found in its group and brought to ready by its driver, a tray of a kinematic
+// measurement, a check standard, a solvent blank and a polymer solution run as the Run button runs
+// it into a real samples.mdb, and the group window rendered to build-test/artifacts in English and
+// Russian. Everything runs on one manual process clock.
 
+#include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -10,21 +14,69 @@
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "minilx/actions/CTrayViscometer.h"
+#include "minilx/actions/CViscAction.h"
+#include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 #include "utilities/ProcessClock.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace MINI_LX {
 namespace {
 
 using namespace std::chrono_literals;
 namespace reg = platform::registry;
+namespace ui = platform::ui;
 
 constexpr const wchar_t* kModuleKey = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
+
+struct Row {
+    std::string description, blank;
+    std::int64_t valid = -1;
+    double viscosity = 0, known = 0, t = 0, c = 0, e = 0, density = 0;
+    // The blank a polymer row was measured against: efflux time, C, E and density.
+    double tb = 0, cb = 0, eb = 0, db = 0;
+};
+
+std::vector<Row> Rows() {
+    auto connection = archivetest::TestHome::instance().open();
+    platform::database::Statement statement(
+        connection, "SELECT Description, Valid, \"Average Viscosity\", \"Known Viscosity\", \"Average Datum\", "
+                    "\"Constant 1\", \"Constant 2\", Density, \"Constant 11\", \"Constant 12\", \"Constant 13\", "
+                    "\"Constant 14\", \"Spare String 1\" FROM Samples ORDER BY Cup");
+    std::vector<Row> rows;
+    while (statement.step()) {
+        Row row;
+        row.description = statement.columnText(0);
+        row.valid = statement.columnInt64(1);
+        row.viscosity = statement.columnDouble(2);
+        row.known = statement.columnDouble(3);
+        row.t = statement.columnDouble(4);
+        row.c = statement.columnDouble(5);
+        row.e = statement.columnDouble(6);
+        row.density = statement.columnDouble(7);
+        row.tb = statement.columnDouble(8);
+        row.cb = statement.columnDouble(9);
+        row.eb = statement.columnDouble(10);
+        row.db = statement.columnDouble(11);
+        row.blank = statement.columnText(12);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+double KV(double c, double e, double t) { return c * t - e / (t * t); }
 
 class ModuleEndToEndTest : public coretest::UiTest {
 protected:
@@ -43,12 +95,62 @@ protected:
         create(&array);
     }
     void TearDown() override {
+        closeWindow();
         m_groups.reset();
         ORVANTA_CMN::GetPortManager().closePort(L"sMiniLX");
         reg::writeDword(reg::kLocalMachine, kModuleKey, L"Simulate", 0);
+        platform::resources::setLanguageOverride("");
         UiTest::TearDown();
         HVXCMN::setProcessClock(nullptr);
         platform::modules::setModuleFolder({});
+    }
+    void closeWindow() {
+        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        coretest::deleteClosedWidgets();
+    }
+    // The group window as Main > View Instrument opens it, on its tray manager.
+    CMultiViewWatcherFrame* openWindow(ViscometerGroup& group) {
+        group.view(0, true);
+        auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(group.getFrame());
+        if (frame)
+            settle();
+        return frame;
+    }
+    // A few seconds of the instrument's time with the window's queue served, so the views show it.
+    void settle() {
+        LX_41::test::RunVirtualTime(*m_clock, 3s, [] {
+            QCoreApplication::processEvents();
+            return false;
+        });
+        QCoreApplication::processEvents();
+    }
+    // The tray manager and the group's status window, in the language.
+    void savePictures(CMultiViewWatcherFrame& frame, const std::string& language) {
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(frame, (folder / ("minilx_module_tray_manager_" + language + ".png")).string());
+        frame.switchView(false);
+        coretest::deleteClosedWidgets();
+        settle();
+        ui::saveWindowImage(frame, (folder / ("minilx_module_machine_status_" + language + ".png")).string());
+        frame.switchView(true);
+        coretest::deleteClosedWidgets();
+        settle();
+    }
+    // The sample as the tray grid places it: the action first, its parameters from the instrument,
+    // the user's values, then back into the instrument.
+    void place(CTrayViscometer& instrument, int position, const std::wstring& name, const std::wstring& sample,
+               const std::function<void(CViscAction&)>& values) {
+        std::unique_ptr<Action> action(instrument.createActionByName(name));
+        auto* visc = dynamic_cast<CViscAction*>(action.get());
+        ASSERT_TRUE(visc) << position;
+        visc->setSampleID(sample);
+        std::lock_guard lock(instrument.Tray().Lock());
+        instrument.Tray().Replace(position, std::move(action));
+        visc->SyncWithInstrument(true);
+        values(*visc);
+        visc->SyncWithInstrument(false);
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
@@ -56,16 +158,91 @@ protected:
     platform::modules::Module m_module{};
 };
 
-TEST_F(ModuleEndToEndTest, TheLoadedModuleFindsItsSimulatedMiniLXReady) {
+TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSamplesIntoTheDatabase) {
     ASSERT_EQ(m_groups->GetSize(), 1);
     ViscometerGroup* group = m_groups->GetAt(0);
     EXPECT_EQ(group->getType(), L"MiniLX");
     ASSERT_EQ(group->getViscometerCount(), 1);
-    auto* driver = dynamic_cast<C_Viscometer*>(group->getInstrumentForTray(0));
-    ASSERT_TRUE(driver);
-    EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
-        return (driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+    auto* instrument = dynamic_cast<CTrayViscometer*>(group->getInstrumentForTray(0));
+    ASSERT_TRUE(instrument);
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+        return (instrument->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
     })) << "the simulated MiniLX never came ready";
+    // The simulated MiniLX is a polymer build: its sample menu offers the polymer actions.
+    ASSERT_TRUE(MenuModel::Of(*instrument).polymer);
+
+    place(*instrument, 0, L"Measure Viscosity Action", L"diesel 7", [](CViscAction&) {});
+    place(*instrument, 1, L"Check Standard", L"standard N3", [](CViscAction& a) {
+        a.Param<double>(L"KnownKV")->value = 3.0;
+    });
+    place(*instrument, 2, L"miniPX Measure Polymer Solvent Blank Action", L"Toluene", [](CViscAction& a) {
+        a.Param<double>(L"Density")->value = 0.867;
+    });
+    place(*instrument, 3, L"miniPX Measure Polymer Viscosity Action", L"PS 1", [](CViscAction& a) {
+        a.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
+        a.Param<double>(L"Concentration")->value = 0.5;
+        a.Param<double>(L"Density")->value = 0.87;
+    });
+
+    // The filled tray as a user sees it, in each language.
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CMultiViewWatcherFrame* frame = openWindow(*group);
+        ASSERT_TRUE(frame);
+        savePictures(*frame, language);
+        closeWindow();
+    }
+    platform::resources::setLanguageOverride("en");
+
+    // Run, as the tray manager's button runs the group's trays with its window watching.
+    CMultiViewWatcherFrame* frame = openWindow(*group);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(instrument->trayAvailableToRun(0));
+    group->executeTrays(frame);
+    // The tray waits at its end until the user resumes it.
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 6h, [&] {
+        QCoreApplication::processEvents();
+        return Rows().size() >= 4 && instrument->trayAvailableToResume(0);
+    })) << Rows().size() << " rows";
+    group->resumeTrays();
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 60s, [&] {
+        QCoreApplication::processEvents();
+        return !instrument->trayAvailableToAbort(0);
+    }));
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.description);
+        EXPECT_EQ(row.valid, 1);
+        EXPECT_GT(row.t, 0.0);
+    }
+    // Kinematic rows: KV = C t - E/t², with the tube's constants and the mean flow time, about the
+    // simulated sample's 3 mm²/s.
+    for (const Row& row : {rows[0], rows[1]}) {
+        SCOPED_TRACE(row.description);
+        EXPECT_NEAR(row.viscosity, KV(row.c, row.e, row.t), 1e-6);
+        EXPECT_NEAR(row.viscosity, 3.0, 0.01);
+    }
+    EXPECT_EQ(rows[0].description, "diesel 7");
+    EXPECT_EQ(rows[1].description, "standard N3");
+    EXPECT_EQ(rows[1].known, 3.0);
+    // The blank row carries no viscosity of its own; the solution's relative viscosity is its
+    // dynamic viscosity against the blank's, each density taken once.
+    const Row &blank = rows[2], &solution = rows[3];
+    EXPECT_EQ(blank.description, "Toluene");
+    EXPECT_EQ(blank.viscosity, -1);
+    EXPECT_EQ(blank.density, 0.867);
+    EXPECT_EQ(solution.description, "PS 1");
+    EXPECT_EQ(solution.blank, "Toluene");
+    EXPECT_NEAR(solution.tb, blank.t, 1e-6);
+    EXPECT_NEAR(solution.db, 0.867, 1e-9);
+    EXPECT_NEAR(solution.viscosity,
+                solution.density * KV(solution.c, solution.e, solution.t) /
+                    (solution.db * KV(solution.cb, solution.eb, solution.tb)),
+                1e-6);
+    EXPECT_NEAR(solution.viscosity, 0.87 / 0.867, 0.01);
 }
 
 } // namespace
