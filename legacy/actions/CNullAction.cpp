@@ -1,8 +1,15 @@
 #include "legacy/actions/CNullAction.h"
+#include "legacy/protocol/LegacyTexts.h"
 
 #include "appcore/instruments/ActionWatcher.h"
 
 namespace LX_41 {
+
+namespace {
+constexpr unsigned kStrNoAction = 36000;
+} // namespace
+
+std::wstring CNullAction::getDescription() { return LoadLegacyString(kStrNoAction); }
 
 void CNullAction::begin(ActionWatcher* watcher, std::wstring context) {
     if (watcher) {

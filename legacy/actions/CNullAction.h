@@ -19,7 +19,7 @@ public:
     bool configured() override;
     bool disabled() override;
     bool edit() override { return true; }
-    std::wstring getDescription() override { return L"No action"; }
+    std::wstring getDescription() override; // "No action", in the user's language
     std::wstring getName() override { return kName; }
     std::wstring getSampleID() override;
     std::wstring getState() override { return getSampleID(); }

@@ -6,6 +6,7 @@
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CNullAction.h"
+#include "platform/system/Resources.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "utilities/ManualClock.h"
@@ -254,6 +255,11 @@ TEST_F(CTrayViscometerTest, MenusFollowTheUserLevel) {
     EXPECT_THROW(m_driver->createServiceAction(-1), InvalidException);
     EXPECT_THROW(m_driver->createAction(20), InvalidException);
     EXPECT_THROW(m_driver->createActionByName(L"No action"), InvalidException);
+    // The empty position's text is the user's language's; its name stays.
+    platform::resources::setLanguageOverride("ru");
+    EXPECT_EQ(CNullAction().getDescription(), L"Нет действия");
+    platform::resources::setLanguageOverride("");
+    EXPECT_EQ(CNullAction().getDescription(), L"No action");
     std::unique_ptr<Action> settings(m_driver->createActionByName(L"LX41 Instrument Settings"));
     EXPECT_EQ(settings->getDescription(), L"Save Instrument and Tray Settings");
     EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 50);
