@@ -456,13 +456,48 @@ TEST_F(SampleListTest, RowsAreMarkedWhileConfiguredAndKeepTheirSelection) {
         EXPECT_EQ(list().GetItemData(row) & KV_COMMONGUI::SampleList::kConfiguringMark, 0u);
         EXPECT_EQ(list().rowImage(row), KV_COMMONGUI::SampleList::NoImage);
     }
-    // Outside the walk the row that had the focus is selected again when the list gets it back.
-    // Losing the focus takes the focused state off the row.
-    selectOnly({2});
-    list().SetItemState(2, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
-    list().SendMessage(ui::WM_KILLFOCUS);
-    EXPECT_EQ(list().GetNextItem(-1, ui::LVNI_FOCUSED), -1);
-    selectOnly({3});
-    list().SendMessage(ui::WM_SETFOCUS);
-    EXPECT_EQ(list().GetItemState(2, ui::LVIS_SELECTED | ui::LVIS_FOCUSED), ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    // Outside the walk the row that had the focus is selected again when the list gets it back, unless
+    // a row was chosen meanwhile. Losing the focus takes the focused state off the row.
+    for (const bool chosen : {false, true}) {
+        selectOnly({2});
+        list().SetItemState(2, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
+        list().SendMessage(ui::WM_KILLFOCUS);
+        EXPECT_EQ(list().GetNextItem(-1, ui::LVNI_FOCUSED), -1);
+        list().SetItemState(2, 0, ui::LVIS_SELECTED);
+        if (chosen)
+            selectOnly({3});
+        list().SendMessage(ui::WM_SETFOCUS);
+        EXPECT_EQ(list().selectedRows(), std::vector<int>{chosen ? 3 : 2}) << chosen;
+        EXPECT_EQ(list().GetNextItem(-1, ui::LVNI_FOCUSED), chosen ? 3 : 2) << chosen;
+    }
+}
+
+// A click that activates the window reaches the list before the focus does: F2 then edits the row
+// clicked, and the row that had the focus before stays out of the selection.
+TEST_F(SampleListTest, AClickThatActivatesTheWindowChoosesTheRowF2Edits) {
+    QWidget* top = tree()->window();
+    QWidget elsewhere; // another window that takes the activation
+    const auto activate = [](QWidget* window) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    const auto click = [&](int row) {
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree()->viewport()->mapTo(top, rowCentre(row)));
+        guitest::pumpFor(std::chrono::milliseconds(5));
+    };
+    activate(top);
+    click(0);
+    activate(&elsewhere);
+    click(2);
+    activate(top);
+    EXPECT_EQ(list().selectedRows(), std::vector<int>{2});
+    const std::wstring first = id(0);
+    QTest::keyClick(top->windowHandle(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->model()->index(2, 0)));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "NEW");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return id(2) == L"NEW"; }, 5000));
+    EXPECT_EQ(id(0), first);
 }

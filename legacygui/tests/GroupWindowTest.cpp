@@ -37,7 +37,9 @@
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -291,6 +293,104 @@ TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor
     list.ConfigureSelected();
     EXPECT_DOUBLE_EQ(known(), 7.75);
     m_dialogScript = {};
+}
+
+// Rows are chosen with clicks and keys delivered to the window as the system delivers them: F5 and
+// F2 act on the row clicked last, also when the list got the focus back only after that click, as
+// when a click activates the window after an editor closed or another program had the focus.
+TEST_F(GroupWindowTest, KeysActOnlyOnTheRowTheUserClicked) {
+    CSampleList& list = grid(0);
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 6);
+    QWidget* top = tree->window();
+    QWidget elsewhere; // another window that takes the activation
+    elsewhere.setWindowFlag(Qt::Tool);
+    const auto activate = [&](QWidget* window) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+    const auto click = [&](int row) {
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(top, rect.center()));
+        QCoreApplication::processEvents();
+    };
+    const auto key = [&](Qt::Key key) {
+        QTest::keyClick(top->windowHandle(), key);
+        QCoreApplication::processEvents();
+    };
+    int chosenKind = 0;
+    int editors = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            return int(CSampleList::kFirstCommand) + chosenKind;
+        if (request.kind != ui::ModalKind::Dialog || request.templateId != CViscEditor::kTemplate)
+            return answer(request);
+        // Shown as the program shows it: the editor takes the activation and gives it back on closing.
+        ++editors;
+        activate(request.window->widget());
+        request.window->SetDlgItemText(CViscEditor::kKnownViscosity, L"12.5");
+        return int(ui::IDOK);
+    });
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    const auto names = [&] {
+        std::lock_guard lock(tray.Lock());
+        std::vector<std::wstring> rows;
+        for (int row = 0; row < 7; ++row)
+            rows.push_back(tray.GetAt(row)->getName() + L" " + tray.GetAt(row)->getSampleID());
+        return rows;
+    };
+    activate(top);
+    click(0);
+    chosenKind = 2; // a check standard, whose editor opens at once
+    key(Qt::Key_F5);
+    ASSERT_EQ(editors, 1);
+    const std::vector<std::wstring> before = names();
+    EXPECT_EQ(before[0], L"Check Standard Unknown");
+
+    struct Step {
+        const char* what;
+        bool away; // another window has the activation when the row is clicked
+        int row;
+    };
+    for (const Step& step : {Step{"after the editor closed", false, 2}, Step{"after the window came back", true, 4}}) {
+        SCOPED_TRACE(step.what);
+        std::vector<std::wstring> expected = names();
+        if (step.away)
+            activate(&elsewhere);
+        click(step.row);
+        // The system activates the window after delivering the click (nothing is active once the
+        // editor has gone).
+        if (!top->isActiveWindow())
+            activate(top);
+        EXPECT_EQ(list.SelectedRows(), std::vector<int>{step.row});
+        chosenKind = 1;
+        key(Qt::Key_F5);
+        key(Qt::Key_F2);
+        QWidget* idEdit = QApplication::focusWidget();
+        ASSERT_TRUE(idEdit);
+        QTest::keyClicks(idEdit, "OIL");
+        QTest::keyClick(idEdit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        expected[step.row] = L"Measure Viscosity Action OIL";
+        EXPECT_EQ(names(), expected);
+    }
+    EXPECT_EQ(editors, 1);
+
+    // Without a click the list gives the focus state back to its row; Ctrl adds a row to the choice.
+    activate(&elsewhere);
+    EXPECT_EQ(list.GetNextItem(-1, ui::LVNI_FOCUSED), -1);
+    activate(top);
+    EXPECT_EQ(list.GetNextItem(-1, ui::LVNI_FOCUSED), 4);
+    const QRect sixth = tree->visualItemRect(tree->topLevelItem(6));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::ControlModifier, tree->viewport()->mapTo(top, sixth.center()));
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{4, 6}));
+    chosenKind = 0;
+    key(Qt::Key_F5);
+    const std::vector<std::wstring> after = names();
+    EXPECT_EQ(after[4], L"Null Action ");
+    EXPECT_EQ(after[6], L"Null Action ");
+    EXPECT_EQ(after[2], L"Measure Viscosity Action OIL");
 }
 
 namespace reg = platform::registry;

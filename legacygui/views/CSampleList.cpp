@@ -615,7 +615,10 @@ void CSampleList::OnKillFocus(ui::CWnd* next) {
 }
 
 void CSampleList::OnSetFocus(ui::CWnd* previous) {
-    if (!m_configuring && m_focusRow < GetItemCount())
+    // A row that took the focus state meanwhile was chosen by the user: a click reaches the list
+    // before the focus does when it activates the window. Giving the remembered row back then would
+    // add it to the selection and make it the row F2 and F5 act on.
+    if (!m_configuring && GetNextItem(-1, ui::LVNI_FOCUSED) < 0 && m_focusRow < GetItemCount())
         SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     ListControl::OnSetFocus(previous);
 }
