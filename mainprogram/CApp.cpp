@@ -128,10 +128,13 @@ bool CApp::InitInstance() {
     if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
         splash->widget()->raise();
     // From here on a signal to end, or the desktop's logout, ends the session in order.
-    m_sessionEnd = std::make_unique<SessionEnd>([this] {
-        if (m_pMainWnd)
-            m_pMainWnd->SendMessage(WM_ENDSESSION, 1, 0);
-    });
+    // So does a lost display, without the event loop: ExitInstance then runs from there.
+    m_sessionEnd = std::make_unique<SessionEnd>(
+        [this] {
+            if (m_pMainWnd)
+                m_pMainWnd->SendMessage(WM_ENDSESSION, 1, 0);
+        },
+        [this] { ExitInstance(); });
     m_frameReady = true;
     if (m_activationPending)
         activateMainWindow();

@@ -803,6 +803,10 @@ void CMainFrame::onActionThreadEnded() {
 
 void CMainFrame::finishClose() {
     m_closePending = false;
+    // Groups a search handed over after the last sweep: the sweep they asked for would come to this
+    // window once it is gone (the hand-over was queued before the close, its sweep after it).
+    if (m_sessionEnding)
+        abortTraysAtEndOfSession();
     removeMonitors();
     DestroyWindow(); // deletes this object
 }

@@ -1,5 +1,7 @@
 #include "mainprogram/SessionEnd.h"
 
+#include "platform/ui/CWinApp.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -17,6 +19,7 @@ int g_pipe[2] = {-1, -1};
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP};
 struct sigaction g_previous[std::size(kSignals)];
+struct sigaction g_previousPipe;
 
 void onSignal(int number) {
     const int saved = errno;
@@ -27,7 +30,8 @@ void onSignal(int number) {
 
 } // namespace
 
-SessionEnd::SessionEnd(std::function<void()> ending) : m_ending(std::move(ending)) {
+SessionEnd::SessionEnd(std::function<void()> ending, std::function<void()> afterLoop)
+    : m_ending(std::move(ending)), m_afterLoop(std::move(afterLoop)), m_displayLoss([this] { endWithoutDisplay(); }) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
     } else {
@@ -45,11 +49,18 @@ SessionEnd::SessionEnd(std::function<void()> ending) : m_ending(std::move(ending
         for (std::size_t i = 0; i < std::size(kSignals); ++i)
             ::sigaction(kSignals[i], &action, &g_previous[i]);
     }
+    // A display whose server has gone must come as its broken connection, not end the process at
+    // the next write to it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &g_previousPipe);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(application, &QGuiApplication::commitDataRequest, this, [this] { end(); });
 }
 
 SessionEnd::~SessionEnd() {
+    ::sigaction(SIGPIPE, &g_previousPipe, nullptr);
     if (g_pipe[0] >= 0) {
         for (std::size_t i = 0; i < std::size(kSignals); ++i)
             ::sigaction(kSignals[i], &g_previous[i], nullptr);
@@ -66,4 +77,15 @@ void SessionEnd::end() {
     m_ended = true;
     if (m_ending)
         m_ending();
+}
+
+void SessionEnd::endWithoutDisplay() {
+    end();
+    // The main window's end posts WM_QUIT; a frame closing meanwhile needs its messages run.
+    platform::ui::driveMessagesUntil([] { return platform::ui::AfxGetMainWnd() == nullptr; },
+                                     platform::messages::Clock::now() + kLostDisplayEndLimit);
+    // Destroys this object, most likely.
+    const std::function<void()> afterLoop = m_afterLoop;
+    if (afterLoop)
+        afterLoop();
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ inline fs::path outputFolder() {
 // One start of the program, killed by its pid should the test end before it.
 class ProgramRun {
 public:
+    // With errorFile, the program's standard error goes there (a sanitizer's report, Qt's warnings).
     ProgramRun(const fs::path& program, const std::vector<std::string>& settings,
-               std::vector<std::string> arguments = {}) {
+               std::vector<std::string> arguments = {}, const fs::path& errorFile = {}) {
         std::vector<std::string> environment = settings;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
@@ -60,7 +62,12 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        m_error = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        m_error = posix_spawn(&m_pid, path.c_str(), &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
         if (m_error == 0)
             m_pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
     }
@@ -124,6 +131,40 @@ inline bool waitForFile(const fs::path& folder, const std::string& name, Program
     }
     ::close(watch);
     return found;
+}
+
+// A virtual X display of its own: Xvfb takes the first free display and tells its number once it
+// takes connections, so runs side by side never share one, whatever other displays the machine has.
+struct VirtualDisplay {
+    std::unique_ptr<ProgramRun> server;
+    std::string name; // ":<number>"; empty when Xvfb did not start
+};
+
+inline VirtualDisplay startVirtualDisplay() {
+    VirtualDisplay display;
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return display;
+    ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+    display.server = std::make_unique<ProgramRun>(
+        "/usr/bin/Xvfb", std::vector<std::string>{},
+        std::vector<std::string>{"-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    ::close(pipe[1]); // no later child holds it open
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (display.server->started() && number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{pipe[0], POLLIN, 0};
+        char buffer[16];
+        ssize_t got = 0;
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 || (got = ::read(pipe[0], buffer, sizeof buffer)) <= 0)
+            break;
+        number.append(buffer, std::size_t(got));
+    }
+    ::close(pipe[0]);
+    if (number.find('\n') != std::string::npos)
+        display.name = ":" + number.substr(0, number.find('\n'));
+    return display;
 }
 
 } // namespace programrun

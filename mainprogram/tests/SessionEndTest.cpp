@@ -1,6 +1,8 @@
 // Ends the built program with SIGTERM or SIGHUP while a tray of the session test module
 // (SessionTestModule.cpp) runs: the program must take the signal as the end of the session, abort
-// the tray, store the error its run reports, let the module clean up, and end with 0.
+// the tray, store the error its run reports, let the module clean up, and end with 0. A display that
+// goes away (its X server ended) ends the session the same way, before the toolkit ends the process
+// with 1, and nothing is used after the program's static objects are gone (no sanitizer report).
 
 #include "ModuleHome.h"
 #include "ProgramRun.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,33 @@ TEST(SessionEndTest, ASignalEndsTheSessionAbortingTheRunningTrayAndStoringItsErr
         }
         EXPECT_EQ(storedReasons(home), std::vector<std::wstring>{L"Tray 1 aborted at the end of the session"});
         EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
+        fs::remove_all(home);
+    }
+}
+
+TEST(SessionEndTest, ALostDisplayEndsTheSessionAsASignalDoes) {
+    for (const int serverEnd : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(serverEnd == SIGTERM ? "X server ended" : "X server killed");
+        VirtualDisplay display = startVirtualDisplay();
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path home = makeHome();
+        ASSERT_FALSE(home.empty());
+        const fs::path errors = home / "program-errors.txt";
+        {
+            ProgramRun run(outputFolder() / "orvanta",
+                           {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name, "ORVANTA_HOME=" + home.string()}, {},
+                           errors);
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
+            ASSERT_TRUE(display.server->signal(serverEnd));
+            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
+        }
+        EXPECT_EQ(storedReasons(home), std::vector<std::wstring>{L"Tray 1 aborted at the end of the session"});
+        EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
+        std::ifstream file(errors);
+        const std::string output{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         fs::remove_all(home);
     }
 }

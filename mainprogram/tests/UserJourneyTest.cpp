@@ -68,30 +68,10 @@ protected:
         ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
     }
 
-    // Xvfb takes the first free display and tells its number once it takes connections: runs side
-    // by side never share one, whatever other displays the machine has.
     void startDisplay() {
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
-        m_x = std::make_unique<ProgramRun>(
-            "/usr/bin/Xvfb", std::vector<std::string>{},
-            std::vector<std::string>{"-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ::close(pipe[1]); // no later child holds it open
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (m_x->started() && number.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready{pipe[0], POLLIN, 0};
-            char buffer[16];
-            ssize_t got = 0;
-            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 || (got = ::read(pipe[0], buffer, sizeof buffer)) <= 0)
-                break;
-            number.append(buffer, std::size_t(got));
-        }
-        ::close(pipe[0]);
-        if (number.find('\n') != std::string::npos)
-            m_display = ":" + number.substr(0, number.find('\n'));
+        VirtualDisplay display = startVirtualDisplay();
+        m_x = std::move(display.server);
+        m_display = display.name;
     }
 
     void TearDown() override {
