@@ -1,75 +1,24 @@
 #include "legacygui/print/CPrintConfigAction.h"
 
-#include "kincoregui/print/CalibrationDataFile.h"
 #include "kincoregui/print/KVPrintDialog.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/print/SettingsPrint.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 
 #include <cfenv>
-#include <ctime>
 #include <vector>
 
 namespace LX_41 {
 
 namespace ui = platform::ui;
+using namespace settingsprint;
 
 namespace {
 
 constexpr unsigned kDescription = 614, kNo = 810, kYes = 811;
 constexpr unsigned kDays = 861, kSamples = 862, kAfter = 863;
-
-std::wstring Classic(const std::wstring& format, auto... values) {
-    return platform::format::formatW(std::locale::classic(), format, values...);
-}
-
-void Arial(ui::CFont& font, int height, int weight) {
-    // TrueType output and clipping precision, variable pitch, Swiss family.
-    font.CreateFont(height, 0, 0, 0, weight, false, false, false, 0, 7, 4, 0, 0x22, L"Arial");
-}
-
-void Text(ui::CDC& dc, const std::wstring& text, int left, int top, int right, int bottom,
-          ui::UINT align = ui::DT_LEFT) {
-    ui::CRect rect(left, top, right, bottom);
-    dc.DrawText(text, &rect, align | ui::DT_BOTTOM | ui::DT_SINGLELINE);
-}
-
-// Label in the normal font, value in the bold one, one row of a settings page.
-class Rows {
-public:
-    Rows(ui::CDC& dc) : m_dc(dc) {
-        Arial(m_normal, 16, ui::FW_NORMAL);
-        Arial(m_bold, 16, ui::FW_BOLD);
-    }
-    void row(int top, unsigned label, const std::wstring& value) {
-        if (label) {
-            m_dc.SelectObject(&m_normal);
-            Text(m_dc, ModuleString(label), 100, top, 440, top - 20);
-        }
-        m_dc.SelectObject(&m_bold);
-        Text(m_dc, value, 450, top, 750, top - 20);
-    }
-    void title(const std::wstring& text) {
-        m_dc.SelectObject(&m_normal);
-        Text(m_dc, text, 50, -120, 440, -140);
-    }
-    ui::CDC& m_dc;
-    ui::CFont m_normal, m_bold;
-};
-
-// Restores the device context as the page function found it.
-class SavedDC {
-public:
-    explicit SavedDC(ui::CDC& dc) : m_dc(dc), m_saved(dc.SaveDC()) {}
-    ~SavedDC() { m_dc.RestoreDC(m_saved); }
-    SavedDC(const SavedDC&) = delete;
-    SavedDC& operator=(const SavedDC&) = delete;
-
-private:
-    ui::CDC& m_dc;
-    int m_saved;
-};
 
 } // namespace
 
@@ -131,34 +80,14 @@ void CPrintConfigAction::Print(ui::CDC& dc) {
     }
 }
 
-void CPrintConfigAction::PrintPageHeader(ui::CDC& dc) {
-    SavedDC saved(dc);
-    dc.SetMapMode(ui::MM_LOENGLISH);
-    ui::CFont normal, bold;
-    Arial(normal, 20, ui::FW_NORMAL);
-    Arial(bold, 20, ui::FW_BOLD);
-    dc.SelectObject(&normal);
-    Text(dc, ModuleString(850), 50, -50, 440, -90);
-    dc.SelectObject(&bold);
-    Text(dc, Instrument().getDisplayName(), 450, -50, 750, -90);
-}
+void CPrintConfigAction::PrintPageHeader(ui::CDC& dc) { PageHeader(dc, ModuleString(850), Instrument().getDisplayName()); }
 
-void CPrintConfigAction::PrintPageFooter(ui::CDC& dc) {
-    SavedDC saved(dc);
-    dc.SetMapMode(ui::MM_LOENGLISH);
-    ui::CFont font;
-    Arial(font, 16, ui::FW_NORMAL);
-    dc.SelectObject(&font);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Text(dc, KV_COMMONGUI::FormatUserTime(local, L"%c"), 430, -980, 680, -1020, ui::DT_RIGHT);
-}
+void CPrintConfigAction::PrintPageFooter(ui::CDC& dc) { PageFooter(dc); }
 
 void CPrintConfigAction::PrintGeneralSettings(ui::CDC& dc) {
     SavedDC saved(dc);
     dc.SetMapMode(ui::MM_LOENGLISH);
-    Rows rows(dc);
+    Rows rows(dc, ModuleString);
     const ViscometerData& data = Instrument().Data();
     std::lock_guard lock(data);
     auto yesNo = [&](int value) { return value ? m_yes : m_no; };
@@ -180,7 +109,7 @@ void CPrintConfigAction::PrintGeneralSettings(ui::CDC& dc) {
 void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
     SavedDC saved(dc);
     dc.SetMapMode(ui::MM_LOENGLISH);
-    Rows rows(dc);
+    Rows rows(dc, ModuleString);
     const ViscometerSettings tube = Instrument().Data().tubes[index]; // a copy, taken under its own lock
     bool dualSolvent = false;
     {
@@ -223,27 +152,24 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
     const int z = top - 100;
 
     const int bulbs = tube.fastRun ? 2 : 3;
-    constexpr int kColumn[3][2] = {{300, 420}, {430, 550}, {560, 680}};
     auto headings = [&](int headingTop) {
-        dc.SelectObject(&rows.m_normal);
+        std::vector<std::wstring> texts;
         for (int bulb = 0; bulb < bulbs; ++bulb)
-            Text(dc, ModuleString(unsigned(892 + bulb)), kColumn[bulb][0], headingTop, kColumn[bulb][1], headingTop - 20,
-                 ui::DT_CENTER);
+            texts.push_back(ModuleString(unsigned(892 + bulb)));
+        rows.tableHeadings(headingTop, texts);
     };
     auto tableRow = [&](int rowTop, unsigned label, auto value) {
-        dc.SelectObject(&rows.m_normal);
-        Text(dc, ModuleString(label), 100, rowTop, 340, rowTop - 20);
-        dc.SelectObject(&rows.m_bold);
+        std::vector<std::wstring> values;
         for (int bulb = 0; bulb < bulbs; ++bulb)
-            Text(dc, value(std::size_t(bulb)), kColumn[bulb][0], rowTop, kColumn[bulb][1], rowTop - 20, ui::DT_CENTER);
+            values.push_back(value(std::size_t(bulb)));
+        rows.tableRow(rowTop, label, values);
     };
     headings(z - 80);
     tableRow(z - 100, 895, [&](std::size_t b) { return Classic(L"%d", int(tube.rinseA[b])); });
     tableRow(z - 120, 896, [&](std::size_t b) { return Classic(L"%d", int(tube.rinseB[b])); });
-    dc.SelectObject(&rows.m_bold);
     const std::wstring temperature = tube.celsius ? Classic(L"%.2f \u00B0C", tube.targetTemperature)
                                                   : Classic(L"%.2f \u00B0F", tube.targetTemperature * 1.8 + 32.0);
-    Text(dc, ModuleString(898) + temperature, 100, z - 160, 750, z - 180);
+    rows.boldText(ModuleString(898) + temperature, 100, z - 160, 750, z - 180);
     headings(z - 200);
     tableRow(z - 220, 899, [&](std::size_t b) { return Classic(L"%.4f cSt/s", tube.c[b]); });
     tableRow(z - 240, 900, [&](std::size_t b) { return Classic(L"%.4f cSt\u00B7s\u00B2", tube.e[b]); });

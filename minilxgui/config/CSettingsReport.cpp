@@ -1,20 +1,20 @@
 #include "minilxgui/config/CSettingsReport.h"
 
-#include "kincoregui/print/CalibrationDataFile.h"
 #include "kincoregui/print/KVPrintDialog.h"
 #include "minilx/driver/C_Viscometer.h"
+#include "legacygui/print/SettingsPrint.h"
 #include "minilxgui/ModuleResources.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <mutex>
 
 namespace MINI_LX {
 
 namespace ui = platform::ui;
+using LX_41::settingsprint::Classic;
 
 namespace {
 
@@ -22,63 +22,20 @@ constexpr unsigned kNo = 810, kYes = 811, kTitle = 850;
 // Firmware from which the overdraw is a percentage rather than half-seconds.
 constexpr int kOverdrawPercentFirmware = 233;
 
-std::wstring Classic(const std::wstring& format, auto... values) {
-    return platform::format::formatW(std::locale::classic(), format, values...);
-}
-
-void Arial(ui::CFont& font, int height, int weight) {
-    font.CreateFont(height, 0, 0, 0, weight, false, false, false, 0, 7, 4, 0, 0x22, L"Arial");
-}
-
-void Text(ui::CDC& dc, const std::wstring& text, int left, int top, int right, int bottom,
-          ui::UINT align = ui::DT_LEFT) {
-    ui::CRect rect(left, top, right, bottom);
-    dc.DrawText(text, &rect, align | ui::DT_BOTTOM | ui::DT_SINGLELINE);
-}
-
-// The device context as the body found it, and the body's own fonts: labels normal, values bold.
-class Body {
+// The device context as the body found it, and the body's rows: labels normal, values bold.
+class Body : public LX_41::settingsprint::Rows {
 public:
-    explicit Body(ui::CDC& dc) : m_dc(dc), m_saved(dc.SaveDC()) {
-        dc.SetMapMode(ui::MM_LOENGLISH);
-        Arial(m_normal, 16, ui::FW_NORMAL);
-        Arial(m_bold, 16, ui::FW_BOLD);
-    }
-    ~Body() { m_dc.RestoreDC(m_saved); }
-    Body(const Body&) = delete;
-    Body& operator=(const Body&) = delete;
+    explicit Body(ui::CDC& dc) : Rows(dc, ModuleString), m_saved(dc) { dc.SetMapMode(ui::MM_LOENGLISH); }
 
-    void heading(unsigned text) {
-        m_dc.SelectObject(&m_normal);
-        Text(m_dc, ModuleString(text), 50, -120, 440, -140);
-    }
-    void row(int top, unsigned label, const std::wstring& value) {
-        if (label) {
-            m_dc.SelectObject(&m_normal);
-            Text(m_dc, ModuleString(label), 100, top, 440, top - 20);
-        }
-        m_dc.SelectObject(&m_bold);
-        Text(m_dc, value, 450, top, 750, top - 20);
-    }
+    void heading(unsigned text) { title(ModuleString(text)); }
     // A row of the two-column block: the label, bulb 1's value and bulb 2's (none when empty).
     void pair(int top, unsigned label, const std::wstring& bulb1, const std::wstring& bulb2) {
-        m_dc.SelectObject(&m_normal);
-        Text(m_dc, ModuleString(label), 100, top, 340, top - 20);
-        m_dc.SelectObject(&m_bold);
-        Text(m_dc, bulb1, 300, top, 420, top - 20, ui::DT_CENTER);
-        if (!bulb2.empty())
-            Text(m_dc, bulb2, 430, top, 550, top - 20, ui::DT_CENTER);
+        tableRow(top, label, {bulb1, bulb2});
     }
-    void columnHeadings(int top) {
-        m_dc.SelectObject(&m_normal);
-        Text(m_dc, ModuleString(903), 300, top, 420, top - 20, ui::DT_CENTER);
-        Text(m_dc, ModuleString(904), 430, top, 550, top - 20, ui::DT_CENTER);
-    }
+    void columnHeadings(int top) { tableHeadings(top, {ModuleString(903), ModuleString(904)}); }
 
 private:
-    ui::CDC& m_dc;
-    const int m_saved;
-    ui::CFont m_normal, m_bold;
+    LX_41::settingsprint::SavedDC m_saved;
 };
 
 const wchar_t* SoakUnit(int code) { return code == 1 ? L"min" : code == 2 ? L"hr" : L"s"; }
@@ -111,30 +68,10 @@ void CSettingsReport::Print(ui::CDC& dc) {
 }
 
 void CSettingsReport::PrintHeader(ui::CDC& dc) {
-    const int saved = dc.SaveDC();
-    dc.SetMapMode(ui::MM_LOENGLISH);
-    ui::CFont normal, bold;
-    Arial(normal, 20, ui::FW_NORMAL);
-    Arial(bold, 20, ui::FW_BOLD);
-    dc.SelectObject(&normal);
-    Text(dc, ModuleString(kTitle), 50, -50, 440, -90);
-    dc.SelectObject(&bold);
-    Text(dc, m_instrument.getDisplayName(), 450, -50, 750, -90);
-    dc.RestoreDC(saved);
+    LX_41::settingsprint::PageHeader(dc, ModuleString(kTitle), m_instrument.getDisplayName());
 }
 
-void CSettingsReport::PrintFooter(ui::CDC& dc) {
-    const int saved = dc.SaveDC();
-    dc.SetMapMode(ui::MM_LOENGLISH);
-    ui::CFont font;
-    Arial(font, 16, ui::FW_NORMAL);
-    dc.SelectObject(&font);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Text(dc, KV_COMMONGUI::FormatUserTime(local, L"%c"), 430, -980, 680, -1020, ui::DT_RIGHT);
-    dc.RestoreDC(saved);
-}
+void CSettingsReport::PrintFooter(ui::CDC& dc) { LX_41::settingsprint::PageFooter(dc); }
 
 void CSettingsReport::PrintInstrumentSettings(ui::CDC& dc) {
     Body body(dc);
