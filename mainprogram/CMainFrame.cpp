@@ -99,12 +99,24 @@ std::wstring load(ui::UINT id) {
     return ui::loadResourceString(id);
 }
 
+// A numbered menu entry ("&%d ..."): the keys 1 to 9 open theirs at once. From 10 on the number is no
+// key: "&10" would share the key 1 with "&1", which then only moves between the two. Those entries
+// are reached with the arrow keys.
+std::wstring numberedPattern(const std::wstring& pattern, int number) {
+    constexpr int kLastKeyNumber = 9;
+    std::wstring shown = pattern;
+    if (number > kLastKeyNumber)
+        if (const auto at = shown.find(L"&%d"); at != std::wstring::npos)
+            shown.erase(at, 1);
+    return shown;
+}
+
 std::wstring format(const std::wstring& pattern, int number, const std::wstring& text) {
-    return platform::format::formatW(std::locale::classic(), pattern, number, text);
+    return platform::format::formatW(std::locale::classic(), numberedPattern(pattern, number), number, text);
 }
 
 std::wstring format(const std::wstring& pattern, int number, const std::wstring& text, const std::wstring& more) {
-    return platform::format::formatW(std::locale::classic(), pattern, number, text, more);
+    return platform::format::formatW(std::locale::classic(), numberedPattern(pattern, number), number, text, more);
 }
 
 // The main program's strings while a module may have switched the resource module.

@@ -21,6 +21,36 @@ CGroupLoad::CGroupLoad(const int* leaveOut, ui::CWnd* parent, InstrumentManager*
     onCommand(ui::ID_HELP, [] {});
 }
 
+std::intptr_t CGroupLoad::DoModal() {
+    // The search may still be finding groups: the list follows the manager, as the error bar does.
+    struct Watch {
+        InstrumentManager& manager;
+        int handle;
+        ~Watch() { manager.removeMonitor(handle); }
+    } watch{*m_manager, m_manager->addMonitor(this)};
+    return CDialog::DoModal();
+}
+
+void CGroupLoad::onArrayChanged(ViscometerGroupArray*) {
+    auto* groups = IsWindow() ? GetDlgItemAs<ui::CListCtrl>(kGroupListId) : nullptr;
+    if (!groups)
+        return;
+    const int selected = groups->GetNextItem(-1, ui::LVNI_SELECTED);
+    const ui::UINT_PTR chosen = selected >= 0 ? groups->GetItemData(selected) : 0;
+    APPCORE::listGroups(*groups, *m_manager, m_leaveOut);
+    if (selected < 0)
+        return;
+    for (int row = 0; row < groups->GetItemCount(); ++row) {
+        if (groups->GetItemData(row) != chosen)
+            continue;
+        const ui::UINT both = ui::LVIS_SELECTED | ui::LVIS_FOCUSED;
+        groups->SetItemState(0, 0, both);
+        groups->SetItemState(row, both, both);
+        groups->EnsureVisible(row, false);
+        break;
+    }
+}
+
 bool CGroupLoad::OnInitDialog() {
     CDialog::OnInitDialog();
     auto* groups = GetDlgItemAs<ui::CListCtrl>(kGroupListId);

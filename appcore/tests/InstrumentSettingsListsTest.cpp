@@ -74,15 +74,24 @@ public:
     }
     void pollForInstruments() override { ++polls; }
 
-    int addMonitor(ViscometerArrayMonitor*) override { return 0; }
+    std::vector<ViscometerArrayMonitor*> monitors; // by handle; null once removed
+
+    int addMonitor(ViscometerArrayMonitor* monitor) override {
+        monitors.push_back(monitor);
+        return int(monitors.size()) - 1;
+    }
+    void removeMonitor(int handle) override { monitors.at(std::size_t(handle)) = nullptr; }
+    void notifyMonitors() override {
+        for (ViscometerArrayMonitor* monitor : monitors)
+            if (monitor)
+                monitor->onArrayChanged(nullptr);
+    }
     void shutdown() override {}
     ViscometerInstrument* getInstrument(int, int) override { throw InvalidException(); }
     bool hideGroup(int) override { return true; }
     void saveWindowLayout() override {}
     void reportError(CViscoException*) override {}
-    void removeMonitor(int) override {}
     void restoreWindowLayout() override {}
-    void notifyMonitors() override {}
     void viewGroup(int) override {}
     void beginInstrumentSearch() override {}
     bool instrumentSearchRunning() override { return false; }
@@ -163,6 +172,40 @@ TEST_F(InstrumentSettingsListsTest, GroupChooserListsTrayGroupsNotLeftOutAndRetu
     EXPECT_EQ(dialog.DoModal(), ui::IDOK);
     EXPECT_EQ(messages, std::vector<std::wstring>{L"Please select an instrument group."});
     EXPECT_EQ(dialog.selectedGroup(), 3);
+}
+
+// The instrument search hands its groups over while the user already has the dialog open.
+TEST_F(InstrumentSettingsListsTest, GroupsHandedOverWhileTheChooserIsOpenJoinItsList) {
+    std::vector<std::unique_ptr<Group>> found = std::move(manager.groups);
+    manager.groups.clear();
+    CGroupLoad dialog(nullptr, nullptr, &manager);
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(request.kind, ui::ModalKind::Dialog) << "nothing to choose from yet";
+        EXPECT_TRUE(rows(dialog, CGroupLoad::kGroupListId).empty());
+        manager.groups.push_back(std::move(found[0]));
+        manager.notifyMonitors();
+        EXPECT_EQ(rows(dialog, CGroupLoad::kGroupListId), (std::vector<Row>{{L"COM1", L"TLX-41", 0}}));
+        // The user's choice stays while more come.
+        for (std::size_t g = 1; g < found.size(); ++g)
+            manager.groups.push_back(std::move(found[g]));
+        auto* list = dialog.GetDlgItemAs<ui::CListCtrl>(CGroupLoad::kGroupListId);
+        list->SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        manager.notifyMonitors();
+        EXPECT_EQ(rows(dialog, CGroupLoad::kGroupListId).size(), 3u);
+        select(dialog, CGroupLoad::kGroupListId, 2);
+        manager.groups.push_back(std::make_unique<Group>(L"COM4", L"TLX-42", true));
+        manager.notifyMonitors();
+        EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_SELECTED), 2);
+        EXPECT_EQ(list->GetNextItem(2, ui::LVNI_SELECTED), -1);
+        return int(ui::IDOK);
+    });
+    {
+        APPCORE::CoreResourceScope resources;
+        EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+    }
+    EXPECT_EQ(dialog.selectedGroup(), 3);
+    // Closed, it watches no longer.
+    EXPECT_EQ(manager.monitors, std::vector<ViscometerArrayMonitor*>{nullptr});
 }
 
 TEST_F(InstrumentSettingsListsTest, SaveInstrumentDialogListsTheGroupsAndTheirSavedSettings) {

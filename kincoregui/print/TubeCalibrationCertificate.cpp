@@ -6,6 +6,7 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ public:
                         0, 0, 0, family, face);
     }
     void text(int x, int y, std::wstring_view text) { m_dc.TextOut(x * m_ux, y * m_uy, text); }
+    // A label and its value: the value at valueX, or just after a label too long to end before it
+    // (a translation).
+    void labelled(int x, int y, std::wstring_view label, int valueX, std::wstring_view value) {
+        text(x, y, label);
+        text(std::max(valueX, x + width(label) + kLabelGap), y, value);
+    }
+    int width(std::wstring_view text) { return (m_dc.GetTextExtent(text).cx + m_ux - 1) / m_ux; }
     void centred(int x, int y, std::wstring_view text) {
         const int width = m_dc.GetTextExtent(text).cx;
         m_dc.TextOut((x - (width / m_ux) / 2) * m_ux, y * m_uy, text);
@@ -51,6 +59,8 @@ public:
         m_dc.MoveTo(x1 * m_ux, y1 * m_uy);
         m_dc.LineTo(x2 * m_ux, y2 * m_uy);
     }
+
+    static constexpr int kLabelGap = 3;
 
     ui::CDC& m_dc;
     const int m_ux;
@@ -128,18 +138,12 @@ void printTopTableData(CertificatePage& page, const CertificateTexts& texts) {
     page.font(data, L"Arial", 15, false, false, kSwiss);
     page.m_dc.SelectObject(&data);
     page.text(60, 210, guiString(22006));
-    page.text(60, 230, guiString(22007));
-    page.text(100, 230, texts.lastUpdate);
-    page.text(300, 230, guiString(22008));
-    page.text(390, 230, texts.calibratedBy);
-    if (!texts.serialLabel.empty()) {
-        page.text(530, 230, texts.serialLabel);
-        page.text(625, 230, texts.serial);
-    }
-    page.text(60, 250, texts.instrumentLabel);
-    page.text(160, 250, texts.instrument);
-    page.text(300, 250, guiString(22010));
-    page.text(380, 250, texts.tubeSerial);
+    page.labelled(60, 230, guiString(22007), 100, texts.lastUpdate);
+    page.labelled(300, 230, guiString(22008), 390, texts.calibratedBy);
+    if (!texts.serialLabel.empty())
+        page.labelled(530, 230, texts.serialLabel, 625, texts.serial);
+    page.labelled(60, 250, texts.instrumentLabel, 160, texts.instrument);
+    page.labelled(300, 250, guiString(22010), 380, texts.tubeSerial);
     page.text(530, 250, guiString(22011));
 }
 
@@ -206,12 +210,10 @@ void printBottomTableData(CertificatePage& page, const CertificateTexts& texts) 
     ui::CFont note;
     page.font(note, L"Times New Roman", 18, false, false, 0);
     page.m_dc.SelectObject(&note);
-    page.text(40, 860, guiString(22031));
-    page.text(130, 860, texts.calTemperature);
+    page.labelled(40, 860, guiString(22031), 130, texts.calTemperature);
     page.text(278, 860, guiString(22032));
     page.text(518, 860, guiString(22033));
-    page.text(46, 890, guiString(22034));
-    page.text(130, 890, texts.calDate);
+    page.labelled(46, 890, guiString(22034), 130, texts.calDate);
     page.text(260, 890, guiString(22035));
     page.text(500, 890, guiString(22036));
 }

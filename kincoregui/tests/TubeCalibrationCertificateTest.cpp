@@ -16,11 +16,15 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace KV_COMMONGUI {
 namespace {
@@ -117,7 +121,7 @@ TEST_F(TubeCalibrationCertificateTest, TheFixedTextsFollowTheLanguage) {
         const char* language;
         std::vector<const char*> shown;
     } cases[] = {{"en", {"TUBE CALIBRATION CERTIFICATE", "Customer:", "Bulb #", "Next Cal Due Date:"}},
-                 {"ru", {"СЕРТИФИКАТ КАЛИБРОВКИ ТРУБКИ", "Заказчик:", "Колба №", "Следующая калибровка:"}}};
+                 {"ru", {"СЕРТИФИКАТ КАЛИБРОВКИ ТРУБКИ", "Заказчик:", "Колба", "Следующая калибровка:"}}};
     for (const auto& c : cases) {
         platform::resources::setLanguageOverride(c.language);
         {
@@ -133,6 +137,70 @@ TEST_F(TubeCalibrationCertificateTest, TheFixedTextsFollowTheLanguage) {
         const QString text = kvguitest::pdfText(pdf()).simplified();
         for (const char* shown : c.shown)
             EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << c.language << " " << shown;
+    }
+}
+
+// The word boxes pdftotext finds (points, y down).
+struct WordBox {
+    QString text;
+    double left, top, right, bottom;
+};
+
+std::vector<WordBox> wordBoxes(const QString& pdf) {
+    const QString boxes = QString::fromStdString(pdftext::read(pdf.toStdString(), true).value_or(std::string()));
+    static const QRegularExpression pattern(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<WordBox> words;
+    for (auto match = pattern.globalMatch(boxes); match.hasNext();) {
+        const QRegularExpressionMatch word = match.next();
+        words.push_back({word.captured(5), word.captured(1).toDouble(), word.captured(2).toDouble(),
+                         word.captured(3).toDouble(), word.captured(4).toDouble()});
+    }
+    return words;
+}
+
+TEST_F(TubeCalibrationCertificateTest, NoTextRunsIntoAnotherInEitherLanguage) {
+    KV_COMMON::TlxCalArchiveData record = calibration(L"T123", 40.0);
+    record.calibratedBy = L"Tech One";
+    for (std::uint8_t bulb = 0; bulb < 3; ++bulb)
+        record.samples.push_back(run(bulb, L"N10"));
+    const struct {
+        const char* language;
+        std::vector<const char*> words; // whole words that a neighbour would join
+    } cases[] = {{"en", {"Calibrated", "By:", "Tech", "Calculated", "Known"}},
+                 {"ru", {"провёл:", "Tech", "Образец", "Откл."}}};
+    for (const auto& c : cases) {
+        platform::resources::setLanguageOverride(c.language);
+        {
+            ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
+                request.path = pdf().toStdWString();
+                return ui::IDOK;
+            });
+            ui::CPrintDialog dialog(false);
+            ASSERT_EQ(dialog.DoModal(), ui::IDOK);
+            PrintTubeCalibrationCertificate(*dialog.CreatePrinterDC(), record);
+        }
+        platform::resources::setLanguageOverride("");
+        const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(artifacts);
+        std::filesystem::copy_file(pdf().toStdString(), artifacts / (std::string("certificate.") + c.language + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::vector<WordBox> words = wordBoxes(pdf());
+        ASSERT_GT(words.size(), 50u) << c.language;
+        for (const char* word : c.words)
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                    [&](const WordBox& box) { return box.text == QString::fromUtf8(word); }))
+                << c.language << " " << word;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const WordBox& a = words[i];
+                const WordBox& b = words[j];
+                // Boxes of the lines above and below touch at their ascents and descents.
+                const double high = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                const double wide = std::min(a.right, b.right) - std::max(a.left, b.left);
+                EXPECT_FALSE(high > 0.5 * std::min(a.bottom - a.top, b.bottom - b.top) && wide > 0.5)
+                    << c.language << ": " << a.text.toStdString() << " and " << b.text.toStdString();
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacygui/ModuleResources.h"
+#include "legacygui/calibration/CalibrationList.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "legacygui/config/CConfigView.h"
 #include "platform/system/Format.h"
@@ -21,6 +22,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -35,8 +37,7 @@ namespace {
 constexpr ui::UINT_PTR kTimer = 17;
 constexpr const wchar_t* kHelpTopic = L"tlx4x.chm::/tlx4x/Calibrating_the_TLX.htm";
 constexpr unsigned kNotCalibrated = 531, kShowData = 532, kShowSamples = 533, kStoreFailed = 832;
-constexpr unsigned kColumnHeadings[] = {820, 821, 822, 823, 824, 825, 826};
-constexpr int kColumnWidths[] = {60, 85, 85, 60, 65, 85, 55};
+constexpr unsigned kFirstColumnHeading = 820;
 constexpr unsigned kPrintHeadings[] = {820, 821, 827, 828, 829, 830, 831};
 // A standard counts for the tube's temperature within this many degrees.
 constexpr double kTemperatureWindow = 0.051;
@@ -94,9 +95,10 @@ void C_CalVw::OnCreated() {
     CheckDlgButton(kLimitE, 1);
     m_list = std::make_unique<KV_COMMONGUI::HVXListCtrl>();
     m_list->SubclassDlgItem(kList, this);
-    for (int column = 0; column < 7; ++column)
-        m_list->InsertColumn(column, ModuleString(kColumnHeadings[column]), ui::LVCFMT_CENTER,
-                             kColumnWidths[column]);
+    std::array<std::wstring, kCalibrationColumns> headings;
+    for (int column = 0; column < kCalibrationColumns; ++column)
+        headings[std::size_t(column)] = ModuleString(kFirstColumnHeading + unsigned(column));
+    SetUpCalibrationList(*m_list, headings);
     m_showingRecord = false;
     RefreshCalibrationData();
 }
@@ -203,6 +205,7 @@ void C_CalVw::RefreshCalibrationData() {
         m_list->SetItemText(j, 4, FormatTemperature(sample.averageTemperature, celsius));
     }
     RecalculateColumns();
+    WidenCalibrationColumns(*m_list);
 }
 
 void C_CalVw::RecalculateColumns() {
@@ -318,7 +321,6 @@ void C_CalVw::ToggleCalibrationData() {
         m_showingRecord = false;
         SetDlgItemText(kToggle, ModuleString(kShowData));
         EnableControl(kUpdate, LevelReached());
-        m_list->SetColumnWidth(0, kColumnWidths[0]);
         PostMessage(kRefreshMessage);
         return;
     }
@@ -345,14 +347,13 @@ void C_CalVw::ToggleCalibrationData() {
         ++row;
     }
     if (row > 0) {
-        m_list->SetColumnWidth(0, kColumnWidths[0]);
+        WidenCalibrationColumns(*m_list);
         if (const auto constants = RecordConstants(record, BulbIndex())) {
             SetDlgItemText(kC, constants->first);
             SetDlgItemText(kE, constants->second);
         }
     } else {
-        m_list->InsertItem(0, ModuleString(kNotCalibrated));
-        m_list->SetColumnWidth(0, 495);
+        ShowNotCalibrated(*m_list, ModuleString(kNotCalibrated));
     }
 }
 

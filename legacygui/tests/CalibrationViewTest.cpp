@@ -329,6 +329,7 @@ TEST_F(CalibrationViewTest, AnUncalibratedBulbSaysSo) {
     auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
     ASSERT_EQ(1, list->GetItemCount());
     EXPECT_EQ(L"THIS BULB HAS NOT BEEN CALIBRATED!", list->GetItemText(0, 0));
+    EXPECT_EQ(495, list->GetColumnWidth(0)) << "the note is not cut to the date column's share";
     EXPECT_EQ(1u, m_services->reports().size()) << "the missing record is reported";
 }
 

@@ -19,6 +19,10 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -82,6 +86,53 @@ TEST_F(MainFrameTest, TheDynamicMenusCarryTheirCommandNumbersInTheirPlace) {
     EXPECT_EQ(secondInstrument->GetMenuItemID(0), 4004u);
     EXPECT_EQ(itemTexts(subMenu(bar, L"&Analyses")),
               (std::vector<std::wstring>{L"&View Analysis...", L"", L"Report &Title..."}));
+}
+
+// The menu a pop-up item of the bar opens.
+QMenu* qtSubMenu(const QList<QAction*>& actions, const QString& text) {
+    for (QAction* action : actions)
+        if (action->text() == text)
+            return action->menu();
+    return nullptr;
+}
+
+TEST_F(MainFrameTest, KeysOneToNineOpenTheirEntriesAtOnceInAMenuOfMoreThanNine) {
+    setInstruments(1, 1, 11);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    QMenu* configure = qtSubMenu(frame->mainWindow()->menuBar()->actions(), "&Configure");
+    ASSERT_NE(configure, nullptr);
+    emit configure->aboutToShow(); // the menus are filled as they open
+    QMenu* group = configure->actions().value(0) ? configure->actions()[0]->menu() : nullptr;
+    ASSERT_NE(group, nullptr);
+    emit group->aboutToShow();
+    QMenu* instrument = group->actions().value(0) ? group->actions()[0]->menu() : nullptr;
+    ASSERT_NE(instrument, nullptr);
+    emit instrument->aboutToShow();
+    ASSERT_EQ(instrument->actions().size(), 11);
+    EXPECT_EQ(instrument->actions()[8]->text().toStdString(), "&9 Set 0.0.8...");
+    EXPECT_EQ(instrument->actions()[9]->text().toStdString(), "10 Set 0.0.9...");
+
+    const struct {
+        Qt::Key key;
+        const wchar_t* action;
+    } cases[] = {{Qt::Key_1, L"Set 0.0.0"}, {Qt::Key_9, L"Set 0.0.8"}};
+    for (const auto& c : cases) {
+        instrument->popup(frame->mainWindow()->geometry().center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(instrument));
+        QTest::keyClick(instrument, c.key);
+        ASSERT_TRUE(runUntil([&] { return m_log.count(L"edit " + std::wstring(c.action)) == 1; })) << c.key;
+        EXPECT_FALSE(instrument->isVisible());
+        ASSERT_TRUE(runUntil([&] { return frame->runningActionCount() == 0; }));
+    }
+    // The tenth is reached with the arrows.
+    instrument->popup(frame->mainWindow()->geometry().center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(instrument));
+    instrument->setActiveAction(instrument->actions()[8]);
+    QTest::keyClick(instrument, Qt::Key_Down);
+    QTest::keyClick(instrument, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return m_log.count(L"edit Set 0.0.9") == 1; }));
+    ASSERT_TRUE(runUntil([&] { return frame->runningActionCount() == 0; }));
 }
 
 TEST_F(MainFrameTest, WithoutAnyActionsThereIsNoConfigureOrServiceMenu) {

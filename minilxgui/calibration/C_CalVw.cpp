@@ -8,6 +8,7 @@
 #include "kincoregui/print/CalibrationDataFile.h"
 #include "kincoregui/print/KVPrintDialog.h"
 #include "legacy/driver/IViscometerServices.h"
+#include "legacygui/calibration/CalibrationList.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
@@ -15,15 +16,14 @@
 #include "platform/system/Format.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
-#include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CWaitCursor.h"
 #include "viscocommon/ArchiveException.h"
 
-#include <QWidget>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -39,9 +39,7 @@ namespace {
 
 constexpr ui::UINT_PTR kTimer = 17;
 constexpr const wchar_t* kHelpTopic = L"miniLX.chm::/html/Calibration.htm";
-constexpr unsigned kColumnHeadings[] = {820, 821, 822, 823, 824, 825, 826};
-constexpr int kColumnWidths[] = {60, 85, 85, 60, 65, 85, 55};
-constexpr int kNotCalibratedWidth = 495;
+constexpr unsigned kFirstColumnHeading = 820;
 constexpr unsigned kPrintHeadings[] = {820, 821, 827, 828, 829, 830, 831};
 // A sample counts for the tube's bath temperature within this many degrees.
 constexpr double kTemperatureWindow = 0.051;
@@ -99,12 +97,10 @@ bool C_CalVw::OnCreated() {
     CheckDlgButton(kLimitE, 1);
     m_list = std::make_unique<KV_COMMONGUI::HVXListCtrl>();
     m_list->SubclassDlgItem(kList, this);
-    // Seven columns, and the wide note of a bulb without a record, cannot share the list's width and
-    // stay readable: the list scrolls sideways (WidenColumns).
-    if (QWidget* list = m_list->widget())
-        list->setProperty(ui::kFitColumnsProperty, false);
-    for (int column = 0; column < 7; ++column)
-        m_list->InsertColumn(column, ModuleString(kColumnHeadings[column]), ui::LVCFMT_CENTER, kColumnWidths[column]);
+    std::array<std::wstring, LX_41::kCalibrationColumns> headings;
+    for (int column = 0; column < LX_41::kCalibrationColumns; ++column)
+        headings[std::size_t(column)] = ModuleString(kFirstColumnHeading + unsigned(column));
+    LX_41::SetUpCalibrationList(*m_list, headings);
     RefreshSamples();
     return true;
 }
@@ -194,16 +190,7 @@ void C_CalVw::RefreshSamples() {
         m_list->SetItemText(j, 4, LX_41::FormatTemperature(sample.averageTemperature, celsius));
     }
     RecalculateColumns();
-    WidenColumns();
-}
-
-void C_CalVw::WidenColumns() {
-    // The form's widths, or more where a heading or a cell needs it: our fonts are wider than the form's.
-    for (int column = 0; column < 7; ++column) {
-        m_list->SetColumnWidth(column, ui::LVSCW_AUTOSIZE);
-        if (m_list->GetColumnWidth(column) < kColumnWidths[column])
-            m_list->SetColumnWidth(column, kColumnWidths[column]);
-    }
+    LX_41::WidenCalibrationColumns(*m_list);
 }
 
 void C_CalVw::RecalculateColumns() {
@@ -336,7 +323,6 @@ void C_CalVw::ToggleCalibrationData() {
         m_showingRecord = false;
         SetDlgItemText(kToggle, ModuleString(kStrShowData));
         EnableControl(kUpdate, LevelReached());
-        m_list->SetColumnWidth(0, kColumnWidths[0]);
         PostMessage(kRefreshMessage);
         return;
     }
@@ -357,14 +343,13 @@ void C_CalVw::ToggleCalibrationData() {
         ++row;
     }
     if (row > 0) {
-        WidenColumns();
+        LX_41::WidenCalibrationColumns(*m_list);
         if (const auto constants = LX_41::RecordConstants(record, BulbIndex())) {
             SetDlgItemText(kC, constants->first);
             SetDlgItemText(kE, constants->second);
         }
     } else {
-        m_list->InsertItem(0, ModuleString(kStrNotCalibrated));
-        m_list->SetColumnWidth(0, kNotCalibratedWidth);
+        LX_41::ShowNotCalibrated(*m_list, ModuleString(kStrNotCalibrated));
     }
 }
 

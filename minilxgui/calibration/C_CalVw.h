@@ -60,7 +60,6 @@ protected:
 
 private:
     int BulbIndex() const;
-    void WidenColumns();
     void ShowConstants(double c, double e);
     // Writes the edits' constants into the bulb and stores the instrument's settings.
     void ApplyConstants();
