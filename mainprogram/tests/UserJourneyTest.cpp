@@ -76,6 +76,7 @@ struct Family {
 const Family kFamilies[] = {
     {"TLX62", "sCOM1", 202, 209, 192, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
     {"TLX41", "sLX41", 162, 300, 218, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
+    {"MiniLX", "sMiniLX", 225, 300, 218, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
 };
 
 class UserJourneyTest : public ::testing::TestWithParam<Family> {
