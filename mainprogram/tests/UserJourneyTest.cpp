@@ -47,7 +47,39 @@ std::string output(const std::string& command) {
     return text;
 }
 
-class UserJourneyTest : public ::testing::Test {
+// What one family's journey does its own way; the rest of the journey is the same for every family.
+// Places are on the screen, where the group window opens at the frame's top left.
+struct Family {
+    const char* name;
+    // The group's name, typed into View Instrument's list.
+    const char* group;
+    // Light pixels of the text of its group window's caption ("LX41 : sLX41"), active: which group
+    // opened. The groups' captions differ by a dozen or more.
+    int captionText;
+    // The tray's first line.
+    int lineX, lineY;
+    // Keys that give the line its measurement and a sample ID: those before the ID is typed, and those
+    // after, which leave the next line focused.
+    const char* beforeId;
+    const char* afterId;
+    // The Run button, and whether Run asks which trays to run.
+    int runX, runY;
+    bool asksForTrays;
+    // A row's average viscosity as the report prints it, to four significant figures.
+    const char* printedViscosity;
+};
+
+// TLX62: the ID first (F2 edits the line, Enter keeps it), then F5 opens the line's menu and 3 chooses
+// the diesel fuel method. TLX-41: the same, and 1 is "Measure Kinematic Viscosity". MiniLX: an ID on
+// an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
+// Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
+const Family kFamilies[] = {
+    {"TLX62", "sCOM1", 202, 209, 192, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
+    {"TLX41", "sLX41", 162, 300, 218, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
+    {"MiniLX", "sMiniLX", 225, 300, 218, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
+};
+
+class UserJourneyTest : public ::testing::TestWithParam<Family> {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
@@ -57,7 +89,8 @@ protected:
         char started[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(started, sizeof started, "%Y%m%d-%H%M%S", std::gmtime(&now));
-        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey" / (std::string(started) + "-" + std::to_string(::getpid()));
+        m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey" /
+                      (std::string(started) + "-" + std::to_string(::getpid()) + "-" + GetParam().name);
         fs::create_directories(m_artifacts);
         std::printf("screenshots in %s\n", m_artifacts.c_str());
         startDisplay();
@@ -213,7 +246,8 @@ protected:
     std::unique_ptr<ProgramRun> m_program;
 };
 
-TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
+TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
+    const Family& family = GetParam();
     const auto began = std::chrono::steady_clock::now();
     m_program = std::make_unique<ProgramRun>(
         outputFolder() / "orvanta",
@@ -254,14 +288,14 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     keys("Return");
     ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
 
-    // Main > View Instrument..., and the TLX62 group by its name: Ctrl+Space clears the list's
+    // Main > View Instrument..., and the family's group by its name: Ctrl+Space clears the list's
     // selection, and typing "sCOM1" selects the row it begins. The group may not have been found
     // yet when the dialog opens: then no row lights up, or the row of another group whose name
     // begins with "s" does; the user sees the other group's window, closes it and looks again.
-    // Group windows open at the frame's top left, active, their captions blue; the TLX62's is the
-    // one whose caption ends at x 959.
-    auto groupWindowShown = [&] { return bluePixels(600, 26, 100, 8) == 800; };
-    auto isTheTlx62s = [&] { return bluePixels(800, 26, 50, 8) == 400 && bluePixels(965, 26, 100, 8) == 0; };
+    // Group windows open at the frame's top left, active, their captions blue; the group's own is
+    // told by its caption's text.
+    auto groupWindowShown = [&] { return bluePixels(700, 26, 100, 8) == 800; };
+    auto captionText = [&] { return pixels(400, 23, 400, 14, "intensity>0.7"); };
     const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
     for (int attempt = 1;; ++attempt) {
         chooseFromMenu(22, "v");
@@ -271,7 +305,7 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
         // takes the space of Ctrl+Space as its first letter.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        type("sCOM1");
+        type(family.group);
         const auto [left, top] = origin(groups);
         // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
         const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
@@ -282,7 +316,9 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
             while (!groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ASSERT_TRUE(groupWindowShown()) << "no group window opened";
-            if (isTheTlx62s())
+            const int caption = captionText();
+            std::printf("the caption's text is %d pixels\n", caption);
+            if (std::abs(caption - family.captionText) <= 3)
                 break;
             screenshot("03-other-group");
             keys("ctrl+F4");
@@ -292,28 +328,28 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
             keys("Escape");
             waitUntilGone("^View Instrument Group$");
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the TLX62 group was not chosen after " << attempt << " looks";
+        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the group " << family.group << " was not chosen after " << attempt << " looks";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
-    // Three sample IDs on the left tube's first lines: F2 edits the line, Enter keeps the ID, F5
-    // opens the line's menu, 3 chooses the diesel fuel method, Down goes to the next line. The group
-    // window is a child of the frame, placed at its top left.
-    clickIn(frame, 209, 192);
+    // Three samples on the tray's first lines, each given its measurement and an ID.
+    clickIn(frame, family.lineX, family.lineY);
     for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
-        keys("F2");
+        keys(family.beforeId);
         type(id);
-        keys("Return F5 3 Down");
+        keys(family.afterId);
     }
     screenshot("04-tray");
 
-    // Run, tray 1, OK.
-    clickIn(frame, 239, 496);
-    const std::string trays = waitForWindow("^Select Trays$");
-    ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
-    clickIn(trays, 19, 20);
-    screenshot("05-select-trays");
-    clickIn(trays, 55, 228);
+    // Run; where it asks, tray 1, OK.
+    clickIn(frame, family.runX, family.runY);
+    if (family.asksForTrays) {
+        const std::string trays = waitForWindow("^Select Trays$");
+        ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
+        clickIn(trays, 19, 20);
+        screenshot("05-select-trays");
+        clickIn(trays, 55, 228);
+    }
 
     // The rows: three samples stored, each with its viscosity. However slow the machine, the tray
     // takes the same instrument time: the wait ends when that is well past, or when the program's
@@ -428,11 +464,14 @@ TEST_F(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         const auto row = text.find(id);
         ASSERT_NE(row, std::string::npos) << id << " was not printed:\n" << text;
         const std::string line = text.substr(row, text.find('\n', row) - row);
-        EXPECT_NE(line.find("2.998"), std::string::npos) << line;
+        EXPECT_NE(line.find(family.printedViscosity), std::string::npos) << line;
     }
 
     std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - began).count()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, UserJourneyTest, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 } // namespace
