@@ -398,8 +398,11 @@ bool SampleList::PreTranslateMessage(ui::MSG& msg) {
             editIdentifier(row);
     } else if (!control && key == kKeyF5) {
         if (const int row = currentRow(); row >= 0) {
-            const QPoint at = widget()->mapToGlobal(QPoint(2, 0));
-            showActionMenu(row, at.x(), at.y());
+            EnsureVisible(row, false);
+            ui::CPoint at;
+            GetItemPosition(row, &at);
+            ClientToScreen(&at);
+            showActionMenu(row, at.x, at.y);
         }
     } else {
         return ListControl::PreTranslateMessage(msg);

@@ -1,13 +1,16 @@
 #include "kincoregui/controls/DisableTabCtrl.h"
+#include "kincoregui/controls/HVXListCtrl.h"
 
 
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 using namespace KV_COMMONGUI;
 using namespace platform::ui;
@@ -88,4 +91,50 @@ TEST_F(DisableTabCtrlTest, ControlKeysGoToTheNextOrPreviousEnabledTabAndWrap) {
         tabs.SetCurSel(c.start);
         EXPECT_EQ(press(c.key, Qt::ControlModifier), c.expected) << c.start << " key " << c.key;
     }
+}
+
+// The list of calibration records regains the focus: it gives the focus state back to its row,
+// unless a click chose another row first, as a click that activates the window does; the arrow keys
+// then move on from the clicked row.
+TEST(HVXListCtrlTest, ArrowKeysMoveOnFromTheRowClickedWhileTheWindowWasInactive) {
+    QWidget window, elsewhere;
+    CWnd parent;
+    parent.Attach(&window);
+    HVXListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 9));
+    list.InsertColumn(0, L"Record", LVCFMT_LEFT, 200);
+    for (int row = 0; row < 6; ++row)
+        list.InsertItem(row, L"Record " + std::to_wstring(row + 1));
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree);
+    const auto activate = [](QWidget& shown) {
+        shown.show();
+        shown.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    };
+    const auto click = [&](int row) {
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(&window, rect.center()));
+    };
+    const auto selected = [&] {
+        std::vector<int> rows;
+        for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
+            rows.push_back(row);
+        return rows;
+    };
+    activate(window);
+    click(1);
+    activate(elsewhere);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+    activate(window);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 1) << "given back without a click";
+
+    activate(elsewhere);
+    click(3);
+    activate(window);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 3);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(selected(), std::vector<int>{4});
+    list.DestroyWindow();
+    parent.Detach();
 }

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 
 namespace ui = platform::ui;
@@ -500,4 +501,29 @@ TEST_F(SampleListTest, AClickThatActivatesTheWindowChoosesTheRowF2Edits) {
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return id(2) == L"NEW"; }, 5000));
     EXPECT_EQ(id(0), first);
+}
+
+// F5 opens the action menu at the row it acts on (its top left corner, the menu right aligned).
+TEST_F(SampleListTest, F5OpensTheActionMenuAtTheFocusedRow) {
+    QWidget* top = tree()->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    std::optional<QPoint> shownAt;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PopupMenu) {
+            shownAt = QPoint(request.x, request.y);
+            EXPECT_TRUE(request.flags & ui::TPM_RIGHTALIGN);
+        }
+        return 0;
+    };
+    for (int row : {0, 3}) {
+        shownAt.reset();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree()->viewport()->mapTo(top, rowCentre(row)));
+        QTest::keyClick(top->windowHandle(), Qt::Key_F5);
+        guitest::pumpFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(shownAt) << row;
+        const QRect rect = tree()->visualItemRect(tree()->topLevelItem(row));
+        EXPECT_EQ(*shownAt, tree()->viewport()->mapToGlobal(rect.topLeft())) << row;
+    }
 }

@@ -41,6 +41,8 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTreeWidget>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace LX_41 {
@@ -392,6 +395,67 @@ TEST_F(GroupWindowTest, KeysActOnlyOnTheRowTheUserClicked) {
     EXPECT_EQ(after[6], L"Null Action ");
     EXPECT_EQ(after[2], L"Measure Viscosity Action OIL");
 }
+
+// The grid in each language: every kind chosen with a click and F5, whose menu opens at the row;
+// no action name is cut.
+class SampleGridTest : public GroupWindowTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        platform::resources::setLanguageOverride(GetParam());
+        GroupWindowTest::SetUp();
+    }
+    void TearDown() override {
+        GroupWindowTest::TearDown();
+        platform::resources::setLanguageOverride("");
+    }
+};
+
+TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
+    CSampleList& list = grid(0);
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > list.kindCount());
+    QWidget* top = tree->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    int chosenKind = 0;
+    std::optional<QPoint> shownAt;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu) {
+            shownAt = QPoint(request.x, request.y);
+            EXPECT_TRUE(request.flags & ui::TPM_RIGHTALIGN);
+            return int(CSampleList::kFirstCommand) + chosenKind;
+        }
+        return request.kind == ui::ModalKind::Dialog ? int(ui::IDOK) : answer(request);
+    });
+    for (chosenKind = list.kindCount() - 1; chosenKind >= 0; --chosenKind) {
+        SCOPED_TRACE(chosenKind);
+        const int row = list.kindCount() - 1 - chosenKind;
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(top, rect.center()));
+        shownAt.reset();
+        QTest::keyClick(top->windowHandle(), Qt::Key_F5);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shownAt);
+        EXPECT_EQ(*shownAt, tree->viewport()->mapToGlobal(rect.topLeft()));
+    }
+    // A cell's text is drawn inside a margin on each side.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const QFontMetrics metrics(tree->font());
+    std::set<std::wstring> names;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        names.insert(list.GetItemText(row, 1));
+        for (int column = 0; column < 2; ++column) {
+            const QString text = QString::fromStdWString(list.GetItemText(row, column));
+            EXPECT_LE(metrics.horizontalAdvance(text) + margins, tree->columnWidth(column)) << text.toStdString();
+        }
+    }
+    EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
+    EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
+    savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru"));
 
 namespace reg = platform::registry;
 

@@ -19,9 +19,11 @@
 #include "viscocommon/ActionException.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <locale>
 #include <mutex>
 
@@ -107,7 +109,7 @@ bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
     {
         ViewResourceScope resources;
         for (int column = 0; column < 2; ++column)
-            if (InsertColumn(column, ViewString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, 180, column) < 0)
+            if (InsertColumn(column, ViewString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, kColumnWidth, column) < 0)
                 return false;
         m_defaultId = ViewString(kDefaultIdString);
     }
@@ -154,15 +156,43 @@ void CSampleList::RefreshRows() {
             InsertItem(row, L"");
         m_focusRow = 0;
     }
+    bool changed = false;
     for (int row = 0; row < size; ++row)
-        PaintRow(row, m_tray->GetAt(row));
+        changed = PaintRow(row, m_tray->GetAt(row)) || changed;
+    if (changed)
+        FitColumns();
 }
 
-void CSampleList::PaintRow(int row, Action* action) {
+void CSampleList::FitColumns() {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list)
+        return;
+    // A column is as wide as its texts need, and kColumnWidth where the grid has room: action names
+    // (longer in Russian) are not cut, and short identifiers leave their column's spare to them.
+    const int room = list->width() - 2 * list->frameWidth() -
+                     list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    std::array<int, 2> need{}, width{};
+    for (std::size_t column = 0; column < 2; ++column) {
+        SetColumnWidth(int(column), ui::LVSCW_AUTOSIZE_USEHEADER);
+        need[column] = GetColumnWidth(int(column));
+        width[column] = std::max(need[column], kColumnWidth);
+    }
+    int excess = width[0] + width[1] - room;
+    for (std::size_t column = 0; column < 2 && excess > 0; ++column) {
+        const int cut = std::min(excess, width[column] - need[column]);
+        width[column] -= cut;
+        excess -= cut;
+    }
+    for (std::size_t column = 0; column < 2; ++column)
+        SetColumnWidth(int(column), width[column]);
+}
+
+bool CSampleList::PaintRow(int row, Action* action) {
     const std::wstring number =
         platform::format::formatW(std::locale::classic(), row + 1 < 10 ? L"  (%d)  " : L"(%2d)  ", row + 1);
     const std::wstring first = number + (action ? action->getSampleID() : std::wstring());
     const std::wstring second = action ? action->getDescription() : std::wstring();
+    const bool changed = GetItemText(row, 0) != first || GetItemText(row, 1) != second;
     if (GetItemText(row, 0) != first)
         SetItemText(row, 0, first);
     if (GetItemText(row, 1) != second)
@@ -174,6 +204,7 @@ void CSampleList::PaintRow(int row, Action* action) {
             for (int column = 0; column < 2; ++column)
                 item->setForeground(column, brush);
         }
+    return changed;
 }
 
 bool CSampleList::Replace(int row, std::unique_ptr<Action> action) {
@@ -653,8 +684,11 @@ bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
         EditIdentifier(FocusedRow());
     else if (!control && key == kKeyF5) {
         if (const int row = FocusedRow(); row >= 0) {
-            const QPoint at = widget()->mapToGlobal(QPoint(2, 0));
-            ShowMenu(row, at.x(), at.y());
+            EnsureVisible(row, false);
+            ui::CPoint at;
+            GetItemPosition(row, &at);
+            ClientToScreen(&at);
+            ShowMenu(row, at.x, at.y);
         }
     } else
         return ListControl::PreTranslateMessage(msg);

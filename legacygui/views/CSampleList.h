@@ -43,6 +43,7 @@ public:
     static constexpr platform::ui::UINT kMoveEditor = 38403;
     static constexpr platform::ui::UINT kFirstCommand = 29000;
     static constexpr int kIdLimit = 21;
+    static constexpr int kColumnWidth = 180;
     enum Offset { Configure = 0, Delete, Insert, Copy, Paste, Import, Sequential, Clear };
 
     CSampleList(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard);
@@ -99,7 +100,9 @@ protected:
 
 private:
     bool Lookup();
-    void PaintRow(int row, Action* action);
+    // Answers whether a text of the row changed.
+    bool PaintRow(int row, Action* action);
+    void FitColumns();
     bool Movable(int row) const;
     void DeleteRow(int row);
     void InsertRow(int row);

@@ -232,6 +232,16 @@ int CListCtrl::HitTest(const CPoint& point, int* subItem) const {
     return list->indexOfTopLevelItem(item);
 }
 
+bool CListCtrl::GetItemPosition(int item, CPoint* point) const {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* row = list && item >= 0 ? list->topLevelItem(item) : nullptr;
+    if (!row || !point)
+        return false;
+    const QPoint at = list->viewport()->mapTo(list, list->visualItemRect(row).topLeft());
+    *point = CPoint(at.x(), at.y());
+    return true;
+}
+
 void CListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     NMKEY notification;
     notification.wVKey = key;

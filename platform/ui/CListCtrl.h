@@ -61,6 +61,8 @@ public:
     // The row under a point of the client area (the heading included), -1 when none; the column
     // there (-1 when none) into *subItem.
     int HitTest(const CPoint& point, int* subItem = nullptr) const;
+    // The top left corner of a row in the client area (the heading included); false without the row.
+    bool GetItemPosition(int item, CPoint* point) const;
 
     // In-place editing of the row's first column; the editor takes at most limit characters (0: any)
     // and starts with the row's text, or with editorText where the row shows more than is edited.

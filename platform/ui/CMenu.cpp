@@ -355,6 +355,9 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
         request.kind = ModalKind::PopupMenu;
         request.window = window;
         request.menu = m_menu;
+        request.flags = flags;
+        request.x = x;
+        request.y = y;
         chosen = UINT(callModalHook(request));
     } else {
         QMenu shown(window ? window->widget() : nullptr);

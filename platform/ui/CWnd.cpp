@@ -654,6 +654,13 @@ void CWnd::ClientToScreen(CRect* rect) const {
     rect->OffsetRect(origin.x(), origin.y());
 }
 
+void CWnd::ClientToScreen(CPoint* point) const {
+    if (!point || !m_widget)
+        return;
+    const QPoint at = m_widget->mapToGlobal(QPoint(point->x, point->y));
+    *point = CPoint(at.x(), at.y());
+}
+
 bool CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
     if (!placement || !m_widget)
         return false;

@@ -102,6 +102,7 @@ public:
     void GetClientRect(CRect* rect) const;
     void ScreenToClient(CRect* rect) const;
     void ClientToScreen(CRect* rect) const;
+    void ClientToScreen(CPoint* point) const;
     bool GetWindowPlacement(WINDOWPLACEMENT* placement) const;
     bool SetWindowPlacement(const WINDOWPLACEMENT* placement);
     void Invalidate(bool erase = true);

@@ -37,6 +37,7 @@ struct ModalRequest {
     std::wstring path;
     int round = 0;
     MenuData* menu = nullptr; // pop-up menus: the menu shown; the answer is the command chosen, 0 for none
+    int x = 0, y = 0;         // pop-up menus: the screen point the menu is tracked at (flags: its TPM_ flags)
 };
 
 using ModalHook = std::function<int(ModalRequest&)>;
