@@ -9,6 +9,7 @@
 
 #include "appcore/database/ArrayOfSamples.h"
 #include "platform/database/BoundQuery.h"
+#include "platform/system/Export.h"
 
 #include <array>
 #include <memory>
