@@ -322,6 +322,49 @@ TEST_F(CalibrationViewTest, TheCertificatePrintsTheStoredRecordAndATypedFileIsRe
     EXPECT_NE(std::string::npos, bytes.find("\r\n1|0.01000|0.50000|K10|10.00 cSt|"));
 }
 
+// A record that cannot be read (stored under another type) is not taken for a missing one: the
+// update reports it and leaves it as it was, other tubes' lines and all.
+TEST_F(CalibrationViewTest, ARecordThatCannotBeReadIsNotReplaced) {
+    store(L"A11", 10.0);
+    store(L"A11", 20.0);
+    const std::wstring name = CalibrationRecordName(L"LX41", m_port, L'3', L"A11", 40.0);
+    GetAnalysisArchive()->storeState(name, L"OTHER", L"kept\n");
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    fitAll(*view);
+    std::wstring text;
+    GetAnalysisArchive()->loadState(name, L"OTHER", text);
+    EXPECT_EQ(L"kept\n", text);
+    EXPECT_EQ(1u, m_services->reports().size());
+}
+
+// The test page names the tube and its serial number and goes on over further pages.
+TEST_F(CalibrationViewTest, TheTestPageNamesTheTubeAndPrintsOnAsManyPagesAsItNeeds) {
+    for (int i = 0; i < 60; ++i)
+        store(L"A11", 10.0 + i);
+    C_CalVw* view = open();
+    ASSERT_TRUE(view);
+    auto* list = view->GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList);
+    ASSERT_EQ(60, list->GetItemCount());
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        list->SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    const std::filesystem::path pdf = archivetest::TestHome::instance().folder() / "lx41_test_page.pdf";
+    {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PrintDialog)
+                return ui::IDCANCEL;
+            request.path = pdf.wstring();
+            return ui::IDOK;
+        });
+        click(*view, C_CalVw::kPrint);
+    }
+    const std::optional<std::string> text = pdftext::read(pdf.string());
+    ASSERT_TRUE(text);
+    EXPECT_GE(std::count(text->begin(), text->end(), '\f'), 2) << "more than one page";
+    for (const char* shown : {"Tube", "Serial Num", "A11", "C constant", "K10", "K69"})
+        EXPECT_NE(std::string::npos, text->find(shown)) << shown;
+}
+
 TEST_F(CalibrationViewTest, AnUncalibratedBulbSaysSo) {
     C_CalVw* view = open();
     ASSERT_TRUE(view);
