@@ -30,15 +30,7 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         static int port = 0;
         m_port = L"sLX40t" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_device;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        m_driver = CTlx40Viscometer::Create(setup);
+        m_driver = CTlx40Viscometer::Create(SimulatedSetup(m_port, m_device, m_services, m_clock));
         {
             std::lock_guard lock(m_driver->Data());
             for (int side : {0, 1}) {

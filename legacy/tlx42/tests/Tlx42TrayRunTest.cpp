@@ -28,14 +28,7 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         static int port = 0;
         m_port = L"sLX42t" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_device;
-        setup.services = m_services;
-        setup.clock = m_clock;
+        LX_41::ViscometerSetup setup = SimulatedSetup(m_port, m_device, m_services, m_clock);
         setup.profile = &Tlx42Profile();
         m_driver = LX_41::CTrayViscometer::Create(setup);
         {
