@@ -15,6 +15,7 @@
 #include "legacygui/ModuleEntry.h"
 #include "legacygui/dialogs/CViscEditor.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
+#include "legacygui/tests/GroupWindowFixture.h"
 #include "legacygui/ModuleResources.h"
 #include "appcore/database/InstrumentArchive.h"
 #include "viscocommon/ArchiveException.h"
@@ -60,71 +61,26 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
-class GroupWindowTest : public coretest::UiTest {
+class GroupWindowTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         GroupSetup setup;
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.simulator = [this](wchar_t) { return m_peers.emplace_back(std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated)); };
-        setup.services = std::make_shared<RecordingServices>();
-        setup.clock = m_clock;
-        CreateInstrumentGroups(*m_groups, setup);
-        ASSERT_EQ(m_groups->GetSize(), 1);
-        m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
-        ASSERT_TRUE(m_group);
-        m_group->view(0, true);
-        if (m_group->getFrame() && m_group->getFrame()->widget())
-            m_defaultSize = m_group->getFrame()->widget()->size();
-        if (m_group->getFrame())
-            m_group->getFrame()->MoveWindow(0, 0, 1100, 760);
-        m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
-        ASSERT_TRUE(m_frame);
+        OpenGroupWindow(setup, &LX_41::CreateInstrumentGroups, kSimulatedPort,
+                        [] { return std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated); }, 1100, 760);
+        if (HasFatalFailure())
+            return;
         m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());
-        m_groupView = dynamic_cast<CGroupView*>(m_frame->views().back());
-        m_bar = dynamic_cast<CTrayStatusBar*>(m_frame->getTrayStatusBar());
-        ASSERT_TRUE(m_trayView && m_groupView && m_bar);
-    }
-    void TearDown() override {
-        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
-            child->DestroyWindow();
-        coretest::deleteClosedWidgets();
-        m_groups.reset(); // deletes the group and its instruments
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
-        UiTest::TearDown();
-    }
-    // Runs the GUI thread's queue until the condition holds; false at the deadline.
-    template <class Condition> bool pumpUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            // The instruments poll their status on the manual clock.
-            m_clock->advance(std::chrono::milliseconds(250));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        ASSERT_TRUE(m_trayView);
     }
     CTrayViscometer* instrument(int position) {
         return dynamic_cast<CTrayViscometer*>(m_group->getViscometerInstrument(position));
     }
     CSampleList& grid(int tray) { return m_trayView->sheet().page(tray)->list(); }
-    void savePicture(ui::CWnd& window, const std::string& name) {
-        const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
-        std::filesystem::create_directories(folder);
-        ui::saveWindowImage(window, (folder / name).string());
-    }
 
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
-    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
-    CViscometerGroup* m_group = nullptr;
-    CMultiViewWatcherFrame* m_frame = nullptr;
     CTrayView* m_trayView = nullptr;
-    CGroupView* m_groupView = nullptr;
-    CTrayStatusBar* m_bar = nullptr;
-    QSize m_defaultSize;
 };
 
 TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {

@@ -2,22 +2,14 @@
 // shown blank, one deleted, all of a kind deleted with failures counted and said, a blank created
 // and a name in use refused; pictures in English and Russian.
 
-#include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
-#include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/tests/MemoryStateStorage.h"
-#include "minilx/driver/C_Viscometer.h"
-#include "minilx/simulator/SimulatedViscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/blanks/CSolventBlankVw.h"
-#include "hvxports/IPortManager.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
 
 #include <QApplication>
 #include <QTest>
@@ -37,43 +29,23 @@ const std::wstring kUserDefined = L"0.653000,0.000000,0.000000,0.000000,0.789000
 
 std::wstring id(const std::wstring& name) { return name + L".miniPX Solvent Blank"; }
 
-class BlankViewsTest : public guitest::MainWindowTest {
+class BlankViewsTest : public test::MiniLXViewTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        static int port = 0;
-        m_port = L"sMLXB" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        setup.simulated = true;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
-        m_driver = C_Viscometer::Create(setup);
+        MiniLXViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_services->level = 50;
         m_states->rows[id(L"Toluene")] = {L"Blank", kMeasured};
         m_states->rows[id(L"Water (hand)")] = {L"Blank", kUserDefined};
         SetBlankStorage(m_states);
     }
     void TearDown() override {
-        MainWindowTest::TearDown();
+        MiniLXViewTest::TearDown();
         SetBlankStorage(nullptr);
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
     }
-    template <class View, class Action> View* open() {
-        auto action = Action::Create(*m_driver);
-        const long window = action->performCreation();
-        m_action = std::move(action);
-        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(
-                                   static_cast<std::intptr_t>(window))))
-                             : nullptr;
-        return frame ? dynamic_cast<View*>(frame->getActiveView()) : nullptr;
-    }
+    // The views read the stored blanks: they open as soon as the driver is made.
+    bool WaitsUntilReady() const override { return false; }
     static void click(ui::CWnd& window, int id) {
         ui::CWnd* button = window.GetDlgItem(id);
         ASSERT_TRUE(button && button->widget());
@@ -105,18 +77,8 @@ protected:
         edit->setFocus();
         QTest::keyClicks(edit, text);
     }
-    static void saveImage(ui::CView& view, const std::string& name) {
-        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-        ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
-    }
 
-    std::wstring m_port;
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::shared_ptr<test::MemoryStates> m_states = std::make_shared<test::MemoryStates>();
-    std::unique_ptr<C_Viscometer> m_driver;
-    std::unique_ptr<Action> m_action;
 };
 
 TEST_F(BlankViewsTest, ShowsAMeasuredBlankAsStoredAndAUserDefinedOneWithItsNote) {

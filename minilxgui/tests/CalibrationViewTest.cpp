@@ -8,29 +8,25 @@
 #include "minilxgui/calibration/C_CalVw.h"
 #include "minilxgui/calibration/C_PrintCalAction.h"
 #include "minilxgui/config/CTubeCfgVw.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
-#include "appcore/frames/CChildFrame.h"
-#include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
+#include "appcore/tests/ArchiveTestSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
-#include "legacy/simulator/SimulatedPortDevice.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "minilx/driver/C_Viscometer.h"
-#include "minilx/simulator/SimulatedViscometer.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 #include "platform/ui/tests/PdfText.h"
-#include "utilities/ManualClock.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <QApplication>
@@ -47,45 +43,19 @@ using namespace std::chrono_literals;
 namespace ui = platform::ui;
 using LX_41::kCalibrationFieldEnd;
 
-class CalibrationViewTest : public guitest::MainWindowTest {
+class CalibrationViewTest : public test::MiniLXViewTest {
 protected:
     void SetUp() override {
         archivetest::TestHome::instance().recreateDatabase();
-        MainWindowTest::SetUp();
-        static int port = 0;
-        m_port = L"sMLXC" + std::to_wstring(++port);
-        m_driver = makeDriver(m_port);
-        ASSERT_TRUE(m_driver);
+        MiniLXViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::lock_guard lock(m_driver->Data());
         std::lock_guard tube(m_driver->Data().tube);
         m_driver->Data().tube.serialNumber = L"A11";
         m_driver->Data().tube.targetTemperature = 40.0;
         m_driver->Data().tube.c = {1.0, 1.0};
         m_driver->Data().tube.e = {0.0, 0.0};
-    }
-    // A simulated MiniLX on the port, ready.
-    std::unique_ptr<C_Viscometer> makeDriver(const std::wstring& port) {
-        LX_41::ViscometerSetup setup;
-        setup.portName = port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        setup.simulated = true;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
-        auto driver = C_Viscometer::Create(setup);
-        const bool ready = LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
-            QApplication::processEvents();
-            return (driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
-        });
-        return ready ? std::move(driver) : nullptr;
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
     }
     // A sample run on bulb `bulb` of tube tray whose flow time gives known exactly with C 0.01 and
     // the given E.
@@ -105,18 +75,7 @@ protected:
         ASSERT_NE(0, GetSampleArchive()->storeSample(&sample));
     }
     C_CalVw* open() { return open(*m_driver); }
-    C_CalVw* open(C_Viscometer& instrument) {
-        auto action = C_CalAction::Create(instrument);
-        const long window = action->performCreation();
-        m_action = std::move(action);
-        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(
-                                   static_cast<std::intptr_t>(window))))
-                             : nullptr;
-        return frame ? dynamic_cast<C_CalVw*>(frame->getActiveView()) : nullptr;
-    }
-    static void click(ui::CWnd& window, int id) {
-        window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
-    }
+    C_CalVw* open(C_Viscometer& instrument) { return MiniLXViewTest::open<C_CalVw, C_CalAction>(instrument); }
     static ui::CListCtrl& list(C_CalVw& view) { return *view.GetDlgItemAs<ui::CListCtrl>(C_CalVw::kList); }
     static void selectAll(C_CalVw& view) {
         for (int row = 0; row < list(view).GetItemCount(); ++row)
@@ -143,13 +102,6 @@ protected:
             out.push_back(text.substr(start, end - start));
         return out;
     }
-
-    std::wstring m_port;
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
-    std::unique_ptr<C_Viscometer> m_driver;
-    std::unique_ptr<LX_41::CBaseAction> m_action;
 };
 
 TEST_F(CalibrationViewTest, AFitOfTheSelectedSamplesUpdatesTheBulbAndKeepsTheOtherBulbsLines) {
@@ -379,13 +331,7 @@ TEST_F(CalibrationViewTest, TheCertificateListsThisInstrumentsRecordsAndPrintsTh
 // A serial number that already ran samples is kept only when confirmed.
 TEST_F(CalibrationViewTest, ATubeSerialNumberAlreadyUsedIsConfirmed) {
     store(L"B2", 10.0);
-    auto action = CTubeConfigAction::Create(*m_driver);
-    const long window = action->performCreation();
-    m_action = std::move(action);
-    auto* frame = dynamic_cast<CChildFrame*>(
-        ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
-    ASSERT_TRUE(frame);
-    auto* view = dynamic_cast<CTubeCfgVw*>(frame->getActiveView());
+    auto* view = MiniLXViewTest::open<CTubeCfgVw, CTubeConfigAction>();
     ASSERT_TRUE(view);
     int asked = 0;
     int answer = ui::IDNO;

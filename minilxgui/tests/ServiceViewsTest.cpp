@@ -1,16 +1,10 @@
 // The MiniLX service views against the simulated MiniLX in virtual time: the monitor's rows and log
 // file, the motor control's moves and the manual-control flag, and the level check on opening.
 
-#include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
-#include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/driver/tests/MiniLXTestPeer.h"
-#include "minilx/simulator/SimulatedViscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/config/CGenCfgVw.h"
 #include "minilxgui/service/CCalTempVw.h"
@@ -23,6 +17,7 @@
 #include "minilxgui/service/CTemperatureList.h"
 #include "minilxgui/service/CTrainSensorVw.h"
 #include "minilxgui/service/CVacAdjustVw.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 #include "minilx/actions/CTrainSensorAction.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
@@ -30,7 +25,6 @@
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,76 +46,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace ui = platform::ui;
 
-class ServiceViewsTest : public guitest::MainWindowTest {
+class ServiceViewsTest : public test::MiniLXViewTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        static int port = 0;
-        m_port = L"sMLXS" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        Prepare(setup);
-        m_driver = C_Viscometer::Create(setup);
-        ASSERT_TRUE(Run(300s, [&] { return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0; }));
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
-    }
-    // The instrument behind the port: the simulated MiniLX unless a fixture says otherwise.
-    virtual void Prepare(LX_41::ViscometerSetup& setup) {
-        setup.simulated = true;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
-    }
-    // Virtual time with the GUI thread's posted messages handled between steps.
-    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
-            QApplication::processEvents();
-            return done && done();
-        }) || !done;
-    }
-    // The view the action opens; null when it made none.
-    template <class View, class Action> View* open() {
-        auto action = Action::Create(*m_driver);
-        const long window = action->performCreation();
-        m_action = std::move(action);
-        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(
-                                   static_cast<std::intptr_t>(window))))
-                             : nullptr;
-        return frame ? dynamic_cast<View*>(frame->getActiveView()) : nullptr;
-    }
-    static void click(ui::CWnd& window, int id) {
-        window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
-    }
-    // A click of the mouse: a check box changes its state and tells its form.
-    static void mouseClick(ui::CWnd& window, int id) {
-        ui::CWnd* control = window.GetDlgItem(id);
-        ASSERT_TRUE(control && control->widget());
-        // On the box itself: a check box answers only over its mark and its text.
-        QTest::mouseClick(control->widget(), Qt::LeftButton, {}, QPoint(6, control->widget()->height() / 2));
-    }
-    static void saveImage(ui::CView& view, const std::string& name) {
-        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-        ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
-    }
     std::uint8_t ManualControl() {
         std::lock_guard lock(m_driver->Data());
         return m_driver->Data().busy[CMiniLXAction::kServiceView];
     }
-
-    std::wstring m_port;
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
-    std::unique_ptr<C_Viscometer> m_driver;
-    std::unique_ptr<Action> m_action;
 };
 
 TEST(MonitorRowTest, StarsAGapCutsTheStatePlaceholdersAndShowsTheCoveredBits) {

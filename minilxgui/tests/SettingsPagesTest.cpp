@@ -3,10 +3,6 @@
 // (the command frames it is sent) and the stored settings.
 
 #include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/driver/MiniLXPayloads.h"
@@ -16,13 +12,13 @@
 #include "minilxgui/config/CWashCfgVw.h"
 #include "minilxgui/config/CWashSvcVw.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
 
 #include <QApplication>
 
@@ -90,38 +86,15 @@ MiniLXModel Model(int firmware, std::uint8_t a = 0, std::uint8_t b = 0, bool ext
     return model;
 }
 
-class SettingsPagesTest : public guitest::MainWindowTest {
+class SettingsPagesTest : public test::MiniLXViewTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        static int port = 0;
-        m_port = L"sMLXP" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
+    // The simulated MiniLX, the frames it is sent logged.
+    void Prepare(LX_41::ViscometerSetup& setup) override {
         setup.simulated = true;
         auto make = MakeSimulatedMiniLX(m_clock);
         setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', [make, log = m_frames](LX_41::ISimulatorHost& host) {
             return std::make_unique<LoggedInstrument>(make(host), log);
         });
-        m_driver = C_Viscometer::Create(setup);
-        ASSERT_TRUE(Run(300s, [&] { return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0; }));
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
-    }
-    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
-            QApplication::processEvents();
-            return done && done();
-        }) || !done;
     }
     // The firmware and option bytes the next page reads.
     void SetModel(const wchar_t* firmware, std::uint8_t a, std::uint8_t b) {
@@ -130,14 +103,9 @@ protected:
         m_driver->Data().flagsA = a;
         m_driver->Data().flagsB = b;
     }
+    // The active page of the settings view the action opens, the view kept in m_view.
     template <class Page, class Action> Page* open() {
-        auto action = Action::Create(*m_driver);
-        const long window = action->performCreation();
-        m_action = std::move(action);
-        auto* frame = window ? dynamic_cast<CChildFrame*>(ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(
-                                   static_cast<std::intptr_t>(window))))
-                             : nullptr;
-        m_view = frame ? dynamic_cast<CConfigView*>(frame->getActiveView()) : nullptr;
+        m_view = MiniLXViewTest::open<CConfigView, Action>();
         return m_view ? dynamic_cast<Page*>(m_view->ConfigSheet().GetActivePage()) : nullptr;
     }
     // OK waits for the instrument's answer on the GUI thread: virtual time runs on another.
@@ -149,7 +117,6 @@ protected:
         time.join();
         QApplication::processEvents();
     }
-    static void click(ui::CWnd& window, int id) { window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0); }
     static bool enabled(ui::CWnd& page, int id) {
         ui::CWnd* control = page.GetDlgItem(id);
         return control && control->IsWindowEnabled();
@@ -158,10 +125,7 @@ protected:
         ui::CWnd* control = page.GetDlgItem(id);
         return control && control->IsWindowVisible();
     }
-    void saveImage(const std::string& name) {
-        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-        ui::saveWindowImage(*m_view->GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
-    }
+    void saveImage(const std::string& name) { MiniLXViewTest::saveImage(*m_view, name); }
     ViscometerSettingsFields Live() {
         std::lock_guard lock(m_driver->Data().tube);
         return m_driver->Data().tube;
@@ -177,13 +141,7 @@ protected:
         return m_frames->Contains(std::string(code) + Hex(payload));
     }
 
-    std::wstring m_port;
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
     std::shared_ptr<FrameLog> m_frames = std::make_shared<FrameLog>();
-    std::unique_ptr<C_Viscometer> m_driver;
-    std::unique_ptr<Action> m_action;
     CConfigView* m_view = nullptr;
 };
 

@@ -4,18 +4,14 @@
 // Learned boxes send the instrument to.
 
 #include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "minilxgui/service/CSimulatorVw.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -33,40 +29,20 @@ using namespace std::chrono_literals;
 namespace ui = platform::ui;
 using Register = SimulatedViscometer::SensorRegister;
 
-class SimulatorViewTest : public guitest::MainWindowTest {
+class SimulatorViewTest : public test::MiniLXViewTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        static int port = 0;
-        m_port = L"sMLXSIM" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        setup.simulated = true;
-        setup.device =
-            std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock, Surroundings::kBench));
-        m_driver = C_Viscometer::Create(setup);
-        ASSERT_TRUE(Run(300s, [&] { return Ready(); }));
+        MiniLXViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_simulator = SimulatedMiniLXOf(*m_driver).simulator;
         ASSERT_TRUE(m_simulator);
     }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_actions.clear();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
+    void Prepare(LX_41::ViscometerSetup& setup) override {
+        setup.simulated = true;
+        setup.device =
+            std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock, Surroundings::kBench));
     }
-    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
-            QApplication::processEvents();
-            return done && done();
-        }) || !done;
-    }
-    bool Ready() { return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0; }
     // The cup box is the tray-in switch on an instrument with a motorised tray (option bit 0).
     bool Motorised() {
         std::lock_guard lock(m_driver->Data());
@@ -74,20 +50,14 @@ protected:
     }
     // The Service menu's choice: the frame's handle, 0 when it made none.
     long Choose() {
-        m_actions.push_back(CSimulatorAction::Create(*m_driver));
-        return m_actions.back()->performCreation();
+        auto action = CSimulatorAction::Create(*m_driver);
+        const long window = action->performCreation();
+        m_actions.push_back(std::move(action));
+        return window;
     }
     CSimulatorVw* Open() {
-        const long window = Choose();
-        auto* frame = dynamic_cast<CChildFrame*>(
-            ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+        CChildFrame* frame = frameOf(Choose());
         return frame ? dynamic_cast<CSimulatorVw*>(frame->getActiveView()) : nullptr;
-    }
-    // A mouse click on a check box's mark, as the user gives it.
-    static void Click(ui::CWnd& page, int id) {
-        ui::CWnd* control = page.GetDlgItem(id);
-        ASSERT_TRUE(control && control->widget());
-        QTest::mouseClick(control->widget(), Qt::LeftButton, {}, QPoint(6, control->widget()->height() / 2));
     }
     static void ClickButton(CSimulatorVw& view, int id) {
         QWidget* button = view.Button(id).widget();
@@ -102,18 +72,8 @@ protected:
     }
     static bool Checked(ui::CWnd& page, int id) { return page.IsDlgButtonChecked(id) != 0; }
     bool Bit(Register r, int sensor) const { return (m_simulator->ReadSensors(r) >> sensor & 1) != 0; }
-    static void Save(CSimulatorVw& view, const std::string& name) {
-        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-        ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
-    }
 
-    std::wstring m_port;
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
-    std::unique_ptr<C_Viscometer> m_driver;
     SimulatedViscometer* m_simulator = nullptr;
-    std::vector<std::unique_ptr<CSimulatorAction>> m_actions;
 };
 
 TEST_F(SimulatorViewTest, OneWindowPerInstrumentOpensOnTheSwitchesAsTheyStand) {
@@ -135,9 +95,9 @@ TEST_F(SimulatorViewTest, OneWindowPerInstrumentOpensOnTheSwitchesAsTheyStand) {
     io.OnTimer(CIOPage::kTimer); // the cup box follows the switch; the chamber's are the user's
     EXPECT_EQ(Checked(io, CIOPage::kCupUp), !Motorised());
     EXPECT_FALSE(Checked(io, CIOPage::kFull));
-    Save(*view, "minilx_simulator_io_en.png");
+    saveImage(*view, "minilx_simulator_io_en.png");
     ShowTab(*view, 1);
-    Save(*view, "minilx_simulator_sensors_en.png");
+    saveImage(*view, "minilx_simulator_sensors_en.png");
 }
 
 TEST_F(SimulatorViewTest, TheIOPageCoversSensorsAndSetsTheSwitchesUntilTheWindowCloses) {
@@ -146,11 +106,11 @@ TEST_F(SimulatorViewTest, TheIOPageCoversSensorsAndSetsTheSwitchesUntilTheWindow
     CIOPage& io = view->IOPage();
 
     // The chamber's switches exclude each other.
-    Click(io, CIOPage::kFull);
+    mouseClick(io, CIOPage::kFull);
     EXPECT_TRUE(m_simulator->SolventFull());
     EXPECT_FALSE(m_simulator->SolventEmpty());
     EXPECT_FALSE(Checked(io, CIOPage::kEmpty));
-    Click(io, CIOPage::kEmpty);
+    mouseClick(io, CIOPage::kEmpty);
     EXPECT_FALSE(Checked(io, CIOPage::kFull));
     EXPECT_FALSE(m_simulator->SolventFull());
     EXPECT_TRUE(m_simulator->SolventEmpty());
@@ -159,19 +119,19 @@ TEST_F(SimulatorViewTest, TheIOPageCoversSensorsAndSetsTheSwitchesUntilTheWindow
     ASSERT_FALSE(m_simulator->SensorPolled(Register::kReportCount)); // no report is read while idle
     m_simulator->SetSensorBit(Register::kEnabled, 0, false);
     const std::uint8_t reports = m_simulator->ReadSensors(Register::kReportCount);
-    Click(io, CIOPage::kSensor[0]);
+    mouseClick(io, CIOPage::kSensor[0]);
     EXPECT_TRUE(Bit(Register::kCovered, 0));
     EXPECT_EQ(m_simulator->ReadSensors(Register::kReportCount), reports);
     m_simulator->SetSensorBit(Register::kEnabled, 0, true);
-    Click(io, CIOPage::kSensor[0]);
+    mouseClick(io, CIOPage::kSensor[0]);
     EXPECT_FALSE(Bit(Register::kCovered, 0));
     EXPECT_EQ(m_simulator->ReadSensors(Register::kReportCount), reports + 1);
-    Click(io, CIOPage::kSensor[2]);
+    mouseClick(io, CIOPage::kSensor[2]);
     EXPECT_TRUE(Bit(Register::kCovered, 2));
 
-    Click(io, CIOPage::kCupUp);
+    mouseClick(io, CIOPage::kCupUp);
     EXPECT_TRUE(m_simulator->CupUp());
-    Click(io, CIOPage::kFull);
+    mouseClick(io, CIOPage::kFull);
 
     // Closing lowers the cup and empties the chamber.
     ClickButton(*view, ui::IDCANCEL);
@@ -199,36 +159,36 @@ TEST_F(SimulatorViewTest, TheSensorControlPageRefusesWhatTheBoardWouldNotAllow) 
         EXPECT_EQ(Checked(page, row.mask), m_simulator->SensorPolled(row.reg));
         EXPECT_EQ(page.GetDlgItem(row.boxes[0])->IsWindowEnabled(), m_simulator->SensorPolled(row.reg));
         if (!Checked(page, row.mask))
-            Click(page, row.mask);
+            mouseClick(page, row.mask);
         EXPECT_TRUE(m_simulator->SensorPolled(row.reg));
         EXPECT_TRUE(page.GetDlgItem(row.boxes[2])->IsWindowEnabled());
     }
 
     // An unlearned sensor cannot be enabled.
     if (Checked(page, learned[1]))
-        Click(page, learned[1]);
+        mouseClick(page, learned[1]);
     ASSERT_FALSE(Bit(Register::kLearned, 1));
     unsigned beeps = ui::beepCount();
-    Click(page, enabled[1]);
+    mouseClick(page, enabled[1]);
     EXPECT_EQ(ui::beepCount(), beeps + 1);
     EXPECT_FALSE(Checked(page, enabled[1]));
     EXPECT_FALSE(Bit(Register::kEnabled, 1));
 
     // A sensor is open or shorted, never both; a faulty sensor cannot be learned.
-    Click(page, opened[0]);
+    mouseClick(page, opened[0]);
     EXPECT_TRUE(Bit(Register::kOpened, 0));
     beeps = ui::beepCount();
-    Click(page, shorted[0]);
+    mouseClick(page, shorted[0]);
     EXPECT_EQ(ui::beepCount(), beeps + 1);
     EXPECT_FALSE(Checked(page, shorted[0]));
     EXPECT_FALSE(Bit(Register::kShorted, 0));
-    Click(page, learned[0]);
+    mouseClick(page, learned[0]);
     EXPECT_EQ(ui::beepCount(), beeps + 2);
     EXPECT_FALSE(Checked(page, learned[0]));
     EXPECT_FALSE(Bit(Register::kLearned, 0));
 
     const int learnedMask = CSensorControlPage::kRows[0].mask;
-    Click(page, learnedMask);
+    mouseClick(page, learnedMask);
     EXPECT_FALSE(m_simulator->SensorPolled(Register::kLearned));
     EXPECT_FALSE(page.GetDlgItem(learned[2])->IsWindowEnabled());
 }
@@ -246,7 +206,7 @@ TEST_F(SimulatorViewTest, LearningEverySensorStabilisesTheInstrumentAndUnlearnin
     // checks them, stabilises and comes ready again.
     ASSERT_EQ(m_simulator->ReadSensors(Register::kLearned), 0);
     for (int box : learned)
-        Click(page, box);
+        mouseClick(page, box);
     ASSERT_EQ(m_simulator->ReadSensors(Register::kLearned), 0x07);
     ASSERT_TRUE(Run(10s, [&] { return !Ready(); }));
     ASSERT_TRUE(Run(60s, [&] { return Ready(); }));
@@ -255,7 +215,7 @@ TEST_F(SimulatorViewTest, LearningEverySensorStabilisesTheInstrumentAndUnlearnin
     // None learned: the check faults (136) and stops polling the learned register, which the page's
     // tick shows.
     for (int box : learned)
-        Click(page, box);
+        mouseClick(page, box);
     ASSERT_EQ(m_simulator->ReadSensors(Register::kLearned), 0);
     ASSERT_TRUE(Run(10s, [&] { return !m_simulator->SensorPolled(Register::kLearned); }));
     page.OnTimer(CSensorControlPage::kTimer);
@@ -268,9 +228,9 @@ TEST_F(SimulatorViewTest, RussianPictures) {
     CSimulatorVw* view = Open();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->IOPage().GetDlgItemText(CIOPage::kCupUp), Motorised() ? L"Лоток ВСТАВЛЕН" : L"Кювета ПОДНЯТА");
-    Save(*view, "minilx_simulator_io_ru.png");
+    saveImage(*view, "minilx_simulator_io_ru.png");
     ShowTab(*view, 1);
-    Save(*view, "minilx_simulator_sensors_ru.png");
+    saveImage(*view, "minilx_simulator_sensors_ru.png");
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #pragma once
 
-// A MiniLX group window on simulated lab MiniLXs in virtual time, for the window tests. Until the
+// The module's windows on simulated lab MiniLXs in virtual time, for the window tests: a group window
+// of TrayMiniLXs, and the main window with one MiniLX for the views its actions open. Until the
 // driver keeps its own tray, TrayMiniLX is a MiniLX driver with a tray of the module's sample
 // actions (a standard or a polymer instrument's kinds) whose run state the test sets.
 
 #include "appcore/tests/CoreUiTestSupport.h"
 
+#include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
+#include "kincoregui/tests/GuiUiSupport.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
@@ -26,15 +29,23 @@
 #include "minilxgui/ModuleEntry.h"
 #include "minilxgui/views/CSampleList.h"
 #include "platform/system/Modules.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace MINI_LX::test {
 
@@ -162,5 +173,97 @@ inline void SavePicture(platform::ui::CWnd& window, const std::string& name) {
     std::filesystem::create_directories(folder);
     platform::ui::saveWindowImage(window, (folder / name).string());
 }
+
+// The main window and a MiniLX at address 1 on a port of the test's own, in virtual time: the
+// simulated lab MiniLX, ready, unless the fixture's Prepare puts another instrument behind the port.
+class MiniLXViewTest : public guitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        static int port = 0;
+        m_port = L"sMLXV" + std::to_wstring(++port);
+        m_driver = makeDriver(m_port);
+        ASSERT_TRUE(m_driver);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        m_action.reset();
+        m_actions.clear();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        platform::resources::setLanguageOverride("");
+    }
+    // The instrument behind the port.
+    virtual void Prepare(LX_41::ViscometerSetup& setup) {
+        setup.simulated = true;
+        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
+    }
+    // Whether a new driver is waited for until the instrument reports ready.
+    virtual bool WaitsUntilReady() const { return true; }
+    // A driver on the port; null when the instrument never became ready.
+    std::unique_ptr<C_Viscometer> makeDriver(const std::wstring& port) {
+        LX_41::ViscometerSetup setup;
+        setup.portName = port;
+        setup.address = L'1';
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.services = m_services;
+        setup.clock = m_clock;
+        Prepare(setup);
+        auto driver = C_Viscometer::Create(setup);
+        if (WaitsUntilReady() && !Run(std::chrono::seconds(300), [&] { return Ready(*driver); }))
+            return nullptr;
+        return driver;
+    }
+    // Virtual time with the GUI thread's posted messages handled between steps; without a condition,
+    // the whole span.
+    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
+        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
+            QApplication::processEvents();
+            return done && done();
+        }) || !done;
+    }
+    static bool Ready(C_Viscometer& driver) {
+        return (driver.GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+    }
+    bool Ready() { return Ready(*m_driver); }
+    // The frame of a window handle an action's creation gave; null for 0.
+    static CChildFrame* frameOf(long window) {
+        return window ? dynamic_cast<CChildFrame*>(platform::ui::CWnd::FromHandle(
+                            reinterpret_cast<platform::ui::HWND>(static_cast<std::intptr_t>(window))))
+                      : nullptr;
+    }
+    // The view the action opens on the instrument, the action kept in m_action; null when it made none.
+    template <class View, class Action> View* open(C_Viscometer& instrument) {
+        auto action = Action::Create(instrument);
+        const long window = action->performCreation();
+        m_action = std::move(action);
+        CChildFrame* frame = frameOf(window);
+        return frame ? dynamic_cast<View*>(frame->getActiveView()) : nullptr;
+    }
+    template <class View, class Action> View* open() { return open<View, Action>(*m_driver); }
+    static void click(platform::ui::CWnd& window, int id) {
+        window.SendMessage(platform::ui::WM_COMMAND, platform::ui::MAKEWPARAM(id, platform::ui::BN_CLICKED), 0);
+    }
+    // A click of the mouse on a check box's mark: the box answers only over its mark and its text.
+    static void mouseClick(platform::ui::CWnd& window, int id) {
+        platform::ui::CWnd* control = window.GetDlgItem(id);
+        ASSERT_TRUE(control && control->widget());
+        QTest::mouseClick(control->widget(), Qt::LeftButton, {}, QPoint(6, control->widget()->height() / 2));
+    }
+    // The view's frame, drawn into build-test/artifacts.
+    static void saveImage(platform::ui::CView& view, const std::string& name) {
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        platform::ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock};
+    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
+    std::unique_ptr<C_Viscometer> m_driver;
+    std::unique_ptr<Action> m_action;
+    // The actions a test keeps open side by side.
+    std::vector<std::unique_ptr<Action>> m_actions;
+};
 
 } // namespace MINI_LX::test

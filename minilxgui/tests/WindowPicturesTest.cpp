@@ -4,22 +4,16 @@
 // title in the language.
 
 #include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
-#include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
-#include "minilx/simulator/SimulatedViscometer.h"
 #include "minilxgui/ModuleActions.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/service/CSetPowerLevelDlg.h"
+#include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -36,30 +30,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace ui = platform::ui;
 
-class WindowPicturesTest : public guitest::MainWindowTest {
+class WindowPicturesTest : public test::MiniLXViewTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
         RegisterModuleActions();
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        setup.simulated = true;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
-        m_driver = C_Viscometer::Create(setup);
-        ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
-            QApplication::processEvents();
-            return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
-        }));
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
-        platform::resources::setLanguageOverride("");
+        MiniLXViewTest::SetUp();
     }
     void lowTemperature(bool on) {
         std::lock_guard lock(m_driver->Data());
@@ -78,9 +53,7 @@ protected:
         std::unique_ptr<Action> action = CreateActionOfKind(*m_driver, kind);
         auto* client = dynamic_cast<UserInterfaceClient*>(action.get());
         ASSERT_TRUE(client) << name;
-        const long window = client->performCreation();
-        auto* frame = dynamic_cast<CChildFrame*>(
-            ui::CWnd::FromHandle(reinterpret_cast<ui::HWND>(static_cast<std::intptr_t>(window))));
+        CChildFrame* frame = frameOf(client->performCreation());
         ASSERT_TRUE(frame) << name;
         Run(1s);
         EXPECT_EQ(frame->GetTitle().rfind(ModuleString(titleId), 0), 0u) << name;
@@ -90,18 +63,6 @@ protected:
         frame->DestroyWindow();
         QApplication::processEvents();
     }
-    void Run(std::chrono::milliseconds span) {
-        LX_41::test::RunVirtualTime(*m_clock, span, [] {
-            QApplication::processEvents();
-            return false;
-        });
-    }
-
-    std::wstring m_port = L"sMLXW1";
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
-    std::unique_ptr<C_Viscometer> m_driver;
 };
 
 TEST_F(WindowPicturesTest, EachWindowInEnglishAndRussian) {

@@ -269,4 +269,19 @@ inline ViscometerSetup ScriptedSetup(const std::wstring& port, std::shared_ptr<H
     return setup;
 }
 
+// An instrument at address 1 behind a simulated serial port, a simulator of its build as the device.
+inline ViscometerSetup SimulatedSetup(const std::wstring& port, std::shared_ptr<HVXCMN::IPortSimulatedDevice> device,
+                                      std::shared_ptr<IViscometerServices> services,
+                                      std::shared_ptr<HVXCMN::IClock> clock) {
+    ViscometerSetup setup;
+    setup.portName = port;
+    setup.address = L'1';
+    setup.simulated = true;
+    setup.portType = HVXCMN::HVXPortSimulatedSerial;
+    setup.device = std::move(device);
+    setup.services = std::move(services);
+    setup.clock = std::move(clock);
+    return setup;
+}
+
 } // namespace LX_41::test

@@ -4,15 +4,13 @@
 // (state 20) may be washed. A program of its own: it points the process's data folder and database
 // thread at a test database.
 
-#include "appcore/instruments/ActionWatcher.h"
-#include "appcore/instruments/TrayWatcher.h"
-#include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CViscAction.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/tests/LoggingDevice.h"
+#include "legacy/simulator/tests/TrayRunSupport.h"
 #include "legacy/tlx40/CTlx40Viscometer.h"
 #include "legacy/tlx40/SimulatedTlx40.h"
 #include "utilities/ManualClock.h"
@@ -26,67 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace LX_41::test;
 
-class Events : public TrayWatcher, public ActionWatcher {
-public:
-    void trayStarted(int) override {}
-    void trayFinished(int tray) override { ++finished[std::size_t(tray % 2)]; }
-    void sampleFinished(int, int) override {}
-    void sampleStarted(int, int) override {}
-    void sampleStatus(int, int, std::wstring text) override { Note(text); }
-    void sampleUpdated(int, int) override {}
-    void actionBegun(std::wstring) override {}
-    void actionStatus(std::wstring, std::wstring text) override { Note(text); }
-    void actionFinished(std::wstring) override { ++actionsFinished; }
-    bool Saw(const std::wstring& text) {
-        std::lock_guard lock(m_mutex);
-        return std::find(m_texts.begin(), m_texts.end(), text) != m_texts.end();
-    }
-    std::array<std::atomic<int>, 2> finished{};
-    std::atomic<int> actionsFinished{0};
-
-private:
-    void Note(const std::wstring& text) {
-        std::lock_guard lock(m_mutex);
-        m_texts.push_back(text);
-    }
-    std::mutex m_mutex;
-    std::vector<std::wstring> m_texts;
-};
-
-struct Row {
-    std::wstring description, tray;
-    double temperature = 0, known = 0;
-    std::int64_t valid = -1;
-};
-
-std::vector<Row> Rows() {
-    auto connection = archivetest::TestHome::instance().open();
-    platform::database::Statement statement(
-        connection, "SELECT Description, Tray, \"Average Temperature\", \"Known Viscosity\", Valid FROM Samples "
-                    "ORDER BY Description");
-    std::vector<Row> rows;
-    while (statement.step()) {
-        const auto text = [&](int i) { const std::string t = statement.columnText(i); return std::wstring(t.begin(), t.end()); };
-        rows.push_back({text(0), text(1), statement.columnDouble(2), statement.columnDouble(3), statement.columnInt64(4)});
-    }
-    return rows;
-}
-
 class Tlx40TrayRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         archivetest::TestHome::instance().recreateDatabase();
         static int port = 0;
         m_port = L"sLX40t" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_device;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        m_driver = CTlx40Viscometer::Create(setup);
+        m_driver = CTlx40Viscometer::Create(SimulatedSetup(m_port, m_device, m_services, m_clock));
         {
             std::lock_guard lock(m_driver->Data());
             for (int side : {0, 1}) {
@@ -141,7 +85,7 @@ protected:
     std::wstring m_port;
     std::unique_ptr<CTlx40Viscometer> m_driver;
     std::unique_ptr<Action> m_action;
-    Events m_events;
+    TrayRunEvents m_events;
 };
 
 TEST_F(Tlx40TrayRunTest, ACheckStandardAndASampleAreStoredAtTheBathTemperatureAndTheCheckRestartsItsCount) {
@@ -152,13 +96,13 @@ TEST_F(Tlx40TrayRunTest, ACheckStandardAndASampleAreStoredAtTheBathTemperatureAn
     ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0 && m_events.finished[1] > 0; }));
     EXPECT_TRUE(m_services->reports().empty()) << m_services->reports().front().reason;
 
-    const std::vector<Row> rows = Rows();
+    const std::vector<SampleRow> rows = StoredSamples();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].description, L"check");
     EXPECT_EQ(rows[0].tray, L"L-1");
     EXPECT_EQ(rows[1].description, L"sample");
     EXPECT_EQ(rows[1].tray, L"R-2");
-    for (const Row& row : rows) {
+    for (const SampleRow& row : rows) {
         EXPECT_DOUBLE_EQ(row.temperature, 40.0) << "both tubes sit in the one bath";
         EXPECT_EQ(row.valid, 1);
     }
@@ -179,7 +123,7 @@ TEST_F(Tlx40TrayRunTest, AMeasuredActionIsNotStartedAgain) {
     action.setSampleID(L"once");
     action.begin(&m_events, L"0,0");
     ASSERT_TRUE(Run(2h, [&] { return m_events.actionsFinished > 0 && action.runResult() == 1; }));
-    ASSERT_EQ(Rows().size(), 1u);
+    ASSERT_EQ(StoredSamples().size(), 1u);
     try {
         action.begin(&m_events, L"0,0");
         FAIL() << "a measured action ran again";
@@ -187,7 +131,7 @@ TEST_F(Tlx40TrayRunTest, AMeasuredActionIsNotStartedAgain) {
         EXPECT_EQ(error.getInfo().reason, L"\"" + action.getName() + L"\" is running.");
     }
     Run(10min, [] { return false; });
-    EXPECT_EQ(Rows().size(), 1u) << "no second row";
+    EXPECT_EQ(StoredSamples().size(), 1u) << "no second row";
 }
 
 TEST_F(Tlx40TrayRunTest, APairedTubeWaitsWhileItsPartnersTrayIsHeld) {
@@ -204,8 +148,8 @@ TEST_F(Tlx40TrayRunTest, APairedTubeWaitsWhileItsPartnersTrayIsHeld) {
     // The partner's tray goes: the left tube measures.
     SetTube(1, [](LX_41::ViscometerSettings& tube) { tube.running = 0, tube.paused = 0; });
     ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0; }));
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows().front().valid, 1);
+    ASSERT_EQ(StoredSamples().size(), 1u);
+    EXPECT_EQ(StoredSamples().front().valid, 1);
     EXPECT_TRUE(m_services->reports().empty()) << m_services->reports().front().reason;
 }
 

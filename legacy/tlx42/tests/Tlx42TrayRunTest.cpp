@@ -3,14 +3,13 @@
 // tubes washed; an abort frees the tubes; the LAS shuttle leaves out the tray advances. A program of
 // its own: it points the process's data folder and database thread at a test database.
 
-#include "appcore/instruments/TrayWatcher.h"
-#include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/tests/LoggingDevice.h"
+#include "legacy/simulator/tests/TrayRunSupport.h"
 #include "legacy/tlx42/SimulatedTlx42.h"
 #include "legacy/tlx42/Tlx42Profile.h"
 #include "utilities/ManualClock.h"
@@ -23,62 +22,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace LX_41::test;
 
-class TrayEvents : public TrayWatcher {
-public:
-    void trayStarted(int) override {}
-    void trayFinished(int tray) override { ++finished[std::size_t(tray % 2)]; }
-    void sampleFinished(int, int) override {}
-    void sampleStarted(int, int) override {}
-    void sampleStatus(int tray, int, std::wstring text) override {
-        std::lock_guard lock(m_mutex);
-        statuses[std::size_t(tray % 2)].push_back(text);
-    }
-    void sampleUpdated(int, int) override {}
-    bool Saw(int tray, const std::wstring& text) {
-        std::lock_guard lock(m_mutex);
-        const auto& list = statuses[std::size_t(tray)];
-        return std::find(list.begin(), list.end(), text) != list.end();
-    }
-    std::array<std::atomic<int>, 2> finished{};
-
-private:
-    std::mutex m_mutex;
-    std::array<std::vector<std::wstring>, 2> statuses;
-};
-
-struct Row {
-    std::wstring description, tray;
-    double temperature = 0;
-    std::int64_t valid = -1, position = 0;
-};
-
-std::vector<Row> Rows() {
-    auto connection = archivetest::TestHome::instance().open();
-    platform::database::Statement statement(
-        connection, "SELECT Description, Tray, \"Average Temperature\", Valid, \"Tray Position\" FROM Samples "
-                    "ORDER BY Description");
-    std::vector<Row> rows;
-    while (statement.step()) {
-        const auto text = [&](int i) { const std::string t = statement.columnText(i); return std::wstring(t.begin(), t.end()); };
-        rows.push_back({text(0), text(1), statement.columnDouble(2), statement.columnInt64(3), statement.columnInt64(4)});
-    }
-    return rows;
-}
-
 class Tlx42TrayRunTest : public ::testing::Test {
 protected:
     void Start(bool lasShuttle) {
         archivetest::TestHome::instance().recreateDatabase();
         static int port = 0;
         m_port = L"sLX42t" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_device;
-        setup.services = m_services;
-        setup.clock = m_clock;
+        LX_41::ViscometerSetup setup = SimulatedSetup(m_port, m_device, m_services, m_clock);
         setup.profile = &Tlx42Profile();
         m_driver = LX_41::CTrayViscometer::Create(setup);
         {
@@ -129,7 +79,7 @@ protected:
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::wstring m_port;
     std::unique_ptr<LX_41::CTrayViscometer> m_driver;
-    TrayEvents m_events;
+    TrayRunEvents m_events;
 };
 
 TEST_F(Tlx42TrayRunTest, ATrayOnEachSideStoresItsRowsAtItsOwnBathTemperatureAndWashesTheTube) {
@@ -141,7 +91,7 @@ TEST_F(Tlx42TrayRunTest, ATrayOnEachSideStoresItsRowsAtItsOwnBathTemperatureAndW
     ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0 && m_events.finished[1] > 0; }));
     EXPECT_TRUE(m_services->reports().empty()) << m_services->reports().front().reason;
 
-    const std::vector<Row> rows = Rows();
+    const std::vector<SampleRow> rows = StoredSamples();
     ASSERT_EQ(rows.size(), 3u);
     const struct {
         const wchar_t* description;
@@ -176,14 +126,14 @@ TEST_F(Tlx42TrayRunTest, AnAbortedTrayFreesItsTubeAndTheLasShuttleNeverAdvances)
     EXPECT_EQ(Tube(1).testing, 0) << "the tube is free at once";
     EXPECT_EQ(Tube(1).running, 0);
     ASSERT_TRUE(Run(60s, [&] { return m_device->Count("CAB") > 0; })) << "the abort reaches the instrument";
-    EXPECT_TRUE(Rows().empty()) << "an aborted sample stores no row";
+    EXPECT_TRUE(StoredSamples().empty()) << "an aborted sample stores no row";
     EXPECT_EQ(m_device->Count("CAT"), 0u);
     // The tray runs again on the freed tube.
     Fill(1, {L"again"});
     m_driver->executeTray(1, &m_events);
     ASSERT_TRUE(Run(2h, [&] { return m_events.finished[1] > 1; }));
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows().front().valid, 1);
+    ASSERT_EQ(StoredSamples().size(), 1u);
+    EXPECT_EQ(StoredSamples().front().valid, 1);
     EXPECT_EQ(m_device->Count("CAT"), 0u) << "the LAS shuttle moves the samples itself";
 }
 

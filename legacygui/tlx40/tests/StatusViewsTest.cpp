@@ -2,26 +2,14 @@
 // the tray status bar have no lamps, an instrument is titled by its address character's own code,
 // the temperatures are in the followed tube's unit, and the tray manager goes whole with its holder.
 
-#include "appcore/tests/CoreUiTestSupport.h"
-
-#include "appcore/frames/CMultiViewWatcherFrame.h"
-#include "appcore/instruments/ViscometerGroupArray.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/tlx40/Tlx40Profile.h"
+#include "legacygui/tests/GroupWindowFixture.h"
 #include "legacygui/tlx40/CViscometerGroup.h"
 #include "legacygui/tlx40/ModuleEntry.h"
 #include "legacygui/tlx40/StatusViews.h"
-#include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace LX_40 {
 namespace {
@@ -31,12 +19,11 @@ using namespace LX_41::test;
 using Pane = LX_41::CInstrStatusPane;
 using Bar = LX_41::CTrayStatusBar;
 
-class Tlx40StatusViewsTest : public coretest::UiTest {
+class Tlx40StatusViewsTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        LX_41::GroupSetup setup = ModuleGroupSetup(true);
-        setup.simulator = [this](wchar_t) {
+        OpenGroupWindow(ModuleGroupSetup(true), &LX_40::CreateInstrumentGroups, kSimulatedPort, [] {
             auto peer = std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated, kTlx40Status);
             peer->setStatusFlags(0x00); // Ready: the bit travels inverted
             // The bath at 25.00 for a target of 40.00.
@@ -44,48 +31,12 @@ protected:
                 data[0] = 0x09, data[1] = char(0xC4);
                 data[2] = 0x0F, data[3] = char(0xA0);
             });
-            return m_peers.emplace_back(std::move(peer));
-        };
-        setup.services = std::make_shared<RecordingServices>();
-        setup.clock = m_clock;
-        CreateInstrumentGroups(*m_groups, setup);
-        ASSERT_EQ(m_groups->GetSize(), 1);
-        m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
-        ASSERT_TRUE(m_group);
-        m_group->view(0, true);
-        m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
-        ASSERT_TRUE(m_frame);
-        m_frame->MoveWindow(0, 0, 1100, 600);
-        m_groupView = dynamic_cast<CGroupView*>(m_frame->views().back());
-        m_bar = dynamic_cast<CTrayStatusBar*>(m_frame->getTrayStatusBar());
-        ASSERT_TRUE(m_groupView && m_bar);
-    }
-    void TearDown() override {
-        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
-            child->DestroyWindow();
-        coretest::deleteClosedWidgets();
-        m_groups.reset();
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
-        UiTest::TearDown();
-    }
-    template <class Condition> bool pumpUntil(Condition condition) {
-        for (int step = 0; step < 400 && !condition(); ++step) {
-            m_clock->advance(std::chrono::milliseconds(250));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return condition();
+            return peer;
+        }, 1100, 600);
     }
     LX_41::CTrayViscometer* instrument(int index) {
         return dynamic_cast<LX_41::CTrayViscometer*>(m_group->getViscometerInstrument(index));
     }
-
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
-    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
-    CViscometerGroup* m_group = nullptr;
-    CMultiViewWatcherFrame* m_frame = nullptr;
-    CGroupView* m_groupView = nullptr;
-    CTrayStatusBar* m_bar = nullptr;
 };
 
 TEST_F(Tlx40StatusViewsTest, APaneHasNoLampsAndIsTitledByTheAddressCharactersCode) {

@@ -2,27 +2,14 @@
 // status bar shows each side's own bath in that tube's unit and the side's lamps. Pictures go to
 // build-test/artifacts.
 
-#include "appcore/tests/CoreUiTestSupport.h"
-
-#include "appcore/frames/CMultiViewWatcherFrame.h"
-#include "appcore/instruments/ViscometerGroupArray.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/tlx42/Tlx42Profile.h"
+#include "legacygui/tests/GroupWindowFixture.h"
 #include "legacygui/tlx42/CViscometerGroup.h"
 #include "legacygui/tlx42/ModuleEntry.h"
 #include "legacygui/tlx42/StatusViews.h"
-#include "platform/system/Modules.h"
-#include "platform/ui/TestSupport.h"
-#include "utilities/ManualClock.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace LX_42 {
 namespace {
@@ -30,12 +17,11 @@ namespace {
 namespace ui = platform::ui;
 using namespace LX_41::test;
 
-class StatusViewsTest : public coretest::UiTest {
+class StatusViewsTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        LX_41::GroupSetup setup = ModuleGroupSetup(true);
-        setup.simulator = [this](wchar_t) {
+        OpenGroupWindow(ModuleGroupSetup(true), &LX_42::CreateInstrumentGroups, kSimulatedPort, [] {
             auto peer = std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated, kTlx42Status);
             // Left bath at 25.00 and calibrated, right bath at 39.50 with its tube's sensors untrained.
             peer->setShaper([](const std::string&, std::string& data) {
@@ -43,53 +29,9 @@ protected:
                 data[4] = 0x0F, data[5] = 0x6E;
                 data[18] = 0x42;
             });
-            return m_peers.emplace_back(std::move(peer));
-        };
-        setup.services = std::make_shared<RecordingServices>();
-        setup.clock = m_clock;
-        CreateInstrumentGroups(*m_groups, setup);
-        ASSERT_EQ(m_groups->GetSize(), 1);
-        m_group = dynamic_cast<CViscometerGroup*>(m_groups->GetAt(0));
-        ASSERT_TRUE(m_group);
-        m_group->view(0, true);
-        m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
-        ASSERT_TRUE(m_frame);
-        m_frame->MoveWindow(0, 0, 1100, 760);
-        m_groupView = dynamic_cast<CGroupView*>(m_frame->views().back());
-        m_bar = dynamic_cast<CTrayStatusBar*>(m_frame->getTrayStatusBar());
-        ASSERT_TRUE(m_groupView && m_bar);
+            return peer;
+        }, 1100, 760);
     }
-    void TearDown() override {
-        for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
-            child->DestroyWindow();
-        coretest::deleteClosedWidgets();
-        m_groups.reset();
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
-        UiTest::TearDown();
-    }
-    template <class Condition> bool pumpUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            m_clock->advance(std::chrono::milliseconds(250));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-    void savePicture(ui::CWnd& window, const std::string& name) {
-        const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
-        std::filesystem::create_directories(folder);
-        ui::saveWindowImage(window, (folder / name).string());
-    }
-
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
-    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
-    CViscometerGroup* m_group = nullptr;
-    CMultiViewWatcherFrame* m_frame = nullptr;
-    CGroupView* m_groupView = nullptr;
-    CTrayStatusBar* m_bar = nullptr;
 };
 
 TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {

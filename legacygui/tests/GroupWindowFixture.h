@@ -1,0 +1,94 @@
+#pragma once
+
+// A legacy family's group window in an offscreen main frame, its instruments scripted peers on the
+// simulated port in virtual time. Group, GroupView and TrayStatusBar are the family's classes; the
+// test gives its module's group setup, the peer of each instrument and the frame's size.
+
+#include "appcore/tests/CoreUiTestSupport.h"
+
+#include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/driver/ModuleSearch.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "platform/system/Modules.h"
+#include "platform/ui/TestSupport.h"
+#include "utilities/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LX_41::test {
+
+template <class Group, class GroupView, class TrayStatusBar>
+class GroupWindowFixture : public coretest::UiTest {
+protected:
+    using CreateGroups = void (*)(ViscometerGroupArray&, const GroupSetup&);
+
+    // Creates the one group of the setup through the module's `create` on its simulated port, each
+    // instrument the peer `makePeer` gives, shows its window and sizes the frame; m_defaultSize keeps
+    // the frame's own size.
+    void OpenGroupWindow(GroupSetup setup, CreateGroups create, const wchar_t* port,
+                         const std::function<std::shared_ptr<ScriptedPeer>()>& makePeer, int width, int height) {
+        m_port = port;
+        setup.simulator = [this, makePeer](wchar_t) { return m_peers.emplace_back(makePeer()); };
+        setup.services = std::make_shared<RecordingServices>();
+        setup.clock = m_clock;
+        create(*m_groups, setup);
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_group = dynamic_cast<Group*>(m_groups->GetAt(0));
+        ASSERT_TRUE(m_group);
+        m_group->view(0, true);
+        m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
+        ASSERT_TRUE(m_frame && m_frame->widget());
+        m_defaultSize = m_frame->widget()->size();
+        m_frame->MoveWindow(0, 0, width, height);
+        m_groupView = dynamic_cast<GroupView*>(m_frame->views().back());
+        m_bar = dynamic_cast<TrayStatusBar*>(m_frame->getTrayStatusBar());
+        ASSERT_TRUE(m_groupView && m_bar);
+    }
+    void TearDown() override {
+        for (platform::ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
+            child->DestroyWindow();
+        coretest::deleteClosedWidgets();
+        m_groups.reset(); // deletes the group and its instruments
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        UiTest::TearDown();
+    }
+    // Runs the GUI thread's queue while the instruments poll their status on the manual clock, until
+    // the condition holds; false after 100 s of virtual time.
+    template <class Condition> bool pumpUntil(Condition condition) {
+        for (int step = 0; step < 400 && !condition(); ++step) {
+            m_clock->advance(std::chrono::milliseconds(250));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return condition();
+    }
+    static void savePicture(platform::ui::CWnd& window, const std::string& name) {
+        const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
+        std::filesystem::create_directories(folder);
+        platform::ui::saveWindowImage(window, (folder / name).string());
+    }
+
+    std::wstring m_port;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
+    std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
+    Group* m_group = nullptr;
+    CMultiViewWatcherFrame* m_frame = nullptr;
+    GroupView* m_groupView = nullptr;
+    TrayStatusBar* m_bar = nullptr;
+    QSize m_defaultSize;
+};
+
+} // namespace LX_41::test
