@@ -182,10 +182,21 @@ void CFrameWnd::DrawMenuBar() {
 }
 
 void CFrameWnd::runCommand(UINT id) {
+    const auto alive = m_frameAlive; // the command may close the frame
+    ++m_commandDepth;
     try {
         SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
     } catch (...) {
         GuiThread::reportException(std::current_exception(), MSG{GetSafeHwnd(), WM_COMMAND, id, 0});
+    }
+    if (!*alive)
+        return;
+    if (--m_commandDepth == 0) {
+        // Posted from here, the deletion waits until the menu's own key or click handler, which
+        // triggered this command, has returned to the event loop.
+        for (QMenu* menu : m_replacedMenus)
+            menu->deleteLater();
+        m_replacedMenus.clear();
     }
 }
 
@@ -204,8 +215,15 @@ void CFrameWnd::renderMenuBar() {
     m_menuBarStale = false;
     QMenuBar* bar = m_main->menuBar();
     bar->clear();
-    for (QMenu* menu : m_renderedMenus)
-        menu->deleteLater();
+    // A command chosen in a menu runs inside that menu's event handler, which goes on with the menu
+    // when the command returns: a dialog's own event loop would delete a menu replaced meanwhile
+    // under it.
+    for (QMenu* menu : m_renderedMenus) {
+        if (m_commandDepth > 0)
+            m_replacedMenus.push_back(menu);
+        else
+            menu->deleteLater();
+    }
     m_renderedMenus.clear();
     const HMENU source = menuToShow();
     if (!CMenu::IsMenu(source))

@@ -118,6 +118,9 @@ private:
     // The bar waits to be rebuilt while one of its menus is open or being filled.
     bool m_menuBarStale = false;
     bool m_fillingMenu = false;
+    // Menus a rebuild replaced while one of their commands ran: deleted once it has returned.
+    int m_commandDepth = 0;
+    std::vector<QMenu*> m_replacedMenus;
     bool m_barTimerStarted = false;
     // Cleared when the object dies: a command handler may destroy a frame that deletes itself, and
     // the bars' refresh timer belongs to the window, which Qt deletes later.

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -35,13 +38,18 @@ constexpr UINT kLogOut = 32789;
 class MainFrame : public CMDIFrameWnd {
 public:
     MainFrame() {
-        onCommand(kLogIn, [this] { ++logIns; });
+        onCommand(kLogIn, [this] {
+            ++logIns;
+            if (duringLogIn)
+                duringLogIn();
+        });
         onCommand(kUpdateUsers, [this] { ++updates; });
         onUpdateCommand(kUpdateUsers, [this](CCmdUI& ui) { ui.Enable(level > 10); });
     }
     int level = 10;
     int logIns = 0;
     int updates = 0;
+    std::function<void()> duringLogIn; // what the command's dialog would do in its own event loop
 };
 
 class PrintingView : public CView {
@@ -175,6 +183,42 @@ TEST_F(CFrameWndTest, AMenuOpenWhileTheBarIsRebuiltStaysOpenAndTheBarOpensMenusO
         QCoreApplication::processEvents();
         EXPECT_EQ(open(), "");
     }
+}
+
+TEST_F(CFrameWndTest, AMenuWhoseCommandRebuildsTheBarLivesUntilItsHandlerHasReturned) {
+    frame->ShowWindow(SW_SHOW);
+    QMainWindow* main = frame->mainWindow();
+    main->resize(600, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    QWindow* window = main->windowHandle();
+    QMenuBar* bar = main->menuBar();
+    QPoint mainTitle;
+    for (QAction* action : bar->actions())
+        if (action->text() == "&Main")
+            mainTitle = bar->mapTo(main, bar->actionGeometry(action).center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, mainTitle);
+    QPointer<QMenu> chosenFrom = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(chosenFrom);
+
+    // The command opens a dialog; while its loop runs, a group arrives and the bar is rebuilt, and
+    // that loop deletes what was given up meanwhile.
+    bool aliveInTheCommand = false;
+    frame->duringLogIn = [&] {
+        CMenu popup;
+        popup.CreatePopupMenu();
+        popup.AppendMenu(MF_STRING, kLogOut, L"Log &Out");
+        frame->GetMenu()->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), L"&Configure");
+        frame->DrawMenuBar();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInTheCommand = !chosenFrom.isNull();
+    };
+    QTest::keyClick(chosenFrom.data(), Qt::Key_L); // the menu's key handler runs the command
+    frame->duringLogIn = nullptr;
+    EXPECT_EQ(frame->logIns, 1);
+    EXPECT_TRUE(aliveInTheCommand) << "the menu whose handler runs the command was deleted under it";
+    EXPECT_NE(popupNamed(main, "&Configure"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chosenFrom.isNull()) << "the replaced menu goes once its handler has returned";
 }
 
 TEST_F(CFrameWndTest, CommandsReachTheActiveChildsViewFirstAlsoByAccelerator) {
