@@ -112,4 +112,29 @@ std::wstring FormatBitNames(std::uint8_t flags, bool sleeping) {
     return text;
 }
 
+std::wstring ErrorTextOf(std::uint8_t code, const ErrorTextTables& tables,
+                         const std::function<std::wstring(unsigned)>& load) {
+    const unsigned index = code & 0x1F;
+    const auto entry = [index](std::span<const unsigned> table) { return index < table.size() ? table[index] : 0u; };
+    unsigned id = 0;
+    switch (ClassifyError(code)) {
+    case ErrorClass::none:
+        return {};
+    case ErrorClass::system:
+        id = entry(tables.system);
+        break;
+    case ErrorClass::instrument:
+        id = entry(tables.instrument);
+        break;
+    case ErrorClass::tube:
+        id = entry(tables.tube);
+        break;
+    case ErrorClass::unknown:
+        break;
+    }
+    if (id)
+        return load(id);
+    return platform::format::formatW(std::locale::classic(), load(tables.invalidId), unsigned(code));
+}
+
 } // namespace LX_41

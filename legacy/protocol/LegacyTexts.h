@@ -6,6 +6,8 @@
 #include "platform/system/Export.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 namespace LX_41 {
@@ -32,6 +34,15 @@ ORVANTA_EXPORT std::wstring LoadLegacyString(unsigned id);
 enum class ErrorClass { none, system, instrument, tube, unknown };
 // The class of an instrument error code by its top three bits.
 ORVANTA_EXPORT ErrorClass ClassifyError(std::uint8_t code);
+
+// A build's error text: the string id its table gives the code's class and index (0 or past the
+// table: none), loaded by `load`; a code without a text reads as `invalidId` with the code.
+struct ErrorTextTables {
+    std::span<const unsigned> system, instrument, tube;
+    unsigned invalidId;
+};
+ORVANTA_EXPORT std::wstring ErrorTextOf(std::uint8_t code, const ErrorTextTables& tables,
+                                        const std::function<std::wstring(unsigned)>& load);
 ORVANTA_EXPORT bool IsSystemError(std::uint8_t code);
 // The text of an error code; empty for 0; the fallback with the code in lower-case hex for codes
 // without a text.

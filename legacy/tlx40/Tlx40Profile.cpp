@@ -28,11 +28,6 @@ constexpr std::array<unsigned, 7> kInstrumentErrors{454, 455, 456, 457, 458, 459
 constexpr std::array<unsigned, 17> kTubeErrors{430, 431, 432, 433, 434, 435, 436, 437, 438,
                                                439, 440, 441, 442, 443, 444, 445, 446};
 
-template <std::size_t N>
-unsigned entry(const std::array<unsigned, N>& table, unsigned index) {
-    return index < N ? table[index] : 0;
-}
-
 } // namespace
 
 const LX_41::LegacyProfile& Tlx40Profile() {
@@ -61,27 +56,8 @@ std::wstring LoadTlx40String(unsigned id) {
 }
 
 std::wstring GetErrorText(std::uint8_t code) {
-    const unsigned index = code & 0x1F;
-    unsigned id = 0;
-    switch (LX_41::ClassifyError(code)) {
-    case LX_41::ErrorClass::none:
-        return {};
-    case LX_41::ErrorClass::system:
-        id = entry(kSystemErrors, index);
-        break;
-    case LX_41::ErrorClass::instrument:
-        id = entry(kInstrumentErrors, index);
-        break;
-    case LX_41::ErrorClass::tube:
-        id = entry(kTubeErrors, index);
-        break;
-    case LX_41::ErrorClass::unknown:
-        break;
-    }
-    if (id)
-        return LX_42::LoadTlx42String(id);
-    return platform::format::formatW(std::locale::classic(), LX_42::LoadTlx42String(kInvalidErrorCode),
-                                     unsigned(code));
+    return LX_41::ErrorTextOf(code, {kSystemErrors, kInstrumentErrors, kTubeErrors, kInvalidErrorCode},
+                              LX_42::LoadTlx42String);
 }
 
 std::wstring GetTubeStateText(unsigned code) {

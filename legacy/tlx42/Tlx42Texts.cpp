@@ -26,11 +26,6 @@ constexpr std::array<unsigned, 13> kTubeErrors{430, 431, 432, 433, 434, 435, 436
 // so the technician still sees the byte.
 constexpr std::array<unsigned, 12> kSystemErrors{470, 471, 472, 473, 474, 475, 476, 477, 0, 0, 0, 0};
 
-template <std::size_t N>
-unsigned entry(const std::array<unsigned, N>& table, unsigned index) {
-    return index < N ? table[index] : 0;
-}
-
 } // namespace
 
 std::wstring LoadTlx42String(unsigned id) {
@@ -38,26 +33,7 @@ std::wstring LoadTlx42String(unsigned id) {
 }
 
 std::wstring GetErrorText(std::uint8_t code) {
-    const unsigned index = code & 0x1F;
-    unsigned id = 0;
-    switch (LX_41::ClassifyError(code)) {
-    case LX_41::ErrorClass::none:
-        return {};
-    case LX_41::ErrorClass::system:
-        id = entry(kSystemErrors, index);
-        break;
-    case LX_41::ErrorClass::instrument:
-        id = entry(kInstrumentErrors, index);
-        break;
-    case LX_41::ErrorClass::tube:
-        id = entry(kTubeErrors, index);
-        break;
-    case LX_41::ErrorClass::unknown:
-        break;
-    }
-    if (id)
-        return LoadTlx42String(id);
-    return platform::format::formatW(std::locale::classic(), LoadTlx42String(kInvalidErrorCode), unsigned(code));
+    return LX_41::ErrorTextOf(code, {kSystemErrors, kInstrumentErrors, kTubeErrors, kInvalidErrorCode}, LoadTlx42String);
 }
 
 std::wstring GetTubeStateText(unsigned code) {
