@@ -64,7 +64,8 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
     const SimulatedModel::CommandLengths& lengths = m_model.lengths;
     const Command commands[] = {{"AB", 4},           {"AT", 4},           {"CE", lengths.clearError},
                                 {"PR", lengths.advanced}, {"PT", lengths.test}, {"PW", lengths.wash},
-                                {"ST", 4},           {"SW", 4},           {"TE", lengths.temperature}};
+                                {"PT", lengths.testWithUnits}, {"ST", 4},      {"SW", 4},
+                                {"TE", lengths.temperature}};
     bool known = false;
     for (const Command& command : commands)
         known = known || (command.name == code && command.length != 0 && command.length == length);
@@ -138,7 +139,7 @@ bool SimulatedController::AnswerQuery(std::string_view code) {
     else if (code == "PR")
         SendReply("QPR", m_hardware.advancedBlock.data(), m_hardware.advancedBlock.size());
     else if (code == "PT")
-        SendReply("QPT", m_hardware.testBlock.data(), m_hardware.testBlock.size());
+        SendReply("QPT", m_hardware.testBlock.data(), SimulatedHardware::kTestBytes);
     else if (code == "PW")
         SendReply("QPW", m_hardware.washBlock.data(), m_hardware.washBlock.size());
     else if (code == "TR") {

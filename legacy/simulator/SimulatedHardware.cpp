@@ -140,9 +140,13 @@ std::uint8_t SimulatedHardware::WashValue(int side, int field) const {
     return washBlock[m_blocksPerSide ? s * kWashPerSide + f : 2 * f + s];
 }
 
-std::uint8_t SimulatedHardware::SoakSeconds(int side, int bulb) const {
+std::uint16_t SimulatedHardware::SoakSeconds(int side, int bulb) const {
     const auto s = std::size_t(side), b = std::size_t(bulb - 1);
-    return testBlock[m_blocksPerSide ? s * kTestPerSide + b : 2 * b + s];
+    if (m_blocksPerSide)
+        return testBlock[s * kTestPerSide + b];
+    // Soak units 1 are minutes (at most 125 of them, which the 16-bit tick count still spans).
+    const unsigned scale = testBlock[kTestBytes + s] == 1 ? 60 : 1;
+    return std::uint16_t(testBlock[2 * b + s] * scale);
 }
 
 std::uint16_t SimulatedHardware::OverdrawTicks(int side, int bulb) const {

@@ -83,13 +83,15 @@ public:
     // Parameter blocks exactly as received (zero until their command arrives): both sides' values
     // in turn by field, or side 1's block and then side 2's (blocksPerSide).
     std::array<std::uint8_t, 20> washBlock{};
-    std::array<std::uint8_t, 6> testBlock{};
+    // The test block's soak times, then (interleaved builds that take them) both sides' soak units.
+    static constexpr std::size_t kTestBytes = 6;
+    std::array<std::uint8_t, kTestBytes + 2> testBlock{};
     std::array<std::uint8_t, 20> advancedBlock{};
 
     // A side's values wherever its block form keeps them. Wash fields: 0-2 the solvent A rinses of
     // bulbs 1-3, 3-5 solvent B's, 6 fill, 7 soak, 8 flush, 9 final dry time.
     std::uint8_t WashValue(int side, int field) const;
-    std::uint8_t SoakSeconds(int side, int bulb) const; // bulb 1-3
+    std::uint16_t SoakSeconds(int side, int bulb) const; // bulb 1-3, in the side's soak units
     std::uint16_t OverdrawTicks(int side, int bulb) const;
     // 16-bit fields low byte first.
     unsigned AdvancedValue(int side, Advanced field) const;

@@ -17,6 +17,9 @@ struct SimulatedModel {
     // Letters plus payload bytes of each setting command; 0: the build has no such command.
     struct CommandLengths {
         std::size_t advanced = 24, test = 10, wash = 24, temperature = 7, clearError = 3;
+        // The test command with both sides' soak time units after the soak times (firmware 1.03 on);
+        // 0: the build takes only the shorter form.
+        std::size_t testWithUnits = 0;
     };
 
     std::size_t statusSize;                 // bytes after the "QST" echo

@@ -53,7 +53,7 @@ private:
         std::uint8_t error = 0;
         std::uint8_t options = 0;
         std::uint8_t expected = 0; // sensor of the chosen bulb, same layout as the sensor bits
-        std::uint8_t soak = 0;     // seconds
+        std::uint16_t soak = 0;    // seconds
         std::uint16_t overdraw = 0; // ticks (the block gives seconds)
         std::uint16_t stepStart = 0;
         std::uint16_t bulbStart = 0; // when the chosen bulb's state was shown

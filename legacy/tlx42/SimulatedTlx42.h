@@ -17,7 +17,9 @@ class IClock;
 
 namespace LX_42 {
 
-constexpr LX_41::SimulatedModel kSimulatedTlx42{22, 0, {2, 4}, {6, 8}, {10, 12}, 14, 15, 17, 18, 19, 20, 0xC0, true};
+// Its firmware (02.04) takes the test command with the soak time units.
+constexpr LX_41::SimulatedModel kSimulatedTlx42{
+    22, 0, {2, 4}, {6, 8}, {10, 12}, 14, 15, 17, 18, 19, 20, 0xC0, true, false, {24, 10, 24, 7, 3, 12}};
 
 // The maker for LX_41::SimulatedPortDevice: a simulated TLX-42 on the clock (the steady clock when
 // null).

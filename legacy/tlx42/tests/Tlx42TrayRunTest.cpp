@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace LX_42 {
 namespace {
 
@@ -135,6 +137,55 @@ TEST_F(Tlx42TrayRunTest, AnAbortedTrayFreesItsTubeAndTheLasShuttleNeverAdvances)
     ASSERT_EQ(StoredSamples().size(), 1u);
     EXPECT_EQ(StoredSamples().front().valid, 1);
     EXPECT_EQ(m_device->Count("CAT"), 0u) << "the LAS shuttle moves the samples itself";
+}
+
+// The thermal soak the tube page set, in seconds on the left and in minutes on the right: the
+// instrument takes the test block with the soak units, and no drop starts before its soak is over.
+TEST_F(Tlx42TrayRunTest, EachTubeSoaksAsLongAsItsSettingsSayInItsOwnUnits) {
+    Start(true);
+    {
+        std::lock_guard lock(m_driver->Data());
+        for (int side : {0, 1}) {
+            LX_41::ViscometerSettings& tube = m_driver->Data().tubes[std::size_t(side)];
+            std::lock_guard tubeLock(tube);
+            tube.soakUnits = side;
+            tube.soak = side == 0 ? std::array<std::uint8_t, 3>{150, 150, 150} : std::array<std::uint8_t, 3>{4, 4, 4};
+        }
+    }
+    m_driver->SendTestParams(true);
+
+    // Virtual times of each side's first soak and first drop.
+    struct SoakWatcher : TrayRunEvents {
+        explicit SoakWatcher(HVXCMN::ManualClock& clock) : clock(clock) {}
+        void sampleStatus(int tray, int sample, std::wstring text) override {
+            const int side = tray % 2;
+            std::lock_guard lock(mutex);
+            if (text.starts_with(L"Thermal Soak") && !soak[std::size_t(side)])
+                soak[std::size_t(side)] = clock.now();
+            if (text.starts_with(L"Drop Started") && !drop[std::size_t(side)])
+                drop[std::size_t(side)] = clock.now();
+            TrayRunEvents::sampleStatus(tray, sample, std::move(text));
+        }
+        HVXCMN::ManualClock& clock;
+        std::mutex mutex;
+        std::array<std::optional<HVXCMN::IClock::TimePoint>, 2> soak, drop;
+    } watcher(*m_clock);
+    Fill(0, {L"left"});
+    Fill(1, {L"right"});
+    m_driver->executeTray(0, &watcher);
+    m_driver->executeTray(1, &watcher);
+    ASSERT_TRUE(Run(4h, [&] { return watcher.finished[0] > 0 && watcher.finished[1] > 0; }));
+
+    const std::chrono::seconds least[] = {150s, 240s};
+    std::lock_guard lock(watcher.mutex);
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side);
+        const auto s = std::size_t(side);
+        ASSERT_TRUE(watcher.soak[s] && watcher.drop[s]) << "the tube soaked and then timed a drop";
+        EXPECT_GE(*watcher.drop[s] - *watcher.soak[s], least[s]);
+        EXPECT_LT(*watcher.drop[s] - *watcher.soak[s], least[s] + 60s);
+    }
+    ASSERT_EQ(StoredSamples().size(), 2u);
 }
 
 } // namespace
