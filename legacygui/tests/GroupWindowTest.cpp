@@ -254,6 +254,40 @@ TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor
     m_dialogScript = {};
 }
 
+// Ctrl+Page Down and Up switch the group window between the tray manager and the machine status
+// window, whichever of them has the focus, as the tray view's hint says.
+TEST_F(GroupWindowTest, CtrlPageKeysSwitchBetweenTheTrayManagerAndTheMachineStatus) {
+    auto* tree = qobject_cast<QTreeWidget*>(grid(0).widget());
+    ASSERT_TRUE(tree);
+    QWidget* top = tree->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(top->windowHandle(), key, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        coretest::deleteClosedWidgets();
+    };
+    const auto hint = [&] { return m_frame->getStatusBar()->GetPaneText(0); };
+    ASSERT_EQ(m_frame->GetActiveView(), m_trayView);
+
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        SCOPED_TRACE(key);
+        press(key);
+        EXPECT_EQ(m_frame->GetActiveView(), m_groupView);
+        EXPECT_TRUE(m_groupView->widget()->isVisible());
+        EXPECT_FALSE(m_bar->widget()->isVisible());
+        EXPECT_EQ(hint(), L"(CTRL Page Down - Sample Input View)");
+        EXPECT_EQ(m_trayView->sheet().activePage(), 0) << "the trays stay as they were";
+        press(key);
+        EXPECT_EQ(m_frame->GetActiveView(), m_trayView);
+        EXPECT_TRUE(m_bar->widget()->isVisible());
+        EXPECT_EQ(hint(), L"(F2 - Edit Sample ID)  (F5 - Set or Configure Action)  (CTRL Page Down - Machine Status View)");
+    }
+}
+
 // Rows are chosen with clicks and keys delivered to the window as the system delivers them: F5 and
 // F2 act on the row clicked last, also when the list got the focus back only after that click, as
 // when a click activates the window after an editor closed or another program had the focus.

@@ -4,6 +4,7 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/frames/CChildFrame.h"
+#include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/frames/TrayStatusBar.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/TrayWatcher.h"
@@ -11,6 +12,7 @@
 #include "kincoregui/controls/DisableTabCtrl.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "platform/ui/CStatusBar.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
 
@@ -236,9 +238,20 @@ bool CTraySheet::PreTranslateMessage(ui::MSG& msg) {
             main->PostMessage(ui::WM_COMMAND, kHelpCommand, 0);
         return true;
     }
-    if (m_tabs && m_tabs->HandleCtrlNavigation(msg))
+    // Ctrl+Page Up and Down belong to the frame while it has the machine status window to switch
+    // to (the tray view's hint promises it); Ctrl+Tab still moves between the trays.
+    const bool switchesView = msg.message == ui::WM_KEYDOWN &&
+                              (msg.wParam == ui::VK_PRIOR || msg.wParam == ui::VK_NEXT) &&
+                              ui::GetKeyState(int(ui::VK_CONTROL)) < 0 && FrameHasOtherViews();
+    if (!switchesView && m_tabs && m_tabs->HandleCtrlNavigation(msg))
         return true;
     return CWnd::PreTranslateMessage(msg);
+}
+
+bool CTraySheet::FrameHasOtherViews() {
+    auto* view = dynamic_cast<ui::CView*>(GetParent());
+    auto* frame = view ? dynamic_cast<CMultiViewWatcherFrame*>(view->GetParentFrame()) : nullptr;
+    return frame && frame->views().size() > 1;
 }
 
 void CTraySheet::OnDestroy() {

@@ -70,6 +70,8 @@ public:
 
 protected:
     void OnTimer(platform::ui::UINT_PTR id) override;
+    // Whether the sheet's frame holds a view besides the tray view (the machine status window).
+    bool FrameHasOtherViews();
     void OnDestroy() override;
     // The grid of a tray page; a module derives its own for its sample kinds.
     virtual std::unique_ptr<CSampleList> MakeList(int tray);
