@@ -908,14 +908,6 @@ std::wstring C_Viscometer::getDisplayName() {
                                      m_data.address);
 }
 
-std::wstring C_Viscometer::CaptionName() {
-    if (!m_profile.captionsAddressByCode)
-        return getDisplayName();
-    std::lock_guard lock(m_data);
-    return platform::format::formatW(std::locale::classic(), L"%s %Xh", m_data.portName,
-                                     unsigned(std::uint8_t(m_data.address)));
-}
-
 std::wstring C_Viscometer::getName() {
     std::lock_guard lock(m_data);
     return trimmed(m_data.name);

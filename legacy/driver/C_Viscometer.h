@@ -100,8 +100,6 @@ public:
     // ---- ViscometerInstrument: identity and connection ----
     std::wstring getType() override;
     std::wstring getDisplayName() override;
-    // The port and address as the configuration and service windows' captions show them.
-    std::wstring CaptionName();
     std::wstring getName() override;
     std::wstring getSettingsName() override;
     // A name with control characters is refused like an empty one; the monitors hear of it anyway.

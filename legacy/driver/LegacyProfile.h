@@ -36,9 +36,6 @@ struct LegacyProfile {
     std::uint8_t pausedTubeState = 22;
     // Whether a measured sample action may be started again; the TLX-40 refuses it.
     bool measuredActionsRunAgain = true;
-    // Window captions name the instrument by port and address: the TLX-40 gives the address
-    // character's code in hex ("COM1 31h"), as its group window does; the others the character.
-    bool captionsAddressByCode = false;
 };
 
 ORVANTA_EXPORT const LegacyProfile& Tlx41Profile();

@@ -46,8 +46,7 @@ const LX_41::LegacyProfile& Tlx40Profile() {
                                               FormatBitNames,
                                               0, // no untrained-sensors state
                                               kTubeStatePaused,
-                                              false,
-                                              true};
+                                              false};
     return profile;
 }
 

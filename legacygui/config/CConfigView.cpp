@@ -53,8 +53,6 @@ CConfigView::CConfigView(CTrayViscometer& instrument, std::wstring actionName, u
                                 TemplateForLanguage(149, 6004)),
       m_driver(instrument), m_actionName(std::move(actionName)) {}
 
-std::wstring CConfigView::CaptionDisplayName() const { return m_driver.CaptionName(); }
-
 bool CConfigView::CreateView(CChildFrame* frame) {
     if (!Create(frame))
         return false;

@@ -65,7 +65,6 @@ protected:
     // Index of the active tab.
     int ActiveTube();
 
-    std::wstring CaptionDisplayName() const override;
     void OnOK() override { ApplyChanges(); }
     void OnDefaults() override { RestoreDefaults(); }
     void OnTimer(platform::ui::UINT_PTR id) override;

@@ -68,7 +68,7 @@ void CFormCfgVw::UpdateCaption() {
     ui::CFrameWnd* frame = GetParentFrame();
     if (!frame)
         return;
-    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(m_title, m_instrument, m_instrument.CaptionName());
+    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(m_title, m_instrument, m_instrument.getDisplayName());
     if (frame->GetTitle() != caption) {
         frame->SetTitle(caption);
         frame->SetWindowText(caption);

@@ -105,8 +105,8 @@ protected:
 TEST_F(Tlx40ConfigViewsTest, TheTubePageSendsEachTubesTestParametersAndOneTemperature) {
     auto* view = open<CTubeCfgVw>(5); // "Tube Configuration"
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->GetParentFrame()->GetTitle(), L"Tray Settings : Tube And Bath (" + m_port + L" 33h : LX40 : Unsaved)")
-        << "address 3 by its character's code, as the group window titles it";
+    EXPECT_EQ(view->GetParentFrame()->GetTitle(), L"Tray Settings : Tube And Bath (" + m_port + L" 3h : LX40 : Unsaved)")
+        << "port and address as the menus and the error bar name the instrument";
     EXPECT_FALSE(view->TubePage(0).GetDlgItem(LX_41::CTubeSetup::kDelay)) << "no start delay";
     EXPECT_FALSE(view->TubePage(0).GetDlgItem(LX_41::CTubeSetup::kMinutes)) << "soak times in seconds only";
     view->TubePage(0).SetDlgItemText(LX_41::CTubeSetup::kTemperature, L"50.00");
@@ -248,7 +248,7 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
     const std::size_t linesBefore = m_peer->lines().size();
     auto* view = open<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-40's own
     ASSERT_TRUE(view);
-    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX40 Monitor (" + m_port + L" 33h"), std::wstring::npos);
+    EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX40 Monitor (" + m_port + L" 3h"), std::wstring::npos);
     for (std::size_t i = linesBefore; i < m_peer->lines().size(); ++i)
         EXPECT_EQ(m_peer->lines()[i].find("QTR"), std::string::npos) << "no self-test query";
     const std::vector<std::wstring> headings{L"Actual Temp(°C) (adc)", L"Target Temp(°C) (adc)",
