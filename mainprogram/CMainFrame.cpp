@@ -487,7 +487,10 @@ void CMainFrame::rebuildInstrumentMenus() {
         } catch (const InvalidException&) {
             break;
         }
-        const std::wstring groupTitle = format(numberedPair, g + 1, group->getType(), group->getPort());
+        // A group without a port (the VI matcher) is named by its type alone.
+        const std::wstring port = group->getPort();
+        const std::wstring groupTitle = port.empty() ? format(numbered, g + 1, group->getType())
+                                                     : format(numberedPair, g + 1, group->getType(), port);
         ui::CMenu groupConfigure;
         ui::CMenu groupService;
         groupConfigure.CreatePopupMenu();

@@ -223,7 +223,8 @@ std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrum
 
 std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrument& names,
                                     const std::wstring& displayName) {
-    std::wstring caption = title + L" (" + displayName;
+    // Some titles end in a blank (the wash page's, kept for its menu entry): one space before "(".
+    std::wstring caption = title.substr(0, title.find_last_not_of(L' ') + 1) + L" (" + displayName;
     const std::wstring name = names.getName();
     if (!name.empty()) {
         caption += L" : " + name;

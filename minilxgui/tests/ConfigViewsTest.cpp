@@ -119,7 +119,7 @@ TEST_F(ConfigViewsTest, EachActionHasOneFramePerInstrument) {
     CConfigView* wash = open<CWashConfigAction>(*m_driver);
     ASSERT_TRUE(wash);
     EXPECT_EQ(childCount(), 3u);
-    EXPECT_EQ(wash->GetParentFrame()->GetTitle(), L"Tray Settings : Wash  (" + m_driver->getDisplayName() + L" : MiniLX : Unsaved)");
+    EXPECT_EQ(wash->GetParentFrame()->GetTitle(), L"Tray Settings : Wash (" + m_driver->getDisplayName() + L" : MiniLX : Unsaved)");
 
     // A second choice brings the open frame forward.
     long window = -1;
