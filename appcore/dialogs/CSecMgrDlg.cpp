@@ -121,6 +121,8 @@ void CSecMgrDlg::initLogIn() {
         m_userName.AddString(APPCORE::LoadCoreString(kServiceAccountString));
     if (m_userName.SelectString(-1, m_manager.getUserName()) == ui::CB_ERR)
         m_userName.SetCurSel(0);
+    // The name is chosen already: the user types the password straight away.
+    GotoDlgCtrl(GetDlgItem(kPasswordId));
 }
 
 void CSecMgrDlg::logIn() {

@@ -135,6 +135,8 @@ protected:
                 EXPECT_EQ(dialog.GetDlgItemText(kPassword), L"");
                 return int(ui::IDCANCEL);
             }
+            EXPECT_EQ(dialog.widget()->focusWidget(), dialog.GetDlgItem(kPassword)->widget())
+                << "the password is typed at once";
             if (listed)
                 *listed = entries(dialog, kUserName);
             combo(dialog, kUserName).SetCurSel(combo(dialog, kUserName).FindStringExact(-1, name));
