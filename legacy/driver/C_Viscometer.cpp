@@ -71,9 +71,16 @@ void C_Viscometer::Start() {
 
 void C_Viscometer::LoadDeliveredSettings() {
     std::lock_guard lock(m_data);
-    for (ViscometerSettings& tube : m_data.tubes) {
+    // Named as a laboratory names the instruments of one line, model and address, and each tube by
+    // its instrument's address and side: the stored rows, the tray tabs and the tray status bar tell
+    // the two instruments of a group apart.
+    const std::wstring address(1, m_data.address);
+    m_data.name = std::wstring(m_profile.model) + L" " + address;
+    for (std::size_t side = 0; side < m_data.tubes.size(); ++side) {
+        ViscometerSettings& tube = m_data.tubes[side];
         std::lock_guard tubeLock(tube);
         tube.c = kDeliveredTubeC;
+        tube.name = address + L"-" + std::to_wstring(side + 1);
     }
 }
 

@@ -86,7 +86,8 @@ protected:
 TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     CTraySheet& sheet = m_trayView->sheet();
     ASSERT_EQ(sheet.pageCount(), 8);
-    const wchar_t* titles[] = {L"1", L"2", L"1", L"2", L"N/A", L"N/A", L"N/A", L"N/A"};
+    // Each tray by its instrument's address and its side, as the simulated instruments name them.
+    const wchar_t* titles[] = {L"1-1", L"1-2", L"2-1", L"2-2", L"N/A", L"N/A", L"N/A", L"N/A"};
     for (int tray = 0; tray < 8; ++tray) {
         SCOPED_TRACE(tray);
         EXPECT_EQ(sheet.tabs().GetItemText(tray), titles[tray]);
@@ -94,7 +95,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     }
     EXPECT_EQ(sheet.activePage(), 0);
     EXPECT_EQ(m_bar->currentTray(), 0);
-    EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTitle), L"LX41 (1)");
+    EXPECT_EQ(m_bar->GetDlgItemText(CTrayStatusBar::kTitle), L"LX41 1 (1-1)");
 
     // The right tray of the second instrument; the status bar's lamp follows bit 1 of byte 14.
     sheet.SelectPage(3);
@@ -110,8 +111,8 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     auto* second = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
     ASSERT_TRUE(second && second->instrument());
     EXPECT_FALSE(m_groupView->pane(2)->HasInstrument());
-    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Title)), L"LX41 : 2h");
-    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftLabel)), L"Left Tray (1)");
+    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Title)), L"LX41 2 : 2h");
+    EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftLabel)), L"Left Tray (2-1)");
     ASSERT_TRUE(pumpUntil([&] { return !m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::Current)).empty(); }));
     {
         ViscometerData& data = instrument(1)->Data();

@@ -50,8 +50,8 @@ TEST_F(Tlx40StatusViewsTest, APaneHasNoLampsAndIsTitledByTheAddressCharactersCod
     ASSERT_TRUE(pane && pane->HasInstrument());
     const auto shown = [&](int k) { return m_groupView->GetDlgItemText(8000 + k); };
     ASSERT_TRUE(pumpUntil([&] { return shown(17) == L"77.00 F"; })) << shown(17);
-    EXPECT_EQ(shown(Pane::Title), L"LX40 : 31h") << "address 1";
-    EXPECT_EQ(m_groupView->GetDlgItemText(8100), L"LX40 : 32h");
+    EXPECT_EQ(shown(Pane::Title), L"LX40 1 : 31h") << "address 1";
+    EXPECT_EQ(m_groupView->GetDlgItemText(8100), L"LX40 2 : 32h");
     EXPECT_EQ(shown(14), L"104.00 F");
     EXPECT_EQ(shown(Pane::Status), L"Ready\n");
     EXPECT_EQ(shown(Pane::LeftText), L"IDLE") << "an idle tray shows its tube's state";

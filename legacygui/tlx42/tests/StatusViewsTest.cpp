@@ -46,9 +46,10 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
     ASSERT_TRUE(pane && pane->HasInstrument());
     const auto shown = [&](int control) { return m_groupView->GetDlgItemText(pane->Id(control)); };
     ASSERT_TRUE(pumpUntil([&] { return shown(CInstrStatusPane::RightCurrent) == L"39.50 C"; }));
-    EXPECT_EQ(shown(CInstrStatusPane::Title), L"LX42 : 2h");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftLabel), L"1") << "a tray without a name";
-    EXPECT_EQ(shown(CInstrStatusPane::RightLabel), L"2");
+    // The simulated instrument's own names: model and address, its tubes by address and side.
+    EXPECT_EQ(shown(CInstrStatusPane::Title), L"LX42 2 : 2h");
+    EXPECT_EQ(shown(CInstrStatusPane::LeftLabel), L"2-1");
+    EXPECT_EQ(shown(CInstrStatusPane::RightLabel), L"2-2");
     EXPECT_EQ(shown(CInstrStatusPane::LeftTarget), L"104.00 F");
     EXPECT_EQ(shown(CInstrStatusPane::LeftCurrent), L"77.00 F");
     EXPECT_EQ(shown(CInstrStatusPane::RightTarget), L"40.00 C");
