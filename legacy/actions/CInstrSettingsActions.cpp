@@ -2,6 +2,8 @@
 
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/IViscometerServices.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "viscocommon/ExceptionInfo.h"
 
 namespace LX_41 {
 
@@ -19,7 +21,10 @@ bool CLoadInstrAction::edit() {
         instrument.SendAdvancedParams(false, &instrument);
         instrument.SendTestParams(false, &instrument);
         instrument.SendWashParams(false, &instrument);
-        instrument.SendTubeConstants(false, &instrument);
+        // A stored C of 0 or less has no command form: the instrument keeps its constants, and the
+        // user is told so rather than left to believe them restored.
+        if (!instrument.SendTubeConstants(false, &instrument))
+            instrument.Services().reportError(ErrorRecord(LoadLegacyString(kStrConstantsNotSent), {}));
         instrument.SendTargetTemperatures(&instrument);
     }
     return true;

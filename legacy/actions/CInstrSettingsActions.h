@@ -17,10 +17,12 @@ public:
 
 class ORVANTA_EXPORT CLoadInstrAction : public CBaseAction {
 public:
+    static constexpr unsigned kStrConstantsNotSent = 36001;
+
     explicit CLoadInstrAction(CTrayViscometer& instrument) : CBaseAction(instrument, 616) {}
     std::wstring getName() override { return L"LX41 Instrument Settings"; }
     // The archive's restore dialog; when more than sample information was restored, sends the
-    // restored settings to the instrument. True.
+    // restored settings to the instrument (reporting bulb constants that cannot be sent). True.
     bool edit() override;
 };
 

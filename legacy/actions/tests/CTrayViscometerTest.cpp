@@ -193,6 +193,31 @@ TEST_F(CTrayViscometerTest, LinkLossDuringAnAdvanceFailsItAndPausesTheTray) {
     EXPECT_TRUE(m_watcher.has("finished 0"));
 }
 
+// Restored settings with a bulb constant C of 0 have no constants command: the other settings are
+// sent, and the user is told that the constants were not.
+TEST_F(CTrayViscometerTest, RestoredSettingsWhoseConstantsCannotBeSentSaySo) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        ViscometerSettings& tube = m_driver->Data().tubes[1];
+        std::lock_guard tubeLock(tube);
+        tube.c = {0.01, 0.0, 0.03};
+    }
+    std::unique_ptr<Action> restore(m_driver->createAction(6)); // Restore Instrument and Tray Settings
+    m_services->chosen = 4; // instrument settings
+    EXPECT_TRUE(restore->edit());
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason,
+              L"The bulb constants were not sent to the instrument: a restored constant C is not above 0.");
+    const auto sent = [&](const std::string& code) {
+        const auto lines = m_peer->lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(code, 0) == 0; });
+    };
+    ASSERT_TRUE(runUntil([&] { return sent("/3CTE") > 0; })) << "the restored settings go on to the temperature";
+    EXPECT_EQ(sent("/3CKV"), 0);
+    EXPECT_EQ(sent("/3CPT"), 1);
+}
+
 TEST_F(CTrayViscometerTest, TheTextRecordRoundTripsTraysAndSecurityLevels) {
     struct Case {
         int positions;
