@@ -49,7 +49,9 @@ bool CPrintConfigAction::edit() {
     std::unique_ptr<ui::CDC> dc = dialog.CreatePrinterDC();
     if (!dc)
         return false;
-    dc->StartDoc(L"Test Page");
+    // A printer or file that cannot be opened tells the user so itself: nothing was printed.
+    if (dc->StartDoc(L"Test Page") <= 0)
+        return false;
     Print(*dc);
     dc->EndDoc();
     // A printer driver may leave floating-point exceptions unmasked or flags raised.

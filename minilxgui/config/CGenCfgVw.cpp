@@ -155,8 +155,9 @@ void CGenCfgVw::OnOK() {
         instrument.CheckRunLimit();
     if (renamed)
         instrument.Services().notifyMonitors();
-    // A failed store is not reported: the record keeps the new values while the program runs.
-    StoreMiniLXSettings(instrument, false);
+    // The record keeps the new values while the program runs; a failed store is reported, as the
+    // next start would not find them.
+    StoreMiniLXSettings(instrument, true);
     CloseFrame();
 }
 

@@ -207,7 +207,9 @@ bool PrintMiniLXSettings(C_Viscometer& instrument) {
     std::unique_ptr<ui::CDC> dc = dialog.CreatePrinterDC();
     if (!dc)
         return false;
-    dc->StartDoc(L"Test Page");
+    // A printer or file that cannot be opened tells the user so itself: nothing was printed.
+    if (dc->StartDoc(L"Test Page") <= 0)
+        return false;
     CSettingsReport(instrument).Print(*dc);
     dc->EndDoc();
     return true;

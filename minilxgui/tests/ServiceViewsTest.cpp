@@ -6,6 +6,7 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/driver/tests/MiniLXTestPeer.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/config/CConfigView.h"
 #include "minilxgui/config/CGenCfgVw.h"
 #include "minilxgui/service/CCalTempVw.h"
 #include "minilxgui/service/CForceTempDlg.h"
@@ -501,8 +502,19 @@ TEST_F(ServiceViewsTest, GeneralSettingsOKWritesTheRecordAndOnlyANewIdTellsTheMo
     view->SetDlgItemText(CGenCfgVw::kId, L"Lab 2");
     click(*view, ui::IDOK);
     EXPECT_EQ(m_services->notifications(), 1);
-    std::lock_guard lock(m_driver->Data());
-    EXPECT_EQ(m_driver->Data().name, L"Lab 2");
+    {
+        std::lock_guard lock(m_driver->Data());
+        EXPECT_EQ(m_driver->Data().name, L"Lab 2");
+    }
+    EXPECT_TRUE(m_services->reports().empty());
+
+    // A store that fails is said, not dropped.
+    m_services->storesFail = true;
+    view = open<CGenCfgVw, CGenConfigAction>();
+    ASSERT_TRUE(view);
+    click(*view, ui::IDOK);
+    ASSERT_EQ(m_services->reports().size(), 1u);
+    EXPECT_EQ(m_services->reports()[0].reason, ModuleString(MINI_LX::CConfigView::kStrStoreFailed));
 }
 
 TEST_F(ServiceViewsTest, GeneralSettingsWasteReminderRestartsTheCountOnlyWhenSwitchedOnApartFromTheLimit) {

@@ -186,6 +186,11 @@ public:
     }
     std::atomic<int> level{100};
     std::atomic<int> chosen{0}; // what the restore dialog answers
+    std::atomic<bool> storesFail{false}; // a checked store answers that it failed
+    bool storeSettingsChecked(const std::wstring& id, ViscometerInstrument& instrument) override {
+        storeSettings(id, instrument);
+        return !storesFail.load();
+    }
     std::atomic<int> m_notifications{0};
 
     std::vector<ExceptionInfo> reports() {
