@@ -220,13 +220,18 @@ void CTemperatureList::OnEndEdit(const TemperatureEditEnd& end) {
 }
 
 void CTemperatureList::InsertRow() {
-    if (m_focused >= GetItemCount() - 1) {
+    // Inserted rows count against the same ten as typed ones.
+    const int last = GetItemCount() - 1;
+    const int temperatures = IsAddRow(last) ? last : last + 1;
+    if (m_focused >= last || temperatures >= kMaxRows) {
         ui::MessageBeep(ui::MB_ICONEXCLAMATION);
         return;
     }
     const int row = InsertItem(m_focused, L"");
     if (row < 0)
         return;
+    if (temperatures + 1 == kMaxRows)
+        DeleteItem(GetItemCount() - 1); // the tenth takes the add row's place
     SetFocusedRow(row);
     EditRow(row);
 }

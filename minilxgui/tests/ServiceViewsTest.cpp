@@ -685,6 +685,22 @@ TEST_F(ServiceViewsTest, TrainingTemperatureListTakesCalibratedTemperaturesUpToT
     ASSERT_EQ(list->GetItemCount(), 10);
     EXPECT_EQ(list->GetItemText(9, 0), ModuleString(CTemperatureList::kStrAdd));
     EXPECT_EQ(list->Temperatures().size(), 9u);
+
+    // Insert adds rows up to the same ten: the tenth takes the add row's place, an eleventh is refused.
+    list->SetFocusedRow(3);
+    QTest::keyClick(list->widget(), Qt::Key_Insert);
+    settle();
+    ASSERT_NE(list->Editor(), nullptr);
+    QTest::keyClicks(qobject_cast<QLineEdit*>(list->Editor()->widget()), "10");
+    list->SetFocus();
+    settle();
+    ASSERT_EQ(list->GetItemCount(), 10);
+    EXPECT_EQ(list->Temperatures().size(), 10u);
+    list->SetFocusedRow(3);
+    QTest::keyClick(list->widget(), Qt::Key_Insert);
+    settle();
+    EXPECT_EQ(list->Editor(), nullptr);
+    EXPECT_EQ(list->GetItemCount(), 10) << "no eleventh row";
     list.reset();
     delete frame.Detach();
 }
