@@ -147,6 +147,7 @@ struct FamilyCase {
 };
 
 const FamilyCase kFamilyCases[] = {
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm},
     {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm},   {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup},
     {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm},   {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm},
     {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm}, {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay},

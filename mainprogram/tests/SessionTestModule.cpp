@@ -7,7 +7,9 @@
 // With ORVANTA_SESSION_FAMILY_GROUP naming a group's port ("sLX41"), the module has no group of its
 // own: it runs tray 1 of that family group, as the family's own module made it, once the group's
 // first instrument is ready. Its positions take the family's measurement (kFamilyMeasurement) with
-// sample IDs; "tray-running" comes once the first sample has started, so the tray is measuring.
+// sample IDs; "tray-running" comes once the first sample has started, so the tray is measuring. A
+// TLX62's trays belong to its group window's tray view: the module makes and starts one as the view
+// does, with base oils tests, and "tray-running" comes once its thread has begun.
 
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -18,9 +20,18 @@
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "forwarders/EntryPointForwarders.h"
+#include "framework/IAction.h"
+#include "framework/IActionThreadWatcher.h"
+#include "kincore/BaseOilsMethod.h"
+#include "kincore/IKinematicInstrument.h"
+#include "kincore/ITestActionTray.h"
+#include "kincoregui/instrument/IInterimViscometerInstrument.h"
+#include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/system/Export.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/GuiTask.h"
+#include "tlx60/actions/TestActionFactory.h"
+#include "tlx60/actions/TestActionTray.h"
 #include "viscocommon/CViscoException.h"
 #include "viscocommon/InvalidException.h"
 
@@ -158,6 +169,16 @@ public:
     void sampleUpdated(int, int) override {}
 };
 
+class TrayViewStart : public ORVANTA_CMN::IActionThreadWatcher {
+public:
+    void onPauseThread(std::uint8_t) override {}
+    void onPreAction(std::uint8_t) override {}
+    void onPostAction(std::uint8_t) override {}
+    void onResumeThread(std::uint8_t) override {}
+    void onThreadBegin() override { touch("tray-running"); }
+    void onThreadFinish() override {}
+};
+
 // The instrument's own tray text with tray 1's first positions given measurements: what a user's
 // filled tray holds, in the family's own words.
 std::wstring filledTray(ViscometerInstrument& instrument) {
@@ -213,10 +234,13 @@ private:
         } catch (const InvalidException&) {
             // Not (yet) among the groups.
         }
-        if (!instrument || !instrument->trayAvailableToRun(0)) {
+        auto* trayViews = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(instrument);
+        if (!instrument || !(trayViews ? startTrayView(trayViews->kinematicInstrument()) : instrument->trayAvailableToRun(0))) {
             QTimer::singleShot(kReadyLookMs, &m_looks, [this] { look(); });
             return;
         }
+        if (trayViews)
+            return;
         try {
             instrument->loadTray(1, filledTray(*instrument)); // 1: the samples too
             instrument->executeTray(0, &m_watcher);
@@ -225,8 +249,28 @@ private:
         }
     }
 
+    // False while the tray may not run yet.
+    bool startTrayView(KV_COMMON::IKinematicInstrument& instrument) {
+        if (!m_trayView)
+            m_trayView = TLX60::TestActionTray::create(instrument, 0);
+        if (!KV_COMMONGUI::TrayAvailabilityRules(&instrument, 0, m_trayView).availableToRun())
+            return false;
+        for (int sample = 0; sample < kFamilySamples; ++sample) {
+            const auto test = TLX60::TestActionFactory::getFactory().createAction(
+                KV_COMMON::BaseOilsMethod::methodDescription(), instrument, 0, std::wstring(), nullptr);
+            if (!test || !m_trayView->insertAction(test, std::uint8_t(sample), false)) {
+                touch("tray-refused");
+                return true;
+            }
+        }
+        if (!m_trayView->start(nullptr, std::make_shared<TrayViewStart>()))
+            touch("tray-refused");
+        return true;
+    }
+
     const std::wstring m_port;
     bool m_looking = false;
+    std::shared_ptr<KV_COMMON::ITestActionTray> m_trayView;
     QObject m_looks; // a look still to come goes with the runner
     FamilyTrayWatcher m_watcher;
 };
