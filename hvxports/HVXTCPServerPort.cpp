@@ -75,12 +75,13 @@ private:
 
 HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
     : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_acceptor(m_io),
-      m_acceptRetry(m_io), m_selectedKey(login::kNoConnectionKey),
+      m_acceptRetry(m_io),
+      m_maxPortQueuedInput(readNetworkNumber(kTCPServerInputLimitValue, kDefaultTCPServerInputLimit)),
+      m_selectedKey(login::kNoConnectionKey),
       m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)),
       m_maxLoginsInProgress(readNetworkNumber(kTCPServerLoginLimitValue, kDefaultTCPServerLoginLimit)),
       m_maxAddressLoginsInProgress(
           readNetworkNumber(kTCPServerAddressLoginLimitValue, kDefaultTCPServerAddressLoginLimit)),
-      m_maxPortQueuedInput(readNetworkNumber(kTCPServerInputLimitValue, kDefaultTCPServerInputLimit)),
       m_maxAddressLoggedIn(
           readNetworkNumber(kTCPServerAddressConnectionLimitValue, kDefaultTCPServerAddressConnectionLimit)),
       m_maxLoggedIn(readNetworkNumber(kTCPServerConnectionLimitValue, kDefaultTCPServerConnectionLimit)) {

@@ -13,6 +13,7 @@
 #include "legacy/actions/CWashStateMachine.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyTexts.h"
+#include "utilities/StringUtilities.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "platform/system/Format.h"
 #include "viscocommon/ActionException.h"
@@ -253,7 +254,7 @@ TEST_F(MeasurementTest, AFailedTestStoresItsFailureRow) {
 }
 
 // The link is lost while the drop is under way: the measurement ends as soon as the driver declares
-// the loss, not when the test time runs out, and its row blames the link.
+// the loss, not when the test time runs out, and its records blame the link, not the tube.
 TEST_F(MeasurementTest, ALostLinkEndsTheMeasurementAtOnceWithItsFailureRow) {
     Start(std::make_shared<RecordingServices>());
     CViscAction& action = Begin(kMeasureId, L"cut", L"0,0");
@@ -268,15 +269,16 @@ TEST_F(MeasurementTest, ALostLinkEndsTheMeasurementAtOnceWithItsFailureRow) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().valid, 0);
     EXPECT_EQ(action.getDescription(), L"Test Failure");
-    const auto reports = m_services->reports();
-    const auto blamed = [&](const std::wstring& text) {
-        return std::any_of(reports.begin(), reports.end(), [&](const ExceptionInfo& info) {
-            return info.sampleID == L"cut" && info.reason.find(text) != std::wstring::npos;
-        });
-    };
-    EXPECT_TRUE(blamed(LoadLegacyString(kStrCommunicationLoss))) << ::testing::PrintToString(reports.size());
-    EXPECT_FALSE(blamed(LoadLegacyString(CTestStateMachine::kStrTestTimeout)));
-    EXPECT_FALSE(blamed(LoadLegacyString(CTestStateMachine::kStrTubeInUse)));
+    // Every record of the sample, the wash's after the measurement included, blames the link.
+    std::size_t records = 0;
+    for (const ExceptionInfo& info : m_services->reports()) {
+        if (info.sampleID != L"cut")
+            continue;
+        ++records;
+        EXPECT_NE(info.reason.find(LoadLegacyString(kStrCommunicationLoss)), std::wstring::npos)
+            << HVXCMN::WStringToString(info.reason);
+    }
+    EXPECT_GE(records, 1u);
 }
 
 TEST_F(MeasurementTest, ARowThatCannotBeStoredIsReportedAndTheResultStaysIncomplete) {
