@@ -403,14 +403,18 @@ void endlessPassword() {
             dropped = dropped || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
     }
+    const double droppedAfter = std::chrono::duration<double>(Clock::now() - start).count();
+    // The CPU over a fixed window from the start: a dropped login costs nothing more.
+    const milliseconds window = benchsize::pick<milliseconds>(seconds(5), milliseconds(200));
+    pause(std::chrono::duration_cast<milliseconds>(start + window - Clock::now()));
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuBefore;
     ::close(fd);
     port.disconnect();
-    std::printf("7. endless password: %s after %zu bytes, %.3f s (longest login frame %zu characters); the "
-                "process used %.0f%% of a core meanwhile\n",
-                dropped ? "dropped" : "NOT dropped", sent, wall, HVXCMN::tcplogin::kMaxFrameLength,
-                100.0 * cpu / wall);
+    std::printf("7. endless password: %s after %zu bytes had been sent, %.3f s (longest login frame %zu "
+                "characters); the process used %.1f%% of a core over %.1f s from the start\n",
+                dropped ? "dropped" : "NOT dropped", sent, droppedAfter, HVXCMN::tcplogin::kMaxFrameLength,
+                100.0 * cpu / wall, wall);
 }
 
 } // namespace

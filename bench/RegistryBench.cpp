@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     if (mode == "writes" || mode == "all")
         status |= benchWrites(count < 0 ? benchsize::pick(200L, 5L) : count);
     if (mode == "polls" || mode == "all")
-        status |= benchPolls(count < 0 ? benchsize::pick(2000L, 10L) : count);
+        status |= benchPolls(count < 0 ? benchsize::pick(2000L, 3L) : count);
     if (!home.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home, error);

@@ -100,7 +100,7 @@ public:
     // For connections accepted from now on.
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
-    void setMaxQueuedInput(std::size_t characters);
+    void setMaxQueuedInput(std::size_t bytes); // of one connection
     // In place of the settings' numbers per remote address.
     void setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn);
     // In place of the settings' numbers of the whole port.
