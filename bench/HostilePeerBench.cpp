@@ -316,10 +316,11 @@ void lockOut() {
     for (std::thread& attacker : attackers)
         attacker.join();
     port.disconnect();
-    std::printf("5. lock-out: %d addresses x %d silent peers; a client of another address logged in %d times of "
-                "%d (login limit %u, address login limit %u)\n",
-                kAddresses, kPerAddress, loggedIn, attempts, HVXCMN::kDefaultTCPServerLoginLimit,
-                HVXCMN::kDefaultTCPServerAddressLoginLimit);
+    std::printf(
+        "5. lock-out: %d addresses x %d silent peers; a client of another address logged in %d times of "
+        "%d (login limit %u, address login limit %u)\n",
+        kAddresses, kPerAddress, loggedIn, attempts, HVXCMN::kDefaultTCPServerLoginLimit,
+        HVXCMN::kDefaultTCPServerAddressLoginLimit);
 }
 
 void portBounds() {
@@ -365,8 +366,8 @@ void portBounds() {
                 "%.1f MB, most input queued %.2f MiB (port bound %.2f MiB + one read a connection); resident "
                 "%.1f MB -> %.1f MB at most -> %.1f MB after\n",
                 kAddresses * kPerAddress, kAddresses, kept.size(), HVXCMN::kDefaultTCPServerConnectionLimit,
-                double(sent) / 1e6, double(slow.most()) / kMiB, double(HVXCMN::kDefaultTCPServerInputLimit) / kMiB,
-                before, during, after);
+                double(sent) / 1e6, double(slow.most()) / kMiB,
+                double(HVXCMN::kDefaultTCPServerInputLimit) / kMiB, before, during, after);
 }
 
 void endlessPassword() {
@@ -384,7 +385,8 @@ void endlessPassword() {
     const auto end = start + HVXCMN::HVXTCPServerPort::kDefaultLoginTimeLimit + seconds(5);
     while (!dropped && Clock::now() < end) {
         // The first piece starts the frame; the rest only make it longer.
-        const std::string_view piece = sent == 0 ? std::string_view(bytes) : std::string_view(bytes).substr(1);
+        const std::string_view piece =
+            sent == 0 ? std::string_view(bytes) : std::string_view(bytes).substr(1);
         const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += std::size_t(n);
@@ -400,7 +402,8 @@ void endlessPassword() {
         if (events.revents & POLLIN) {
             char received[4096];
             const ssize_t r = ::recv(fd, received, sizeof received, MSG_DONTWAIT);
-            dropped = dropped || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            dropped =
+                dropped || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
     }
     const double droppedAfter = std::chrono::duration<double>(Clock::now() - start).count();

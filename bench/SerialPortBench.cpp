@@ -37,8 +37,8 @@ constexpr std::size_t kChunkBytes = 1024;
 constexpr unsigned kBaudRate = 115200;
 constexpr double kBitsPerByte = 10.0; // start, 8 data, stop
 constexpr int kIdlePorts = 10;
-const std::chrono::milliseconds kIdleTime = benchsize::pick<std::chrono::milliseconds>(std::chrono::seconds(10),
-                                                                                        std::chrono::milliseconds(200));
+const std::chrono::milliseconds kIdleTime =
+    benchsize::pick<std::chrono::milliseconds>(std::chrono::seconds(10), std::chrono::milliseconds(200));
 
 int g_nextCom = 301;
 

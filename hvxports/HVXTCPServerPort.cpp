@@ -713,8 +713,8 @@ void HVXTCPServerPort::DataReceivedThread() {
     }
 }
 
-void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
-                                             std::string bytes) {
+void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey,
+                                             HVXTCPServerConnection& connection, std::string bytes) {
     queueDelivery({DeliveryKind::Input, connectionKey, std::move(bytes), connection.shared_from_this()});
 }
 
@@ -732,9 +732,10 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
-        const char* refusal = m_loggedIn >= m_maxLoggedIn            ? "too many connections"
-                              : load.loggedIn >= m_maxAddressLoggedIn ? "too many connections from the address"
-                                                                      : nullptr;
+        const char* refusal = m_loggedIn >= m_maxLoggedIn ? "too many connections"
+                              : load.loggedIn >= m_maxAddressLoggedIn
+                                  ? "too many connections from the address"
+                                  : nullptr;
         if (refusal) {
             // Still counted as logging in: its end takes it off.
             pe::log(pe::makeError<HVXResourceException>(

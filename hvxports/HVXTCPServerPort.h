@@ -51,8 +51,8 @@ namespace HVXCMN {
 // address and answered after a delay, and the last one allowed closes the connection; so does a
 // login frame longer than any login, at once. While the settings' number of connections are logging
 // in, in all or from one remote address, further connections (from that address) are closed at
-// once; of the places for logins, those of one address's share are kept for addresses with no login
-// in progress, so that a few addresses holding silent logins cannot lock every other peer out. A
+// once; as many places as one address may hold (at most half of all) are kept for addresses with no
+// login in progress, so that a few addresses holding silent logins cannot lock every other peer out. A
 // connection is closed as well when the port, or its remote address, holds the settings' number of
 // logged-in connections already, at its accept or at its login.
 //
@@ -144,7 +144,7 @@ private:
     struct Delivery {
         DeliveryKind kind = DeliveryKind::Input;
         std::wstring key;
-        std::string bytes; // the input, or the client address of a login
+        std::string bytes;                              // the input, or the client address of a login
         std::shared_ptr<HVXTCPServerConnection> source; // of input, told when it has been delivered
     };
     // Connections of one remote address, table lock held.

@@ -13,9 +13,9 @@
 #include "legacy/actions/CWashStateMachine.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyTexts.h"
-#include "utilities/StringUtilities.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "platform/system/Format.h"
+#include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -54,7 +54,9 @@ class CuttableDevice : public HVXCMN::IPortSimulatedDevice {
 public:
     explicit CuttableDevice(std::shared_ptr<SimulatedPortDevice> device) : m_device(std::move(device)) {}
     void cleanUp() override { m_device->cleanUp(); }
-    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override { m_device->setRecipient(recipient); }
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        m_device->setRecipient(recipient);
+    }
     void write(const std::string& bytes) override {
         if (!cut)
             m_device->write(bytes);
