@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
+
 extern char** environ;
 
 namespace {
@@ -108,7 +110,7 @@ int bareWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare")
         return bareWindow(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : benchsize::pick(5, 1);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "start_paint_bench: no X display; run it under xvfb-run\n");
