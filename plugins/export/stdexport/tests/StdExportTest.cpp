@@ -104,6 +104,19 @@ TEST_F(StdExportTest, FixedPassSendsTheSamplesTheFlagsSelect) {
                                                    std::string("RUNS\r\n") + c.records + "END");
 }
 
+// The suite ships in Russian: sample IDs in any script reach the file whole, as UTF-8, and an ASCII
+// export stays byte for byte what it was.
+TEST_F(StdExportTest, SampleIDsInAnyScriptAreWrittenAsUtf8) {
+    insert({{"\xD0\x9F\xD0\xBE\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80-A", "2026-01-10 10:00:00", 32.5},
+            {"Caf\xC3\xA9 \xC2\xB0", "2026-01-10 10:00:01", 10.0},
+            {"Plain", "2026-01-10 10:00:02", 12.0}});
+    exporttest::expectFixedPass<TestStdExport>(settingsText(false, L"0\v1\v"), m_first,
+                                               "RUNS\r\n"
+                                               "\xD0\x9F\xD0\xBE\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80-A;32.50;152.8\r\n"
+                                               "Caf\xC3\xA9 \xC2\xB0;10.00;58.9\r\n"
+                                               "Plain;12.00;66.0\r\nEND");
+}
+
 TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
     insert({{"S1", "2026-01-10 10:00:00", 32.5}, {"S2", "2026-01-10 11:00:00", 10.0}});
     TestStdExport module;
