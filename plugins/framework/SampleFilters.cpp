@@ -5,8 +5,12 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <utility>
 
 namespace db = platform::database;
 
@@ -118,12 +122,69 @@ db::BoundQuery PageOf(db::BoundQuery query, int rowsPerPage, int page) {
     return query;
 }
 
+db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end) {
+    const auto bound = [](const std::wstring& text) {
+        const auto stored = StoredTimeText(text);
+        return stored ? db::Value(*stored) : db::Value();
+    };
+    return {"(Timestamp >= ? AND Timestamp <= ?)", {bound(start), bound(end)}};
+}
+
 void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, ArrayOfSamples& rows, int rowsPerPage) {
-    for (int page = 0;; ++page) {
-        CAvailableDataFilter filter(PageOf(query, rowsPerPage, page));
-        const int before = rows.GetSize();
-        archive.retrieveSamples(&rows, &filter);
-        if (rows.GetSize() - before < rowsPerPage)
-            return;
+    ArrayOfSamples read;
+    std::int64_t after = 0; // rowids start at 1
+    for (;;) {
+        db::BoundQuery page = query;
+        page.sql += " AND rowid > ? ORDER BY rowid LIMIT ?";
+        page.values.emplace_back(after);
+        page.values.emplace_back(std::int64_t{rowsPerPage});
+        CAvailableDataFilter filter(page);
+        const int before = read.GetSize();
+        archive.retrieveSamples(&read, &filter);
+        if (read.GetSize() - before < rowsPerPage)
+            break;
+        after = read[read.GetSize() - 1]->storedRow;
     }
+    // Time order; the GUIDs compare as the table's NOCASE column does.
+    const auto guidKey = [](const Sample& sample) {
+        std::wstring key = sample.sampleGuid.toString();
+        for (wchar_t& c : key)
+            c = wchar_t(std::towupper(wint_t(c)));
+        return key;
+    };
+    std::vector<std::pair<std::pair<double, std::wstring>, int>> order;
+    order.reserve(std::size_t(read.GetSize()));
+    for (int i = 0; i < read.GetSize(); ++i)
+        order.push_back({{read[i]->timestamp.value(), guidKey(*read[i])}, i});
+    std::sort(order.begin(), order.end());
+    for (const auto& entry : order)
+        rows.Add(std::make_unique<Sample>(*read[entry.second]));
+}
+
+std::int64_t NewestStoredSample(SampleArchive& archive) {
+    ArrayOfSamples newest;
+    CAvailableDataFilter filter({"SELECT rowid AS rowid FROM Samples ORDER BY rowid DESC LIMIT 1", {}});
+    archive.retrieveSamples(&newest, &filter);
+    return newest.IsEmpty() ? 0 : newest[0]->storedRow;
+}
+
+std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const db::BoundQuery& window,
+                                       const std::function<db::BoundQuery(const db::BoundQuery&)>& query,
+                                       ArrayOfSamples& rows, int rowsPerPage) const {
+    const std::int64_t newest = NewestStoredSample(archive);
+    RetrieveAllSamples(archive, query(passTerms(window, newest)), rows, rowsPerPage);
+    return newest;
+}
+
+db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int64_t newest) const {
+    db::BoundQuery terms;
+    if (m_doneTo) {
+        terms.sql = "rowid > ?";
+        terms.values.emplace_back(*m_doneTo);
+    } else {
+        terms = window;
+    }
+    terms.sql = "(" + terms.sql + " AND rowid <= ?)";
+    terms.values.emplace_back(newest);
+    return terms;
 }

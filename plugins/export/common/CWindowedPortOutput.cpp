@@ -42,22 +42,31 @@ void CWindowedPortOutput::ReadPages(int rowsPerPage, const std::function<int(int
                 break;
         }
     } catch (CViscoException& error) {
-        if (error.getInfo().instrumentType.empty())
-            error.getInfo().instrumentType = GetType();
-        ReportException(error);
+        ReportReadFailure(error);
     }
+}
+
+void CWindowedPortOutput::ReportReadFailure(CViscoException& error) {
+    if (error.getInfo().instrumentType.empty())
+        error.getInfo().instrumentType = GetType();
+    ReportException(error);
 }
 
 bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
                                         const SampleQuery& query, const SampleRecordBuilder& build) {
     PostStatus(kReadingText);
+    const bool dynamic = config.dynamicUpdate();
+    const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     ArrayOfSamples rows;
-    ReadPages(rowsPerPage, [&](int page) {
-        CAvailableDataFilter filter(query(page));
-        const int before = rows.GetSize();
-        archive.retrieveSamples(&rows, &filter);
-        return rows.GetSize() - before;
-    });
+    std::optional<std::int64_t> newest; // set once a moving window's rows were read
+    try {
+        if (dynamic)
+            newest = m_follow.readPass(archive, window, query, rows, rowsPerPage);
+        else
+            RetrieveAllSamples(archive, query(window), rows, rowsPerPage);
+    } catch (CViscoException& error) {
+        ReportReadFailure(error);
+    }
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {
@@ -67,13 +76,16 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
             return std::nullopt;
         }
     };
-    return ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText,
-                                                        bool useUSLocale) {
+    const bool sent = ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText,
+                                                                  bool useUSLocale) {
         if (row)
             return record(*rows[static_cast<int>(row->source)], templateText, useUSLocale);
         const Sample blank;
         return record(blank, templateText, useUSLocale);
     });
+    if (sent && newest)
+        m_follow.passDone(*newest);
+    return sent;
 }
 
 bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows,

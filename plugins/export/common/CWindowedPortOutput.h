@@ -1,11 +1,13 @@
 #pragma once
 
 // The update pass the sample, polymer and error exports share: the window is read page after page,
-// a moving window leaves out what it sent in its latest second, and every open port gets its
-// header, one record per row and its footer, each send a row of the report table.
+// a moving window follows the Samples rows by the order in which the database stored them (the
+// error rows: leaves out what it sent in its latest second), and every open port gets its header,
+// one record per row and its footer, each send a row of the report table.
 
 #include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include "platform/database/BoundQuery.h"
 
@@ -48,9 +50,11 @@ protected:
     // Sends the rows read (in their order) to every open port of config; false when the update is to stop.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
 
-    // The pass of an export of Samples rows: query gives each page's statement, build each row's
-    // record (a CViscoException from it goes to the error monitor and that record is left out).
-    using SampleQuery = std::function<platform::database::BoundQuery(int page)>;
+    // The pass of an export of Samples rows: query gives the statement for the terms that choose the
+    // rows (the settings' window; under dynamic update, once a pass has sent it, the rows stored
+    // since the last pass, whatever their time stamps), build each row's record (a CViscoException
+    // from it goes to the error monitor and that record is left out).
+    using SampleQuery = std::function<platform::database::BoundQuery(const platform::database::BoundQuery& rows)>;
     using SampleRecordBuilder =
         std::function<OutputRecord(const Sample& sample, const std::wstring& templateText, bool useUSLocale)>;
     bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
@@ -58,7 +62,12 @@ protected:
 
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
+    void ExportRestarted() override { m_follow.restart(); }
 
 private:
+    // A failure of the read, for the error monitor with this export's type where it names none.
+    void ReportReadFailure(CViscoException& error);
+
     CExportedRows m_exported;
+    StoredRowFollow m_follow; // under the settings lock
 };
