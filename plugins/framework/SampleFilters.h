@@ -4,6 +4,7 @@
 // values: the selection lists and the time window of a settings record are values bound to the
 // statement, never text pasted into it. Column names come from the plug-in's code only.
 
+#include "appcore/database/ErrorArchiveFilter.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "platform/database/BoundQuery.h"
 
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+class ArrayOfExceptionInfo;
 class ArrayOfSamples;
+class ErrorArchive;
 class SampleArchive;
 
 // The shared date format of the time window texts.
@@ -70,6 +73,13 @@ void RetrieveAllSamples(SampleArchive& archive, const platform::database::BoundQ
 // archive throws.
 std::int64_t NewestStoredSample(SampleArchive& archive);
 
+// The same for the Errors table: a query of kErrorRowsSelect and conditions, its rows appended in
+// time stamp order, those of one time stamp in the order they were stored.
+inline constexpr char kErrorRowsSelect[] = "SELECT *, rowid AS rowid FROM Errors WHERE ";
+void RetrieveAllErrors(ErrorArchive& archive, const platform::database::BoundQuery& query, ArrayOfExceptionInfo& rows,
+                       int rowsPerPage);
+std::int64_t NewestStoredError(ErrorArchive& archive);
+
 // Follows the rows a table gains by the order in which the database stored them (each new row gets a
 // larger rowid than any row before it), not by their time stamps: those are local time, may be
 // older than rows already shown when a row is stored late, and repeat an hour after the autumn
@@ -101,6 +111,17 @@ class CAvailableDataFilter : public SampleArchiveFilter {
 public:
     explicit CAvailableDataFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
     bool Accept(Sample) override { return true; }
+    platform::database::BoundQuery GetSql() override { return m_query; }
+
+private:
+    platform::database::BoundQuery m_query;
+};
+
+// The same for the error archive.
+class CErrorQueryFilter : public ErrorArchiveFilter {
+public:
+    explicit CErrorQueryFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
+    bool Accept(ExceptionInfo) override { return true; }
     platform::database::BoundQuery GetSql() override { return m_query; }
 
 private:

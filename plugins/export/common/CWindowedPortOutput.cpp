@@ -34,39 +34,33 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
     return passRows;
 }
 
-void CWindowedPortOutput::ReadPages(int rowsPerPage, const std::function<int(int page)>& readPage) {
-    // Page after page: a window with more rows than one statement reads loses none of them.
+std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
+    const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
+    const std::function<void(const platform::database::BoundQuery& terms)>& read) {
+    const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     try {
-        for (int page = 0;; ++page) {
-            if (readPage(page) < rowsPerPage)
-                break;
+        if (!config.dynamicUpdate()) {
+            read(window);
+            return std::nullopt;
         }
+        const std::int64_t newest = newestStored();
+        read(m_follow.passTerms(window, newest));
+        return newest;
     } catch (CViscoException& error) {
-        ReportReadFailure(error);
+        if (error.getInfo().instrumentType.empty())
+            error.getInfo().instrumentType = GetType();
+        ReportException(error);
+        return std::nullopt;
     }
-}
-
-void CWindowedPortOutput::ReportReadFailure(CViscoException& error) {
-    if (error.getInfo().instrumentType.empty())
-        error.getInfo().instrumentType = GetType();
-    ReportException(error);
 }
 
 bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
                                         const SampleQuery& query, const SampleRecordBuilder& build) {
     PostStatus(kReadingText);
-    const bool dynamic = config.dynamicUpdate();
-    const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     ArrayOfSamples rows;
-    std::optional<std::int64_t> newest; // set once a moving window's rows were read
-    try {
-        if (dynamic)
-            newest = m_follow.readPass(archive, window, query, rows, rowsPerPage);
-        else
-            RetrieveAllSamples(archive, query(window), rows, rowsPerPage);
-    } catch (CViscoException& error) {
-        ReportReadFailure(error);
-    }
+    const std::optional<std::int64_t> newest = ReadPassRows(
+        config, [&] { return NewestStoredSample(archive); },
+        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, rowsPerPage); });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {
@@ -84,7 +78,7 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
         return record(blank, templateText, useUSLocale);
     });
     if (sent && newest)
-        m_follow.passDone(*newest);
+        PassSent(*newest);
     return sent;
 }
 

@@ -5,11 +5,6 @@
 
 namespace db = platform::database;
 
-db::Value WindowBound(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
 db::BoundQuery SampleExportQuery(const CSampleExportConfig& settings, const std::string& condition,
                                  const db::BoundQuery& rows) {
     db::BoundQuery query{kSampleRowsSelect + rows.sql, rows.values};

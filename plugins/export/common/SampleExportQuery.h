@@ -1,17 +1,12 @@
 #pragma once
 
-// The statements the exports read their window with: the window's bounds as bound values, and the
-// Samples rows a sample export's settings select.
+// The Samples rows a sample export's settings select.
 
 #include "platform/database/BoundQuery.h"
 
 #include <string>
 
 class CSampleExportConfig;
-
-// A window text as the bound value of its stored time; a text that is no date binds NULL, which
-// matches nothing.
-platform::database::Value WindowBound(const std::wstring& text);
 
 // The Samples rows that the terms choose (the window, or the rows a moving window follows) and that
 // meet condition (empty: every row), as a query RetrieveAllSamples reads. Rows whose Average
