@@ -158,6 +158,17 @@ std::wstring expandToken(const std::wstring& token, TemplateFields& fields, bool
     return FormatFieldValue(*value, format, useUSLocale).value_or(std::wstring());
 }
 
+// A segment as a port sends it, one byte per character (the port keeps each character's low 8
+// bits): text as its UTF-8 bytes, raw bytes as they are.
+std::wstring portBytes(const OutputSegment& segment) {
+    if (segment.isRaw)
+        return segment.text;
+    std::wstring bytes;
+    for (const char c : platform::format::wideToUtf8(segment.text))
+        bytes += wchar_t(static_cast<unsigned char>(c));
+    return bytes;
+}
+
 } // namespace
 
 void OutputRecord::appendText(const std::wstring& text) {
@@ -303,17 +314,10 @@ int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEven
             lastWasText = false;
             continue;
         }
-        // A port sends each character's low 8 bits: the text is handed over as its UTF-8 bytes.
-        std::wstring bytes;
-        for (; i < segments.size() && !segments[i].isPause; ++i) {
-            if (segments[i].isRaw) {
-                bytes += segments[i].text;
-            } else {
-                for (const char c : platform::format::wideToUtf8(segments[i].text))
-                    bytes += wchar_t(static_cast<unsigned char>(c));
-            }
-        }
-        --i;
+        // What lies between two pauses goes as one text.
+        std::wstring bytes = portBytes(segments[i]);
+        while (i + 1 < segments.size() && !segments[i + 1].isPause)
+            bytes += portBytes(segments[++i]);
         if (!send(bytes))
             return 0;
         handedOver = std::chrono::steady_clock::now();
