@@ -106,24 +106,19 @@ private:
     std::optional<std::int64_t> m_doneTo;
 };
 
-// The filter with which the pages read their lists: one statement, every row accepted.
-class CAvailableDataFilter : public SampleArchiveFilter {
+// A filter of one statement that accepts every row, for the archive of Filter (its records Record).
+template <class Filter, class Record>
+class BoundQueryFilter : public Filter {
 public:
-    explicit CAvailableDataFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
-    bool Accept(Sample) override { return true; }
+    explicit BoundQueryFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
+    bool Accept(Record) override { return true; }
     platform::database::BoundQuery GetSql() override { return m_query; }
 
 private:
     platform::database::BoundQuery m_query;
 };
 
+// The filter with which the pages read their lists, and the reads of the Samples rows.
+using CAvailableDataFilter = BoundQueryFilter<SampleArchiveFilter, Sample>;
 // The same for the error archive.
-class CErrorQueryFilter : public ErrorArchiveFilter {
-public:
-    explicit CErrorQueryFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
-    bool Accept(ExceptionInfo) override { return true; }
-    platform::database::BoundQuery GetSql() override { return m_query; }
-
-private:
-    platform::database::BoundQuery m_query;
-};
+using CErrorQueryFilter = BoundQueryFilter<ErrorArchiveFilter, ExceptionInfo>;
