@@ -45,9 +45,9 @@ public:
     bool UserMayChange() const;
 
     // Sends one command with a CommandWait as its client and waits for its acknowledgement up to the
-    // driver's command time-out, on the driver's clock; a refusal or a time-out is reported to the error monitor (the
-    // refusal text, or 320 with the code). The wait's end withdraws the request, so a late answer
-    // never reaches a closed view. True when acknowledged.
+    // driver's command time-out, on the driver's clock; a refusal or a time-out is reported to the
+    // error monitor (the refusal text, or 320 with the code). The wait's end withdraws the request,
+    // so a late answer never reaches a closed view. True when acknowledged.
     bool SendAndWait(const std::function<bool(CommandClient*)>& send, const std::wstring& code, unsigned refusalId);
     // Sleeps that long on the driver's clock.
     void Pause(std::chrono::milliseconds span);

@@ -213,6 +213,24 @@ TEST_F(Tlx40ConfigViewsTest, TheAdvancedAndWashPagesSendOneCommandPerTube) {
     }
 }
 
+// While a page sends, the driver's clock moves on only while the page waits: a clock let run
+// meanwhile would otherwise spend a command's time-out before its wait began.
+TEST_F(Tlx40ConfigViewsTest, TheClockMovesOnlyWhileThePageWaitsAsItSends) {
+    auto* view = open<CWashCfgVw>(7);
+    ASSERT_TRUE(view);
+    const auto start = m_clock->now();
+    std::thread mover;
+    view->SendHoldingClock([&] {
+        mover = std::thread([&] { m_clock->advance(10s); });
+        std::this_thread::sleep_for(50ms); // the mover's chance to run, were the clock free
+        EXPECT_EQ(m_clock->now(), start) << "held while the page works";
+        view->Pause(CTlx40Viscometer::kAcknowledgePause);
+        EXPECT_EQ(m_clock->now(), start + CTlx40Viscometer::kAcknowledgePause) << "moved while it waited";
+    });
+    mover.join();
+    EXPECT_EQ(m_clock->now(), start + 10s) << "free again";
+}
+
 TEST_F(Tlx40ConfigViewsTest, TheGeneralPageReadsSynchronousWashAndShowsTheOptions) {
     {
         std::lock_guard lock(m_driver->Data());
