@@ -63,6 +63,7 @@ APPCORE::MdiClientArea* mdiClientArea() {
 // hands that module's groups over.
 struct SearchingModule {
     const CInstrumentManager* manager = nullptr;
+    int module = -1; // its place among the search's modules
     const ViscometerGroupArray* groups = nullptr;
 };
 thread_local SearchingModule t_searchingModule;
@@ -87,6 +88,7 @@ void logSearchProgress(ViscometerGroupArray& groups, int firstNew, bool ended) {
 } // namespace
 
 struct CInstrumentManager::ModuleSearch {
+    int index = 0;
     std::wstring name;
     APPCORE::CreateInstrumentsFunction* function = nullptr;
     // The groups known when the search began, then the module's; owns none of them.
@@ -152,7 +154,7 @@ void CInstrumentManager::notifyMonitors() {
     // From a module's search thread: the groups the module has appended so far go to the GUI
     // thread, which tells the monitors once it has taken them over.
     if (t_searchingModule.manager == this) {
-        handOverSearchGroups(*t_searchingModule.groups);
+        handOverSearchGroups(t_searchingModule.module, *t_searchingModule.groups);
         return;
     }
     // Like a notify-send: at once on the window's own thread, queued from any other.
@@ -301,13 +303,19 @@ void CInstrumentManager::searchModulesSideBySide() {
                     search->thread.join();
         }
     } joinAll{searches};
+    std::vector<ViscometerGroup*> known;
+    {
+        std::lock_guard lock(m_handOverLock);
+        known = m_searchKnown;
+    }
     forEachModuleExport<APPCORE::CreateInstrumentsFunction>(
         APPCORE::kCreateInstrumentsExport,
         [&](const std::wstring& name, APPCORE::CreateInstrumentsFunction* function) {
             auto search = std::make_unique<ModuleSearch>();
+            search->index = int(searches.size());
             search->name = name;
             search->function = function;
-            for (ViscometerGroup* group : m_searchKnown)
+            for (ViscometerGroup* group : known)
                 search->groups.Add(group);
             ModuleSearch& started = *searches.emplace_back(std::move(search));
             try {
@@ -319,14 +327,15 @@ void CInstrumentManager::searchModulesSideBySide() {
 }
 
 void CInstrumentManager::searchModule(ModuleSearch& search) {
-    const SearchingModule outer = std::exchange(t_searchingModule, SearchingModule{this, &search.groups});
+    const SearchingModule outer =
+        std::exchange(t_searchingModule, SearchingModule{this, search.index, &search.groups});
     guardedModuleCall(search.name, [&] {
         ViscometerGroupArray* array = &search.groups;
         search.function(&array);
     });
     t_searchingModule = outer;
     // The module's groups come as soon as it is done, whatever the others still search.
-    handOverSearchGroups(search.groups);
+    handOverSearchGroups(search.index, search.groups);
 }
 
 void CInstrumentManager::pollForInstruments() {
@@ -350,12 +359,14 @@ void CInstrumentManager::beginInstrumentSearch() {
     if (m_searchThread.joinable())
         endSearch(); // ended, not yet taken over
     // The modules see the groups known so far (a module reuses its own), and append theirs.
-    m_searchKnown.clear();
-    for (int i = 0; i < m_groups->GetSize(); ++i)
-        m_searchKnown.push_back(m_groups->GetAt(i));
     {
         std::lock_guard lock(m_handOverLock);
+        m_searchKnown.clear();
+        for (int i = 0; i < m_groups->GetSize(); ++i)
+            m_searchKnown.push_back(m_groups->GetAt(i));
         m_searchSnapshot = m_searchKnown;
+        m_searchArrivals.clear();
+        m_moduleGroups.clear();
         m_snapshotChanged = false;
         m_searchEnded = false;
     }
@@ -382,21 +393,39 @@ void CInstrumentManager::stopInstrumentSearch() {
         APPCORE::SearchStop::request();
 }
 
-void CInstrumentManager::handOverSearchGroups(const ViscometerGroupArray& groups) {
-    bool added = false;
+void CInstrumentManager::handOverSearchGroups(int module, const ViscometerGroupArray& groups) {
+    std::vector<ViscometerGroup*> left;
+    for (int i = 0; i < groups.GetSize(); ++i)
+        left.push_back(groups.GetAt(i));
+    const auto holds = [](const std::vector<ViscometerGroup*>& list, ViscometerGroup* group) {
+        return std::find(list.begin(), list.end(), group) != list.end();
+    };
+    bool changed = false;
     {
         std::lock_guard lock(m_handOverLock);
-        // Appended only: a group handed over keeps its index while the other modules search.
-        for (int i = 0; i < groups.GetSize(); ++i) {
-            ViscometerGroup* group = groups.GetAt(i);
-            if (std::find(m_searchSnapshot.begin(), m_searchSnapshot.end(), group) == m_searchSnapshot.end()) {
-                m_searchSnapshot.push_back(group);
-                added = true;
-            }
+        for (ViscometerGroup* group : left)
+            if (!holds(m_searchKnown, group) && !holds(m_searchArrivals, group))
+                m_searchArrivals.push_back(group);
+        m_moduleGroups[module] = std::move(left);
+        // What each module left is what counts: a known group while no module has taken it out of
+        // its array, a new one while its module keeps it; the new ones after the known, in the order
+        // they came, so that a group handed over keeps its index while the others search.
+        std::vector<ViscometerGroup*> snapshot;
+        for (ViscometerGroup* group : m_searchKnown)
+            if (std::all_of(m_moduleGroups.begin(), m_moduleGroups.end(),
+                            [&](const auto& entry) { return holds(entry.second, group); }))
+                snapshot.push_back(group);
+        for (ViscometerGroup* group : m_searchArrivals)
+            if (std::any_of(m_moduleGroups.begin(), m_moduleGroups.end(),
+                            [&](const auto& entry) { return holds(entry.second, group); }))
+                snapshot.push_back(group);
+        if (snapshot != m_searchSnapshot) {
+            m_searchSnapshot = std::move(snapshot);
+            m_snapshotChanged = true;
+            changed = true;
         }
-        m_snapshotChanged = m_snapshotChanged || added;
     }
-    if (added && m_window)
+    if (changed && m_window)
         msg::postMessage(m_window, kSearchHandOverMessage, 0, 0);
 }
 
@@ -460,8 +489,10 @@ void CInstrumentManager::endSearch() {
         std::lock_guard lock(m_handOverLock);
         m_searchEnded = false;
         m_searchSnapshot.clear();
+        m_searchArrivals.clear();
+        m_moduleGroups.clear();
+        m_searchKnown.clear();
     }
-    m_searchKnown.clear();
     m_searchRunning = false;
 }
 

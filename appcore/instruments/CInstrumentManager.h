@@ -78,9 +78,9 @@ private:
     // every one of them joined before it returns.
     void searchModulesSideBySide();
     void searchModule(ModuleSearch& search);
-    // A module's search thread: hands the groups of its array that the GUI thread has not been
-    // given yet over to it, after those handed over before.
-    void handOverSearchGroups(const ViscometerGroupArray& groups);
+    // A module's search thread: hands what the module (its place among the search's modules) left in
+    // its array over to the GUI thread, when that changes the search's groups.
+    void handOverSearchGroups(int module, const ViscometerGroupArray& groups);
     // The search thread, at its end: tells the GUI thread the search is over.
     void handOverSearchEnd();
     // GUI thread: makes the manager's groups those last handed over; false when nothing was.
@@ -104,9 +104,11 @@ private:
     // groups followed by those the modules handed over, in the order they came.
     std::thread m_searchThread;                        // GUI thread; joins the modules' threads
     bool m_searchRunning = false;                      // GUI thread
-    std::vector<ViscometerGroup*> m_searchKnown;       // set before the search thread starts
-    std::mutex m_handOverLock;                         // guards the three below
-    std::vector<ViscometerGroup*> m_searchSnapshot;    // the groups handed over so far
+    std::mutex m_handOverLock;                         // guards the six below
+    std::vector<ViscometerGroup*> m_searchKnown;       // the groups when the search began
+    std::vector<ViscometerGroup*> m_searchArrivals;    // the others the modules handed over, in order
+    std::map<int, std::vector<ViscometerGroup*>> m_moduleGroups; // what each module last left
+    std::vector<ViscometerGroup*> m_searchSnapshot;    // the search's groups as last handed over
     bool m_snapshotChanged = false;                    // handed over, not yet taken over
     bool m_searchEnded = false;
     std::vector<std::wstring> m_waitingLayoutLines;    // GUI thread: lines whose group has not come yet

@@ -438,6 +438,36 @@ TEST_F(CInstrumentManagerTest, ASearchRunsTheModulesOnItsThreadsAndHandsTheirGro
     EXPECT_EQ(knownGroups, (std::vector<std::size_t>{2, 2}));
 }
 
+// A module may take groups out of its array (it takes them back): the manager's are what each
+// module left, the others' untouched.
+TEST_F(CInstrumentManagerTest, WhatAModuleLeavesInItsArrayIsWhatCounts) {
+    std::vector<std::unique_ptr<ViscometerGroup>> takenBack;
+    int search = 0;
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (function != "CreateInstruments")
+            return;
+        if (search == 0) {
+            (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
+        } else if (module == "alpha") {
+            for (int i = (*groups)->GetSize() - 1; i >= 0; --i) {
+                if ((*groups)->GetAt(i)->getType() == L"A1") {
+                    takenBack.emplace_back((*groups)->GetAt(i));
+                    (*groups)->RemoveAt(i);
+                }
+            }
+            (*groups)->Add(new TestGroup(L"A2", &m_deletions, nullptr));
+        }
+    };
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+    search = 1;
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+
+    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"B1", L"A2"}));
+    ASSERT_EQ(takenBack.size(), 1u);
+}
+
 // A module that initialises its instruments for long holds back no other module's groups, nor those
 // it hands over itself (notifyMonitors from its search thread) before it is done.
 TEST_F(CInstrumentManagerTest, AModuleStillSearchingHoldsBackNoGroupThatWasFound) {
