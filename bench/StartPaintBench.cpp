@@ -112,10 +112,10 @@ bool waitForSearch(const fs::path& log, Clock::time_point begun, std::map<std::s
         while (std::getline(in, line)) {
             std::istringstream fields(line);
             long long at = 0;
-            std::string what, name;
-            fields >> at >> what >> name;
+            std::string what, type, port;
+            fields >> at >> what >> type >> port;
             if (what == "group")
-                groups[name] = double(at - begunMs);
+                groups[port.empty() ? type : port + " (" + type + ")"] = double(at - begunMs);
             ended = ended || what == "ended";
         }
         if (ended)
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     std::printf("ratio %.2f (goal: at most 3)\n", bareMs > 0 ? programMs / bareMs : 0.0);
     std::printf("start to each group usable (median, slowest; goal: every simulated group within 2000 ms):\n");
     for (const auto& [name, times] : groupTimes)
-        std::printf("  %-10s %6.0f ms %6.0f ms  (%.0f times the bare window's first frame)%s\n", name.c_str(),
+        std::printf("  %-18s %6.0f ms %6.0f ms  (%.0f times the bare window's first frame)%s\n", name.c_str(),
                     median(times), *std::max_element(times.begin(), times.end()),
                     bareMs > 0 ? median(times) / bareMs : 0.0,
                     int(times.size()) < rounds ? "  (not in every round)" : "");

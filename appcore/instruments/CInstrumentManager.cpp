@@ -69,8 +69,9 @@ struct SearchingModule {
 thread_local SearchingModule t_searchingModule;
 
 // ORVANTA_TEST_SEARCH_LOG (for the start bench and tests) names a file to which each group the search
-// hands over is appended once it is the manager's and the monitors know it ("<ms> group <port>"), and
-// the search's end ("<ms> ended"); <ms> is the steady clock's, the same in every process of the machine.
+// hands over is appended once it is the manager's and the monitors know it ("<ms> group <type>
+// <port>", the port empty for a group without one), and the search's end ("<ms> ended"); <ms> is the
+// steady clock's, the same in every process of the machine.
 void logSearchProgress(ViscometerGroupArray& groups, int firstNew, bool ended) {
     static const char* const path = std::getenv("ORVANTA_TEST_SEARCH_LOG");
     if (!path || !*path || (firstNew >= groups.GetSize() && !ended))
@@ -80,7 +81,8 @@ void logSearchProgress(ViscometerGroupArray& groups, int firstNew, bool ended) {
                               .count();
     std::ofstream log(path, std::ios::app);
     for (int i = firstNew; i < groups.GetSize(); ++i)
-        log << now << " group " << platform::format::wideToUtf8(groups.GetAt(i)->getPort()) << '\n';
+        log << now << " group " << platform::format::wideToUtf8(groups.GetAt(i)->getType()) << ' '
+            << platform::format::wideToUtf8(groups.GetAt(i)->getPort()) << '\n';
     if (ended)
         log << now << " ended\n";
 }
