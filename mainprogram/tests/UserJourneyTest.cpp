@@ -325,8 +325,10 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
             ASSERT_TRUE(groupWindowShown()) << "no group window opened";
             const int caption = captionText();
             std::printf("the caption's text is %d pixels\n", caption);
-            if (std::abs(caption - family.captionText) <= 3)
+            if (std::abs(caption - family.captionText) <= 3) {
+                std::printf("the group was chosen after %lld s of instrument time\n", (clockTime() - clockRan) / 1000);
                 break;
+            }
             screenshot("03-other-group");
             keys("ctrl+F4");
             while (groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
