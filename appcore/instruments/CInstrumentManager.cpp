@@ -72,17 +72,20 @@ thread_local SearchingModule t_searchingModule;
 // hands over is appended once it is the manager's and the monitors know it ("<ms> group <type>
 // <port>", the port empty for a group without one), and the search's end ("<ms> ended"); <ms> is the
 // steady clock's, the same in every process of the machine.
-void logSearchProgress(ViscometerGroupArray& groups, int firstNew, bool ended) {
+void logSearchProgress(const std::vector<ViscometerGroup*>& before, ViscometerGroupArray& groups, bool ended) {
     static const char* const path = std::getenv("ORVANTA_TEST_SEARCH_LOG");
-    if (!path || !*path || (firstNew >= groups.GetSize() && !ended))
+    if (!path || !*path)
         return;
     const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
     std::ofstream log(path, std::ios::app);
-    for (int i = firstNew; i < groups.GetSize(); ++i)
-        log << now << " group " << platform::format::wideToUtf8(groups.GetAt(i)->getType()) << ' '
-            << platform::format::wideToUtf8(groups.GetAt(i)->getPort()) << '\n';
+    for (int i = 0; i < groups.GetSize(); ++i) {
+        ViscometerGroup* group = groups.GetAt(i);
+        if (std::find(before.begin(), before.end(), group) == before.end())
+            log << now << " group " << platform::format::wideToUtf8(group->getType()) << ' '
+                << platform::format::wideToUtf8(group->getPort()) << '\n';
+    }
     if (ended)
         log << now << " ended\n";
 }
@@ -465,7 +468,9 @@ void CInstrumentManager::takeOverSearchGroups() {
     }
     if (!m_groups)
         return; // shut down: shutdown took them over
-    const int known = m_groups->GetSize(); // the search appends only
+    std::vector<ViscometerGroup*> before;
+    for (int i = 0; i < m_groups->GetSize(); ++i)
+        before.push_back(m_groups->GetAt(i));
     takeHandedGroups();
     const bool ends = ended && m_searchRunning;
     if (ends)
@@ -478,7 +483,7 @@ void CInstrumentManager::takeOverSearchGroups() {
     }
     notifyMonitors();
     if (m_groups)
-        logSearchProgress(*m_groups, known, ends);
+        logSearchProgress(before, *m_groups, ends);
 }
 
 void CInstrumentManager::endSearch() {

@@ -101,7 +101,7 @@ private:
 
     // The search (beginInstrumentSearch). Each module is given an array of its own holding the
     // groups known when the search began, and appends its groups there; the snapshot holds the known
-    // groups followed by those the modules handed over, in the order they came.
+    // groups no module took out, then the others the modules keep, in the order they came.
     std::thread m_searchThread;                        // GUI thread; joins the modules' threads
     bool m_searchRunning = false;                      // GUI thread
     std::mutex m_handOverLock;                         // guards the six below
