@@ -38,6 +38,15 @@ constexpr unsigned kRegistryErrorString = 237;
 constexpr unsigned kModuleFailureString = 238;
 constexpr int kLayoutFields = 8;
 
+// A group as a layout line names it after its index: its type and port, which stay when the
+// search hands the groups over in another order than last time (the modules are searched side by
+// side). Commas and line breaks would end the field.
+std::wstring layoutName(ViscometerGroup& group) {
+    std::wstring name = group.getType() + L" " + group.getPort();
+    std::replace_if(name.begin(), name.end(), [](wchar_t c) { return c == L',' || c == L'\n'; }, L' ');
+    return name;
+}
+
 // The integer at the start of the text, as the C library's atoi reads it (white space, a sign,
 // digits; 0 when there are none), held within the range of int.
 int leadingInt(std::wstring_view text) {
@@ -531,11 +540,14 @@ void CInstrumentManager::saveWindowLayout() {
                 continue;
             const auto& normal = placement.rcNormalPosition;
             // Inserted at the front: the text lists the windows from the bottom of the z-order up.
+            std::wstring name;
+            if (m_groups && entry->first < m_groups->GetSize())
+                name = layoutName(*m_groups->GetAt(entry->first));
             m_layoutText.insert(
-                0, platform::format::formatW(std::locale::classic(), L"%d,%d,%d,%d,%d,%d,%d,%d,\n",
+                0, platform::format::formatW(std::locale::classic(), L"%d,%d,%d,%d,%d,%d,%d,%d,%s,\n",
                                              entry->first, static_cast<int>(placement.showCmd), normal.left,
                                              normal.top, normal.right, normal.bottom,
-                                             placement.ptMinPosition.x, placement.ptMinPosition.y));
+                                             placement.ptMinPosition.x, placement.ptMinPosition.y, name));
         }
     }
     reg::UniqueKey key;
@@ -594,7 +606,15 @@ bool CInstrumentManager::restoreLayoutLine(const std::wstring& line) {
             rest.remove_prefix(comma + 1);
         }
     }
-    const int groupIndex = fields[0];
+    int groupIndex = fields[0];
+    // A named line finds its group by name; one without (an older layout) by its index.
+    const std::wstring_view name = rest.substr(0, rest.find(L','));
+    if (!name.empty()) {
+        groupIndex = -1;
+        for (int i = 0; m_groups && i < m_groups->GetSize(); ++i)
+            if (layoutName(*m_groups->GetAt(i)) == name)
+                groupIndex = i;
+    }
     if (!m_groups || groupIndex < 0 || groupIndex >= m_groups->GetSize())
         return false; // a group that does not exist (yet)
     try {

@@ -592,7 +592,7 @@ TEST_F(CInstrumentManagerLayoutTest, LayoutRoundTripsInZOrder) {
 
     m_manager->saveWindowLayout();
     // Bottom of the z-order first.
-    EXPECT_EQ(storedLayout(), L"0,1,10,20,310,220,-1,-1,\n2,2,40,50,340,250,160,-1,\n");
+    EXPECT_EQ(storedLayout(), L"0,1,10,20,310,220,-1,-1,A1 COM1,\n2,2,40,50,340,250,160,-1,B1 COM1,\n");
 
     CChildFrame* frame0 = frameOf(0);
     CChildFrame* frame2 = frameOf(2);
@@ -611,6 +611,17 @@ TEST_F(CInstrumentManagerLayoutTest, LayoutRoundTripsInZOrder) {
     EXPECT_EQ(restored.rcNormalPosition.bottom, 250);
     EXPECT_EQ(restored.ptMinPosition.x, 160);
     EXPECT_EQ(restored.ptMinPosition.y, -1);
+}
+
+// The modules are searched side by side, so a group may come at another index than when the layout
+// was saved: a named line opens its own group wherever it now stands, one without a name (an older
+// layout) the group at its index.
+TEST_F(CInstrumentManagerLayoutTest, ANamedLineFindsItsGroupWhateverItsIndex) {
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, kProductKey, L"Instrument Windows",
+                               L"0,1,0,0,10,10,0,0,B1 COM1,\n1,1,0,0,10,10,0,0,\n5,1,0,0,10,10,0,0,Z9 COM4,\n"),
+              reg::kSuccess);
+    m_manager->restoreWindowLayout();
+    EXPECT_EQ(m_mainFrame.m_zOrder, (std::vector<CChildFrame*>{frameOf(1), frameOf(2)}));
 }
 
 TEST_F(CInstrumentManagerLayoutTest, RestoreSkipsBadLinesAndReadsAtMost39) {
