@@ -70,7 +70,7 @@ protected:
             child->DestroyWindow();
         coretest::deleteClosedWidgets();
         m_groups.reset();
-        ORVANTA_CMN::GetPortManager().closePort(L"s" + m_model);
+        EXPECT_TRUE(ClosePortWhenSent(*m_clock, L"s" + m_model));
         UiTest::TearDown();
         HVXCMN::setProcessClock(nullptr);
         platform::modules::setModuleFolder({});
@@ -102,11 +102,13 @@ protected:
         actions.Replace(row, std::move(action));
     }
     // Runs virtual time, with the window's events, until `rows` valid rows are stored and none of
-    // the trays runs any more; false when six hours do not get there.
+    // the trays runs any more; false when six hours do not get there. samples.mdb is read every few
+    // seconds of instrument time.
     bool RunUntilStored(CTrayViscometer& instrument, std::vector<int> trays, std::size_t rows) {
+        VirtualInterval look(*m_clock, std::chrono::seconds(5));
         return RunVirtualTime(*m_clock, std::chrono::hours(6), [&] {
             QCoreApplication::processEvents();
-            if (ValidRows().size() < rows)
+            if (!look.due() || ValidRows().size() < rows)
                 return false;
             for (int tray : trays)
                 if (instrument.trayAvailableToAbort(tray))

@@ -287,10 +287,15 @@ TEST_F(CalibrationViewTest, TheCertificateListsThisInstrumentsRecordsAndPrintsTh
     GetAnalysisArchive()->storeState(m_port + L"x:1-C9:40.00.MINILXCAL", L"TLXCAL", oldKeyRecord);
     GetAnalysisArchive()->storeState(m_port + L":1-D4:40.00.LX41CAL", L"TLXCAL", oldKeyRecord);
 
-    const std::filesystem::path pdf = archivetest::TestHome::instance().folder() / "minilx_certificate.pdf";
+    // The certificates stay in the test's own folder: the artifacts' folder is shared by copies of the
+    // program that run side by side.
+    const auto certificate = [](const std::string& language) {
+        return archivetest::TestHome::instance().folder() / ("minilx_certificate." + language + ".pdf");
+    };
     std::vector<std::wstring> listed;
     for (const char* language : {"en", "ru"}) {
         platform::resources::setLanguageOverride(language);
+        const std::filesystem::path pdf = certificate(language);
         std::filesystem::remove(pdf);
         ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
             switch (request.kind) {
@@ -320,7 +325,7 @@ TEST_F(CalibrationViewTest, TheCertificateListsThisInstrumentsRecordsAndPrintsTh
     }
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ((std::vector<std::wstring>{L"A11 40.00", L"B7 25.00"}), listed);
-    const std::optional<std::string> text = pdftext::read(std::string(ORVANTA_ARTIFACT_DIR "/minilx_certificate.en.pdf"));
+    const std::optional<std::string> text = pdftext::read(certificate("en").string());
     ASSERT_TRUE(text);
     for (const char* shown : {"TUBE CALIBRATION CERTIFICATE", "MiniLX", "ML-0042", "A11", "K10", "K20", "10.00 cSt",
                               "0.01000", "40.000 °C", "tester"})

@@ -15,6 +15,7 @@
 #include "minilxgui/config/CSettingsReport.h"
 #include "minilxgui/config/CTubeCfgVw.h"
 #include "minilxgui/config/CWashCfgVw.h"
+#include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -28,7 +29,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -90,11 +90,7 @@ protected:
     }
     // Presses OK while virtual time runs on another thread: OK waits for the instrument's answer.
     void pressOK(CConfigView& view) {
-        std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
-        click(view, ui::IDOK);
-        done = true;
-        time.join();
+        LX_41::test::RunWithVirtualTime(*m_clock, [&] { click(view, ui::IDOK); });
     }
     static void click(ui::CWnd& window, int id) { window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0); }
     static bool visible(CConfigView& view, int id) {
@@ -419,7 +415,7 @@ class SettingsReportTest : public ConfigViewsTest {
 protected:
     // The report through the Configure menu's action into a PDF; its text, empty when not printed.
     std::string print(C_Viscometer& driver, const std::string& name) {
-        const std::filesystem::path pdf = std::filesystem::temp_directory_path() / ("minilx_" + name + ".pdf");
+        const std::filesystem::path pdf = m_folder / ("minilx_" + name + ".pdf");
         std::filesystem::remove(pdf);
         ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
             if (request.kind != ui::ModalKind::PrintDialog)
@@ -437,6 +433,8 @@ protected:
         return pdftext::read(pdf.string()).value_or(std::string());
     }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    const ScratchDirectory m_folder{"minilx_tests"};
 };
 
 TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {

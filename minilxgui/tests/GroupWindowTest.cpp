@@ -13,12 +13,12 @@
 #include "minilxgui/views/CTrayStatusBar.h"
 #include "minilxgui/views/CTrayView.h"
 #include "minilxgui/views/StatusDisplay.h"
+#include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/ShowHelp.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -35,7 +35,7 @@ protected:
     void TearDown() override {
         CloseWindow();
         m_group.reset(); // the group deletes its instruments
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
         platform::resources::setLanguageOverride("");
         UiTest::TearDown();
     }
@@ -166,15 +166,18 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
     Open(1);
     ASSERT_TRUE(m_groupView);
     TrayMiniLX& driver = *instrument(0);
-    ASSERT_TRUE(PumpUntil([&] {
-        return barText(CTrayStatusBar::kMachineStatus) != L"No Connection" &&
-               !barText(CTrayStatusBar::kTarget).empty();
-    }));
-    EXPECT_EQ(barText(CTrayStatusBar::kTitle), L"MiniLX (1)");
+    // The instrument reports its power-on target until the driver's start-up commands have set the
+    // configured one: the bar shows the target the instrument holds.
     InstrumentStatus status;
-    driver.GetStatusSnapshot(status);
-    EXPECT_EQ(barText(CTrayStatusBar::kTarget), TargetTemperatureText(status.targetTemperature, true));
-    EXPECT_TRUE(m_bar->lampOn(CTrayStatusBar::kSensorLamp)) << "the lab's instrument comes trained";
+    ASSERT_TRUE(PumpUntil([&] {
+        driver.GetStatusSnapshot(status);
+        return status.targetTemperature == driver.GetConfiguredTemperature() &&
+               barText(CTrayStatusBar::kMachineStatus) != L"No Connection" &&
+               barText(CTrayStatusBar::kTarget) == TargetTemperatureText(status.targetTemperature, true);
+    })) << "the bar never showed the configured target";
+    EXPECT_EQ(barText(CTrayStatusBar::kTitle), L"MiniLX (1)");
+    EXPECT_TRUE(PumpUntil([&] { return m_bar->lampOn(CTrayStatusBar::kSensorLamp); }))
+        << "the lab's instrument comes trained";
 
     // The bath calibrated at the target: the offset slot of the target temperature.
     const int slot = driver.TemperatureToOffsetIndex(status.targetTemperature);
@@ -267,14 +270,6 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
 
 class MiniLXImportTest : public MiniLXWindowTest {
 protected:
-    void SetUp() override {
-        MiniLXWindowTest::SetUp();
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_folder);
-        MiniLXWindowTest::TearDown();
-    }
     // Imports the text as a chosen file into the first tray, answering Yes to the question.
     void Import(const std::string& text) {
         const std::filesystem::path file = m_folder / "tray.hvx";
@@ -304,9 +299,8 @@ protected:
         return action ? action->Param<T>(name)->value : T{};
     }
 
-    // A folder of this process's own: runs of the suite may go side by side.
-    const std::filesystem::path m_folder =
-        std::filesystem::temp_directory_path() / ("minilx-import-test-" + std::to_string(::getpid()));
+    // A folder of this test's own: runs of the suite may go side by side.
+    const ScratchDirectory m_folder{"minilx_tests"};
 };
 
 TEST_F(MiniLXImportTest, AStandardMiniLXTakesTheKnownViscosityOfCheckStandardsAndClearsTheRest) {
@@ -403,7 +397,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
         CloseWindow();
         m_group.reset();
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
     }
 }
 

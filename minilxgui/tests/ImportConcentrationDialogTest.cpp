@@ -3,6 +3,7 @@
 
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/dialogs/CImportConcentration.h"
+#include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
@@ -15,7 +16,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace MINI_LX {
 namespace {
@@ -25,13 +25,10 @@ namespace ui = platform::ui;
 class ImportConcentrationDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(m_folder);
         std::ofstream(std::filesystem::path(m_csv)) << "Bottle,Date,Time,Operator,Solvent,Concentration\n"
                                 "3,2024-01-05,10:02,AK,water,0.0050\n"
                                 "7,,a,b,c,d,0.0125\n";
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
     struct Outcome {
         std::intptr_t result = 0;
         std::vector<std::wstring> said;
@@ -59,8 +56,7 @@ protected:
         return outcome;
     }
 
-    std::filesystem::path m_folder =
-        std::filesystem::temp_directory_path() / ("minilx-import-dialog-" + std::to_string(::getpid()));
+    const ScratchDirectory m_folder{"minilx_tests"};
     std::wstring m_csv = (m_folder / "bottles.csv").wstring();
 };
 

@@ -73,7 +73,7 @@ protected:
             child->DestroyWindow();
         coretest::deleteClosedWidgets();
         m_groups.reset(); // the groups delete their instruments
-        ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
         SetSimulationClock(nullptr);
         UiTest::TearDown();
     }

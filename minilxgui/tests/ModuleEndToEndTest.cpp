@@ -97,7 +97,7 @@ protected:
     void TearDown() override {
         closeWindow();
         m_groups.reset();
-        ORVANTA_CMN::GetPortManager().closePort(L"sMiniLX");
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, L"sMiniLX"));
         reg::writeDword(reg::kLocalMachine, kModuleKey, L"Simulate", 0);
         platform::resources::setLanguageOverride("");
         UiTest::TearDown();
@@ -200,10 +200,12 @@ TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSampl
     ASSERT_TRUE(frame);
     ASSERT_TRUE(instrument->trayAvailableToRun(0));
     group->executeTrays(frame);
-    // The tray waits at its end until the user resumes it.
+    // The tray waits at its end until the user resumes it. samples.mdb is read every few seconds of
+    // instrument time.
+    LX_41::test::VirtualInterval look(*m_clock, 5s);
     ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 6h, [&] {
         QCoreApplication::processEvents();
-        return Rows().size() >= 4 && instrument->trayAvailableToResume(0);
+        return look.due() && Rows().size() >= 4 && instrument->trayAvailableToResume(0);
     })) << Rows().size() << " rows";
     group->resumeTrays();
     ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 60s, [&] {

@@ -88,7 +88,7 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnGivesOneReadySimulatedMiniL
         EXPECT_EQ(groups.GetSize(), 1);
         EXPECT_EQ(group->getViscometerCount(), 1);
     }
-    ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);
+    EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*clock, kSimulatedPort));
     SetSimulationClock(nullptr);
 }
 

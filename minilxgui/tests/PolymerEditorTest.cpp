@@ -15,12 +15,12 @@
 #include "minilxgui/dialogs/KVViscEditor.h"
 #include "minilxgui/dialogs/PolyvaneEditor.h"
 #include "minilxgui/tests/ViscEditorTestSupport.h"
+#include "platform/database/tests/ScratchDirectory.h"
 #include "platform/ui/CComboBox.h"
 #include "utilities/HVXException.h"
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace MINI_LX {
 namespace {
@@ -200,9 +200,7 @@ TEST_F(PolymerEditorTest, SolutionEditorConfiguresTheSolutionAndImportsItsConcen
 // The module's "Import Concentration" behind the button: a bottle of 0.0125 fills in 1.2500, and its
 // file becomes the import path the action keeps.
 TEST_F(PolymerEditorTest, ImportingABottlesConcentrationThroughTheModulesDialog) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("minilx-polymer-import-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const ScratchDirectory folder("minilx_tests");
     const std::wstring csv = (folder / "bottles.csv").wstring();
     std::ofstream(folder / "bottles.csv") << "Bottle,Date,Time,Operator,Solvent,Concentration\n"
                                              "3,2024-01-05,10:02,AK,water,0.0050\n"
@@ -233,7 +231,6 @@ TEST_F(PolymerEditorTest, ImportingABottlesConcentrationThroughTheModulesDialog)
         EXPECT_EQ(dialog.GetDlgItemText(Poly::kConcentration), L"1.2500");
         return int(ui::IDOK);
     }));
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(offered, L"previous.csv") << "the dialog starts from the path last used";
     EXPECT_TRUE(m_messages.empty());
     EXPECT_DOUBLE_EQ(Value<double>(*action, L"Concentration"), 1.25);

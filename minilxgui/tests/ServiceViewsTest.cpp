@@ -20,6 +20,7 @@
 #include "minilxgui/service/CVacAdjustVw.h"
 #include "minilxgui/tests/TrayTestSupport.h"
 #include "minilx/actions/CTrainSensorAction.h"
+#include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
@@ -31,14 +32,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <atomic>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <tuple>
 
 namespace MINI_LX {
@@ -99,7 +98,8 @@ TEST_F(ServiceViewsTest, TheMonitorAddsARowPerNewReportAndAppendsThemToItsFile) 
     EXPECT_EQ(list->GetColumnCount(), 5);
     EXPECT_EQ(list->GetItemCount(), 1); // the report the driver held when it opened
 
-    const auto path = std::filesystem::temp_directory_path() / ("minilx-monitor-" + std::to_string(::getpid()) + ".txt");
+    const ScratchDirectory folder("minilx_tests");
+    const std::filesystem::path path = folder / "monitor.txt";
     {
         std::ofstream existing(path, std::ios::binary | std::ios::trunc);
         existing << "earlier\r\n";
@@ -139,7 +139,6 @@ TEST_F(ServiceViewsTest, TheMonitorAddsARowPerNewReportAndAppendsThemToItsFile) 
         ++lines;
     EXPECT_EQ(lines, 6);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 4 * 5);
-    std::filesystem::remove(path);
 
     saveImage(*view, "minilx_monitor.en.png");
 }
@@ -766,11 +765,7 @@ class CalibrationViewsTest : public ServiceViewsTest {
 protected:
     // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
     void waitingOn(const std::function<void()>& act) {
-        std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
-        act();
-        done = true;
-        time.join();
+        LX_41::test::RunWithVirtualTime(*m_clock, act);
         QApplication::processEvents();
     }
     double entry() { return m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver))); }

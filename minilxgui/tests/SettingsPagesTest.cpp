@@ -24,10 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -110,11 +108,7 @@ protected:
     }
     // OK waits for the instrument's answer on the GUI thread: virtual time runs on another.
     void pressOK() {
-        std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
-        click(*m_view, ui::IDOK);
-        done = true;
-        time.join();
+        LX_41::test::RunWithVirtualTime(*m_clock, [&] { click(*m_view, ui::IDOK); });
         QApplication::processEvents();
     }
     static bool enabled(ui::CWnd& page, int id) {

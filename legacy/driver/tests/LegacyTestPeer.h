@@ -4,6 +4,8 @@
 // services that record what the driver reports, and a status client that counts statuses.
 
 #include "appcore/instruments/InstrStatusClient.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
 #include "hvxports/IPortSimulatedDevice.h"
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "legacy/driver/C_Viscometer.h"
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace LX_41::test {
@@ -257,6 +260,62 @@ inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds
         clock.advanceToNextEvent(std::min(end, clock.now() + 100ms));
     }
 }
+
+// Runs `work` on this thread (a window's command that waits on the instrument's time, such as OK)
+// while virtual time runs on another thread until the work has returned. The time has no span of its
+// own: on a busy machine that span could run out before this thread had even begun to wait, and the
+// work would then wait for ever.
+inline void RunWithVirtualTime(HVXCMN::ManualClock& clock, const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread time([&] {
+        while (!RunVirtualTime(clock, std::chrono::minutes(10), [&] { return done.load(); })) {
+        }
+    });
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread& time;
+        ~Join() {
+            done = true;
+            time.join();
+        }
+    } join{done, time};
+    work();
+}
+
+// Lets the port's queued output reach its device in virtual time, then closes the port; false when
+// it still had watchers or output. The port manager keeps a port whose output waits, and that port
+// sleeps on the clock it was made with, which no one moves once its test is over: a later test
+// opening a port of that name would get it, and a search there counts its waiting output as an
+// instrument already on the port.
+inline bool ClosePortWhenSent(HVXCMN::ManualClock& clock, const std::wstring& port) {
+    HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
+    const bool idle = RunVirtualTime(clock, std::chrono::seconds(60), [&] { return ports.getWatcherCount(port) == 0; });
+    ports.closePort(port);
+    return idle;
+}
+
+// True at the first call and then once every `period` of the clock's time: a check that costs far
+// more than a step of RunVirtualTime (a query of samples.mdb) is made every few seconds of instrument
+// time, not at each of its steps.
+class VirtualInterval {
+public:
+    VirtualInterval(const HVXCMN::ManualClock& clock, std::chrono::milliseconds period)
+        : m_clock(clock), m_period(period) {}
+    bool due() {
+        const auto now = m_clock.now();
+        if (m_looked && now < m_next)
+            return false;
+        m_looked = true;
+        m_next = now + m_period;
+        return true;
+    }
+
+private:
+    const HVXCMN::ManualClock& m_clock;
+    const std::chrono::milliseconds m_period;
+    bool m_looked = false;
+    HVXCMN::IClock::TimePoint m_next{};
+};
 
 // A TLX-41 at address 3 with firmware 1.01 (no energy-saver command joins the requests counted)
 // behind a simulated serial port, the scripted peer as its device.

@@ -5,11 +5,12 @@
 #include <stdexcept>
 #include <string>
 
-// A fresh directory under the system's temporary folder, removed with everything in it.
+// A fresh directory under the system's temporary folder, named after the prefix, removed with
+// everything in it: no two test programs, nor two copies of one, share it.
 class ScratchDirectory {
 public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "platform_database.XXXXXX").string();
+    explicit ScratchDirectory(const std::string& prefix = "platform_database") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
