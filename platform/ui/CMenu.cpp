@@ -9,11 +9,16 @@
 #include "platform/ui/TemplateLexer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -326,6 +331,32 @@ UINT CMenu::CheckMenuItem(UINT item, UINT check) {
 
 namespace {
 
+// The keys that come after a pop-up menu has closed, while its loop is ending, were typed after the
+// choice: they are kept from the windows and queued for them again once the menu's loop has returned,
+// so that they act after the chosen command, on what it left.
+class KeysAfterMenu : public QObject {
+public:
+    void hold() { qApp->installEventFilter(this); }
+    void release() {
+        qApp->removeEventFilter(this);
+        for (auto& [window, key] : m_keys)
+            if (window)
+                QCoreApplication::postEvent(window, key.release());
+        m_keys.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
+            return false;
+        m_keys.emplace_back(static_cast<QWindow*>(watched), static_cast<QKeyEvent*>(event)->clone());
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QPointer<QWindow>, std::unique_ptr<QKeyEvent>>> m_keys;
+};
+
 void fillQMenu(QMenu& target, HMENU menu) {
     for (const MenuItem& item : menu->items) {
         if (item.separator) {
@@ -365,7 +396,11 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
         QPoint at(x, y);
         if (flags & TPM_RIGHTALIGN)
             at.rx() -= shown.sizeHint().width();
-        if (QAction* action = shown.exec(at))
+        KeysAfterMenu typedOn;
+        QObject::connect(&shown, &QMenu::aboutToHide, &typedOn, [&typedOn] { typedOn.hold(); });
+        QAction* action = shown.exec(at);
+        typedOn.release();
+        if (action)
             chosen = action->data().toUInt();
     }
     if (flags & TPM_RETURNCMD)
