@@ -371,28 +371,33 @@ TEST_F(GroupWindowTest, KeysTypedAheadActInTheOrderTyped) {
     const auto rows = [&] {
         std::lock_guard lock(tray.Lock());
         std::vector<std::wstring> texts;
-        for (int row = 0; row < 5; ++row)
+        for (int row = 0; row < 6; ++row)
             texts.push_back(tray.GetAt(row)->getName() + L" " + tray.GetAt(row)->getSampleID());
         return texts;
     };
     const std::wstring measure = L"Measure Viscosity Action ", none = L"Null Action ";
+    const std::wstring a = measure + L"JOURNEY-A", c = measure + L"JOURNEY-C", d = measure + L"JOURNEY-D",
+                       e = measure + L"JOURNEY-E";
     const struct {
         const char* keys;
-        std::vector<std::wstring> rows;
+        std::vector<std::wstring> rows; // 0 to 5
         int focused;
+        const char* typedIntoMenu = ""; // keys that come while the menu holds the keyboard
     } steps[] = {
         {"F2 JOURNEY-A Return F5 1 Down F2 JOURNEY-B Return F5 1 Down F2 JOURNEY-C Return F5 1 Down",
-         {measure + L"JOURNEY-A", measure + L"JOURNEY-B", measure + L"JOURNEY-C", none, none}, 3},
-        {"F2 JOURNEY-D Down JOURNEY-E Return",
-         {measure + L"JOURNEY-A", measure + L"JOURNEY-B", measure + L"JOURNEY-C", measure + L"JOURNEY-D",
-          measure + L"JOURNEY-E"}, 4},
-        {"Up Up Up F5 0 Down",
-         {measure + L"JOURNEY-A", none, measure + L"JOURNEY-C", measure + L"JOURNEY-D", measure + L"JOURNEY-E"}, 2},
+         {a, measure + L"JOURNEY-B", c, none, none, none}, 3},
+        {"F2 JOURNEY-D Down JOURNEY-E Return", {a, measure + L"JOURNEY-B", c, d, e, none}, 4},
+        {"Up Up Up F5 0 Down", {a, none, c, d, e, none}, 2},
+        // The kind first, then the identifier.
+        {"Down Down Down F5 1 F2 JOURNEY-F Return Down", {a, none, c, d, e, measure + L"JOURNEY-F"}, 6},
+        {"Up F5", {a, none, c, d, e, none}, 6, "0 Down"},
     };
     ui::ScopedModalHook menusShown({}); // the menu opens for real and takes the keys typed into it
     ui::ActiveAfterMenus desktop;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys);
+        if (*step.typedIntoMenu)
+            ui::postKeysToNextMenu(step.typedIntoMenu);
         ui::postKeys(top->windowHandle(), step.keys);
         pumpUntil([&] { return rows() == step.rows && !list.IsEditingLabel(); });
         QCoreApplication::processEvents(); // nothing else is left to happen

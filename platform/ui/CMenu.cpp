@@ -333,15 +333,19 @@ namespace {
 
 // The keys that come after a pop-up menu has closed, while its loop is ending, were typed after the
 // choice: they are kept from the windows and queued for them again once the menu's loop has returned,
-// so that they act after the chosen command, on what it left.
+// so that they act after the chosen command, on what it left. Those the menu's keyboard grab gave to
+// its own window go to the window it was opened from.
 class KeysAfterMenu : public QObject {
 public:
+    explicit KeysAfterMenu(QMenu& menu) : m_menu(menu) {}
     void hold() { qApp->installEventFilter(this); }
     void release() {
         qApp->removeEventFilter(this);
+        QWidget* owner = m_menu.parentWidget();
+        QWindow* ownerWindow = owner ? owner->window()->windowHandle() : QGuiApplication::focusWindow();
         for (auto& [window, key] : m_keys)
-            if (window)
-                QCoreApplication::postEvent(window, key.release());
+            if (QWindow* to = window == m_menu.windowHandle() ? ownerWindow : window.data())
+                QCoreApplication::postEvent(to, key.release());
         m_keys.clear();
     }
 
@@ -354,6 +358,7 @@ protected:
     }
 
 private:
+    QMenu& m_menu;
     std::vector<std::pair<QPointer<QWindow>, std::unique_ptr<QKeyEvent>>> m_keys;
 };
 
@@ -396,7 +401,7 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
         QPoint at(x, y);
         if (flags & TPM_RIGHTALIGN)
             at.rx() -= shown.sizeHint().width();
-        KeysAfterMenu typedOn;
+        KeysAfterMenu typedOn(shown);
         QObject::connect(&shown, &QMenu::aboutToHide, &typedOn, [&typedOn] { typedOn.hold(); });
         QAction* action = shown.exec(at);
         typedOn.release();

@@ -53,6 +53,28 @@ void postKeys(QWindow* window, const std::string& keys) {
     }
 }
 
+void postKeysToNextMenu(const std::string& keys) {
+    class NextMenu : public QObject {
+    public:
+        explicit NextMenu(std::string keys) : m_keys(std::move(keys)) { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* menu = qobject_cast<QMenu*>(watched);
+            if (menu && event->type() == QEvent::Show && menu->windowHandle() && !m_done) {
+                m_done = true;
+                postKeys(menu->windowHandle(), m_keys);
+                qApp->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::string m_keys;
+        bool m_done = false;
+    };
+    new NextMenu(keys);
+}
+
 ActiveAfterMenus::ActiveAfterMenus() {
     qApp->installEventFilter(this);
 }

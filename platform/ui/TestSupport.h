@@ -27,6 +27,10 @@ ORVANTA_EXPORT bool saveWidgetImage(QWidget* widget, const std::string& pngPath)
 // Escape, Tab, Up, Down, Left, Right, Delete, Insert) or text, typed a character at a time.
 ORVANTA_EXPORT void postKeys(QWindow* window, const std::string& keys);
 
+// Queues the keys for the next pop-up menu's own window as soon as it shows, as the system does for
+// keys typed while a menu holds the keyboard.
+ORVANTA_EXPORT void postKeysToNextMenu(const std::string& keys);
+
 // While it lives, the window that was active when a pop-up menu opened is active again as soon as the
 // menu closes, as on a desktop; the offscreen platform leaves no window active, and typed keys would
 // reach no widget. (Pop-up menus are shown for real only while no modal hook is set.)
