@@ -112,15 +112,6 @@ SampleList::SampleList(KV_COMMON::IKinematicInstrument* instrument, int pagePosi
             refreshSamples();
         return 0;
     });
-    onMessage(kMoveEditor, [this](ui::WPARAM wParam, ui::LPARAM) -> ui::LRESULT {
-        const int row = static_cast<int>(wParam);
-        if (row >= 0 && row < GetItemCount() && !IsEditingLabel()) {
-            select(row);
-            if (currentRow() == row)
-                editIdentifier(row);
-        }
-        return 0;
-    });
 }
 
 SampleList::~SampleList() {
@@ -353,11 +344,8 @@ void SampleList::endLabelEdit(int row, const std::wstring* text) {
     select(row);
     if (row >= 0 && text)
         setSampleID(row, *text);
-    if (m_editDirection != 0) {
-        const int next = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
-        m_editDirection = 0;
-        PostMessage(kMoveEditor, static_cast<ui::WPARAM>(next), 0);
-    }
+    if (m_editDirection != 0)
+        m_nextEdit = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
 }
 
 bool SampleList::PreTranslateMessage(ui::MSG& msg) {
@@ -370,7 +358,15 @@ bool SampleList::PreTranslateMessage(ui::MSG& msg) {
             const auto key = static_cast<ui::UINT>(msg.wParam);
             if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
                 m_editDirection = key == ui::VK_UP ? -1 : 1;
+                m_nextEdit = -1;
                 EndEditLabelNow(false);
+                m_editDirection = 0;
+                // The next row's editor opens before the next key is read: what is typed on goes into it.
+                if (m_nextEdit >= 0 && m_nextEdit < GetItemCount() && !IsEditingLabel()) {
+                    select(m_nextEdit);
+                    if (currentRow() == m_nextEdit)
+                        editIdentifier(m_nextEdit);
+                }
                 return true;
             }
             if (key == ui::VK_DELETE || key == ui::VK_INSERT)

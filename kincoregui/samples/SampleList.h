@@ -42,8 +42,6 @@ public:
     static constexpr platform::ui::UINT kActionBegun = 38400;
     static constexpr platform::ui::UINT kThreadFinished = 38401;
     static constexpr platform::ui::UINT kActionFinished = 38402;
-    // Posted at the end of an in-place edit left by Tab, Up or Down: wParam is the row to edit next.
-    static constexpr platform::ui::UINT kMoveEditor = 38403;
     static constexpr platform::ui::UINT kFirstMethodCommand = 29000;
     static constexpr int kIdLimit = 21;
     // Item data of a row whose test is being configured.
@@ -133,8 +131,9 @@ private:
     // While the Configure command walks the selected rows, the focus going to and coming back from
     // each row's dialog leaves the selection alone.
     bool m_configuring = false;
-    // Set by Tab, Down (+1) or Up (-1) in the in-place editor: the editor moves on once the edit ends.
+    // Set by Tab, Down (+1) or Up (-1) in the in-place editor while it ends, and the row it moves to.
     int m_editDirection = 0;
+    int m_nextEdit = -1;
     QObject* m_clickFilter = nullptr;
     std::array<QIcon, 3> m_images;
 };

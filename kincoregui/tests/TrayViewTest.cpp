@@ -527,3 +527,54 @@ TEST_F(SampleListTest, F5OpensTheActionMenuAtTheFocusedRow) {
         EXPECT_EQ(*shownAt, tree()->viewport()->mapToGlobal(rect.topLeft())) << row;
     }
 }
+
+// A typist quicker than the program: every key of a step is waiting before the first is handled. The
+// keys act in the order typed, each on the row the keys before it left focused: Return stores the
+// identifier before F5 opens the menu, a digit chooses the method in that menu, Down in the list moves
+// on only after the method was set, and Down in the editor opens the next row's editor for what is
+// typed on.
+TEST_F(SampleListTest, KeysTypedAheadActInTheOrderTyped) {
+    QWidget* top = tree()->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree()->viewport()->mapTo(top, rowCentre(4)));
+    guitest::pumpFor(std::chrono::milliseconds(5));
+    ASSERT_EQ(list().selectedRows(), std::vector<int>{4});
+    const auto methods = list().commands().methods();
+    ASSERT_EQ(methods.size(), 2u);
+    const std::size_t null = KV_COMMONGUI::isNullMethod(methods[0]) ? 0 : 1;
+    const std::string chooseFake = "F5 " + std::to_string(1 - null), chooseNone = "F5 " + std::to_string(null);
+    const std::wstring none = list().GetItemText(8, 1), measure = list().GetItemText(0, 1);
+    const auto rows = [&] {
+        std::vector<std::wstring> texts;
+        for (int row = 4; row < 8; ++row)
+            texts.push_back(list().GetItemText(row, 0) + L" " + list().GetItemText(row, 1));
+        return texts;
+    };
+    const struct {
+        std::string keys;
+        std::vector<std::wstring> rows; // 4 to 7
+        int focused;
+    } steps[] = {
+        {"F2 NEW-A Return " + chooseFake + " Down F2 NEW-B Return " + chooseFake + " Down",
+         {L"  (5)  NEW-A " + measure, L"  (6)  NEW-B " + measure, L"  (7)   " + none, L"  (8)   " + none}, 6},
+        {"F2 NEW-C Down NEW-D Return",
+         {L"  (5)  NEW-A " + measure, L"  (6)  NEW-B " + measure, L"  (7)  NEW-C " + measure,
+          L"  (8)  NEW-D " + measure}, 7},
+        {"Up Up Up " + chooseNone + " Down",
+         {L"  (5)   " + none, L"  (6)  NEW-B " + measure, L"  (7)  NEW-C " + measure, L"  (8)  NEW-D " + measure}, 5},
+    };
+    ui::ScopedModalHook menusShown({}); // the menu opens for real and takes the keys typed into it
+    ui::ActiveAfterMenus desktop;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ui::postKeys(top->windowHandle(), step.keys);
+        for (int round = 0; round < 100 && (rows() != step.rows || list().IsEditingLabel()); ++round)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // nothing else is left to happen
+        EXPECT_EQ(rows(), step.rows);
+        EXPECT_FALSE(list().IsEditingLabel());
+        EXPECT_EQ(list().selectedRows(), std::vector<int>{step.focused});
+    }
+}

@@ -388,6 +388,61 @@ TEST_F(GroupWindowTest, KeysActOnlyOnTheRowTheUserClicked) {
     EXPECT_EQ(after[2], L"Measure Viscosity Action OIL");
 }
 
+// A typist quicker than the program: every key of a step is waiting before the first is handled. The
+// keys act in the order typed, each on the row the keys before it left focused: Return stores the
+// identifier before F5 opens the menu, 1 chooses in that menu, Down in the list moves on only after
+// the chosen kind was set, and Down in the editor opens the next row's editor for what is typed on.
+TEST_F(GroupWindowTest, KeysTypedAheadActInTheOrderTyped) {
+    CSampleList& list = grid(0);
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 5);
+    QWidget* top = tree->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(top, first.center()));
+    QCoreApplication::processEvents();
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    const auto rows = [&] {
+        std::lock_guard lock(tray.Lock());
+        std::vector<std::wstring> texts;
+        for (int row = 0; row < 6; ++row)
+            texts.push_back(tray.GetAt(row)->getName() + L" " + tray.GetAt(row)->getSampleID());
+        return texts;
+    };
+    const std::wstring measure = L"Measure Viscosity Action ", none = L"Null Action ";
+    const std::wstring a = measure + L"JOURNEY-A", c = measure + L"JOURNEY-C", d = measure + L"JOURNEY-D",
+                       e = measure + L"JOURNEY-E";
+    const struct {
+        const char* keys;
+        std::vector<std::wstring> rows; // 0 to 5
+        int focused;
+        const char* typedIntoMenu = ""; // keys that come while the menu holds the keyboard
+    } steps[] = {
+        {"F2 JOURNEY-A Return F5 1 Down F2 JOURNEY-B Return F5 1 Down F2 JOURNEY-C Return F5 1 Down",
+         {a, measure + L"JOURNEY-B", c, none, none, none}, 3},
+        {"F2 JOURNEY-D Down JOURNEY-E Return", {a, measure + L"JOURNEY-B", c, d, e, none}, 4},
+        {"Up Up Up F5 0 Down", {a, none, c, d, e, none}, 2},
+        // The kind first, then the identifier.
+        {"Down Down Down F5 1 F2 JOURNEY-F Return Down", {a, none, c, d, e, measure + L"JOURNEY-F"}, 6},
+        {"Up F5", {a, none, c, d, e, none}, 6, "0 Down"},
+    };
+    ui::ScopedModalHook menusShown({}); // the menu opens for real and takes the keys typed into it
+    ui::ActiveAfterMenus desktop;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        if (*step.typedIntoMenu)
+            ui::postKeysToNextMenu(step.typedIntoMenu);
+        ui::postKeys(top->windowHandle(), step.keys);
+        pumpUntil([&] { return rows() == step.rows && !list.IsEditingLabel(); });
+        QCoreApplication::processEvents(); // nothing else is left to happen
+        EXPECT_EQ(rows(), step.rows);
+        EXPECT_FALSE(list.IsEditingLabel());
+        EXPECT_EQ(list.SelectedRows(), std::vector<int>{step.focused});
+    }
+}
+
 // The grid in each language: every kind chosen with a click and F5, whose menu opens at the row;
 // no action name is cut.
 class SampleGridTest : public GroupWindowTest, public ::testing::WithParamInterface<const char*> {

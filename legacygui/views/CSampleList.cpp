@@ -74,13 +74,6 @@ CSampleList::CSampleList(ViscometerGroup& group, int trayIndex, SampleClipboard&
             RefreshRows();
         return 0;
     });
-    onMessage(kMoveEditor, [this](ui::WPARAM row, ui::LPARAM) -> ui::LRESULT {
-        if (int(row) < GetItemCount() && !IsEditingLabel()) {
-            Select(int(row));
-            EditIdentifier(int(row));
-        }
-        return 0;
-    });
 }
 
 CSampleList::~CSampleList() {
@@ -560,11 +553,8 @@ void CSampleList::EndLabelEdit(int row, const std::wstring* text) {
     Select(row);
     if (row >= 0 && text)
         SetSampleID(row, *text);
-    if (m_editDirection != 0) {
-        const int next = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
-        m_editDirection = 0;
-        PostMessage(kMoveEditor, ui::WPARAM(next), 0);
-    }
+    if (m_editDirection != 0)
+        m_nextEdit = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
 }
 
 void CSampleList::ShowMenu(int row, int x, int y) {
@@ -662,7 +652,14 @@ bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
             const auto key = ui::UINT(msg.wParam);
             if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
                 m_editDirection = key == ui::VK_UP ? -1 : 1;
+                m_nextEdit = -1;
                 EndEditLabelNow(false);
+                m_editDirection = 0;
+                // The next row's editor opens before the next key is read: what is typed on goes into it.
+                if (m_nextEdit >= 0 && m_nextEdit < GetItemCount() && !IsEditingLabel()) {
+                    Select(m_nextEdit);
+                    EditIdentifier(m_nextEdit);
+                }
                 return true;
             }
         }

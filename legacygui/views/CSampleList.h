@@ -40,7 +40,6 @@ class ORVANTA_EXPORT CSampleList : public HVXCMN::ListControl, public Viscometer
 public:
     static constexpr int kControlId = 8001;
     static constexpr platform::ui::UINT kSampleStarted = 38400, kTrayFinished = 38401, kSampleUpdated = 38402;
-    static constexpr platform::ui::UINT kMoveEditor = 38403;
     static constexpr platform::ui::UINT kFirstCommand = 29000;
     static constexpr int kIdLimit = 21;
     static constexpr int kColumnWidth = 180;
@@ -123,7 +122,9 @@ private:
     int m_monitorIndex = -1;
     int m_focusRow = 0;
     bool m_configuring = false;
+    // Set by Tab, Down (+1) or Up (-1) in the in-place editor while it ends, and the row it moves to.
     int m_editDirection = 0;
+    int m_nextEdit = -1;
 };
 
 } // namespace LX_41

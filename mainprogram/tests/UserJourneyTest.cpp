@@ -59,8 +59,9 @@ struct Family {
     // Light pixels of the text of its group window's caption ("LX41 : sLX41"), active: which group
     // opened. The groups' captions differ by a dozen or more.
     int captionText;
-    // The tray's first line.
-    int lineX, lineY;
+    // The tray's first line, the height of a line, and where its Sample ID begins right of the
+    // position number.
+    int lineX, lineY, lineHeight, idX;
     // Keys that give the line its measurement and a sample ID: those before the ID is typed, and those
     // after, which leave the next line focused.
     const char* beforeId;
@@ -77,9 +78,9 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", "sCOM1", 202, 209, 192, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
-    {"TLX41", "sLX41", 162, 300, 218, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
-    {"MiniLX", "sMiniLX", 225, 300, 218, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
+    {"TLX62", "sCOM1", 202, 209, 192, 18, 228, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
+    {"TLX41", "sLX41", 162, 300, 218, 16, 278, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
+    {"MiniLX", "sMiniLX", 225, 300, 218, 16, 278, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
 };
 
 class UserJourneyTest : public ::testing::TestWithParam<Family> {
@@ -349,12 +350,25 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
-    // Three samples on the tray's first lines, each given its measurement and an ID.
+    // Three samples on the tray's first lines, each given its measurement and an ID. The keys come
+    // faster than the program may handle them; before the next sample the user sees what they did:
+    // the line shows its Sample ID (dark text on white right of the position number), and the next
+    // line is the selected one (blue).
     clickIn(frame, family.lineX, family.lineY);
-    for (const char* id : {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"}) {
+    const auto [frameLeft, frameTop] = origin(frame);
+    auto lineTop = [&](int line) { return frameTop + family.lineY - family.lineHeight / 2 + family.lineHeight * line + 3; };
+    auto idShown = [&](int line) { return textPixels(frameLeft + family.idX, lineTop(line), 70, 12) > 100; };
+    auto selected = [&](int line) { return bluePixels(frameLeft + family.idX, lineTop(line), 70, 12) > 500; };
+    const char* const ids[] = {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"};
+    for (int line = 0; line < 3; ++line) {
         keys(family.beforeId);
-        type(id);
+        type(ids[line]);
         keys(family.afterId);
+        const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
+        while (!(idShown(line) && selected(line + 1)) && std::chrono::steady_clock::now() < shownBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(idShown(line) && selected(line + 1))
+            << "line " << line + 1 << " does not show " << ids[line] << " with the next line selected";
     }
     screenshot("04-tray");
 

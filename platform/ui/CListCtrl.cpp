@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -51,6 +52,20 @@ public:
             line->setText(QString::fromStdWString(*m_text));
         else
             QStyledItemDelegate::setEditorData(editor, index);
+    }
+    // Return ends the edit before the next key is read, so that keys typed on act on the list in their
+    // order. (Qt ends it only after every key already waiting has gone to the editor.)
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

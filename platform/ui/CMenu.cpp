@@ -9,11 +9,16 @@
 #include "platform/ui/TemplateLexer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -326,6 +331,78 @@ UINT CMenu::CheckMenuItem(UINT item, UINT check) {
 
 namespace {
 
+// The keys that come after a pop-up menu has closed, while its loop is ending, were typed after the
+// choice: they are kept from the windows and queued for them again once the menu's loop has returned,
+// so that they act after the chosen command, on what it left. Those the menu's keyboard grab gave to
+// its own window go to the window it was opened from.
+// Keys typed while a menu held the keyboard still come to its window after it has closed when the
+// program reads them late: the last menu stays, hidden, and hands them to the window it was opened
+// from, until a key comes to another window (typed once the menu had let the keyboard go).
+class ClosedMenu : public QObject {
+public:
+    static void keep(QMenu* menu) {
+        static QPointer<ClosedMenu> instance;
+        if (!instance)
+            instance = new ClosedMenu(qApp); // the application deletes it
+        instance->forget();
+        instance->m_menu = menu;
+        qApp->installEventFilter(instance);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
+            return false;
+        if (!m_menu || watched != m_menu->windowHandle()) {
+            forget();
+            return false;
+        }
+        if (QWindow* owner = m_menu->parentWidget()->window()->windowHandle()) {
+            const std::unique_ptr<QEvent> key(event->clone());
+            QCoreApplication::sendEvent(owner, key.get());
+        }
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    void forget() {
+        qApp->removeEventFilter(this);
+        if (m_menu)
+            m_menu->deleteLater();
+        m_menu = nullptr;
+    }
+
+    QPointer<QMenu> m_menu;
+};
+
+class KeysAfterMenu : public QObject {
+public:
+    explicit KeysAfterMenu(QMenu& menu) : m_menu(menu) {}
+    void hold() { qApp->installEventFilter(this); }
+    void release() {
+        qApp->removeEventFilter(this);
+        QWidget* owner = m_menu.parentWidget();
+        QWindow* ownerWindow = owner ? owner->window()->windowHandle() : QGuiApplication::focusWindow();
+        for (auto& [window, key] : m_keys)
+            if (QWindow* to = window == m_menu.windowHandle() ? ownerWindow : window.data())
+                QCoreApplication::postEvent(to, key.release());
+        m_keys.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
+            return false;
+        m_keys.emplace_back(static_cast<QWindow*>(watched), static_cast<QKeyEvent*>(event)->clone());
+        return true;
+    }
+
+private:
+    QMenu& m_menu;
+    std::vector<std::pair<QPointer<QWindow>, std::unique_ptr<QKeyEvent>>> m_keys;
+};
+
 void fillQMenu(QMenu& target, HMENU menu) {
     for (const MenuItem& item : menu->items) {
         if (item.separator) {
@@ -360,13 +437,19 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
         request.y = y;
         chosen = UINT(callModalHook(request));
     } else {
-        QMenu shown(window ? window->widget() : nullptr);
-        fillQMenu(shown, m_menu);
+        auto shown = std::make_unique<QMenu>(window ? window->widget() : nullptr);
+        fillQMenu(*shown, m_menu);
         QPoint at(x, y);
         if (flags & TPM_RIGHTALIGN)
-            at.rx() -= shown.sizeHint().width();
-        if (QAction* action = shown.exec(at))
+            at.rx() -= shown->sizeHint().width();
+        KeysAfterMenu typedOn(*shown);
+        QObject::connect(shown.get(), &QMenu::aboutToHide, &typedOn, [&typedOn] { typedOn.hold(); });
+        QPointer<QAction> action = shown->exec(at);
+        typedOn.release();
+        if (action)
             chosen = action->data().toUInt();
+        if (shown->parentWidget())
+            ClosedMenu::keep(shown.release()); // its parent deletes it at the latest
     }
     if (flags & TPM_RETURNCMD)
         return int(chosen);

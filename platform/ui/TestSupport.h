@@ -4,9 +4,13 @@
 
 #include "platform/system/Export.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
 #include <string>
 
-class QWidget;
+class QWindow;
 
 namespace platform::ui {
 
@@ -16,5 +20,30 @@ class CWnd;
 // cannot be written.
 ORVANTA_EXPORT bool saveWindowImage(const CWnd& window, const std::string& pngPath);
 ORVANTA_EXPORT bool saveWidgetImage(QWidget* widget, const std::string& pngPath);
+
+// Queues the presses and releases of keys for the window as the system does for a typist quicker than
+// the program: none is handled before the caller runs the event loop, and each goes to whatever has
+// the keyboard when its turn comes. Words are separated by spaces: a key's name (F1 to F12, Return,
+// Escape, Tab, Up, Down, Left, Right, Delete, Insert) or text, typed a character at a time.
+ORVANTA_EXPORT void postKeys(QWindow* window, const std::string& keys);
+
+// Queues the keys for the next pop-up menu's own window as soon as it shows, as the system does for
+// keys typed while a menu holds the keyboard.
+ORVANTA_EXPORT void postKeysToNextMenu(const std::string& keys);
+
+// While it lives, the window that was active when a pop-up menu opened is active again as soon as the
+// menu closes, as on a desktop; the offscreen platform leaves no window active, and typed keys would
+// reach no widget. (Pop-up menus are shown for real only while no modal hook is set.)
+class ORVANTA_EXPORT ActiveAfterMenus : public QObject {
+public:
+    ActiveAfterMenus();
+    ~ActiveAfterMenus() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_active;
+};
 
 } // namespace platform::ui

@@ -3,6 +3,7 @@
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -150,11 +151,36 @@ TEST_F(ControlInputTest, AnEndedLabelEditShowsWhatTheParentDecided) {
         editor->end(false);
         QTest::keyClicks(editor, c.typed);
         QTest::keyClick(editor, Qt::Key_Return);
-        // The item view ends the edit from its event loop.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.IsEditingLabel(); }, 5000));
+        // Return ends the edit at once.
+        EXPECT_FALSE(list.IsEditingLabel());
         EXPECT_EQ(frame().ended, std::vector<std::wstring>{c.reported});
         EXPECT_EQ(list.GetItemText(0, 0), c.shown);
     }
+}
+
+// Keys typed after Return, all waiting before the first is handled, reach the list and not the
+// editor that Return closed.
+TEST_F(ControlInputTest, KeysTypedAfterReturnReachTheList) {
+    CListCtrl& list = frame().list;
+    list.InsertColumn(0, L"Sample", LVCFMT_LEFT, 200);
+    for (const wchar_t* text : {L"OIL-1", L"OIL-2"})
+        list.InsertItem(list.GetItemCount(), text);
+    frame().ended.clear();
+    frame().accept = true;
+    QWidget* top = listWidget()->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    listWidget()->setFocus();
+    ASSERT_TRUE(list.EditLabel(0));
+    ASSERT_NE(labelEditor(0), nullptr);
+    labelEditor(0)->end(false);
+    postKeys(top->windowHandle(), "X Return Y Down");
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame().ended, std::vector<std::wstring>{L"OIL-1X"});
+    EXPECT_FALSE(list.IsEditingLabel());
+    EXPECT_EQ(list.GetItemText(0, 0), L"OIL-1X");
+    EXPECT_EQ(listWidget()->currentIndex().row(), 1) << "Down moved to the next row";
 }
 
 TEST_F(ControlInputTest, ARightClickAsksForTheMenuOfTheRowUnderIt) {
