@@ -146,7 +146,7 @@ int C_Viscometer::connect() {
             return 1;
         m_stop = false;
         m_sleeper = m_clock->makeSleeper();
-        m_frame.clear();
+        m_dropFrame = true;
         try {
             m_thread = std::thread([this] { CommunicationThread(); });
         } catch (const std::system_error&) {
@@ -295,6 +295,8 @@ void C_Viscometer::Queue(std::wstring_view code, const std::string& payload, Com
 
 void C_Viscometer::onNewInput(const std::wstring& input) {
     const wchar_t address = GetAddress();
+    if (m_dropFrame.exchange(false))
+        m_frame.clear();
     for (wchar_t c : input) {
         if (m_frame.empty()) {
             if (c == kReplyStart)

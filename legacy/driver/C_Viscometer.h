@@ -306,6 +306,7 @@ private:
     bool m_linkLost = false; // guarded by m_waitsMutex
 
     std::wstring m_frame; // the reply being collected; input thread only
+    std::atomic<bool> m_dropFrame{false}; // set by connect: the input thread drops a partial reply
 
     std::atomic<bool> m_stored{false};
     std::atomic<bool> m_unwatched{false};
