@@ -88,10 +88,15 @@ protected:
                              : nullptr;
         return frame ? dynamic_cast<CConfigView*>(frame->getActiveView()) : nullptr;
     }
-    // Presses OK while virtual time runs on another thread: OK waits for the instrument's answer.
+    // Presses OK while virtual time runs on another thread until OK has returned: OK waits for the
+    // instrument's answers, and between its commands the clock is free, so no span of it is sure
+    // to be enough on a loaded machine.
     void pressOK(CConfigView& view) {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
+        std::thread time([&] {
+            while (!LX_41::test::RunVirtualTime(*m_clock, 60s, [&] { return done.load(); })) {
+            }
+        });
         click(view, ui::IDOK);
         done = true;
         time.join();

@@ -739,7 +739,11 @@ protected:
     // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
     void waitingOn(const std::function<void()>& act) {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
+        // Until it has returned: between its waits the clock is free, so no span is sure to do.
+        std::thread time([&] {
+            while (!LX_41::test::RunVirtualTime(*m_clock, 60s, [&] { return done.load(); })) {
+            }
+        });
         act();
         done = true;
         time.join();

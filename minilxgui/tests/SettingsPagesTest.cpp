@@ -111,7 +111,11 @@ protected:
     // OK waits for the instrument's answer on the GUI thread: virtual time runs on another.
     void pressOK() {
         std::atomic<bool> done{false};
-        std::thread time([&] { LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
+        // Until it has returned: between its waits the clock is free, so no span is sure to do.
+        std::thread time([&] {
+            while (!LX_41::test::RunVirtualTime(*m_clock, 60s, [&] { return done.load(); })) {
+            }
+        });
         click(*m_view, ui::IDOK);
         done = true;
         time.join();
