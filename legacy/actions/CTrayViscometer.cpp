@@ -249,13 +249,13 @@ void CTrayViscometer::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
     TrayWatcher* watcher = nullptr;
     {
         std::lock_guard slotGuard(m_trayRunLock);
-        std::lock_guard recordGuard(record->lock);
         // An abort that came first has done all of this already, and a new run may own the slot.
         if (m_trayRuns[std::size_t(index)] != record)
             return;
         m_trayRuns[std::size_t(index)].reset();
         SetTubeFlags(index, [](ViscometerSettings& tube) { tube.running = 0; });
         old = EmptyTray(index, m_trays[std::size_t(index)].GetSize());
+        std::lock_guard recordGuard(record->lock);
         watcher = std::exchange(record->watcher, nullptr);
     }
     old.clear();

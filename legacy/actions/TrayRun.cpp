@@ -190,12 +190,12 @@ void TrayRun::Run() {
         m_advance = std::make_unique<CAdvanceTrayAction>(m_instrument);
     int positions = 0;
     {
+        std::lock_guard lock(m_tray.Lock());
+        positions = m_tray.GetSize();
+    }
+    {
         std::lock_guard guard(m_record->lock);
         m_instrument.SendEnergySaverCommand(true);
-        {
-            std::lock_guard lock(m_tray.Lock());
-            positions = m_tray.GetSize();
-        }
         if (m_record->watcher)
             m_record->watcher->trayStarted(m_record->trayNumber);
         CheckStandardReminder();
@@ -216,29 +216,21 @@ void TrayRun::Run() {
         CActionWatcher watcher(m_record);
         if (!Sleep(m_instrument.Clock().now() + kBeforePosition))
             return;
-        bool ready = false, endRun = false;
-        {
-            std::lock_guard guard(m_record->lock);
-            ready = InstrumentReady();
-            if (ready) {
-                try {
-                    std::lock_guard lock(m_tray.Lock());
-                    if (i < m_tray.GetSize())
-                        m_tray.GetAt(i)->begin(&watcher, context);
-                } catch (const CViscoException& error) {
-                    Report(error.getInfo());
-                    if (error.getInfo().level == 0) {
-                        ++i;
-                        continue;
-                    }
-                    endRun = true;
-                }
+        // Not under the record lock: the action reports to the watcher under its own run's lock,
+        // and the watcher takes the record lock inside that.
+        if (InstrumentReady()) {
+            try {
+                std::lock_guard lock(m_tray.Lock());
+                if (i < m_tray.GetSize())
+                    m_tray.GetAt(i)->begin(&watcher, context);
+            } catch (const CViscoException& error) {
+                Report(error.getInfo());
+                if (error.getInfo().level != 0)
+                    break;
+                ++i;
+                continue;
             }
-        }
-        if (endRun)
-            break;
-        if (!ready) {
-            // After the record lock: pauseTray takes the run slot lock, which comes before it.
+        } else {
             m_instrument.pauseTray(m_index, true);
             ExceptionInfo info = m_instrument.TrayErrorRecord(LoadLegacyString(kStrNotReadyPaused), m_index, i + 1);
             info.archived = true;

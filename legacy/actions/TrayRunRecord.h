@@ -41,7 +41,10 @@ public:
     // Waits for the resume event (true) or the abort event (false).
     bool waitForResume();
 
-    std::recursive_mutex lock; // guards watcher and instrument; held while the watcher is called
+    // Guards watcher and instrument; held while the watcher is called, so that a watcher abortTray
+    // has detached hears nothing more. After a tray's, an action's and an action run's lock: never
+    // held while a tray or an action is locked.
+    std::recursive_mutex lock;
     TrayWatcher* watcher;
     C_Viscometer* instrument; // the driver that runs the tray
     const int trayNumber, trayIndex;

@@ -60,6 +60,16 @@ constexpr std::array<double, 3> kDeliveredTubeC{0.1995, 0.1596, 0.1261};
 } // namespace
 
 void C_Viscometer::Start() {
+    // The port calls its watchers on its own thread from the registration on, and another
+    // instrument's replies on the port reach this one too: only a driver built whole is registered.
+    std::wstring port;
+    wchar_t address = 0;
+    {
+        std::lock_guard lock(m_data);
+        port = m_data.portName;
+        address = m_data.address;
+    }
+    m_talker = ORVANTA_CMN::GetPortManager().openPort(port, m_portType, *this, static_cast<unsigned>(address));
     // After construction, so that a derived driver's loadTray takes the stored trays too.
     if (!m_services->restoreSettings(SettingsId(), *this)) {
         if (m_simulated)
@@ -103,17 +113,13 @@ void C_Viscometer::StoreAndDisconnect() {
 C_Viscometer::C_Viscometer(const ViscometerSetup& setup)
     : m_profile(setup.profile ? *setup.profile : Tlx41Profile()), m_group(setup.group), m_simulated(setup.simulated),
       m_services(setup.services ? setup.services : CoreViscometerServices()),
-      m_clock(setup.clock ? setup.clock : HVXCMN::SteadyClock::instance()), m_device(setup.device) {
+      m_clock(setup.clock ? setup.clock : HVXCMN::SteadyClock::instance()), m_device(setup.device),
+      m_portType(setup.portType) {
     m_data.SetLayout(m_profile.record, m_profile.model);
     {
         std::lock_guard lock(m_data);
         m_data.portName = setup.portName;
         m_data.address = setup.address;
-    }
-    m_talker = ORVANTA_CMN::GetPortManager().openPort(setup.portName, setup.portType, *this,
-                                                      static_cast<unsigned>(setup.address));
-    {
-        std::lock_guard lock(m_data);
         m_data.serialNumber.clear();
         m_data.firmwareVersion.clear();
     }
@@ -147,7 +153,7 @@ int C_Viscometer::connect() {
             return 1;
         m_stop = false;
         m_sleeper = m_clock->makeSleeper();
-        m_frame.clear();
+        m_dropFrame = true;
         try {
             m_thread = std::thread([this] { CommunicationThread(); });
         } catch (const std::system_error&) {
@@ -296,6 +302,8 @@ void C_Viscometer::Queue(std::wstring_view code, const std::string& payload, Com
 
 void C_Viscometer::onNewInput(const std::wstring& input) {
     const wchar_t address = GetAddress();
+    if (m_dropFrame.exchange(false))
+        m_frame.clear();
     for (wchar_t c : input) {
         if (m_frame.empty()) {
             if (c == kReplyStart)

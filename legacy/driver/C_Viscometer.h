@@ -19,7 +19,8 @@
 // so it must not queue a request nor wait for a thread that may be queueing; a client list's lock
 // is held while its clients are called.
 //
-// Life: Create builds, restores the stored settings (Start) and connects. A class derived from it
+// Life: Create builds, then watches the port, restores the stored settings and connects (Start):
+// the port's thread never meets a driver still under construction. A class derived from it
 // calls StoreAndDisconnect (or Disconnect) first thing in its destructor, so that the thread never
 // meets a half-destroyed driver and the stored settings are the derived driver's whole text.
 
@@ -277,7 +278,8 @@ private:
     std::shared_ptr<IViscometerServices> m_services;
     std::shared_ptr<HVXCMN::IClock> m_clock;
     std::shared_ptr<HVXCMN::IPortSimulatedDevice> m_device;
-    HVXCMN::IPortTalker* m_talker = nullptr; // the port's, valid until the port closes
+    HVXCMN::IPortTalker* m_talker = nullptr; // the port's, from Start until the port closes
+    const HVXCMN::HVXPortType m_portType;
 
     std::mutex m_queueMutex;
     std::deque<std::unique_ptr<CommandEntry>> m_queue;
@@ -302,6 +304,7 @@ private:
     bool m_linkLost = false; // guarded by m_waitsMutex
 
     std::wstring m_frame; // the reply being collected; input thread only
+    std::atomic<bool> m_dropFrame{false}; // set by connect: the input thread drops a partial reply
 
     std::atomic<bool> m_stored{false};
     std::atomic<bool> m_unwatched{false};

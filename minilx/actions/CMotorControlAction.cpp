@@ -58,6 +58,14 @@ bool CMotorControlAction::parseContext(const std::wstring& context) {
     return true;
 }
 
+// A refused begin parses the context too, and a new one may begin while an aborted worker is still
+// moving the motors: the worker's target is its run's.
+struct CMotorControlAction::Run : ActionRun {
+    using ActionRun::ActionRun;
+    int position = -1, mode = 0;
+    bool prompt = false;
+};
+
 void CMotorControlAction::begin(ActionWatcher* watcher, std::wstring context) {
     std::lock_guard guard(m_lock);
     SetRunResult(-1);
@@ -68,9 +76,12 @@ void CMotorControlAction::begin(ActionWatcher* watcher, std::wstring context) {
     }
     if (!valid)
         Refuse(kStrInvalidContext, context, 0);
-    auto record = std::make_shared<ActionRun>(Viscometer(), watcher, this, context);
+    auto record = std::make_shared<Run>(Viscometer(), watcher, this, context);
     record->trayIndex = m_trayIndex;
     record->sampleIndex = m_position;
+    record->position = m_position;
+    record->mode = m_mode;
+    record->prompt = m_prompt;
     if (m_run || !TryHoldInstrument(record.get(), false))
         Refuse(kStrRunning, context, 0);
     Start(record);
@@ -82,7 +93,8 @@ void CMotorControlAction::Work(ActionRun& record) {
 }
 
 void CMotorControlAction::run(ActionRun& record) {
-    RunStateMachine(record, CMotorControlStateMachine::Create(record, m_position, m_mode, m_prompt), 1);
+    const Run& target = static_cast<Run&>(record);
+    RunStateMachine(record, CMotorControlStateMachine::Create(record, target.position, target.mode, target.prompt), 1);
 }
 
 // ---- CMotorDemoAction ----

@@ -24,11 +24,13 @@ public:
     void begin(ActionWatcher* watcher, std::wstring context) override;
     std::wstring getName() override { return L"Motor Control Action"; }
 
-    // Under the instrument record's lock; the action lock held.
+    // Under the instrument record's lock; the action lock held. The run begun takes its target
+    // along: its worker reads no member that a later begin sets.
     virtual bool parseContext(const std::wstring& context);
     virtual void run(ActionRun& run);
 
 protected:
+    struct Run;
     void Work(ActionRun& run) override;
 
     int m_trayNumber = 0, m_trayIndex = 0;

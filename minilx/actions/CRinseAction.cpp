@@ -48,8 +48,8 @@ bool CRinseAction::InATray() {
     return false;
 }
 
-void CRinseAction::TakeDefaultRinses() {
-    if (CBaseAction::configured() || !InATray())
+void CRinseAction::TakeDefaultRinses(bool inATray) {
+    if (CBaseAction::configured() || !inATray)
         return;
     ViscometerData& data = Viscometer().Data();
     std::lock_guard lock(data);
@@ -58,8 +58,9 @@ void CRinseAction::TakeDefaultRinses() {
 }
 
 std::wstring CRinseAction::getState() {
+    const bool inATray = InATray();
     std::lock_guard guard(m_lock);
-    TakeDefaultRinses();
+    TakeDefaultRinses(inATray);
     return platform::format::formatW(std::locale::classic(), L"%d\t%s\t%d\t", CBaseAction::configured() ? 1 : 0,
                                      getSampleID(), m_rinses);
 }
@@ -103,12 +104,13 @@ void CRinseAction::SetRinses(int rinses) {
 }
 
 bool CRinseAction::edit() {
+    const bool inATray = InATray();
     std::unique_lock guard(m_lock);
     if (m_run || disabled()) {
         guard.unlock();
         Refuse(kStrCouldNotStart, {}, 1);
     }
-    TakeDefaultRinses();
+    TakeDefaultRinses(inATray);
     if (!m_editor || !m_editor(*this))
         return false;
     SetConfigured(true);
@@ -116,6 +118,7 @@ bool CRinseAction::edit() {
 }
 
 void CRinseAction::begin(ActionWatcher* watcher, std::wstring context) {
+    const bool inATray = InATray();
     std::lock_guard guard(m_lock);
     const LX_41::ActionContext parsed = LX_41::ParseActionContext(context);
     const int trays = Viscometer().getTrayCount();
@@ -132,7 +135,7 @@ void CRinseAction::begin(ActionWatcher* watcher, std::wstring context) {
     m_trayNumber = parsed.trayNumber;
     m_trayIndex = parsed.trayNumber % trays;
     m_position = parsed.sampleIndex;
-    TakeDefaultRinses();
+    TakeDefaultRinses(inATray);
     m_runRinses = m_rinses;
     auto record = std::make_shared<ActionRun>(Viscometer(), watcher, this, context);
     record->trayIndex = m_trayIndex;

@@ -44,8 +44,9 @@ protected:
     void OnFailure(const ActionException& failure, ActionRun& run) override;
 
 private:
-    // An unconfigured action in one of the instrument's trays takes the instrument's default.
-    void TakeDefaultRinses();
+    // An unconfigured action in one of the instrument's trays takes the instrument's default. Whether
+    // it is in a tray is asked before the action lock is taken: a tray's lock comes before it.
+    void TakeDefaultRinses(bool inATray);
     bool InATray();
     void Rinse(ActionRun& run);
     void Wash(ActionRun& run);

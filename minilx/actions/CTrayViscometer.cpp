@@ -226,12 +226,12 @@ void CTrayViscometer::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
     TrayWatcher* watcher = nullptr;
     {
         std::lock_guard slotGuard(m_trayRunLock);
-        std::lock_guard recordGuard(record->lock);
         if (m_trayRun != record)
             return;
         m_trayRun.reset();
         SetBusy({Busy::kTrayRun, Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
         old = EmptyTray(TraySize());
+        std::lock_guard recordGuard(record->lock);
         watcher = std::exchange(record->watcher, nullptr);
     }
     old.clear();

@@ -7,9 +7,10 @@
 // Busy flags live in the record (CMiniLXAction::BusyFlag): the tray run sets and clears the tray-run,
 // tray-paused, tray-started and pause-after-sample flags; the service views and actions the others.
 //
-// Locks, outermost first: a run slot lock, the run record's lock, the tray's lock, an action's lock,
-// the record lock. Actions taken out of the tray are deleted with no tray or slot lock held, since
-// deleting a running action joins its worker.
+// Locks, outermost first: a run slot lock, the tray's lock, an action's lock, the action run's
+// record lock, the tray run's record lock, the record lock, as on the TLX-41. Actions taken out of
+// the tray are deleted with no tray or slot lock held, since deleting a running action joins its
+// worker.
 //
 // Threads: the workers belong to the driver, which aborts its runs and joins them when it goes; a
 // run's TrayWatcher is called on its worker (or on the thread that aborts the run).

@@ -146,18 +146,13 @@ bool TrayRun::Positions() {
         if (!m_record->sleepUnlessAborted(m_instrument.Clock().now() + kBeforePosition))
             return false;
         CActionWatcher watcher(m_record);
-        bool ready = false;
-        {
-            std::lock_guard guard(m_record->lock);
-            ready = InstrumentReady();
-            if (ready) {
-                std::lock_guard lock(m_tray.Lock());
-                if (w < m_tray.GetSize())
-                    m_tray.GetAt(w)->begin(&watcher, context);
-            }
-        }
-        if (!ready) {
-            // After the record lock: pauseTray takes the run slot lock, which comes before it.
+        // Not under the record lock: the action reports to the watcher under its own run's lock,
+        // and the watcher takes the record lock inside that.
+        if (InstrumentReady()) {
+            std::lock_guard lock(m_tray.Lock());
+            if (w < m_tray.GetSize())
+                m_tray.GetAt(w)->begin(&watcher, context);
+        } else {
             m_instrument.pauseTray(m_index, true);
             ExceptionInfo info = m_instrument.TrayErrorRecord(LoadMiniLXString(kStrNotReadyPaused), m_index, w + 1);
             info.archived = true;

@@ -44,13 +44,20 @@ bool StoreMiniLXSettings(C_Viscometer& instrument, bool report) {
 
 void RunSettingsMachine(C_Viscometer& instrument,
                         const std::function<std::unique_ptr<CStateMachine>(LX_41::ActionRunRecord&)>& make) {
-    // A run of its own: nothing stops it but its answer, a lost link or its time-out.
+    // A run of its own: nothing stops it but its answer, a lost link or its time-out. It holds the
+    // driver's clock from its start, as an action's worker does: a virtual clock moves on only while
+    // the machine sleeps, never while it works towards its first sleep.
     LX_41::ActionRunRecord run(instrument, nullptr, nullptr, {});
+    run.workerStarting();
     try {
         RunStateMachine(run, make(run), 0);
     } catch (int) {
         // Only a stop ends a machine this way, and nothing stops this run.
+    } catch (...) {
+        run.workerEnded();
+        throw;
     }
+    run.workerEnded();
 }
 
 void ShowMiniLXHelp(const std::wstring& topic) {

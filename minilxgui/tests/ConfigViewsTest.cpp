@@ -88,7 +88,9 @@ protected:
                              : nullptr;
         return frame ? dynamic_cast<CConfigView*>(frame->getActiveView()) : nullptr;
     }
-    // Presses OK while virtual time runs on another thread: OK waits for the instrument's answer.
+    // Presses OK while virtual time runs on another thread until OK has returned: OK waits for the
+    // instrument's answers, and between its commands the clock is free, so no span of it is sure
+    // to be enough on a loaded machine.
     void pressOK(CConfigView& view) {
         LX_41::test::RunWithVirtualTime(*m_clock, [&] { click(view, ui::IDOK); });
     }

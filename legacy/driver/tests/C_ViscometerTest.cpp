@@ -223,5 +223,28 @@ TEST_F(C_ViscometerTest, IdentityAndStoredSettings) {
     EXPECT_EQ(m_driver->Data().serialNumber, L"Simulator");
 }
 
+// A driver whose Start the test calls itself.
+class UnstartedDriver : public C_Viscometer {
+public:
+    using C_Viscometer::C_Viscometer;
+    ~UnstartedDriver() override { StoreAndDisconnect(); }
+    void StartNow() { Start(); }
+};
+
+// The port calls its watchers on its own thread, with every instrument's replies: a driver becomes
+// one only once built whole, at its start, and stops being one before its parts go.
+TEST_F(C_ViscometerTest, ADriverWatchesItsPortFromItsStartToItsEnd) {
+    const std::wstring port = m_port + L"b";
+    auto& ports = ORVANTA_CMN::GetPortManager();
+    auto driver = std::make_unique<UnstartedDriver>(
+        ScriptedSetup(port, std::make_shared<ScriptedPeer>(), m_services, m_clock));
+    EXPECT_EQ(ports.getWatcherCount(port), 0u);
+    driver->StartNow();
+    EXPECT_EQ(ports.getWatcherCount(port), 1u);
+    driver.reset();
+    EXPECT_EQ(ports.getWatcherCount(port), 0u);
+    ports.closePort(port);
+}
+
 } // namespace
 } // namespace LX_41

@@ -173,8 +173,11 @@ public:
     std::wstring userName() override { return L"tester"; }
     bool restoreSettings(const std::wstring&, ViscometerInstrument&) override { return false; }
     void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
+        // Saved before the lock: saving takes the instrument's locks, and tests read these
+        // services while they hold those.
+        std::wstring text = instrument.saveTray();
         std::lock_guard lock(m_mutex);
-        m_stored[id] = instrument.saveTray();
+        m_stored[id] = std::move(text);
     }
     void notifyMonitors() override { ++m_notifications; }
     int notifications() const { return m_notifications.load(); }

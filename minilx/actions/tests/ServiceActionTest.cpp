@@ -432,9 +432,10 @@ TEST_F(ServiceActionTest, WashContextsChooseTheCupAndTheCount) {
             ASSERT_TRUE(Arrives("CRC", crcBefore + 1));
         } else {
             ASSERT_TRUE(Arrives("CSW", cswBefore + 1));
+            // Before the hook's lock: the peer calls the hook under its own.
+            EXPECT_EQ(m_peer->count("CRC"), crcBefore);
             std::lock_guard guard(lock);
             EXPECT_EQ(csw.back(), c.cswBits);
-            EXPECT_EQ(m_peer->count("CRC"), crcBefore);
         }
         action.abort();
         ASSERT_TRUE(Await([&] { return !action.running(); }));

@@ -101,12 +101,16 @@ TEST_F(SettingsActionTest, RestoringSendsTheSettingsOnlyWhenTheInstrumentsWereRe
         EXPECT_TRUE(action->edit());
         Advance(3s);
         EXPECT_EQ(Commands(), c.commands);
-        std::lock_guard lock(targetsLock);
-        ASSERT_EQ(targets.size(), c.commands.empty() ? 1u : 2u);
+        // A copy: the hook's lock is not to be held while the port closes, which takes the peer's.
+        const std::vector<std::string> sent = [&] {
+            std::lock_guard lock(targetsLock);
+            return targets;
+        }();
+        ASSERT_EQ(sent.size(), c.commands.empty() ? 1u : 2u);
         // The configured set point, as at the start (after the store flag, 80 here).
-        EXPECT_EQ(targets.back().substr(2), targets.front().substr(2));
-        if (targets.size() > 1) {
-            EXPECT_EQ(targets.back().substr(0, 2), "80");
+        EXPECT_EQ(sent.back().substr(2), sent.front().substr(2));
+        if (sent.size() > 1) {
+            EXPECT_EQ(sent.back().substr(0, 2), "80");
         }
         TearDown();
     }
