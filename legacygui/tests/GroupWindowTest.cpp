@@ -226,6 +226,24 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     }
 }
 
+// Clear All Trays empties every tray of the group: each tab's grid shows its tray empty, as Run finds it.
+TEST_F(GroupWindowTest, ClearAllTraysFromOneTabEmptiesTheGridOfEveryTab) {
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); };
+    grid(1).SetSampleID(0, L"OIL-2");
+    grid(2).SetSampleID(3, L"OIL-3");
+    ASSERT_EQ(grid(1).GetItemText(0, 0), L"  (1)  OIL-2");
+    ASSERT_EQ(grid(2).GetItemText(3, 0), L"  (4)  OIL-3");
+    grid(0).ClearAllTrays();
+    {
+        TrayOfSampleActions& tray = instrument(0)->Tray(1);
+        std::lock_guard lock(tray.Lock());
+        EXPECT_EQ(tray.GetAt(0)->getName(), L"Null Action");
+    }
+    EXPECT_EQ(grid(1).GetItemText(0, 0), L"  (1)  ") << "the second tab";
+    EXPECT_EQ(grid(1).GetItemText(0, 1), grid(1).GetItemText(1, 1)) << "an empty row's description";
+    EXPECT_EQ(grid(2).GetItemText(3, 0), L"  (4)  ") << "the other instrument's tab";
+}
+
 TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor) {
     CSampleList& list = grid(0);
     TrayOfSampleActions& tray = instrument(0)->Tray(0);
