@@ -583,9 +583,21 @@ TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
         return int(ui::IDOK);
     });
     grid(0).SetSampleID(5, L"OLD");
+    instrument(0)->SetTubeFlags(0, [](ViscometerSettings& tube) {
+        tube.drop.requiredDeterminations = 3;
+        tube.drop.maxDeterminations = 5;
+    });
 
     grid(0).RunCommand(CSampleList::kFirstCommand + unsigned(grid(0).kindCount()) + CSampleList::Import);
     EXPECT_EQ(trayIds(4), (std::vector<std::wstring>{L"AB123", L"OIL", L"XY", L""}));
+    {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        auto* imported = dynamic_cast<CViscAction*>(tray.GetAt(0));
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->GetParameters().criteria.requiredDeterminations, 3) << "the tube's settings";
+        EXPECT_EQ(imported->GetParameters().criteria.maxDeterminations, 5);
+    }
     EXPECT_EQ(actionName(2), L"Measure Viscosity Action") << "1.9 reads as kind 1";
     EXPECT_EQ(actionName(5), L"Null Action") << "rows past the file are emptied";
     ASSERT_GE(m_messages.size(), 2u);
