@@ -23,6 +23,8 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <sqlite3.h>
 
@@ -345,10 +347,11 @@ void printRatio(const char* what, double suiteMs, double referenceMs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2'000;
-    constexpr int kIdleRequests = 1'000;
-    constexpr int kQueryRuns = 21;
-    constexpr int kReadPasses = 21;
+    const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : benchsize::pick(2'000, 10);
+    const int kIdleRequests = benchsize::pick(1'000, 10);
+    const int kQueryRuns = benchsize::pick(21, 3);
+    const int kReadPasses = benchsize::pick(21, 3);
+    const std::vector<int> tableSizes = benchsize::pick<std::vector<int>>({10'000, 100'000, 300'000}, {200});
 
     std::string pattern = (std::filesystem::temp_directory_path() / "bench_archives.XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -466,7 +469,7 @@ int main(int argc, char** argv) {
             "AND H.s_GUID <> L.s_GUID WHERE L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ? "
             "ORDER BY L.\"VI Match Time\"");
         int filled = 0;
-        for (int rows : {10'000, 100'000, 300'000}) {
+        for (int rows : tableSizes) {
             suiteRaw.fill(filled, rows - filled);
             raw.fill(filled, rows - filled);
             suiteRaw.pairUp(filled, rows - filled);

@@ -9,6 +9,8 @@
 #include "tlx60/emulator/StateController.h"
 #include "tlx60/emulator/SteadyClock.h"
 
+#include "BenchSize.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ double cpuSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double duration = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const double duration = argc > 1 ? std::atof(argv[1]) : benchsize::pick(10.0, 0.5);
     std::filesystem::path home;
     if (!std::getenv("ORVANTA_HOME")) {
         std::string folder = (std::filesystem::temp_directory_path() / "emulator-bench-XXXXXX").string();

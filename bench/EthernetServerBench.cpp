@@ -17,6 +17,7 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
 #include "LoopbackPeer.h"
 
 #include <arpa/inet.h>
@@ -41,12 +42,14 @@ namespace {
 
 using namespace loopbackpeer;
 
-constexpr int kPeers = 3000;
+using std::chrono::milliseconds;
+
+const int kPeers = benchsize::pick(3000, 32);
 constexpr int kPeerThreads = 16;
 constexpr int kChurnThreads = 4;
-constexpr std::chrono::seconds kIdleTime{5};
-constexpr std::chrono::seconds kRoundTripTime{5};
-constexpr std::chrono::seconds kSettleTime{2};
+const milliseconds kIdleTime = benchsize::pick<milliseconds>(std::chrono::seconds(5), milliseconds(200));
+const milliseconds kRoundTripTime = benchsize::pick<milliseconds>(std::chrono::seconds(5), milliseconds(300));
+const milliseconds kSettleTime = benchsize::pick<milliseconds>(std::chrono::seconds(2), milliseconds(100));
 constexpr const wchar_t* kPortName = L"127.0.0.1,0";
 constexpr const char* kPassword = "quietMeadowBicycle47";
 

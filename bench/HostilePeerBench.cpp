@@ -10,8 +10,17 @@
 //     Then 20 clients that give no instrument address log in to the Ethernet server: how many it
 //     leaves open;
 //  4. reconnect: an instrument at address 5 drops its connection while a command waits for its reply
-//     and logs in again; the time until the next command reaches it (the old wait is 20 s).
-// Run a release build; the figures vary with the machine.
+//     and logs in again; the time until the next command reaches it (the old wait is 20 s);
+//  5. lock-out: 4 addresses (127.0.0.10 to 13) hold 10 silent peers each, reopened whenever dropped,
+//     for 30 s, while a client of 127.0.0.2 logs in every 0.5 s; how often it got in;
+//  6. port bounds: 32 clients of each of 10 addresses log in; how many the port keeps. Those kept
+//     flood it for 10 s with reply-shaped lines, to a watcher that takes 1 ms per piece; the most
+//     input queued for the watchers, against the port's bound, and the resident memory before,
+//     during and after;
+//  7. endless password: a peer sends the start of a password frame and then bytes without end; how
+//     many the port takes before it drops the login, how soon, and the CPU spent meanwhile.
+// Run a release build; the figures vary with the machine. ORVANTA_BENCH_TINY=1 runs every probe
+// briefly (see BenchSize.h).
 
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -20,9 +29,13 @@
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortWatcher.h"
 #include "hvxports/NetworkSettings.h"
+#include "hvxports/TCPLogin.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
 #include "LoopbackPeer.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,26 +57,40 @@ constexpr const char* kPortPassword = "Kestrels";
 constexpr const char* kServerPassword = "quietMeadowBicycle47";
 constexpr const wchar_t* kPortName = L"127.0.0.1,0";
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 class Nothing : public HVXCMN::IPortWatcher {
     void onNewInput(const std::wstring&) override {}
 };
 
+// Takes a millisecond over each piece, and notes the most input that waited meanwhile.
+class Slow : public HVXCMN::IPortWatcher {
+public:
+    explicit Slow(HVXCMN::HVXTCPServerPort& port) : m_port(port) {}
+    void onNewInput(const std::wstring&) override {
+        m_most = std::max(m_most.load(), m_port.queuedInput());
+        pause(milliseconds(1));
+    }
+    std::size_t most() const { return m_most; }
+
+private:
+    HVXCMN::HVXTCPServerPort& m_port;
+    std::atomic<std::size_t> m_most{0};
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
 void flood() {
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-    std::size_t mostQueued = 0;
-    // Takes a millisecond over each piece, and notes how much input waited meanwhile.
-    class Slow : public HVXCMN::IPortWatcher {
-    public:
-        Slow(HVXCMN::HVXTCPServerPort& port, std::size_t& most) : m_port(port), m_most(most) {}
-        void onNewInput(const std::wstring&) override {
-            m_most = std::max(m_most, m_port.queuedInput());
-            pause(std::chrono::milliseconds(1));
-        }
-
-    private:
-        HVXCMN::HVXTCPServerPort& m_port;
-        std::size_t& m_most;
-    } slow(port, mostQueued);
+    Slow slow(port);
     port.addPortWatcher(slow, 1);
     const double before = residentMegabytes();
     const int fd = logIn(port.localPort(), kPortPassword, "1");
@@ -71,7 +98,7 @@ void flood() {
         throw std::runtime_error("the flooding client cannot log in");
     const std::string chunk(64 * 1024, 'x');
     std::size_t sent = 0;
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + benchsize::pick<milliseconds>(seconds(10), milliseconds(500));
     while (Clock::now() < end) {
         const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -84,17 +111,24 @@ void flood() {
     const double during = residentMegabytes();
     ::close(fd);
     port.disconnect();
-    std::printf("1. flood: %.1f MB sent in 10 s; most input queued %.2f MiB (bound %.2f MiB + one read); "
+    std::printf("1. flood: %.1f MB sent; most input queued %.2f MiB (bound %.2f MiB + one read); "
                 "resident %.1f MB -> %.1f MB\n",
-                double(sent) / 1e6, double(mostQueued) / (1024.0 * 1024.0),
-                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedInput) / (1024.0 * 1024.0), before, during);
+                double(sent) / 1e6, double(slow.most()) / kMiB,
+                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedInput) / kMiB, before, during);
+}
+
+// A tiny run does not wait out the full deadline of a login's first byte.
+void shortenFirstByteLimit(HVXCMN::HVXTCPServerPort& port) {
+    if (benchsize::tiny())
+        port.setFirstByteTimeLimit(milliseconds(500));
 }
 
 void silentLogins() {
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    shortenFirstByteLimit(port);
     Nothing nothing;
     port.addPortWatcher(nothing, 1);
-    constexpr int kSilent = 40;
+    const int kSilent = benchsize::pick(40, 10);
     std::atomic<bool> stop{false};
     std::atomic<long> drops{0};
     std::atomic<long> refusals{0};
@@ -125,7 +159,8 @@ void silentLogins() {
         });
     // The port's own count of its connections, looked at every 10 ms.
     std::size_t mostHeld = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    for (const auto end = Clock::now() + benchsize::pick<milliseconds>(seconds(10), milliseconds(500));
+         Clock::now() < end;) {
         std::wstring state;
         port.getPortState(state);
         const std::size_t comma = [&] {
@@ -166,7 +201,7 @@ void connectionsPerAddress() {
         HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
         Nothing nothing;
         port.addPortWatcher(nothing, 1);
-        constexpr int kClients = 300;
+        const int kClients = benchsize::pick(300, 40);
         std::vector<int> kept;
         int refused = 0;
         for (int i = 0; i < kClients; ++i) {
@@ -187,7 +222,7 @@ void connectionsPerAddress() {
     ORVANTA_CMN::EthernetServer server;
     server.start(kPortName, 0xFFFFFFFF);
     const std::uint16_t port = listeningPort();
-    constexpr int kStrangers = 20;
+    const int kStrangers = benchsize::pick(20, 3);
     int leftOpen = 0;
     for (int i = 0; i < kStrangers; ++i) {
         const int fd = logIn(port, kServerPassword, "gateway");
@@ -237,6 +272,154 @@ void reconnect() {
     ORVANTA_CMN::GetPortManager().closeAllPorts();
 }
 
+void lockOut() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    shortenFirstByteLimit(port);
+    Nothing nothing;
+    port.addPortWatcher(nothing, 1);
+    const int kAddresses = benchsize::pick(4, 3);
+    constexpr int kPerAddress = 10;
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
+    const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+    std::atomic<bool> stop{false};
+    std::vector<std::string> addresses;
+    for (int a = 0; a < kAddresses; ++a)
+        addresses.push_back("127.0.0." + std::to_string(10 + a));
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < kAddresses * kPerAddress; ++i)
+        attackers.emplace_back([&, from = addresses[std::size_t(i % kAddresses)]] {
+            while (!stop) {
+                const int fd = connectTo(port.localPort(), from.c_str());
+                if (fd < 0) {
+                    pause(milliseconds(10));
+                    continue;
+                }
+                // Silent until dropped; a refusal closes at once, and the peer tries again.
+                while (!stop && !closedWithin(fd, milliseconds(200))) {
+                }
+                ::close(fd);
+                pause(milliseconds(5));
+            }
+        });
+    pause(milliseconds(500)); // the attackers take their places first
+    int attempts = 0;
+    int loggedIn = 0;
+    for (const auto end = Clock::now() + kTime; Clock::now() < end; pause(kEvery)) {
+        ++attempts;
+        const int fd = logIn(port.localPort(), kPortPassword, "1", "127.0.0.2");
+        if (fd >= 0) {
+            ++loggedIn;
+            ::close(fd);
+        }
+    }
+    stop = true;
+    for (std::thread& attacker : attackers)
+        attacker.join();
+    port.disconnect();
+    std::printf(
+        "5. lock-out: %d addresses x %d silent peers; a client of another address logged in %d times of "
+        "%d (login limit %u, address login limit %u)\n",
+        kAddresses, kPerAddress, loggedIn, attempts, HVXCMN::kDefaultTCPServerLoginLimit,
+        HVXCMN::kDefaultTCPServerAddressLoginLimit);
+}
+
+void portBounds() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    Slow slow(port);
+    port.addPortWatcher(slow, 1);
+    constexpr int kAddresses = 10;
+    const int kPerAddress = benchsize::pick(32, 2);
+    const double before = residentMegabytes();
+    std::vector<int> kept;
+    for (int a = 0; a < kAddresses; ++a) {
+        const std::string from = "127.0.0." + std::to_string(20 + a);
+        for (int i = 0; i < kPerAddress; ++i) {
+            const int fd = logIn(port.localPort(), kPortPassword, std::to_string(i), from.c_str());
+            if (fd >= 0)
+                kept.push_back(fd);
+        }
+    }
+    std::string lines;
+    while (lines.size() < 64 * 1024)
+        lines += "127.0.0.1,4000,5,/5QST reply-shaped line of a flooding client\r";
+    std::size_t sent = 0;
+    double during = 0;
+    const auto end = Clock::now() + benchsize::pick<milliseconds>(seconds(10), milliseconds(500));
+    while (Clock::now() < end) {
+        bool any = false;
+        for (int fd : kept) {
+            const ssize_t n = ::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += std::size_t(n);
+                any = true;
+            }
+        }
+        if (!any)
+            pause(milliseconds(1));
+        during = std::max(during, residentMegabytes());
+    }
+    for (int fd : kept)
+        ::close(fd);
+    port.disconnect();
+    const double after = residentMegabytes();
+    std::printf("6. port bounds: %d clients of %d addresses logged in, %zu kept (port limit %u); they sent "
+                "%.1f MB, most input queued %.2f MiB (port bound %.2f MiB + one read a connection); resident "
+                "%.1f MB -> %.1f MB at most -> %.1f MB after\n",
+                kAddresses * kPerAddress, kAddresses, kept.size(), HVXCMN::kDefaultTCPServerConnectionLimit,
+                double(sent) / 1e6, double(slow.most()) / kMiB,
+                double(HVXCMN::kDefaultTCPServerInputLimit) / kMiB, before, during, after);
+}
+
+void endlessPassword() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    Nothing nothing;
+    port.addPortWatcher(nothing, 1);
+    const int fd = connectTo(port.localPort());
+    if (fd < 0 || !readUntil(fd, frame("ENTER PASSWORD")))
+        throw std::runtime_error("no password prompt");
+    const std::string bytes = "\xFE" + std::string(4096, 'x');
+    std::size_t sent = 0;
+    bool dropped = false;
+    const double cpuBefore = cpuSeconds();
+    const auto start = Clock::now();
+    const auto end = start + HVXCMN::HVXTCPServerPort::kDefaultLoginTimeLimit + seconds(5);
+    while (!dropped && Clock::now() < end) {
+        // The first piece starts the frame; the rest only make it longer.
+        const std::string_view piece =
+            sent == 0 ? std::string_view(bytes) : std::string_view(bytes).substr(1);
+        const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            dropped = true;
+            break;
+        }
+        pollfd events{fd, POLLOUT | POLLIN, 0};
+        ::poll(&events, 1, 100);
+        dropped = (events.revents & (POLLHUP | POLLERR)) != 0;
+        if (events.revents & POLLIN) {
+            char received[4096];
+            const ssize_t r = ::recv(fd, received, sizeof received, MSG_DONTWAIT);
+            dropped =
+                dropped || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+    const double droppedAfter = std::chrono::duration<double>(Clock::now() - start).count();
+    // The CPU over a fixed window from the start: a dropped login costs nothing more.
+    const milliseconds window = benchsize::pick<milliseconds>(seconds(5), milliseconds(200));
+    pause(std::chrono::duration_cast<milliseconds>(start + window - Clock::now()));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = cpuSeconds() - cpuBefore;
+    ::close(fd);
+    port.disconnect();
+    std::printf("7. endless password: %s after %zu bytes had been sent, %.3f s (longest login frame %zu "
+                "characters); the process used %.1f%% of a core over %.1f s from the start\n",
+                dropped ? "dropped" : "NOT dropped", sent, droppedAfter, HVXCMN::tcplogin::kMaxFrameLength,
+                100.0 * cpu / wall, wall);
+}
+
 } // namespace
 
 int main() {
@@ -251,6 +434,9 @@ int main() {
         silentLogins();
         connectionsPerAddress();
         reconnect();
+        lockOut();
+        portBounds();
+        endlessPassword();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench failed: %s\n", e.what());
         result = 1;

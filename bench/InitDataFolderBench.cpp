@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSize.h"
+
 extern char** environ;
 
 namespace {
@@ -87,7 +89,7 @@ Figures figures(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : benchsize::pick(5, 1);
     const fs::path parent = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
     const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "orvanta-init";
     if (!fs::exists(program)) {

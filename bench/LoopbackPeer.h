@@ -20,9 +20,19 @@ namespace loopbackpeer {
 
 using Clock = std::chrono::steady_clock;
 
-// A connected socket to 127.0.0.1:port, or -1.
-inline int connectTo(std::uint16_t port) {
+// A connected socket to 127.0.0.1:port, from the loopback address given (any 127.x.y.z) or the
+// system's choice; -1 when it cannot connect.
+inline int connectTo(std::uint16_t port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in server{};
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
@@ -85,9 +95,11 @@ inline std::string frame(const std::string& text) {
     return "\xFE" + text + "\xFF";
 }
 
-// Connects and logs in with the password and client address; the socket, or -1 when any step fails.
-inline int logIn(std::uint16_t port, const std::string& password, const std::string& clientAddress) {
-    const int fd = connectTo(port);
+// Connects (from the loopback address given) and logs in with the password and client address; the
+// socket, or -1 when any step fails.
+inline int logIn(std::uint16_t port, const std::string& password, const std::string& clientAddress,
+                 const char* from = nullptr) {
+    const int fd = connectTo(port, from);
     if (fd < 0)
         return -1;
     if (readUntil(fd, frame("ENTER PASSWORD"))) {

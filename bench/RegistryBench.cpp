@@ -14,6 +14,8 @@
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -152,11 +154,11 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (mode == "reads" || mode == "all")
-        status |= benchReads(count < 0 ? 200000 : count);
+        status |= benchReads(count < 0 ? benchsize::pick(200000L, 100L) : count);
     if (mode == "writes" || mode == "all")
-        status |= benchWrites(count < 0 ? 200 : count);
+        status |= benchWrites(count < 0 ? benchsize::pick(200L, 5L) : count);
     if (mode == "polls" || mode == "all")
-        status |= benchPolls(count < 0 ? 2000 : count);
+        status |= benchPolls(count < 0 ? benchsize::pick(2000L, 3L) : count);
     if (!home.empty()) {
         std::error_code error;
         std::filesystem::remove_all(home, error);

@@ -10,6 +10,8 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,12 +32,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kTransferBytes = 1 << 20;
+const std::size_t kTransferBytes = benchsize::pick<std::size_t>(1 << 20, 16 << 10);
 constexpr std::size_t kChunkBytes = 1024;
 constexpr unsigned kBaudRate = 115200;
 constexpr double kBitsPerByte = 10.0; // start, 8 data, stop
 constexpr int kIdlePorts = 10;
-constexpr std::chrono::seconds kIdleTime{10};
+const std::chrono::milliseconds kIdleTime =
+    benchsize::pick<std::chrono::milliseconds>(std::chrono::seconds(10), std::chrono::milliseconds(200));
 
 int g_nextCom = 301;
 

@@ -1,9 +1,12 @@
-// Start to first painted frame: the built program with the set-up's simulated instruments (a fresh
-// data folder made by orvanta-init beside it) against a bare Qt window, in the same run, on the X
-// display of the environment (run it under xvfb-run on a machine without one). The screen starts
-// black; a start counts as painted when a pixel of the screen is no longer black. Each is started
-// and ended in turn; the medians and their ratio are printed (goal: the program at most 3 times the
-// bare window).
+// Start to first painted frame, and to each instrument group usable: the built program with the
+// set-up's simulated instruments (a fresh data folder made by orvanta-init beside it) against a bare
+// Qt window, in the same run, on the X display of the environment (run it under xvfb-run on a
+// machine without one). The screen starts black; a start counts as painted when a pixel of the
+// screen is no longer black. A group counts as usable when the program has made it one of its groups
+// and told its windows (View Instrument lists it), which the program writes, with the time, to the
+// file named by ORVANTA_TEST_SEARCH_LOG. Each is started and ended in turn (the program once its
+// search has ended); the medians and their ratios to the bare window's first frame are printed
+// (goals: the program's frame at most 3 times the bare window's, every simulated group within 2 s).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
 
@@ -23,9 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "BenchSize.h"
 
 extern char** environ;
 
@@ -36,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kPaintDeadline = 60s;
+// The search of the set-up's simulated instruments; beyond it the round fails.
+constexpr auto kSearchDeadline = 120s;
 
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
     std::vector<std::string> environment(settings);
@@ -90,6 +100,33 @@ void end(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
+// The groups of the program's search log (ORVANTA_TEST_SEARCH_LOG) in milliseconds after `begun`, once
+// the log says the search has ended; false when it did not end in time.
+bool waitForSearch(const fs::path& log, Clock::time_point begun, std::map<std::string, double>& groups) {
+    const auto start = Clock::now();
+    const long long begunMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(begun.time_since_epoch()).count();
+    while (Clock::now() - start < kSearchDeadline) {
+        std::ifstream in(log);
+        std::string line;
+        bool ended = false;
+        groups.clear();
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            long long at = 0;
+            std::string what, type, port;
+            fields >> at >> what >> type >> port;
+            if (what == "group")
+                groups[port.empty() ? type : port + " (" + type + ")"] = double(at - begunMs);
+            ended = ended || what == "ended";
+        }
+        if (ended)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -108,7 +145,7 @@ int bareWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare")
         return bareWindow(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : benchsize::pick(5, 1);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "start_paint_bench: no X display; run it under xvfb-run\n");
@@ -132,18 +169,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "start_paint_bench: the screen is not black to begin with\n");
         return 2;
     }
+    const fs::path searchLog = fs::path(home) / "search.log";
     std::vector<double> program;
     std::vector<double> bare;
+    std::map<std::string, std::vector<double>> groupTimes;
     for (int round = 0; round < rounds; ++round) {
         const struct {
             std::vector<std::string> arguments;
             std::vector<std::string> settings;
             std::vector<double>* times;
+            bool searches;
         } starts[] = {
-            {{self.string(), "--bare"}, {}, &bare},
-            {{(bin / "orvanta").string()}, {"ORVANTA_HOME=" + home}, &program},
+            {{self.string(), "--bare"}, {}, &bare, false},
+            {{(bin / "orvanta").string()},
+             {"ORVANTA_HOME=" + home, "ORVANTA_TEST_SEARCH_LOG=" + searchLog.string()},
+             &program,
+             true},
         };
         for (const auto& start : starts) {
+            fs::remove(searchLog);
             const auto begun = Clock::now();
             const pid_t pid = spawn(start.arguments, start.settings);
             if (pid < 0 || !waitFor(display, true, took)) {
@@ -153,6 +197,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             start.times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+            std::map<std::string, double> groups;
+            if (start.searches && !waitForSearch(searchLog, begun, groups)) {
+                std::fprintf(stderr, "start_paint_bench: the instrument search did not end\n");
+                end(pid);
+                return 1;
+            }
+            for (const auto& [name, ms] : groups)
+                groupTimes[name].push_back(ms);
             end(pid);
             waitFor(display, false, took);
         }
@@ -162,6 +214,12 @@ int main(int argc, char** argv) {
     std::printf("start to first painted frame (median of %d): orvanta %.0f ms, bare Qt window %.0f ms\n", rounds,
                 programMs, bareMs);
     std::printf("ratio %.2f (goal: at most 3)\n", bareMs > 0 ? programMs / bareMs : 0.0);
+    std::printf("start to each group usable (median, slowest; goal: every simulated group within 2000 ms):\n");
+    for (const auto& [name, times] : groupTimes)
+        std::printf("  %-18s %6.0f ms %6.0f ms  (%.0f times the bare window's first frame)%s\n", name.c_str(),
+                    median(times), *std::max_element(times.begin(), times.end()),
+                    bareMs > 0 ? median(times) / bareMs : 0.0,
+                    int(times.size()) < rounds ? "  (not in every round)" : "");
     XCloseDisplay(display);
     std::filesystem::remove_all(home);
     return 0;

@@ -19,6 +19,8 @@
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 
+#include "BenchSize.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -43,10 +45,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 50;
-constexpr int kCommandsPerClient = 10000;
+const int kClients = benchsize::pick(50, 4);
+const int kCommandsPerClient = benchsize::pick(10000, 400);
 constexpr int kRun = 200;
-constexpr int kLoginGroup = 25;
+const int kLoginGroup = benchsize::pick(25, 4);
 
 struct Pattern {
     const char* name;
@@ -73,7 +75,8 @@ template <class Char> const std::basic_string<Char>& command(std::basic_string<C
     return buffer;
 }
 
-constexpr std::chrono::seconds kIdleTime{10};
+const std::chrono::milliseconds kIdleTime =
+    benchsize::pick<std::chrono::milliseconds>(std::chrono::seconds(10), std::chrono::milliseconds(200));
 constexpr std::chrono::seconds kDeadline{60};
 
 double cpuSeconds() {
@@ -402,6 +405,9 @@ int run() {
     }
 
     HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
+    // Every client comes from 127.0.0.1: the address may hold them all, and a group's logins at once.
+    server.setMaxLoginsInProgress(unsigned(kLoginGroup));
+    server.setAddressLimits(unsigned(kLoginGroup), unsigned(kClients));
     CountingWatcher counter;
     if (!server.addPortWatcher(counter, 0))
         throw std::runtime_error("the server port does not listen");

@@ -7,6 +7,8 @@
 #include "framework/IInstrumentCommand.h"
 #include "framework/VirtualCommunicationsInterface.h"
 
+#include "BenchSize.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -19,8 +21,8 @@ using namespace ORVANTA_CMN;
 
 namespace {
 
-constexpr int kExchanges = 10000;
-constexpr int kWarmUp = 500;
+const int kExchanges = benchsize::pick(10000, 20);
+const int kWarmUp = benchsize::pick(500, 5);
 
 class StatusCommand : public IInstrumentCommand {
 public:

@@ -80,6 +80,10 @@ void CMainFrame::failure(const std::wstring& text) {
     ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
 }
 
+void CMainFrame::information(const std::wstring& text) {
+    ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
 void CMainFrame::SelectDatabaseDirectory() {
     GetArchiveManager()->selectArchiveDirectory();
 }

@@ -38,6 +38,7 @@ public:
     void status(unsigned stringId) override;
     void message(unsigned stringId) override;
     void failure(const std::wstring& text) override;
+    void information(const std::wstring& text) override;
 
 protected:
     int OnCreate() override;

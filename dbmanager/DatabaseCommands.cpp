@@ -5,6 +5,9 @@
 #include "dbmanager/files/DatabaseFiles.h"
 #include "dbmanager/files/FileAccess.h"
 #include "platform/database/DatabaseError.h"
+#include "platform/system/Format.h"
+
+#include <locale>
 
 namespace fs = std::filesystem;
 
@@ -93,10 +96,11 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
     reporter.status(kBackingUpString);
     bool done = attempt(reporter, [&] { checkIntegrity(working); }) &&
                 attempt(reporter, [&] { compactInto(working, backup); });
+    ImportCounts counts;
     if (done) {
         reporter.status(kImportingString);
         try {
-            importArchiveRows(working, archive);
+            counts = importArchiveRows(working, archive);
         } catch (const std::exception& error) {
             // The working database is as it was; REPAIR.MDB stays as its backup.
             reporter.message(kDatabaseInUseString);
@@ -114,6 +118,10 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
     }
     restoreAccess(access, reporter);
     reporter.status(kReadyString);
+    if (done)
+        reporter.information(platform::format::formatPositional(std::locale::classic(),
+                                                                programString(kImportCountsString), counts.restored,
+                                                                counts.kept));
     return done;
 }
 

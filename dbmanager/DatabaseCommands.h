@@ -16,6 +16,8 @@ public:
     // A message box: a string of the program's, or a failure's own text.
     virtual void message(unsigned stringId) = 0;
     virtual void failure(const std::wstring& text) = 0;
+    // A message box with the outcome of a command that went well.
+    virtual void information(const std::wstring& text) = 0;
 
 protected:
     ~CommandReporter() = default;
@@ -27,7 +29,8 @@ struct ArchiveChoice {
     bool removeFromWorking = false;
 };
 
-// Each returns true when the command did all it set out to do.
+// Each returns true when the command did all it set out to do. An import puts back only the rows
+// the working database lacks and ends with a message of how many it restored and how many it kept.
 bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& choice, CommandReporter& reporter);
 // The backup of the working database, REPAIR.MDB in its folder, stays when the import fails; that
 // backup is refused as the archive, since making it would overwrite it.

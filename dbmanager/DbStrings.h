@@ -23,6 +23,7 @@ constexpr unsigned kAccessNotRestoredString = 510;
 constexpr unsigned kNoCoreString = 511;
 constexpr unsigned kAboutVersionString = 512;
 constexpr unsigned kBackupChosenString = 513;
+constexpr unsigned kImportCountsString = 514; // %1%: rows restored, %2%: rows kept
 constexpr unsigned kReadyString = 57345;
 
 std::wstring programString(unsigned id);

@@ -563,9 +563,13 @@ bool CommonCommandAction::PinForCallback(std::shared_ptr<CommonCommandAction>& p
     return pin != nullptr;
 }
 
+bool CommonCommandAction::PausesForStatus() const {
+    return true;
+}
+
 void CommonCommandAction::PauseForStatusIntervals() {
     const std::int64_t interval = std::max<std::int64_t>(m_instrument.statusQueryInterval(), 0);
-    if (interval <= 0)
+    if (interval <= 0 || !PausesForStatus())
         return;
     // Whole, even after an abort request: the abort check that follows reads the status this waits
     // for, and a stale status would leave an operation the command started running.

@@ -92,9 +92,12 @@ protected:
     virtual bool ValidateCommand(std::shared_ptr<IInstrumentCommand> command);
     // True while the instrument is still busy with the operation the last command started.
     virtual bool WaitForOperationFinish() = 0;
+    // Whether RunCommand waits out twice the instrument's status interval after each reply and after
+    // each operation's end, so that the instrument's status catches up with the command; the base does.
+    virtual bool PausesForStatus() const;
 
     // Sends one command and waits for its reply, then for the operation to finish, pausing twice the
-    // instrument's status interval after each. False after an abort or when an error is recorded
+    // instrument's status interval after each (PausesForStatus). False after an abort or when an error is recorded
     // (the status is then 1 or 0).
     bool RunCommand(std::shared_ptr<IInstrumentCommand> command, std::shared_ptr<IActionWatcher> watcher,
                     const std::wstring& context);

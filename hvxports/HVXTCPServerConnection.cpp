@@ -61,17 +61,25 @@ void HVXTCPServerConnection::closeStopped() {
         m_socket.close(ignored);
 }
 
-void HVXTCPServerConnection::inputDelivered(std::size_t characters) {
-    const std::size_t before = m_queuedInput.fetch_sub(characters);
-    // Only the delivery that brings the input back under the bound wakes the reading; the strand
-    // looks again, so a pause decided meanwhile is not missed.
-    if (before > m_maxQueuedInput && before - characters <= m_maxQueuedInput)
-        asio::post(m_strand, [self = shared_from_this()] {
-            if (self->m_readPaused && !self->m_closed && !self->inputOverBound()) {
-                self->m_readPaused = false;
-                self->startRead();
-            }
-        });
+void HVXTCPServerConnection::inputDelivered(std::size_t bytes) {
+    const std::size_t before = m_queuedInput.fetch_sub(bytes);
+    // Only the delivery that brings the input back under the bound wakes the reading.
+    if (before > m_maxQueuedInput && before - bytes <= m_maxQueuedInput)
+        resumeInput();
+}
+
+bool HVXTCPServerConnection::inputOverBound() const {
+    return m_queuedInput.load() > m_maxQueuedInput || m_watcher.queuedInputOverBound();
+}
+
+void HVXTCPServerConnection::resumeInput() {
+    // The strand looks again, so a pause decided meanwhile is not missed.
+    asio::post(m_strand, [self = shared_from_this()] {
+        if (self->m_readPaused && !self->m_closed && !self->inputOverBound()) {
+            self->m_readPaused = false;
+            self->startRead();
+        }
+    });
 }
 
 void HVXTCPServerConnection::sendMessageToDevice(const std::wstring& text) {
@@ -124,18 +132,24 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
         m_anyInput = true;
         armLoginTimer(m_startTime + m_rules.timeLimit);
     }
-    const std::wstring text = login::bytesToText(m_readBuffer.data(), size);
-    if (!text.empty()) {
+    if (size > 0) {
         bool loggedIn = false;
         try {
             {
                 std::lock_guard lock(m_stateMutex);
                 loggedIn = m_loginState == 3;
             }
-            ProcessLoginInput(text);
+            // Application input stays bytes until it is delivered: widened it would take four times
+            // the memory while it waits.
+            if (loggedIn)
+                deliver(std::string(reinterpret_cast<const char*>(m_readBuffer.data()), size));
+            else
+                ProcessLoginInput(login::bytesToText(m_readBuffer.data(), size));
         } catch (...) {
-            // The port could not take the text; it is lost, and the connection reads on.
-            logInputFailure(text, loggedIn);
+            // The port could not take the input; it is lost, and the connection reads on.
+            logInputFailure(loggedIn ? std::string(reinterpret_cast<const char*>(m_readBuffer.data()), size)
+                                     : std::string(),
+                            loggedIn);
         }
     }
     if (m_closed || m_refusalPending)
@@ -159,7 +173,7 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
         return;
     }
     if (state == 3) {
-        deliver(text);
+        deliver(WStringToString(text));
         return;
     }
 
@@ -169,6 +183,12 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
         std::wstring received;
         switch (login::takeFrame(m_accumulator, piece, received)) {
         case login::FrameCheck::NotAFrame:
+            return;
+        case login::FrameCheck::TooLong:
+            // No login is this long: reading on would only let the peer spend the host's time
+            // until the login's deadline.
+            closeSocket();
+            finishClose();
             return;
         case login::FrameCheck::Partial:
             return;
@@ -185,7 +205,7 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
             std::wstring rest = std::move(m_accumulator);
             m_accumulator.clear();
             if (!rest.empty())
-                deliver(rest);
+                deliver(WStringToString(rest));
             return;
         }
         if (state == 0)
@@ -239,18 +259,19 @@ void HVXTCPServerConnection::refusePassword() {
     try {
         ProcessLoginInput(std::wstring()); // frames that came during the delay
     } catch (...) {
-        logInputFailure(std::wstring(), false);
+        logInputFailure(std::string(), false);
     }
     if (!m_refusalPending)
         startRead();
 }
 
-void HVXTCPServerConnection::deliver(const std::wstring& text) {
-    m_queuedInput += text.size();
+void HVXTCPServerConnection::deliver(std::string bytes) {
+    const std::size_t size = bytes.size();
+    m_queuedInput += size;
     try {
-        m_watcher.onNetworkDataReceived(m_key, *this, text);
+        m_watcher.onNetworkDataReceived(m_key, *this, std::move(bytes));
     } catch (...) {
-        m_queuedInput -= text.size();
+        m_queuedInput -= size;
         throw;
     }
 }
@@ -401,7 +422,7 @@ void HVXTCPServerConnection::finishClose() {
     }
 }
 
-void HVXTCPServerConnection::logInputFailure(const std::wstring& text, bool loggedIn) {
+void HVXTCPServerConnection::logInputFailure(const std::string& bytes, bool loggedIn) {
     std::string caught = "unknown exception";
     try {
         throw;
@@ -413,7 +434,7 @@ void HVXTCPServerConnection::logInputFailure(const std::wstring& text, bool logg
     std::string technical = ThreadResourceText(
         m_hostName + " : HVXTCPServerConnection::Readcomplete() : unable to acquire mutex", caught);
     if (loggedIn)
-        technical += " Input = " + WStringToString(text);
+        technical += " Input = " + bytes;
     HVXResourceException error(technical);
     error << tagExceptionLevel(HVXLevel2)
           << tagUserMessage(pe::userMessage(StringToWString(m_hostName), kMsgConnectionResource))

@@ -49,8 +49,9 @@ public:
     };
 
     // Starts reading and the login, with the record's password settings; the key names the
-    // connection to the watcher. Reading pauses while more than maxQueuedInput characters of its
-    // input wait for the watcher (see inputDelivered).
+    // connection to the watcher. Reading pauses while more than maxQueuedInput bytes of its input
+    // wait for the watcher (see inputDelivered), or while the watcher's bound for all connections
+    // is exceeded (see resumeInput).
     void start(std::wstring key, const LoginRules& rules, std::size_t maxQueuedInput);
     // Ends the connection, on the strand: the watcher is told at once; what was written before still
     // goes out, then the output side is shut and input is read and dropped until the peer closes or
@@ -61,8 +62,10 @@ public:
     // Writes the text (one byte per character) after the texts written before it; a failed write is
     // not reported.
     void sendMessageToDevice(const std::wstring& text);
-    // The watcher has dealt with that many characters of this connection's input; any thread.
-    void inputDelivered(std::size_t characters);
+    // The watcher has dealt with that many bytes of this connection's input; any thread.
+    void inputDelivered(std::size_t bytes);
+    // Reads on, if reading paused and neither bound is exceeded any more; any thread.
+    void resumeInput();
 
     ConnectionInfo getConnectionInfo() const;
     // Takes password, passwordEnabled and connectionID from the record.
@@ -95,10 +98,10 @@ private:
     void shutdownOutput();
     // Closes the socket for good.
     void finishClose();
-    bool inputOverBound() const { return m_queuedInput.load() > m_maxQueuedInput; }
-    void logInputFailure(const std::wstring& text, bool loggedIn);
+    bool inputOverBound() const;
+    void logInputFailure(const std::string& bytes, bool loggedIn);
     // Hands application input to the watcher, counted until it is delivered.
-    void deliver(const std::wstring& text);
+    void deliver(std::string bytes);
 
     const std::string m_hostName;
     INetworkConnectionWatcher& m_watcher;
@@ -128,7 +131,7 @@ private:
     bool m_outputShut = false; // the peer has been sent the end
     bool m_finished = false;   // the socket is closed
 
-    // Characters handed to the watcher and not yet delivered; the delivery thread takes them off.
+    // Bytes handed to the watcher and not yet delivered; the delivery thread takes them off.
     std::atomic<std::size_t> m_queuedInput{0};
 
     mutable std::mutex m_stateMutex; // guards the two below

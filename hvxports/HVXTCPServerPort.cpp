@@ -75,13 +75,16 @@ private:
 
 HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
     : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_acceptor(m_io),
-      m_acceptRetry(m_io), m_selectedKey(login::kNoConnectionKey),
+      m_acceptRetry(m_io),
+      m_maxPortQueuedInput(readNetworkNumber(kTCPServerInputLimitValue, kDefaultTCPServerInputLimit)),
+      m_selectedKey(login::kNoConnectionKey),
       m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)),
       m_maxLoginsInProgress(readNetworkNumber(kTCPServerLoginLimitValue, kDefaultTCPServerLoginLimit)),
       m_maxAddressLoginsInProgress(
           readNetworkNumber(kTCPServerAddressLoginLimitValue, kDefaultTCPServerAddressLoginLimit)),
       m_maxAddressLoggedIn(
-          readNetworkNumber(kTCPServerAddressConnectionLimitValue, kDefaultTCPServerAddressConnectionLimit)) {
+          readNetworkNumber(kTCPServerAddressConnectionLimitValue, kDefaultTCPServerAddressConnectionLimit)),
+      m_maxLoggedIn(readNetworkNumber(kTCPServerConnectionLimitValue, kDefaultTCPServerConnectionLimit)) {
     m_loginRules.timeLimit = kDefaultLoginTimeLimit;
     m_loginRules.firstByteLimit = kDefaultFirstByteTimeLimit;
     m_loginRules.maxWrongPasswords = kDefaultMaxWrongPasswords;
@@ -433,9 +436,18 @@ void HVXTCPServerPort::setFirstByteTimeLimit(std::chrono::milliseconds limit) {
     m_loginRules.firstByteLimit = limit;
 }
 
-void HVXTCPServerPort::setMaxQueuedInput(std::size_t characters) {
+void HVXTCPServerPort::setMaxQueuedInput(std::size_t bytes) {
     std::lock_guard lock(m_tableMutex);
-    m_maxQueuedInput = characters;
+    m_maxQueuedInput = bytes;
+}
+
+void HVXTCPServerPort::setPortLimits(unsigned maxLoggedIn, std::size_t maxQueuedInput) {
+    {
+        std::lock_guard lock(m_tableMutex);
+        m_maxLoggedIn = maxLoggedIn;
+    }
+    m_maxPortQueuedInput = maxQueuedInput;
+    resumeInput();
 }
 
 void HVXTCPServerPort::setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn) {
@@ -450,8 +462,7 @@ bool HVXTCPServerPort::waitForConnections(std::size_t count, std::chrono::millis
 }
 
 std::size_t HVXTCPServerPort::queuedInput() const {
-    std::lock_guard lock(m_inputMutex);
-    return m_queuedInput;
+    return m_queuedInput.load();
 }
 
 // ---- Starting, accepting and delivering ----
@@ -550,9 +561,7 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
     {
         std::lock_guard lock(m_tableMutex);
         const auto known = m_addressLoad.find(entry.address);
-        refusal = m_loginsInProgress >= m_maxLoginsInProgress ? "too many logins in progress"
-                  : known != m_addressLoad.end()              ? refusalFor(known->second)
-                                                              : refusalFor(AddressLoad{});
+        refusal = refusalFor(known != m_addressLoad.end() ? known->second : AddressLoad{});
         if (refusal) {
             firstRefusal = !m_refusingLogins;
             m_refusingLogins = true;
@@ -593,11 +602,25 @@ std::string HVXTCPServerPort::addressOf(const std::wstring& connectionKey) {
 }
 
 const char* HVXTCPServerPort::refusalFor(const AddressLoad& load) const {
+    if (m_loginsInProgress >= m_maxLoginsInProgress)
+        return "too many logins in progress";
+    if (m_loggedIn >= m_maxLoggedIn)
+        return "too many connections";
     if (load.loggingIn >= m_maxAddressLoginsInProgress)
+        return "too many logins in progress from the address";
+    // An address's second login in progress may not take the places kept for other addresses.
+    if (load.loggingIn > 0 && m_loginsInProgress + reservedLogins() >= m_maxLoginsInProgress)
         return "too many logins in progress from the address";
     if (load.loggedIn >= m_maxAddressLoggedIn)
         return "too many connections from the address";
     return nullptr;
+}
+
+unsigned HVXTCPServerPort::reservedLogins() const {
+    // One address's share, at most half of all: where one address may take every place, none is kept.
+    if (m_maxAddressLoginsInProgress >= m_maxLoginsInProgress)
+        return 0;
+    return std::min(m_maxAddressLoginsInProgress, m_maxLoginsInProgress / 2);
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
@@ -631,7 +654,7 @@ void HVXTCPServerPort::IoThread() {
 void HVXTCPServerPort::DataReceivedThread() {
     constexpr std::string_view kContext = "HVXTCPServerPort::DataReceivedThread() : unable to write";
     for (;;) {
-        std::wstring text;
+        std::string bytes;
         std::shared_ptr<HVXTCPServerConnection> source;
         {
             std::unique_lock lock(m_inputMutex);
@@ -640,7 +663,7 @@ void HVXTCPServerPort::DataReceivedThread() {
                 return;
             m_deliverySource = std::move(m_input.front().key);
             m_deliveryKind = m_input.front().kind;
-            text = std::move(m_input.front().text);
+            bytes = std::move(m_input.front().bytes);
             source = std::move(m_input.front().source);
             m_input.pop_front();
         }
@@ -652,16 +675,21 @@ void HVXTCPServerPort::DataReceivedThread() {
             ~Delivered() {
                 if (!source)
                     return;
-                {
-                    std::lock_guard lock(port.m_inputMutex);
-                    port.m_queuedInput -= size;
-                }
+                // Reading of all connections resumes well under the port's bound, not at every
+                // piece that brings the input back under it.
+                const std::size_t before = port.m_queuedInput.fetch_sub(size);
+                const std::size_t resumeAt = port.m_maxPortQueuedInput.load() / 2;
                 source->inputDelivered(size);
+                if (before > resumeAt && before - size <= resumeAt)
+                    port.resumeInput();
             }
-        } delivered{*this, source, text.size()};
+        } delivered{*this, source, bytes.size()};
         // A watcher's failure is logged and the next piece is delivered: one bad watcher or piece
         // must not stop the input of every connection.
         try {
+            // Widened only now, outside the lock, for as long as the watchers take.
+            const std::wstring text = StringToWString(bytes);
+            std::string().swap(bytes);
             m_watchers.deliver(text);
         } catch (HVXException& e) {
             pe::log(e);
@@ -685,9 +713,18 @@ void HVXTCPServerPort::DataReceivedThread() {
     }
 }
 
-void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
-                                             const std::wstring& text) {
-    queueDelivery({DeliveryKind::Input, connectionKey, text, connection.shared_from_this()});
+void HVXTCPServerPort::onNetworkDataReceived(const std::wstring& connectionKey,
+                                             HVXTCPServerConnection& connection, std::string bytes) {
+    queueDelivery({DeliveryKind::Input, connectionKey, std::move(bytes), connection.shared_from_this()});
+}
+
+bool HVXTCPServerPort::queuedInputOverBound() const {
+    return m_queuedInput.load() > m_maxPortQueuedInput.load();
+}
+
+void HVXTCPServerPort::resumeInput() {
+    std::lock_guard lock(m_tableMutex);
+    m_table.forEach([](const ConnectionTable::Entry& entry) { entry.connection->resumeInput(); });
 }
 
 bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
@@ -695,22 +732,27 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
-        if (load.loggedIn >= m_maxAddressLoggedIn) {
+        const char* refusal = m_loggedIn >= m_maxLoggedIn ? "too many connections"
+                              : load.loggedIn >= m_maxAddressLoggedIn
+                                  ? "too many connections from the address"
+                                  : nullptr;
+        if (refusal) {
             // Still counted as logging in: its end takes it off.
             pe::log(pe::makeError<HVXResourceException>(
                 m_hostName, m_hostNameW,
                 pe::formatContext("HVXTCPServerPort::HandleAccept() : login of '%s' refused",
                                   WStringToString(connectionKey)),
-                "too many connections from the address", kMsgRefused));
+                refusal, kMsgRefused));
             return false;
         }
         if (load.loggingIn > 0)
             --load.loggingIn;
         ++load.loggedIn;
+        ++m_loggedIn;
         if (m_loginsInProgress > 0)
             --m_loginsInProgress;
     }
-    queueDelivery({DeliveryKind::LoggedIn, connectionKey, clientAddress, nullptr});
+    queueDelivery({DeliveryKind::LoggedIn, connectionKey, WStringToString(clientAddress), nullptr});
     return true;
 }
 
@@ -722,6 +764,8 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
         std::lock_guard lock(m_tableMutex);
         if (!wasLoggedIn && m_loginsInProgress > 0)
             --m_loginsInProgress;
+        if (wasLoggedIn && m_loggedIn > 0)
+            --m_loggedIn;
         releaseAddress(addressOf(connectionKey), wasLoggedIn);
         // A connection removed already, or replaced by a new one with its key, is not this entry.
         if (m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
@@ -740,7 +784,7 @@ void HVXTCPServerPort::queueDelivery(Delivery delivery) {
                                 "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex",
                                 kMsgResource));
         if (delivery.source)
-            m_queuedInput += delivery.text.size();
+            m_queuedInput += delivery.bytes.size();
         m_input.push_back(std::move(delivery));
     }
     m_inputSignal.notify_one();

@@ -48,14 +48,18 @@ namespace HVXCMN {
 // A connection leaves the table as soon as it ends, and the numbers of those after it move up. A
 // login must complete within the login time limit from the connection's start, or the connection is
 // dropped, and its first byte within a shorter limit; each wrong password is logged with the peer's
-// address and answered after a delay, and the last one allowed closes the connection. While the
-// settings' number of connections are logging in, in all or from one remote address, further
-// connections (from that address) are closed at once; so is a connection whose remote address holds
-// the settings' number of logged-in connections already, at its accept or at its login.
+// address and answered after a delay, and the last one allowed closes the connection; so does a
+// login frame longer than any login, at once. While the settings' number of connections are logging
+// in, in all or from one remote address, further connections (from that address) are closed at
+// once; as many places as one address may hold (at most half of all) are kept for addresses with no
+// login in progress, so that a few addresses holding silent logins cannot lock every other peer out. A
+// connection is closed as well when the port, or its remote address, holds the settings' number of
+// logged-in connections already, at its accept or at its login.
 //
-// A connection stops being read while more than kDefaultMaxQueuedInput characters of its input wait
-// for the watchers, and reads on once they have caught up, so a fast peer cannot fill the host's
-// memory.
+// Input waits for the watchers as the bytes read. A connection stops being read while more than
+// kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
+// connections together, and reads on once the watchers have caught up, so that fast peers cannot
+// fill the host's memory.
 class ORVANTA_EXPORT HVXTCPServerPort : public IPort, public IPortTalker, private INetworkConnectionWatcher {
 public:
     static constexpr std::chrono::milliseconds kDefaultLoginTimeLimit{20000};
@@ -96,10 +100,12 @@ public:
     // For connections accepted from now on.
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
-    void setMaxQueuedInput(std::size_t characters);
+    void setMaxQueuedInput(std::size_t bytes); // of one connection
     // In place of the settings' numbers per remote address.
     void setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn);
-    // Characters of input waiting for the watchers, all connections together.
+    // In place of the settings' numbers of the whole port.
+    void setPortLimits(unsigned maxLoggedIn, std::size_t maxQueuedInput);
+    // Bytes of input waiting for the watchers, all connections together.
     std::size_t queuedInput() const;
     // Waits until the table holds that many connections; false when it did not within the time.
     bool waitForConnections(std::size_t count, std::chrono::milliseconds within) const;
@@ -128,7 +134,8 @@ private:
     void IoThread();
     void DataReceivedThread();
     void onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
-                               const std::wstring& text) override;
+                               std::string bytes) override;
+    bool queuedInputOverBound() const override;
     bool onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
     void onNetworkConnectionEnded(const std::wstring& connectionKey, const HVXTCPServerConnection& connection,
                                   bool wasLoggedIn) override;
@@ -137,7 +144,7 @@ private:
     struct Delivery {
         DeliveryKind kind = DeliveryKind::Input;
         std::wstring key;
-        std::wstring text; // the input, or the client address of a login
+        std::string bytes;                              // the input, or the client address of a login
         std::shared_ptr<HVXTCPServerConnection> source; // of input, told when it has been delivered
     };
     // Connections of one remote address, table lock held.
@@ -148,6 +155,10 @@ private:
     static std::string addressOf(const std::wstring& connectionKey);
     // Why the address cannot have another connection; null when it can. Table lock held.
     const char* refusalFor(const AddressLoad& load) const;
+    // Places for logins kept for addresses with no login in progress. Table lock held.
+    unsigned reservedLogins() const;
+    // Wakes the reading of every connection, once the input of all has fallen well under the bound.
+    void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
     void queueDelivery(Delivery delivery);
     void stopThreads();
@@ -167,11 +178,12 @@ private:
     boost::system::error_code m_constructionError;
     std::uint16_t m_localPort = 0;
 
-    mutable std::mutex m_inputMutex; // guards the input queue, its size and the stop flag
+    mutable std::mutex m_inputMutex; // guards the input queue and the stop flag
     std::condition_variable m_inputSignal;
     std::deque<Delivery> m_input;
-    std::size_t m_queuedInput = 0; // characters of input in m_input
     bool m_stopping = false;
+    std::atomic<std::size_t> m_queuedInput{0}; // bytes of input in m_input and being delivered
+    std::atomic<std::size_t> m_maxPortQueuedInput;
 
     mutable std::mutex m_tableMutex; // guards everything down to the table
     mutable std::condition_variable m_tableChanged;
@@ -183,8 +195,10 @@ private:
     unsigned m_maxLoginsInProgress;
     unsigned m_maxAddressLoginsInProgress;
     unsigned m_maxAddressLoggedIn;
+    unsigned m_maxLoggedIn;
     std::size_t m_maxQueuedInput = kDefaultMaxQueuedInput;
     unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
+    unsigned m_loggedIn = 0;
     std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 

@@ -11,10 +11,13 @@ class HVXTCPServerConnection;
 class INetworkConnectionWatcher {
 public:
     virtual ~INetworkConnectionWatcher() = default;
-    // Input of a logged-in connection, as it was read. The watcher calls the connection's
-    // inputDelivered with the text's length once it has dealt with it.
+    // Input of a logged-in connection, the bytes as they were read. The watcher calls the
+    // connection's inputDelivered with their number once it has dealt with them.
     virtual void onNetworkDataReceived(const std::wstring& connectionKey, HVXTCPServerConnection& connection,
-                                       const std::wstring& text) = 0;
+                                       std::string bytes) = 0;
+    // Whether the input of all connections together is over the watcher's bound: a connection then
+    // stops reading until resumeInput.
+    virtual bool queuedInputOverBound() const = 0;
     // The login has completed with this client address; comes before the connection's first input.
     // False refuses it: the connection is closed without being told "READY".
     virtual bool onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) = 0;

@@ -33,6 +33,16 @@ inline constexpr unsigned kDefaultTCPServerAddressLoginLimit = 8;
 inline constexpr std::wstring_view kTCPServerAddressConnectionLimitValue = L"TCP Server Address Connection Limit";
 inline constexpr unsigned kDefaultTCPServerAddressConnectionLimit = 32;
 
+// How many logged-in connections a TCP server port holds in all (REG_DWORD); beyond it a new one is
+// closed, at its accept or at its login.
+inline constexpr std::wstring_view kTCPServerConnectionLimitValue = L"TCP Server Connection Limit";
+inline constexpr unsigned kDefaultTCPServerConnectionLimit = 128;
+
+// How many bytes of input of all its connections together a TCP server port lets wait for its
+// watchers (REG_DWORD); beyond it no connection is read until they have caught up.
+inline constexpr std::wstring_view kTCPServerInputLimitValue = L"TCP Server Input Limit";
+inline constexpr unsigned kDefaultTCPServerInputLimit = 8u << 20;
+
 // The named number under kNetworkSettingsPath; the default when it is missing or not a number.
 ORVANTA_EXPORT unsigned readNetworkNumber(std::wstring_view valueName, unsigned defaultValue);
 

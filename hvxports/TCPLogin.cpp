@@ -23,7 +23,7 @@ FrameCheck takeFrame(std::wstring& accumulator, const std::wstring& piece, std::
     const std::size_t end = accumulator.find(kFrameEnd, 1);
     if (end == std::wstring::npos ? accumulator.size() > kMaxFrameLength + 1 : end > kMaxFrameLength + 1) {
         accumulator.clear();
-        return FrameCheck::NotAFrame;
+        return FrameCheck::TooLong;
     }
     if (end == std::wstring::npos)
         return FrameCheck::Partial;

@@ -34,12 +34,12 @@ constexpr std::wstring_view kNoConnectionKey = L"0.0.0.0,0";
 
 std::wstring frame(std::wstring_view text);
 
-enum class FrameCheck { NotAFrame, Partial, Complete };
+enum class FrameCheck { NotAFrame, TooLong, Partial, Complete };
 // Appends the piece to the accumulator and tells what it now holds: NotAFrame (it does not begin
-// with the start marker, or runs past kMaxFrameLength without an end marker; the accumulator is
-// cleared), Partial (begun, no end marker yet) or Complete: the first frame, markers included, is
-// moved into frame and what followed it stays in the accumulator. TCP keeps no message boundaries,
-// so a frame may come in pieces and may share a read with what the peer sent next.
+// with the start marker) or TooLong (it runs past kMaxFrameLength before an end marker), both
+// clearing the accumulator; Partial (begun, no end marker yet) or Complete: the first frame, markers
+// included, is moved into frame and what followed it stays in the accumulator. TCP keeps no message
+// boundaries, so a frame may come in pieces and may share a read with what the peer sent next.
 FrameCheck takeFrame(std::wstring& accumulator, const std::wstring& piece, std::wstring& frame);
 
 // The text with its first comma-separated field (a password) replaced by the mask; for exception

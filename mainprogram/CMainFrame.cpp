@@ -76,6 +76,7 @@ constexpr ui::UINT IDS_FOLDER_DENIED = 362;
 constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
 constexpr ui::UINT IDS_NOBODY = 375;
+constexpr ui::UINT IDS_TRAY_ABORTED_AT_SESSION_END = 376; // the group's tray number, from 1
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
 
@@ -846,11 +847,33 @@ void CMainFrame::abortTraysAtEndOfSession() {
                 const int trays = instrument->getTrayCount();
                 if (trays <= 0)
                     continue;
-                if (instrument->trayAvailableToAbort(tray % trays))
+                if (instrument->trayAvailableToAbort(tray % trays)) {
                     instrument->abortTray(tray % trays);
+                    reportTrayAbortedAtEndOfSession(*instrument, tray, tray % trays);
+                }
             }
         }
     } catch (const CViscoException&) {
         // The end of the groups, or a failure to abort: the sweep ends.
     }
+}
+
+void CMainFrame::reportTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray) {
+    // An aborted run stores nothing of its own: without this record the sample it was measuring
+    // would leave no trace. Reported here, before the monitors go, so that the error monitor hands it
+    // to the database thread, which writes what it was handed before the program ends.
+    ExceptionInfo info;
+    {
+        ProgramResources resources;
+        info.reason = platform::format::formatW(std::locale(), load(IDS_TRAY_ABORTED_AT_SESSION_END), groupTray + 1);
+    }
+    info.source = &instrument;
+    info.instrumentType = instrument.getType();
+    info.instrument = instrument.getName();
+    info.tray = ownTray + 1;
+    info.tubeID = instrument.getTrayName(ownTray);
+    info.technician = GetSecurityManager()->getUserName();
+    info.archived = true;
+    ActionException report(info);
+    GetInstrumentManager()->reportError(&report);
 }

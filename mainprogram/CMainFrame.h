@@ -11,7 +11,8 @@
 // The deferred start and Poll for Instruments run the instrument search on the instrument manager's
 // thread, so that the frame paints and answers while instruments are searched and initialised. The end of the session
 // (WM_ENDSESSION with TRUE: a signal or the desktop's logout, see SessionEnd) aborts every tray that
-// can be aborted and closes the same way, without asking the children.
+// can be aborted, reporting a stored record of each, and closes the same way, without asking the
+// children.
 //
 // The frame deletes itself when its window is gone, and its end ends the program. GUI thread.
 
@@ -31,6 +32,7 @@
 class CExceptionMonitor;
 class ExceptionLogFile;
 class RunningActions;
+class ViscometerInstrument;
 
 // The frame's resource number: title string, menu, accelerators and icon.
 constexpr platform::ui::UINT IDR_MAINFRAME = 128;
@@ -126,6 +128,8 @@ private:
     void onActionThreadEnded();
     void removeMonitors();
     void abortTraysAtEndOfSession();
+    // The stored record of a tray the end of the session aborted.
+    void reportTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray);
 
     void runInstrumentAction(platform::ui::UINT command);
     void configureAnalysis(platform::ui::UINT command);

@@ -2,6 +2,8 @@
 
 #include "appcore/instruments/SearchStop.h"
 #include "hvxports/IPortTalker.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/ProcessClock.h"
 
 #include <chrono>
 
@@ -21,21 +23,40 @@ TLX62Finder::~TLX62Finder() = default;
 
 void TLX62Finder::searchForInstrument(HVXCMN::IPortTalker& talker, ORVANTA_CMN::InstrumentAddress address,
                                       std::shared_ptr<HVXCMN::IPortSimulatedDevice> device) {
+    // Made before the probe goes out: a manual clock then waits for this thread to sleep.
+    const std::shared_ptr<HVXCMN::IClock> clock = HVXCMN::processClock();
+    const std::unique_ptr<HVXCMN::IClockSleeper> sleeper = clock->makeSleeper();
     {
         std::lock_guard lock(m_mutex);
         m_currentAddress = address;
         m_found = false;
         m_state = 0;
+        m_sleeper = sleeper.get();
     }
+    struct ForgetSleeper {
+        TLX62Finder& finder;
+        ~ForgetSleeper() {
+            std::lock_guard lock(finder.m_mutex);
+            finder.m_sleeper = nullptr;
+        }
+    } forget{*this};
+    // The wait ends at once when the instrument search is asked to stop.
+    const APPCORE::SearchStop::Registration stop = APPCORE::SearchStop::onStop([&sleeper] { sleeper->wake(); });
     const std::wstring probe = L"/" + std::wstring(1, wchar_t(address)) + L"QMT\r";
     if (!talker.sendOutput(probe, device, false))
         return;
     // Waits for a good reply, never longer than twice the time-out: a wake-up without one (a reply of
     // another address) goes on waiting.
-    // The wait ends at once when the instrument search is asked to stop.
-    std::unique_lock lock(m_mutex);
-    APPCORE::SearchStop::waitFor(lock, m_signal, std::chrono::milliseconds(2 * m_responseTimeout),
-                                 [this] { return m_found; });
+    const HVXCMN::IClock::TimePoint deadline = clock->now() + std::chrono::milliseconds(2 * m_responseTimeout);
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_found)
+                return;
+        }
+        if (APPCORE::SearchStop::requested() || clock->now() >= deadline || !sleeper->sleepUntil(deadline))
+            return;
+    }
 }
 
 bool TLX62Finder::instrumentFound() const {
@@ -56,36 +77,32 @@ void TLX62Finder::responseRetrieved() {
 }
 
 void TLX62Finder::onNewInput(const std::wstring& input) {
-    bool signal = false;
-    {
-        std::lock_guard lock(m_mutex);
-        for (wchar_t c : input) {
-            if (m_state == kHolding)
-                break;
-            if (m_state == 0) {
-                if (c == kPacketStart) {
-                    m_state = 1;
-                    m_packet.clear();
-                }
-            } else if (c != kPacketEnd) {
-                m_packet += c;
-                if (m_packet.size() > PACKET_SIZE) {
-                    m_packet.clear();
-                    m_found = false;
-                }
-            } else if (GoodPacket()) {
-                // Kept until it is read: the port goes on delivering other instruments' replies.
-                m_found = true;
-                m_state = kHolding;
-                signal = true;
-            } else {
+    std::lock_guard lock(m_mutex);
+    for (wchar_t c : input) {
+        if (m_state == kHolding)
+            break;
+        if (m_state == 0) {
+            if (c == kPacketStart) {
+                m_state = 1;
                 m_packet.clear();
-                m_state = 0;
             }
+        } else if (c != kPacketEnd) {
+            m_packet += c;
+            if (m_packet.size() > PACKET_SIZE) {
+                m_packet.clear();
+                m_found = false;
+            }
+        } else if (GoodPacket()) {
+            // Kept until it is read: the port goes on delivering other instruments' replies.
+            m_found = true;
+            m_state = kHolding;
+            if (m_sleeper)
+                m_sleeper->wake();
+        } else {
+            m_packet.clear();
+            m_state = 0;
         }
     }
-    if (signal)
-        m_signal.notify_all();
 }
 
 bool TLX62Finder::IsResponsePacket(const std::wstring& packet) const {

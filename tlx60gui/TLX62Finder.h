@@ -3,7 +3,6 @@
 #include "framework/InstrumentAddress.h"
 #include "hvxports/IPortWatcher.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string>
 
 namespace HVXCMN {
+class IClockSleeper;
 class IPortSimulatedDevice;
 class IPortTalker;
 } // namespace HVXCMN
@@ -23,9 +23,10 @@ namespace TLX_62 {
 // number; one too short to hold the version is no answer. A good packet is kept, whatever input
 // follows on the port, until the next search.
 //
-// Threads: searchForInstrument on the caller's thread, which waits on a condition variable until a
-// good reply came, twice the response time-out has passed or the instrument search is asked to stop
-// (APPCORE::SearchStop); onNewInput on the port's thread.
+// Threads: searchForInstrument on the caller's thread, which waits until a good reply came, twice
+// the response time-out has passed or the instrument search is asked to stop (APPCORE::SearchStop);
+// onNewInput on the port's thread. The time-out runs on the process clock, the clock of the simulated
+// port and its emulators: an emulator held by a manual clock is given its time, not real time.
 class TLX62Finder : public HVXCMN::IPortWatcher {
 public:
     // The longest packet kept; a longer one is dropped as it grows.
@@ -50,7 +51,7 @@ private:
     bool IsResponsePacket(const std::wstring& packet) const;
 
     mutable std::mutex m_mutex; // guards everything below
-    std::condition_variable m_signal;
+    HVXCMN::IClockSleeper* m_sleeper = nullptr; // the probe's wait, while it lasts
     static constexpr int kHolding = 2;
     int m_state = 0; // 0 looking for '-', 1 collecting, kHolding a good packet until the next search
     std::wstring m_packet;

@@ -6,6 +6,7 @@
 #include "tlx60/actions/CommunicationsMode.h"
 #include "tlx60/actions/LocalRemoteMonitor.h"
 #include "tlx60/actions/ModelInitializationAction.h"
+#include "tlx60/actions/TestActionTray.h"
 #include "tlx60/driver/TLX62.h"
 
 #include "appcore/instruments/SearchStop.h"
@@ -102,6 +103,16 @@ Action* TLX62ViscometerInstrument::createServiceAction(int index) {
 
 void* TLX62ViscometerInstrument::getTrayRecord(int) {
     throw InvalidException();
+}
+
+void TLX62ViscometerInstrument::abortTray(int tray) {
+    if (const int trays = getTrayCount(); trays > 0)
+        TLX60::TestActionTray::abortRunningOn(kinematicInstrument(), static_cast<std::uint8_t>(tray % trays));
+}
+
+bool TLX62ViscometerInstrument::trayAvailableToAbort(int tray) {
+    const int trays = getTrayCount();
+    return trays > 0 && TLX60::TestActionTray::runningOn(kinematicInstrument(), static_cast<std::uint8_t>(tray % trays));
 }
 
 int TLX62ViscometerInstrument::getTrayCount() {

@@ -57,8 +57,10 @@ public:
     bool tubeHasTray(std::uint8_t) override { return true; }
     std::uint8_t traySize(std::uint8_t) override { return 14; }
 
-    // ---- ViscometerInstrument: the tray views run the trays, so the tray operations do nothing ----
-    void abortTray(int) override {}
+    // ---- ViscometerInstrument: the tray views run the trays, so the tray operations do nothing, except
+    // that a running tray of a view can be aborted through the instrument (at the end of the session
+    // nobody asks the views) ----
+    void abortTray(int tray) override;
     void executeTray(int, TrayWatcher*) override {}
     Action* createActionByName(std::wstring) override { return nullptr; }
     Action* createAction(int) override { return nullptr; }
@@ -80,7 +82,7 @@ public:
     void setName(std::wstring) override {}
     void setSettingsName(std::wstring) override {}
     int connect() override { return 0; }
-    bool trayAvailableToAbort(int) override { return false; }
+    bool trayAvailableToAbort(int tray) override;
     bool trayAvailableToPause(int) override { return false; }
     bool trayAvailableToResume(int) override { return false; }
     bool trayAvailableToRun(int) override { return false; }

@@ -34,4 +34,7 @@ public:
     std::wstring technician;
     std::int32_t auxiliary = 0; // copied with the record, never shown or stored
     bool archived = false;      // the error monitor stores the record when it receives it
+    // Where the Errors table stored the record (its rowid), when it was read by a query with a
+    // "rowid" column; 0 otherwise. Never stored.
+    std::int64_t storedRow = 0;
 };

@@ -32,7 +32,7 @@ struct ErrorColumns {
           sample(statement.findColumn("Sample")), instrumentType(statement.findColumn("InstrumentType")),
           instrument(statement.findColumn("Instrument")), sampleID(statement.findColumn("SampleID")),
           technician(statement.findColumn("Technician")), bulb(statement.findColumn("Bulb")),
-          tubeID(statement.findColumn("TubeID")) {}
+          tubeID(statement.findColumn("TubeID")), storedRow(statement.findColumn("rowid")) {}
 
     void read(const db::Statement& s, ExceptionInfo& record) const {
         using namespace APPCORE;
@@ -58,10 +58,12 @@ struct ErrorColumns {
             record.bulb = static_cast<std::int32_t>(integerAt(s, *bulb));
         if (tubeID)
             record.tubeID = textAt(s, *tubeID);
+        if (storedRow)
+            record.storedRow = integerAt(s, *storedRow);
     }
 
     std::optional<int> timestamp, reason, level, tray, sample, instrumentType, instrument, sampleID,
-        technician, bulb, tubeID;
+        technician, bulb, tubeID, storedRow;
 };
 
 void insert(db::Connection& connection, db::Statement& statement, const ExceptionInfo& record) {

@@ -169,6 +169,7 @@ struct SampleColumns {
         viLowGuid = find("VI Low GUID");
         spareString1 = find("Spare String 1");
         spareString2 = find("Spare String 2");
+        storedRow = find("rowid");
     }
 
     void read(const db::Statement& s, Sample& sample) const {
@@ -223,11 +224,13 @@ struct SampleColumns {
             sample.spareString1 = textAt(s, *spareString1);
         if (spareString2)
             sample.spareString2 = textAt(s, *spareString2);
+        if (storedRow)
+            sample.storedRow = integerAt(s, *storedRow);
     }
 
     std::optional<int> guid, description, timestamp, technician, instrumentType, instrument, tray,
         trayPosition, cup, bulb, knownViscosity, averageDatum, averageTemperature, density, pressure,
-        averageViscosity, valid, viMatchTime, viLowGuid, spareString1, spareString2;
+        averageViscosity, valid, viMatchTime, viLowGuid, spareString1, spareString2, storedRow;
     std::array<std::optional<int>, Sample::kConstantCount> constants;
     std::array<std::optional<int>, Sample::kDatumCount> data;
 };

@@ -45,4 +45,7 @@ public:
     Guid viLowGuid;
     std::wstring spareString1;
     std::wstring spareString2;
+    // Where the database stored the row (its rowid, larger for every row stored later), when the
+    // query returned a "rowid" column; 0 otherwise. Never written.
+    std::int64_t storedRow = 0;
 };

@@ -17,9 +17,14 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cwctype>
+#include <fstream>
+#include <functional>
 #include <locale>
+#include <system_error>
 #include <utility>
 
 namespace reg = platform::registry;
@@ -54,7 +59,49 @@ APPCORE::MdiClientArea* mdiClientArea() {
     return dynamic_cast<APPCORE::MdiClientArea*>(platform::ui::AfxGetMainWnd());
 }
 
+// The module search that the calling thread runs, and for which manager: notifyMonitors from there
+// hands that module's groups over.
+struct SearchingModule {
+    const CInstrumentManager* manager = nullptr;
+    int module = -1; // its place among the search's modules
+    const ViscometerGroupArray* groups = nullptr;
+};
+thread_local SearchingModule t_searchingModule;
+
+// ORVANTA_TEST_SEARCH_LOG (for the start bench and tests) names a file to which each group the search
+// hands over is appended once it is the manager's and the monitors know it ("<ms> group <type>
+// <port>", the port empty for a group without one), and the search's end ("<ms> ended"); <ms> is the
+// steady clock's, the same in every process of the machine.
+void logSearchProgress(const std::vector<ViscometerGroup*>& before, ViscometerGroupArray& groups, bool ended) {
+    static const char* const path = std::getenv("ORVANTA_TEST_SEARCH_LOG");
+    if (!path || !*path)
+        return;
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    std::ofstream log(path, std::ios::app);
+    for (int i = 0; i < groups.GetSize(); ++i) {
+        ViscometerGroup* group = groups.GetAt(i);
+        if (std::find(before.begin(), before.end(), group) == before.end())
+            log << now << " group " << platform::format::wideToUtf8(group->getType()) << ' '
+                << platform::format::wideToUtf8(group->getPort()) << '\n';
+    }
+    if (ended)
+        log << now << " ended\n";
+}
+
 } // namespace
+
+struct CInstrumentManager::ModuleSearch {
+    int index = 0;
+    std::wstring name;
+    APPCORE::CreateInstrumentsFunction* function = nullptr;
+    // The groups known when the search began, then the module's; owns none of them.
+    ViscometerGroupArray groups;
+    std::thread thread;
+
+    ~ModuleSearch() { groups.RemoveAll(); }
+};
 
 CInstrumentManager::CInstrumentManager() : m_groups(new ViscometerGroupArray) {
     m_window = msg::createWindow(
@@ -109,10 +156,10 @@ void CInstrumentManager::reportError(CViscoException* error) {
 void CInstrumentManager::notifyMonitors() {
     if (!m_window)
         return;
-    // From the search thread: the groups its modules have appended so far go to the GUI thread,
-    // which tells the monitors once it has taken them over.
-    if (m_searchThreadId.load() == std::this_thread::get_id()) {
-        handOverSearchGroups(false);
+    // From a module's search thread: the groups the module has appended so far go to the GUI
+    // thread, which tells the monitors once it has taken them over.
+    if (t_searchingModule.manager == this) {
+        handOverSearchGroups(t_searchingModule.module, *t_searchingModule.groups);
         return;
     }
     // Like a notify-send: at once on the window's own thread, queued from any other.
@@ -214,8 +261,8 @@ template <class Call> void CInstrumentManager::guardedModuleCall(const std::wstr
     }
 }
 
-template <class Function, class Invoke>
-void CInstrumentManager::callEachModule(const char* exportName, Invoke invoke) {
+template <class Function, class Visit>
+void CInstrumentManager::forEachModuleExport(const char* exportName, Visit visit) {
     for (const std::wstring& name : m_moduleNames) {
         // Loaded from the program's folder by this name only; the platform refuses any other path.
         mod::Module module = mod::load(name);
@@ -227,27 +274,73 @@ void CInstrumentManager::callEachModule(const char* exportName, Invoke invoke) {
             continue;
         }
         // The reference is kept: a module that was called stays loaded until the process ends.
-        guardedModuleCall(name, [&] { invoke(function); });
+        visit(name, function);
     }
 }
 
-void CInstrumentManager::pollModules(ViscometerGroupArray* groups) {
+template <class Function, class Invoke>
+void CInstrumentManager::callEachModule(const char* exportName, Invoke invoke) {
+    forEachModuleExport<Function>(exportName, [&](const std::wstring& name, Function* function) {
+        guardedModuleCall(name, [&] { invoke(function); });
+    });
+}
+
+void CInstrumentManager::pollModules(const std::function<void()>& createInstruments) {
     readModuleList();
     callEachModule<APPCORE::TurnOffInstrumentInterruptsFunction>(APPCORE::kTurnOffInstrumentInterruptsExport,
                                                                  [](auto* function) { function(); });
     // No pause between modules: a module whose threads must be running before the interrupts are
     // turned on waits for them itself; the manager holds nothing of theirs to wait on.
-    const bool searching = groups != m_groups;
-    const auto createInstruments = [this, groups, searching](auto* function) {
-        ViscometerGroupArray* array = groups;
-        function(&array);
-        // A module's groups come as soon as it is done, whatever the others still search.
-        if (searching)
-            handOverSearchGroups(false);
-    };
-    callEachModule<APPCORE::CreateInstrumentsFunction>(APPCORE::kCreateInstrumentsExport, createInstruments);
+    createInstruments();
     callEachModule<APPCORE::TurnOnInstrumentInterruptFunction>(APPCORE::kTurnOnInstrumentInterruptExport,
                                                                [](auto* function) { function(); });
+}
+
+void CInstrumentManager::searchModulesSideBySide() {
+    // A module that initialises its instruments for seconds holds back no other module's groups.
+    // Every module's thread is joined before this returns, however it ends.
+    std::vector<std::unique_ptr<ModuleSearch>> searches;
+    struct JoinAll {
+        std::vector<std::unique_ptr<ModuleSearch>>& searches;
+        ~JoinAll() {
+            for (const auto& search : searches)
+                if (search->thread.joinable())
+                    search->thread.join();
+        }
+    } joinAll{searches};
+    std::vector<ViscometerGroup*> known;
+    {
+        std::lock_guard lock(m_handOverLock);
+        known = m_searchKnown;
+    }
+    forEachModuleExport<APPCORE::CreateInstrumentsFunction>(
+        APPCORE::kCreateInstrumentsExport,
+        [&](const std::wstring& name, APPCORE::CreateInstrumentsFunction* function) {
+            auto search = std::make_unique<ModuleSearch>();
+            search->index = int(searches.size());
+            search->name = name;
+            search->function = function;
+            for (ViscometerGroup* group : known)
+                search->groups.Add(group);
+            ModuleSearch& started = *searches.emplace_back(std::move(search));
+            try {
+                started.thread = std::thread([this, &started] { searchModule(started); });
+            } catch (const std::system_error&) {
+                searchModule(started); // no thread to be had: in turn, on this one
+            }
+        });
+}
+
+void CInstrumentManager::searchModule(ModuleSearch& search) {
+    const SearchingModule outer =
+        std::exchange(t_searchingModule, SearchingModule{this, search.index, &search.groups});
+    guardedModuleCall(search.name, [&] {
+        ViscometerGroupArray* array = &search.groups;
+        search.function(&array);
+    });
+    t_searchingModule = outer;
+    // The module's groups come as soon as it is done, whatever the others still search.
+    handOverSearchGroups(search.index, search.groups);
 }
 
 void CInstrumentManager::pollForInstruments() {
@@ -255,7 +348,13 @@ void CInstrumentManager::pollForInstruments() {
         return; // shut down
     // The modules search one poll at a time: the running search finds what this one would.
     if (!m_searchRunning)
-        pollModules(m_groups);
+        pollModules([this] {
+            callEachModule<APPCORE::CreateInstrumentsFunction>(APPCORE::kCreateInstrumentsExport,
+                                                               [this](auto* function) {
+                                                                   ViscometerGroupArray* array = m_groups;
+                                                                   function(&array);
+                                                               });
+        });
     notifyMonitors();
 }
 
@@ -265,30 +364,28 @@ void CInstrumentManager::beginInstrumentSearch() {
     if (m_searchThread.joinable())
         endSearch(); // ended, not yet taken over
     // The modules see the groups known so far (a module reuses its own), and append theirs.
-    m_searchGroups = std::make_unique<ViscometerGroupArray>();
-    for (int i = 0; i < m_groups->GetSize(); ++i)
-        m_searchGroups->Add(m_groups->GetAt(i));
     {
         std::lock_guard lock(m_handOverLock);
-        m_searchSnapshot.clear();
+        m_searchKnown.clear();
         for (int i = 0; i < m_groups->GetSize(); ++i)
-            m_searchSnapshot.push_back(m_groups->GetAt(i));
+            m_searchKnown.push_back(m_groups->GetAt(i));
+        m_searchSnapshot = m_searchKnown;
+        m_searchArrivals.clear();
+        m_moduleGroups.clear();
         m_snapshotChanged = false;
         m_searchEnded = false;
     }
     APPCORE::SearchStop::reset();
     m_searchRunning = true;
     m_searchThread = std::thread([this] {
-        m_searchThreadId = std::this_thread::get_id();
         try {
-            pollModules(m_searchGroups.get());
+            pollModules([this] { searchModulesSideBySide(); });
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {
             // A failure of the manager's own (the module list, the registry): the search ends.
         }
-        m_searchThreadId = std::thread::id();
-        handOverSearchGroups(true);
+        handOverSearchEnd();
     });
 }
 
@@ -301,22 +398,48 @@ void CInstrumentManager::stopInstrumentSearch() {
         APPCORE::SearchStop::request();
 }
 
-void CInstrumentManager::handOverSearchGroups(bool ended) {
-    std::vector<ViscometerGroup*> groups;
-    for (int i = 0; i < m_searchGroups->GetSize(); ++i)
-        groups.push_back(m_searchGroups->GetAt(i));
-    bool post = ended;
+void CInstrumentManager::handOverSearchGroups(int module, const ViscometerGroupArray& groups) {
+    std::vector<ViscometerGroup*> left;
+    for (int i = 0; i < groups.GetSize(); ++i)
+        left.push_back(groups.GetAt(i));
+    const auto holds = [](const std::vector<ViscometerGroup*>& list, ViscometerGroup* group) {
+        return std::find(list.begin(), list.end(), group) != list.end();
+    };
+    bool changed = false;
     {
         std::lock_guard lock(m_handOverLock);
-        // The whole array: a module appends as a rule, but what it left is what counts.
-        if (groups != m_searchSnapshot) {
-            m_searchSnapshot = std::move(groups);
+        for (ViscometerGroup* group : left)
+            if (!holds(m_searchKnown, group) && !holds(m_searchArrivals, group))
+                m_searchArrivals.push_back(group);
+        m_moduleGroups[module] = std::move(left);
+        // What each module left is what counts: a known group while no module has taken it out of
+        // its array, a new one while its module keeps it; the new ones after the known, in the order
+        // they came, so that a group handed over keeps its index while the others search.
+        std::vector<ViscometerGroup*> snapshot;
+        for (ViscometerGroup* group : m_searchKnown)
+            if (std::all_of(m_moduleGroups.begin(), m_moduleGroups.end(),
+                            [&](const auto& entry) { return holds(entry.second, group); }))
+                snapshot.push_back(group);
+        for (ViscometerGroup* group : m_searchArrivals)
+            if (std::any_of(m_moduleGroups.begin(), m_moduleGroups.end(),
+                            [&](const auto& entry) { return holds(entry.second, group); }))
+                snapshot.push_back(group);
+        if (snapshot != m_searchSnapshot) {
+            m_searchSnapshot = std::move(snapshot);
             m_snapshotChanged = true;
-            post = true;
+            changed = true;
         }
-        m_searchEnded = m_searchEnded || ended;
     }
-    if (post && m_window)
+    if (changed && m_window)
+        msg::postMessage(m_window, kSearchHandOverMessage, 0, 0);
+}
+
+void CInstrumentManager::handOverSearchEnd() {
+    {
+        std::lock_guard lock(m_handOverLock);
+        m_searchEnded = true;
+    }
+    if (m_window)
         msg::postMessage(m_window, kSearchHandOverMessage, 0, 0);
 }
 
@@ -345,8 +468,12 @@ void CInstrumentManager::takeOverSearchGroups() {
     }
     if (!m_groups)
         return; // shut down: shutdown took them over
+    std::vector<ViscometerGroup*> before;
+    for (int i = 0; i < m_groups->GetSize(); ++i)
+        before.push_back(m_groups->GetAt(i));
     takeHandedGroups();
-    if (ended && m_searchRunning)
+    const bool ends = ended && m_searchRunning;
+    if (ends)
         endSearch();
     // Windows of the saved layout whose groups have come.
     std::vector<std::wstring> waiting = std::exchange(m_waitingLayoutLines, {});
@@ -355,6 +482,8 @@ void CInstrumentManager::takeOverSearchGroups() {
             m_waitingLayoutLines.push_back(line);
     }
     notifyMonitors();
+    if (m_groups)
+        logSearchProgress(before, *m_groups, ends);
 }
 
 void CInstrumentManager::endSearch() {
@@ -367,10 +496,9 @@ void CInstrumentManager::endSearch() {
         std::lock_guard lock(m_handOverLock);
         m_searchEnded = false;
         m_searchSnapshot.clear();
-    }
-    if (m_searchGroups) {
-        m_searchGroups->RemoveAll(); // it owns none of them
-        m_searchGroups.reset();
+        m_searchArrivals.clear();
+        m_moduleGroups.clear();
+        m_searchKnown.clear();
     }
     m_searchRunning = false;
 }

@@ -6,8 +6,9 @@
 // opens, closes, saves and restores the group windows.
 //
 // Threads: addMonitor, removeMonitor, reportError and notifyMonitors from any thread; the rest on
-// the GUI thread. The modules' CreateInstruments run on the GUI thread under pollForInstruments and
-// on the manager's search thread under beginInstrumentSearch. The order of the operations is shared by separately built modules.
+// the GUI thread. The modules' CreateInstruments run on the GUI thread under pollForInstruments and,
+// under beginInstrumentSearch, each on a search thread of its own, side by side. The order of the
+// operations is shared by separately built modules.
 
 #include "platform/system/Export.h"
 
@@ -48,11 +49,13 @@ public:
 
     // The twelve above are the interface the modules were built against, in its order; these follow.
 
-    // pollForInstruments' steps on a search thread of the manager: returns at once, so that the
+    // pollForInstruments' steps on search threads of the manager: returns at once, so that the
     // program's windows paint and answer while the modules search their ports and initialise their
-    // instruments. The groups a module appends to the array it is given are handed to the GUI thread
-    // when the module calls notifyMonitors (from the search thread) and when its CreateInstruments
-    // returns; there they join the manager's groups and the monitors are told. Group windows that
+    // instruments. Each module's CreateInstruments runs on a thread of its own, beside the others',
+    // with an array of its own (the groups known when the search began); the groups it appends are
+    // handed to the GUI thread when the module calls notifyMonitors (from its search thread) and when
+    // its CreateInstruments returns, whatever the other modules still search; there they join the
+    // manager's groups, in the order they came, and the monitors are told. Group windows that
     // restoreWindowLayout could not open yet open as their groups come. The search's waits end when
     // stopInstrumentSearch asks them to (SearchStop.h). Nothing while a search runs. GUI thread.
     virtual void beginInstrumentSearch() = 0;

@@ -179,10 +179,14 @@ protected:
         }
     }
 
+    // A search calls the modules' CreateInstruments side by side, each on a thread of its own.
     static void relay(void* context, const char* module, const char* function,
                       ViscometerGroupArray** groups) {
         auto* self = static_cast<CInstrumentManagerTest*>(context);
-        self->m_calls.push_back(std::string(module) + "." + function);
+        {
+            std::lock_guard lock(self->m_callsLock);
+            self->m_calls.push_back(std::string(module) + "." + function);
+        }
         if (self->m_behaviour)
             self->m_behaviour(module, function, groups);
     }
@@ -214,6 +218,7 @@ protected:
 
     TestModuleHooks m_hooks{};
     std::vector<mod::UniqueModule> m_modules;
+    std::mutex m_callsLock;
     std::vector<std::string> m_calls;
     std::function<void(const std::string&, const std::string&, ViscometerGroupArray**)> m_behaviour;
     int m_deletions = 0;
@@ -384,14 +389,26 @@ bool pumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-TEST_F(CInstrumentManagerTest, ASearchRunsTheModulesOnItsThreadAndHandsTheirGroupsToThisOne) {
+std::vector<std::wstring> sorted(std::vector<std::wstring> types) {
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+TEST_F(CInstrumentManagerTest, ASearchRunsTheModulesOnItsThreadsAndHandsTheirGroupsToThisOne) {
     std::atomic<int> otherThreadCalls{0};
     const auto testThread = std::this_thread::get_id();
+    std::mutex seenLock;
+    std::vector<std::size_t> knownGroups; // the size of the array each module was given
     m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
         if (std::this_thread::get_id() != testThread)
             ++otherThreadCalls;
-        if (function == "CreateInstruments")
-            (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
+        if (function != "CreateInstruments")
+            return;
+        {
+            std::lock_guard lock(seenLock);
+            knownGroups.push_back(std::size_t((*groups)->GetSize()));
+        }
+        (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
     };
 
     m_manager->beginInstrumentSearch();
@@ -399,17 +416,93 @@ TEST_F(CInstrumentManagerTest, ASearchRunsTheModulesOnItsThreadAndHandsTheirGrou
     m_manager->beginInstrumentSearch(); // one search at a time: nothing
     ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
 
-    EXPECT_EQ(otherThreadCalls.load(), 6) << "every export runs on the search thread";
-    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"A1", L"B1"}));
+    EXPECT_EQ(otherThreadCalls.load(), 6) << "every export runs on a search thread";
+    // In the order they came.
+    EXPECT_EQ(sorted(groupTypes()), (std::vector<std::wstring>{L"A1", L"B1"}));
+    EXPECT_EQ(knownGroups, (std::vector<std::size_t>{0, 0})) << "each module has an array of its own";
     ASSERT_FALSE(m_monitor.m_changes.empty());
     EXPECT_EQ(m_monitor.m_changes.back(), 2);
     for (std::thread::id thread : m_monitor.m_changeThreads)
         EXPECT_EQ(thread, testThread);
 
-    // A second search sees the groups it has and adds to them.
+    // A second search sees the groups it has (a module reuses its own) and adds to them; the groups
+    // handed over before keep their places.
+    const std::vector<std::wstring> first = groupTypes();
+    knownGroups.clear();
     m_manager->beginInstrumentSearch();
     ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
-    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"A1", L"B1", L"A1", L"B1"}));
+    const std::vector<std::wstring> second = groupTypes();
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(second.begin(), second.begin() + 2), first);
+    EXPECT_EQ(sorted({second[2], second[3]}), (std::vector<std::wstring>{L"A1", L"B1"}));
+    EXPECT_EQ(knownGroups, (std::vector<std::size_t>{2, 2}));
+}
+
+// A module may take groups out of its array (it takes them back): the manager's are what each
+// module left, the others' untouched.
+TEST_F(CInstrumentManagerTest, WhatAModuleLeavesInItsArrayIsWhatCounts) {
+    std::vector<std::unique_ptr<ViscometerGroup>> takenBack;
+    int search = 0;
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (function != "CreateInstruments")
+            return;
+        if (search == 0) {
+            (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
+        } else if (module == "alpha") {
+            for (int i = (*groups)->GetSize() - 1; i >= 0; --i) {
+                if ((*groups)->GetAt(i)->getType() == L"A1") {
+                    takenBack.emplace_back((*groups)->GetAt(i));
+                    (*groups)->RemoveAt(i);
+                }
+            }
+            (*groups)->Add(new TestGroup(L"A2", &m_deletions, nullptr));
+        }
+    };
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+    search = 1;
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+
+    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{L"B1", L"A2"}));
+    ASSERT_EQ(takenBack.size(), 1u);
+}
+
+// A module that initialises its instruments for long holds back no other module's groups, nor those
+// it hands over itself (notifyMonitors from its search thread) before it is done.
+TEST_F(CInstrumentManagerTest, AModuleStillSearchingHoldsBackNoGroupThatWasFound) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
+        if (function != "CreateInstruments")
+            return;
+        if (module == "beta") {
+            (*groups)->Add(new TestGroup(L"B1", &m_deletions, nullptr));
+            return;
+        }
+        (*groups)->Add(new TestGroup(L"A1", &m_deletions, nullptr));
+        m_manager->notifyMonitors();
+        std::unique_lock lock(mutex);
+        APPCORE::SearchStop::wait(lock, released, [&] { return release; });
+        (*groups)->Add(new TestGroup(L"A2", &m_deletions, nullptr));
+    };
+
+    m_manager->beginInstrumentSearch();
+    ASSERT_TRUE(pumpUntil([&] { return groupTypes().size() == 2; }));
+    EXPECT_EQ(sorted(groupTypes()), (std::vector<std::wstring>{L"A1", L"B1"}));
+    EXPECT_TRUE(m_manager->instrumentSearchRunning());
+    ASSERT_FALSE(m_monitor.m_changes.empty());
+    EXPECT_EQ(m_monitor.m_changes.back(), 2) << "the monitors know them";
+    const std::vector<std::wstring> found = groupTypes();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+
+    ASSERT_TRUE(pumpUntil([&] { return !m_manager->instrumentSearchRunning(); }));
+    EXPECT_EQ(groupTypes(), (std::vector<std::wstring>{found[0], found[1], L"A2"}));
 }
 
 TEST_F(CInstrumentManagerTest, StoppingTheSearchEndsTheWaitsOfItsModules) {
@@ -441,23 +534,24 @@ TEST_F(CInstrumentManagerTest, StoppingTheSearchEndsTheWaitsOfItsModules) {
     EXPECT_EQ(m_deletions, 1);
 }
 
-TEST_F(CInstrumentManagerTest, ShutdownStopsAndWaitsForARunningSearch) {
-    std::atomic<bool> waiting{false};
+// Both modules wait at once, each on its search thread, and the stop ends both.
+TEST_F(CInstrumentManagerTest, ShutdownStopsAndWaitsForEveryModulesSearch) {
+    std::atomic<int> waiting{0};
     m_behaviour = [&](const std::string& module, const std::string& function, ViscometerGroupArray** groups) {
-        if (function != "CreateInstruments" || module != "alpha")
+        if (function != "CreateInstruments")
             return;
-        (*groups)->Add(new TestGroup(L"A1", &m_deletions, nullptr));
+        (*groups)->Add(new TestGroup(module == "alpha" ? L"A1" : L"B1", &m_deletions, nullptr));
         std::mutex mutex;
         std::condition_variable never;
         std::unique_lock lock(mutex);
-        waiting = true;
+        ++waiting;
         APPCORE::SearchStop::wait(lock, never, [] { return false; });
     };
     m_manager->beginInstrumentSearch();
-    ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+    ASSERT_TRUE(pumpUntil([&] { return waiting.load() == 2; }));
     m_manager->removeMonitor(m_monitorHandle);
-    m_manager->shutdown(); // returns: the search ended, its group deleted with the manager's
-    EXPECT_EQ(m_deletions, 1);
+    m_manager->shutdown(); // returns: the search ended, its groups deleted with the manager's
+    EXPECT_EQ(m_deletions, 2);
     EXPECT_FALSE(m_manager->instrumentSearchRunning());
 }
 

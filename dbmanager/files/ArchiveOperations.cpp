@@ -148,7 +148,7 @@ void archiveOldRows(const ArchiveRequest& request) {
     removeCompanionFiles(copied, fs::absolute(request.working).parent_path(), databaseFiles);
 }
 
-void importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile) {
+ImportCounts importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile) {
     if (!sameFolder(workingFile, archiveFile))
         copyCompanionFiles(companionFileNames(archiveFile, nullptr), fs::absolute(archiveFile).parent_path(),
                            fs::absolute(workingFile).parent_path(), databaseFilesOf(workingFile, archiveFile));
@@ -161,9 +161,14 @@ void importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile)
     // The archive's columns are named through its table: one it lacks is an error, which leaves the
     // working database as it was.
     db::Transaction transaction(working);
-    run(working, "DELETE FROM main.Samples WHERE s_GUID IN (SELECT s_GUID FROM archive.Samples)");
+    const std::int64_t archived = countOf(working, "SELECT COUNT(*) FROM archive.Samples") +
+                                  countOf(working, "SELECT COUNT(*) FROM archive.Errors");
+    // A row the working database holds is never replaced by the archive's older copy.
     run(working, "INSERT INTO main.Samples (" + joined(sampleColumns) + ") SELECT " + joined(sampleColumns, "a.") +
-                     " FROM archive.Samples AS a");
+                     " FROM archive.Samples AS a"
+                     " WHERE NOT EXISTS (SELECT 1 FROM main.Samples AS w WHERE w.s_GUID = a.s_GUID)");
+    ImportCounts counts;
+    counts.restored = working.changes();
     // Equal error rows are distinct errors (the same fault twice in one second): the n-th copy of a
     // row in the archive is added unless the working database holds that row n times already, so
     // every row of either file stays and importing the archive again adds nothing.
@@ -172,12 +177,15 @@ void importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile)
                      ") AS copyNumber FROM archive.Errors AS e) AS a"
                      " WHERE a.copyNumber > (SELECT count(*) FROM main.Errors AS w WHERE " +
                      sameRow(errorColumns, "w", "a") + ")");
+    counts.restored += working.changes();
+    counts.kept = archived - counts.restored;
     const std::int64_t samplesMissing =
         countOf(working, "SELECT COUNT(*) FROM archive.Samples AS a"
                          " WHERE NOT EXISTS (SELECT 1 FROM main.Samples AS w WHERE w.s_GUID = a.s_GUID)");
     if (samplesMissing != 0)
         throw DatabaseFileError("the import of " + archiveFile.string() + " is incomplete; nothing was imported");
     transaction.commit();
+    return counts;
 }
 
 } // namespace DBMANAGER

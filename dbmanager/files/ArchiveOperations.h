@@ -12,6 +12,7 @@
 //
 // Failures throw DatabaseFileError (file operations) or platform::database::DatabaseError.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,16 @@ std::vector<std::wstring> companionFileNames(const std::filesystem::path& databa
 // rows then leave the working database. The working database must not be the archive (checked by the caller).
 void archiveOldRows(const ArchiveRequest& request);
 
-// Puts the archive's rows into the working database: the Samples rows replace the rows of the
-// same GUID; error rows the working database already holds are not added again. An archive whose
+// What an import did with the archive's rows (Samples and Errors together).
+struct ImportCounts {
+    std::int64_t restored = 0; // missing from the working database, added
+    std::int64_t kept = 0;     // held by the working database already, left as it has them
+};
+
+// Puts back the archive's rows that the working database lacks: a Samples row whose GUID the working
+// database holds stays as it is there (it may have been edited or matched since the archive was
+// made), and error rows the working database already holds are not added again. An archive whose
 // tables lack a column of the working database's is refused.
-void importArchiveRows(const std::filesystem::path& working, const std::filesystem::path& archive);
+ImportCounts importArchiveRows(const std::filesystem::path& working, const std::filesystem::path& archive);
 
 } // namespace DBMANAGER

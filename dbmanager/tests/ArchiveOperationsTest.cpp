@@ -111,7 +111,40 @@ TEST_F(ArchiveOperationsTest, ImportRestoresTheRowsOnceHoweverOftenItRuns) {
         EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples) << run;
         EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), kAllErrors) << run;
     }
+    EXPECT_EQ(reporter.informations.size(), 2u);
     EXPECT_FALSE(fs::exists(m_folder / "work" / kBackupFileName));
+    EXPECT_TRUE(reporter.failures.empty());
+}
+
+// Work done after the archive was made (an edited description, a stored VI match) survives an
+// import of that archive; only the rows the working database lacks come back, and the end message
+// says how many came back and how many were kept.
+TEST_F(ArchiveOperationsTest, AnImportRestoresMissingRowsAndNeverRevertsLaterWork) {
+    archiveOldRows(request(false));
+    dbtest::execute(m_working, "UPDATE Samples SET Description = 'OIL edited' WHERE s_GUID = '{A2}'");
+    dbtest::execute(m_working, "UPDATE Samples SET \"VI Match Time\" = '2026-03-05 09:00:00',"
+                               " \"VI Low GUID\" = '{A1}' WHERE s_GUID = '{C1}'");
+    dbtest::execute(m_working, "DELETE FROM Samples WHERE s_GUID = '{A1}'");
+    dbtest::execute(m_working, "DELETE FROM Errors WHERE Reason = 'e-old'");
+    Reporter reporter;
+    ASSERT_TRUE(importArchive(m_working, m_archive, reporter));
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples);
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), kAllErrors);
+    {
+        platform::database::Connection connection(m_working);
+        platform::database::Statement query(connection, "SELECT s_GUID, Description, \"VI Match Time\", \"VI Low GUID\""
+                                                        " FROM Samples WHERE s_GUID IN ('{A2}', '{C1}') ORDER BY s_GUID");
+        ASSERT_TRUE(query.step());
+        EXPECT_EQ(query.columnText(1), "OIL edited");
+        ASSERT_TRUE(query.step());
+        EXPECT_EQ(query.columnText(2), "2026-03-05 09:00:00");
+        EXPECT_EQ(query.columnText(3), "{A1}");
+    }
+    // The archive holds {A1} {A2} {C1} {C2} and e-old: {A1} and e-old came back, three were kept.
+    ASSERT_EQ(reporter.informations.size(), 1u);
+    const std::wstring& told = reporter.informations[0];
+    EXPECT_NE(told.find(L": 2."), std::wstring::npos) << std::string(told.begin(), told.end());
+    EXPECT_NE(told.find(L": 3."), std::wstring::npos);
     EXPECT_TRUE(reporter.failures.empty());
 }
 

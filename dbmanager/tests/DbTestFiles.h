@@ -23,9 +23,11 @@ namespace db = platform::database;
 struct RecordingReporter : DBMANAGER::CommandReporter {
     std::vector<unsigned> messages;
     std::vector<std::wstring> failures;
+    std::vector<std::wstring> informations;
     void status(unsigned) override {}
     void message(unsigned id) override { messages.push_back(id); }
     void failure(const std::wstring& text) override { failures.push_back(text); }
+    void information(const std::wstring& text) override { informations.push_back(text); }
 };
 
 class ScratchFolder {

@@ -486,6 +486,97 @@ TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
     EXPECT_TRUE(waitForConnections(2));
 }
 
+// Three addresses keep opening logins they never finish; a fourth address still gets in, because an
+// address with a login in progress already may not take the places kept for the others.
+TEST_F(ServerPortTest, AFewAddressesHoldingSilentLoginsDoNotLockOutAnother) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setMaxLoginsInProgress(6);
+    port->setAddressLimits(2, 32);
+    std::vector<RawSocket> held;
+    for (const char* attacker : {"127.0.0.10", "127.0.0.11", "127.0.0.12"}) {
+        SCOPED_TRACE(attacker);
+        int taken = 0;
+        for (int i = 0; i < 3; ++i) {
+            RawSocket peer = connect(attacker);
+            if (peer.read(16) == frameBytes("ENTER PASSWORD")) {
+                ++taken;
+                held.push_back(std::move(peer));
+            } else {
+                EXPECT_TRUE(peer.waitForClose());
+            }
+        }
+        EXPECT_GE(taken, 1);
+        EXPECT_LE(taken, 2);
+    }
+    EXPECT_EQ(state()[7], std::to_wstring(held.size()));
+    EXPECT_LT(held.size(), 6u);
+
+    RawSocket instrument = connect("127.0.0.2");
+    ASSERT_EQ(instrument.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_EQ(finishLogin(instrument, "1"), frameBytes("READY"));
+}
+
+// The port holds only its number of logged-in connections, whatever their addresses: beyond it a
+// connection is refused at its accept, or at its login when others logged in meanwhile.
+TEST_F(ServerPortTest, ThePortHoldsOnlyItsNumberOfLoggedInConnections) {
+    port->setPortLimits(2, HVXTCPServerPort::kDefaultMaxQueuedInput);
+    RawSocket a = loggedInClient("1", "127.0.0.21");
+    RawSocket b = connect("127.0.0.22");
+    RawSocket c = connect("127.0.0.23");
+    ASSERT_EQ(b.read(16), frameBytes("ENTER PASSWORD"));
+    ASSERT_EQ(c.read(16), frameBytes("ENTER PASSWORD"));
+    ASSERT_EQ(finishLogin(b, "2"), frameBytes("READY"));
+    EXPECT_EQ(finishLogin(c, "3"), "");
+    EXPECT_TRUE(c.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections"));
+    RawSocket d = connect("127.0.0.24");
+    EXPECT_EQ(d.read(16), "");
+    EXPECT_TRUE(d.waitForClose());
+
+    a.close();
+    EXPECT_TRUE(waitForConnections(1));
+    RawSocket e = loggedInClient("4", "127.0.0.25");
+    EXPECT_TRUE(waitForConnections(2));
+}
+
+// A login frame, password or client address, longer than any login ends the connection as soon as
+// it has grown past the limit, long before the login's deadline; one of the longest allowed is
+// still taken as a login frame.
+TEST_F(ServerPortTest, ALoginFrameLongerThanAnyLoginEndsTheConnectionAtOnce) {
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordRefusal(3, std::chrono::milliseconds(0));
+    const std::string longest(1024, 'x');
+    RawSocket accepted = connect();
+    ASSERT_EQ(accepted.read(16), frameBytes("ENTER PASSWORD"));
+    accepted.send(frameBytes(longest));
+    EXPECT_EQ(accepted.read(18), frameBytes("INVALID PASSWORD"));
+    EXPECT_EQ(finishLogin(accepted, longest), frameBytes("READY"));
+    {
+        RawSocket endless = connect();
+        ASSERT_EQ(endless.read(16), frameBytes("ENTER PASSWORD"));
+        try {
+            endless.send("\xFE" + longest);
+            for (int i = 0; i < 64; ++i)
+                endless.send(longest);
+        } catch (const std::runtime_error&) {
+            // Reset by the port while it still sent.
+        }
+        EXPECT_TRUE(endless.waitForClose());
+    }
+    {
+        RawSocket client = connect();
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        client.send(frameBytes("Kestrels"));
+        ASSERT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+        try {
+            client.send("\xFE" + longest + "x");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_TRUE(client.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(1));
+}
+
 TEST_F(ServerPortTest, LoginWhoseFirstByteIsLateIsDropped) {
     port->setFirstByteTimeLimit(std::chrono::milliseconds(200));
     RawSocket silent = connect();
@@ -529,72 +620,128 @@ TEST_F(ServerPortTest, ConnectionClosedOnHearingOfItsLoginStillReceivesEverythin
     port->removePortWatcher(refuser);
 }
 
-TEST_F(ServerPortTest, FloodFromALoggedInClientWaitsInTheNetworkWhileTheWatcherIsBusy) {
-    constexpr std::size_t kBound = 64 * 1024;
-    constexpr std::size_t kFlood = 2 * 1024 * 1024;
-    port->setMaxQueuedInput(kBound);
-    // Holds up the delivery thread on its first piece until the test lets it go, then notes how much
-    // input waited at each piece.
-    struct SlowWatcher : IPortWatcher {
-        HVXTCPServerPort* port = nullptr;
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        std::size_t received = 0;
-        std::size_t mostQueued = 0;
-        void onNewInput(const std::wstring& input) override {
-            const std::size_t queued = port->queuedInput();
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return released; });
-            received += input.size();
-            mostQueued = std::max(mostQueued, queued);
-            changed.notify_all();
+// Holds up the delivery thread on its first piece until the test lets it go, then notes how much
+// input waited at each piece.
+struct HeldWatcher : IPortWatcher {
+    explicit HeldWatcher(HVXTCPServerPort& port) : port(port) {}
+    void onNewInput(const std::wstring& input) override {
+        const std::size_t queued = port.queuedInput();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released; });
+        received += input.size();
+        mostQueued = std::max(mostQueued, queued);
+        changed.notify_all();
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
         }
-    } slow;
-    slow.port = port.get();
-    ASSERT_TRUE(port->addPortWatcher(slow, 2));
-    RawSocket client = loggedInClient("1");
+        changed.notify_all();
+    }
+    bool waitForReceived(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, porttest::kDeadline, [&] { return received == count; });
+    }
+
+    HVXTCPServerPort& port;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::size_t received = 0;
+    std::size_t mostQueued = 0;
+};
+
+// Sends up to `limit` bytes until the server stops taking them (nothing leaves for half a second);
+// the bytes sent.
+std::size_t sendUntilStalled(const RawSocket& client, std::size_t limit, bool& stalled) {
     const int small = 64 * 1024;
     ::setsockopt(client.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-
-    // The client sends until the server stops taking its bytes: with the watcher held up, that
-    // happens once the bound is reached, long before the whole flood has gone.
     const std::string chunk(16 * 1024, 'x');
     std::size_t sent = 0;
-    bool stalled = false;
-    while (sent < kFlood && !stalled) {
-        const ssize_t n = ::send(client.fd(), chunk.data(), std::min(chunk.size(), kFlood - sent),
+    stalled = false;
+    while (sent < limit && !stalled) {
+        const ssize_t n = ::send(client.fd(), chunk.data(), std::min(chunk.size(), limit - sent),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
-        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) << errno;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            throw std::runtime_error("send failed");
         pollfd writable{client.fd(), POLLOUT, 0};
         stalled = ::poll(&writable, 1, 500) == 0;
     }
+    return sent;
+}
+
+// Sends the rest of `limit` bytes after `sent`, blocking.
+void sendRest(const RawSocket& client, std::size_t sent, std::size_t limit) {
+    const std::string chunk(16 * 1024, 'x');
+    for (std::size_t more = sent; more < limit;) {
+        const std::size_t n = std::min(chunk.size(), limit - more);
+        client.send(std::string_view(chunk).substr(0, n));
+        more += n;
+    }
+}
+
+TEST_F(ServerPortTest, FloodFromALoggedInClientWaitsInTheNetworkWhileTheWatcherIsBusy) {
+    constexpr std::size_t kBound = 64 * 1024;
+    constexpr std::size_t kFlood = 2 * 1024 * 1024;
+    port->setMaxQueuedInput(kBound);
+    HeldWatcher slow(*port);
+    ASSERT_TRUE(port->addPortWatcher(slow, 2));
+    RawSocket client = loggedInClient("1");
+
+    // The client sends until the server stops taking its bytes: with the watcher held up, that
+    // happens once the bound is reached, long before the whole flood has gone.
+    bool stalled = false;
+    const std::size_t sent = sendUntilStalled(client, kFlood, stalled);
     EXPECT_TRUE(stalled) << "the server read all " << sent << " bytes";
     EXPECT_LE(port->queuedInput(), kBound + 65534);
 
     // Let go, the watcher drains the queue and the reading resumes: every byte arrives.
+    slow.release();
+    std::thread rest([&] { sendRest(client, sent, kFlood); });
+    EXPECT_TRUE(slow.waitForReceived(kFlood));
+    rest.join();
     {
         std::lock_guard lock(slow.mutex);
-        slow.released = true;
-    }
-    slow.changed.notify_all();
-    std::thread rest([&] {
-        for (std::size_t more = sent; more < kFlood;) {
-            const std::size_t n = std::min(chunk.size(), kFlood - more);
-            client.send(std::string_view(chunk).substr(0, n));
-            more += n;
-        }
-    });
-    {
-        std::unique_lock lock(slow.mutex);
-        EXPECT_TRUE(slow.changed.wait_for(lock, porttest::kDeadline, [&] { return slow.received == kFlood; }));
         EXPECT_LE(slow.mostQueued, kBound + 65534);
     }
+    port->removePortWatcher(slow);
+}
+
+// Each client alone stays under its own bound, but together they pass the port's: every connection
+// stops being read, and all read on once the watcher has caught up.
+TEST_F(ServerPortTest, FloodsOfSeveralClientsTogetherStopAtThePortsBound) {
+    constexpr std::size_t kPortBound = 64 * 1024;
+    constexpr std::size_t kFlood = 1024 * 1024; // each; within the bound of one connection
+    port->setPortLimits(32, kPortBound);
+    HeldWatcher slow(*port);
+    ASSERT_TRUE(port->addPortWatcher(slow, 2));
+    RawSocket clients[] = {loggedInClient("1", "127.0.0.31"), loggedInClient("2", "127.0.0.32")};
+
+    std::size_t sent[2] = {};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        bool stalled = false;
+        sent[i] = sendUntilStalled(clients[i], kFlood, stalled);
+        EXPECT_TRUE(stalled) << "the server read all " << sent[i] << " bytes";
+    }
+    EXPECT_LE(port->queuedInput(), kPortBound + 2 * 65534);
+
+    slow.release();
+    std::thread rest([&] {
+        for (std::size_t i = 0; i < 2; ++i)
+            sendRest(clients[i], sent[i], kFlood);
+    });
+    EXPECT_TRUE(slow.waitForReceived(2 * kFlood));
     rest.join();
+    {
+        std::lock_guard lock(slow.mutex);
+        EXPECT_LE(slow.mostQueued, kPortBound + 2 * 65534);
+    }
     port->removePortWatcher(slow);
 }
 
@@ -610,7 +757,11 @@ TEST_F(ServerPortTest, BadInputLeavesTheServerAndOtherConnectionsWorking) {
         noEnd.send("\xFE"
                    "and another");
         RawSocket flood = connect();
-        flood.send("\xFE" + std::string(1 << 20, 'x'));
+        try {
+            flood.send("\xFE" + std::string(1 << 20, 'x'));
+        } catch (const std::runtime_error&) {
+            // Reset by the port once the frame is longer than any login.
+        }
         RawSocket midLogin = connect();
         ASSERT_EQ(midLogin.read(16), frameBytes("ENTER PASSWORD"));
         midLogin.send("\xFEKes");

@@ -106,6 +106,7 @@ void CTestStateMachine::Sample(const InstrumentStatus& status) {
 bool CTestStateMachine::Step() {
     InstrumentStatus status;
     const std::uint8_t tubeState = ReadTubeState(status);
+    const bool linkLost = m_instrument.IsLinkLost();
     bool pause = false;
     {
         std::lock_guard guard(m_lock);
@@ -122,6 +123,12 @@ bool CTestStateMachine::Step() {
     const auto now = Now();
     const auto since = [&](unsigned ms) { return now - m_time > std::chrono::milliseconds(ms); };
     pause = false;
+    // A lost link ends the determination at once: the snapshot no longer follows the tube, and
+    // waiting on it would end the run much later, blaming the test time or the tube.
+    if (linkLost && m_state != done && m_state != aborting && m_state != failed) {
+        Fail(kStrCommunicationLoss, m_state == start ? failed : aborting);
+        m_sampling = false;
+    }
     switch (m_state) {
     case start:
         ++m_determinations;

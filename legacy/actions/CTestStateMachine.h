@@ -4,8 +4,8 @@
 // bulb selection and timing; the bath temperature sampled while the drop is timed; the efflux time
 // taken when the tube is idle again. The measurement worker calls Step every 500 ms: true while the
 // determination runs, false once complete; ActionException when it failed (time-outs, a refused
-// command, an instrument error or a manual abort at the instrument). One machine serves every
-// determination of a measurement.
+// command, an instrument error, a manual abort at the instrument or, at once, a lost link). One
+// machine serves every determination of a measurement.
 
 #include "legacy/actions/CTubeStateMachine.h"
 

@@ -79,6 +79,7 @@ void CWashStateMachine::Abort() {
 bool CWashStateMachine::Step() {
     InstrumentStatus status;
     const std::uint8_t tubeState = ReadTubeState(status);
+    const bool linkLost = m_instrument.IsLinkLost();
     ReportTubeState(tubeState);
 
     const LegacyProfile& profile = m_instrument.Profile();
@@ -86,6 +87,13 @@ bool CWashStateMachine::Step() {
     std::unique_lock guard(m_lock);
     const auto now = Now();
     const auto since = [&](unsigned ms) { return now - m_time > std::chrono::milliseconds(ms); };
+    // A lost link ends the wash at once: the snapshot no longer follows the tube, and would blame it.
+    if (linkLost && m_state != done && m_state != aborting && m_state != failed) {
+        const bool begun = m_state != start;
+        Fail(kStrCommunicationLoss);
+        if (!begun)
+            m_state = failed; // nothing to abort
+    }
     switch (m_state) {
     case start:
         if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != untrained &&

@@ -3,8 +3,9 @@
 // The host side of one wash: CSW to the tube, then the tube state followed until it is idle again,
 // the whole wash bounded by a time-out from the tube's wash settings. Step every 500 ms: true while
 // the wash runs, false when it ended (done, or stopped by a manual abort at the instrument, which
-// pauses the tray); ActionException when it failed. An instrument error of the tube with a code from
-// 11 on does not stop the wash: it is reported (level 0) and the wash goes on.
+// pauses the tray); ActionException when it failed (at once on a lost link). An instrument error of
+// the tube with a code from 11 on does not stop the wash: it is reported (level 0) and the wash
+// goes on.
 
 #include "legacy/actions/CTubeStateMachine.h"
 

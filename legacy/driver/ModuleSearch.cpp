@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cwctype>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace LX_41 {
@@ -46,6 +48,20 @@ bool PortFree(HVXCMN::IPortManager& ports, const std::wstring& port) {
     std::wstring state;
     ports.getPortState(port, state);
     return state.size() > kInUseMark && state[kInUseMark] != L'0';
+}
+
+// The modules of the family search side by side (the instrument manager runs each on a thread of
+// its own) over the same serial ports: one module at a time decides about a port and probes it, as
+// when they searched in turn, so that none skips a port another is probing or answers it mid-probe.
+std::unique_lock<std::mutex> LockPortSearch(const std::wstring& port) {
+    static std::mutex mapLock;
+    static std::map<std::wstring, std::mutex> portLocks;
+    std::mutex* portLock = nullptr;
+    {
+        std::lock_guard lock(mapLock);
+        portLock = &portLocks[port];
+    }
+    return std::unique_lock(*portLock);
 }
 
 } // namespace
@@ -147,6 +163,7 @@ void CreateGroupsOnPorts(ViscometerGroupArray& groups, const std::vector<std::ws
                          const std::function<void()>& groupFailed) {
     HVXCMN::IPortManager& manager = ORVANTA_CMN::GetPortManager();
     for (const std::wstring& port : ports) {
+        const std::unique_lock portSearch = LockPortSearch(port);
         if (!PortFree(manager, port))
             continue;
         ViscometerGroup* existing = nullptr;

@@ -63,7 +63,7 @@ ORVANTA_EXPORT void SearchGroupPort(ViscometerGroup& group, const GroupSetup& se
 // For each port that is free to search: the group of the type already on the port searches again;
 // else makeGroup's new, initialised group searches and joins the array when it found an instrument
 // (an empty one is deleted and its port closed). A group that cannot be made calls groupFailed and
-// the port is skipped.
+// the port is skipped. One module's call at a time looks at a given port: the others wait for it.
 ORVANTA_EXPORT void CreateGroupsOnPorts(ViscometerGroupArray& groups, const std::vector<std::wstring>& ports,
                                         const std::wstring& type,
                                         const std::function<std::unique_ptr<ViscometerGroup>(const std::wstring&)>& makeGroup,

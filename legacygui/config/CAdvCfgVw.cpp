@@ -193,7 +193,7 @@ void CAdvCfgVw::ApplyChanges() {
     ui::CWaitCursor wait;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
-    SendSettings();
+    SendHoldingClock([this] { SendSettings(); });
     StoreSettings();
     CloseFrame();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/ShowHelp.h"
+#include "utilities/IClock.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <chrono>
@@ -119,15 +120,18 @@ bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, c
                               unsigned refusalId) {
     using namespace std::chrono;
     const std::wstring expected = code.substr(1);
+    // The time-out runs on the driver's clock, as the waits do: a deadline on another clock ends
+    // early or late against the instrument's.
+    HVXCMN::IClock& clock = m_driver.Clock();
     CommandWait wait(m_driver);
-    const auto timeout = milliseconds(m_driver.GetCommandTimeout());
-    const auto deadline = steady_clock::now() + timeout;
+    const auto deadline = clock.now() + milliseconds(m_driver.GetCommandTimeout());
     CommandWait::Outcome outcome = CommandWait::Outcome::refused;
     if (send(&wait)) {
         // Answers of other requests this client may have had do not end the wait.
         do
-            outcome = wait.wait(duration_cast<milliseconds>(std::max(deadline - steady_clock::now(), steady_clock::duration(0))));
-        while (outcome == CommandWait::Outcome::answered && wait.answer() != expected && steady_clock::now() < deadline);
+            outcome = wait.wait(ceil<milliseconds>(std::max(deadline - clock.now(), HVXCMN::IClock::TimePoint::duration(0))),
+                                m_sleeper.get());
+        while (outcome == CommandWait::Outcome::answered && wait.answer() != expected && clock.now() < deadline);
         if (outcome == CommandWait::Outcome::answered && wait.answer() == expected)
             return true;
         if (outcome == CommandWait::Outcome::answered)
@@ -138,6 +142,24 @@ bool CConfigView::SendAndWait(const std::function<bool(CommandClient*)>& send, c
     else
         Report(platform::format::formatW(std::locale::classic(), ModuleString(kStrResponseTimeout), code));
     return false;
+}
+
+void CConfigView::Pause(std::chrono::milliseconds span) {
+    HVXCMN::IClock& clock = m_driver.Clock();
+    const std::unique_ptr<HVXCMN::IClockSleeper> made = m_sleeper ? nullptr : clock.makeSleeper();
+    HVXCMN::IClockSleeper& sleeper = m_sleeper ? *m_sleeper : *made;
+    const auto until = clock.now() + span;
+    while (clock.now() < until && sleeper.sleepUntil(until)) {
+    }
+}
+
+void CConfigView::SendHoldingClock(const std::function<void()>& sends) {
+    m_sleeper = m_driver.Clock().makeSleeper();
+    struct Release {
+        std::unique_ptr<HVXCMN::IClockSleeper>& sleeper;
+        ~Release() { sleeper.reset(); }
+    } release{m_sleeper};
+    sends();
 }
 
 void StoreInstrumentSettings(C_Viscometer& driver) {

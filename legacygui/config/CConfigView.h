@@ -8,7 +8,9 @@
 
 #include "kincoregui/config/CConfigView.h"
 #include "legacy/driver/CommandWait.h"
+#include "utilities/IClockSleeper.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,10 +45,17 @@ public:
     bool UserMayChange() const;
 
     // Sends one command with a CommandWait as its client and waits for its acknowledgement up to the
-    // driver's command time-out; a refusal or a time-out is reported to the error monitor (the
-    // refusal text, or 320 with the code). The wait's end withdraws the request, so a late answer
-    // never reaches a closed view. True when acknowledged.
+    // driver's command time-out, on the driver's clock; a refusal or a time-out is reported to the
+    // error monitor (the refusal text, or 320 with the code). The wait's end withdraws the request,
+    // so a late answer never reaches a closed view. True when acknowledged.
     bool SendAndWait(const std::function<bool(CommandClient*)>& send, const std::wstring& code, unsigned refusalId);
+    // Sleeps that long on the driver's clock.
+    void Pause(std::chrono::milliseconds span);
+    // Runs the view's commands holding one sleeper of the driver's clock from before the first to
+    // after the last, on which SendAndWait and Pause sleep: a virtual clock then moves on only while
+    // the view waits, never while it works between two waits (a command's time-out would otherwise
+    // run out before its wait began).
+    void SendHoldingClock(const std::function<void()>& sends);
     // Stores the instrument's settings under "LX41<port>:<address>"; a failure is reported.
     void StoreSettings();
     void Report(const std::wstring& reason);
@@ -75,6 +84,7 @@ private:
     const std::wstring m_actionName;
     std::vector<std::wstring> m_titles;
     bool m_timerRunning = false;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // while SendHoldingClock runs
 };
 
 // The firmware version of the model reply ("01.02" gives 1.02), read without the process locale;

@@ -397,7 +397,7 @@ void CTubeCfgVw::ApplyChanges() {
         return;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
-    SendSettings();
+    SendHoldingClock([this] { SendSettings(); });
     StoreSettings();
     CloseFrame();
 }

@@ -202,7 +202,7 @@ void CWashCfgVw::ApplyChanges() {
     ui::CWaitCursor wait;
     m_pages[0]->OnOK();
     m_pages[1]->OnOK();
-    SendSettings();
+    SendHoldingClock([this] { SendSettings(); });
     StoreSettings();
     CloseFrame();
 }

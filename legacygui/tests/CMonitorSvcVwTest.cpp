@@ -27,7 +27,10 @@ protected:
         m_peer->setInterruptCount(count);
         const std::size_t before = m_peer->replies();
         ASSERT_TRUE(guitest::pumpUntil([&] {
-            m_clock->advance(std::chrono::milliseconds(250));
+            // Never while a request is out: its reply crosses the port in real time, and the
+            // driver's reply time-out on this clock would run out first on a loaded machine.
+            if (!m_driver->IsAwaitingReply())
+                m_clock->advance(std::chrono::milliseconds(250));
             return m_peer->replies() > before + 1;
         }));
         view.SendMessage(ui::WM_TIMER, CMonitorSvcVw::kTimer);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace LX_41 {
 namespace {
@@ -107,7 +109,8 @@ TEST(CalibrationDataFile, MatchesTheCheckedInFileByteForByte) {
     sheet.bulbs[0].push_back({L"12/10/26", L"N10", L"10.00 cSt", L"10.01 cSt", L"1000.00 s", L"0.10 %", L"0.05 %"});
     sheet.bulbs[0].push_back({L"12/11/26", L"10% oil", L"20.00 cSt", L"19.98 cSt", L"2000.00 s", L"-0.10 %", L"0.00 %"});
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lx41_caldata_test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lx41_caldata_test_" + std::to_string(::getpid())); // copies side by side
     std::filesystem::create_directories(dir);
     const std::filesystem::path path = dir / "out.dat";
     { std::ofstream(path) << "an older, longer file that must be replaced whole\n\n\n\n\n\n\n"; }

@@ -71,15 +71,21 @@ protected:
         setup.clock = makeClock();
         configure(setup);
         m_driver = makeDriver(setup);
-        // A manual clock is moved on until the first status poll has been answered; never while a
-        // request is out, whose answer crosses the port in real time (on a loaded machine the clock
-        // would otherwise run past the driver's link-loss time before the first reply).
+        // A manual clock is moved on until the first status poll has been answered, for up to 100 s
+        // of the instrument's time. With the ports on that clock too, each step waits for what is on
+        // its way; otherwise never while a request is out, whose answer crosses the port in real
+        // time (on a loaded machine the clock would run past the driver's link-loss time first).
+        const auto answered = [&] { return m_peer->replies() > 0 && !m_driver->IsLinkLost(); };
         auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
-        ASSERT_TRUE(guitest::pumpUntil([&] {
-            if (manual && !m_driver->IsAwaitingReply())
-                manual->advance(std::chrono::milliseconds(250));
-            return m_peer->replies() > 0 && !m_driver->IsLinkLost();
-        }));
+        if (manual && HVXCMN::processClock() == manual) {
+            ASSERT_TRUE(RunVirtualTime(*manual, std::chrono::seconds(100), answered));
+        } else {
+            ASSERT_TRUE(guitest::pumpUntil([&] {
+                if (manual && !m_driver->IsAwaitingReply())
+                    manual->advance(std::chrono::milliseconds(250));
+                return answered();
+            }));
+        }
     }
     void TearDown() override {
         MainWindowTest::TearDown();

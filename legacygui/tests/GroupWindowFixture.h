@@ -1,8 +1,9 @@
 #pragma once
 
 // A legacy family's group window in an offscreen main frame, its instruments scripted peers on the
-// simulated port in virtual time. Group, GroupView and TrayStatusBar are the family's classes; the
-// test gives its module's group setup, the peer of each instrument and the frame's size.
+// simulated port, the drivers, the port and its links all in one virtual time. Group, GroupView and
+// TrayStatusBar are the family's classes; the test gives its module's group setup, the peer of each
+// instrument and the frame's size.
 
 #include "appcore/tests/CoreUiTestSupport.h"
 
@@ -66,13 +67,18 @@ protected:
         UiTest::TearDown();
     }
     // Runs the GUI thread's queue while the instruments poll their status on the manual clock, until
-    // the condition holds; false after 100 s of virtual time.
+    // the condition holds; false after 100 s of instrument time. Each step of the clock waits for the
+    // requests and replies on their way (the ports are on it), so a slow machine only runs slower.
     template <class Condition> bool pumpUntil(Condition condition) {
-        for (int step = 0; step < 400 && !condition(); ++step) {
+        const auto end = m_clock->now() + std::chrono::seconds(100);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (condition())
+                return true;
+            if (m_clock->now() >= end)
+                return false;
             m_clock->advance(std::chrono::milliseconds(250));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        return condition();
     }
     static void savePicture(platform::ui::CWnd& window, const std::string& name) {
         const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
@@ -82,6 +88,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    VirtualPorts m_ports{m_clock}; // before the group opens its port
     std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     Group* m_group = nullptr;

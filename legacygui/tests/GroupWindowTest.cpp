@@ -54,6 +54,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace LX_41 {
 namespace {
@@ -569,7 +570,8 @@ TEST_F(SampleListCommandsTest, TheHistoryOffersTheTenLatestPrefixes) {
 }
 
 TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lx41-import-test";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lx41-import-test-" + std::to_string(::getpid())); // copies side by side
     std::filesystem::create_directories(folder);
     const std::filesystem::path good = folder / "tray.hvx", empty = folder / "comments.hvx";
     std::ofstream(good) << "# prepared outside\r\n1,AB123\r\n2,STD1\r\n1,\"OIL,7\"\n\n1.9,,X'Y\n";

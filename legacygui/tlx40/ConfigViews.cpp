@@ -6,8 +6,6 @@
 #include "legacygui/ModuleResources.h"
 #include "legacygui/config/CViewAction.h"
 #include "platform/system/Resources.h"
-#include "utilities/IClock.h"
-#include "utilities/IClockSleeper.h"
 
 namespace LX_40 {
 
@@ -37,11 +35,7 @@ std::wstring Tlx40String(unsigned id) {
 bool SendAndPause(LX_41::CConfigView& view, const std::function<bool(CommandClient*)>& send, const std::wstring& code,
                   unsigned refusalId) {
     const bool acknowledged = view.SendAndWait(send, code, refusalId);
-    HVXCMN::IClock& clock = view.Driver().Clock();
-    const auto sleeper = clock.makeSleeper();
-    const auto until = clock.now() + CTlx40Viscometer::kAcknowledgePause;
-    while (clock.now() < until && sleeper->sleepUntil(until)) {
-    }
+    view.Pause(CTlx40Viscometer::kAcknowledgePause);
     return acknowledged;
 }
 

@@ -442,10 +442,34 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     frame->SendMessage(ui::WM_ENDSESSION, 0);
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 0);
 
+    // Each tray aborted reports a record for the Errors table, numbered as the group numbers it.
+    struct Records : ViscometerArrayMonitor {
+        void onError(ExceptionInfo* record) override { m_records.push_back(*record); }
+        void onArrayChanged(ViscometerGroupArray*) override {}
+        std::vector<ExceptionInfo> m_records;
+    } records;
+    const int recordsHandle = GetInstrumentManager()->addMonitor(&records);
     frame->SendMessage(ui::WM_ENDSESSION, 1);
+    GetInstrumentManager()->removeMonitor(recordsHandle);
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 1);
     EXPECT_EQ(m_log.count(L"abort tray 1.0.0"), 1);
     EXPECT_EQ(m_log.count(L"abort tray 0.0.1"), 0);
+    ASSERT_EQ(records.m_records.size(), 2u);
+    const struct {
+        const wchar_t* reason;
+        int tray;
+        ViscometerInstrument* source;
+    } expected[] = {{L"Tray 4 aborted at the end of the session", 2, &instrument(0, 1)},
+                    {L"Tray 1 aborted at the end of the session", 1, &instrument(1, 0)}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const ExceptionInfo& record = records.m_records[i];
+        EXPECT_EQ(record.reason, expected[i].reason);
+        EXPECT_EQ(record.tray, expected[i].tray);
+        EXPECT_EQ(record.source, expected[i].source);
+        EXPECT_EQ(record.instrumentType, L"TLX62");
+        EXPECT_TRUE(record.archived);
+    }
 
     // The program ends with the session, whatever its windows would say to a plain close.
     EXPECT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";

@@ -109,13 +109,14 @@ private:
     std::optional<int> m_status;
 };
 
-// Waits until a file named name appears in folder, or the first run ends, or the deadline passes.
-inline bool waitForFile(const fs::path& folder, const std::string& name, ProgramRun& run) {
+// Waits until a file named name appears in folder, or the first run ends, or the time-out passes.
+inline bool waitForFile(const fs::path& folder, const std::string& name, ProgramRun& run,
+                        std::chrono::milliseconds timeout = kDeadline) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
         return false;
     bool found = fs::exists(folder / name);
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!found) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd events[] = {{watch, POLLIN, 0}, {run.pidfd(), POLLIN, 0}};

@@ -1,17 +1,23 @@
 // Ends the built program with SIGTERM or SIGHUP while a tray of the session test module
 // (SessionTestModule.cpp) runs: the program must take the signal as the end of the session, abort
-// the tray, store the error its run reports, let the module clean up, and end with 0. A display that
+// the tray, store the record of its abort, let the module clean up, and end with 0. A display that
 // goes away (its X server ended) ends the session the same way, before the toolkit ends the process
 // with 1, and nothing is used after the program's static objects are gone (no sanitizer report).
+// The same holds for a tray of each family's simulated group, in a data folder made by orvanta-init,
+// ended while it measures its first sample.
 
 #include "ModuleHome.h"
 #include "ProgramRun.h"
 
 #include "platform/database/Connection.h"
 #include "platform/database/Statement.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,21 +26,29 @@
 
 namespace fs = std::filesystem;
 namespace db = platform::database;
+namespace reg = platform::registry;
 using namespace programrun;
 
 namespace {
 
 constexpr char kModule[] = "orvanta_session_instruments";
+constexpr wchar_t kAbortedReason[] = L"Tray 1 aborted at the end of the session";
+// A family's simulated instrument is searched for, set up and ready for a tray before it measures.
+constexpr std::chrono::milliseconds kFamilyTrayDeadline = 3 * kDeadline;
 
 fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
-std::vector<std::wstring> storedReasons(const fs::path& home) {
-    db::Connection connection(home / "database" / "samples.mdb");
+std::vector<std::wstring> storedReasons(const fs::path& database) {
+    db::Connection connection(database);
     db::Statement select(connection, "SELECT Reason FROM Errors");
     std::vector<std::wstring> reasons;
     while (select.step())
         reasons.push_back(select.columnWideText(0));
     return reasons;
+}
+
+std::vector<std::wstring> storedReasonsOfModuleHome(const fs::path& home) {
+    return storedReasons(home / "database" / "samples.mdb");
 }
 
 TEST(SessionEndTest, ASignalEndsTheSessionAbortingTheRunningTrayAndStoringItsError) {
@@ -58,7 +72,7 @@ TEST(SessionEndTest, ASignalEndsTheSessionAbortingTheRunningTrayAndStoringItsErr
             ASSERT_TRUE(run.signal(c.number));
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
         }
-        EXPECT_EQ(storedReasons(home), std::vector<std::wstring>{L"Tray 1 aborted at the end of the session"});
+        EXPECT_EQ(storedReasonsOfModuleHome(home), std::vector<std::wstring>{kAbortedReason});
         EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
         fs::remove_all(home);
     }
@@ -81,7 +95,7 @@ TEST(SessionEndTest, ALostDisplayEndsTheSessionAsASignalDoes) {
             ASSERT_TRUE(display.server->signal(serverEnd));
             EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
         }
-        EXPECT_EQ(storedReasons(home), std::vector<std::wstring>{L"Tray 1 aborted at the end of the session"});
+        EXPECT_EQ(storedReasonsOfModuleHome(home), std::vector<std::wstring>{kAbortedReason});
         EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
         std::ifstream file(errors);
         const std::string output{std::istreambuf_iterator<char>(file), {}};
@@ -90,5 +104,92 @@ TEST(SessionEndTest, ALostDisplayEndsTheSessionAsASignalDoes) {
         fs::remove_all(home);
     }
 }
+
+// A data folder as orvanta-init leaves it for a first start, with the family's module and the session
+// test module as the only modules registered; empty when it could not be made.
+fs::path makeFamilyHome(const std::wstring& familyModule) {
+    std::string pattern = (fs::temp_directory_path() / "orvanta-session-family-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const fs::path home = pattern;
+    const std::string init = "printf 'session-pass\\n' | ORVANTA_HOME='" + home.string() + "' '" +
+                             (outputFolder() / "orvanta-init").string() + "' --user Manager >/dev/null";
+    if (std::system(init.c_str()) != 0)
+        return {};
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    reg::resetForTests();
+    const std::wstring instruments = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";
+    reg::UniqueKey key;
+    if (reg::openKey(reg::kLocalMachine, instruments, reg::kKeyAllAccess, key.out()) != reg::kSuccess)
+        return {};
+    std::vector<std::wstring> others;
+    std::wstring name;
+    for (std::uint32_t i = 0; reg::enumKey(key.get(), i, &name) == reg::kSuccess; ++i)
+        if (name != familyModule)
+            others.push_back(name);
+    for (const std::wstring& other : others)
+        reg::deleteTree(key.get(), other);
+    key.reset();
+    const std::wstring module(std::begin(kModule), std::end(kModule) - 1);
+    if (reg::writeString(reg::kLocalMachine, instruments + L"\\" + module, L"Path", module) != reg::kSuccess)
+        return {};
+    reg::resetForTests();
+    return home;
+}
+
+enum class Ending { Sigterm, Sighup, LostDisplay };
+
+struct FamilyCase {
+    const char* name;
+    const wchar_t* module; // its key under Instruments
+    const char* group;     // the port of its simulated group
+    Ending ending;
+};
+
+const FamilyCase kFamilyCases[] = {
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm},
+    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm},   {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup},
+    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm},   {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm},
+    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm}, {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay},
+};
+
+class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) {
+    const FamilyCase& c = GetParam();
+    const fs::path home = makeFamilyHome(c.module);
+    ASSERT_FALSE(home.empty()) << "the data folder was not made";
+    {
+        VirtualDisplay display;
+        std::vector<std::string> environment{"ORVANTA_HOME=" + home.string(),
+                                             std::string("ORVANTA_SESSION_FAMILY_GROUP=") + c.group};
+        if (c.ending == Ending::LostDisplay) {
+            display = startVirtualDisplay();
+            ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+            environment.insert(environment.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name});
+        } else {
+            environment.push_back("QT_QPA_PLATFORM=offscreen");
+        }
+        ProgramRun run(outputFolder() / "orvanta", environment);
+        ASSERT_TRUE(run.started());
+        // The simulated instrument is ready once its own start-up has run: that takes a while.
+        ASSERT_TRUE(waitForFile(home, "tray-running", run, kFamilyTrayDeadline))
+            << "the tray never measured" << (fs::exists(home / "tray-refused") ? " (it was refused)" : "");
+        if (c.ending == Ending::LostDisplay) {
+            ASSERT_TRUE(display.server->signal(SIGKILL));
+            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
+        } else {
+            ASSERT_TRUE(run.signal(c.ending == Ending::Sigterm ? SIGTERM : SIGHUP));
+            EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
+        }
+    }
+    const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(kAbortedReason)), 1)
+        << "the abort was not stored once";
+    fs::remove_all(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilySessionEndTest, ::testing::ValuesIn(kFamilyCases),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,30 +1,55 @@
-// An instrument module for the test that ends the built program with a signal: one group with one
-// instrument whose tray 0 runs from the start until it is aborted. Aborting the tray reports an
-// error marked for the Errors table, as an instrument's aborted run does; the module's CleanUp
-// leaves a file in the data folder. "tray-running" in the data folder tells the test that the run
-// has begun. With ORVANTA_SESSION_SEARCH_HOLDS set, the module's search goes on until it is asked to
-// stop, so the session ends before the program has taken the group over.
+// An instrument module for the tests that end the built program with a signal. By default it has
+// one group with one instrument whose tray 0 runs from the start until it is aborted; its CleanUp
+// leaves a file in the data folder, and "tray-running" in the data folder tells the test that the
+// run has begun. With ORVANTA_SESSION_SEARCH_HOLDS set, the module's search goes on until it is
+// asked to stop, so the session ends before the program has taken the group over.
+//
+// With ORVANTA_SESSION_FAMILY_GROUP naming a group's port ("sLX41"), the module has no group of its
+// own: it runs tray 1 of that family group, as the family's own module made it, once the group's
+// first instrument is ready. Its positions take the family's measurement (kFamilyMeasurement) with
+// sample IDs; "tray-running" comes once the first sample has started, so the tray is measuring. A
+// TLX62's trays belong to its group window's tray view: the module makes and starts one as the view
+// does, with base oils tests, and "tray-running" comes once its thread has begun.
 
+#include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/SearchStop.h"
+#include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "forwarders/EntryPointForwarders.h"
+#include "framework/IAction.h"
+#include "framework/IActionThreadWatcher.h"
+#include "kincore/BaseOilsMethod.h"
+#include "kincore/IKinematicInstrument.h"
+#include "kincore/ITestActionTray.h"
+#include "kincoregui/instrument/IInterimViscometerInstrument.h"
+#include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/system/Export.h"
 #include "platform/system/Paths.h"
-#include "viscocommon/ActionException.h"
+#include "platform/ui/GuiTask.h"
+#include "tlx60/actions/TestActionFactory.h"
+#include "tlx60/actions/TestActionTray.h"
+#include "viscocommon/CViscoException.h"
 #include "viscocommon/InvalidException.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
-
-constexpr wchar_t kAbortedReason[] = L"Tray 1 aborted at the end of the session";
 
 void touch(const char* name) {
     std::ofstream(platform::paths::dataFolder() / name) << "1\n";
@@ -33,24 +58,16 @@ void touch(const char* name) {
 class SessionInstrument : public ViscometerInstrument {
 public:
     SessionInstrument() {
+        // Its end stores nothing of its own: the record of the abort is the program's.
         m_run = std::thread([this] {
             touch("tray-running");
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_aborted; });
-            ExceptionInfo info;
-            info.source = this;
-            info.reason = kAbortedReason;
-            info.tray = 0;
-            info.archived = true;
-            info.instrumentType = L"TLX62";
-            ActionException error(info);
-            lock.unlock();
-            GetInstrumentManager()->reportError(&error);
         });
     }
     ~SessionInstrument() override { abortTray(0); }
 
-    // Returns once the run has ended and reported its end.
+    // Returns once the run has ended.
     void abortTray(int) override {
         {
             std::lock_guard lock(m_mutex);
@@ -133,6 +150,131 @@ public:
     bool view(int, bool) override { return true; }
 };
 
+// The measurement of an unknown sample, by the name the TLX-41 family and the MiniLX give it.
+constexpr wchar_t kFamilyMeasurement[] = L"Measure Viscosity Action";
+constexpr int kFamilySamples = 3;
+// How often the family's instrument is looked at until its tray may run.
+constexpr int kReadyLookMs = 200;
+
+class FamilyTrayWatcher : public TrayWatcher {
+public:
+    void trayStarted(int) override {}
+    void trayFinished(int) override {}
+    void sampleFinished(int, int) override {}
+    void sampleStarted(int, int sample) override {
+        if (sample == 0)
+            touch("tray-running");
+    }
+    void sampleStatus(int, int, std::wstring) override {}
+    void sampleUpdated(int, int) override {}
+};
+
+class TrayViewStart : public ORVANTA_CMN::IActionThreadWatcher {
+public:
+    void onPauseThread(std::uint8_t) override {}
+    void onPreAction(std::uint8_t) override {}
+    void onPostAction(std::uint8_t) override {}
+    void onResumeThread(std::uint8_t) override {}
+    void onThreadBegin() override { touch("tray-running"); }
+    void onThreadFinish() override {}
+};
+
+// The instrument's own tray text with tray 1's first positions given measurements: what a user's
+// filled tray holds, in the family's own words.
+std::wstring filledTray(ViscometerInstrument& instrument) {
+    std::vector<std::wstring> lines;
+    const std::wstring text = instrument.saveTray();
+    for (std::size_t start = 0, end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    std::size_t position = 0;
+    while (position < lines.size() && lines[position] != L"Tray 0")
+        ++position;
+    for (int sample = 0; sample < kFamilySamples; ++sample) {
+        const std::size_t name = position + 1 + 2 * std::size_t(sample);
+        if (name + 1 >= lines.size())
+            throw InvalidException();
+        std::unique_ptr<Action> measurement(instrument.createActionByName(kFamilyMeasurement));
+        measurement->setSampleID(L"SESSION-" + std::to_wstring(sample + 1));
+        lines[name] = measurement->getName();
+        lines[name + 1] = measurement->getState();
+    }
+    std::wstring filled;
+    for (const std::wstring& line : lines)
+        filled += line + L'\n';
+    return filled;
+}
+
+// Runs the family group's tray 1 once its instrument is ready. On the GUI thread, apart from the
+// manager's monitor calls, which hold the lock that the tray's start takes.
+class FamilyTrayRunner : public ViscometerArrayMonitor {
+public:
+    // Made on the search thread; its looks run on the GUI thread.
+    explicit FamilyTrayRunner(std::wstring port) : m_port(std::move(port)) {
+        m_looks.moveToThread(QCoreApplication::instance()->thread());
+    }
+
+    void onError(ExceptionInfo*) override {}
+    void onArrayChanged(ViscometerGroupArray*) override {
+        if (!m_looking) {
+            m_looking = true;
+            platform::ui::postToGuiThread([this] { look(); });
+        }
+    }
+
+private:
+    void look() {
+        ViscometerInstrument* instrument = nullptr;
+        try {
+            InstrumentManager* manager = GetInstrumentManager();
+            for (int g = 0; !instrument; ++g) {
+                ViscometerGroup* group = manager->getGroup(g);
+                if (group->getPort() == m_port)
+                    instrument = group->getInstrumentForTray(0);
+            }
+        } catch (const InvalidException&) {
+            // Not (yet) among the groups.
+        }
+        auto* trayViews = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(instrument);
+        if (!instrument || !(trayViews ? startTrayView(trayViews->kinematicInstrument()) : instrument->trayAvailableToRun(0))) {
+            QTimer::singleShot(kReadyLookMs, &m_looks, [this] { look(); });
+            return;
+        }
+        if (trayViews)
+            return;
+        try {
+            instrument->loadTray(1, filledTray(*instrument)); // 1: the samples too
+            instrument->executeTray(0, &m_watcher);
+        } catch (const CViscoException&) {
+            touch("tray-refused");
+        }
+    }
+
+    // False while the tray may not run yet.
+    bool startTrayView(KV_COMMON::IKinematicInstrument& instrument) {
+        if (!m_trayView)
+            m_trayView = TLX60::TestActionTray::create(instrument, 0);
+        if (!KV_COMMONGUI::TrayAvailabilityRules(&instrument, 0, m_trayView).availableToRun())
+            return false;
+        for (int sample = 0; sample < kFamilySamples; ++sample) {
+            const auto test = TLX60::TestActionFactory::getFactory().createAction(
+                KV_COMMON::BaseOilsMethod::methodDescription(), instrument, 0, std::wstring(), nullptr);
+            if (!test || !m_trayView->insertAction(test, std::uint8_t(sample), false)) {
+                touch("tray-refused");
+                return true;
+            }
+        }
+        if (!m_trayView->start(nullptr, std::make_shared<TrayViewStart>()))
+            touch("tray-refused");
+        return true;
+    }
+
+    const std::wstring m_port;
+    bool m_looking = false;
+    std::shared_ptr<KV_COMMON::ITestActionTray> m_trayView;
+    QObject m_looks; // a look still to come goes with the runner
+    FamilyTrayWatcher m_watcher;
+};
+
 bool g_created = false;
 
 } // namespace
@@ -143,6 +285,11 @@ ORVANTA_EXPORT void CreateInstruments(ViscometerGroupArray** groups) {
     if (!groups || g_created)
         return;
     g_created = true;
+    if (const char* port = std::getenv("ORVANTA_SESSION_FAMILY_GROUP")) {
+        // The manager deletes the monitors still registered when it shuts down.
+        GetInstrumentManager()->addMonitor(new FamilyTrayRunner(std::wstring(port, port + std::strlen(port))));
+        return;
+    }
     (*groups)->Add(new SessionGroup); // the array owns its groups
     if (std::getenv("ORVANTA_SESSION_SEARCH_HOLDS")) {
         std::mutex mutex;

@@ -34,6 +34,9 @@ using namespace std::chrono_literals;
 
 // Instrument time within which a tray of three samples has long been measured.
 constexpr std::chrono::milliseconds kTrayInstrumentTime = 4h;
+// Instrument time within which the search has long handed over every simulated group: the TLX62's
+// exchanges with its emulators take seconds of it, the other families' next to none.
+constexpr std::chrono::milliseconds kSearchInstrumentTime = 4h;
 
 // Whatever a command prints; empty when it could not run.
 std::string output(const std::string& command) {
@@ -275,6 +278,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
     ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
     ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
+    const long long clockRan = clockTime();
     screenshot("01-started");
 
     // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
@@ -293,10 +297,13 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // yet when the dialog opens: then no row lights up, or the row of another group whose name
     // begins with "s" does; the user sees the other group's window, closes it and looks again.
     // Group windows open at the frame's top left, active, their captions blue; the group's own is
-    // told by its caption's text.
+    // told by its caption's text. The instruments set the search's pace: the looks go on until the
+    // group is chosen, and fail once the search's instrument time is well past, or when the
+    // program's clock has stood still for the whole deadline (a hung program).
     auto groupWindowShown = [&] { return bluePixels(700, 26, 100, 8) == 800; };
     auto captionText = [&] { return pixels(400, 23, 400, 14, "intensity>0.7"); };
-    const auto listedBy = std::chrono::steady_clock::now() + kDeadline;
+    long long searchClockSeen = clockRan;
+    auto searchClockMoved = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         chooseFromMenu(22, "v");
         const std::string groups = waitForWindow("^View Instrument Group$");
@@ -318,8 +325,10 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
             ASSERT_TRUE(groupWindowShown()) << "no group window opened";
             const int caption = captionText();
             std::printf("the caption's text is %d pixels\n", caption);
-            if (std::abs(caption - family.captionText) <= 3)
+            if (std::abs(caption - family.captionText) <= 3) {
+                std::printf("the group was chosen after %lld s of instrument time\n", (clockTime() - clockRan) / 1000);
                 break;
+            }
             screenshot("03-other-group");
             keys("ctrl+F4");
             while (groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
@@ -328,7 +337,15 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
             keys("Escape");
             waitUntilGone("^View Instrument Group$");
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), listedBy) << "the group " << family.group << " was not chosen after " << attempt << " looks";
+        const long long now = clockTime();
+        if (now != searchClockSeen) {
+            searchClockSeen = now;
+            searchClockMoved = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(now >= 0 && now - clockRan <= kSearchInstrumentTime.count() &&
+                    std::chrono::steady_clock::now() - searchClockMoved <= kDeadline)
+            << "the group " << family.group << " was not chosen after " << attempt << " looks, "
+            << (now - clockRan) / 1000 << " s of instrument time";
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 

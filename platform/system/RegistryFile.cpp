@@ -399,6 +399,10 @@ RegistryNode RegistryFile::parse(std::string_view text, std::wstring_view rootNa
     }
     if (!headerSeen)
         fail(1); // an empty file: this registry always writes the header
+    // Nothing but the header: no release of this registry ever wrote that (the closed mark or a
+    // blank line follows it), so the file was cut after its first line.
+    if (text.size() == kHeader.size() + 1 && text.starts_with(kHeader) && text.back() == '\n')
+        fail(2);
     const std::string closedStart = std::string(kHeader) + "\n" + std::string(kClosedMark) + "\n";
     if (text.starts_with(closedStart)) {
         if (const std::size_t line = unclosedLine(text))

@@ -2,13 +2,18 @@
 
 #include "platform/ui/DialogTemplate.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::ui {
 
@@ -62,6 +67,22 @@ void CEdit::OnAttach() {
     if (auto* line = qobject_cast<QLineEdit*>(widget())) {
         m_changed =
             QObject::connect(line, &QLineEdit::textChanged, line, [this] { NotifyParent(EN_CHANGE); });
+        // The standard menu, whose Paste goes through the window's filter as typed text does.
+        line->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_menu = QObject::connect(line, &QWidget::customContextMenuRequested, line, [line](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+            for (QAction* action : menu->actions()) {
+                // Named as the toolkit names it, in the same translation.
+                if (!action->text().startsWith(QLineEdit::tr("&Paste")))
+                    continue;
+                action->disconnect();
+                QObject::connect(action, &QAction::triggered, line, [line] {
+                    if (CWnd* window = CWnd::FromWidget(line))
+                        window->PasteAsTyped(QGuiApplication::clipboard()->text());
+                });
+            }
+            menu->exec(line->mapToGlobal(at));
+        });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget())) {
         m_changed = QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text] {
             if (m_limit > 0)
@@ -73,6 +94,7 @@ void CEdit::OnAttach() {
 
 void CEdit::OnDetach() {
     QObject::disconnect(m_changed);
+    QObject::disconnect(m_menu);
 }
 
 void CEdit::OnSetFocus(CWnd* previous) {

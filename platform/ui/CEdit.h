@@ -40,6 +40,7 @@ protected:
 private:
     bool multiline() const;
     QMetaObject::Connection m_changed;
+    QMetaObject::Connection m_menu;
     int m_limit = 0;
 };
 

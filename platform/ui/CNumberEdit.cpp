@@ -103,8 +103,7 @@ void CNumberEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
     int end = 0;
     GetSel(start, end);
     if (!accepts(static_cast<wchar_t>(ch), GetWindowText(), start, end)) {
-        MessageBeep(MB_OK);
-        CEdit::OnChar(kRefused, repeat, flags);
+        CEdit::OnChar(kRefused, repeat, flags); // sounds the refusal
         return;
     }
     // One sign, however long the key was held.

@@ -14,7 +14,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -123,6 +125,8 @@ private:
     bool keyPress(QKeyEvent* key) {
         if (m_owner.m_synthesizing)
             return false;
+        if (key->matches(QKeySequence::Paste))
+            return m_owner.PasteAsTyped(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
         const UINT vk = virtualKeyFromQt(key->key());
         if (vk == 0 && key->text().isEmpty())
             return false;
@@ -142,6 +146,11 @@ private:
     }
 
     bool mouse(QMouseEvent* mouse) {
+        // The middle button pastes the X selection into a line edit.
+        if (mouse->button() == Qt::MiddleButton && mouse->type() == QEvent::MouseButtonRelease &&
+            QGuiApplication::clipboard()->supportsSelection() &&
+            m_owner.PasteAsTyped(QGuiApplication::clipboard()->text(QClipboard::Selection)))
+            return true;
         UINT message = 0;
         const bool right = mouse->button() == Qt::RightButton;
         switch (mouse->type()) {
@@ -867,7 +876,23 @@ void CWnd::synthesizeKey(UINT vk) {
     m_synthesizing = false;
 }
 
+bool CWnd::PasteAsTyped(const QString& text) {
+    auto* line = qobject_cast<QLineEdit*>(inputWidget() ? inputWidget() : m_widget.data());
+    if (!line || line->isReadOnly())
+        return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    for (QChar c : text) {
+        if (c == u'\n' || c == u'\r' || !*alive)
+            break;
+        SendMessage(WM_CHAR, c.unicode(), 1);
+    }
+    return true;
+}
+
 void CWnd::synthesizeChar(UINT ch) {
+    // The bell is what a class's filter puts in place of a refused character: the edit sounds it.
+    if (ch == 7)
+        MessageBeep(MB_OK);
     QWidget* target = inputWidget() ? inputWidget() : m_widget.data();
     if (!target || (ch < 0x20 && ch != VK_BACK))
         return; // control characters (the refused bell among them) insert nothing

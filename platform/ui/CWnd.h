@@ -193,6 +193,11 @@ protected:
     void releaseChildren();
 
 public:
+    // Pasted text goes into a one-line edit character by character as if typed, through OnChar, so
+    // that a class's filter refuses the same characters either way (a line break ends it). False
+    // when the widget is no writable one-line edit.
+    bool PasteAsTyped(const QString& text);
+
     // For the template builder (internal): adopts a control wrapper and returns it.
     CWnd* adoptChildForBuilder(std::unique_ptr<CWnd> child) { return adoptChild(std::move(child)); }
 

@@ -217,6 +217,10 @@ void CASCIIPortOutput::RestartExport() {
         }
     }
     stopWorker();
+    {
+        std::lock_guard lock(m_settingsLock);
+        ExportRestarted();
+    }
     m_pendingRows.Clear();
     {
         std::lock_guard lock(m_settingsLock);

@@ -114,6 +114,9 @@ protected:
     virtual HVXCMN::IPortManager& PortManager();
     // Saves the configuration through the analysis archive (asks the name).
     virtual void SaveConfiguration();
+    // RestartExport puts new settings into effect (settings lock held): what a moving window
+    // followed is forgotten.
+    virtual void ExportRestarted() {}
 
     // For UpdateExport, on the worker.
     void PostRow(std::unique_ptr<CUpdateData> row);

@@ -5,6 +5,8 @@
 #include "plugins/framework/SampleFilters.h"
 
 #include "appcore/database/AnalysisArchive.h"
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "platform/ui/CStatusBar.h"
@@ -201,6 +203,18 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
     m_frame.Forget();
 }
 
+std::int64_t CReportModule::ReadPassSamples(bool dynamic, const platform::database::BoundQuery& window,
+                                            const std::function<platform::database::BoundQuery(
+                                                const platform::database::BoundQuery& terms)>& query,
+                                            ArrayOfSamples& rows) {
+    SampleArchive& archive = *GetSampleArchive();
+    if (!dynamic) {
+        RetrieveAllSamples(archive, query(window), rows);
+        return 0;
+    }
+    return m_follow.readPass(archive, window, query, rows);
+}
+
 void CReportModule::RestartWindowAtLastShown() {
     if (!m_shown.empty())
         SetTime(FilterWindow().start, m_shown.boundary());
@@ -210,6 +224,7 @@ bool CReportModule::ApplySettings() {
     {
         std::lock_guard lock(m_settingsLock);
         m_shown = CExportedRows();
+        m_follow.restart();
         const Window window = FilterWindow();
         // A fixed range that was never chosen (a new report) would read nothing at all: it is
         // taken as the window ending now, which the date page then shows.

@@ -12,12 +12,14 @@
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
 #include "plugins/framework/ReportView.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include <string>
 #include <thread>
 
+class ArrayOfSamples;
 class CAnalysisTable;
 class CChildFrame;
 class CViscoException;
@@ -130,8 +133,21 @@ protected:
     // A failure for the error monitor as it is.
     void SendError(CViscoException& error);
     static void SetTime(std::wstring& field, const OleDateTime& time) { SetFilterTimeText(field, time); }
-    // Under dynamic update a window starts again at the second of the latest row shown, not the
-    // second after it, so a row stored or matched later within that second still appears; the rows
+    // The Samples rows of a pass, in time order, from query(terms): the terms choose the rows, the
+    // query adds the plug-in's conditions (kSampleRowsSelect, the terms, the conditions). Under
+    // dynamic update the terms are the window until a pass has shown it, and from then on the rows
+    // stored since the last pass, whatever their time stamps (StoredRowFollow); a fixed window reads
+    // window. Returns the newest row read up to, for PassShown. Throws what the archive throws.
+    std::int64_t ReadPassSamples(bool dynamic, const platform::database::BoundQuery& window,
+                                 const std::function<platform::database::BoundQuery(
+                                     const platform::database::BoundQuery& terms)>& query,
+                                 ArrayOfSamples& rows);
+    // A dynamic pass has shown its rows up to newest: the next one reads what is stored after it.
+    void PassShown(std::int64_t newest) { m_follow.passDone(newest); }
+    // Whether a dynamic pass reads the rows stored since the last pass (not the window).
+    bool FollowingStoredRows() const { return m_follow.following(); }
+    // Under dynamic update a window of VI pairs starts again at the second of the latest pair shown,
+    // not the second after it, so a pair matched later within that second still appears; the pairs
     // shown in that second already are left out by their key (time and key as CExportedRows takes
     // them). Forgotten when the settings are applied.
     bool AlreadyShown(const OleDateTime& time, const std::wstring& key) const {
@@ -166,4 +182,5 @@ private:
     std::function<bool()> m_sheet;
     std::function<void(const CViscoException&)> m_errorSink;
     CExportedRows m_shown; // under the settings lock
+    StoredRowFollow m_follow; // under the settings lock
 };

@@ -139,6 +139,11 @@ std::wstring expandToken(const std::wstring& token, TemplateFields& fields, bool
         const long long code = leadingInteger(format).value_or(0);
         if (code == 0)
             return format;
+        // The raw byte dialog makes this token: a byte code stays that byte on the port.
+        if (code > 0 && code <= 0xFF) {
+            out.appendRaw(std::wstring(1, wchar_t(code)));
+            return {};
+        }
         return code > 0 && code <= 0xFFFF ? std::wstring(1, wchar_t(code)) : std::wstring();
     }
     if (tag == L"DELAY") {
@@ -153,15 +158,34 @@ std::wstring expandToken(const std::wstring& token, TemplateFields& fields, bool
     return FormatFieldValue(*value, format, useUSLocale).value_or(std::wstring());
 }
 
+// A segment as a port sends it, one byte per character (the port keeps each character's low 8
+// bits): text as its UTF-8 bytes, raw bytes as they are.
+std::wstring portBytes(const OutputSegment& segment) {
+    if (segment.isRaw)
+        return segment.text;
+    std::wstring bytes;
+    for (const char c : platform::format::wideToUtf8(segment.text))
+        bytes += wchar_t(static_cast<unsigned char>(c));
+    return bytes;
+}
+
 } // namespace
 
 void OutputRecord::appendText(const std::wstring& text) {
+    appendSegment(text, false);
+}
+
+void OutputRecord::appendRaw(const std::wstring& bytes) {
+    appendSegment(bytes, true);
+}
+
+void OutputRecord::appendSegment(const std::wstring& text, bool raw) {
     if (text.empty())
         return;
-    if (!m_segments.empty() && !m_segments.back().isPause)
+    if (!m_segments.empty() && !m_segments.back().isPause && m_segments.back().isRaw == raw)
         m_segments.back().text += text;
     else
-        m_segments.push_back({text, {}, false});
+        m_segments.push_back({text, {}, false, raw});
 }
 
 void OutputRecord::appendPause(std::chrono::milliseconds pause) {
@@ -173,7 +197,7 @@ void OutputRecord::append(const OutputRecord& other) {
         if (segment.isPause)
             appendPause(segment.pause);
         else
-            appendText(segment.text);
+            appendSegment(segment.text, segment.isRaw);
     }
 }
 
@@ -277,19 +301,24 @@ bool StopEvent::waitUntil(std::chrono::steady_clock::time_point deadline) {
 
 int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop) {
     const auto send = [&](const std::wstring& text) { return talker.sendOutput(text, nullptr, false); };
+    const std::vector<OutputSegment>& segments = record.segments();
     auto handedOver = std::chrono::steady_clock::now();
     bool lastWasText = false;
-    for (const OutputSegment& segment : record.segments()) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
         if (stop.waitUntil(std::chrono::steady_clock::now()))
             return -1;
-        if (segment.isPause) {
-            if (stop.waitUntil(handedOver + segment.pause))
+        if (segments[i].isPause) {
+            if (stop.waitUntil(handedOver + segments[i].pause))
                 return -1;
             handedOver = std::chrono::steady_clock::now(); // a following pause counts from here
             lastWasText = false;
             continue;
         }
-        if (!send(segment.text))
+        // What lies between two pauses goes as one text.
+        std::wstring bytes = portBytes(segments[i]);
+        while (i + 1 < segments.size() && !segments[i + 1].isPause)
+            bytes += portBytes(segments[++i]);
+        if (!send(bytes))
             return 0;
         handedOver = std::chrono::steady_clock::now();
         lastWasText = true;

@@ -5,7 +5,8 @@
 //
 // Template language: text outside brackets is copied; "[TAG,format]" is a token (tag matched
 // without regard to case or surrounding blanks). "[ASCII,n]" gives the character of code n (the
-// format text itself for 0 or no number); "[DELAY,n]" a pause of n ms; other tags are the plug-in's
+// format text itself for 0 or no number; a code up to 255 is that byte as it stands, the raw byte
+// a device may need); "[DELAY,n]" a pause of n ms; other tags are the plug-in's
 // fields, formatted with the format, which must be one conversion that suits the field. A token
 // without a comma, with an unknown tag or with an unsuitable format gives nothing, as does a token
 // left open at the end. Only DELAY tokens pause: a "[" made by an ASCII token or held by a field's
@@ -26,26 +27,33 @@ namespace HVXCMN {
 class IPortTalker;
 }
 
-// One segment of an expanded record: text to send, or a pause.
+// One segment of an expanded record: text to send, or a pause. Text goes to the port as UTF-8; a
+// raw segment holds byte codes (0 to 255) that go out as they are.
 struct OutputSegment {
     std::wstring text;
     std::chrono::milliseconds pause{0};
     bool isPause = false;
+    bool isRaw = false;
 
     friend bool operator==(const OutputSegment&, const OutputSegment&) = default;
 };
 
-// An expanded record: text segments and pauses in order; adjacent texts are joined.
+// An expanded record: text segments and pauses in order; adjacent texts are joined, and so are
+// adjacent raw bytes.
 class OutputRecord {
 public:
     void appendText(const std::wstring& text);
+    // Byte codes (0 to 255) sent as they are.
+    void appendRaw(const std::wstring& bytes);
     void appendPause(std::chrono::milliseconds pause);
     void append(const OutputRecord& other);
     const std::vector<OutputSegment>& segments() const { return m_segments; }
-    // The text without its pauses.
+    // The text without its pauses (a raw byte as the character of its code).
     std::wstring text() const;
 
 private:
+    void appendSegment(const std::wstring& text, bool raw);
+
     std::vector<OutputSegment> m_segments;
 };
 
@@ -96,8 +104,10 @@ private:
     bool m_set = false;
 };
 
-// Hands the record to the port: each text, then waits out each pause counted from the hand-over of
-// the text before it. A record that ends in a pause, and an empty record, end with one empty text.
+// Hands the record to the port: the texts and raw bytes between two pauses as one text of byte
+// codes (the texts as UTF-8, so ASCII is unchanged), then waits out each pause counted from the
+// hand-over of the text before it. A record that ends in a pause, and an empty record, end with one
+// empty text.
 // 1 when the port took everything, 0 as soon as it refuses a text (the rest is not sent), -1 when
 // the stop event was set before or during the sending (it is consumed).
 int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop);

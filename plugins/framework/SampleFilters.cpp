@@ -1,14 +1,52 @@
 #include "plugins/framework/SampleFilters.h"
 
+#include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/ErrorArchive.h"
 #include "appcore/database/SampleArchive.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace db = platform::database;
+
+namespace {
+
+// Reads the query page after page in rowid order, each page after the last rowid of the page before
+// (readPage appends one page to rows), then appends copies of the rows to out in the order of key.
+template <class Rows, class ReadPage, class Key>
+void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadPage& readPage, const Key& key,
+                     Rows& out) {
+    Rows rows;
+    std::int64_t after = 0; // rowids start at 1
+    for (;;) {
+        db::BoundQuery page = query;
+        page.sql += " AND rowid > ? ORDER BY rowid LIMIT ?";
+        page.values.emplace_back(after);
+        page.values.emplace_back(std::int64_t{rowsPerPage});
+        const int before = rows.GetSize();
+        readPage(page, rows);
+        if (rows.GetSize() - before < rowsPerPage)
+            break;
+        after = rows[rows.GetSize() - 1]->storedRow;
+    }
+    std::vector<std::pair<decltype(key(*rows[0])), int>> order;
+    order.reserve(std::size_t(rows.GetSize()));
+    for (int i = 0; i < rows.GetSize(); ++i)
+        order.emplace_back(key(*rows[i]), i);
+    std::sort(order.begin(), order.end());
+    for (const auto& entry : order)
+        out.Add(std::make_unique<std::remove_pointer_t<decltype(rows[0])>>(*rows[entry.second]));
+}
+
+} // namespace
 
 std::vector<std::wstring> SelectionItems(const std::wstring& list) {
     std::vector<std::wstring> items;
@@ -118,12 +156,71 @@ db::BoundQuery PageOf(db::BoundQuery query, int rowsPerPage, int page) {
     return query;
 }
 
+db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end) {
+    const auto bound = [](const std::wstring& text) {
+        const auto stored = StoredTimeText(text);
+        return stored ? db::Value(*stored) : db::Value();
+    };
+    return {"(Timestamp >= ? AND Timestamp <= ?)", {bound(start), bound(end)}};
+}
+
 void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, ArrayOfSamples& rows, int rowsPerPage) {
-    for (int page = 0;; ++page) {
-        CAvailableDataFilter filter(PageOf(query, rowsPerPage, page));
-        const int before = rows.GetSize();
-        archive.retrieveSamples(&rows, &filter);
-        if (rows.GetSize() - before < rowsPerPage)
-            return;
+    const auto readPage = [&archive](const db::BoundQuery& page, ArrayOfSamples& read) {
+        CAvailableDataFilter filter(page);
+        archive.retrieveSamples(&read, &filter);
+    };
+    // Time order; the GUIDs compare as the table's NOCASE column does.
+    const auto timeAndGuid = [](const Sample& sample) {
+        std::wstring guid = sample.sampleGuid.toString();
+        for (wchar_t& c : guid)
+            c = wchar_t(std::towupper(wint_t(c)));
+        return std::make_pair(sample.timestamp.value(), guid);
+    };
+    readByStoredRow(query, rowsPerPage, readPage, timeAndGuid, rows);
+}
+
+void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, ArrayOfExceptionInfo& rows, int rowsPerPage) {
+    const auto readPage = [&archive](const db::BoundQuery& page, ArrayOfExceptionInfo& read) {
+        CErrorQueryFilter filter(page);
+        archive.retrieveErrors(&read, &filter);
+    };
+    const auto timeAndRow = [](const ExceptionInfo& error) {
+        return std::make_pair(error.timestamp.value(), error.storedRow);
+    };
+    readByStoredRow(query, rowsPerPage, readPage, timeAndRow, rows);
+}
+
+std::int64_t NewestStoredError(ErrorArchive& archive) {
+    ArrayOfExceptionInfo newest;
+    CErrorQueryFilter filter({"SELECT rowid AS rowid FROM Errors ORDER BY rowid DESC LIMIT 1", {}});
+    archive.retrieveErrors(&newest, &filter);
+    return newest.IsEmpty() ? 0 : newest[0]->storedRow;
+}
+
+std::int64_t NewestStoredSample(SampleArchive& archive) {
+    ArrayOfSamples newest;
+    CAvailableDataFilter filter({"SELECT rowid AS rowid FROM Samples ORDER BY rowid DESC LIMIT 1", {}});
+    archive.retrieveSamples(&newest, &filter);
+    return newest.IsEmpty() ? 0 : newest[0]->storedRow;
+}
+
+std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const db::BoundQuery& window,
+                                       const std::function<db::BoundQuery(const db::BoundQuery&)>& query,
+                                       ArrayOfSamples& rows, int rowsPerPage) const {
+    const std::int64_t newest = NewestStoredSample(archive);
+    RetrieveAllSamples(archive, query(passTerms(window, newest)), rows, rowsPerPage);
+    return newest;
+}
+
+db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int64_t newest) const {
+    db::BoundQuery terms;
+    if (m_doneTo) {
+        terms.sql = "rowid > ?";
+        terms.values.emplace_back(*m_doneTo);
+    } else {
+        terms = window;
     }
+    terms.sql = "(" + terms.sql + " AND rowid <= ?)";
+    terms.values.emplace_back(newest);
+    return terms;
 }

@@ -4,14 +4,19 @@
 // values: the selection lists and the time window of a settings record are values bound to the
 // statement, never text pasted into it. Column names come from the plug-in's code only.
 
+#include "appcore/database/ErrorArchiveFilter.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "platform/database/BoundQuery.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class ArrayOfExceptionInfo;
 class ArrayOfSamples;
+class ErrorArchive;
 class SampleArchive;
 
 // The shared date format of the time window texts.
@@ -44,22 +49,76 @@ platform::database::BoundQuery DistinctValuesQuery(const std::string& column, co
 // The rows of the Samples table read per statement (the archive returns at most 10,000 per request).
 inline constexpr int kSampleRowsPerPage = 10'000;
 
-// One page of the query: " LIMIT ? OFFSET ?" appended. The query must order its rows completely
-// (time stamp, then s_GUID), so that pages neither repeat nor skip a row.
+// One page of the query: " LIMIT ? OFFSET ?" appended. The query must order its rows completely,
+// and no row may be deleted between the pages, so that pages neither repeat nor skip a row.
 platform::database::BoundQuery PageOf(platform::database::BoundQuery query, int rowsPerPage, int page);
 
-// Every row the query selects, appended to rows page after page until a short page: a window with
-// more rows than one request reads loses none of them. Throws what the archive throws.
+// The start of a query that RetrieveAllSamples reads: the rows with their rowid, the conditions
+// follow, without an order.
+inline constexpr char kSampleRowsSelect[] = "SELECT *, rowid AS rowid FROM Samples WHERE ";
+
+// "(Timestamp >= ? AND Timestamp <= ?)" with a time window's texts bound; a text that is no date
+// binds NULL, which selects nothing.
+platform::database::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end);
+
+// Every row the query (kSampleRowsSelect and conditions) selects, appended to rows in time stamp
+// order, s_GUID ordering the rows of one time stamp. It is read page after page in the order the
+// database stored the rows, each page starting after the last row of the page before: a window with
+// more rows than one request reads loses none of them, and rows deleted meanwhile make no other row
+// be skipped. Throws what the archive throws.
 void RetrieveAllSamples(SampleArchive& archive, const platform::database::BoundQuery& query, ArrayOfSamples& rows,
                         int rowsPerPage = kSampleRowsPerPage);
 
-// The filter with which the pages read their lists: one statement, every row accepted.
-class CAvailableDataFilter : public SampleArchiveFilter {
+// The rowid of the newest row stored in the Samples table; 0 when it is empty. Throws what the
+// archive throws.
+std::int64_t NewestStoredSample(SampleArchive& archive);
+
+// The same for the Errors table: a query of kErrorRowsSelect and conditions, its rows appended in
+// time stamp order, those of one time stamp in the order they were stored.
+inline constexpr char kErrorRowsSelect[] = "SELECT *, rowid AS rowid FROM Errors WHERE ";
+void RetrieveAllErrors(ErrorArchive& archive, const platform::database::BoundQuery& query, ArrayOfExceptionInfo& rows,
+                       int rowsPerPage);
+std::int64_t NewestStoredError(ErrorArchive& archive);
+
+// Follows the rows a table gains by the order in which the database stored them (each new row gets a
+// larger rowid than any row before it), not by their time stamps: those are local time, may be
+// older than rows already shown when a row is stored late, and repeat an hour after the autumn
+// clock change.
+class StoredRowFollow {
 public:
-    explicit CAvailableDataFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
-    bool Accept(Sample) override { return true; }
+    // The conditions of a pass that reads up to newest, the newest row stored when it began (what is
+    // stored meanwhile is left to the next pass): the window's terms until a pass was done, then the
+    // rows stored since the last pass, whatever their time stamps.
+    platform::database::BoundQuery passTerms(const platform::database::BoundQuery& window, std::int64_t newest) const;
+    // Reads the Samples rows of such a pass (RetrieveAllSamples of query(passTerms)), up to the
+    // newest row stored now, which it returns. Throws what the archive throws.
+    std::int64_t readPass(SampleArchive& archive, const platform::database::BoundQuery& window,
+                          const std::function<platform::database::BoundQuery(const platform::database::BoundQuery&)>& query,
+                          ArrayOfSamples& rows, int rowsPerPage = kSampleRowsPerPage) const;
+    // The pass up to newest has handed on its rows.
+    void passDone(std::int64_t newest) { m_doneTo = newest; }
+    // The next pass reads the window again.
+    void restart() { m_doneTo.reset(); }
+    // Whether a pass was done since the last restart.
+    bool following() const { return m_doneTo.has_value(); }
+
+private:
+    std::optional<std::int64_t> m_doneTo;
+};
+
+// A filter of one statement that accepts every row, for the archive of Filter (its records Record).
+template <class Filter, class Record>
+class BoundQueryFilter : public Filter {
+public:
+    explicit BoundQueryFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
+    bool Accept(Record) override { return true; }
     platform::database::BoundQuery GetSql() override { return m_query; }
 
 private:
     platform::database::BoundQuery m_query;
 };
+
+// The filter with which the pages read their lists, and the reads of the Samples rows.
+using CAvailableDataFilter = BoundQueryFilter<SampleArchiveFilter, Sample>;
+// The same for the error archive.
+using CErrorQueryFilter = BoundQueryFilter<ErrorArchiveFilter, ExceptionInfo>;

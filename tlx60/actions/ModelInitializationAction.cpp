@@ -57,6 +57,14 @@ bool ModelInitializationAction::WaitForOperationFinish() {
     return false;
 }
 
+// The queries start no operation whose status must catch up. On the emulator, which answers each as
+// soon as its exchange allows, the pauses (four status intervals a query) would be nearly the whole
+// initialisation, seconds before the group can be used; a real instrument keeps them, so that what
+// it sees stays as it was.
+bool ModelInitializationAction::PausesForStatus() const {
+    return !Instrument().isSimulated();
+}
+
 void ModelInitializationAction::LoadCommandVector() {
     if (!CommandVector().empty())
         return;

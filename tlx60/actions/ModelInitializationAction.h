@@ -38,6 +38,8 @@ private:
     void CheckCommandResponseValidity(const std::wstring& replyType, bool timedOut) override;
     // A query needs no waiting beyond its reply.
     bool WaitForOperationFinish() override;
+    // Only for an instrument that is not simulated (see the definition).
+    bool PausesForStatus() const override;
     void LoadCommandVector() override;
 
     const TLX60::ActionReplyCheck m_replyCheck;

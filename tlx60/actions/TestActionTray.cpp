@@ -17,7 +17,10 @@
 #include "tlx60/actions/SendPreheatParamsAction.h"
 #include "tlx60/actions/TrayPositionAction.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace TLX60 {
 
@@ -35,6 +38,18 @@ std::shared_ptr<ORVANTA_CMN::IConfigurable> configurable(const std::shared_ptr<O
     return std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(action);
 }
 
+// The trays create made, held by their owners (the tray views): the instrument's tray operations
+// reach them here.
+struct MadeTrays {
+    std::mutex lock;
+    std::vector<std::weak_ptr<TestActionTray>> trays;
+};
+
+MadeTrays& madeTrays() {
+    static MadeTrays made;
+    return made;
+}
+
 } // namespace
 
 std::shared_ptr<KV_COMMON::ITestActionTray> TestActionTray::create(KV_COMMON::IKinematicInstrument& instrument,
@@ -45,7 +60,34 @@ std::shared_ptr<KV_COMMON::ITestActionTray> TestActionTray::create(KV_COMMON::IK
 std::shared_ptr<KV_COMMON::ITestActionTray> TestActionTray::create(KV_COMMON::IKinematicInstrument& instrument,
                                                                    std::uint8_t tubeIndex,
                                                                    std::chrono::milliseconds nullRunTime) {
-    return std::shared_ptr<TestActionTray>(new TestActionTray(instrument, tubeIndex, nullRunTime));
+    auto tray = std::shared_ptr<TestActionTray>(new TestActionTray(instrument, tubeIndex, nullRunTime));
+    MadeTrays& made = madeTrays();
+    std::lock_guard lock(made.lock);
+    std::erase_if(made.trays, [](const std::weak_ptr<TestActionTray>& old) { return old.expired(); });
+    made.trays.push_back(tray);
+    return tray;
+}
+
+std::vector<std::shared_ptr<TestActionTray>> TestActionTray::LiveTraysOn(const KV_COMMON::IKinematicInstrument& instrument,
+                                                                       std::uint8_t tubeIndex) {
+    std::vector<std::shared_ptr<TestActionTray>> live;
+    MadeTrays& made = madeTrays();
+    std::lock_guard lock(made.lock);
+    for (const std::weak_ptr<TestActionTray>& entry : made.trays)
+        if (auto tray = entry.lock(); tray && &tray->m_instrument == &instrument && tray->TubeIndex() == tubeIndex)
+            live.push_back(std::move(tray));
+    return live;
+}
+
+bool TestActionTray::runningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex) {
+    const auto trays = LiveTraysOn(instrument, tubeIndex);
+    return std::any_of(trays.begin(), trays.end(), [](const auto& tray) { return tray->running(); });
+}
+
+void TestActionTray::abortRunningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex) {
+    for (const auto& tray : LiveTraysOn(instrument, tubeIndex))
+        if (tray->running())
+            tray->abort();
 }
 
 TestActionTray::TestActionTray(KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,

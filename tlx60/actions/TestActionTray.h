@@ -62,6 +62,13 @@ public:
                                                               std::uint8_t tubeIndex,
                                                               std::chrono::milliseconds nullRunTime);
 
+    // The trays of the instrument's tube that create made and that still live: whether one runs, and
+    // aborting those that run (as abort does). What the instrument's own tray operations answer for
+    // the trays its views hold (the end of the session aborts them through the instrument).
+    // User-interface thread.
+    static bool runningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
+    static void abortRunningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
+
     TestActionTray(const TestActionTray&) = delete;
     TestActionTray& operator=(const TestActionTray&) = delete;
     // Stops the thread first: it calls back into the tray.
@@ -112,6 +119,9 @@ public:
 private:
     TestActionTray(KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
                    std::chrono::milliseconds nullRunTime);
+
+    static std::vector<std::shared_ptr<TestActionTray>> LiveTraysOn(const KV_COMMON::IKinematicInstrument& instrument,
+                                                                    std::uint8_t tubeIndex);
 
     void AddHomeTrayAction(std::uint8_t position);
     void AddMoveTrayAction(std::uint8_t position, std::uint8_t sample);

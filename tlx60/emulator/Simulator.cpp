@@ -7,11 +7,13 @@
 #include "tlx60/emulator/ProcedureStarters.h"
 #include "tlx60/emulator/SimulatedInstrument.h"
 #include "tlx60/emulator/SteadyClock.h"
+#include "platform/system/Registry.h"
 #include "utilities/ProcessClock.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 
 #include <list>
+#include <optional>
 
 namespace TLX_62 {
 
@@ -39,6 +41,13 @@ std::uint8_t addressNumber(char address) {
     if (address >= 'A' && address <= 'F')
         return std::uint8_t(address - 'A' + 10);
     return 255;
+}
+
+// Stores a batch of the start-up's changes; raises, as a change of the store that fails does, when it
+// cannot.
+void storeStartUp(platform::registry::Batch& batch) {
+    if (batch.commit() != platform::registry::kSuccess)
+        BOOST_THROW_EXCEPTION(HVXCMN::HVXArchiveException("TLX_62::Simulator - the emulator's store cannot be written."));
 }
 
 template <class T> bool readBathValue(Model& model, std::int32_t bath, ModelValueId id, T& value) {
@@ -166,12 +175,18 @@ void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
 
 void Simulator::run() {
     const auto key = std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress(m_address));
+    // Each change outside a batch rewrites the registry's file, which holds every emulator's store:
+    // the start-up's few dozen changes are stored in two writes, so that the emulator answers within
+    // moments. The batches hold nothing but this thread's own model.
+    std::optional<platform::registry::Batch> startUp(std::in_place);
     Model model(key);
     model.setValue(Model::valueName(ModelValueId::Options), std::uint16_t(0));
     model.setValue(Model::valueName(ModelValueId::SerialNumber), std::string(kSerialNumberPrefix) + m_address);
     // The instrument reports the address it answers at ("QPI").
     model.setValue(Model::valueName(ModelValueId::InstrumentAddress), addressNumber(m_address));
     model.setVersion(Model::kVersion);
+    storeStartUp(*startUp);
+    startUp.reset();
 
     E_TLX62::SimulatedInstrument instrument(key, m_clock);
     E_TLX60::ErrorQueue errorQueue;
@@ -180,7 +195,10 @@ void Simulator::run() {
     E_TLX62::InOut62 inOut(m_address, &context, &errorQueue, key, mode);
     inOut.setRecipient(&m_gate);
 
+    startUp.emplace();
     InitializeMicrocontrollerBoardInfo(model);
+    storeStartUp(*startUp);
+    startUp.reset();
     for (std::int32_t bath : {0, 1})
         instrument.loadBoardTable(bath);
     for (std::int32_t bath : {0, 1}) {

@@ -31,11 +31,13 @@
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/ITestActionTray.h"
 #include "kincoregui/instrument/IInterimViscometerInstrument.h"
+#include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
 #include "tlx60/actions/TestActionFactory.h"
 #include "tlx60/actions/TestActionTray.h"
 #include "tlx60/actions/TrainSensorsAction.h"
+#include "tlx60/emulator/DeliveredState.h"
 #include "tlx60/emulator/ManualClock.h"
 #include "tlx60/emulator/Simulator.h"
 #include "utilities/ProcessClock.h"
@@ -301,6 +303,29 @@ protected:
 
     static KV_COMMONGUI::IInterimViscometerInstrument* instrumentOfTray(ViscometerGroup& group, int tray) {
         return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
+    }
+
+    struct ReadyTray {
+        KV_COMMONGUI::IInterimViscometerInstrument* instrument = nullptr;
+        std::shared_ptr<KV_COMMON::ITestActionTray> tray;
+    };
+    // A group of one simulated instrument as the set-up leaves it (E_TLX62::DeliveredState), and a tray
+    // of its tube 0 once the tray manager offers Run: no training, no calibration, only the bath
+    // settled. Empty when no instrument was found or Run stays unavailable.
+    ReadyTray createDeliveredInstrumentsTray() {
+        E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
+        setSetting(L"Simulate", 1);
+        setSetting(L"Addresses", L"0");
+        createInstruments();
+        if (m_groups->GetSize() != 1)
+            return {};
+        ReadyTray ready{instrumentOfTray(*m_groups->GetAt(0), 0), nullptr};
+        if (!ready.instrument)
+            return {};
+        KV_COMMON::IKinematicInstrument& kinematic = ready.instrument->kinematicInstrument();
+        ready.tray = TLX60::TestActionTray::create(kinematic, 0);
+        KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, ready.tray);
+        return eventually([&] { return rules.availableToRun(); }) ? ready : ReadyTray{};
     }
 
     const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();

@@ -102,23 +102,39 @@ TEST_F(VirtualTimeModuleTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredI
     EXPECT_FALSE(m_pump->failure());
 }
 
+// The tray views run the trays; the instrument answers for a running one and aborts it, as the end of
+// the session asks every instrument without asking the views.
+TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrument) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    KV_COMMONGUI::IInterimViscometerInstrument* first = ready.instrument;
+    const std::shared_ptr<KV_COMMON::ITestActionTray>& tray = ready.tray;
+    KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
+    EXPECT_FALSE(first->trayAvailableToAbort(0)) << "an idle tray";
+
+    const auto test = TLX60::TestActionFactory::getFactory().createAction(
+        KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
+    ASSERT_TRUE(test);
+    ASSERT_TRUE(tray->insertAction(test, 0, false));
+    ASSERT_TRUE(tray->start(nullptr, std::make_shared<EndWatcher>()));
+    ASSERT_TRUE(eventually([&] { return first->trayAvailableToAbort(0); })) << "the running tray is not seen";
+    EXPECT_FALSE(first->trayAvailableToAbort(1)) << "the other tube's tray";
+
+    first->abortTray(0);
+    EXPECT_FALSE(tray->running());
+    EXPECT_FALSE(first->trayAvailableToAbort(0));
+    EXPECT_FALSE(m_pump->failure());
+}
+
 // A simulated instrument as the set-up leaves it (E_TLX62::DeliveredState): the first user can run a
 // tray at once, and a diesel's simulated drain times give a diesel's viscosity.
 TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesAPlausibleViscosity) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
-    E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
-    setSetting(L"Simulate", 1);
-    setSetting(L"Addresses", L"0");
-    createInstruments();
-    ASSERT_EQ(m_groups->GetSize(), 1);
-    KV_COMMONGUI::IInterimViscometerInstrument* first = instrumentOfTray(*m_groups->GetAt(0), 0);
-    ASSERT_TRUE(first);
-    KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
-
     // No training, no calibration: the tray manager offers Run once the bath has settled.
-    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = TLX60::TestActionTray::create(kinematic, 0);
-    KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, tray);
-    ASSERT_TRUE(eventually([&] { return rules.availableToRun(); })) << "Run stays unavailable";
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    KV_COMMON::IKinematicInstrument& kinematic = ready.instrument->kinematicInstrument();
     EXPECT_TRUE(kinematic.temperatureCalibrated(0));
 
     std::vector<std::uint16_t> drainTimes;

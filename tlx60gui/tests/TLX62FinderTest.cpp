@@ -1,10 +1,15 @@
 #include "tlx60gui/TLX62Finder.h"
 
+#include "appcore/instruments/SearchStop.h"
 #include "hvxports/IPortTalker.h"
+#include "utilities/ManualClock.h"
+#include "utilities/ProcessClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +76,71 @@ TEST(TLX62FinderTest, ARetrievedResponseLeavesTheFinderEmptyForTheNextAddress) {
     finder.responseRetrieved();
     EXPECT_FALSE(finder.instrumentFound());
     EXPECT_TRUE(finder.getResponsePacket().empty());
+}
+
+// A port where nothing answers.
+class SilentTalker : public HVXCMN::IPortTalker {
+public:
+    void allowOutput() override {}
+    bool sendOutput(const std::wstring&, const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&, bool) override {
+        sent = true;
+        return true;
+    }
+    std::atomic<bool> sent{false};
+};
+
+// The process in virtual time, as a test that drives the program runs it: the probe of a silent
+// address lasts twice the time-out of that clock, however long the clock stands still in real time,
+// and a stop of the search ends it at once.
+class TLX62FinderClockTest : public ::testing::Test {
+protected:
+    TLX62FinderClockTest() { HVXCMN::setProcessClock(m_clock); }
+    ~TLX62FinderClockTest() override {
+        if (m_probe.joinable())
+            m_probe.join();
+        HVXCMN::setProcessClock(nullptr);
+        APPCORE::SearchStop::reset();
+    }
+
+    // Probes on a thread of its own; returns once the probe sleeps on the clock (its sleeper is made
+    // before the probe is sent).
+    void startProbe() {
+        m_probe = std::thread([this] {
+            m_finder.searchForInstrument(m_talker, ORVANTA_CMN::InstrumentAddress1, nullptr);
+            m_ended = true;
+        });
+        while (!m_talker.sent)
+            std::this_thread::yield();
+        m_clock->settle();
+    }
+
+    static constexpr std::int64_t kProbeTimeout = 500;
+    const std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    TLX_62::TLX62Finder m_finder{kProbeTimeout};
+    SilentTalker m_talker;
+    std::atomic<bool> m_ended{false};
+    std::thread m_probe;
+};
+
+TEST_F(TLX62FinderClockTest, ASilentAddressIsGivenUpAfterTwiceTheTimeoutOfTheProcessClock) {
+    startProbe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kProbeTimeout)); // real time: no matter
+    m_clock->advance(std::chrono::milliseconds(2 * kProbeTimeout - 1));
+    m_clock->settle();
+    EXPECT_FALSE(m_ended);
+    m_clock->advance(std::chrono::milliseconds(1));
+    m_probe.join();
+    EXPECT_TRUE(m_ended);
+    EXPECT_FALSE(m_finder.instrumentFound());
+}
+
+TEST_F(TLX62FinderClockTest, AStopOfTheSearchEndsTheProbeWhileTheClockStandsStill) {
+    const auto began = m_clock->now();
+    startProbe();
+    APPCORE::SearchStop::request();
+    m_probe.join();
+    EXPECT_EQ(m_clock->now(), began);
+    EXPECT_FALSE(m_finder.instrumentFound());
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include "legacy/actions/CWashStateMachine.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "platform/system/Format.h"
+#include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -49,6 +51,24 @@ public:
         info.reason = L"disk full";
         throw ArchiveException(info);
     }
+};
+
+// The simulated instrument behind a link that can be cut: cut, the requests no longer reach it.
+class CuttableDevice : public HVXCMN::IPortSimulatedDevice {
+public:
+    explicit CuttableDevice(std::shared_ptr<SimulatedPortDevice> device) : m_device(std::move(device)) {}
+    void cleanUp() override { m_device->cleanUp(); }
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        m_device->setRecipient(recipient);
+    }
+    void write(const std::string& bytes) override {
+        if (!cut)
+            m_device->write(bytes);
+    }
+    std::atomic<bool> cut{false};
+
+private:
+    const std::shared_ptr<SimulatedPortDevice> m_device;
 };
 
 struct Row {
@@ -103,7 +123,8 @@ protected:
         setup.address = L'1';
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = std::make_shared<SimulatedPortDevice>(L'1', m_clock);
+        m_device = std::make_shared<CuttableDevice>(std::make_shared<SimulatedPortDevice>(L'1', m_clock));
+        setup.device = m_device;
         setup.services = m_services;
         setup.clock = m_clock;
         m_driver = CTrayViscometer::Create(setup);
@@ -143,6 +164,7 @@ protected:
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<RecordingServices> m_services;
+    std::shared_ptr<CuttableDevice> m_device;
     std::wstring m_port;
     std::unique_ptr<CTrayViscometer> m_driver;
     EndWatcher m_watcher;
@@ -235,6 +257,34 @@ TEST_F(MeasurementTest, AFailedTestStoresItsFailureRow) {
     EXPECT_EQ(reports.front().sampleID, L"busy");
     EXPECT_TRUE(reports.front().archived);
     EXPECT_EQ(Tube(0).testing, 0);
+}
+
+// The link is lost while the drop is under way: the measurement ends as soon as the driver declares
+// the loss, not when the test time runs out, and its records blame the link, not the tube.
+TEST_F(MeasurementTest, ALostLinkEndsTheMeasurementAtOnceWithItsFailureRow) {
+    Start(std::make_shared<RecordingServices>());
+    CViscAction& action = Begin(kMeasureId, L"cut", L"0,0");
+    ASSERT_TRUE(Run(1200s, [&] { return m_driver->GetTubeState(0) == CTestStateMachine::kTubeDropStarted; }));
+    m_device->cut = true;
+    const auto cutAt = m_clock->now();
+    ASSERT_TRUE(Run(600s, [&] { return m_watcher.finished.load() > 0; })) << "the measurement never ended";
+    // The driver declares the loss after 20 s without a reply; the next steps end the run.
+    EXPECT_LT(m_clock->now() - cutAt, 60s);
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().valid, 0);
+    EXPECT_EQ(action.getDescription(), L"Test Failure");
+    // Every record of the sample, the wash's after the measurement included, blames the link.
+    std::size_t records = 0;
+    for (const ExceptionInfo& info : m_services->reports()) {
+        if (info.sampleID != L"cut")
+            continue;
+        ++records;
+        EXPECT_NE(info.reason.find(LoadLegacyString(kStrCommunicationLoss)), std::wstring::npos)
+            << HVXCMN::WStringToString(info.reason);
+    }
+    EXPECT_GE(records, 1u);
 }
 
 TEST_F(MeasurementTest, ARowThatCannotBeStoredIsReportedAndTheResultStaysIncomplete) {

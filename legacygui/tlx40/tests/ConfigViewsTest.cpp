@@ -14,6 +14,8 @@
 #include "viscocommon/ListControl.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -60,10 +62,15 @@ protected:
         return CTlx40Viscometer::Create(setup);
     }
     // OK on the GUI thread, which waits for each answer and pauses on the driver's clock, while
-    // another thread moves that clock on; the window is gone afterwards.
+    // another thread moves that clock on until OK has returned: every wait of the view ends on that
+    // clock, and the clock also runs while the GUI thread works between its waits, so no span of
+    // instrument time is sure to be enough; the window is gone afterwards.
     void apply(ui::CWnd& view) {
         std::atomic<bool> done{false};
-        std::thread time([&] { RunVirtualTime(*m_clock, 120s, [&] { return done.load(); }); });
+        std::thread time([&] {
+            while (!RunVirtualTime(*m_clock, 60s, [&] { return done.load(); })) {
+            }
+        });
         view.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
         done = true;
         time.join();
@@ -206,6 +213,24 @@ TEST_F(Tlx40ConfigViewsTest, TheAdvancedAndWashPagesSendOneCommandPerTube) {
     }
 }
 
+// While a page sends, the driver's clock moves on only while the page waits: a clock let run
+// meanwhile would otherwise spend a command's time-out before its wait began.
+TEST_F(Tlx40ConfigViewsTest, TheClockMovesOnlyWhileThePageWaitsAsItSends) {
+    auto* view = open<CWashCfgVw>(7);
+    ASSERT_TRUE(view);
+    const auto start = m_clock->now();
+    std::thread mover;
+    view->SendHoldingClock([&] {
+        mover = std::thread([&] { m_clock->advance(10s); });
+        std::this_thread::sleep_for(50ms); // the mover's chance to run, were the clock free
+        EXPECT_EQ(m_clock->now(), start) << "held while the page works";
+        view->Pause(CTlx40Viscometer::kAcknowledgePause);
+        EXPECT_EQ(m_clock->now(), start + CTlx40Viscometer::kAcknowledgePause) << "moved while it waited";
+    });
+    mover.join();
+    EXPECT_EQ(m_clock->now(), start + 10s) << "free again";
+}
+
 TEST_F(Tlx40ConfigViewsTest, TheGeneralPageReadsSynchronousWashAndShowsTheOptions) {
     {
         std::lock_guard lock(m_driver->Data());
@@ -261,8 +286,9 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
     EXPECT_TRUE(view->IsDlgButtonChecked(LX_41::CMonitorSvcVw::kSelfTest[8]));
 
     // No status arrives between these ticks: each still adds its row, and the log gets each row.
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "lx40_monitor_test.txt";
-    std::filesystem::remove(log);
+    const QTemporaryDir folder; // copies of the program run side by side
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path log = folder.filePath("monitor.txt").toStdString();
     view->CheckDlgButton(CMonitorSvcVw::kDumpToFile, true);
     view->SetDlgItemText(CMonitorSvcVw::kPath, log.wstring());
     m_tubeStates[1] = 7;
@@ -285,7 +311,6 @@ TEST_F(Tlx40ConfigViewsTest, TheMonitorAddsARowOnEveryTickAndAsksForNoSelfTest) 
         ++lines, text = line;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(text, platform::format::wideToUtf8(row[0] + L"\t" + row[1] + L"\t" + row[2] + L"\t" + row[3]));
-    std::filesystem::remove(log);
     saveImage(*view->GetParentFrame(), "lx40_monitor.png");
 }
 

@@ -433,9 +433,7 @@ TEST_F(RegistryTest, AClosedFileCutAtALineBreakOrChangedIsDamaged) {
     for (std::size_t end = written.find('\n'); end + 1 < written.size(); end = written.find('\n', end + 1)) {
         ++kept;
         SCOPED_TRACE(kept);
-        // The header alone does not say yet that the file is closed.
-        const std::optional<std::size_t> expected = kept == 1 ? std::nullopt : std::optional(kept + 1);
-        EXPECT_EQ(reportedLine(written.substr(0, end + 1)), expected);
+        EXPECT_EQ(reportedLine(written.substr(0, end + 1)), kept + 1);
     }
     EXPECT_EQ(kept, lines - 1);
     // A changed value that still reads: the closing line no longer matches.

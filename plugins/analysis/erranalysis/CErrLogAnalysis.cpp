@@ -4,6 +4,7 @@
 #include "plugins/analysis/erranalysis/CErrLogConfigSheet.h"
 #include "plugins/analysis/erranalysis/ErrAnalysisResources.h"
 #include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ErrorArchive.h"
@@ -72,14 +73,7 @@ bool CErrLogAnalysis::RunPass() {
 
     ArrayOfExceptionInfo errors;
     try {
-        // Page after page: a range with more errors than one statement reads loses none of them.
-        for (int page = 0;; ++page) {
-            CErrLogFilter filter(CErrLogSql(m_settings, page));
-            const int before = errors.GetSize();
-            GetErrorArchive()->retrieveErrors(&errors, &filter);
-            if (errors.GetSize() - before < kErrLogRowsPerPage)
-                break;
-        }
+        RetrieveAllErrors(*GetErrorArchive(), CErrLogSql(m_settings), errors, kErrLogRowsPerPage);
     } catch (CViscoException& error) {
         Report(error);
     }

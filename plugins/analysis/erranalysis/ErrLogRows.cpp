@@ -6,11 +6,6 @@ namespace db = platform::database;
 
 namespace {
 
-db::Value rangeValue(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
 std::wstring orNA(const std::wstring& text) {
     return text.empty() ? L"N/A" : text;
 }
@@ -65,15 +60,11 @@ void fillCell(DataTypeInfo& cell, const ExceptionInfo& error, const ErrLogLabels
 
 } // namespace
 
-db::BoundQuery CErrLogSql(const CErrLogConfig& settings, int page) {
-    db::BoundQuery query{"SELECT * FROM Errors WHERE Timestamp >= ? AND Timestamp <= ?",
-                         {rangeValue(settings.start), rangeValue(settings.end)}};
+db::BoundQuery CErrLogSql(const CErrLogConfig& settings) {
+    const db::BoundQuery range = TimeWindowTerms(settings.start, settings.end);
+    db::BoundQuery query{kErrorRowsSelect + range.sql, range.values};
     AppendCondition(query, BuildLikeTerms("InstrumentType", settings.errorSources));
     AppendCondition(query, BuildLikeTerms("Technician", settings.technicians));
-    // The insertion order orders rows of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, rowid LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{kErrLogRowsPerPage});
-    query.values.emplace_back(std::int64_t{kErrLogRowsPerPage} * page);
     return query;
 }
 

@@ -14,20 +14,10 @@
 // The rows read per statement; a range with more errors is read page after page.
 constexpr int kErrLogRowsPerPage = 10'000;
 
-// One page of the errors in the settings' range, of the selected sources and technicians, in
-// time-stamp order. The range texts and lists are bound values; a range text that is no date
+// The errors in the settings' range, of the selected sources and technicians, as a query
+// RetrieveAllErrors reads. The range texts and lists are bound values; a range text that is no date
 // matches nothing.
-platform::database::BoundQuery CErrLogSql(const CErrLogConfig& settings, int page);
-
-class CErrLogFilter : public ErrorArchiveFilter {
-public:
-    explicit CErrLogFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
-    bool Accept(ExceptionInfo) override { return true; }
-    platform::database::BoundQuery GetSql() override { return m_query; }
-
-private:
-    platform::database::BoundQuery m_query;
-};
+platform::database::BoundQuery CErrLogSql(const CErrLogConfig& settings);
 
 // The column names, in the labels' order (the report's strings).
 enum ErrLogLabel {

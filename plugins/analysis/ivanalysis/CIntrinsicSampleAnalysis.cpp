@@ -67,8 +67,9 @@ public:
 db::BoundQuery CIntrSampleFilter::BuildQuery(const CIntrinsicRunConfig& config) {
     // The temperature window as the report states it: the target ± 0.051, to two decimals.
     const auto twoDecimals = [](double value) { return std::round(value * 100.0) / 100.0; };
-    db::BoundQuery query{"SELECT * FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? AND \"Known Viscosity\" = -1 "
-                         "AND Pressure > 0 AND \"Average Temperature\" > ? AND \"Average Temperature\" < ?",
+    db::BoundQuery query{std::string(kSampleRowsSelect) +
+                             "Timestamp >= ? AND Timestamp <= ? AND \"Known Viscosity\" = -1 "
+                             "AND Pressure > 0 AND \"Average Temperature\" > ? AND \"Average Temperature\" < ?",
                          {timeValue(config.StartTime), timeValue(config.EndTime),
                           twoDecimals(config.TargetTemperature - 0.051), twoDecimals(config.TargetTemperature + 0.051)}};
     if (!config.ShowUnsuccessful)
@@ -77,8 +78,6 @@ db::BoundQuery CIntrSampleFilter::BuildQuery(const CIntrinsicRunConfig& config) 
     AppendCondition(query, BuildLikeTerms("Tray", config.Tubes));
     AppendCondition(query, BuildLikeTerms("Technician", config.Technicians));
     AppendCondition(query, BuildLikeTerms("Description", config.SampleIds));
-    // s_GUID orders rows of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, s_GUID";
     return query;
 }
 

@@ -11,7 +11,11 @@
 #include "platform/ui/ResourceModuleScope.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <cstdint>
+#include <optional>
 #include <thread>
+
+namespace db = platform::database;
 
 namespace ui = platform::ui;
 
@@ -41,31 +45,28 @@ bool CPolySampleAnalysis::BuildColumns(ArrayOfDataTypeInfo& columns) {
 
 bool CPolySampleAnalysis::RunPass() {
     PostStatus(kReadingText);
+    const bool dynamic = m_settings.dynamicUpdate();
     ArrayOfSamples rows;
+    std::optional<std::int64_t> newest; // set once the rows were read
     try {
-        RetrieveAllSamples(*GetSampleArchive(), POLYREPORT::PolySamplesQuery(m_settings), rows);
+        newest = ReadPassSamples(
+            dynamic, POLYREPORT::PolyWindowTerms(m_settings),
+            [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); }, rows);
     } catch (ArchiveException& error) {
         Report(error);
         rows.RemoveAll();
     }
-    const bool dynamic = m_settings.dynamicUpdate();
     if (rows.GetSize() == 0 && !dynamic)
         PostNoData();
     for (int i = 0; i < rows.GetSize(); ++i) {
         if (stopping())
             return false;
-        const Sample& row = *rows[i];
-        const std::wstring key = row.sampleGuid.toString();
-        if (dynamic && AlreadyShown(row.timestamp, key))
-            continue;
-        PostRow(POLYREPORT::BuildRow(row, columns(), m_settings));
-        if (dynamic)
-            MarkShown(row.timestamp, key);
+        PostRow(POLYREPORT::BuildRow(*rows[i], columns(), m_settings));
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
-    if (dynamic)
-        RestartWindowAtLastShown();
+    if (dynamic && newest)
+        PassShown(*newest);
     return true;
 }
 

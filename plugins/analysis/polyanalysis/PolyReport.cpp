@@ -301,14 +301,16 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& sample, const ArrayOfDataTyp
     return row;
 }
 
+db::BoundQuery PolyWindowTerms(const CPolySampleConfig& settings) {
+    return TimeWindowTerms(settings.StartTime, settings.EndTime);
+}
+
 db::BoundQuery PolySamplesQuery(const CPolySampleConfig& settings) {
-    const auto window = [](const std::wstring& text) {
-        // A text that is no date binds NULL, which no comparison accepts.
-        const auto stored = StoredTimeText(text);
-        return stored ? db::Value(*stored) : db::Value();
-    };
-    db::BoundQuery query{"SELECT * FROM Samples WHERE (Timestamp >= ? AND Timestamp <= ?) AND \"Known Viscosity\" = -1",
-                         {window(settings.StartTime), window(settings.EndTime)}};
+    return PolySamplesQuery(settings, PolyWindowTerms(settings));
+}
+
+db::BoundQuery PolySamplesQuery(const CPolySampleConfig& settings, const db::BoundQuery& rows) {
+    db::BoundQuery query{kSampleRowsSelect + rows.sql + " AND \"Known Viscosity\" = -1", rows.values};
     if (!settings.ShowUnsuccessful)
         query.sql += " AND \"Average Viscosity\" <> 0";
     const int kinds = (settings.ShowRelativeViscosity ? 4 : 0) | (settings.ShowRvCheck ? 2 : 0) |
@@ -328,7 +330,6 @@ db::BoundQuery PolySamplesQuery(const CPolySampleConfig& settings) {
     AppendCondition(query, BuildLikeTerms("Tray", settings.Tubes));
     AppendCondition(query, BuildLikeTerms("Technician", settings.Technicians));
     AppendCondition(query, BuildLikeTerms("Description", settings.SampleIds));
-    query.sql += " ORDER BY Timestamp, s_GUID";
     return query;
 }
 

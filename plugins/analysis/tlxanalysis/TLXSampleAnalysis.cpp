@@ -68,11 +68,6 @@ std::wstring printfFormat(const wchar_t* pattern, int width, int precision) {
     return text;
 }
 
-db::Value windowValue(const std::wstring& text) {
-    const auto stored = StoredTimeText(text);
-    return stored ? db::Value(*stored) : db::Value();
-}
-
 OleDateTime shifted(const OleDateTime& time, double days) {
     return OleDateTime(time.value() + days, time.status());
 }
@@ -81,9 +76,12 @@ OleDateTime shifted(const OleDateTime& time, double days) {
 
 // --- Query ---
 
-void TLXSampleFilter::BuildQuery(const CSampleRunConfig& settings) {
-    db::BoundQuery query{"SELECT * FROM Samples WHERE (Timestamp >= ? AND Timestamp <= ?)",
-                         {windowValue(settings.StartTime), windowValue(settings.EndTime)}};
+db::BoundQuery TLXSampleFilter::WindowTerms(const CSampleRunConfig& settings) {
+    return TimeWindowTerms(settings.StartTime, settings.EndTime);
+}
+
+void TLXSampleFilter::BuildQuery(const CSampleRunConfig& settings, const db::BoundQuery& rows) {
+    db::BoundQuery query{kSampleRowsSelect + rows.sql, rows.values};
     if (!settings.ShowUnsuccessful)
         query.sql += " AND \"Average Viscosity\" <> 0";
     if (!settings.ShowKinematic && !settings.ShowCheck)
@@ -98,8 +96,6 @@ void TLXSampleFilter::BuildQuery(const CSampleRunConfig& settings) {
     AppendCondition(query, BuildLikeTerms("Tray", settings.Tubes));
     AppendCondition(query, BuildLikeTerms("Technician", settings.Technicians));
     AppendCondition(query, BuildLikeTerms("Description", settings.SampleIds));
-    // s_GUID orders runs of one time stamp, so that pages neither repeat nor skip them.
-    query.sql += " ORDER BY Timestamp, s_GUID";
     m_query = std::move(query);
 }
 
@@ -311,20 +307,25 @@ void TLXSampleAnalysis::reportTolerance(const Sample& s, bool kv) {
 
 bool TLXSampleAnalysis::RunPass() {
     PostStatus(kReadingText);
+    const bool dynamic = m_settings.dynamicUpdate();
+    // The rows stored since the last pass, when it follows them, are all new to the user.
+    const bool following = dynamic && FollowingStoredRows();
     ArrayOfSamples samples;
+    std::optional<std::int64_t> newest; // set once the rows were read
     try {
-        TLXSampleFilter filter(m_settings);
-        RetrieveAllSamples(*GetSampleArchive(), filter.GetSql(), samples);
+        newest = ReadPassSamples(dynamic, TLXSampleFilter::WindowTerms(m_settings),
+                                 [this](const db::BoundQuery& rows) { return TLXSampleFilter(m_settings, rows).GetSql(); },
+                                 samples);
     } catch (ArchiveException& error) {
         Report(error);
     } catch (ArchiveException* error) {
         Report(*error);
         delete error;
     }
-    const bool dynamic = m_settings.dynamicUpdate();
     if (samples.GetSize() == 0 && !dynamic)
         PostNoData();
-    // Runs stored since about the last pass are the ones reported as out of tolerance.
+    // Runs stored since about the last pass are the ones reported as out of tolerance: in the pass
+    // that shows the window, those stamped since then.
     std::optional<OleDateTime> reportFrom;
     if (const auto end = ReadTime(m_settings.EndTime))
         reportFrom = shifted(*end, -30 * kSecond - kSecond / 2);
@@ -332,9 +333,6 @@ bool TLXSampleAnalysis::RunPass() {
         if (stopping())
             return false;
         const Sample& sample = *samples[i];
-        const std::wstring key = sample.sampleGuid.toString();
-        if (dynamic && AlreadyShown(sample.timestamp, key))
-            continue;
         auto row = std::make_unique<CUpdateData>();
         Tolerance tolerance;
         for (const auto& column : columns()) {
@@ -343,7 +341,7 @@ bool TLXSampleAnalysis::RunPass() {
             cell->value = CellValueOf(sample, *column, &tolerance).value_or(CellValue{});
             row->cells.push_back(std::move(cell));
         }
-        if (dynamic && reportFrom && sample.timestamp.value() >= reportFrom->value()) {
+        if (following || (dynamic && reportFrom && sample.timestamp.value() >= reportFrom->value())) {
             if (tolerance.kv)
                 reportTolerance(sample, true);
             if (tolerance.ke)
@@ -352,12 +350,10 @@ bool TLXSampleAnalysis::RunPass() {
         row->time = sample.timestamp;
         row->window = m_settings.TimeWindow;
         PostRow(std::move(row));
-        if (dynamic)
-            MarkShown(sample.timestamp, key);
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
-    if (dynamic)
-        RestartWindowAtLastShown();
+    if (dynamic && newest)
+        PassShown(*newest);
     return true;
 }

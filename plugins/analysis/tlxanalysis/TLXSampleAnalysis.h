@@ -15,11 +15,16 @@
 #include <string>
 #include <vector>
 
-// The report's query: one statement with its values, every row accepted.
+// The report's query: one statement with its values, every row accepted; rows in no order (see
+// RetrieveAllSamples). The rows are those of the settings' time window, or those the terms choose.
 class TLXSampleFilter : public SampleArchiveFilter {
 public:
-    explicit TLXSampleFilter(const CSampleRunConfig& settings) { BuildQuery(settings); }
-    void BuildQuery(const CSampleRunConfig& settings);
+    explicit TLXSampleFilter(const CSampleRunConfig& settings) { BuildQuery(settings, WindowTerms(settings)); }
+    TLXSampleFilter(const CSampleRunConfig& settings, const platform::database::BoundQuery& rows) {
+        BuildQuery(settings, rows);
+    }
+    static platform::database::BoundQuery WindowTerms(const CSampleRunConfig& settings);
+    void BuildQuery(const CSampleRunConfig& settings, const platform::database::BoundQuery& rows);
     bool Accept(Sample) override { return true; }
     platform::database::BoundQuery GetSql() override { return m_query; }
 

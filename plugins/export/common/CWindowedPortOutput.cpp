@@ -34,17 +34,23 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
     return passRows;
 }
 
-void CWindowedPortOutput::ReadPages(int rowsPerPage, const std::function<int(int page)>& readPage) {
-    // Page after page: a window with more rows than one statement reads loses none of them.
+std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
+    const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
+    const std::function<void(const platform::database::BoundQuery& terms)>& read) {
+    const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     try {
-        for (int page = 0;; ++page) {
-            if (readPage(page) < rowsPerPage)
-                break;
+        if (!config.dynamicUpdate()) {
+            read(window);
+            return std::nullopt;
         }
+        const std::int64_t newest = newestStored();
+        read(m_follow.passTerms(window, newest));
+        return newest;
     } catch (CViscoException& error) {
         if (error.getInfo().instrumentType.empty())
             error.getInfo().instrumentType = GetType();
         ReportException(error);
+        return std::nullopt;
     }
 }
 
@@ -52,12 +58,9 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
                                         const SampleQuery& query, const SampleRecordBuilder& build) {
     PostStatus(kReadingText);
     ArrayOfSamples rows;
-    ReadPages(rowsPerPage, [&](int page) {
-        CAvailableDataFilter filter(query(page));
-        const int before = rows.GetSize();
-        archive.retrieveSamples(&rows, &filter);
-        return rows.GetSize() - before;
-    });
+    const std::optional<std::int64_t> newest = ReadPassRows(
+        config, [&] { return NewestStoredSample(archive); },
+        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, rowsPerPage); });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {
@@ -67,13 +70,16 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
             return std::nullopt;
         }
     };
-    return ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText,
-                                                        bool useUSLocale) {
+    const bool sent = ExportPass(config, SamplePassRows(rows), [&](const PassRow* row, const std::wstring& templateText,
+                                                                  bool useUSLocale) {
         if (row)
             return record(*rows[static_cast<int>(row->source)], templateText, useUSLocale);
         const Sample blank;
         return record(blank, templateText, useUSLocale);
     });
+    if (sent && newest)
+        PassSent(*newest);
+    return sent;
 }
 
 bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows,

@@ -1,15 +1,17 @@
 #pragma once
 
 // The update pass the sample, polymer and error exports share: the window is read page after page,
-// a moving window leaves out what it sent in its latest second, and every open port gets its
-// header, one record per row and its footer, each send a row of the report table.
+// a moving window then follows the rows by the order in which the database stored them, and every
+// open port gets its header, one record per row and its footer, each send a row of the report table.
 
 #include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include "platform/database/BoundQuery.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,15 +44,22 @@ protected:
     // by their Description.
     static std::vector<PassRow> SamplePassRows(const ArrayOfSamples& rows);
 
-    // readPage reads page after page and answers how many rows it read; a short page is the last.
+    // Reads the rows of a pass with read(terms): the terms of the settings' window; under dynamic
+    // update, once a pass has sent the window, the rows stored since the last pass whatever their
+    // time stamps, up to the newest row stored now (newestStored), which it returns for PassSent.
     // A failure goes to the error monitor, with this export's type where it names none.
-    void ReadPages(int rowsPerPage, const std::function<int(int page)>& readPage);
+    std::optional<std::int64_t> ReadPassRows(const CPortOutputConfig& config,
+                                             const std::function<std::int64_t()>& newestStored,
+                                             const std::function<void(const platform::database::BoundQuery& terms)>& read);
+    // The pass that read up to newest has sent its rows: the next one reads what is stored after it.
+    void PassSent(std::int64_t newest) { m_follow.passDone(newest); }
     // Sends the rows read (in their order) to every open port of config; false when the update is to stop.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
 
-    // The pass of an export of Samples rows: query gives each page's statement, build each row's
-    // record (a CViscoException from it goes to the error monitor and that record is left out).
-    using SampleQuery = std::function<platform::database::BoundQuery(int page)>;
+    // The pass of an export of Samples rows: query gives the statement for the terms that choose the
+    // rows (ReadPassRows), build each row's record (a CViscoException from it goes to the error
+    // monitor and that record is left out).
+    using SampleQuery = std::function<platform::database::BoundQuery(const platform::database::BoundQuery& rows)>;
     using SampleRecordBuilder =
         std::function<OutputRecord(const Sample& sample, const std::wstring& templateText, bool useUSLocale)>;
     bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
@@ -58,7 +67,9 @@ protected:
 
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
+    void ExportRestarted() override { m_follow.restart(); }
 
 private:
     CExportedRows m_exported;
+    StoredRowFollow m_follow; // under the settings lock
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-// The statements the exports read their window with: the window's bounds as bound values, and one
-// page of the Samples rows a sample export's settings select.
+// The Samples rows a sample export's settings select.
 
 #include "platform/database/BoundQuery.h"
 
@@ -9,13 +8,9 @@
 
 class CSampleExportConfig;
 
-// A window text as the bound value of its stored time; a text that is no date binds NULL, which
-// matches nothing.
-platform::database::Value WindowBound(const std::wstring& text);
-
-// One page of rows per page of the Samples rows in the window that meet condition (empty: every
-// row), in time-stamp order (s_GUID within one time stamp). Rows whose Average Viscosity is 0 only
-// with "Output Unsuccessful Samples", rows not Valid only with "Output Invalid Samples". The
-// selection lists are bound values.
+// The Samples rows that the terms choose (the window, or the rows a moving window follows) and that
+// meet condition (empty: every row), as a query RetrieveAllSamples reads. Rows whose Average
+// Viscosity is 0 only with "Output Unsuccessful Samples", rows not Valid only with "Output Invalid
+// Samples". The selection lists are bound values.
 platform::database::BoundQuery SampleExportQuery(const CSampleExportConfig& settings, const std::string& condition,
-                                                 int rowsPerPage, int page);
+                                                 const platform::database::BoundQuery& rows);

@@ -9,9 +9,12 @@
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ErrorArchive.h"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
+#include "plugins/framework/SampleFilters.h"
 
-#include <map>
+#include <cstdint>
+#include <optional>
+
+namespace db = platform::database;
 
 namespace {
 
@@ -21,17 +24,6 @@ constexpr unsigned kStatusHeading = 235;
 constexpr unsigned kStoredPortSkipped = 260;
 constexpr unsigned kStoredPortBadType = 261;
 constexpr unsigned kStoredPortBadName = 262;
-
-// Errors have no key of their own: an error is known by everything it holds and, among identical
-// errors of one second, by its place among them.
-std::wstring contentKey(const ExceptionInfo& r) {
-    constexpr wchar_t sep = L'\x1f';
-    const auto time = r.timestamp.toPtime();
-    const std::string when = time ? boost::posix_time::to_iso_string(*time) : std::string();
-    return std::wstring(when.begin(), when.end()) + sep + r.reason + sep + std::to_wstring(r.level) + sep +
-           r.instrumentType + sep + r.instrument + sep + std::to_wstring(r.tray) + sep + r.tubeID + sep +
-           std::to_wstring(r.sample) + sep + std::to_wstring(r.bulb) + sep + r.sampleID + sep + r.technician;
-}
 
 } // namespace
 
@@ -78,25 +70,26 @@ bool CErrASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     CErrexportConfig& config = errorSettings();
     ArrayOfExceptionInfo errors;
-    ReadPages(kErrorRowsPerPage, [&](int page) {
-        CErrexportFilter filter(CErrexportSql(config, page));
-        const int before = errors.GetSize();
-        Archive().retrieveErrors(&errors, &filter);
-        return errors.GetSize() - before;
-    });
+    const std::optional<std::int64_t> newest = ReadPassRows(
+        config, [&] { return NewestStoredError(Archive()); },
+        [&](const db::BoundQuery& terms) {
+            RetrieveAllErrors(Archive(), CErrexportSql(config, terms), errors, kErrorRowsPerPage);
+        });
 
+    // Errors have no key of their own: where the table stored them tells them apart.
     std::vector<PassRow> rows;
-    std::map<std::wstring, int> seen;
     for (int i = 0; i < errors.GetSize(); ++i) {
         const ExceptionInfo& error = *errors[i];
-        std::wstring key = contentKey(error);
-        key += L'#' + std::to_wstring(seen[key]++);
-        rows.push_back({static_cast<std::size_t>(i), error.timestamp, std::move(key), error.reason, error.timestamp});
+        rows.push_back({static_cast<std::size_t>(i), error.timestamp, L"#" + std::to_wstring(error.storedRow),
+                        error.reason, error.timestamp});
     }
-    return ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
+    const bool sent = ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
         if (row)
             return std::optional<OutputRecord>(ExpandErrorTemplate(templateText, *errors[static_cast<int>(row->source)], useUSLocale));
         const ExceptionInfo blank;
         return std::optional<OutputRecord>(ExpandErrorTemplate(templateText, blank, useUSLocale));
     });
+    if (sent && newest)
+        PassSent(*newest);
+    return sent;
 }

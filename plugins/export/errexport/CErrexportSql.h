@@ -1,6 +1,6 @@
 #pragma once
 
-// The query of the error export and the filter that carries it to the error archive. The window
+// The query of the error export (CErrorQueryFilter carries it to the error archive). The window
 // texts and the technician and source lists are values bound to the statement.
 
 #include "appcore/database/ErrorArchiveFilter.h"
@@ -11,16 +11,6 @@ class CErrexportConfig;
 // The rows read per statement; a window with more errors is read page after page.
 constexpr int kErrorRowsPerPage = 10'000;
 
-// One page of the errors the settings select, in time-stamp order (rows of one time stamp in the
-// order they were stored). A window text that is no date matches nothing.
-platform::database::BoundQuery CErrexportSql(const CErrexportConfig& settings, int page);
-
-class CErrexportFilter : public ErrorArchiveFilter {
-public:
-    explicit CErrexportFilter(platform::database::BoundQuery query) : m_query(std::move(query)) {}
-    bool Accept(ExceptionInfo) override { return true; }
-    platform::database::BoundQuery GetSql() override { return m_query; }
-
-private:
-    platform::database::BoundQuery m_query;
-};
+// The errors the settings select among those the terms choose (the window, or the rows a moving
+// window follows), as a query RetrieveAllErrors reads.
+platform::database::BoundQuery CErrexportSql(const CErrexportConfig& settings, const platform::database::BoundQuery& rows);

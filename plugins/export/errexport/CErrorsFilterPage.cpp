@@ -34,7 +34,7 @@ std::wstring upperText(std::wstring text) {
 // The values of the query's one column, read through the error archive.
 std::vector<std::wstring> archiveValues(const db::BoundQuery& query) {
     ArrayOfExceptionInfo errors;
-    CErrexportFilter filter(query);
+    CErrorQueryFilter filter(query);
     GetErrorArchive()->retrieveErrors(&errors, &filter);
     const bool technician = query.sql.find("DISTINCT Technician") != std::string::npos;
     std::vector<std::wstring> values;

@@ -11,8 +11,8 @@
 
 namespace db = platform::database;
 
-db::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, int page) {
-    return SampleExportQuery(settings, "\"Known Viscosity\" = -1", kPolyRowsPerPage, page);
+db::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, const db::BoundQuery& rows) {
+    return SampleExportQuery(settings, "\"Known Viscosity\" = -1", rows);
 }
 
 CPolyASCIIPortOutput::CPolyASCIIPortOutput(std::wstring type, std::wstring name)
@@ -43,6 +43,7 @@ bool CPolyASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
 
 bool CPolyASCIIPortOutput::UpdateExport() {
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    return ExportSamples(config, Archive(), kPolyRowsPerPage, [&](int page) { return PolySamplesQuery(config, page); },
+    return ExportSamples(config, Archive(), kPolyRowsPerPage,
+                         [&](const db::BoundQuery& rows) { return PolySamplesQuery(config, rows); },
                          BuildPolyRecord);
 }

@@ -18,9 +18,10 @@ class SampleArchive;
 // The rows read per statement; later rows are read by further statements.
 constexpr int kPolyRowsPerPage = 10'000;
 
-// One page of the polymer rows the settings select, in time-stamp order. The window texts and the
-// selection lists are bound values; a window text that is no date matches nothing.
-platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings, int page);
+// The polymer rows the settings select among those the terms choose (SampleExportQuery). The
+// selection lists are bound values.
+platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings,
+                                                const platform::database::BoundQuery& rows);
 
 // The polymer export's sheet: its token pages stepped with "Prev." and "Next", its delay token, its
 // help, and the two output filters of its record (a CSampleExportConfig).

@@ -17,8 +17,8 @@ constexpr int kServiceLevel = 100;
 
 } // namespace
 
-db::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, int page) {
-    return SampleExportQuery(settings, "", kStdRowsPerPage, page);
+db::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, const db::BoundQuery& rows) {
+    return SampleExportQuery(settings, "", rows);
 }
 
 CStdASCIIPortOutput::CStdASCIIPortOutput(std::wstring type, std::wstring name)
@@ -46,6 +46,6 @@ bool CStdASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
 
 bool CStdASCIIPortOutput::UpdateExport() {
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    return ExportSamples(config, Archive(), kStdRowsPerPage, [&](int page) { return StdSamplesQuery(config, page); },
-                         BuildSampleRecord);
+    return ExportSamples(config, Archive(), kStdRowsPerPage,
+                         [&](const db::BoundQuery& rows) { return StdSamplesQuery(config, rows); }, BuildSampleRecord);
 }

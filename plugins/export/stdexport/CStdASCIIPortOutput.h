@@ -17,11 +17,11 @@ class SampleArchive;
 // The rows read per statement; later rows are read by further statements.
 constexpr int kStdRowsPerPage = 10'000;
 
-// One page of the rows the settings select, in time-stamp order (s_GUID within one time stamp).
-// Rows whose Average Viscosity is 0 only with "Output Unsuccessful Samples", rows not Valid only
-// with "Output Invalid Samples". The window texts and the selection lists are bound values; a
-// window text that is no date matches nothing.
-platform::database::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings, int page);
+// The rows the settings select among those the terms choose (SampleExportQuery). Rows whose Average
+// Viscosity is 0 only with "Output Unsuccessful Samples", rows not Valid only with "Output Invalid
+// Samples". The selection lists are bound values.
+platform::database::BoundQuery StdSamplesQuery(const CSampleExportConfig& settings,
+                                               const platform::database::BoundQuery& rows);
 
 class CStdASCIIPortOutput : public CWindowedPortOutput {
 public:

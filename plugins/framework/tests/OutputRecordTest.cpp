@@ -22,7 +22,8 @@ public:
     std::map<std::wstring, FieldValue> values{{L"ID", std::wstring(L"ABCDEFG")},
                                               {L"TRAY", std::int64_t(0)},
                                               {L"KV", 1.5},
-                                              {L"DATA", std::wstring(L"A[1]B")}};
+                                              {L"DATA", std::wstring(L"A[1]B")},
+                                              {L"NAME", std::wstring(L"\u041F\u043E-A\u20AC")}};
 };
 
 TEST(OutputRecordTest, TemplatesExpandToTheirText) {
@@ -122,6 +123,13 @@ TEST(OutputRecordTest, TheSenderHandsOverTextsAndWaitsOutPauses) {
         {L"A[DELAY,1]B", 100, 1, {L"A", L"B"}},
         {L"A[DELAY,1]", 100, 1, {L"A", L""}},
         {L"A[DELAY,1]B[DELAY,1]C", 1, 0, {L"A", L"B"}},
+        // Text goes as UTF-8 bytes, one per character; a code of the raw byte token stays its byte,
+        // and the bytes between two pauses go together.
+        {L"\u0416[ASCII,200]\u00E9=[NAME,%s][DELAY,1][ASCII,255]",
+         100,
+         1,
+         {L"\u00D0\u0096\u00C8\u00C3\u00A9=\u00D0\u009F\u00D0\u00BE-A\u00E2\u0082\u00AC", L"\u00FF"}},
+        {L"[ASCII,1046]", 100, 1, {L"\u00D0\u0096"}},
     };
     SampleFields fields;
     for (const auto& c : cases) {

@@ -1,8 +1,12 @@
 #include "plugins/framework/SampleFilters.h"
 
+#include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/SampleArchive.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,13 @@ protected:
         m_connection.reset();
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
+    }
+
+    void insert(const std::string& id, const std::string& time) {
+        db::Statement statement(*m_connection, "INSERT INTO Samples (s_GUID, Description, Timestamp) "
+                                               "VALUES (hex(randomblob(16)), ?, ?)");
+        statement.bindAll({id, time});
+        statement.step();
     }
 
     std::vector<std::string> ids(db::BoundQuery query) {
@@ -112,6 +123,87 @@ TEST_F(SampleFiltersTest, ThePagesListsAreRestrictedToTheChosenInstruments) {
     std::sort(trays.begin(), trays.end());
     EXPECT_EQ(trays, (std::vector<std::string>{"T1", "T12"}));
     EXPECT_TRUE(ids(DistinctValuesQuery("Tray", L"'x\") OR 1=1 --'")).empty());
+}
+
+// The archive over the fixture's file; after each request it deletes the row named next, as
+// another program may while a report reads page after page.
+class DeletingArchive : public SampleArchive {
+public:
+    explicit DeletingArchive(db::Connection& connection) : m_connection(connection) {}
+    int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) override {
+        db::Statement select(m_connection, filter->GetSql());
+        const auto description = select.findColumn("Description");
+        const auto timestamp = select.findColumn("Timestamp");
+        while (select.step()) {
+            auto sample = std::make_unique<Sample>();
+            if (description)
+                sample->description = select.columnWideText(*description);
+            if (timestamp)
+                sample->timestamp =
+                    OleDateTime::fromPtime(boost::posix_time::time_from_string(select.columnText(*timestamp)));
+            sample->storedRow = select.columnInt64("rowid");
+            out->Add(std::move(sample));
+        }
+        if (!deletions.empty()) {
+            db::Statement remove(m_connection, "DELETE FROM Samples WHERE Description = ?");
+            remove.bindAll({deletions.front()});
+            remove.step();
+            deletions.erase(deletions.begin());
+        }
+        return 1;
+    }
+    int storeSample(Sample*) override { return 0; }
+    int storeSamples(ArrayOfSamples*) override { return 0; }
+
+    std::vector<std::string> deletions;
+
+private:
+    db::Connection& m_connection;
+};
+
+std::vector<std::wstring> descriptions(const ArrayOfSamples& rows) {
+    std::vector<std::wstring> found;
+    for (const auto& row : rows)
+        found.push_back(row->description);
+    return found;
+}
+
+// Rows deleted between two pages make no other row be skipped, and the rows come in time order
+// whatever the order they were stored in.
+TEST_F(SampleFiltersTest, PagesReadWhileRowsAreDeletedSkipNoRow) {
+    insert("S0", "2026-01-01 08:00:00"); // stored last, stamped first
+    const db::BoundQuery query{kSampleRowsSelect + TimeWindowTerms(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00").sql,
+                               TimeWindowTerms(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00").values};
+    DeletingArchive archive(*m_connection);
+    EXPECT_EQ(NewestStoredSample(archive), 4);
+    archive.deletions = {"S1", "S2"}; // each just after the page that read it
+    ArrayOfSamples rows;
+    RetrieveAllSamples(archive, query, rows, 1);
+    EXPECT_EQ(descriptions(rows), (std::vector<std::wstring>{L"S0", L"S1", L"S2", L"S3"}));
+}
+
+// Once a pass has read the window, the next passes read the rows stored since, whatever their time
+// stamps (a row stored late, or in the repeated hour after the autumn clock change), and each pass
+// stops at the newest row stored when it began.
+TEST_F(SampleFiltersTest, AFollowedWindowTakesTheRowsStoredSinceItsLastPass) {
+    const db::BoundQuery window = TimeWindowTerms(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
+    const auto read = [&](const db::BoundQuery& terms) {
+        return ids({"SELECT Description FROM Samples WHERE " + terms.sql + " ORDER BY rowid", terms.values});
+    };
+    StoredRowFollow follow;
+    EXPECT_FALSE(follow.following());
+    EXPECT_EQ(read(follow.passTerms(window, 3)), (std::vector<std::string>{"S2", "S3"}));
+    insert("LATE", "2026-01-03 08:59:59"); // stamped before S3, the last row shown
+    EXPECT_EQ(read(follow.passTerms(window, 3)), (std::vector<std::string>{"S2", "S3"}));
+    follow.passDone(3);
+    EXPECT_TRUE(follow.following());
+    insert("REPEATED", "2026-01-03 08:30:00");
+    // Stored after the pass began: left to the next one.
+    EXPECT_EQ(read(follow.passTerms(window, 4)), (std::vector<std::string>{"LATE"}));
+    follow.passDone(4);
+    EXPECT_EQ(read(follow.passTerms(window, 5)), (std::vector<std::string>{"REPEATED"}));
+    follow.restart();
+    EXPECT_EQ(read(follow.passTerms(window, 5)), (std::vector<std::string>{"S2", "S3", "LATE", "REPEATED"}));
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #include "ServiceActionTestSupport.h"
 
 #include "framework/ActionStatus.h"
+#include "framework/HostClock.h"
 #include "tlx60/actions/ModelInitializationAction.h"
 #include "tlx60/actions/RequestBathInfoAction.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXExceptionLogger.h"
+#include "utilities/IClockSleeper.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,45 @@ void answerAllQueries(ScriptedLink& link) {
 class ModelInitializationTest : public ::testing::Test {
 protected:
     EventLog m_log;
+};
+
+// Host time that passes at once: a pause moves it to the pause's end, so that the time it shows is
+// the sum of the pauses waited out.
+class InstantClock : public HVXCMN::IClock {
+public:
+    TimePoint now() const override {
+        std::lock_guard lock(m_time->mutex);
+        return m_time->now;
+    }
+    std::unique_ptr<HVXCMN::IClockSleeper> makeSleeper() override { return std::make_unique<Sleeper>(m_time); }
+
+private:
+    struct Time {
+        std::mutex mutex;
+        TimePoint now{};
+    };
+    class Sleeper : public HVXCMN::IClockSleeper {
+    public:
+        explicit Sleeper(std::shared_ptr<Time> time) : m_time(std::move(time)) {}
+        bool sleepUntil(TimePoint deadline) override {
+            std::lock_guard lock(m_time->mutex);
+            m_time->now = std::max(m_time->now, deadline);
+            return true;
+        }
+        void wake() override {}
+        void stop() override {}
+
+    private:
+        const std::shared_ptr<Time> m_time;
+    };
+    const std::shared_ptr<Time> m_time = std::make_shared<Time>();
+};
+
+// The TLX60 series' status interval.
+class PacedInstrument : public ControlledInstrument {
+public:
+    using ControlledInstrument::ControlledInstrument;
+    std::int64_t statusQueryInterval() const override { return 500; }
 };
 
 TEST_F(ModelInitializationTest, AsksForWhatTheFirmwareKnows) {
@@ -55,6 +100,30 @@ TEST_F(ModelInitializationTest, AsksForWhatTheFirmwareKnows) {
         EXPECT_EQ(ORVANTA_CMN::ActionCompleted, action->status()) << errorLog(*action);
         EXPECT_EQ(c.expected, instrument.trace());
     }
+}
+
+// The queries start no operation. A real instrument is still given two status intervals after each
+// reply and two more after it (8 queries: 16 s); the emulator, none, so that a simulated instrument
+// is ready as soon as its exchange allows.
+TEST_F(ModelInitializationTest, OnlyARealInstrumentIsGivenStatusPausesBetweenTheQueries) {
+    const auto clock = std::make_shared<InstantClock>();
+    ORVANTA_CMN::setHostClock(clock);
+    for (const bool simulated : {true, false}) {
+        SCOPED_TRACE(simulated ? "simulated" : "real");
+        PacedInstrument instrument(m_log);
+        instrument.setSimulated(simulated);
+        answerAllQueries(instrument.link());
+        const auto action = TLX_62::ModelInitializationAction::create(instrument);
+        const auto began = clock->now();
+
+        action->run(nullptr, L"");
+
+        EXPECT_EQ(ORVANTA_CMN::ActionCompleted, action->status()) << errorLog(*action);
+        EXPECT_EQ(8u, instrument.trace().size());
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - began).count(),
+                  simulated ? 0 : 8 * 4 * 500);
+    }
+    ORVANTA_CMN::setHostClock(nullptr);
 }
 
 TEST_F(ModelInitializationTest, TheReplyOfALaterQueryIsAWrongReply) {

@@ -97,7 +97,7 @@ TEST(ErrLogRowsTest, CellsShowTheErrorOrNA) {
 TEST(ErrLogRowsTest, TheQueryBindsTheRangeAndTheLists) {
     CErrLogConfig config;
     config.FromString(kText);
-    const platform::database::BoundQuery query = CErrLogSql(config, 0);
+    const platform::database::BoundQuery query = CErrLogSql(config);
     EXPECT_EQ(query.sql.find("TLX62"), std::string::npos);
     EXPECT_EQ(query.sql.find("2026"), std::string::npos);
     EXPECT_EQ(query.values.at(0), platform::database::Value(std::string("2026-01-01 00:00:00")));

@@ -126,15 +126,15 @@ TEST(PolyReportTest, TheQueryTakesTheChosenKindsOfRow) {
         const char* condition;
     } cases[] = {
         {false, false, false, "\"Average Viscosity\" = -1000"},
-        {true, true, true, "= -1 AND \"Average Viscosity\" <> 0 ORDER BY"},
-        {false, false, true, "AND Pressure = 0 ORDER"},
-        {true, false, true, "AND \"Constant 10\" = 0 ORDER"},
+        {true, true, true, "= -1 AND \"Average Viscosity\" <> 0"},
+        {false, false, true, "AND Pressure = 0"},
+        {true, false, true, "AND \"Constant 10\" = 0"},
     };
     for (const auto& c : cases) {
         settings.ShowRelativeViscosity = c.relative;
         settings.ShowRvCheck = c.check;
         settings.ShowSolvent = c.solvent;
-        EXPECT_NE(POLYREPORT::PolySamplesQuery(settings).sql.find(c.condition), std::string::npos) << c.condition;
+        EXPECT_TRUE(POLYREPORT::PolySamplesQuery(settings).sql.ends_with(c.condition)) << c.condition;
     }
     settings.Instruments = L"'x'' OR 1=1 --'";
     const auto query = POLYREPORT::PolySamplesQuery(settings);

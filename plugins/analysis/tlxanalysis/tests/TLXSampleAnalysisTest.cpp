@@ -245,26 +245,35 @@ TEST_F(TLXSampleAnalysisTest, ADynamicWindowReportsRunsOutOfToleranceOnce) {
     analysis.attachView(nullptr);
 }
 
-TEST_F(TLXSampleAnalysisTest, ADynamicWindowShowsARunStoredLaterInTheSecondOfTheLastOne) {
-    const auto now = OleDateTime::now().toPtime();
-    ASSERT_TRUE(now);
-    const std::string recent = textOf(*now - boost::posix_time::seconds(5));
-    insert({{"FIRST", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, recent}});
-    TestAnalysis analysis;
-    analysis.SetConfiguration(settingsText(true, L"[Sample ID,,,]"));
-    analysis.settings().setWindow(1.0 / 24.0);
-    Rows view;
-    analysis.attachView(&view);
-    ASSERT_TRUE(analysis.ApplySettings());
-    analysis.Refresh();
-    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
-    // Stored after that pass, stamped with the same second: the next window must still take it.
-    insert({{"SAME-SECOND", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, recent}});
-    analysis.Refresh();
-    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
-    EXPECT_EQ(view.rows, (std::vector<std::vector<std::wstring>>{{L"FIRST"}, {L"SAME-SECOND"}}));
-    analysis.stopWorker();
-    analysis.attachView(nullptr);
+// A run stored after a pass shows in a later one, once, however much earlier it is stamped than the
+// last run shown: stored late, or in the hour repeated after the autumn clock change.
+TEST_F(TLXSampleAnalysisTest, ADynamicWindowShowsEveryRunStoredAfterAPassWhateverItsStamp) {
+    for (const int earlier : {0, 1, 2, 30, 1800}) {
+        SCOPED_TRACE(earlier);
+        TestHome::instance().recreateDatabase();
+        const auto now = OleDateTime::now().toPtime();
+        ASSERT_TRUE(now);
+        const boost::posix_time::ptime recent = *now - boost::posix_time::seconds(5);
+        insert({{"FIRST", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, textOf(recent)}});
+        TestAnalysis analysis;
+        analysis.SetConfiguration(settingsText(true, L"[Sample ID,,,]"));
+        analysis.settings().setWindow(1.0 / 24.0);
+        Rows view;
+        analysis.attachView(&view);
+        ASSERT_TRUE(analysis.ApplySettings());
+        analysis.Refresh();
+        ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
+        insert({{"LATE", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, textOf(recent - boost::posix_time::seconds(earlier))}});
+        analysis.Refresh();
+        ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
+        // A later pass shows the next run and neither of the others again.
+        insert({{"NEXT", 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}, textOf(recent)}});
+        analysis.Refresh();
+        ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 3; }));
+        EXPECT_EQ(view.rows, (std::vector<std::vector<std::wstring>>{{L"FIRST"}, {L"LATE"}, {L"NEXT"}}));
+        analysis.stopWorker();
+        analysis.attachView(nullptr);
+    }
 }
 
 TEST_F(TLXSampleAnalysisTest, AWindowWithMoreRunsThanOneRequestReadsShowsThemAll) {

@@ -107,7 +107,9 @@ TEST_F(ErrExportTest, AFixedPassSendsTheErrorsTheFiltersSelect) {
                                                    std::string("ERRORS\r\n") + c.records + "END");
 }
 
-TEST_F(ErrExportTest, AMovingWindowSendsErrorsStoredLaterInTheSameSecond) {
+// Errors stored after a pass go out in a later one, once, whatever their stamps: in the second of the
+// last error sent, just like it, or earlier (in the hour repeated after the autumn clock change).
+TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
     const std::string stamped = storedText(*now - boost::posix_time::minutes(30));
@@ -130,9 +132,15 @@ TEST_F(ErrExportTest, AMovingWindowSendsErrorsStoredLaterInTheSameSecond) {
     // Nothing new: nothing sent again.
     ASSERT_TRUE(module.runPass());
     dispatchPosted();
-    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"Bath cold", L"Tube blocked", L"Bath cold"}));
+    insert({{"No reply", storedText(*now - boost::posix_time::minutes(30) - boost::posix_time::seconds(1))},
+            {"Bath cold", stamped}});
+    ASSERT_TRUE(module.runPass());
+    dispatchPosted();
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"Bath cold", L"Tube blocked", L"Bath cold",
+                                                    L"No reply", L"Bath cold"}));
     EXPECT_TRUE(runUntil([&] {
-        return fileText(m_output) == "ERRORS\r\nBath cold;Jo; 1\r\nTube blocked;Jo; 1\r\nBath cold;Jo; 1\r\n";
+        return fileText(m_output) == "ERRORS\r\nBath cold;Jo; 1\r\nTube blocked;Jo; 1\r\nBath cold;Jo; 1\r\n"
+                                     "No reply;Jo; 1\r\nBath cold;Jo; 1\r\n";
     })) << fileText(m_output);
     module.attachView(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "plugins/export/errexport/CErrexportConfig.h"
 #include "plugins/export/errexport/CErrexportSql.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,10 @@ TEST(ErrexportConfigTest, TheQueryBindsTheFiltersAndTheWindow) {
     CErrexportConfig config;
     config.FromString(kText);
     config.technicians = L"'O''Brien'; DROP TABLE Errors; --'";
-    const platform::database::BoundQuery query = CErrexportSql(config, 1);
+    const platform::database::BoundQuery query = CErrexportSql(config, TimeWindowTerms(config.start, config.end));
     EXPECT_EQ(query.sql.find("Brien"), std::string::npos);
     EXPECT_EQ(query.sql.find("2026"), std::string::npos);
     EXPECT_NE(query.sql.find("InstrumentType LIKE ?"), std::string::npos);
-    EXPECT_NE(query.sql.find("ORDER BY Timestamp"), std::string::npos);
     ASSERT_GE(query.values.size(), 2u);
-    EXPECT_EQ(query.values.back(), platform::database::Value(std::int64_t{kErrorRowsPerPage}));
+    EXPECT_EQ(query.values[0], platform::database::Value(std::string("2026-01-01 00:00:00")));
 }

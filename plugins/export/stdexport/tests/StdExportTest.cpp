@@ -5,6 +5,7 @@
 #include "plugins/export/stdexport/CStdASCIIPortOutput.h"
 
 #include "plugins/export/common/tests/ExportPassTestSupport.h"
+#include "plugins/framework/SampleFilters.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -104,6 +105,19 @@ TEST_F(StdExportTest, FixedPassSendsTheSamplesTheFlagsSelect) {
                                                    std::string("RUNS\r\n") + c.records + "END");
 }
 
+// The suite ships in Russian: sample IDs in any script reach the file whole, as UTF-8, and an ASCII
+// export stays byte for byte what it was.
+TEST_F(StdExportTest, SampleIDsInAnyScriptAreWrittenAsUtf8) {
+    insert({{"\xD0\x9F\xD0\xBE\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80-A", "2026-01-10 10:00:00", 32.5},
+            {"Caf\xC3\xA9 \xC2\xB0", "2026-01-10 10:00:01", 10.0},
+            {"Plain", "2026-01-10 10:00:02", 12.0}});
+    exporttest::expectFixedPass<TestStdExport>(settingsText(false, L"0\v1\v"), m_first,
+                                               "RUNS\r\n"
+                                               "\xD0\x9F\xD0\xBE\xD0\xBB\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80-A;32.50;152.8\r\n"
+                                               "Caf\xC3\xA9 \xC2\xB0;10.00;58.9\r\n"
+                                               "Plain;12.00;66.0\r\nEND");
+}
+
 TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
     insert({{"S1", "2026-01-10 10:00:00", 32.5}, {"S2", "2026-01-10 11:00:00", 10.0}});
     TestStdExport module;
@@ -121,7 +135,9 @@ TEST_F(StdExportTest, EachPortGetsItsHeaderRecordsAndFooterInTurn) {
     module.attachView(nullptr);
 }
 
-TEST_F(StdExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
+// Rows stored after a pass go out in a later one, once, whatever their stamps: in the second of the
+// last row sent, or earlier (stored late, or in the hour repeated after the autumn clock change).
+TEST_F(StdExportTest, MovingWindowSendsEveryRowStoredAfterAPass) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
     const std::string stamped = storedText(*now - boost::posix_time::hours(1));
@@ -144,9 +160,13 @@ TEST_F(StdExportTest, MovingWindowSendsRowsStampedLaterInTheSameSecond) {
     insert({{"S3", storedText(*now - boost::posix_time::minutes(30)), 12.0}});
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
-    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3"}));
+    insert({{"S4", storedText(*now - boost::posix_time::minutes(30) - boost::posix_time::seconds(1)), 12.0}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 5; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3", L"S4"}));
     EXPECT_TRUE(runUntil([&] {
-        return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;12.00;66.0\r\n";
+        return fileText(m_first) ==
+               "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;12.00;66.0\r\nS4;12.00;66.0\r\n";
     })) << fileText(m_first);
     module.attachView(nullptr);
 }
@@ -179,13 +199,13 @@ TEST(StdSamplesQueryTest, TheFlagsAddTheirConditionsAndSelectionsAreBound) {
         CSampleExportConfig settings;
         settings.outputUnsuccessfulSamples = c.unsuccessful;
         settings.outputInvalidSamples = c.invalid;
-        const auto query = StdSamplesQuery(settings, 0);
+        const auto query = StdSamplesQuery(settings, TimeWindowTerms(settings.start, settings.end));
         EXPECT_EQ(query.sql.find("\"Average Viscosity\" <> 0") != std::string::npos, c.viscosityCondition);
         EXPECT_EQ(query.sql.find("Valid <> 0") != std::string::npos, c.validCondition);
     }
     CSampleExportConfig settings;
     settings.instruments = L"'A'' OR 1=1 --','B'";
-    const auto query = StdSamplesQuery(settings, 2);
+    const auto query = StdSamplesQuery(settings, TimeWindowTerms(settings.start, settings.end));
     EXPECT_EQ(query.sql.find("OR 1=1"), std::string::npos);
-    EXPECT_EQ(std::get<std::int64_t>(query.values.back()), 2 * kStdRowsPerPage);
+    EXPECT_EQ(query.values.size(), 4u); // the window's two bounds and the two items
 }
