@@ -13,8 +13,8 @@ bool CCheckViscAction::configured() {
     return m_parametersSet;
 }
 
-void CCheckViscAction::LoadTubeDefaults() {
-    CViscAction::LoadTubeDefaults();
+void CCheckViscAction::LoadTubeDefaults(int tray) {
+    CViscAction::LoadTubeDefaults(tray);
     m_parameters.knownViscosity = kDefaultKnownViscosity;
 }
 

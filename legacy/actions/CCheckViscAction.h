@@ -21,7 +21,7 @@ public:
     bool configured() override;
 
 protected:
-    void LoadTubeDefaults() override;
+    void LoadTubeDefaults(int tray) override;
     void ComputeResult(Sample& sample, const DeterminationSelection* selection, const EffluxTimeList& list,
                        const DropCriteria& criteria, ViscometerSettings& tube) override;
 };

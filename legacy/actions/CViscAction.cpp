@@ -117,16 +117,15 @@ void CViscAction::SetParameters(const Parameters& parameters) {
     m_parametersSet = true;
 }
 
-void CViscAction::ReloadTubeParams() {
+void CViscAction::ReloadTubeParams(int tray) {
     std::lock_guard guard(m_lock);
-    LoadTubeDefaults();
+    LoadTubeDefaults(tray);
     m_parametersSet = true;
 }
 
-void CViscAction::LoadTubeDefaults() {
+int CViscAction::HoldingTray() {
     CTrayViscometer& instrument = Instrument();
-    int found = -1;
-    for (int tray = 0; tray < CTrayViscometer::kSides && found < 0; ++tray) {
+    for (int tray = 0; tray < CTrayViscometer::kSides; ++tray) {
         TrayOfSampleActions* trayActions = nullptr;
         try {
             trayActions = &instrument.Tray(tray);
@@ -135,17 +134,22 @@ void CViscAction::LoadTubeDefaults() {
         }
         TrayOfSampleActions& actions = *trayActions;
         // A tray's lock comes before an action's: a thread that does not hold it already (the tray
-        // runs and the tray texts do) does not wait for it, and takes the defaults of no tray.
+        // runs and the tray texts do) does not wait for it.
         std::unique_lock trayLock(actions.Lock(), std::try_to_lock);
         if (!trayLock)
             continue;
-        for (int i = 0; i < actions.GetSize() && found < 0; ++i)
+        for (int i = 0; i < actions.GetSize(); ++i)
             if (actions.GetAt(i) == this)
-                found = tray;
+                return tray;
     }
+    return -1;
+}
+
+void CViscAction::LoadTubeDefaults(int tray) {
     m_parameters = Parameters();
-    if (found >= 0) {
-        instrument.SetTubeFlags(found, [&](ViscometerSettings& tube) {
+    if (tray >= 0 && tray < CTrayViscometer::kSides) {
+        // The data and tube locks are innermost: taken under the action lock, whoever holds the trays.
+        Instrument().SetTubeFlags(tray, [&](ViscometerSettings& tube) {
             m_parameters.criteria = tube.drop;
             m_parameters.wetTube = tube.wetTube != 0;
             m_parameters.solvent = tube.solventSelection;
@@ -164,7 +168,7 @@ bool CViscAction::edit() {
     if (m_run || disabled())
         ThrowActionError(kStrCouldNotStart, {});
     if (!m_parametersSet)
-        LoadTubeDefaults();
+        LoadTubeDefaults(HoldingTray());
     Editor editor;
     {
         std::lock_guard editorGuard(EditorLock());
@@ -191,7 +195,7 @@ bool CViscAction::edit() {
 std::wstring CViscAction::getState() {
     std::lock_guard guard(m_lock);
     if (!m_parametersSet)
-        LoadTubeDefaults();
+        LoadTubeDefaults(HoldingTray());
     const DropCriteria& c = m_parameters.criteria;
     const auto n = [](int value) { return std::to_wstring(value) + L'\t'; };
     const auto f = [](double value) { return FormatFixed15(value) + L'\t'; };
@@ -245,8 +249,9 @@ void CViscAction::begin(ActionWatcher* watcher, std::wstring context) {
     // A build that keeps a measured sample's row as final refuses to measure it again.
     if (m_run || (disabled() && !instrument.Profile().measuredActionsRunAgain))
         ThrowActionError(kStrRunning, context);
+    // The context names the tray: its tube's settings, whichever thread holds the trays' locks.
     if (!m_parametersSet)
-        LoadTubeDefaults();
+        LoadTubeDefaults(tray - 1);
     auto record = std::make_shared<ActionRunRecord>(instrument, watcher, this, std::move(context));
     record->trayIndex = parsed.trayNumber;
     record->sampleIndex = parsed.sampleIndex;

@@ -64,8 +64,9 @@ public:
     void setState(std::wstring text) override;
     int runResult() override;
 
-    // The tube's parameters (from the tray that holds this action), and configured set.
-    void ReloadTubeParams();
+    // The parameters of the instrument's tube `tray` (the tray that holds this action, which the caller
+    // knows), and configured set. Needs no tray lock.
+    void ReloadTubeParams(int tray);
     Parameters GetParameters();
     void SetParameters(const Parameters& parameters);
     // Brings the criteria into the ranges the measurement relies on.
@@ -83,8 +84,12 @@ public:
     static constexpr const wchar_t* kCriteriaActionName = L"Test Configuration";
 
 protected:
-    // Called with the action lock held: the parameters of the tube whose tray holds this action.
-    virtual void LoadTubeDefaults();
+    // Called with the action lock held: the parameters of the instrument's tube `tray`; the built-in
+    // defaults for -1 (no tray known).
+    virtual void LoadTubeDefaults(int tray);
+    // The instrument tray that holds this action, -1 when none was found. Only the trays whose lock
+    // this thread holds or can take at once are searched.
+    int HoldingTray();
     // The row of a measurement with efflux times; selection null when they did not agree (the last
     // required ones are then used). The ViscometerData and tube locks are held: no action lock.
     virtual void ComputeResult(Sample& sample, const DeterminationSelection* selection, const EffluxTimeList& list,

@@ -227,6 +227,24 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     }
 }
 
+// Clear All Trays empties every tray of the group: each tab's grid shows its tray empty, as Run finds it.
+TEST_F(GroupWindowTest, ClearAllTraysFromOneTabEmptiesTheGridOfEveryTab) {
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); };
+    grid(1).SetSampleID(0, L"OIL-2");
+    grid(2).SetSampleID(3, L"OIL-3");
+    ASSERT_EQ(grid(1).GetItemText(0, 0), L"  (1)  OIL-2");
+    ASSERT_EQ(grid(2).GetItemText(3, 0), L"  (4)  OIL-3");
+    grid(0).ClearAllTrays();
+    {
+        TrayOfSampleActions& tray = instrument(0)->Tray(1);
+        std::lock_guard lock(tray.Lock());
+        EXPECT_EQ(tray.GetAt(0)->getName(), L"Null Action");
+    }
+    EXPECT_EQ(grid(1).GetItemText(0, 0), L"  (1)  ") << "the second tab";
+    EXPECT_EQ(grid(1).GetItemText(0, 1), grid(1).GetItemText(1, 1)) << "an empty row's description";
+    EXPECT_EQ(grid(2).GetItemText(3, 0), L"  (4)  ") << "the other instrument's tab";
+}
+
 TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor) {
     CSampleList& list = grid(0);
     TrayOfSampleActions& tray = instrument(0)->Tray(0);
@@ -622,9 +640,21 @@ TEST_F(SampleListCommandsTest, ImportReplacesTheTrayFromTheChosenFile) {
         return int(ui::IDOK);
     });
     grid(0).SetSampleID(5, L"OLD");
+    instrument(0)->SetTubeFlags(0, [](ViscometerSettings& tube) {
+        tube.drop.requiredDeterminations = 3;
+        tube.drop.maxDeterminations = 5;
+    });
 
     grid(0).RunCommand(CSampleList::kFirstCommand + unsigned(grid(0).kindCount()) + CSampleList::Import);
     EXPECT_EQ(trayIds(4), (std::vector<std::wstring>{L"AB123", L"OIL", L"XY", L""}));
+    {
+        TrayOfSampleActions& tray = instrument(0)->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        auto* imported = dynamic_cast<CViscAction*>(tray.GetAt(0));
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->GetParameters().criteria.requiredDeterminations, 3) << "the tube's settings";
+        EXPECT_EQ(imported->GetParameters().criteria.maxDeterminations, 5);
+    }
     EXPECT_EQ(actionName(2), L"Measure Viscosity Action") << "1.9 reads as kind 1";
     EXPECT_EQ(actionName(5), L"Null Action") << "rows past the file are emptied";
     ASSERT_GE(m_messages.size(), 2u);

@@ -474,10 +474,10 @@ void CSampleList::ApplyImport(const ImportedSamples& samples) {
             Action* placed = action.get();
             // Imported identifiers are held to the characters a typed one may have.
             placed->setSampleID(imported ? KV_COMMONGUI::SampleCommands::acceptedID(samples.identifiers[next]) : std::wstring());
-            // The tube's criteria are found through the tray that holds the action.
+            // The grid's tray names the tube: a running tray may hold its lock meanwhile.
             if (Replace(row, std::move(action)))
                 if (auto* measurement = dynamic_cast<CViscAction*>(placed))
-                    measurement->ReloadTubeParams();
+                    measurement->ReloadTubeParams(m_instrumentTray);
         } catch (const CViscoException&) {
             // That imported sample is skipped; the row keeps what it had.
         }
@@ -510,7 +510,11 @@ void CSampleList::ClearAllTrays() {
             if (!tray->GetAt(row)->running())
                 gone.push_back(tray->Replace(row, std::unique_ptr<Action>(instrument->createSampleAction(0))));
     }
-    RefreshRows();
+    // The other trays' grids would still show samples that Run no longer finds.
+    if (m_groupRefresh)
+        m_groupRefresh();
+    else
+        RefreshRows();
 }
 
 std::vector<int> CSampleList::SelectedRows() const {

@@ -11,6 +11,7 @@
 #include "viscocommon/ListControl.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,10 @@ public:
     // kinds carry more of the file derives both.
     void ImportSamples();
     virtual void ApplyImport(const ImportedSamples& samples);
+    // Empties every tray of the group but for running samples; every grid of the group is redrawn.
     void ClearAllTrays();
+    // Redraws all grids of the group (the tray sheet holding them sets it); without it a grid redraws itself.
+    void setGroupRefresh(std::function<void()> refresh) { m_groupRefresh = std::move(refresh); }
     // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
     void RunCommand(unsigned command);
     void ShowMenu(int row, int x, int y);
@@ -119,6 +123,7 @@ private:
     std::wstring m_defaultId;
     std::wstring m_importDirectory;
     platform::ui::CStatusBar* m_statusBar = nullptr;
+    std::function<void()> m_groupRefresh;
     int m_monitorIndex = -1;
     int m_focusRow = 0;
     bool m_configuring = false;

@@ -118,6 +118,10 @@ bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
     ui::CStatusBar* bar = frame ? frame->getStatusBar() : nullptr;
     for (int tray = 0; tray < m_group.getMaxTrayCount(); ++tray) {
         auto page = std::make_unique<CTrayPage>(MakeList(tray));
+        page->list().setGroupRefresh([this] {
+            for (const auto& each : m_pages)
+                each->list().RefreshRows();
+        });
         if (!page->Create(this, ui::CRect(0, kTabHeight, kPageWidth, pagesBottom), bar))
             return false;
         page->ShowWindow(ui::SW_HIDE);

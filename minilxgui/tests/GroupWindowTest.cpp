@@ -154,6 +154,17 @@ TEST_F(MiniLXWindowTest, TheTrayManagerHasATabPerInstrumentAndItsOwnButtonRules)
     EXPECT_TRUE(topics[1].ends_with(L"/miniLX.chm::/html/Machine_Status_window.htm"));
 }
 
+// Clear All Trays from one tab empties the other instrument's tray, and its tab shows it empty.
+TEST_F(MiniLXWindowTest, ClearAllTraysFromOneTabEmptiesTheGridOfEveryTab) {
+    Open(2);
+    m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDYES); };
+    grid(1).SetSampleID(0, L"OIL-2");
+    ASSERT_EQ(grid(1).GetItemText(0, 0), L"  (1)  OIL-2");
+    grid(0).ClearAllTrays();
+    EXPECT_EQ(grid(1).GetItemText(0, 0), L"  (1)  ");
+    EXPECT_EQ(grid(1).GetItemText(0, 1), grid(1).GetItemText(1, 1)) << "an empty row's description";
+}
+
 TEST_F(MiniLXWindowTest, AGroupOfOneInstrumentHasNoMachineStatusWindowAndTheShortHint) {
     Open(1, false, 1);
     EXPECT_EQ(m_frame->views().size(), 1u);

@@ -11,6 +11,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/actions/CViscAction.h"
 #include "legacy/actions/CWashStateMachine.h"
+#include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
@@ -20,6 +21,9 @@
 #include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 namespace LX_41 {
 namespace {
@@ -326,6 +330,59 @@ TEST(MeasurementTimeouts, FollowTheTubeSettings) {
     fast.rinseA = {6, 3, 0};
     fast.finalDry = 20;
     EXPECT_EQ(CWashStateMachine::WashTimeout(fast, CWashStateMachine::kSolventA), 120000u);
+}
+
+// A running tray holds its tray's lock while it starts each sample: a sample given to the tray
+// meanwhile (an import) or started without that lock still measures with its tube's settings, not
+// with the built-in ones.
+TEST_F(MeasurementTest, ASampleTakesItsTubesSettingsWhileAnotherThreadHoldsTheTray) {
+    Start(std::make_shared<RecordingServices>());
+    m_driver->SetTubeFlags(1, [](ViscometerSettings& tube) {
+        tube.drop.requiredDeterminations = 3;
+        tube.drop.maxDeterminations = 6;
+        tube.drop.mode = DropCriteria::kAny;
+        tube.drop.maxPercentDifference = 0.5;
+        tube.wetTube = 1;
+        tube.solventSelection = 1;
+    });
+    TrayOfSampleActions& tray = m_driver->Tray(1);
+    CViscAction *imported = nullptr, *started = nullptr;
+    {
+        std::lock_guard lock(tray.Lock());
+        ASSERT_GE(tray.GetSize(), 2);
+        const auto place = [&](int position) {
+            auto action = std::unique_ptr<Action>(m_driver->createAction(kMeasureId));
+            auto* measurement = dynamic_cast<CViscAction*>(action.get());
+            tray.Replace(position, std::move(action));
+            return measurement;
+        };
+        imported = place(0);
+        started = place(1);
+    }
+    std::promise<void> held, release;
+    std::future<void> released = release.get_future();
+    std::thread holder([&] {
+        std::lock_guard lock(tray.Lock());
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    imported->ReloadTubeParams(1);
+    started->begin(&m_watcher, L"1,1");
+    const CViscAction::Parameters fromImport = imported->GetParameters(), fromBegin = started->GetParameters();
+    release.set_value();
+    holder.join();
+    started->abort();
+    for (const CViscAction::Parameters& p : {fromImport, fromBegin}) {
+        EXPECT_EQ(p.criteria.requiredDeterminations, 3);
+        EXPECT_EQ(p.criteria.maxDeterminations, 6);
+        EXPECT_EQ(p.criteria.mode, DropCriteria::kAny);
+        EXPECT_DOUBLE_EQ(p.criteria.maxPercentDifference, 0.5);
+        EXPECT_TRUE(p.wetTube);
+        EXPECT_EQ(p.solvent, 1);
+    }
+    const std::wstring state = imported->getState();
+    EXPECT_EQ(state.substr(0, 2), L"1\t") << "configured with the tube's settings";
 }
 
 // A saved tray's text is brought into the ranges the measurement's fixed arrays allow.
