@@ -19,7 +19,9 @@ bool CDbmanagerApp::InitInstance() {
         m_pMainWnd = nullptr;
         return false;
     }
-    frame->ShowWindow(ui::SW_SHOW);
+    // Opens as the main program's window does.
+    frame->ShowWindow(ui::SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "platform/ui/ShowHelp.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QWidget>
+
 namespace ui = platform::ui;
 
 namespace DBMANAGER {
@@ -46,7 +48,8 @@ int CMainFrame::OnCreate() {
         return -1;
     SetActiveView(m_view.get());
     m_view->OnInitialUpdate();
-    MoveWindow(0, 0, kNormalWidth, kNormalHeight);
+    // The normal size only: the window manager places the window with its title bar on the screen.
+    widget()->resize(kNormalWidth, kNormalHeight);
     SetMessageText(programString(kReadyString));
     if (m_reachCore) {
         try {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 
 #include <filesystem>
 #include <string>
@@ -37,6 +38,20 @@ TEST(MainViewTest, ShowsFivePictureButtons) {
     EXPECT_TRUE(topics[0].ends_with(L"dbmanager.chm::/dbmanager/Archiving_old_data.htm")) << topics[0];
     std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
     EXPECT_TRUE(ui::saveWindowImage(*frame, ORVANTA_ARTIFACT_DIR "/dbmanager_main.png"));
+    application.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The window keeps its normal size but is not pinned to the screen's corner, where its title bar
+// would lie above the screen: the window manager places it.
+TEST(MainViewTest, TheWindowManagerPlacesTheWindow) {
+    ui::CWinApp application;
+    auto* frame = new CMainFrame(false);
+    application.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(CMainFrame::kFrameResource));
+    EXPECT_FALSE(frame->widget()->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(frame->widget()->size(), QSize(652, 426));
     application.m_pMainWnd = nullptr;
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,7 +3,9 @@
 #include "platform/ui/DialogTemplate.h"
 
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui {
@@ -15,6 +17,60 @@ const QDateTime& oleEpoch() {
     return epoch;
 }
 
+// Digits typed into a month shown as a name ("MMM") choose the month by its number, as they do where
+// the month shows as a number: "1" waits for a second digit, "12" or "3" is the whole month.
+class MonthDigits : public QObject {
+public:
+    explicit MonthDigits(QDateTimeEdit* picker) : QObject(picker), m_picker(picker) {
+        setObjectName(QStringLiteral("orvantaMonthDigits"));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_picker)
+            return false;
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::MouseButtonPress) {
+            m_typed.clear();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool textMonth = m_picker->currentSection() == QDateTimeEdit::MonthSection &&
+                               m_picker->displayFormat().contains(QStringLiteral("MMM"));
+        if (!textMonth || text.size() != 1 || !text[0].isDigit()) {
+            m_typed.clear();
+            return false;
+        }
+        const int sectionIndex = m_picker->currentSectionIndex();
+        if (sectionIndex != m_section)
+            m_typed.clear();
+        m_section = sectionIndex;
+        m_typed += text;
+        if (m_typed.toInt() > 12)
+            m_typed = text;
+        const int month = m_typed.toInt();
+        if (month >= 1) {
+            const QDate date = m_picker->date();
+            const int day = std::min(date.day(), QDate(date.year(), month, 1).daysInMonth());
+            m_picker->setDate(QDate(date.year(), month, day));
+        }
+        // Like a numeric field, go on once no further digit could make a month.
+        if (m_typed.size() == 2 || month > 1) {
+            m_typed.clear();
+            if (sectionIndex + 1 < m_picker->sectionCount())
+                m_picker->setSelectedSection(m_picker->sectionAt(sectionIndex + 1));
+        }
+        return true;
+    }
+
+private:
+    QDateTimeEdit* m_picker;
+    QString m_typed;
+    int m_section = -1;
+};
+
 } // namespace
 
 bool CDateTimeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, int id) {
@@ -23,6 +79,8 @@ bool CDateTimeCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, int id)
 
 void CDateTimeCtrl::OnAttach() {
     if (auto* picker = qobject_cast<QDateTimeEdit*>(widget())) {
+        if (!picker->findChild<QObject*>(QStringLiteral("orvantaMonthDigits"), Qt::FindDirectChildrenOnly))
+            picker->installEventFilter(new MonthDigits(picker));
         m_changed = QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, picker, [this] {
             if (m_quiet == 0) {
                 NMHDR change;

@@ -3,6 +3,7 @@
 #include "platform/ui/ControlWidgets.h"
 #include "platform/ui/DialogTemplate.h"
 
+#include <QLineEdit>
 #include <QString>
 
 #include <algorithm>
@@ -50,6 +51,12 @@ int CSpinButtonCtrl::GetPos() const {
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
     CWnd* previous = m_buddy;
     m_buddy = buddy;
+    // A number typed into the field counts as the arrows' steps do (GetPos reads it, held to the
+    // range), so a field kept read-only for the arrows alone takes typing too.
+    if (buddy && (m_style & UDS_SETBUDDYINT)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(buddy->widget()))
+            edit->setReadOnly(false);
+    }
     return previous;
 }
 

@@ -11,6 +11,8 @@
 #include "appcore/frames/CChildFrame.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
+#include <QPrinter>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
@@ -27,6 +29,8 @@ namespace {
 
 // Rows are drawn in a fixed-pitch font of 13 points: every character is this wide on the screen.
 constexpr int kScreenCharWidth = 10;
+// The smallest printed table text, in tenths of a point.
+constexpr int kSmallestPrintTenths = 70;
 
 std::function<void(Analysis*)>& closeAnalysisHook() {
     static std::function<void(Analysis*)> hook;
@@ -273,6 +277,20 @@ void CAnalysisTable::SortByColumn(int column) {
     }
 }
 
+namespace {
+
+// Turns the printer's paper sideways when a line inches wide does not fit across the upright page;
+// otherwise the chosen orientation stays.
+void fitWidthOnPaper(double inches) {
+    QPrinter& printer = ui::CPrintDialog::applicationPrinter();
+    QPageLayout upright = printer.pageLayout();
+    upright.setOrientation(QPageLayout::Portrait);
+    if (inches > upright.paintRect(QPageLayout::Inch).width())
+        printer.setPageOrientation(QPageLayout::Landscape);
+}
+
+} // namespace
+
 int CAnalysisTable::RowsPerPage(int pageHeight, int topOffset, int headingHeight, int headerLines, int headerHeight,
                                 int titleHeight, int rowHeight) {
     if (rowHeight <= 0)
@@ -304,6 +322,8 @@ bool CAnalysisTable::OnPreparePrinting(ui::CPrintInfo* info) {
         info->m_pPD->m_flags |= ui::PD_NOSELECTION;
     if (!DoPreparePrinting(info))
         return false;
+    // A table wider than the upright page goes on landscape paper.
+    fitWidthOnPaper(std::accumulate(m_widestTexts.begin(), m_widestTexts.end(), 0) / 96.0);
     m_printRows.clear();
     const bool selectionOnly = selected > 0 && info->m_pPD->PrintSelection();
     for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -324,11 +344,30 @@ void CAnalysisTable::scaleColumnsForPrinter(ui::CDC& dc) {
     const int printable = dc.GetDeviceCaps(ui::PHYSICALWIDTH) - 2 * dc.GetDeviceCaps(ui::PHYSICALOFFSETX);
     m_percent = 100;
     if (total > printable && total > 0) {
-        m_percent = (printable - total) * 100 / total + 100;
+        // Smaller than this cannot be read on paper: what still does not fit goes on further sheets.
+        m_percent = std::max(kSmallestPrintTenths, (printable - total) * 100 / total + 100);
         for (int& width : m_printedWidths)
             width = width * m_percent / 100;
     }
-    m_tableWidth = std::min(std::accumulate(m_printedWidths.begin(), m_printedWidths.end(), 0), printable);
+    // Each further sheet repeats the first column, which tells the rows apart, unless it is wide.
+    const bool repeatFirst = m_printedWidths.size() > 1 && m_printedWidths[0] <= printable / 3;
+    m_printBands.assign(1, {});
+    int used = 0;
+    std::size_t own = 0;
+    for (int i = 0; i < int(m_printedWidths.size()); ++i) {
+        if (own > 0 && used + m_printedWidths[std::size_t(i)] > printable) {
+            m_printBands.emplace_back();
+            used = 0;
+            own = 0;
+            if (repeatFirst) {
+                m_printBands.back().push_back(0);
+                used = m_printedWidths[0];
+            }
+        }
+        m_printBands.back().push_back(i);
+        used += m_printedWidths[std::size_t(i)];
+        ++own;
+    }
 }
 
 namespace {
@@ -342,7 +381,6 @@ void makeFont(ui::CFont& font, ui::CDC& dc, int tenths, const wchar_t* face) {
 } // namespace
 
 void CAnalysisTable::OnBeginPrinting(ui::CDC* dc, ui::CPrintInfo* info) {
-    m_nextPrintRow = 0;
     readReportHeader();
     scaleColumnsForPrinter(*dc);
     for (ui::CFont* font : {&m_titleFont, &m_headerFont, &m_headingFont, &m_rowFont})
@@ -361,52 +399,70 @@ void CAnalysisTable::OnBeginPrinting(ui::CDC* dc, ui::CPrintInfo* info) {
     m_rowHeight = lineHeight(m_rowFont);
     m_rowsPerPage = RowsPerPage(dc->GetDeviceCaps(ui::PHYSICALHEIGHT), dc->GetDeviceCaps(ui::PHYSICALOFFSETY),
                                 m_headingHeight, m_headerLines, m_headerHeight, m_titleHeight, m_rowHeight);
-    const int pages = std::max<int>(1, (int(m_printRows.size()) + m_rowsPerPage - 1) / m_rowsPerPage);
-    info->SetMaxPage(ui::UINT(pages));
+    const int rowPages = std::max<int>(1, (int(m_printRows.size()) + m_rowsPerPage - 1) / m_rowsPerPage);
+    info->SetMaxPage(ui::UINT(rowPages * int(m_printBands.size())));
 }
 
-void CAnalysisTable::printCells(ui::CDC& dc, const std::vector<std::wstring>& texts, int x0, int top, int height) {
+void CAnalysisTable::printCells(ui::CDC& dc, const std::vector<int>& columns, const std::vector<std::wstring>& texts,
+                                int x0, int top, int height) {
     int x = x0;
-    for (std::size_t i = 0; i < texts.size() && i < m_printedWidths.size(); ++i) {
-        ui::CRect cell(x, top, x + m_printedWidths[i], top + height);
-        dc.DrawText(texts[i], &cell,
+    for (int i : columns) {
+        if (std::size_t(i) >= texts.size() || std::size_t(i) >= m_printedWidths.size())
+            continue;
+        ui::CRect cell(x, top, x + m_printedWidths[std::size_t(i)], top + height);
+        dc.DrawText(texts[std::size_t(i)], &cell,
                     (i == 0 ? ui::DT_LEFT : ui::DT_CENTER) | ui::DT_SINGLELINE | ui::DT_VCENTER | ui::DT_NOPREFIX);
-        x += m_printedWidths[i];
+        x += m_printedWidths[std::size_t(i)];
     }
 }
 
 void CAnalysisTable::OnPrint(ui::CDC* dc, ui::CPrintInfo* info) {
     const int W = dc->GetDeviceCaps(ui::HORZRES);
-    const int n = int(info->m_nCurPage);
+    // The sheets of one row page follow each other, a set of columns each.
+    const int sheet = int(info->m_nCurPage) - 1;
+    const int bands = std::max<int>(1, int(m_printBands.size()));
+    const int rowPage = sheet / bands;
+    static const std::vector<int> none;
+    const std::vector<int>& columns = m_printBands.empty() ? none : m_printBands[std::size_t(sheet % bands)];
     const int h12 = m_titleHeight, h10 = m_headerHeight, hA = m_headingHeight, hC = m_rowHeight;
     dc->SelectObject(&m_titleFont);
     ui::CRect title(0, 0, W, h12 + 4);
-    dc->DrawText(m_analysis ? m_analysis->GetType() : std::wstring(), &title,
-                 ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
+    std::wstring titleText;
+    if (m_analysis) {
+        // The saved configuration printed, after its kind of report.
+        titleText = m_analysis->GetType();
+        const std::wstring name = m_analysis->GetName();
+        if (!name.empty() && name != titleText)
+            titleText += L" - " + name;
+    }
+    dc->DrawText(titleText, &title, ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
     dc->SelectObject(&m_headerFont);
     ui::CRect header(0, h12 + 4, W, h12 + 4 + m_headerLines * (h10 + 4));
     dc->DrawText(m_headerText, &header, ui::DT_CENTER | ui::DT_NOPREFIX);
 
     ui::CListCtrl& list = GetListCtrl();
-    const int x0 = W / 2 - m_tableWidth / 2;
+    int tableWidth = 0;
+    for (int i : columns)
+        tableWidth += std::size_t(i) < m_printedWidths.size() ? m_printedWidths[std::size_t(i)] : 0;
+    const int x0 = std::max(0, W / 2 - tableWidth / 2);
     const int y1 = (m_headerLines + 1) * (h10 + 4) + h12 + 4;
     dc->SelectObject(&m_headingFont);
     std::vector<std::wstring> headings;
     for (int i = 0; i < m_columnCount; ++i)
         headings.push_back(m_headings[std::size_t(i)].substr(0, 249));
-    printCells(*dc, headings, x0, y1, hC + 4);
+    printCells(*dc, columns, headings, x0, y1, hC + 4);
     dc->MoveTo(x0, y1 + hC + 4);
-    dc->LineTo(x0 + std::accumulate(m_printedWidths.begin(), m_printedWidths.end(), 0), y1 + hC + 4);
+    dc->LineTo(x0 + tableWidth, y1 + hC + 4);
 
     dc->SelectObject(&m_rowFont);
-    const int count = std::min<int>(int(m_printRows.size()), n * m_rowsPerPage) - (n - 1) * m_rowsPerPage;
+    const std::size_t first = std::size_t(rowPage) * std::size_t(m_rowsPerPage);
+    const std::size_t end = std::min(m_printRows.size(), first + std::size_t(m_rowsPerPage));
     int top = (m_headerLines + 1) * (h10 + 4) + 2 * hA + h12 + 12;
-    for (int r = 0; r < count && m_nextPrintRow < m_printRows.size(); ++r, ++m_nextPrintRow, top += 2 * hC) {
-        const int item = m_printRows[m_nextPrintRow];
+    for (std::size_t r = first; r < end; ++r, top += 2 * hC) {
         std::vector<std::wstring> texts;
         for (int i = 0; i < m_columnCount; ++i)
-            texts.push_back(list.GetItemText(item, i));
-        printCells(*dc, texts, x0, top, hC + 4);
+            texts.push_back(list.GetItemText(m_printRows[r], i));
+        printCells(*dc, columns, texts, x0, top, hC + 4);
     }
 
     dc->SelectObject(&m_headerFont);
@@ -417,6 +473,7 @@ void CAnalysisTable::OnPrint(ui::CDC* dc, ui::CPrintInfo* info) {
 
 void CAnalysisTable::OnEndPrinting(ui::CDC*, ui::CPrintInfo*) {
     m_printedWidths.clear();
+    m_printBands.clear();
     for (ui::CFont* font : {&m_titleFont, &m_headerFont, &m_headingFont, &m_rowFont})
         font->DeleteObject();
 }

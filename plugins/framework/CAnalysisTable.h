@@ -71,7 +71,8 @@ private:
     void widen(int column, const std::wstring& text);
     void readReportHeader();
     void scaleColumnsForPrinter(platform::ui::CDC& dc);
-    void printCells(platform::ui::CDC& dc, const std::vector<std::wstring>& texts, int x0, int top, int height);
+    void printCells(platform::ui::CDC& dc, const std::vector<int>& columns, const std::vector<std::wstring>& texts,
+                    int x0, int top, int height);
 
     ReportAnalysis* m_analysis;
     int m_columnCount = 0;
@@ -85,9 +86,9 @@ private:
 
     // The print job's state.
     std::vector<int> m_printRows;
-    std::size_t m_nextPrintRow = 0;
     std::vector<int> m_printedWidths;
-    int m_tableWidth = 0;
+    // The columns each sheet of a row page holds: one set unless the table is wider than the page.
+    std::vector<std::vector<int>> m_printBands;
     int m_rowsPerPage = 1;
     int m_titleHeight = 0, m_headerHeight = 0, m_headingHeight = 0, m_rowHeight = 0;
     std::wstring m_headerText;

@@ -1,12 +1,16 @@
-// List and tree controls driven as a user drives them: mouse clicks and keys delivered to the widgets.
+// List, tree, spin and date controls driven as a user drives them: mouse clicks and keys delivered to the widgets.
+#include "platform/ui/CDateTimeCtrl.h"
+#include "platform/ui/CEdit.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CListCtrl.h"
+#include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -230,6 +234,54 @@ TEST_F(ControlInputTest, ASliderTellsItsParentOfTheUsersMovesOnly) {
     const std::vector<std::pair<UINT, UINT>> expected{{TB_LINEDOWN, 21}, {TB_ENDTRACK, 21}, {TB_TOP, 2},
                                                       {TB_ENDTRACK, 2},     {TB_BOTTOM, 40},  {TB_ENDTRACK, 40}};
     EXPECT_EQ(frame().scrolls, expected);
+}
+
+// Fields whose value the arrows step take the same value typed: a spin's read-only number field, and a
+// date picker whose month shows as a name.
+TEST_F(ControlInputTest, TypedDigitsAreTakenAsClickedStepsAre) {
+    CEdit field;
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(field.Create(WS_VISIBLE | ES_NUMBER | ES_READONLY, CRect(0, 250, 40, 270), m_frame, 104));
+    ASSERT_TRUE(spin.Create(WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS, CRect(40, 250, 52, 270), m_frame, 105));
+    spin.SetBuddy(&field);
+    spin.SetRange(1, 23);
+    spin.SetPos(1);
+    auto* edit = qobject_cast<QLineEdit*>(field.widget());
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* typed;
+        int position;
+    } numbers[] = {{"12", 12}, {"24", 23}, {"7", 7}};
+    for (const auto& n : numbers) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, n.typed);
+        EXPECT_EQ(QString::fromStdWString(field.GetWindowText()), QString::fromLatin1(n.typed));
+        EXPECT_EQ(spin.GetPos(), n.position) << n.typed;
+    }
+    spin.Step(1);
+    EXPECT_EQ(spin.GetPos(), 8) << "a click goes on from the typed value";
+
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create(WS_VISIBLE | DTS_UPDOWN, CRect(60, 250, 260, 270), m_frame, 106));
+    ASSERT_TRUE(picker.SetFormat(L"MMM d yyyy  h:mm tt"));
+    ASSERT_TRUE(picker.SetDateTime(QDateTime(QDate(2026, 3, 31), QTime(9, 30))));
+    auto* dates = qobject_cast<QDateTimeEdit*>(picker.widget());
+    ASSERT_NE(dates, nullptr);
+    dates->setFocus();
+    const struct {
+        const char* typed;
+        QDate date;
+    } months[] = {{"12", QDate(2026, 12, 31)}, {"2", QDate(2026, 2, 28)}, {"09", QDate(2026, 9, 28)}};
+    for (const auto& m : months) {
+        dates->setCurrentSection(QDateTimeEdit::MonthSection);
+        QTest::keyClicks(dates, m.typed);
+        EXPECT_EQ(picker.GetDateTime().date(), m.date) << m.typed;
+        EXPECT_EQ(dates->currentSection(), QDateTimeEdit::DaySection) << "on to the day once the month is whole";
+    }
+    // The day and year sections took digits already; they still do.
+    QTest::keyClicks(dates, "5");
+    EXPECT_EQ(picker.GetDateTime().date().day(), 5);
 }
 
 } // namespace

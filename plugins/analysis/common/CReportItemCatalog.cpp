@@ -136,6 +136,14 @@ bool CReportItemCatalog::IsRangeItem(const std::wstring& name, int* first, int* 
     return true;
 }
 
+std::wstring CReportItemCatalog::DisplayName(const std::wstring& name) {
+    int first = 0, last = 0;
+    std::wstring text;
+    if (!IsRangeItem(name, &first, &last, &text))
+        return name;
+    return RangeName(text, first) + L" \u2013 " + RangeName(text, last);
+}
+
 std::wstring CReportItemCatalog::RangeName(const std::wstring& text, int n) {
     // Only "%d" is a conversion here: the text comes from the catalog or a stored settings text.
     std::wstring result;

@@ -59,6 +59,9 @@ public:
                             std::wstring* text = nullptr);
     // The text of a range item formatted with n ("Efflux %d" with 3 gives "Efflux 3").
     static std::wstring RangeName(const std::wstring& text, int n);
+    // How a name is shown for choosing: a range item as its first and last names ("Efflux 1 –
+    // Efflux 10"), any other name as it is.
+    static std::wstring DisplayName(const std::wstring& name);
 
 private:
     std::wstring text(unsigned id) const;

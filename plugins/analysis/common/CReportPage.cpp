@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kEditorId = 10;
 constexpr int kMinEditableWidth = 5;
+// The entries a dropped list shows at once; it scrolls for the rest.
+constexpr int kDroppedRows = 10;
 constexpr unsigned kLastRowText = 120;
 constexpr unsigned kNoItems = 121;
 constexpr unsigned kInsertNewText = 600, kDeleteText = 601;
@@ -176,14 +179,23 @@ void CInPlaceEdit::PostNcDestroy() {
 CInPlaceComboBox::CInPlaceComboBox(CDataFormatList& list, int row, int column)
     : m_list(list), m_row(row), m_column(column) {}
 
-bool CInPlaceComboBox::Create(const ui::CRect& rect, const std::vector<std::wstring>& choices, int selected) {
+bool CInPlaceComboBox::Create(const ui::CRect& cell, int rows, const std::vector<std::wstring>& choices,
+                              const std::vector<std::wstring>& labels, int selected) {
     if (!CComboBox::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_VSCROLL | ui::CBS_DROPDOWNLIST,
-                           rect, &m_list, kEditorId))
+                           cell, &m_list, kEditorId))
         return false;
+    m_choices = choices;
     if (m_list.widget() && widget())
         widget()->setFont(m_list.widget()->font());
-    for (const std::wstring& choice : choices)
-        AddString(choice);
+    if (auto* combo = qobject_cast<QComboBox*>(widget())) {
+        // A list below the cell (above it near the screen's bottom) of a fixed number of rows,
+        // scrolling: not one laid over the cell around the current entry, which would be as tall
+        // as the screen and move with the entry chosen.
+        combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        combo->setMaxVisibleItems(std::max(1, rows));
+    }
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        AddString(i < labels.size() ? labels[i] : choices[i]);
     if (selected >= 0)
         SetCurSel(selected);
     SetFocus();
@@ -228,7 +240,7 @@ void CInPlaceComboBox::end(bool cancelled) {
     const int selected = GetCurSel();
     std::optional<std::wstring> text;
     if (!cancelled && selected >= 0)
-        text = GetLBText(selected);
+        text = std::size_t(selected) < m_choices.size() ? m_choices[std::size_t(selected)] : GetLBText(selected);
     m_list.EndEdit(m_row, m_column, text);
     m_list.SetFocus();
     DestroyWindow();
@@ -400,10 +412,12 @@ bool CDataFormatList::EditSubItem(int row, int column) {
     // Adding rows one after the other walks through the catalog.
     if (current.empty() && column == kName && m_lastPicked + 1 < int(choices.size()))
         selected = m_lastPicked + 1;
-    rect.bottom = rect.top + rect.Height() * 11;
+    std::vector<std::wstring> labels;
+    for (const std::wstring& choice : choices)
+        labels.push_back(column == kName ? CReportItemCatalog::DisplayName(choice) : choice);
     auto* combo = new CInPlaceComboBox(*this, row, column);
     m_editor = combo;
-    if (!combo->Create(rect, choices, selected)) {
+    if (!combo->Create(rect, kDroppedRows, choices, labels, selected)) {
         m_editor = nullptr;
         delete combo;
         return false;

@@ -51,7 +51,9 @@ private:
 class CInPlaceComboBox : public platform::ui::CComboBox {
 public:
     CInPlaceComboBox(CDataFormatList& list, int row, int column);
-    bool Create(const platform::ui::CRect& rect, const std::vector<std::wstring>& choices, int selected);
+    // Drops down below cell a list of the choices, shown by their labels, of at most rows entries.
+    bool Create(const platform::ui::CRect& cell, int rows, const std::vector<std::wstring>& choices,
+                const std::vector<std::wstring>& labels, int selected);
     // Ends the edit with the selected entry, or cancelled.
     void end(bool cancelled);
 
@@ -64,6 +66,7 @@ protected:
 private:
     CDataFormatList& m_list;
     int m_row, m_column;
+    std::vector<std::wstring> m_choices; // what each entry puts into the cell
     bool m_cancelled = false;
     bool m_ended = false;
 };

@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <set>
 
 namespace ui = platform::ui;
 namespace reg = platform::registry;
@@ -31,6 +35,8 @@ public:
         out.push_back(std::make_unique<DataTypeInfo>(L"Sample ID", L"", std::wstring()));
         out.push_back(std::make_unique<DataTypeInfo>(L"KV", L" (cSt)", 0.0));
         out.push_back(std::make_unique<DataTypeInfo>(L"Tray", L"", std::int32_t(0)));
+        for (int i = 1; i <= effluxColumns; ++i)
+            out.push_back(std::make_unique<DataTypeInfo>(L"Efflux-" + std::to_wstring(i), L" (s)", 0.0));
     }
     void Refresh() override {}
     ui::CWnd* OpenView() override { return nullptr; }
@@ -44,6 +50,7 @@ public:
     void SetConfiguration(std::wstring) override {}
     bool QueryClose() override { return false; }
     bool dynamic = false;
+    int effluxColumns = 0;
 };
 
 ArrayOfDataTypeInfo row(const std::wstring& id, double kv, int tray) {
@@ -166,6 +173,55 @@ TEST_F(AnalysisTableTest, PrintsItsRowsUnderTheReportHeader) {
     EXPECT_GT(last, first);
     EXPECT_FALSE(page.contains("SAMPLE-2"));
     EXPECT_TRUE(page.contains("3.75"));
+}
+
+TEST_F(AnalysisTableTest, AWideReportPrintsReadablyOnLandscapeSheetsCarryingItsColumnsOver) {
+    // Twenty-one columns: far wider than a sheet at any readable size.
+    m_report.effluxColumns = 18;
+    CAnalysisTable* table = makeTable();
+    for (int i = 0; i < 3; ++i) {
+        ArrayOfDataTypeInfo cells = row(L"SAMPLE-" + std::to_wstring(i), 1.25 * i, i);
+        for (int j = 1; j <= m_report.effluxColumns; ++j)
+            cells.push_back(std::make_unique<DataTypeInfo>(L"", L"", 100.0 + j));
+        table->AddRows(std::move(cells), OleDateTime::now(), {});
+    }
+
+    const std::filesystem::path pdf = m_home / "wide.pdf";
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PrintDialog)
+            return int(ui::IDCANCEL);
+        request.path = pdf.wstring();
+        return int(ui::IDOK);
+    });
+    table->OnFilePrint();
+    const std::optional<std::string> boxes = pdftext::read(pdf.string(), true);
+    ASSERT_TRUE(boxes);
+    const QString text = QString::fromStdString(*boxes);
+
+    const QRegularExpression pageTag(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    std::vector<QString> sheets;
+    for (const QString& part : text.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1))
+        sheets.push_back(QStringLiteral("<page ") + part);
+    ASSERT_GE(sheets.size(), 2u) << *boxes;
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::set<QString> headings;
+    for (const QString& sheet : sheets) {
+        const QRegularExpressionMatch size = pageTag.match(sheet);
+        ASSERT_TRUE(size.hasMatch());
+        EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "not landscape";
+        EXPECT_TRUE(sheet.contains(QStringLiteral("Daily"))) << "title without the configuration's name";
+        // The rows are told apart on every sheet.
+        EXPECT_TRUE(sheet.contains(QStringLiteral(">SAMPLE-2<")));
+        for (auto it = word.globalMatch(sheet); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            // A word's box is about as tall as its font: 7 pt at least.
+            EXPECT_GE(m.captured(2).toDouble() - m.captured(1).toDouble(), 7.0) << m.captured(3).toStdString();
+            if (m.captured(3).startsWith(QStringLiteral("Efflux-")))
+                headings.insert(m.captured(3));
+        }
+    }
+    EXPECT_EQ(int(headings.size()), m_report.effluxColumns);
 }
 
 TEST(AnalysisTablePagesTest, APageAlwaysHoldsAtLeastOneRow) {

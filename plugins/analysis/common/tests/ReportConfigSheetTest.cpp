@@ -13,11 +13,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ui = platform::ui;
@@ -255,10 +257,12 @@ TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromI
             QTest::keyClick(popup, Qt::Key_Return);
             settle();
         }
-        // A click on "KV" in the list chooses it.
+        // A click on "KV" in the list, scrolled to it, chooses it.
         if (CInPlaceComboBox* combo = clickLastRow()) {
             auto* box = qobject_cast<QComboBox*>(combo->widget());
-            const QRect item = box->view()->visualRect(box->model()->index(combo->FindStringExact(-1, L"KV"), 0));
+            const QModelIndex kv = box->model()->index(combo->FindStringExact(-1, L"KV"), 0);
+            box->view()->scrollTo(kv);
+            const QRect item = box->view()->visualRect(kv);
             QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, item.center());
             settle();
         }
@@ -281,6 +285,68 @@ TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromI
     EXPECT_EQ(lastRows, (std::vector<std::wstring>{prompt, prompt, prompt, catalog.name(1), L"KV", prompt}));
     EXPECT_EQ(kvPrecision, L"4");
     EXPECT_EQ(rowsAfterEscape, 7);
+}
+
+// The name picker drops a list of a few rows that scrolls, within the screen and in the same place
+// for whichever entry is current, and shows the numbered templates by the names they stand for.
+TEST(ReportColumnPageTest, TheNamePickerFitsTheScreenAndShowsNames) {
+    CSampleRunConfig settings = stored();
+    std::vector<QString> labels;
+    std::vector<QRect> popups;
+    QRect screen;
+    std::wstring picked;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = sheetOf(request);
+        sheet.SetActivePage(2);
+        QWidget* window = sheet.widget();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        screen = window->screen()->availableGeometry();
+        CDataFormatList& list = sheet.reportPage().list();
+        // The same row opened with the first, a middle and the last entry current.
+        for (int current : {0, 15, 31}) {
+            EXPECT_TRUE(list.EditSubItem(list.rowCount(), CDataFormatList::kName));
+            auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor());
+            if (!combo)
+                return int(ui::IDCANCEL);
+            auto* box = qobject_cast<QComboBox*>(combo->widget());
+            box->hidePopup();
+            combo->SetCurSel(current);
+            box->showPopup();
+            QCoreApplication::processEvents();
+            popups.push_back(box->view()->window()->geometry());
+            if (labels.empty()) {
+                for (int i = 0; i < box->count(); ++i)
+                    labels.push_back(box->itemText(i));
+            }
+            if (current == 31) {
+                const int efflux = box->findText(QStringLiteral("Efflux 1 \u2013 Efflux 10"));
+                EXPECT_GE(efflux, 0);
+                combo->SetCurSel(efflux);
+                combo->end(false);
+                picked = list.GetItemText(list.rowCount() - 1, CDataFormatList::kName);
+            } else {
+                combo->end(true);
+            }
+        }
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    ASSERT_EQ(labels.size(), 32u);
+    for (const QString& label : labels)
+        EXPECT_FALSE(label.contains(u'{') || label.contains(QStringLiteral("%d"))) << label.toStdString();
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("Efflux 1 \u2013 Efflux 20")) != labels.end());
+    ASSERT_EQ(popups.size(), 3u);
+    for (const QRect& popup : popups) {
+        EXPECT_TRUE(screen.contains(popup)) << popup.top() << " " << popup.height();
+        EXPECT_EQ(popup, popups[0]);
+    }
+    // The entry stands for its template, which the stored items expand.
+    EXPECT_EQ(picked, L"{1,10}Efflux %d");
 }
 
 TEST(ReportConfigSheetTest, AltKeysTurnThePagesAndF1OpensTheirHelp) {
