@@ -428,13 +428,14 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
     // Alt+R, the Report tab: a click on "Click here to add new item" drops the list of report items
     // with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops the
-    // list again, on the next item; a click on "KV" in it takes that.
+    // list again, on the next item; "k" typed in it goes to "KV", the first item of that letter, and
+    // Enter takes it.
     keys("alt+r");
     clickIn(sheet, 113, 82);
     keys("Return");
     clickIn(sheet, 113, 100);
     screenshot("10-report-items");
-    clickIn(sheet, 43, 364);
+    keys("k Return");
     screenshot("11-report-columns");
     // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
     // "Do not show previous samples" is unticked. OK asks whether to save the configuration: Yes,

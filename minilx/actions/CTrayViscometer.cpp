@@ -126,8 +126,9 @@ std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int positions) {
 std::shared_ptr<TrayRunRecord> CTrayViscometer::StartRun(int tray, TrayWatcher* watcher, bool wash) {
     const int index = TrayIndex(tray);
     auto fail = [&](unsigned id, int level) {
+        // The user counts trays from 1.
         ExceptionInfo info = TrayErrorRecord(
-            platform::format::formatW(std::locale::classic(), LoadMiniLXString(id), index), index, 0);
+            platform::format::formatW(std::locale::classic(), LoadMiniLXString(id), index + 1), index, 0);
         info.level = level;
         throw ActionException(info);
     };

@@ -439,6 +439,24 @@ protected:
     const ScratchDirectory m_folder{"minilx_tests"};
 };
 
+// A file that cannot be opened prints nothing: the user is told why, and the action does not answer
+// that it printed.
+TEST_F(SettingsReportTest, AFileThatCannotBeOpenedIsNotTakenForPrinted) {
+    const std::filesystem::path pdf = m_folder / "missing" / "report.pdf";
+    int told = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::PrintDialog)
+            request.path = pdf.wstring();
+        else
+            ++told;
+        return ui::IDOK;
+    });
+    CPrintConfigAction::SetSettingsPrinter(&PrintMiniLXSettings);
+    EXPECT_FALSE(CPrintConfigAction::Create(*m_driver)->edit());
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
     {
         std::lock_guard lock(m_driver->Data());

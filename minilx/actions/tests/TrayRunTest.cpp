@@ -159,7 +159,12 @@ TEST_F(TrayRunTest, ATrayOfAMeasurementAndACheckStandardRunsToItsEndIntoTheArchi
     Place(1, L"Check Standard", L"standard 3");
     m_driver->executeTray(0, &m_watcher);
     EXPECT_TRUE(Busy(Busy::kTrayRun));
-    EXPECT_THROW(m_driver->executeTray(0, &m_watcher), ActionException);
+    try {
+        m_driver->executeTray(0, &m_watcher);
+        ADD_FAILURE() << "a second run of a running tray";
+    } catch (const ActionException& error) {
+        EXPECT_EQ(error.getInfo().reason, L"Tray 1 is already in use.") << "trays are counted from 1";
+    }
     ASSERT_TRUE(Run(7200s, [&] { return m_watcher.finished == 1; }));
     ASSERT_TRUE(Run(60s, [&] { return !Busy(Busy::kTrayRun); }));
 
