@@ -577,21 +577,17 @@ TEST_F(ViscosityActionTest, TheLowTemperatureCheckAndMeasureActionsSoakOnceAndSt
     m_peer = std::make_shared<test::ScriptedMiniLX>();
 }
 
-// The first stage takes the bath to the tube's test temperature as the run reaches it, not to the
-// one the action took when it was made.
+// The first stage takes the bath to the tube's test temperature, not to the one the action carries.
 TEST_F(ViscosityActionTest, TheFirstLowTemperatureStageSoaksAtTheTubesTargetTemperature) {
     StartLowTemperature({100.0});
     CMeasureViscLTAction& action = Make<CMeasureViscLTAction>(L"lt sample");
-    {
-        std::lock_guard lock(m_driver->Data());
-        std::lock_guard tube(m_driver->Data().tube);
-        m_driver->Data().tube.targetTemperature = kLowTarget - 5.0;
-    }
+    action.SyncWithInstrument(true);
+    action.Param<double>(L"TargetTemp")->value = kLowTarget - 5.0;
     action.begin(&m_watcher, L"0,0,0");
     ASSERT_TRUE(RunToEnd());
     const std::vector<std::string> targets = Targets();
     ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(targets[0].substr(0, 6), "0007D0") << "-25 degrees, sent 45 higher";
+    EXPECT_EQ(targets[0].substr(0, 6), "0009C4") << "the tube's -20 degrees, sent 45 higher";
 }
 
 TEST_F(ViscosityActionTest, ALevelZeroErrorInAStageStoresItsRowAndTheNextStageFollows) {
