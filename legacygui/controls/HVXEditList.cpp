@@ -2,6 +2,8 @@
 
 #include "legacygui/ModuleResources.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/Keyboard.h"
+#include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
 
 #include <QTreeWidget>
@@ -299,13 +301,21 @@ HVXEditList::HVXEditList(HVXAvailableData& data, bool placeholder)
     : GridCtrlList(std::make_shared<EditListHost>(data, placeholder)), m_data(data), m_placeholder(placeholder) {}
 
 bool HVXEditList::PreTranslateMessage(ui::MSG& msg) {
+    const bool lineKey = msg.message == ui::WM_KEYDOWN && (msg.wParam == ui::VK_UP || msg.wParam == ui::VK_DOWN);
+    const bool atEdge = msg.wParam == ui::VK_UP ? currentRow == 0 : int(currentRow) + 1 >= GetItemCount();
+    if (lineKey && atEdge && editor() && msg.hwnd == editor()->GetSafeHwnd() &&
+        dynamic_cast<HVXInPlaceEdit*>(editor()) && ui::GetKeyState(ui::VK_CONTROL) >= 0) {
+        // An edit box's line key ends the edit; past the list's edge no other line becomes current.
+        SetFocus();
+        return true;
+    }
     if (msg.message == ui::WM_KEYDOWN && msg.hwnd == GetSafeHwnd() && GetItemCount() > 0) {
         const int columns = int(host()->columnHeaders().size());
         switch (msg.wParam) {
         case ui::VK_UP:
         case ui::VK_DOWN:
             // At the list's edges the list control has the key as it is: the current row stays.
-            if (msg.wParam == ui::VK_UP ? currentRow == 0 : int(currentRow) + 1 >= GetItemCount())
+            if (atEdge)
                 return CListCtrl::PreTranslateMessage(msg);
             break;
         case ui::VK_HOME:

@@ -308,6 +308,15 @@ TEST_F(HVXEditListTest, UpAndDownStopAtTheEdgesAndHomeAndEndChooseAColumn) {
         EXPECT_EQ(list->currentColumn, c.columnAfter);
         EXPECT_EQ(list->editor(), nullptr);
     }
+
+    // In an edit box on the first row Up ends the edit, which keeps its text, and the row stays.
+    edit(0, 1);
+    line()->clear();
+    QTest::keyClicks(line(), "13");
+    key(Qt::Key_Up);
+    EXPECT_EQ(list->editor(), nullptr);
+    EXPECT_EQ(list->currentRow, 0u);
+    EXPECT_EQ(list->CellText(0, 1), L"13");
 }
 
 TEST_F(HVXEditListTest, ARangedNumberCellTakesAsManyCharactersAsItsHighBoundAllows) {
