@@ -298,8 +298,9 @@ TEST_F(HVXEditListTest, UpAndDownStopAtTheEdgesAndHomeAndEndChooseAColumn) {
         Qt::Key key;
         unsigned rowAfter, columnAfter;
     };
-    for (const Case& c : {Case{0, 1, Qt::Key_Up, 0, 1}, Case{1, 1, Qt::Key_Down, 1, 1}, Case{1, 1, Qt::Key_Up, 0, 1},
-                          Case{0, 1, Qt::Key_Down, 1, 1}, Case{1, 1, Qt::Key_Home, 1, 0}, Case{0, 0, Qt::Key_End, 0, 2}}) {
+    const Case cases[] = {{0, 1, Qt::Key_Up, 0, 1},   {1, 1, Qt::Key_Down, 1, 1}, {1, 1, Qt::Key_Up, 0, 1},
+                          {0, 1, Qt::Key_Down, 1, 1}, {1, 1, Qt::Key_Home, 1, 0}, {0, 0, Qt::Key_End, 0, 2}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
         list->currentRow = c.row;
         list->currentColumn = c.column;

@@ -182,7 +182,8 @@ TEST_F(MiniLXWindowTest, SaveAndRestoreIdsOpenTheGroupConfigurationDialogWithABo
                           LX_41::GroupArchive::SlotText(*instrument(slot)));
                 EXPECT_TRUE(dialog->GetDlgItem(CGroupArchiveDlg::kSlotBoxes[slot])->IsWindowEnabled()) << slot;
             }
-            EXPECT_FALSE(dialog->GetDlgItem(CGroupArchiveDlg::kSlotBoxes[2])->IsWindowEnabled()) << "no third instrument";
+            EXPECT_FALSE(dialog->GetDlgItem(CGroupArchiveDlg::kSlotBoxes[2])->IsWindowEnabled())
+                << "no third instrument";
             return int(ui::IDCANCEL);
         };
         if (mode == CGroupArchiveDlg::kSave)

@@ -152,7 +152,8 @@ TEST(MiniLXRunLimitTest, AStoredCountAtTheLimitAsksForTheWasteContainerAtStart) 
         bool asked;
         int countAfter;
     };
-    for (const Case& c : {Case{true, 5, true, 0}, Case{true, 7, true, 0}, Case{true, 4, false, 4}, Case{false, 9, false, 9}}) {
+    for (const Case& c :
+         {Case{true, 5, true, 0}, Case{true, 7, true, 0}, Case{true, 4, false, 4}, Case{false, 9, false, 9}}) {
         SCOPED_TRACE(testing::Message() << c.on << " " << c.count);
         auto services = std::make_shared<StoredCount>();
         services->on = c.on;
