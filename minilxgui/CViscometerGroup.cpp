@@ -1,5 +1,6 @@
 #include "minilxgui/CViscometerGroup.h"
 
+#include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilxgui/MINILXFinder.h"
 #include "minilxgui/dialogs/CAutoMsgBox.h"
@@ -23,6 +24,14 @@ ViscometerInstrument* CViscometerGroup::SingleInstrument(int& tray) {
         if (ViscometerInstrument* instrument = getInstrumentForTray(tray))
             return instrument;
     return nullptr;
+}
+
+void CViscometerGroup::restoreConfiguration() {
+    LX_41::RunConfigurationDialog(*this, LX_41::CGroupArchiveDlg::kRestore);
+}
+
+void CViscometerGroup::saveConfiguration() {
+    LX_41::RunConfigurationDialog(*this, LX_41::CGroupArchiveDlg::kSave);
 }
 
 void CViscometerGroup::executeTrays(TrayWatcher* watcher) {

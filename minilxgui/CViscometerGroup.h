@@ -28,8 +28,9 @@ public:
     std::wstring getType() override { return L"MiniLX"; }
     bool usesTrays() override { return true; }
     void searchForInstruments() override;
-    void restoreConfiguration() override {}
-    void saveConfiguration() override {}
+    // The named group configuration dialog, as the TLX-41 group runs it.
+    void restoreConfiguration() override;
+    void saveConfiguration() override;
 
     void executeTrays(TrayWatcher* watcher) override;
     void resumeTrays() override;

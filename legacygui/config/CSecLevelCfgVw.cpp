@@ -1,11 +1,13 @@
 #include "legacygui/config/CSecLevelCfgVw.h"
 
+#include "appcore/security/CSecurityManager.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacygui/ModuleResources.h"
 #include "legacygui/config/CConfigView.h"
 #include "legacygui/controls/HVXEditList.h"
 #include "platform/ui/CWaitCursor.h"
+#include "platform/ui/MessageBox.h"
 
 namespace LX_41 {
 
@@ -16,6 +18,24 @@ namespace {
 constexpr const wchar_t* kSecurityHelpTopic = L"tlx4x.chm::/tlx4x/Set_Security_Levels.htm";
 constexpr unsigned kStrConfigHeading = 380, kStrServiceHeading = 381, kStrLevelHeading = 382;
 constexpr int kConfigTable = 0, kServiceTable = 1;
+
+// The rows are the driver's actions, fixed (Insert and Delete beep); the list's menu is a manager's.
+class CEditList : public HVXEditList {
+public:
+    CEditList(HVXAvailableData& data, IViscometerServices& services) : HVXEditList(data), m_services(services) {}
+
+protected:
+    void OnContextMenu(ui::CWnd* window, ui::CPoint screen) override {
+        if (m_services.userLevel() < CSecurityManager::kManagerLevel) {
+            ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+            return;
+        }
+        HVXEditList::OnContextMenu(window, screen);
+    }
+
+private:
+    IViscometerServices& m_services;
+};
 
 } // namespace
 
@@ -31,7 +51,7 @@ CSecLevelCfgVw::~CSecLevelCfgVw() = default;
 
 void CSecLevelCfgVw::OnCreated() {
     auto make = [this](int id, HVXAvailableData& data, unsigned heading) {
-        auto list = std::make_unique<HVXEditList>(data);
+        std::unique_ptr<HVXEditList> list = std::make_unique<CEditList>(data, Instrument().Services());
         list->SubclassDlgItem(id, this);
         ui::CRect client;
         list->GetClientRect(&client);

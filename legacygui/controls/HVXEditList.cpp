@@ -1,7 +1,12 @@
 #include "legacygui/controls/HVXEditList.h"
 
 #include "legacygui/ModuleResources.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/Keyboard.h"
+#include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
+
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +19,7 @@
 namespace LX_41 {
 
 using namespace HVXCMN;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -148,6 +154,10 @@ class EditListHost : public IGridDataHost {
 public:
     EditListHost(HVXAvailableData& data, bool growing) : m_data(data), m_growing(growing) {}
 
+    int columnType(int column) const {
+        const auto found = m_types.find(column);
+        return found == m_types.end() ? 0 : found->second;
+    }
     void addColumn(int column, int type, const std::wstring& heading) {
         m_types[column] = type;
         if (std::size_t(column) >= m_headers.size())
@@ -232,8 +242,7 @@ private:
     }
 
     std::shared_ptr<IGridItem> makeItem(int row, int column, const std::wstring& text, std::function<void()> updated) {
-        const auto found = m_types.find(column);
-        const int type = found == m_types.end() ? 0 : found->second;
+        const int type = columnType(column);
         GridItemData value{{text}, 0};
         std::function<bool(const std::wstring&, bool)> accept;
         if (type == HVXEL_COMBO) {
@@ -289,7 +298,101 @@ bool AcceptsDoubleText(const std::wstring& text, const HVXDataPoint<double>& ran
 }
 
 HVXEditList::HVXEditList(HVXAvailableData& data, bool placeholder)
-    : GridCtrlList(std::make_shared<EditListHost>(data, placeholder)), m_placeholder(placeholder) {}
+    : GridCtrlList(std::make_shared<EditListHost>(data, placeholder)), m_data(data), m_placeholder(placeholder) {}
+
+bool HVXEditList::PreTranslateMessage(ui::MSG& msg) {
+    const bool lineKey = msg.message == ui::WM_KEYDOWN && (msg.wParam == ui::VK_UP || msg.wParam == ui::VK_DOWN);
+    const bool atEdge = msg.wParam == ui::VK_UP ? currentRow == 0 : int(currentRow) + 1 >= GetItemCount();
+    if (lineKey && atEdge && editor() && msg.hwnd == editor()->GetSafeHwnd() &&
+        dynamic_cast<HVXInPlaceEdit*>(editor()) && ui::GetKeyState(ui::VK_CONTROL) >= 0) {
+        // An edit box's line key ends the edit; past the list's edge no other line becomes current.
+        SetFocus();
+        return true;
+    }
+    if (msg.message == ui::WM_KEYDOWN && msg.hwnd == GetSafeHwnd() && GetItemCount() > 0) {
+        const int columns = int(host()->columnHeaders().size());
+        switch (msg.wParam) {
+        case ui::VK_UP:
+        case ui::VK_DOWN:
+            // At the list's edges the list control has the key as it is: the current row stays.
+            if (atEdge)
+                return CListCtrl::PreTranslateMessage(msg);
+            break;
+        case ui::VK_HOME:
+        case ui::VK_END:
+            if (columns > 0) {
+                currentColumn = msg.wParam == ui::VK_HOME ? 0 : unsigned(columns - 1);
+                Invalidate();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    ui::CWnd* const before = editor();
+    const bool handled = GridCtrlList::PreTranslateMessage(msg);
+    if (editor() && editor() != before)
+        LimitEditorText();
+    return handled;
+}
+
+void HVXEditList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
+    if (ui::CWnd::GetFocus() != this)
+        return;
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree)
+        return;
+    const QPoint at = tree->viewport()->mapFromGlobal(QPoint(screen.x, screen.y));
+    const auto [line, column] = HitTestEx(ui::CPoint(at.x(), at.y()));
+    if (line < 0 || column != 0 || line + 1 >= GetItemCount())
+        return;
+    ui::CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(ui::MF_STRING, kCmdInsertNew, ModuleString(kCmdInsertNew));
+    menu.AppendMenu(ui::MF_STRING, kCmdDelete, ModuleString(kCmdDelete));
+    const int command = menu.TrackPopupMenu(ui::TPM_RIGHTALIGN | ui::TPM_RETURNCMD, screen.x, screen.y, this);
+    currentRow = unsigned(line);
+    currentColumn = 0;
+    if (command != int(kCmdInsertNew) && command != int(kCmdDelete))
+        return;
+    // The keys' own way, with their refusals where the rows are fixed.
+    ui::MSG key{};
+    key.hwnd = GetSafeHwnd();
+    key.message = ui::WM_KEYDOWN;
+    key.wParam = command == int(kCmdInsertNew) ? ui::VK_INSERT : ui::VK_DELETE;
+    PreTranslateMessage(key);
+}
+
+void HVXEditList::LimitEditorText() {
+    auto* edit = dynamic_cast<ui::CEdit*>(editor());
+    if (!edit)
+        return;
+    const int row = int(currentRow), column = int(currentColumn);
+    try {
+        switch (static_cast<const EditListHost&>(*host()).columnType(column)) {
+        case HVXEL_INT: {
+            HVXDataPoint<int> range;
+            m_data.GetIntRange(row, column, range);
+            if (range.low != range.high)
+                edit->LimitText(range.high / 10 + 1);
+            break;
+        }
+        case HVXEL_DOUBLE: {
+            HVXDataPoint<double> range;
+            int precision = 0;
+            m_data.GetDoubleRange(row, column, range, precision);
+            if (range.low != range.high)
+                edit->LimitText(int(range.high) / 10 + 3);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const InvalidException&) {
+        // No range: no limit.
+    }
+}
 
 int HVXEditList::InsertColumn(int column, int type, const std::wstring& heading, int width) {
     const int index = CListCtrl::InsertColumn(column, heading, platform::ui::LVCFMT_CENTER, width);

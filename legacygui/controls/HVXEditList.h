@@ -9,7 +9,11 @@
 // Without the placeholder row the owner's rows are fixed: Insert and Delete beep and change nothing.
 // With it the list ends in a grey "Click here to add new item" line: a first cell typed there adds a
 // row (its other cells take their dependent texts) and a new placeholder, Insert adds an empty row
-// before the current one and Delete removes the current one, never the placeholder. GUI thread.
+// before the current one and Delete removes the current one, never the placeholder. The context
+// menu over the first cell of a row that is not the last offers the same two as "Insert New" and
+// "Delete". Up on the first row and Down on the last pass on without wrapping; Home and End choose
+// the first and the last column. A number cell with a range takes at most as many characters as its
+// high bound allows. GUI thread.
 
 #include "legacygui/controls/HVXAvailableData.h"
 #include "platform/system/Export.h"
@@ -25,6 +29,9 @@ enum tagHVXELTYPE : int { HVXEL_COMBO = 1, HVXEL_STRING = 2, HVXEL_INT = 3, HVXE
 
 class ORVANTA_EXPORT HVXEditList : public HVXCMN::GridCtrlList {
 public:
+    // The context menu's commands; their texts are the module's strings of the same numbers.
+    static constexpr unsigned kCmdInsertNew = 31995, kCmdDelete = 31996;
+
     // The data source is not owned and must outlive the list.
     explicit HVXEditList(HVXAvailableData& data, bool placeholder = false);
 
@@ -39,8 +46,15 @@ public:
 
 protected:
     std::wstring placeholderText() const override;
+    bool PreTranslateMessage(platform::ui::MSG& msg) override;
+    // Only while the list has the focus.
+    void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
 
 private:
+    // Holds a number cell's new edit box to its range's length.
+    void LimitEditorText();
+
+    HVXAvailableData& m_data;
     bool m_placeholder;
 };
 

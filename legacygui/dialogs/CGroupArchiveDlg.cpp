@@ -30,9 +30,12 @@ CGroupArchiveDlg::CGroupArchiveDlg(APPCORE::HVXViscometerGroup& group, int mode,
 std::vector<GroupArchive::Slot> CGroupArchiveDlg::Slots() const {
     std::vector<GroupArchive::Slot> instruments;
     const int count = std::min<int>(m_group.getMaxViscometerCount(), int(std::size(kSlotBoxes)));
+    // Two trays per TLX-41, one per MiniLX: an instrument's first tray finds it.
+    const int traysPerInstrument =
+        count > 0 ? std::max(1, m_group.getMaxTrayCount() / m_group.getMaxViscometerCount()) : 1;
     for (int i = 0; i < count; ++i) {
         GroupArchive::Slot slot;
-        slot.instrument = m_group.getInstrumentForTray(2 * i);
+        slot.instrument = m_group.getInstrumentForTray(traysPerInstrument * i);
         if (auto* driver = dynamic_cast<C_Viscometer*>(slot.instrument))
             slot.address = driver->GetAddress();
         slot.checked = slot.instrument && IsDlgButtonChecked(kSlotBoxes[i]) == ui::BST_CHECKED;

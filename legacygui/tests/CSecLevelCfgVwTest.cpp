@@ -6,11 +6,14 @@
 #include "legacygui/controls/HVXEditList.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace LX_41 {
 namespace {
@@ -170,6 +173,37 @@ TEST_F(CSecLevelCfgVwTest, TheUsersLevelGatesTheViewAndItsSave) {
     click(*view, ui::IDCANCEL);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(level(L"General Configuration"), 50) << "Cancel discards the edit";
+}
+
+TEST_F(CSecLevelCfgVwTest, TheListsMenuIsAManagersAndBeepsBelow) {
+    m_services->level = 50;
+    CSecLevelCfgVw* view = open();
+    ASSERT_TRUE(view);
+    HVXEditList& config = view->ConfigList();
+    ASSERT_GE(config.GetItemCount(), 2);
+    config.SetFocus();
+    settle();
+    int menus = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        menus += request.kind == ui::ModalKind::PopupMenu;
+        return 0;
+    });
+    auto* tree = qobject_cast<QTreeWidget*>(config.widget());
+    ASSERT_NE(tree, nullptr);
+    const QRect cell = tree->visualItemRect(tree->topLevelItem(0));
+    const QPoint at(cell.left() + 10, cell.center().y());
+    emit tree->customContextMenuRequested(at);
+    settle();
+    EXPECT_EQ(menus, 1);
+
+    m_services->level = 10;
+    const unsigned beeps = ui::beepCount();
+    emit tree->customContextMenuRequested(at);
+    settle();
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(ui::beepCount(), beeps + 1);
+    click(*view, ui::IDCANCEL);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
 }
 
 TEST_F(CSecLevelCfgVwTest, AFailedStoreIsReported) {

@@ -1,8 +1,12 @@
-// The editable grid of the instrument windows: number cells judged while typing and pasting, the
-// placeholder row that adds rows, Insert and Delete.
+// The editable grid of the instrument windows: number cells judged while typing and pasting and held
+// to their range's length, the placeholder row that adds rows, Insert and Delete by key and by the
+// context menu, the keys at the list's edges.
 
 #include "legacygui/controls/HVXEditList.h"
 
+#include "platform/ui/CMenu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
 
@@ -10,6 +14,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -118,6 +123,25 @@ protected:
         ASSERT_NE(list->editor(), nullptr);
     }
     QLineEdit* line() const { return qobject_cast<QLineEdit*>(list->editor()->widget()); }
+    // A right click over the first cell of the line; the menu's answer is the command.
+    void contextMenu(int row, unsigned command) {
+        auto* tree = qobject_cast<QTreeWidget*>(list->widget());
+        ASSERT_NE(tree, nullptr);
+        const QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::PopupMenu)
+                return 0;
+            std::wstring text;
+            for (ui::UINT id : {HVXEditList::kCmdInsertNew, HVXEditList::kCmdDelete}) {
+                ui::CMenu::FromHandle(request.menu)->GetMenuString(id, text, ui::MF_BYCOMMAND);
+                menus.push_back(text);
+            }
+            return int(command);
+        });
+        emit tree->customContextMenuRequested(QPoint(cell.left() + 10, cell.center().y()));
+        settle();
+    }
+    std::vector<std::wstring> menus;
 
     Source source;
     ui::CWnd frame;
@@ -228,6 +252,84 @@ TEST_F(HVXEditListTest, WithoutThePlaceholderTheRowsAreFixed) {
         EXPECT_EQ(list->GetItemCount(), 1);
         EXPECT_EQ(list->editor(), nullptr);
     }
+}
+
+TEST_F(HVXEditListTest, TheContextMenuInsertsAndDeletesRowsOverTheFirstCellOfARowThatIsNotTheLast) {
+    open(true);
+    list->AppendRow({L"Beta", L"12", L"0.5"});
+    list->SetFocus();
+    settle();
+    const std::vector<std::wstring> offered{L"Insert New", L"Delete"};
+
+    contextMenu(1, HVXEditList::kCmdInsertNew);
+    EXPECT_EQ(menus, offered);
+    ASSERT_NE(list->editor(), nullptr) << "the new row's first cell is opened";
+    QTest::keyClicks(line(), "Gamma");
+    key(Qt::Key_Return);
+    ASSERT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(list->CellText(1, 0), L"Gamma");
+    EXPECT_EQ(list->CellText(2, 0), L"Beta");
+
+    list->SetFocus();
+    settle();
+    contextMenu(0, HVXEditList::kCmdDelete);
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->CellText(0, 0), L"Gamma");
+
+    // The placeholder row has no menu, nor has the list while an editor has the focus.
+    menus.clear();
+    contextMenu(2, HVXEditList::kCmdDelete);
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(list->GetItemCount(), 3);
+    edit(1, 0);
+    contextMenu(0, HVXEditList::kCmdDelete);
+    EXPECT_TRUE(menus.empty());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(list->RowCount(), 2);
+}
+
+TEST_F(HVXEditListTest, UpAndDownStopAtTheEdgesAndHomeAndEndChooseAColumn) {
+    open(false);
+    list->AppendRow({L"Beta", L"12", L"0.5"});
+    list->SetFocus();
+    settle();
+    struct Case {
+        unsigned row, column;
+        Qt::Key key;
+        unsigned rowAfter, columnAfter;
+    };
+    const Case cases[] = {{0, 1, Qt::Key_Up, 0, 1},   {1, 1, Qt::Key_Down, 1, 1}, {1, 1, Qt::Key_Up, 0, 1},
+                          {0, 1, Qt::Key_Down, 1, 1}, {1, 1, Qt::Key_Home, 1, 0}, {0, 0, Qt::Key_End, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
+        list->currentRow = c.row;
+        list->currentColumn = c.column;
+        key(c.key);
+        EXPECT_EQ(list->currentRow, c.rowAfter);
+        EXPECT_EQ(list->currentColumn, c.columnAfter);
+        EXPECT_EQ(list->editor(), nullptr);
+    }
+
+    // In an edit box on the first row Up ends the edit, which keeps its text, and the row stays.
+    edit(0, 1);
+    line()->clear();
+    QTest::keyClicks(line(), "13");
+    key(Qt::Key_Up);
+    EXPECT_EQ(list->editor(), nullptr);
+    EXPECT_EQ(list->currentRow, 0u);
+    EXPECT_EQ(list->CellText(0, 1), L"13");
+}
+
+TEST_F(HVXEditListTest, ARangedNumberCellTakesAsManyCharactersAsItsHighBoundAllows) {
+    open(false);
+    edit(0, 1); // 10 ... 20: 20 / 10 + 1
+    EXPECT_EQ(line()->maxLength(), 3);
+    key(Qt::Key_Escape);
+    edit(0, 2); // -5.0 ... 5.0: 5 / 10 + 3
+    EXPECT_EQ(line()->maxLength(), 3);
+    key(Qt::Key_Escape);
+    edit(0, 0); // a text cell has no range
+    EXPECT_EQ(line()->maxLength(), 32767);
 }
 
 } // namespace

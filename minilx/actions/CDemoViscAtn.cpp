@@ -64,6 +64,8 @@ private:
 CDemoStateMachine::CDemoStateMachine(ActionRun& run, int pullSeconds, int dropSeconds, Result* result)
     : CStandardStateMachine(run, {683, 684, 687, 686}), m_pull(pullSeconds * 1000LL), m_drop(dropSeconds * 1000LL),
       m_result(result) {
+    // A fault of the tube (class 0x20) stops the tray where it is: the next sample would meet it too.
+    PauseTrayOn(0x20);
     Start(new CDemoStartState(*this, [this]() -> CState* {
         return new CDemoReadyState(*this, [this]() -> CState* {
             return new CDemoWaitState(*this, 1000, [this] { return AfterStart(); });

@@ -154,9 +154,9 @@ void CLTViscAction::PrepareFirstStage(ActionRun& run, const RunSettings& setting
     SendStageTestParams(run, settings.stages, 0);
     const int pull = instrument.FirmwareHundredths() >= 215 ? 2 : 1;
     RunStateMachine(run, CManualPullOilStateMachine::Create(run, 0.0, 1, pull, 1), 3);
-    // The action's own test temperature, which its results are checked against.
+    // The tube's test temperature, read now: the bath goes where the tube is set up to test.
     CInstrReadyCondition ready;
-    SetTemperature(run, settings.targetTemperature, false, ready, 4);
+    SetTemperature(run, DefaultTargetTemperature(instrument), false, ready, 4);
     RunStateMachine(run, CThermalSoakStateMachine::Create(run), 5);
     RunStateMachine(run, CManualDrainOilStateMachine::Create(run), 6);
 }

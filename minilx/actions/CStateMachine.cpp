@@ -158,6 +158,8 @@ void CStandardStateMachine::RaisePendingError() {
     const ExceptionInfo info =
         ErrorRecord(classified ? C_Viscometer::GetErrorText(code) : instrumentErrorText(), classified ? 0 : 1);
     guard.unlock();
+    if (m_pausingClasses.count(std::uint8_t(code & 0xF0)))
+        m_instrument.pauseTray(m_run.trayIndex, true);
     throw ActionException(info);
 }
 

@@ -101,6 +101,8 @@ protected:
     // The first state; by the concrete constructor.
     void Start(CState* first);
     void Tolerate(std::uint8_t code) { m_tolerated.insert(code); }
+    // An error of this class (upper four bits) also pauses the run's tray at once before the run fails.
+    void PauseTrayOn(std::uint8_t errorClass) { m_pausingClasses.insert(std::uint8_t(errorClass & 0xF0)); }
     std::vector<std::wstring> m_texts;
 
 private:
@@ -109,7 +111,7 @@ private:
 
     ActionRun& m_run;
     C_Viscometer& m_instrument;
-    std::set<std::uint8_t> m_tolerated;
+    std::set<std::uint8_t> m_tolerated, m_pausingClasses;
     std::mutex m_errorLock;
     std::uint8_t m_pending = 0;
     std::recursive_mutex m_stateLock;

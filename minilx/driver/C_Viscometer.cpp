@@ -58,6 +58,12 @@ C_Viscometer::C_Viscometer(const LX_41::ViscometerSetup& setup) : LX_41::C_Visco
     ApplyIdentity(withIdentity(setup).modelReply, true);
 }
 
+void C_Viscometer::Start() {
+    LX_41::C_Viscometer::Start();
+    // A count stored at or past the limit asks for the waste container now, not after the next wash.
+    CheckRunLimit();
+}
+
 C_Viscometer::~C_Viscometer() {
     // Before any member goes: the stored text is this driver's, and no reply meets a part of it.
     StoreAndDisconnect();

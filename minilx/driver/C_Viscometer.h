@@ -9,8 +9,8 @@
 // 495 ms while the queue is empty); replies are parsed and dispatched on the port's input thread,
 // where CommandClient, InstrStatusClient and InstrErrorClient are called.
 //
-// Life: Create builds, restores the stored settings ("MiniLX<port>:<address>") and connects; the
-// destructor stores the settings and stops the thread before any member goes.
+// Life: Create builds, restores the stored settings ("MiniLX<port>:<address>"), connects and checks
+// the run limit; the destructor stores the settings and stops the thread before any member goes.
 
 #include "legacy/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXFrame.h"
@@ -148,6 +148,8 @@ public:
     bool QueryPowerLevel(CommandClient* client = nullptr);
 
 protected:
+    // The legacy start, then the run limit check against the restored count.
+    void Start();
     void HandleReplyPacket(const ReplyPacket& reply) override;
     std::size_t ReplyItemLimit() const override { return kMaxReplyItems; }
     std::wstring SettingsId() override;

@@ -6,6 +6,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "kincoregui/controls/DisableTabCtrl.h"
+#include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
 #include "minilxgui/views/CGroupView.h"
@@ -171,6 +172,37 @@ TEST_F(MiniLXWindowTest, AGroupOfOneInstrumentHasNoMachineStatusWindowAndTheShor
     EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0),
               L"(F2 - Edit Sample ID)  (F5 - Set or Configure Action)");
     EXPECT_EQ(m_bar->currentTray(), 0);
+}
+
+// Save IDs and Restore IDs open the group configuration dialog with a box per instrument, each
+// naming the instrument of its own (single) tray.
+TEST_F(MiniLXWindowTest, SaveAndRestoreIdsOpenTheGroupConfigurationDialogWithABoxPerInstrument) {
+    Open(2);
+    using LX_41::CGroupArchiveDlg;
+    for (int mode : {int(CGroupArchiveDlg::kSave), int(CGroupArchiveDlg::kRestore)}) {
+        SCOPED_TRACE(mode);
+        int shown = 0;
+        m_dialogScript = [&](ui::ModalRequest& request) {
+            auto* dialog = dynamic_cast<CGroupArchiveDlg*>(request.window);
+            if (!dialog)
+                return int(ui::IDCANCEL);
+            ++shown;
+            EXPECT_EQ(dialog->GetDlgItem(CGroupArchiveDlg::kName)->IsWindowVisible(), mode == CGroupArchiveDlg::kSave);
+            for (int slot = 0; slot < 2; ++slot) {
+                EXPECT_EQ(dialog->GetDlgItemText(CGroupArchiveDlg::kSlotBoxes[slot]),
+                          LX_41::GroupArchive::SlotText(*instrument(slot)));
+                EXPECT_TRUE(dialog->GetDlgItem(CGroupArchiveDlg::kSlotBoxes[slot])->IsWindowEnabled()) << slot;
+            }
+            EXPECT_FALSE(dialog->GetDlgItem(CGroupArchiveDlg::kSlotBoxes[2])->IsWindowEnabled())
+                << "no third instrument";
+            return int(ui::IDCANCEL);
+        };
+        if (mode == CGroupArchiveDlg::kSave)
+            m_group->saveConfiguration();
+        else
+            m_group->restoreConfiguration();
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimulator) {

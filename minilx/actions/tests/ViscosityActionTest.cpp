@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
+
 namespace MINI_LX {
 namespace {
 
@@ -162,7 +166,7 @@ protected:
         setup.device = m_peer;
         setup.services = m_services;
         setup.clock = m_clock;
-        m_driver = C_Viscometer::Create(setup);
+        m_driver = m_make ? m_make(setup) : C_Viscometer::Create(setup);
         m_driver->SetPromptHandler([](unsigned, bool) {});
         {
             std::lock_guard lock(m_driver->Data());
@@ -237,6 +241,8 @@ protected:
     std::shared_ptr<test::ScriptedMiniLX> m_peer = std::make_shared<test::ScriptedMiniLX>();
     std::shared_ptr<RecordingServices> m_services;
     std::shared_ptr<Script::Sent> m_sent;
+    // Builds and starts the driver in place of C_Viscometer::Create when set.
+    std::function<std::unique_ptr<C_Viscometer>(const LX_41::ViscometerSetup&)> m_make;
     std::unique_ptr<C_Viscometer> m_driver;
     test::Watcher m_watcher;
     std::unique_ptr<CViscAction> m_action;
@@ -571,6 +577,19 @@ TEST_F(ViscosityActionTest, TheLowTemperatureCheckAndMeasureActionsSoakOnceAndSt
     m_peer = std::make_shared<test::ScriptedMiniLX>();
 }
 
+// The first stage takes the bath to the tube's test temperature, not to the one the action carries.
+TEST_F(ViscosityActionTest, TheFirstLowTemperatureStageSoaksAtTheTubesTargetTemperature) {
+    StartLowTemperature({100.0});
+    CMeasureViscLTAction& action = Make<CMeasureViscLTAction>(L"lt sample");
+    action.SyncWithInstrument(true);
+    action.Param<double>(L"TargetTemp")->value = kLowTarget - 5.0;
+    action.begin(&m_watcher, L"0,0,0");
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<std::string> targets = Targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets[0].substr(0, 6), "0009C4") << "the tube's -20 degrees, sent 45 higher";
+}
+
 TEST_F(ViscosityActionTest, ALevelZeroErrorInAStageStoresItsRowAndTheNextStageFollows) {
     StartLowTemperature({100.0});
     CD2532Action& action = Make<CD2532Action>(L"three");
@@ -717,6 +736,64 @@ TEST_F(ViscosityActionTest, TheDemoStoresItsDropTimesInSecondsAndARunThatDoesNot
         EXPECT_NEAR(rows[0].viscosity, KV(0.01, 100.0, 4.0), 1e-12);
         EXPECT_NEAR(rows[0].temperature, c.bath, 1e-9);
         EXPECT_EQ(rows[0].data, c.data);
+    }
+}
+
+// The pauses the actions ask of the instrument's tray.
+class PauseRecordingDriver : public C_Viscometer {
+public:
+    using C_Viscometer::C_Viscometer;
+    using C_Viscometer::Start;
+    void pauseTray(int tray, bool now) override {
+        std::lock_guard lock(m_lock);
+        m_pauses.emplace_back(tray, now);
+    }
+    std::vector<std::pair<int, bool>> Pauses() {
+        std::lock_guard lock(m_lock);
+        return m_pauses;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<int, bool>> m_pauses;
+};
+
+// A tube fault (class 0x20) in the middle of a demo determination pauses the tray at once before the
+// run fails with the instrument's text; a fault of class 0x40 below 5 fails it without a pause.
+TEST_F(ViscosityActionTest, ATubeFaultPausesTheTrayBeforeTheDemoFails) {
+    for (const std::uint8_t code : {std::uint8_t(0x23), std::uint8_t(0x41)}) {
+        SCOPED_TRACE(int(code));
+        m_action.reset();
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        m_watcher.finished = 0;
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        PauseRecordingDriver* driver = nullptr;
+        m_make = [&driver](const LX_41::ViscometerSetup& setup) {
+            auto made = std::make_unique<PauseRecordingDriver>(setup);
+            made->Start();
+            driver = made.get();
+            return std::unique_ptr<C_Viscometer>(std::move(made));
+        };
+        Start(Script({100.0}));
+        {
+            std::lock_guard lock(m_driver->Data());
+            std::lock_guard tube(m_driver->Data().tube);
+            m_driver->Data().tube.soak = {2, 2};
+        }
+        CDemoViscAtn& action = Make<CDemoViscAtn>(L"demo");
+        action.setState(L"1\tdemo\t3\t4\t");
+        action.begin(&m_watcher, L"0,1,0");
+        ASSERT_TRUE(Run(600s, [&] { return m_peer->count("CSB") >= 1; }));
+        m_peer->error = code;
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(Run(10s, [&] { return !action.running(); }));
+        const std::vector<std::wstring> reasons = Reasons();
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(), C_Viscometer::GetErrorText(code)), reasons.end());
+        if ((code & 0xF0) == 0x20)
+            EXPECT_EQ(driver->Pauses(), (std::vector<std::pair<int, bool>>{{0, true}}));
+        else
+            EXPECT_TRUE(driver->Pauses().empty());
     }
 }
 

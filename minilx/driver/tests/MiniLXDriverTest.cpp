@@ -130,6 +130,55 @@ TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilenc
     EXPECT_EQ(m_services->reports().size(), 1u);
 }
 
+// The count stored when the program last closed meets the limit as the driver starts: at or past
+// it the waste container is asked for at once and the count starts again; below it, or with the
+// limit off, the count waits for the next wash.
+TEST(MiniLXRunLimitTest, AStoredCountAtTheLimitAsksForTheWasteContainerAtStart) {
+    struct StoredCount : RecordingServices {
+        bool on = false;
+        int count = 0;
+        bool restoreSettings(const std::wstring&, ViscometerInstrument& instrument) override {
+            auto& driver = dynamic_cast<C_Viscometer&>(instrument);
+            std::lock_guard lock(driver.Data());
+            driver.Data().runLimitOn = on;
+            driver.Data().runLimit = 5;
+            driver.Data().runCount = count;
+            return true;
+        }
+    };
+    struct Case {
+        bool on;
+        int count;
+        bool asked;
+        int countAfter;
+    };
+    for (const Case& c :
+         {Case{true, 5, true, 0}, Case{true, 7, true, 0}, Case{true, 4, false, 4}, Case{false, 9, false, 9}}) {
+        SCOPED_TRACE(testing::Message() << c.on << " " << c.count);
+        auto services = std::make_shared<StoredCount>();
+        services->on = c.on;
+        services->count = c.count;
+        LX_41::ViscometerSetup setup;
+        setup.portName = L"sMLXLimit";
+        setup.address = L'1';
+        setup.portType = HVXCMN::HVXPortSimulatedSerial;
+        setup.device = std::make_shared<MiniLXPeer>();
+        setup.services = services;
+        setup.clock = std::make_shared<HVXCMN::ManualClock>();
+        auto driver = C_Viscometer::Create(setup);
+        int asked = 0;
+        for (const ExceptionInfo& report : services->reports())
+            asked += report.reason == LoadMiniLXString(kStrEmptyWaste) && report.level == 0;
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        {
+            std::lock_guard lock(driver->Data());
+            EXPECT_EQ(driver->Data().runCount, c.countAfter);
+        }
+        driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(setup.portName);
+    }
+}
+
 TEST_F(MiniLXDriverTest, TemperatureOffsetsAndTrainingByFirmware) {
     EXPECT_EQ(m_driver->TemperatureToOffsetIndex(20.4), 5);
     EXPECT_EQ(m_driver->TemperatureToOffsetIndex(17.0), 2);
