@@ -42,6 +42,20 @@ inline bool runUntil(const std::function<bool()>& condition, std::chrono::millis
     return true;
 }
 
+// Runs until the condition holds for as long as the work gets on: false only when the progress
+// figure stood still for the whole limit (a hung worker), however long a loaded machine takes.
+template <class Progress>
+bool runWhileProgressing(const std::function<bool()>& condition, Progress progress,
+                         std::chrono::milliseconds limit = kDeadline) {
+    for (auto last = progress();;) {
+        if (runUntil([&] { return condition() || progress() != last; }, limit) && condition())
+            return true;
+        if (progress() == last)
+            return condition();
+        last = progress();
+    }
+}
+
 inline std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;

@@ -25,6 +25,7 @@ using exporttest::freshOutputFile;
 using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
+using frameworktest::runWhileProgressing;
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST_F(ErrExportTest, AWindowWithMoreErrorsThanOneStatementReadsExportsThemAll) 
     module.attachView(&view);
     module.RestartExport();
     module.Refresh();
-    EXPECT_TRUE(runUntil([&] { return view.keys.size() == std::size_t(count) + 2; }, std::chrono::seconds(120)))
+    EXPECT_TRUE(runWhileProgressing([&] { return view.keys.size() == std::size_t(count) + 2; },
+                                    [&] { return view.keys.size(); }))
         << view.keys.size();
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     module.attachView(nullptr);

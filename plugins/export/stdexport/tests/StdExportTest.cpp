@@ -26,6 +26,7 @@ using exporttest::freshOutputFile;
 using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
+using frameworktest::runWhileProgressing;
 
 namespace {
 
@@ -184,7 +185,8 @@ TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
     module.RestartExport();
     module.Refresh();
     // Header, every row and the footer.
-    EXPECT_TRUE(runUntil([&] { return view.keys.size() == std::size_t(count) + 2; }, std::chrono::seconds(120)))
+    EXPECT_TRUE(runWhileProgressing([&] { return view.keys.size() == std::size_t(count) + 2; },
+                                    [&] { return view.keys.size(); }))
         << view.keys.size();
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     module.attachView(nullptr);
