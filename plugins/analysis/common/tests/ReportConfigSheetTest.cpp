@@ -45,6 +45,17 @@ CSampleRunConfigSheet& sheetOf(ui::ModalRequest& request) {
     return *static_cast<CSampleRunConfigSheet*>(request.window);
 }
 
+// The sheet on its Report page, shown and active, as a user has it before clicking into the grid.
+CSampleRunConfigSheet& shownReportPage(ui::ModalRequest& request) {
+    CSampleRunConfigSheet& sheet = sheetOf(request);
+    sheet.SetActivePage(2);
+    QWidget* window = sheet.widget();
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    return sheet;
+}
+
 TEST(ReportConfigSheetTest, TheSheetShowsTheSettingsOnItsPages) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
@@ -227,12 +238,7 @@ TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromI
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind != ui::ModalKind::PropertySheet)
             return int(ui::IDOK);
-        CSampleRunConfigSheet& sheet = sheetOf(request);
-        sheet.SetActivePage(2);
-        QWidget* window = sheet.widget();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        CSampleRunConfigSheet& sheet = shownReportPage(request);
         CDataFormatList& list = sheet.reportPage().list();
         auto* tree = qobject_cast<QTreeWidget*>(list.widget());
         const auto settle = [] {
@@ -298,12 +304,8 @@ TEST(ReportColumnPageTest, TheNamePickerFitsTheScreenAndShowsNames) {
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind != ui::ModalKind::PropertySheet)
             return int(ui::IDOK);
-        CSampleRunConfigSheet& sheet = sheetOf(request);
-        sheet.SetActivePage(2);
+        CSampleRunConfigSheet& sheet = shownReportPage(request);
         QWidget* window = sheet.widget();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         screen = window->screen()->availableGeometry();
         CDataFormatList& list = sheet.reportPage().list();
         // The same row opened with the first, a middle and the last entry current.
