@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         E_TLX60::StateController controllers[3];
         const std::unique_ptr<E_TLX62::IClockSleeper> sleeper = clock->makeSleeper();
         instrument.setChangeListener([&] { sleeper->wake(); });
-        long cycles = 0;
+        std::atomic<long> cycles{0}; // counted by the loop, read by the measurement
         std::thread loop([&] {
             E_TLX62::IClock::TimePoint next = clock->now();
             while (sleeper->sleepUntil(next)) {
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         const double percent = 100.0 * cpu / wall;
         std::printf("idle emulator for %.1f s: %.4f s CPU = %.3f %% of one core, %ld loop cycles (target < 1 "
                     "%%): %s\n",
-                    wall, cpu, percent, cycles - cyclesBefore, percent < 1.0 ? "met" : "NOT met");
+                    wall, cpu, percent, cycles.load() - cyclesBefore, percent < 1.0 ? "met" : "NOT met");
         status = percent < 1.0 ? 0 : 1;
 
         instrument.setChangeListener({});
