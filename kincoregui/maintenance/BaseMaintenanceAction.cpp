@@ -74,7 +74,10 @@ void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
     for (QWidget* w : chain)
         if (QLayout* layout = w->layout())
             layout->activate();
-    outer->resize(outer->size() + (wanted - content->size()));
+    // The view fills the frame's view area once shown; until then its own size is only what its
+    // minimum made it (a hidden area places its view on the resize event it gets when shown).
+    const QWidget* area = content->parentWidget();
+    outer->resize(outer->size() + (wanted - (area ? area->size() : content->size())));
 }
 
 } // namespace

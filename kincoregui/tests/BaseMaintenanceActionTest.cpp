@@ -7,6 +7,7 @@
 #include "platform/ui/CView.h"
 #include "viscocommon/ActionException.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +40,8 @@ class WindowAction : public KV_COMMONGUI::BaseMaintenanceAction {
 public:
     explicit WindowAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, bool makeView = true)
         : BaseMaintenanceAction(instrument), m_makeView(makeView) {}
+    explicit WindowAction(KV_COMMONGUI::IInterimViscometerInstrument& instrument, QSize viewSize)
+        : BaseMaintenanceAction(instrument), m_viewSize(viewSize) {}
     ~WindowAction() override { abort(); }
     std::wstring getDescription() override { return L"Window action"; }
     std::wstring getName() override { return L"Window Action"; }
@@ -51,12 +54,15 @@ protected:
             return nullptr;
         auto* view = new SelfDeletingView();
         view->Create(frame);
+        if (m_viewSize.isValid() && view->widget())
+            view->widget()->setMinimumSize(m_viewSize); // what a form's controls ask for
         ++views;
         return view;
     }
 
 private:
-    bool m_makeView;
+    bool m_makeView = true;
+    QSize m_viewSize;
 };
 
 class BaseMaintenanceActionTest : public MainWindowTest {
@@ -197,4 +203,23 @@ TEST_F(BaseMaintenanceActionTest, NoViewNoWindowAndTheRunEnds) {
     action.begin(&watcher, L"");
     ASSERT_TRUE(pumpUntil([&] { return watcher.finished == 1; }));
     EXPECT_EQ(childCount(), 0u);
+}
+
+TEST_F(BaseMaintenanceActionTest, TheFrameIsSizedToItsView) {
+    // Larger and smaller than a new frame's own size: the frame grows or shrinks to fit.
+    for (const QSize wanted : {QSize(760, 540), QSize(180, 120)}) {
+        SCOPED_TRACE(wanted.width());
+        WindowAction action(instrument, wanted);
+        auto* frame = reinterpret_cast<CChildFrame*>(static_cast<std::intptr_t>(action.performCreation()));
+        ASSERT_TRUE(frame);
+        ui::CView* view = frame->getActiveView();
+        ASSERT_TRUE(view && view->widget());
+        // Once the shown frame's layout has run, the area that the view fills has the view's size:
+        // no part of the view is cut off and no empty space is left beside it.
+        const QWidget* area = view->widget()->parentWidget();
+        EXPECT_TRUE(pumpUntil([&] { return view->widget()->size() == wanted && area->size() == wanted; }))
+            << area->width() << "x" << area->height();
+        frame->DestroyWindow();
+        ASSERT_TRUE(pumpUntil([&] { return childCount() == 0; }));
+    }
 }
