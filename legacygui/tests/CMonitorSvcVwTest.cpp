@@ -123,5 +123,22 @@ TEST_F(CMonitorSvcVwSilentTest, AnotherAnswerToTheSelfTestIsToldAndTheViewOpensA
     saveImage(*view->GetParentFrame(), "lx41_monitor_ru.png");
 }
 
+TEST_F(CMonitorSvcVwSilentTest, NoAnswerToTheSelfTestIsToldAtTheTimeOutAndTheViewOpensAnyway) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().commandTimeout = 300;
+    }
+    m_peer->setSilent(true);
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook answers([&](ui::ModalRequest& request) {
+        texts.push_back(request.text);
+        return int(ui::IDOK);
+    });
+    CMonitorSvcVw* view = open();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(texts, std::vector<std::wstring>{L"The Instrument failed to respond to the self test query."});
+    EXPECT_EQ(view->List().GetColumnCount(), 6);
+}
+
 } // namespace
 } // namespace LX_41
