@@ -1,6 +1,7 @@
 #include "minilxgui/service/CMonitorSvcVw.h"
 #include "minilxgui/views/StatusDisplay.h"
 
+#include "legacygui/config/CMonitorSvcVw.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/ViscometerData.h"
 #include "minilxgui/ModuleResources.h"
@@ -31,10 +32,6 @@ constexpr unsigned kStrFileFilter = 34005;
 constexpr ui::COLORREF kGreen = ui::RGB(0, 255, 0), kRed = ui::RGB(255, 0, 0), kGrey = ui::RGB(128, 128, 128);
 constexpr ui::COLORREF kLampColours[5] = {kGreen, kRed, kRed, kGreen, kGreen};
 
-std::wstring Fixed3(double value, std::uint16_t word) {
-    return platform::format::formatW(std::locale::classic(), L"%.3f (0x%.4hX)", value, word);
-}
-
 } // namespace
 
 CMonitorSvcVw::CMonitorSvcVw(C_Viscometer& instrument, const std::wstring& actionName)
@@ -60,12 +57,11 @@ std::array<std::wstring, 5> CMonitorSvcVw::RowTexts(const InstrumentStatus& stat
     const bool gap = lastCounter != 0 && int(status.counter) != int(lastCounter) + 1;
     std::array<std::wstring, 5> texts;
     texts[0] = std::wstring(gap ? L"*" : L" ") + (status.counter ? std::to_wstring(status.counter) : L"");
-    texts[1] = Fixed3(status.bathTemperature, status.bathReading);
-    texts[2] = Fixed3(status.targetTemperature, status.targetReading);
+    texts[1] = LX_41::MonitorTemperature(status.bathTemperature, status.bathReading);
+    texts[2] = LX_41::MonitorTemperature(status.targetTemperature, status.targetReading);
     // Without the determination count its placeholder goes ("Using Bulb 1 - (%d)"), and no more.
     texts[3] = TubeStateDisplayText(status.tubeState);
-    for (int bit = 7; bit >= 0; --bit)
-        texts[4] += (status.covered >> bit & 1) ? L'1' : L'0';
+    texts[4] = LX_41::FormatBinaryByte(status.covered);
     return texts;
 }
 

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,17 @@ protected:
     std::uint8_t ManualControl() {
         std::lock_guard lock(m_driver->Data());
         return m_driver->Data().busy[CMiniLXAction::kServiceView];
+    }
+    // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
+    void waitingOn(const std::function<void()>& act) {
+        LX_41::test::RunWithVirtualTime(*m_clock, act);
+        QApplication::processEvents();
+    }
+    // The offset entry of the calibration temperature, and the general offset.
+    double entry() { return m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver))); }
+    double general() {
+        std::lock_guard lock(m_driver->Data());
+        return m_driver->Data().offsets[ViscometerData::kGlobalOffset];
     }
 };
 
@@ -761,19 +773,7 @@ TEST_F(ServiceViewsTest, OffsetEntriesInUseFollowTheFirmwareOnStandardModels) {
     }
 }
 
-class CalibrationViewsTest : public ServiceViewsTest {
-protected:
-    // The views wait for the instrument's answer on the GUI thread: virtual time runs on another.
-    void waitingOn(const std::function<void()>& act) {
-        LX_41::test::RunWithVirtualTime(*m_clock, act);
-        QApplication::processEvents();
-    }
-    double entry() { return m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver))); }
-    double general() {
-        std::lock_guard lock(m_driver->Data());
-        return m_driver->Data().offsets[ViscometerData::kGlobalOffset];
-    }
-};
+class CalibrationViewsTest : public ServiceViewsTest {};
 
 TEST_F(CalibrationViewsTest, CalibrationAddsTheReadingsDifferenceAndRefusesMoreThanFiveDegrees) {
     ASSERT_TRUE(Run(600s, [&] { return CalibrationTemperature(*m_driver) == m_driver->GetTargetTemperature(); }));
@@ -832,6 +832,114 @@ TEST_F(CalibrationViewsTest, ZeroingClearsTheEntriesInUseAndTheGeneralOffset) {
     }
 }
 
+
+// An offset change that the instrument does not take is put back: the bath must not be corrected by
+// offsets it never applied. Against the scripted instrument, which takes, refuses or ignores the
+// target temperature that carries them; the settings are stored either way.
+enum class Answer { taken, refused, none };
+
+class OffsetViewsTest : public ScriptedServiceViewsTest {
+protected:
+    // Whether a report since the first count tells of the target temperature command (the driver may
+    // report a silent instrument's lost link too); none at all when the command was taken.
+    bool ToldOfTheCommand(std::size_t first, bool taken) {
+        const auto reports = m_services->reports();
+        if (taken)
+            return reports.size() == first;
+        return std::any_of(reports.begin() + std::ptrdiff_t(first), reports.end(), [](const ExceptionInfo& report) {
+            return report.reason.find(L"(CTE)") != std::wstring::npos;
+        });
+    }
+    // How the instrument answers the next command.
+    void Answering(Answer answer) {
+        if (answer == Answer::refused)
+            m_peer->nextAck = kCommandNotAccepted;
+        if (answer == Answer::none) {
+            // Idle first: a busy instrument's silence counts as taking the command.
+            m_peer->tubeState = 0;
+            ASSERT_TRUE(Run(5s, [&] { return m_driver->GetTubeStatus() == 0; }));
+            m_peer->silent = true;
+        }
+    }
+};
+
+TEST_F(OffsetViewsTest, ACalibrationTheInstrumentDoesNotTakeIsPutBack) {
+    // Silence comes last: the driver may count the instrument lost after it.
+    for (const Answer answer : {Answer::taken, Answer::refused, Answer::none}) {
+        for (const bool toGeneral : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(answer) << (toGeneral ? " general" : " entry"));
+            const int index = m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver));
+            m_driver->SetTemperatureOffset(index, 0.25);
+            {
+                std::lock_guard lock(m_driver->Data());
+                m_driver->Data().offsets[ViscometerData::kGlobalOffset] = 0.1;
+            }
+            auto* view = open<CCalTempVw, CCalTempAction>();
+            ASSERT_TRUE(view);
+            view->CheckRadioButton(CCalTempVw::kCurrentOffset, CCalTempVw::kGeneralOffset,
+                                   toGeneral ? CCalTempVw::kGeneralOffset : CCalTempVw::kCurrentOffset);
+            view->SetDlgItemText(CCalTempVw::kReference, platform::format::formatW(std::locale::classic(), L"%.2f",
+                                                                                  m_driver->GetBathTemperature() + 0.5));
+            const std::size_t reports = m_services->reports().size();
+            const int notified = m_services->notifications();
+            Answering(answer);
+            waitingOn([&] { view->OnCalibrate(); });
+            const bool taken = answer == Answer::taken;
+            EXPECT_NEAR(entry(), taken && !toGeneral ? 0.75 : 0.25, 1e-9);
+            EXPECT_NEAR(general(), taken && toGeneral ? 0.6 : 0.1, 1e-9);
+            EXPECT_TRUE(ToldOfTheCommand(reports, taken));
+            EXPECT_EQ(m_services->notifications(), notified + 1);
+            EXPECT_EQ(m_services->stored().count(static_cast<LX_41::C_Viscometer&>(*m_driver).SettingsId()), 1u);
+            view->GetParentFrame()->DestroyWindow();
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(OffsetViewsTest, AZeroingTheInstrumentDoesNotTakeIsPutBack) {
+    for (const Answer answer : {Answer::taken, Answer::refused, Answer::none}) {
+        SCOPED_TRACE(int(answer));
+        const int entries = OffsetEntriesInUse(*m_driver);
+        for (int i = 0; i < entries; ++i)
+            m_driver->SetTemperatureOffset(i, 0.01 * i);
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().offsets[ViscometerData::kGlobalOffset] = 0.3;
+        }
+        auto* view = open<CZeroCalTempVw, CZeroCalTempAction>();
+        ASSERT_TRUE(view);
+        view->CheckDlgButton(CZeroCalTempVw::kClearAll, 1);
+        view->CheckDlgButton(CZeroCalTempVw::kClearGeneral, 1);
+        const std::size_t reports = m_services->reports().size();
+        Answering(answer);
+        waitingOn([&] { view->OnOK(); });
+        const bool taken = answer == Answer::taken;
+        for (int i = 0; i < entries; ++i)
+            EXPECT_EQ(m_driver->GetTemperatureOffset(i), taken ? ViscometerData::kNoOffset : 0.01 * i) << i;
+        EXPECT_EQ(general(), taken ? ViscometerData::kNoOffset : 0.3);
+        EXPECT_TRUE(ToldOfTheCommand(reports, taken));
+        EXPECT_EQ(m_services->stored().count(static_cast<LX_41::C_Viscometer&>(*m_driver).SettingsId()), 1u);
+        QApplication::processEvents(); // the view closes itself
+    }
+}
+
+TEST_F(ScriptedServiceViewsTest, TheMonitorSaysOnceWhenTheSelfTestGetsNoAnswer) {
+    std::vector<std::wstring> texts;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+    m_peer->silent = true;
+    auto* view = open<CMonitorSvcVw, CMonitorSVCAction>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(texts.empty()) << "the answer is waited for, the view opens meanwhile";
+    // The ticks come at the poll interval: the command time-out's worth of them ends the wait.
+    const int ticks = m_driver->GetCommandTimeout() / m_driver->GetPollInterval() + 2;
+    for (int i = 0; i < ticks && texts.empty(); ++i)
+        view->Tick();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], L"The Instrument failed to respond to the self test query.");
+    for (int i = 0; i < 20; ++i)
+        view->Tick();
+    EXPECT_EQ(texts.size(), 1u) << "said once";
+}
 
 TEST(TrainingPromptTest, ByTrayOpticalWindowAndPrewash) {
     struct Case {

@@ -68,6 +68,8 @@ public:
     }
     std::atomic<bool> silent{false};
     std::atomic<int> nextAck{0};
+    // The tube state byte of the status (40 unless a test sets another).
+    std::atomic<std::uint8_t> tubeState{40};
     // Set before the driver starts: the characters of a model-type answer after its code.
     std::string modelText;
 
@@ -81,7 +83,7 @@ private:
             return "-1" + code + "\r";
         std::string data(27, '\0');
         data[4] = 0x0F, data[5] = char(0xA0), data[12] = 0x12, data[13] = 0x34, data[14] = 2;
-        data[15] = 0x02, data[16] = 40, data[17] = char(0x80 | 0x40 | 5);
+        data[15] = 0x02, data[16] = char(tubeState.load()), data[17] = char(0x80 | 0x40 | 5);
         if (code[0] == 'C') {
             m_last = code.substr(1);
             data[24] = char(nextAck.exchange(0));
