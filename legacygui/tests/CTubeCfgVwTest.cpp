@@ -211,6 +211,30 @@ TEST_F(CTubeCfgVwTest, SwitchingTheSoakUnitConvertsTheSoakTimesAndTheirRange) {
     EXPECT_EQ(m_driver->Data().tubes[1].soakUnits, 0) << "each tube its own unit";
 }
 
+TEST_F(CTubeCfgVwTest, TheSoakUnitIsOfferedFromFirmware103) {
+    const struct {
+        const wchar_t* firmware;
+        bool offered;
+    } cases[] = {{L"01.02", false}, {L"01.03", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.firmware).toStdString());
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().firmwareVersion = c.firmware;
+            m_driver->Data().tubes[0].soakUnits = 1;
+        }
+        CTubeCfgVw* view = open();
+        ASSERT_TRUE(view);
+        CTubeSetup& page = view->TubePage(0);
+        for (int id : {CTubeSetup::kSeconds, CTubeSetup::kMinutes, CTubeSetup::kSoakLabel})
+            EXPECT_EQ(page.GetDlgItem(id)->IsWindowEnabled(), c.offered) << id;
+        EXPECT_EQ(page.IsDlgButtonChecked(CTubeSetup::kSeconds) != 0, !c.offered);
+        EXPECT_EQ(page.IsDlgButtonChecked(CTubeSetup::kMinutes) != 0, c.offered);
+        view->GetParentFrame()->DestroyWindow();
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+    }
+}
+
 TEST_F(CTubeCfgVwTest, FastRunChecksWetTubeHidesBulbThreeAndResetsTheTubesTimesAtOk) {
     nameTubes(L"T1", L"T2");
     {
