@@ -1009,53 +1009,27 @@ TEST_F(ServiceViewsTest, PowerLevelRoundTrip) {
 // what reaches the instrument after "Save New Power Level", what the dialog says, whether "Done"
 // comes back, the level stored and the entry shown.
 TEST_F(ScriptedServiceViewsTest, PowerLevelDialogTimeOutsReadBackNoChoiceAndOldFirmware) {
-    enum Silence { kNever, kFromTheStart, kAfterTheSetCommand };
     struct Case {
         const char* name;
         const wchar_t* firmware;
         std::uint16_t answered; // the level the instrument reports (0: none)
         int chosen;             // the entry chosen; -1 none
-        Silence silence;
+        const char* unanswered; // the line the instrument hears but does not answer
         std::vector<std::string> sent; // the power level and abort lines after the save
         unsigned said;                 // 0: no message
         bool done;                     // "Done" enabled at the end
         std::uint16_t stored;
         int shown;
     };
+    using D = CSetPowerLevelDlg;
+    const std::string set = "/1CSP6668", query = "/1QPL", abortLine = "/1CAB"; // 8.0 mW is 26216
     const Case cases[] = {
-        {"read back as asked", L"02.35", 26215, 14, kNever, {"/1CSP6668", "/1QPL"}, 0, true, 26215, 14},
-        {"read back differs",
-         L"02.35",
-         19661,
-         14,
-         kNever,
-         {"/1CSP6668", "/1QPL"},
-         CSetPowerLevelDlg::kStrNotChanged,
-         true,
-         19661,
-         10},
-        {"set command unanswered",
-         L"02.35",
-         0,
-         14,
-         kFromTheStart,
-         {"/1CSP6668", "/1CAB"},
-         CSetPowerLevelDlg::kStrSetTimeout,
-         true,
-         21299,
-         14},
-        {"query unanswered",
-         L"02.35",
-         0,
-         14,
-         kAfterTheSetCommand,
-         {"/1CSP6668", "/1QPL", "/1CAB"},
-         CSetPowerLevelDlg::kStrQueryTimeout,
-         true,
-         21299,
-         14},
-        {"no level chosen", L"02.35", 0, -1, kNever, {}, CSetPowerLevelDlg::kStrNoLevel, true, 21299, -1},
-        {"firmware below 2.11", L"02.10", 0, 14, kNever, {}, 0, false, 21299, 14},
+        {"read back as asked", L"02.35", 26215, 14, "", {set, query}, 0, true, 26215, 14},
+        {"read back differs", L"02.35", 19661, 14, "", {set, query}, D::kStrNotChanged, true, 19661, 10},
+        {"set command unanswered", L"02.35", 0, 14, "CSP", {set, abortLine}, D::kStrSetTimeout, true, 21299, 14},
+        {"query unanswered", L"02.35", 0, 14, "QPL", {set, query, abortLine}, D::kStrQueryTimeout, true, 21299, 14},
+        {"no level chosen", L"02.35", 0, -1, "", {}, D::kStrNoLevel, true, 21299, -1},
+        {"firmware below 2.11", L"02.10", 0, 14, "", {}, 0, false, 21299, 14},
     };
     static int port = 0;
     for (const Case& c : cases) {
@@ -1094,8 +1068,6 @@ TEST_F(ScriptedServiceViewsTest, PowerLevelDialogTimeOutsReadBackNoChoiceAndOldF
             // The dialog's half-second timers, ticked as the instrument's time passes.
             for (int tick = 0; tick < 24 && !doneButton->IsWindowEnabled(); ++tick) {
                 Run(500ms);
-                if (c.silence == kAfterTheSetCommand && !dialog.Waiting())
-                    m_peer->silent = true; // the "SP" arrived: the query goes unanswered
                 dialog.Tick(CSetPowerLevelDlg::kSetTimer);
                 dialog.Tick(CSetPowerLevelDlg::kQueryTimer);
                 Run(1ms);
@@ -1106,14 +1078,14 @@ TEST_F(ScriptedServiceViewsTest, PowerLevelDialogTimeOutsReadBackNoChoiceAndOldF
                 QTest::keyClick(dialog.widget(), Qt::Key_Escape);
             return ui::IDCANCEL;
         });
-        m_peer->silent = c.silence == kFromTheStart;
+        m_peer->leaveUnanswered(c.unanswered);
         {
             ModuleResourceScope resources;
             CSetPowerLevelDlg dialog(*m_driver);
             EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
         }
-        // A queued abort reaches the instrument once it listens again.
-        m_peer->silent = false;
+        // A queued abort reaches the instrument once it answers again.
+        m_peer->leaveUnanswered("");
         Run(c.sent.empty() ? 2s : 30s,
             [&] { return !c.sent.empty() && SentLines(before).size() >= c.sent.size(); });
         EXPECT_EQ(SentLines(before), c.sent);

@@ -39,7 +39,7 @@ public:
                 const std::string line = m_partial.substr(0, end);
                 m_partial.erase(0, end + 1);
                 m_lines.push_back(line);
-                if (!silent)
+                if (!silent && line.compare(2, 3, m_unanswered) != 0)
                     replies += replyFor(line);
             }
             recipient = m_recipient;
@@ -66,6 +66,11 @@ public:
     std::vector<std::string> lines() {
         std::lock_guard lock(m_mutex);
         return m_lines;
+    }
+    // Lines of this code are heard but never answered; an empty code answers every line.
+    void leaveUnanswered(std::string code) {
+        std::lock_guard lock(m_mutex);
+        m_unanswered = std::move(code);
     }
     std::atomic<bool> silent{false};
     std::atomic<int> nextAck{0};
@@ -101,7 +106,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    std::string m_partial, m_last = "ST";
+    std::string m_partial, m_last = "ST", m_unanswered;
     std::vector<std::string> m_lines;
 };
 
