@@ -7,10 +7,8 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/CDC.h"
-#include "uictrls/FontStatic.h"
 #include "uictrls/HVXLED.h"
 
-#include <algorithm>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -21,31 +19,17 @@ namespace {
 constexpr unsigned kLeftTrayString = 812, kRightTrayString = 813;
 constexpr int kLampControls[] = {CInstrStatusPane::CalibratedLamp, CInstrStatusPane::LeftLamp,
                                  CInstrStatusPane::RightLamp};
-constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0), kPaneBlack = 0;
+constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0);
 } // namespace
 
 CInstrStatusPane::CInstrStatusPane(CTrayViscometer* instrument, ui::CWnd& view, int position, PaneLayout layout)
-    : m_instrument(instrument), m_view(view), m_position(position), m_layout(std::move(layout)) {
-    for (int k : m_layout.statics) {
-        auto text = std::make_unique<HVXCMN::FontStatic>();
-        text->SubclassDlgItem(Id(k), &view);
-        if (std::find(m_layout.values.begin(), m_layout.values.end(), k) != m_layout.values.end()) {
-            text->setFontType(L"", 0, kPaneBlack, HVXCMN::AlignCenter);
-            text->setBackground(ui::GetSysColor(ui::COLOR_WINDOW));
-            text->setBorderStyle(HVXCMN::BorderSunken);
-        }
-        m_statics.push_back(std::move(text));
-    }
+    : m_instrument(instrument), m_view(view), m_position(position), m_layout(std::move(layout)),
+      m_statics(view, Id(0), m_layout.statics, m_layout.values) {
     for (std::size_t i = 0; m_layout.lamps && i < m_lamps.size(); ++i) {
         m_lamps[i] = std::make_unique<HVXCMN::HVXLED>();
         m_lamps[i]->SubclassDlgItem(Id(kLampControls[i]), &view);
     }
     AttachToInstrument();
-}
-
-HVXCMN::FontStatic* CInstrStatusPane::StaticOf(int control) const {
-    const auto at = std::find(m_layout.statics.begin(), m_layout.statics.end(), control);
-    return at == m_layout.statics.end() ? nullptr : m_statics[std::size_t(at - m_layout.statics.begin())].get();
 }
 
 CInstrStatusPane::~CInstrStatusPane() { Detach(); }
@@ -65,8 +49,7 @@ void CInstrStatusPane::TakeInstrument(ViscometerInstrument* instrument) {
 }
 
 void CInstrStatusPane::AttachToInstrument() {
-    for (auto& text : m_statics)
-        text->EnableWindow(m_instrument != nullptr);
+    m_statics.Enable(m_instrument != nullptr);
     if (ui::CWnd* title = m_view.GetDlgItem(Id(Title)))
         title->EnableWindow(m_instrument != nullptr);
     if (!m_instrument) {
@@ -115,8 +98,7 @@ void CInstrStatusPane::RefreshStatus() {
             m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
                                   ShownTubeStateText(m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
         // A side whose tray runs shows its text in red.
-        if (HVXCMN::FontStatic* text = StaticOf(side == 0 ? LeftText : RightText))
-            text->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
+        m_statics.ShowRunning(side == 0 ? LeftText : RightText, running);
     }
     bool celsius = true;
     {
@@ -134,16 +116,11 @@ void CInstrStatusPane::RefreshStatus() {
 }
 
 void CInstrStatusPane::SetTrayStatusText(int tray, std::wstring text) {
-    {
-        std::lock_guard lock(m_textLock);
-        m_trayTexts[std::size_t(tray & 1)] = std::move(text);
-    }
-    m_view.PostMessage(kShowTrayText, ui::WPARAM(m_position), ui::LPARAM(tray));
+    m_trayTexts.Store(m_view, kShowTrayText, m_position, tray, std::move(text));
 }
 
 void CInstrStatusPane::ShowTrayStatusText(int tray) {
-    std::lock_guard lock(m_textLock);
-    m_view.SetDlgItemText(Id((tray & 1) ? RightText : LeftText), m_trayTexts[std::size_t(tray & 1)]);
+    m_view.SetDlgItemText(Id((tray & 1) ? RightText : LeftText), m_trayTexts.Text(tray));
 }
 
 bool CInstrStatusPane::lampOn(int control) const {

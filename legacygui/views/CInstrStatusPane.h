@@ -10,20 +10,19 @@
 // a closed view is dropped with its window.
 
 #include "legacygui/views/CGroupView.h"
+#include "legacygui/views/StatusPaneParts.h"
 
 #include "appcore/instruments/InstrStatusClient.h"
 #include "platform/system/Export.h"
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace HVXCMN {
-class FontStatic;
 class HVXLED;
-} // namespace HVXCMN
+}
 
 namespace platform::ui {
 class CWnd;
@@ -75,16 +74,14 @@ public:
 
 private:
     void AttachToInstrument();
-    HVXCMN::FontStatic* StaticOf(int control) const;
 
     CTrayViscometer* m_instrument;
     platform::ui::CWnd& m_view;
     const int m_position;
     const PaneLayout m_layout;
-    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics; // in the layout's order
+    PaneStatics m_statics;
     std::array<std::unique_ptr<HVXCMN::HVXLED>, 3> m_lamps; // none on a form without lamps
-    std::mutex m_textLock; // guards the two progress texts
-    std::array<std::wstring, 2> m_trayTexts;
+    PaneTrayTexts m_trayTexts;
 };
 
 } // namespace LX_41

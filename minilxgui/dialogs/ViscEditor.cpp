@@ -24,50 +24,6 @@ using Controls = LX_41::DropCriteriaControls;
 
 namespace {
 
-Controls::Layout CriteriaLayout() {
-    Controls::Layout layout;
-    layout.percentLabel = ViscEditor::kPercentLabel;
-    layout.absoluteLabel = ViscEditor::kAbsoluteLabel;
-    layout.modesNeedComparison = true;
-    layout.required = ViscEditor::kRequired;
-    layout.usePercent = ViscEditor::kUsePercent;
-    layout.useAbsolute = ViscEditor::kUseAbsolute;
-    layout.rsd = {ViscEditor::kUseRsd, ViscEditor::kRsd, ViscEditor::kRsdLabel, ViscEditor::kDefaultRsd};
-    layout.labelsWithComparison = true;
-    layout.clearLoneGreater = true;
-    return layout;
-}
-
-Controls::Values ToControls(const DropCriteria& drop) {
-    Controls::Values values;
-    values.usePercent = drop.usePercentDifference;
-    values.useAbsolute = drop.useAbsoluteDifference;
-    values.useRsd = drop.useRsd;
-    values.useGreater = drop.useGreater;
-    values.mode = drop.mode;
-    values.percent = drop.maxPercentDifference;
-    values.absolute = drop.maxAbsoluteDifference;
-    values.rsd = drop.maxRsd;
-    values.maximum = drop.maxDeterminations;
-    values.required = drop.requiredDeterminations;
-    return values;
-}
-
-DropCriteria FromControls(const Controls::Values& values) {
-    DropCriteria drop;
-    drop.usePercentDifference = values.usePercent;
-    drop.useAbsoluteDifference = values.useAbsolute;
-    drop.useRsd = values.useRsd;
-    drop.useGreater = values.useGreater;
-    drop.mode = values.mode;
-    drop.maxPercentDifference = values.percent;
-    drop.maxAbsoluteDifference = values.absolute;
-    drop.maxRsd = values.rsd;
-    drop.maxDeterminations = values.maximum;
-    drop.requiredDeterminations = values.required;
-    return drop;
-}
-
 // The action's own lock, taken again by a thread that may hold it already.
 class ActionLock {
 public:
@@ -83,16 +39,12 @@ private:
 } // namespace
 
 ViscEditor::ViscEditor(C_Viscometer& instrument, CViscAction& action, unsigned templateId, std::wstring helpTopic)
-    : CDialog(templateId), m_instrument(instrument), m_action(action), m_criteria(*this, CriteriaLayout()) {
+    : CDialog(templateId), m_instrument(instrument), m_action(action),
+      m_criteria(*this, CriteriaControls::IdsOf<ViscEditor>()) {
     m_lowTemperature = CViscAction::HasOption(instrument, C_Viscometer::kFlagALowTemperature, 0);
     m_multiTemperature = CViscAction::HasOption(instrument, CViscAction::kFlagAMultiTemperature, 0);
     onControl(kRequired, ui::EN_CHANGE, [this] { m_criteria.OnRequiredChanged(); });
-    onControl(Controls::kMaximum, ui::EN_CHANGE, [this] {
-        m_criteria.OnMaximumChanged();
-        // With one determination left the caret went to the required count: its first digit selected.
-        if (auto* edit = GetDlgItemAs<ui::CEdit>(kRequired); edit && GetDlgItemInt(kRequired) <= 1)
-            edit->SetSel(0, 1);
-    });
+    onControl(Controls::kMaximum, ui::EN_CHANGE, [this] { m_criteria.OnMaximumEdited(); });
     for (int box : {kUsePercent, kUseAbsolute, kUseRsd})
         onCommand(box, [this, box] { m_criteria.OnCriterionClicked(box); });
     onMessage(ui::WM_COMMANDHELP, [topic = std::move(helpTopic)](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
@@ -155,7 +107,7 @@ void ViscEditor::LoadParams() {
         CheckDlgButton(kSkipWash, Value<bool>(L"SkipWash"));
         EnableControl(kSkipWash, !m_lowTemperature);
     }
-    m_criteria.ShowValues(ToControls(Value<DropCriteria>(L"DropCriteria")));
+    m_criteria.ShowCriteria(Value<DropCriteria>(L"DropCriteria"));
 }
 
 void ViscEditor::ApplySecurity() {
@@ -176,7 +128,7 @@ void ViscEditor::WriteParams() {
     Value<bool>(L"WetTube") = IsDlgButtonChecked(kWetTube) != 0;
     if (HasControl(kSkipWash))
         Value<bool>(L"SkipWash") = IsDlgButtonChecked(kSkipWash) != 0;
-    Value<DropCriteria>(L"DropCriteria") = FromControls(m_criteria.ReadValues());
+    Value<DropCriteria>(L"DropCriteria") = m_criteria.ReadCriteria();
 }
 
 void ViscEditor::OnOK() {

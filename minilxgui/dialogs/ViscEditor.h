@@ -7,8 +7,8 @@
 // action untouched) and only then writes all parameters, under the action's lock; the close box
 // writes nothing. GUI thread, with the module's resources current.
 
-#include "legacygui/controls/DropCriteriaControls.h"
 #include "minilx/actions/CViscAction.h"
+#include "minilxgui/config/CriteriaControls.h"
 #include "platform/ui/CDialog.h"
 #include "viscocommon/InvalidException.h"
 
@@ -27,7 +27,6 @@ public:
     // The drop criteria's own ids (the others are the shared controls').
     static constexpr int kRequired = 3134, kUsePercent = 3131, kUseRsd = 1169, kUseAbsolute = 3129, kRsd = 1045,
                          kPercentLabel = 1060, kAbsoluteLabel = 1061, kRsdLabel = 1063;
-    static constexpr double kDefaultRsd = 0.1;
     // The level of this action's security table that unlocks the drop criteria.
     static constexpr const wchar_t* kCriteriaActionName = L"Test Configuration";
     static constexpr const wchar_t* kHelpTopic = L"Viscosity_action_window.htm";
@@ -85,7 +84,7 @@ protected:
 private:
     C_Viscometer& m_instrument;
     CViscAction& m_action;
-    LX_41::DropCriteriaControls m_criteria;
+    CriteriaControls m_criteria;
     bool m_lowTemperature = false, m_multiTemperature = false;
     int m_focusOnOpen = 0;
 };

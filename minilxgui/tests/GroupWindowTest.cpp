@@ -9,6 +9,7 @@
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
+#include "minilxgui/tests/PictureChecks.h"
 #include "minilxgui/views/CGroupView.h"
 #include "minilxgui/views/CInstrStatusPane.h"
 #include "minilxgui/views/CTrayStatusBar.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace MINI_LX {
 namespace {
@@ -72,6 +76,66 @@ protected:
         return dynamic_cast<TrayMiniLX*>(LX_41::GroupInstrument(*m_group, position));
     }
     CSampleList& grid(int tray) { return dynamic_cast<CSampleList&>(m_trayView->sheet().page(tray)->list()); }
+    // What the machine status picture is for: a frame per position, side by side in order, each
+    // holding its labels, values and lamps with nothing cut; an instrument's frame shows its name and
+    // address, its tray, its status and temperatures, an empty one "No Connection", disabled.
+    void ExpectStatusPanesInPlace(const std::wstring& noConnection) {
+        std::vector<QWidget*> texts;
+        QWidget* previous = nullptr;
+        for (int position = 0; m_groupView->pane(position); ++position) {
+            SCOPED_TRACE(position);
+            auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(position));
+            ASSERT_TRUE(pane);
+            const auto control = [&](int k) {
+                ui::CWnd* window = m_groupView->GetDlgItem(pane->Id(k));
+                return window ? window->widget() : nullptr;
+            };
+            QWidget* frame = control(CInstrStatusPane::Title);
+            ASSERT_TRUE(frame);
+            EXPECT_TRUE(frame->isVisible());
+            if (previous) {
+                EXPECT_LT(previous->geometry().right(), frame->geometry().left());
+            }
+            previous = frame;
+            for (int k : {0, 1, 2, 5, 6, 13, 15, 16, 18, 19, 20}) {
+                QWidget* text = control(k);
+                ASSERT_TRUE(text) << k;
+                texts.push_back(text);
+                if (k != CInstrStatusPane::Title) {
+                    EXPECT_TRUE(frame->geometry().contains(text->geometry())) << k;
+                }
+            }
+            // Each lamp inside the frame, on its label's line and after it.
+            for (auto [lamp, label] :
+                 {std::pair{CInstrStatusPane::CalibratedLamp, 5}, {CInstrStatusPane::TrainedLamp, 6}}) {
+                const QRect at = control(lamp)->geometry(), of = control(label)->geometry();
+                EXPECT_TRUE(frame->geometry().contains(at)) << lamp;
+                EXPECT_TRUE(at.top() <= of.center().y() && at.bottom() >= of.center().y() &&
+                            at.left() > of.right())
+                    << lamp;
+            }
+            const std::wstring title = m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Title));
+            const std::wstring status = m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Status));
+            if (pane->HasInstrument()) {
+                EXPECT_EQ(title, L"MiniLX : " + std::to_wstring(position + 1) + L"h");
+                EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::TrayTitle)), L" (1)");
+                EXPECT_NE(status, noConnection);
+                EXPECT_FALSE(status.empty());
+                for (int k : {CInstrStatusPane::Target, CInstrStatusPane::Current})
+                    EXPECT_TRUE(m_groupView->GetDlgItemText(pane->Id(k)).ends_with(L" C")) << k;
+                EXPECT_TRUE(pane->lampOn(CInstrStatusPane::TrainedLamp))
+                    << "the lab's instruments come trained";
+                EXPECT_TRUE(frame->isEnabled());
+            } else {
+                EXPECT_EQ(status, noConnection);
+                EXPECT_FALSE(control(CInstrStatusPane::Status)->isEnabled());
+                EXPECT_FALSE(pane->lampOn(CInstrStatusPane::CalibratedLamp) ||
+                             pane->lampOn(CInstrStatusPane::TrainedLamp));
+            }
+        }
+        EXPECT_GE(texts.size(), 2u * 11u);
+        EXPECT_EQ(test::PictureFaults(texts), std::vector<std::string>{});
+    }
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
@@ -435,9 +499,14 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         coretest::deleteClosedWidgets();
         ASSERT_TRUE(PumpUntil([&] {
             return !m_groupView->GetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::Target)
+                        .empty() &&
+                   !m_groupView
+                        ->GetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::kIdStep +
+                                         CInstrStatusPane::Target)
                         .empty();
         }));
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
+        ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
         CloseWindow();
         m_group.reset();
         EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));

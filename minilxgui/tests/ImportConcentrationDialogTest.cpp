@@ -3,12 +3,14 @@
 
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/dialogs/CImportConcentration.h"
+#include "minilxgui/tests/PictureChecks.h"
 #include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -16,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace MINI_LX {
 namespace {
@@ -92,17 +96,81 @@ TEST_F(ImportConcentrationDialogTest, AnEmptyIndexKeepsTheDialogOpenWithoutReadi
     EXPECT_TRUE(outcome.said.empty());
 }
 
+// The label on the control's left whose line runs through the control's middle; null without one.
+const QLabel* LabelBefore(const QWidget& control) {
+    const QRect field = control.geometry();
+    const QLabel* found = nullptr;
+    for (const QLabel* label :
+         control.parentWidget()->findChildren<const QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = label->geometry();
+        if (!label->isHidden() && at.right() < field.left() && at.top() <= field.center().y() &&
+            at.bottom() >= field.center().y() && (!found || at.left() > found->geometry().left()))
+            found = label;
+    }
+    return found;
+}
+
+bool SameLine(const QWidget& a, const QWidget& b) {
+    return a.geometry().top() <= b.geometry().center().y() &&
+           a.geometry().bottom() >= b.geometry().center().y();
+}
+
+bool LeftOf(const QWidget& a, const QWidget& b) {
+    return a.geometry().right() < b.geometry().left();
+}
+
+bool Above(const QWidget& a, const QWidget& b) {
+    return a.geometry().bottom() < b.geometry().top();
+}
+
+// What the picture is for: the bottle's index beside its label, the file beside its label with the
+// browse button after it, OK and Cancel side by side below them, in the user's language; nothing
+// cut, outside the window or on another control.
 TEST_F(ImportConcentrationDialogTest, PicturesInEnglishAndRussian) {
-    for (const char* language : {"en", "ru"}) {
-        platform::resources::setLanguageOverride(language);
+    struct Case {
+        const char* language;
+        QString index, file, cancel;
+    };
+    const Case cases[] = {
+        {"en", "Sample Bottle Index (1 - 999999) :", "File :", "Cancel"},
+        {"ru", QString::fromUtf8("Номер флакона (1 - 999999) :"), QString::fromUtf8("Файл :"),
+         QString::fromUtf8("Отмена")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
         CImportConcentration dialog(m_csv);
+        bool looked = false;
         ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
             std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
             ui::saveWindowImage(*request.window,
-                                std::string(ORVANTA_ARTIFACT_DIR "/minilx_import_concentration_") + language + ".png");
+                                std::string(ORVANTA_ARTIFACT_DIR "/minilx_import_concentration_") +
+                                    c.language + ".png");
+            const auto control = [&](int id) { return request.window->GetDlgItem(id)->widget(); };
+            const QWidget &index = *control(CImportConcentration::kIndex),
+                          &file = *control(CImportConcentration::kFile),
+                          &browse = *control(CImportConcentration::kBrowse), &ok = *control(ui::IDOK),
+                          &cancel = *control(ui::IDCANCEL);
+            EXPECT_EQ(test::PictureFaults(*index.parentWidget()), std::vector<std::string>{});
+            const QLabel* indexLabel = LabelBefore(index);
+            const QLabel* fileLabel = LabelBefore(file);
+            if (!indexLabel || !fileLabel) {
+                ADD_FAILURE() << "a field without its label";
+                return ui::IDCANCEL;
+            }
+            EXPECT_EQ(test::ShownText(*indexLabel), c.index);
+            EXPECT_EQ(test::ShownText(*fileLabel), c.file);
+            EXPECT_EQ(test::ShownText(cancel), c.cancel);
+            EXPECT_TRUE(SameLine(file, browse) && LeftOf(file, browse));
+            EXPECT_TRUE(Above(index, file) && Above(*indexLabel, *fileLabel));
+            EXPECT_TRUE(SameLine(ok, cancel) && LeftOf(ok, cancel));
+            EXPECT_TRUE(Above(file, ok) && Above(browse, cancel));
+            EXPECT_EQ(request.window->GetDlgItemText(CImportConcentration::kFile), m_csv);
+            looked = true;
             return ui::IDCANCEL;
         });
         dialog.DoModal();
+        EXPECT_TRUE(looked);
     }
     platform::resources::setLanguageOverride("");
 }

@@ -235,6 +235,20 @@ protected:
                 out.push_back(line);
         return out;
     }
+    // The power level and abort lines from the given one on.
+    std::vector<std::string> SentLines(std::size_t from) {
+        const std::vector<std::string> lines = m_peer->lines();
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            for (const char* code : {"CSP", "QPL", "CAB"})
+                if (lines[i].compare(2, 3, code) == 0)
+                    out.push_back(lines[i]);
+        return out;
+    }
+    std::uint16_t StoredPowerLevel() {
+        std::lock_guard lock(m_driver->Data());
+        return m_driver->Data().powerLevel;
+    }
     std::shared_ptr<test::MiniLXPeer> m_peer = std::make_shared<test::MiniLXPeer>();
 };
 
@@ -1092,6 +1106,101 @@ TEST_F(ServiceViewsTest, PowerLevelRoundTrip) {
     }
     EXPECT_EQ(stored, 26216);
     EXPECT_EQ(boxes, 0);
+}
+
+// The power level dialog against the scripted instrument, a fresh one per case, in instrument time:
+// what reaches the instrument after "Save New Power Level", what the dialog says, whether "Done"
+// comes back, the level stored and the entry shown.
+TEST_F(ScriptedServiceViewsTest, PowerLevelDialogTimeOutsReadBackNoChoiceAndOldFirmware) {
+    struct Case {
+        const char* name;
+        const wchar_t* firmware;
+        std::uint16_t answered; // the level the instrument reports (0: none)
+        int chosen;             // the entry chosen; -1 none
+        const char* unanswered; // the line the instrument hears but does not answer
+        std::vector<std::string> sent; // the power level and abort lines after the save
+        unsigned said;                 // 0: no message
+        bool done;                     // "Done" enabled at the end
+        std::uint16_t stored;
+        int shown;
+    };
+    using D = CSetPowerLevelDlg;
+    const std::string set = "/1CSP6668", query = "/1QPL", abortLine = "/1CAB"; // 8.0 mW is 26216
+    const Case cases[] = {
+        {"read back as asked", L"02.35", 26215, 14, "", {set, query}, 0, true, 26215, 14},
+        {"read back differs", L"02.35", 19661, 14, "", {set, query}, D::kStrNotChanged, true, 19661, 10},
+        {"set command unanswered", L"02.35", 0, 14, "CSP", {set, abortLine}, D::kStrSetTimeout, true, 21299, 14},
+        {"query unanswered", L"02.35", 0, 14, "QPL", {set, query, abortLine}, D::kStrQueryTimeout, true, 21299, 14},
+        {"no level chosen", L"02.35", 0, -1, "", {}, D::kStrNoLevel, true, 21299, -1},
+        {"firmware below 2.11", L"02.10", 0, 14, "", {}, 0, false, 21299, 14},
+    };
+    static int port = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+        m_port = L"sMLXP" + std::to_wstring(++port);
+        m_peer = std::make_shared<test::MiniLXPeer>();
+        m_peer->powerLevel = c.answered;
+        m_driver = makeDriver(m_port);
+        ASSERT_TRUE(m_driver);
+        // The driver's own query at start-up answered first.
+        ASSERT_TRUE(Run(10s, [&] { return !Lines("QPL").empty(); }));
+        Run(1s);
+        ASSERT_EQ(StoredPowerLevel(), c.answered ? c.answered : 21299);
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().firmwareVersion = c.firmware;
+        }
+        std::vector<std::wstring> said;
+        std::size_t before = 0;
+        bool done = false, focused = false;
+        int shown = -2;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind != ui::ModalKind::Dialog)
+                return said.push_back(request.text), ui::IDOK;
+            auto& dialog = dynamic_cast<CSetPowerLevelDlg&>(*request.window);
+            auto* levels = dynamic_cast<ui::CComboBox*>(dialog.GetDlgItem(CSetPowerLevelDlg::kLevels));
+            ui::CWnd* doneButton = dialog.GetDlgItem(ui::IDCANCEL);
+            if (request.round == 0) {
+                levels->SetCurSel(c.chosen);
+                before = m_peer->lines().size();
+                click(dialog, CSetPowerLevelDlg::kSave);
+                focused = dialog.widget()->focusWidget() == levels->widget();
+            }
+            // The dialog's half-second timers, ticked as the instrument's time passes.
+            for (int tick = 0; tick < 24 && !doneButton->IsWindowEnabled(); ++tick) {
+                Run(500ms);
+                dialog.Tick(CSetPowerLevelDlg::kSetTimer);
+                dialog.Tick(CSetPowerLevelDlg::kQueryTimer);
+                Run(1ms);
+            }
+            done = doneButton->IsWindowEnabled();
+            shown = levels->GetCurSel();
+            if (!done) // Esc still closes a dialog that waits for nothing
+                QTest::keyClick(dialog.widget(), Qt::Key_Escape);
+            return ui::IDCANCEL;
+        });
+        m_peer->leaveUnanswered(c.unanswered);
+        {
+            ModuleResourceScope resources;
+            CSetPowerLevelDlg dialog(*m_driver);
+            EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+        }
+        // A queued abort reaches the instrument once it answers again.
+        m_peer->leaveUnanswered("");
+        Run(c.sent.empty() ? 2s : 30s,
+            [&] { return !c.sent.empty() && SentLines(before).size() >= c.sent.size(); });
+        EXPECT_EQ(SentLines(before), c.sent);
+        EXPECT_EQ(said,
+                  c.said ? std::vector<std::wstring>{ModuleString(c.said)} : std::vector<std::wstring>{});
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(StoredPowerLevel(), c.stored);
+        if (c.chosen < 0) {
+            EXPECT_TRUE(focused) << "the caret goes to the levels";
+        }
+    }
 }
 
 } // namespace

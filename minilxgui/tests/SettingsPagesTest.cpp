@@ -15,6 +15,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/CEdit.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace MINI_LX {
 namespace {
@@ -40,9 +42,13 @@ public:
         std::lock_guard lock(m_lock);
         m_text += text;
     }
-    bool Contains(const std::string& part) {
+    bool Contains(const std::string& part) { return Count(part) > 0; }
+    int Count(const std::string& part) {
         std::lock_guard lock(m_lock);
-        return m_text.find(part) != std::string::npos;
+        int count = 0;
+        for (std::size_t at = 0; (at = m_text.find(part, at)) != std::string::npos; at += part.size())
+            ++count;
+        return count;
     }
 
 private:
@@ -345,6 +351,66 @@ TEST_F(SettingsPagesTest, TestCountsAndTestsStayConsistentAndReachTheStoredSetti
     EXPECT_EQ(drop.mode, DropCriteria::kSuccessive);
     EXPECT_EQ(drop.requiredDeterminations, 2);
     EXPECT_EQ(drop.maxDeterminations, 2);
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
+// Each limit's edit goes with its own box, but the three labels go with the comparison: enabled
+// while two or more determinations are required, whichever boxes are on. The maximum brought down to
+// one takes the caret to the required count with its digit selected; OK stores and sends nothing.
+TEST_F(SettingsPagesTest, TestLimitLabelsFollowTheComparisonAndOKSendsNothing) {
+    {
+        std::lock_guard lock(m_driver->Data().tube);
+        DropCriteria& drop = m_driver->Data().tube.drop;
+        drop.usePercentDifference = true;
+        drop.useAbsoluteDifference = false;
+        drop.useRsd = true;
+        drop.useGreater = true;
+        drop.requiredDeterminations = 2;
+        drop.maxDeterminations = 5;
+    }
+    CTestSetup* page = open<CTestSetup, CTestConfigAction>();
+    ASSERT_TRUE(page);
+    struct Limit {
+        int box, edit, label;
+    };
+    const Limit limits[] = {{CTestSetup::kUsePercent, CTestSetup::kPercent, CTestSetup::kPercentLabel},
+                            {CTestSetup::kUseAbsolute, CTestSetup::kAbsolute, CTestSetup::kAbsoluteLabel},
+                            {CTestSetup::kUseRsd, CTestSetup::kRsd, CTestSetup::kRsdLabel}};
+    const auto expectLimits = [&](bool compare, const char* when) {
+        for (const Limit& limit : limits) {
+            const bool on = page->IsDlgButtonChecked(limit.box) != 0;
+            EXPECT_EQ(enabled(*page, limit.box), compare) << when << ' ' << limit.box;
+            EXPECT_EQ(enabled(*page, limit.edit), compare && on) << when << ' ' << limit.edit;
+            EXPECT_EQ(enabled(*page, limit.label), compare) << when << ' ' << limit.label;
+        }
+        EXPECT_EQ(enabled(*page, CTestSetup::kMaximumLabel), compare) << when;
+    };
+    expectLimits(true, "shown");
+    EXPECT_TRUE(page->IsDlgButtonChecked(CTestSetup::kUseGreater) && enabled(*page, CTestSetup::kUseGreater));
+
+    page->CheckDlgButton(CTestSetup::kUseRsd, 0);
+    click(*page, CTestSetup::kUseRsd);
+    expectLimits(true, "RSD off");
+    EXPECT_FALSE(page->IsDlgButtonChecked(CTestSetup::kUseGreater) || enabled(*page, CTestSetup::kUseGreater));
+
+    page->GetDlgItemAs<ui::CSpinButtonCtrl>(CTestSetup::kMaximumSpin)->SetPos(1);
+    EXPECT_EQ(page->GetDlgItemText(CTestSetup::kRequired), L"1");
+    expectLimits(false, "one determination");
+    auto* required = page->GetDlgItemAs<ui::CEdit>(CTestSetup::kRequired);
+    ASSERT_TRUE(required);
+    EXPECT_EQ(page->widget()->focusWidget(), required->widget());
+    int start = -1, end = -1;
+    required->GetSel(start, end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 1));
+
+    const int sent = m_frames->Count("CPT");
+    pressOK();
+    const DropCriteria drop = Stored().drop;
+    EXPECT_EQ(drop.requiredDeterminations, 1);
+    EXPECT_EQ(drop.maxDeterminations, 1);
+    EXPECT_TRUE(drop.usePercentDifference && !drop.useAbsoluteDifference && !drop.useRsd && !drop.useGreater);
+    Run(2s);
+    EXPECT_EQ(m_frames->Count("CPT"), sent);
     EXPECT_TRUE(m_services->reports().empty());
 }
 

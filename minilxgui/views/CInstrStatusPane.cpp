@@ -7,7 +7,6 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CWnd.h"
-#include "uictrls/FontStatic.h"
 #include "uictrls/HVXLED.h"
 
 #include <locale>
@@ -17,34 +16,15 @@ namespace ui = platform::ui;
 namespace MINI_LX {
 
 namespace {
-// The static controls of a position besides its titled frame and its tray text, and which of them
-// show values.
-constexpr int kStatics[] = {1, 2, 5, 6, 13, 15, 16, 18, 19};
-constexpr bool IsValueField(int k) {
-    return k == 2 || k == 15 || k == 18;
-}
 constexpr int kLampControls[] = {CInstrStatusPane::CalibratedLamp, CInstrStatusPane::TrainedLamp};
-constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0), kPaneBlack = 0;
-
-void ShowAsValue(HVXCMN::FontStatic& text) {
-    text.setFontType(L"", 0, kPaneBlack, HVXCMN::AlignCenter);
-    text.setBackground(ui::GetSysColor(ui::COLOR_WINDOW));
-    text.setBorderStyle(HVXCMN::BorderSunken);
-}
+constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0);
 } // namespace
 
 CInstrStatusPane::CInstrStatusPane(C_Viscometer* instrument, ui::CWnd& view, int position)
-    : m_instrument(instrument), m_view(view), m_position(position) {
-    for (int k : kStatics) {
-        auto text = std::make_unique<HVXCMN::FontStatic>();
-        text->SubclassDlgItem(Id(k), &view);
-        if (IsValueField(k))
-            ShowAsValue(*text);
-        m_statics.push_back(std::move(text));
-    }
-    m_trayText = std::make_unique<HVXCMN::FontStatic>();
-    m_trayText->SubclassDlgItem(Id(TrayText), &view);
-    ShowAsValue(*m_trayText);
+    : m_instrument(instrument), m_view(view), m_position(position),
+      // The static controls of a position besides its titled frame, and those that show values.
+      m_statics(view, Id(0), {1, 2, 5, 6, 13, 15, 16, 18, TrayTitle, TrayText},
+                {Status, Target, Current, TrayText}) {
     for (std::size_t i = 0; i < m_lamps.size(); ++i) {
         m_lamps[i] = std::make_unique<HVXCMN::HVXLED>();
         m_lamps[i]->SubclassDlgItem(Id(kLampControls[i]), &view);
@@ -73,9 +53,7 @@ void CInstrStatusPane::TakeInstrument(ViscometerInstrument* instrument) {
 
 void CInstrStatusPane::AttachToInstrument() {
     const bool present = m_instrument != nullptr;
-    for (auto& text : m_statics)
-        text->EnableWindow(present);
-    m_trayText->EnableWindow(present);
+    m_statics.Enable(present);
     for (auto& lamp : m_lamps)
         lamp->EnableWindow(present);
     if (ui::CWnd* title = m_view.GetDlgItem(Id(Title)))
@@ -111,8 +89,7 @@ void CInstrStatusPane::RefreshStatus() {
     m_view.SetDlgItemText(Id(Status), C_Viscometer::FormatBitNames(status.instrumentStatus));
     if (IsTrayIdleOrPaused(*m_instrument))
         m_view.SetDlgItemText(Id(TrayText), TubeStateDisplayText(status.tubeState));
-    const bool running = m_instrument->trayAvailableToAbort(0);
-    m_trayText->setFontType(L"", 0, running ? kPaneRed : kPaneBlack, HVXCMN::AlignCenter);
+    m_statics.ShowRunning(TrayText, m_instrument->trayAvailableToAbort(0));
     const bool celsius = ShowsCelsius(*m_instrument);
     m_view.SetDlgItemText(Id(Target), TargetTemperatureText(status.targetTemperature, celsius));
     m_view.SetDlgItemText(Id(Current), LX_41::StatusTemperatureText(status.bathTemperature, celsius));
@@ -121,16 +98,11 @@ void CInstrStatusPane::RefreshStatus() {
 }
 
 void CInstrStatusPane::SetTrayStatusText(int, std::wstring text) {
-    {
-        std::lock_guard lock(m_textLock);
-        m_trayStatus = std::move(text);
-    }
-    m_view.PostMessage(LX_41::CInstrStatusPane::kShowTrayText, ui::WPARAM(m_position), 0);
+    m_trayTexts.Store(m_view, LX_41::CInstrStatusPane::kShowTrayText, m_position, 0, std::move(text));
 }
 
 void CInstrStatusPane::ShowTrayStatusText(int) {
-    std::lock_guard lock(m_textLock);
-    m_view.SetDlgItemText(Id(TrayText), m_trayStatus);
+    m_view.SetDlgItemText(Id(TrayText), m_trayTexts.Text(0));
 }
 
 bool CInstrStatusPane::lampOn(int control) const {

@@ -7,23 +7,22 @@
 //
 // Threads: statusChanged comes on the driver's thread and SetTrayStatusText on a tray worker; both
 // only store under the pane's lock and post the view a message with the position (the legacy
-// machine status window's 34468 and 34469), so controls are touched on the GUI thread only.
+// machine status window's 34468 and 34469), so controls are touched on the GUI thread only. The
+// static controls and the progress text are the shared pane parts.
 
 #include "legacygui/views/CGroupView.h"
+#include "legacygui/views/StatusPaneParts.h"
 
 #include "appcore/instruments/InstrStatusClient.h"
 #include "platform/system/Export.h"
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace HVXCMN {
-class FontStatic;
 class HVXLED;
-} // namespace HVXCMN
+}
 
 namespace MINI_LX {
 
@@ -67,11 +66,9 @@ private:
     C_Viscometer* m_instrument;
     platform::ui::CWnd& m_view;
     const int m_position;
-    std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
-    std::unique_ptr<HVXCMN::FontStatic> m_trayText;
+    LX_41::PaneStatics m_statics;
     std::array<std::unique_ptr<HVXCMN::HVXLED>, 2> m_lamps;
-    std::mutex m_textLock; // guards the progress text
-    std::wstring m_trayStatus;
+    LX_41::PaneTrayTexts m_trayTexts; // the one tray's in slot 0
 };
 
 } // namespace MINI_LX

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 
 // Answers C commands and QST with a status of the real layout (ready, 40.00 degrees, byte 24 the
 // scripted acknowledgement, bytes 25-26 the last C code), QMT with the model text when one is set,
-// other queries with an empty reply.
+// QPL with the power level when one is set, other queries with an empty reply.
 class MiniLXPeer : public HVXCMN::IPortSimulatedDevice {
 public:
     void cleanUp() override {}
@@ -38,7 +39,7 @@ public:
                 const std::string line = m_partial.substr(0, end);
                 m_partial.erase(0, end + 1);
                 m_lines.push_back(line);
-                if (!silent)
+                if (!silent && line.compare(2, 3, m_unanswered) != 0)
                     replies += replyFor(line);
             }
             recipient = m_recipient;
@@ -66,12 +67,19 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lines;
     }
+    // Lines of this code are heard but never answered; an empty code answers every line.
+    void leaveUnanswered(std::string code) {
+        std::lock_guard lock(m_mutex);
+        m_unanswered = std::move(code);
+    }
     std::atomic<bool> silent{false};
     std::atomic<int> nextAck{0};
     // The tube state byte of the status (40 unless a test sets another).
     std::atomic<std::uint8_t> tubeState{40};
     // Set before the driver starts: the characters of a model-type answer after its code.
     std::string modelText;
+    // The level a power level answer carries, high byte first; 0 answers without one.
+    std::atomic<std::uint16_t> powerLevel{0};
 
 private:
     int m_writing = 0;
@@ -79,6 +87,10 @@ private:
         const std::string code = line.substr(2, 3);
         if (code == "QMT" && !modelText.empty())
             return "-1QMT" + modelText + "\r";
+        if (const std::uint16_t level = powerLevel; code == "QPL" && level != 0) {
+            const std::wstring hex = LX_41::HexEncode(std::string{char(level >> 8), char(level & 0xFF)});
+            return "-1QPL" + std::string(hex.begin(), hex.end()) + "\r";
+        }
         if (code[0] == 'Q' && code != "QST")
             return "-1" + code + "\r";
         std::string data(27, '\0');
@@ -96,7 +108,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
-    std::string m_partial, m_last = "ST";
+    std::string m_partial, m_last = "ST", m_unanswered;
     std::vector<std::string> m_lines;
 };
 
