@@ -37,6 +37,7 @@
 #include "viscocommon/RegistryKey.h"
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -197,9 +198,11 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftText)), L"Testing left");
 
     savePicture(*m_frame, "lx41_tray_manager.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 
     // At the size the window opens with, the machine status window is whole and the tray status bar
     // stands at the frame's right edge.
@@ -209,6 +212,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GE(m_groupView->widget()->width(), form.cx);
     EXPECT_GE(m_groupView->widget()->height(), form.cy);
     savePicture(*m_frame, "lx41_machine_status_default_size.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
     m_frame->switchView(true);
     coretest::deleteClosedWidgets();
     QCoreApplication::processEvents();
@@ -217,6 +221,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GT(barAt.x(), m_trayView->widget()->mapTo(m_frame->widget(), QPoint(0, 0)).x());
     EXPECT_GT(m_bar->widget()->width(), 100);
     savePicture(*m_frame, "lx41_tray_manager_default_size.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
@@ -282,6 +287,7 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     m_trayView->sheet().onArrayChanged(nullptr); // as the instrument manager tells of a tray started
     EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0), hint);
     savePicture(*m_frame, "lx41_tray_running.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.
     if (m_group->trayAvailableToAbort()) {
@@ -359,6 +365,7 @@ TEST_F(GroupWindowTest, TheImageBesideEachRowTellsWhetherItsActionIsConfiguredOr
         whileEditing = shownImages(list, 4);
         EXPECT_EQ(list.GetItemText(2, 0), L"  (3)  Unknown") << "the row shows the action being edited";
         savePicture(*m_frame, "lx41_sample_grid_images.png");
+        EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
         request.window->SetDlgItemText(CViscEditor::kKnownViscosity, L"12.5");
         return int(ui::IDOK);
     };
@@ -628,6 +635,7 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
     EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
     EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
     savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru"));
@@ -839,8 +847,10 @@ protected:
             if (request.round > 0)
                 return int(ui::IDCANCEL); // it stayed open
             fill(dialog);
-            if (!picture.empty())
+            if (!picture.empty()) {
                 savePicture(dialog, picture);
+                EXPECT_TRUE(ui::test::wellLaidOut(dialog.widget()));
+            }
             return int(ui::IDOK);
         };
         ModuleResourceScope resources;
