@@ -19,9 +19,9 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWaitCursor.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ImageList.h"
 
 #include <QCursor>
 #include <QMouseEvent>

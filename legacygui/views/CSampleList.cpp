@@ -14,9 +14,9 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ImageList.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/CViscoException.h"
 

@@ -4,8 +4,9 @@
 // (position number and identifier, the action's description), so the grid shows what the tray will
 // run. Every edit replaces or changes the tray's actions under the tray's lock. The running sample's
 // row is red, a disabled one grey. Beside each identifier an image tells a configured action, one
-// still to be configured and the row whose action is being edited. Progress arrives as messages the tray view posts (38400 sample
-// started, 38401 tray finished, 38402 sample updated; wParam the group tray). GUI thread.
+// still to be configured and the row whose action is being edited. Progress arrives as messages the
+// tray view posts (38400 sample started, 38401 tray finished, 38402 sample updated; wParam the group
+// tray). GUI thread.
 
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Export.h"

@@ -93,7 +93,8 @@ inline std::string controlName(const QWidget* control) {
         text = label->text();
     else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
         text = button->text();
-    return std::string(control->metaObject()->className()) + " \"" + drawnText(text).left(32).toStdString() + "\"";
+    return std::string(control->metaObject()->className()) + " \"" + drawnText(text).left(32).toStdString() +
+           "\"";
 }
 
 // The faults of the window's shown controls: one lying (partly) outside its parent, a text that
@@ -105,11 +106,12 @@ inline std::vector<std::string> layoutFaults(QWidget* window) {
             continue;
         QWidget* parent = control->parentWidget();
         // Controls only: the parts of a control (scroll bars, viewports, the edit of a spin box) are its own.
-        const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control) ||
-                               qobject_cast<QTabBar*>(control) || qobject_cast<QLineEdit*>(control) ||
-                               qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractScrollArea*>(control) ||
-                               qobject_cast<QGroupBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
-                               qobject_cast<QProgressBar*>(control);
+        const bool isControl =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control) ||
+            qobject_cast<QTabBar*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractScrollArea*>(control) ||
+            qobject_cast<QGroupBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+            qobject_cast<QProgressBar*>(control);
         if (!isControl)
             continue;
         if (parent && !parent->rect().contains(control->geometry()))
@@ -118,7 +120,8 @@ inline std::vector<std::string> layoutFaults(QWidget* window) {
             faults.push_back(controlName(control) + " " + fault);
         if (const auto* tabs = qobject_cast<QTabBar*>(control))
             for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(drawnText(tabs->tabText(i))))
+                if (tabs->tabRect(i).width() <
+                    tabs->fontMetrics().horizontalAdvance(drawnText(tabs->tabText(i))))
                     faults.push_back("tab \"" + drawnText(tabs->tabText(i)).toStdString() + "\" is cut");
     }
     return faults;
