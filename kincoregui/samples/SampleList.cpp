@@ -19,11 +19,10 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWaitCursor.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ResourceLoader.h"
 
-#include <QBitmap>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPoint>
@@ -128,13 +127,8 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
     SetLabelEditLimit(kIdLimit);
     {
         TrayUiScope resources;
-        // Three pictures of 16 x 16 side by side, white transparent.
-        QPixmap strip = ui::loadImageResource("bitmaps", kImagesBitmap);
-        if (!strip.isNull()) {
-            strip.setMask(strip.createMaskFromColor(Qt::white));
-            for (int image = 0; image < int(m_images.size()); ++image)
-                m_images[std::size_t(image)] = QIcon(strip.copy(image * 16, 0, 16, 16));
-        }
+        const std::vector<QIcon> images = ui::loadImageList(kImagesBitmap, 16);
+        std::copy_n(images.begin(), std::min(images.size(), m_images.size()), m_images.begin());
         for (int column = 0; column < 2; ++column) {
             if (InsertColumn(column, trayUiString(kHeadingStrings + column), ui::LVCFMT_LEFT, 180, column) < 0)
                 return false;

@@ -11,6 +11,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,7 @@ TEST_F(RenameMethodViewTest, RenameSendsTheTextsAndShowsWhatTheInstrumentThenRep
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / "kincoregui_rename_method.png").string()));
+    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
 }
 
 TEST_F(RenameMethodViewTest, RestoreAsksFirstAndNoChangesNothing) {

@@ -11,6 +11,7 @@
 #include "platform/ui/TestSupport.h"
 #include "tlx60/driver/IMicroBoardsInfoProvider.h"
 #include "uictrls/HVXGridCtrl.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,7 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     std::filesystem::create_directories(folder);
     const auto editorPng = folder / "kincoregui_method_editor.png";
     ASSERT_TRUE(ui::saveWindowImage(*frame, editorPng.string()));
+    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
     EXPECT_GT(std::filesystem::file_size(editorPng), 1000u);
 
     BoardKinematic boards;
@@ -334,5 +336,6 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     EXPECT_EQ(tree->GetCount(), 12u);
     const auto boardsPng = folder / "kincoregui_config_view.png";
     ASSERT_TRUE(ui::saveWindowImage(*boardFrame, boardsPng.string()));
+    EXPECT_TRUE(ui::test::wellLaidOut(boardFrame->widget()));
     EXPECT_GT(std::filesystem::file_size(boardsPng), 1000u);
 }

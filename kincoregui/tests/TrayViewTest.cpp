@@ -14,6 +14,7 @@
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QLineEdit>
 #include <QPoint>
@@ -255,6 +256,7 @@ TEST_F(TrayViewTest, Screenshot) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*view->GetParentFrame(), (folder / "tray_view.png").string()));
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     // Each tab shows its whole title; the list lies inside the sheet above the buttons.
     auto* tabs = qobject_cast<QTabBar*>(view->sheet().GetDlgItem(KV_COMMONGUI::TraySheet::kTabsId)->widget());
     ASSERT_NE(tabs, nullptr);

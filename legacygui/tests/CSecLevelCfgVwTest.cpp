@@ -10,6 +10,7 @@
 #include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -73,6 +74,7 @@ TEST_F(CSecLevelCfgVwTest, AManagerSetsAnAdjustableLevelAndSaveStoresIt) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->ConfigList().CellText(0, 1), L"Руководитель");
     saveImage(*view->GetParentFrame(), "lx41_security_levels_ru.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     platform::resources::setLanguageOverride("");
     click(*view, ui::IDCANCEL);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
@@ -92,6 +94,7 @@ TEST_F(CSecLevelCfgVwTest, AManagerSetsAnAdjustableLevelAndSaveStoresIt) {
     EXPECT_EQ(config.CellText(3, 1), L"Technician");
     EXPECT_EQ(level(L"Wash Configuration"), 50) << "nothing changes before Save";
     saveImage(*view->GetParentFrame(), "lx41_security_levels_en.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
 
     const int notified = m_services->notifications();
     click(*view, ui::IDOK);

@@ -5,6 +5,7 @@
 
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 namespace LX_41 {
 namespace {
@@ -42,6 +43,7 @@ TEST_F(CTestCfgVwTest, CountsPullEachOtherAndOneDeterminationGreysTheCriteria) {
         EXPECT_FALSE(enabled(page, id));
     }
     saveImage(*view->GetParentFrame(), "lx41_test_settings.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
 
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));

@@ -21,6 +21,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/tests/PdfText.h"
 #include "viscocommon/ArchiveException.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <cwctype>
 #include <fstream>
@@ -161,6 +162,7 @@ TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
     if (&profile() == &Tlx41Profile())
         return; // its pictures come from the test below
     saveImage(*view->GetParentFrame(), prefix() + "_calibration_record.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     for (const char* language : {"ru", "en"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
@@ -168,6 +170,7 @@ TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
         view = open();
         ASSERT_TRUE(view);
         saveImage(*view->GetParentFrame(), prefix() + "_calibration_" + language + ".png");
+        EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     }
 }
 
@@ -229,6 +232,7 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
     EXPECT_EQ(3, list->GetItemCount());
     EXPECT_FALSE(view->GetDlgItem(C_CalVw::kUpdate)->IsWindowEnabled());
     saveImage(*view->GetParentFrame(), "lx41_calibration_record.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     click(*view, C_CalVw::kToggle);
     EXPECT_TRUE(guitest::pumpUntil([&] { return list->GetItemCount() == 3 && !view->ShowingRecord(); }));
 
@@ -239,6 +243,7 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
         view = open();
         ASSERT_TRUE(view);
         saveImage(*view->GetParentFrame(), std::string("lx41_calibration_") + language + ".png");
+        EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     }
 }
 

@@ -37,13 +37,17 @@
 #include "viscocommon/RegistryKey.h"
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTreeWidget>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +55,7 @@
 #include <chrono>
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -61,6 +66,69 @@ namespace {
 
 namespace ui = platform::ui;
 using namespace test;
+
+// The row image a grid row shows, told by the colours in the cell's image column: a green tick, a
+// red dot, a yellow arrow; -1 when none of them, or more than one, is there.
+int shownImage(QTreeWidget* tree, const QImage& picture, int row) {
+    const int size = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    const QRect cell(tree->header()->sectionViewportPosition(0), tree->visualItemRect(tree->topLevelItem(row)).top(),
+                     size + 8, tree->visualItemRect(tree->topLevelItem(row)).height());
+    std::array<int, 3> counts{}; // by CSampleList::RowImage
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (!picture.rect().contains(x, y))
+                continue;
+            const QColor c = picture.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 80 && c.blue() < 100)
+                ++counts[CSampleList::ConfiguredImage];
+            else if (c.red() > 180 && c.green() < 60 && c.blue() < 60)
+                ++counts[CSampleList::UnconfiguredImage];
+            else if (c.red() > 200 && c.green() > 180 && c.blue() < 80)
+                ++counts[CSampleList::EditedImage];
+        }
+    constexpr int kEnough = 6;
+    int shown = -1;
+    for (int image = 0; image < int(counts.size()); ++image)
+        if (counts[std::size_t(image)] >= kEnough) {
+            if (shown >= 0)
+                return -1;
+            shown = image;
+        }
+    return shown;
+}
+
+std::vector<int> shownImages(CSampleList& list, int rows) {
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    const QImage picture = tree->viewport()->grab().toImage();
+    std::vector<int> images;
+    for (int row = 0; row < rows; ++row)
+        images.push_back(shownImage(tree, picture, row));
+    return images;
+}
+
+// The width a cell's text has, as the style lays out the cell with its image: the text is drawn
+// inside a margin on each side of that rectangle.
+int textRoom(QTreeWidget* tree, int row, int column) {
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.rect = QRect(tree->header()->sectionViewportPosition(column), tree->visualItemRect(item).top(),
+                        tree->columnWidth(column), tree->visualItemRect(item).height());
+    option.font = tree->font();
+    option.text = item->text(column);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.decorationAlignment = Qt::AlignCenter;
+    option.decorationSize = tree->iconSize().isValid()
+                                ? tree->iconSize()
+                                : QSize(1, 1) * tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    option.icon = item->icon(column);
+    if (!option.icon.isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    return tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree).width() - margins;
+}
 
 class GroupWindowTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
@@ -130,9 +198,11 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftText)), L"Testing left");
 
     savePicture(*m_frame, "lx41_tray_manager.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 
     // At the size the window opens with, the machine status window is whole and the tray status bar
     // stands at the frame's right edge.
@@ -142,6 +212,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GE(m_groupView->widget()->width(), form.cx);
     EXPECT_GE(m_groupView->widget()->height(), form.cy);
     savePicture(*m_frame, "lx41_machine_status_default_size.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
     m_frame->switchView(true);
     coretest::deleteClosedWidgets();
     QCoreApplication::processEvents();
@@ -150,6 +221,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GT(barAt.x(), m_trayView->widget()->mapTo(m_frame->widget(), QPoint(0, 0)).x());
     EXPECT_GT(m_bar->widget()->width(), 100);
     savePicture(*m_frame, "lx41_tray_manager_default_size.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
@@ -215,6 +287,7 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     m_trayView->sheet().onArrayChanged(nullptr); // as the instrument manager tells of a tray started
     EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0), hint);
     savePicture(*m_frame, "lx41_tray_running.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.
     if (m_group->trayAvailableToAbort()) {
@@ -272,6 +345,52 @@ TEST_F(GroupWindowTest, ConfigureOnASampleRowSetsItsActionsParametersInTheEditor
     list.ConfigureSelected();
     EXPECT_DOUBLE_EQ(known(), 7.75);
     m_dialogScript = {};
+}
+
+// Beside each identifier the grid shows whether the row's action is configured (a tick), still lacks
+// its settings (a red dot), or is the one whose editor is open (a yellow arrow); the identifiers and
+// action names stay whole beside the images.
+TEST_F(GroupWindowTest, TheImageBesideEachRowTellsWhetherItsActionIsConfiguredOrBeingEdited) {
+    constexpr int kConfigured = CSampleList::ConfiguredImage, kUnconfigured = CSampleList::UnconfiguredImage,
+                  kEdited = CSampleList::EditedImage;
+    CSampleList& list = grid(0);
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree && list.GetItemCount() > 4);
+    list.SetSampleID(0, L"OIL-1"); // a measurement needs no settings of its own
+    m_dialogScript = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
+    list.SetRowAction(2, 1); // a check standard whose known viscosity was never given
+    std::vector<int> whileEditing;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        EXPECT_EQ(request.templateId, CViscEditor::kTemplate);
+        whileEditing = shownImages(list, 4);
+        EXPECT_EQ(list.GetItemText(2, 0), L"  (3)  Unknown") << "the row shows the action being edited";
+        savePicture(*m_frame, "lx41_sample_grid_images.png");
+        EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+        request.window->SetDlgItemText(CViscEditor::kKnownViscosity, L"12.5");
+        return int(ui::IDOK);
+    };
+    list.SetRowAction(2, 2); // the new check standard's editor opens at once
+    EXPECT_EQ(whileEditing, (std::vector{kConfigured, kUnconfigured, kEdited, kConfigured}));
+    EXPECT_EQ(shownImages(list, 4), (std::vector{kConfigured, kUnconfigured, kConfigured, kConfigured}));
+
+    // Configure marks each selected row while its editor is open; a cancelled one stays unconfigured.
+    list.Select(1);
+    m_dialogScript = [&](ui::ModalRequest&) {
+        whileEditing = shownImages(list, 4);
+        return int(ui::IDCANCEL);
+    };
+    list.ConfigureSelected();
+    EXPECT_EQ(whileEditing, (std::vector{kConfigured, kEdited, kConfigured, kConfigured}));
+    list.Select(-1); // the selection's colours aside
+    EXPECT_EQ(shownImages(list, 4), (std::vector{kConfigured, kUnconfigured, kConfigured, kConfigured}));
+    m_dialogScript = {};
+
+    const QFontMetrics metrics(tree->font());
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const QString text = QString::fromStdWString(list.GetItemText(row, column));
+            EXPECT_LE(metrics.horizontalAdvance(text), textRoom(tree, row, column)) << text.toStdString();
+        }
 }
 
 // Ctrl+Page Down and Up switch the group window between the tray manager and the machine status
@@ -504,20 +623,19 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
         ASSERT_TRUE(shownAt);
         EXPECT_EQ(*shownAt, tree->viewport()->mapToGlobal(rect.topLeft()));
     }
-    // A cell's text is drawn inside a margin on each side.
-    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     const QFontMetrics metrics(tree->font());
     std::set<std::wstring> names;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         names.insert(list.GetItemText(row, 1));
         for (int column = 0; column < 2; ++column) {
             const QString text = QString::fromStdWString(list.GetItemText(row, column));
-            EXPECT_LE(metrics.horizontalAdvance(text) + margins, tree->columnWidth(column)) << text.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(text), textRoom(tree, row, column)) << text.toStdString();
         }
     }
     EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
     EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
     savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru"));
@@ -729,8 +847,10 @@ protected:
             if (request.round > 0)
                 return int(ui::IDCANCEL); // it stayed open
             fill(dialog);
-            if (!picture.empty())
+            if (!picture.empty()) {
                 savePicture(dialog, picture);
+                EXPECT_TRUE(ui::test::wellLaidOut(dialog.widget()));
+            }
             return int(ui::IDOK);
         };
         ModuleResourceScope resources;

@@ -16,6 +16,7 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,9 @@ protected:
     static bool shown(ui::CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
     void render(ui::CWnd& view, const std::string& name) {
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
-        ui::saveWindowImage(*dynamic_cast<CConfigView&>(view).GetParentFrame(), ORVANTA_ARTIFACT_DIR "/" + name);
+        ui::CWnd& frame = *dynamic_cast<CConfigView&>(view).GetParentFrame();
+        ui::saveWindowImage(frame, ORVANTA_ARTIFACT_DIR "/" + name);
+        EXPECT_TRUE(ui::test::wellLaidOut(frame.widget())) << name;
     }
     ViscometerSettings tube(int index) {
         std::lock_guard lock(m_driver->Data());

@@ -14,6 +14,7 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CStatusBar.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/ActionException.h"
@@ -40,6 +41,8 @@ constexpr std::uint32_t kMeasurementFields = 0x01; // only the identifier is app
 constexpr unsigned kMenuStrings[] = {8007, 8005, 8006, 8008, 8009, 8026, 8003, 8004};
 constexpr ui::UINT kKeyF5 = 0x74;
 constexpr ui::UINT_PTR kEditMark = 0x100;
+constexpr unsigned kImagesBitmap = 11004;
+constexpr int kImageSize = 16;
 
 // Runs an edit of the tray and drops the action's own failure: one bad row never stops a command.
 template <class Edit> void Tolerant(Edit edit) {
@@ -101,6 +104,7 @@ bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
     SetLabelEditLimit(kIdLimit);
     {
         ViewResourceScope resources;
+        m_images = ui::loadImageList(kImagesBitmap, kImageSize);
         for (int column = 0; column < 2; ++column)
             if (InsertColumn(column, ViewString(kHeadingString + unsigned(column)), ui::LVCFMT_LEFT, kColumnWidth, column) < 0)
                 return false;
@@ -197,7 +201,22 @@ bool CSampleList::PaintRow(int row, Action* action) {
             for (int column = 0; column < 2; ++column)
                 item->setForeground(column, brush);
         }
+    ShowImage(row, action);
     return changed;
+}
+
+void CSampleList::ShowImage(int row, Action* action) {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item)
+        return;
+    const RowImage image = (GetItemData(row) & kEditMark)    ? EditedImage
+                           : action && !action->configured() ? UnconfiguredImage
+                                                             : ConfiguredImage;
+    if (item->data(0, Qt::UserRole + 1) == QVariant(int(image)))
+        return;
+    item->setData(0, Qt::UserRole + 1, int(image));
+    item->setIcon(0, std::size_t(image) < m_images.size() ? m_images[std::size_t(image)] : QIcon());
 }
 
 bool CSampleList::Replace(int row, std::unique_ptr<Action> action) {
@@ -263,6 +282,12 @@ void CSampleList::SetRowAction(int kind, int row) {
 void CSampleList::Mark(int row, bool on) {
     const ui::UINT_PTR data = GetItemData(row);
     SetItemData(row, on ? data | kEditMark : data & ~kEditMark);
+    // The row shows its new action and the mark while the editor is open.
+    if (m_tray) {
+        std::lock_guard lock(m_tray->Lock());
+        if (row < m_tray->GetSize() && PaintRow(row, m_tray->GetAt(row)))
+            FitColumns();
+    }
 }
 
 bool CSampleList::ConfigureRow(int row) {

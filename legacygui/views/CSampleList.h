@@ -3,12 +3,16 @@
 // The sample grid of one tray of a TLX-41 group: row r shows action r of the instrument's tray
 // (position number and identifier, the action's description), so the grid shows what the tray will
 // run. Every edit replaces or changes the tray's actions under the tray's lock. The running sample's
-// row is red, a disabled one grey. Progress arrives as messages the tray view posts (38400 sample
-// started, 38401 tray finished, 38402 sample updated; wParam the group tray). GUI thread.
+// row is red, a disabled one grey. Beside each identifier an image tells a configured action, one
+// still to be configured and the row whose action is being edited. Progress arrives as messages the
+// tray view posts (38400 sample started, 38401 tray finished, 38402 sample updated; wParam the group
+// tray). GUI thread.
 
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Export.h"
 #include "viscocommon/ListControl.h"
+
+#include <QIcon>
 
 #include <array>
 #include <functional>
@@ -45,6 +49,8 @@ public:
     static constexpr int kIdLimit = 21;
     static constexpr int kColumnWidth = 180;
     enum Offset { Configure = 0, Delete, Insert, Copy, Paste, Import, Sequential, Clear };
+    // The images of bitmap 11004 beside the identifiers.
+    enum RowImage { ConfiguredImage = 0, UnconfiguredImage = 1, EditedImage = 2 };
 
     CSampleList(ViscometerGroup& group, int trayIndex, SampleClipboard& clipboard);
     ~CSampleList() override;
@@ -105,6 +111,7 @@ private:
     bool Lookup();
     // Answers whether a text of the row changed.
     bool PaintRow(int row, Action* action);
+    void ShowImage(int row, Action* action);
     void FitColumns();
     bool Movable(int row) const;
     void DeleteRow(int row);
@@ -120,6 +127,7 @@ private:
     int m_instrumentTray = 0;
     TrayOfSampleActions* m_tray = nullptr;
     std::vector<std::unique_ptr<Action>> m_kinds; // one action of each sample kind, for names and texts
+    std::vector<QIcon> m_images;                  // by RowImage
     std::wstring m_defaultId;
     std::wstring m_importDirectory;
     platform::ui::CStatusBar* m_statusBar = nullptr;

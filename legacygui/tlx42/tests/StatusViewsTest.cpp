@@ -8,6 +8,7 @@
 #include "legacygui/tlx42/CViscometerGroup.h"
 #include "legacygui/tlx42/ModuleEntry.h"
 #include "legacygui/tlx42/StatusViews.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx42_machine_status.png");
+    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
 } // namespace
