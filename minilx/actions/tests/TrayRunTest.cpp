@@ -219,6 +219,37 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
     EXPECT_TRUE(Rows().empty());
 }
 
+// A wash aborted while it runs ends once, frees the instrument and leaves the tray's positions alone;
+// a second run of a busy tray is refused in the user's tray numbers, counted from 1.
+TEST_F(TrayRunTest, AnAbortedWashEndsOnceAndKeepsTheTray) {
+    Place(0, L"Measure Viscosity Action", L"diesel 12");
+    m_driver->washTray(0, &m_watcher);
+    try {
+        m_driver->washTray(0, &m_watcher);
+        ADD_FAILURE() << "a second wash of a washing tray";
+    } catch (const ActionException& error) {
+        EXPECT_EQ(error.getInfo().reason, L"Tray 1 is already in use.");
+        EXPECT_EQ(error.getInfo().tray, 1);
+    }
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToAbort(0); }));
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 1);
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToRun(0); })) << "the wash gives the instrument back";
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+    EXPECT_EQ(m_watcher.finished, 1) << "told of the end once";
+    EXPECT_EQ(TrayNames()[0], L"Measure Viscosity Action");
+
+    m_driver->executeTray(0, &m_watcher);
+    try {
+        m_driver->executeTray(0, &m_watcher);
+        ADD_FAILURE() << "a second run of a running tray";
+    } catch (const ActionException& error) {
+        EXPECT_EQ(error.getInfo().reason, L"Tray 1 is already in use.");
+    }
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 2);
+}
+
 TEST_F(TrayRunTest, AFinishedTrayWaitsForItsUserAndBeeps) {
     SetTube([](ViscometerSettings& tube) { tube.noWaitAtTrayEnd = false, tube.beepWhileWaiting = true; });
     Place(0, L"Measure Viscosity Action", L"diesel 11");
