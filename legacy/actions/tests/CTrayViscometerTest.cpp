@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace LX_41 {
 namespace {
 
@@ -199,6 +201,7 @@ protected:
     CountingStatusClient m_status;
     std::unique_ptr<CTrayViscometer> m_driver;
     RecordingTrayWatcher m_watcher;
+    std::list<RecordingTrayWatcher> m_watchers; // the cases' own, alive until the driver has gone
 };
 
 TEST_F(CTrayViscometerTest, RunsThePositionsWithAnAdvanceBetweenThemAndEndsAfterTheLastOne) {
@@ -310,7 +313,7 @@ TEST_F(CTrayViscometerTest, TheTrayAdvancesFirstOnFiftyPositionsAndTwiceOnTen) {
         setPositions(c.positions);
         ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
         const std::size_t before = advances();
-        RecordingTrayWatcher watcher;
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
         const auto first = place(0, 0);
         place(0, 1);
         place(0, 2);
@@ -319,7 +322,9 @@ TEST_F(CTrayViscometerTest, TheTrayAdvancesFirstOnFiftyPositionsAndTwiceOnTen) {
             ASSERT_TRUE(runUntil([&] { return advances() > before; }));
             EXPECT_EQ(first->load(), 0) << "the tray is brought to its first position before it";
         }
-        ASSERT_TRUE(runUntil([&] { return watcher.has("finished 0"); }, 120000ms));
+        ASSERT_TRUE(runUntil([&] { return watcher.has("finished 0"); }, 120000ms))
+            << testing::PrintToString(watcher.events()) << " after " << advances() - before << " CAT; "
+            << (m_services->reports().empty() ? std::wstring() : m_services->reports().back().reason);
         EXPECT_EQ(advances() - before, c.commands);
         EXPECT_EQ(first->load(), 1);
     }
@@ -374,7 +379,7 @@ TEST_F(CTrayViscometerTest, APositionTheInstrumentIsNotReadyForPausesTheTrayAndR
         m_peer->setStatusFlags(c.flags);
         m_peer->setShaper([&c](const std::string&, std::string& data) { data[kTlx41Status.acknowledgement] = char(c.error); });
         ASSERT_TRUE(runUntil([&] { return m_driver->GetStatusFlags() == c.flags && m_driver->GetErrorCode() == c.error; }));
-        RecordingTrayWatcher watcher;
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
         const auto action = place(c.tray, 0);
         m_driver->executeTray(c.tray, &watcher);
         if (c.pauses) {
@@ -430,7 +435,7 @@ TEST_F(CTrayViscometerTest, ARunRemindsOfADueCheckStandardAndGoesOn) {
         });
         ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
         const std::size_t before = m_services->reports().size();
-        RecordingTrayWatcher watcher;
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
         const auto action = place(0, 0);
         m_driver->executeTray(0, &watcher);
         ASSERT_TRUE(runUntil([&] { return watcher.has("finished 0"); }));
@@ -480,7 +485,7 @@ TEST_F(CTrayViscometerTest, TheStateMachinesAnswerTheErrorBytesOfTheirTube) {
         SCOPED_TRACE(testing::Message() << "machine " << c.machine << " error " << int(c.error));
         ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
         // A tray run on tube 0 whose measurement is under way, to see the machine pause it.
-        RecordingTrayWatcher watcher;
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
         place(0, 0, true);
         m_driver->executeTray(0, &watcher);
         ASSERT_TRUE(runUntil([&] { return watcher.has("sample 0"); }));
