@@ -222,15 +222,17 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
 // A wash aborted while it runs ends once, frees the instrument and leaves the tray's positions alone;
 // a second run of a busy tray is refused in the user's tray numbers, counted from 1.
 TEST_F(TrayRunTest, AnAbortedWashEndsOnceAndKeepsTheTray) {
+    const auto refusedAsInUse = [](const std::function<void()>& start) {
+        try {
+            start();
+        } catch (const ActionException& error) {
+            return error.getInfo().reason == L"Tray 1 is already in use." && error.getInfo().tray == 1;
+        }
+        return false;
+    };
     Place(0, L"Measure Viscosity Action", L"diesel 12");
     m_driver->washTray(0, &m_watcher);
-    try {
-        m_driver->washTray(0, &m_watcher);
-        ADD_FAILURE() << "a second wash of a washing tray";
-    } catch (const ActionException& error) {
-        EXPECT_EQ(error.getInfo().reason, L"Tray 1 is already in use.");
-        EXPECT_EQ(error.getInfo().tray, 1);
-    }
+    EXPECT_TRUE(refusedAsInUse([&] { m_driver->washTray(0, &m_watcher); })) << "a second wash of a washing tray";
     ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToAbort(0); }));
     m_driver->abortTray(0);
     EXPECT_EQ(m_watcher.finished, 1);
@@ -240,12 +242,7 @@ TEST_F(TrayRunTest, AnAbortedWashEndsOnceAndKeepsTheTray) {
     EXPECT_EQ(TrayNames()[0], L"Measure Viscosity Action");
 
     m_driver->executeTray(0, &m_watcher);
-    try {
-        m_driver->executeTray(0, &m_watcher);
-        ADD_FAILURE() << "a second run of a running tray";
-    } catch (const ActionException& error) {
-        EXPECT_EQ(error.getInfo().reason, L"Tray 1 is already in use.");
-    }
+    EXPECT_TRUE(refusedAsInUse([&] { m_driver->executeTray(0, &m_watcher); })) << "a second run of a running tray";
     m_driver->abortTray(0);
     EXPECT_EQ(m_watcher.finished, 2);
 }
