@@ -9,6 +9,7 @@
 
 #include "appcore/instruments/InstrErrorClient.h"
 #include "legacy/driver/CommandWait.h"
+#include "platform/system/Export.h"
 #include "utilities/IClock.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace LX_41 {
 class CTrayViscometer;
 struct ActionRunRecord;
 
-class CAdvanceTrayStateMachine : public InstrErrorClient {
+class ORVANTA_EXPORT CAdvanceTrayStateMachine : public InstrErrorClient {
 public:
     static constexpr unsigned kStrManualAbort = 689, kStrInstrumentError = 691, kStrTimeout = 692,
                               kStrTubeInUse = 693, kStrBadResponse = 694;

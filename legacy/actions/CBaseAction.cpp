@@ -128,20 +128,25 @@ void CBaseAction::StartWorker(std::shared_ptr<ActionRunRecord> record) {
 }
 
 void CBaseAction::EndRun(const std::shared_ptr<ActionRunRecord>& record) {
-    // The record lock is released before the action lock is taken: abort() takes them the other way.
-    CBaseAction* action = nullptr;
+    // The action is no longer running when its watcher hears that it finished, so that the watcher
+    // may begin it again at once (a tray's second advance). The record lock is released before the
+    // action lock is taken: abort() takes them the other way; an abort in between reports the end
+    // itself and detaches the watcher.
+    bool attached = false;
     {
         std::lock_guard recordGuard(record->lock);
-        if (record->watcher)
-            record->watcher->actionFinished(record->context);
-        record->watcher = nullptr;
-        action = std::exchange(record->action, nullptr);
+        attached = record->action != nullptr;
     }
-    if (!action)
-        return;
-    std::lock_guard guard(m_lock);
-    if (m_run == record)
-        m_run.reset();
+    if (attached) {
+        std::lock_guard guard(m_lock);
+        if (m_run == record)
+            m_run.reset();
+    }
+    std::lock_guard recordGuard(record->lock);
+    if (record->watcher)
+        record->watcher->actionFinished(record->context);
+    record->watcher = nullptr;
+    record->action = nullptr;
 }
 
 void CBaseAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {

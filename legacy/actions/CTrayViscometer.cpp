@@ -1,6 +1,5 @@
 #include "legacy/actions/CTrayViscometer.h"
 
-#include "appcore/instruments/TrayWatcher.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CNullAction.h"
@@ -8,14 +7,10 @@
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyTexts.h"
-#include "platform/system/Format.h"
-#include "viscocommon/ActionException.h"
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
 #include <climits>
-#include <system_error>
-#include <utility>
 
 namespace LX_41 {
 
@@ -25,7 +20,8 @@ std::unique_ptr<CTrayViscometer> CTrayViscometer::Create(const ViscometerSetup& 
     return driver;
 }
 
-CTrayViscometer::CTrayViscometer(const ViscometerSetup& setup) : C_Viscometer(setup) {
+CTrayViscometer::CTrayViscometer(const ViscometerSetup& setup)
+    : C_Viscometer(setup), TrayRunControl(*this, RunTray, RunWash, LoadLegacyString) {
     SetDefaultSecurity();
     int positions = 0;
     {
@@ -37,9 +33,9 @@ CTrayViscometer::CTrayViscometer(const ViscometerSetup& setup) : C_Viscometer(se
 
 CTrayViscometer::~CTrayViscometer() {
     for (int tray = 0; tray < kSides; ++tray)
-        if (trayAvailableToAbort(tray) || m_trayRuns[std::size_t(tray)] || m_washRuns[std::size_t(tray)])
+        if (trayAvailableToAbort(tray) || HasRun(tray))
             abortTray(tray);
-    m_workers.JoinAll();
+    JoinWorkers();
     StoreAndDisconnect();
     for (auto& tray : m_trays) {
         std::vector<std::unique_ptr<Action>> old;
@@ -85,19 +81,6 @@ void CTrayViscometer::SetTubeFlags(int tray, const std::function<void(Viscometer
     change(tube);
 }
 
-ExceptionInfo CTrayViscometer::TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample) {
-    ExceptionInfo info;
-    info.source = this;
-    info.reason = reason;
-    info.instrumentType = getType();
-    info.instrument = getName();
-    info.technician = Services().userName();
-    info.tray = trayIndex + 1;
-    info.sample = sample;
-    info.tubeID = getTrayName(trayIndex);
-    return info;
-}
-
 // ---- Trays ----
 
 TrayOfSampleActions& CTrayViscometer::Tray(int tray) {
@@ -136,159 +119,72 @@ void CTrayViscometer::FillTrays(int positions) {
 
 // ---- Runs ----
 
-std::shared_ptr<TrayRunRecord> CTrayViscometer::StartRun(int trayNumber, TrayWatcher* watcher, bool wash) {
-    const int index = TrayIndex(trayNumber);
-    CheckTrayIndex(index);
-    auto fail = [&](unsigned id, int level) {
-        ExceptionInfo info = TrayErrorRecord(
-            platform::format::formatW(std::locale::classic(), LoadLegacyString(id), index + 1), index, 0);
-        info.level = level;
-        throw ActionException(info);
-    };
-    std::mutex& slotLock = wash ? m_washRunLock : m_trayRunLock;
-    auto& slot = (wash ? m_washRuns : m_trayRuns)[std::size_t(index)];
-    std::shared_ptr<TrayRunRecord> record;
-    {
-        std::lock_guard guard(slotLock);
-        if (slot)
-            fail(kStrTrayRunning, 0);
-        if (!wash)
-            SetTubeFlags(index, [](ViscometerSettings& tube) {
-                tube.running = 1, tube.delayed = 0, tube.testing = 1, tube.pauseRequested = 0, tube.paused = 0;
-            });
-        record = std::make_shared<TrayRunRecord>(*this, watcher, trayNumber, index);
-        slot = record;
-        try {
-            m_workers.Start([record, wash] { wash ? RunWash(record) : RunTray(record); });
-        } catch (const std::system_error&) {
-            slot.reset();
-            if (!wash)
-                SetTubeFlags(index, [](ViscometerSettings& tube) { tube.running = 0, tube.testing = 0; });
-            fail(kStrTrayStartFailed, 1);
-        }
-    }
-    Services().notifyMonitors();
-    return record;
+std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int index) {
+    return EmptyTray(index, m_trays[std::size_t(index)].GetSize());
 }
 
-void CTrayViscometer::executeTray(int tray, TrayWatcher* watcher) { StartRun(tray, watcher, false); }
+void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
+    SetTubeFlags(index, [change](ViscometerSettings& tube) {
+        switch (change) {
+        case RunChange::started:
+            tube.running = 1, tube.delayed = 0, tube.testing = 1, tube.pauseRequested = 0, tube.paused = 0;
+            break;
+        case RunChange::startFailed:
+            tube.running = 0, tube.testing = 0;
+            break;
+        case RunChange::pauseRequested:
+            tube.pauseRequested = 1;
+            break;
+        case RunChange::trayAborted:
+            tube.running = 0, tube.paused = 0, tube.delayed = 0, tube.pauseRequested = 0;
+            break;
+        case RunChange::washAborted:
+            tube.washing = 0;
+            break;
+        case RunChange::ended:
+            tube.running = 0;
+            break;
+        }
+    });
+}
 
-void CTrayViscometer::washTray(int tray, TrayWatcher* watcher) { StartRun(tray, watcher, true); }
+int CTrayViscometer::CheckedTrayIndex(int trayNumber) {
+    const int index = TrayIndex(trayNumber);
+    CheckTrayIndex(index);
+    return index;
+}
+
+void CTrayViscometer::executeTray(int tray, TrayWatcher* watcher) {
+    StartRun(tray, CheckedTrayIndex(tray), watcher, false);
+}
+
+void CTrayViscometer::washTray(int tray, TrayWatcher* watcher) { StartRun(tray, CheckedTrayIndex(tray), watcher, true); }
 
 void CTrayViscometer::pauseTray(int tray, bool now) {
-    if (!ValidIndex(tray) || !trayAvailableToPause(tray))
-        return;
-    if (!now)
-        SetTubeFlags(tray, [](ViscometerSettings& tube) { tube.pauseRequested = 1; });
-    {
-        std::lock_guard guard(m_trayRunLock);
-        if (auto& record = m_trayRuns[std::size_t(tray)]) {
-            record->reset(TrayRunRecord::resumeEvent);
-            record->reset(now ? TrayRunRecord::pauseAfterEvent : TrayRunRecord::pauseNowEvent);
-            record->set(now ? TrayRunRecord::pauseNowEvent : TrayRunRecord::pauseAfterEvent);
-        }
-    }
-    Services().notifyMonitors();
+    if (ValidIndex(tray))
+        PauseRun(tray, now);
 }
 
 void CTrayViscometer::resumeTray(int tray) {
-    if (!ValidIndex(tray))
-        return;
-    if (trayAvailableToResume(tray)) {
-        std::lock_guard guard(m_trayRunLock);
-        if (auto& record = m_trayRuns[std::size_t(tray)]) {
-            record->reset(TrayRunRecord::pauseAfterEvent);
-            record->reset(TrayRunRecord::pauseNowEvent);
-            record->set(TrayRunRecord::resumeEvent);
-        }
-    }
-    Services().notifyMonitors();
+    if (ValidIndex(tray))
+        ResumeRun(tray);
 }
 
 void CTrayViscometer::abortTray(int trayNumber) {
     const int index = TrayIndex(trayNumber);
-    if (!ValidIndex(index))
-        return;
-    // Slot lock before record lock, as at the normal end of a run.
-    std::shared_ptr<TrayRunRecord> record;
-    TrayWatcher* watcher = nullptr;
-    std::vector<std::unique_ptr<Action>> old;
-    {
-        std::unique_lock washGuard(m_washRunLock);
-        std::unique_lock trayGuard(m_trayRunLock);
-        const bool wash = m_washRuns[std::size_t(index)] != nullptr;
-        record = std::exchange((wash ? m_washRuns : m_trayRuns)[std::size_t(index)], nullptr);
-        if (!record)
-            return;
-        {
-            std::lock_guard recordGuard(record->lock);
-            watcher = std::exchange(record->watcher, nullptr);
-        }
-        SetTubeFlags(index, [wash](ViscometerSettings& tube) {
-            (wash ? tube.washing : tube.running) = 0;
-            if (!wash)
-                tube.paused = 0, tube.delayed = 0, tube.pauseRequested = 0;
-        });
-        if (!wash || m_trayRuns[std::size_t(index)]) {
-            std::lock_guard lock(m_trays[std::size_t(index)].Lock());
-            old = EmptyTray(index, m_trays[std::size_t(index)].GetSize());
-        }
-        // Last, so that the worker finds the slot cleared and the tray emptied.
-        record->set(TrayRunRecord::abortEvent);
-    }
-    old.clear(); // deleting a running action aborts it and joins its worker
-    if (watcher)
-        watcher->trayFinished(trayNumber);
-    Services().notifyMonitors();
-    SendAbort(index);
+    if (ValidIndex(index) && AbortRun(index))
+        SendAbort(index);
 }
 
-void CTrayViscometer::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
-    const int index = record->trayIndex;
-    std::vector<std::unique_ptr<Action>> old;
-    TrayWatcher* watcher = nullptr;
-    {
-        std::lock_guard slotGuard(m_trayRunLock);
-        // An abort that came first has done all of this already, and a new run may own the slot.
-        if (m_trayRuns[std::size_t(index)] != record)
-            return;
-        m_trayRuns[std::size_t(index)].reset();
-        SetTubeFlags(index, [](ViscometerSettings& tube) { tube.running = 0; });
-        old = EmptyTray(index, m_trays[std::size_t(index)].GetSize());
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
-    }
-    old.clear();
-    if (watcher)
-        watcher->trayFinished(record->trayNumber);
+void CTrayViscometer::TrayRunEnded(int index) {
     if (trayAvailableToRun(1 - index))
         SendEnergySaverCommand(false);
-    Services().notifyMonitors();
-}
-
-void CTrayViscometer::EndWashRun(const std::shared_ptr<TrayRunRecord>& record) {
-    TrayWatcher* watcher = nullptr;
-    {
-        std::lock_guard slotGuard(m_washRunLock);
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
-        auto& slot = m_washRuns[std::size_t(record->trayIndex)];
-        if (slot == record)
-            slot.reset();
-    }
-    if (watcher)
-        watcher->trayFinished(record->trayNumber);
-    Services().notifyMonitors();
 }
 
 bool CTrayViscometer::trayAvailableToAbort(int tray) {
     if (!ValidIndex(tray))
         return false;
-    bool washRun = false;
-    {
-        std::lock_guard guard(m_washRunLock);
-        washRun = m_washRuns[std::size_t(tray)] != nullptr;
-    }
+    const bool washRun = HasWashRun(tray);
     bool available = false;
     SetTubeFlags(tray, [&](ViscometerSettings& tube) { available = washRun ? tube.washing : tube.running; });
     return available;

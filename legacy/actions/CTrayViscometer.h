@@ -11,11 +11,12 @@
 // joins its worker.
 //
 // Threads: the workers of the tray and wash runs belong to the driver, which joins them when it goes;
-// a run's TrayWatcher is called on its worker.
+// a run's TrayWatcher is called on its worker. The runs' start, pause, resume, abort and end are the
+// family's TrayRunControl; the tube settings hold the run flags.
 
 #include "legacy/actions/CActionSecuritiesArray.h"
 #include "legacy/actions/TrayOfSampleActions.h"
-#include "legacy/actions/TrayWorkers.h"
+#include "legacy/actions/TrayRunControl.h"
 #include "legacy/driver/C_Viscometer.h"
 #include "viscocommon/ExceptionInfo.h"
 
@@ -31,10 +32,9 @@ namespace LX_41 {
 
 class TrayRunRecord;
 
-class ORVANTA_EXPORT CTrayViscometer : public C_Viscometer {
+class ORVANTA_EXPORT CTrayViscometer : public C_Viscometer, public TrayRunControl {
 public:
     static constexpr int kTechnician = 10, kManager = 50, kService = 100;
-    static constexpr unsigned kStrTrayRunning = 302;
     // Status flag bits and tube states the tray runs look at.
     static constexpr std::uint8_t kStatusLocalMode = 0x01, kStatusReady = 0x02;
     static constexpr std::uint8_t kTubeStateFault = 20, kTubeStateUntrained = 21;
@@ -81,13 +81,12 @@ public:
     void loadTray(int what, std::wstring text) override;
 
     // ---- For the run workers ----
-    // The normal end of a tray run: clears its slot and empties the tray, when the slot is still
-    // the run's; tells the watcher.
-    void EndTrayRun(const std::shared_ptr<TrayRunRecord>& record);
-    void EndWashRun(const std::shared_ptr<TrayRunRecord>& record);
     void SetTubeFlags(int tray, const std::function<void(ViscometerSettings&)>& change);
-    // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
-    ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
+
+protected:
+    void ChangeRunFlags(int index, RunChange change) override;
+    std::vector<std::unique_ptr<Action>> EmptyTray(int index) override;
+    void TrayRunEnded(int index) override;
 
 private:
     void CheckTrayIndex(int tray);
@@ -97,13 +96,11 @@ private:
     // Replaces every position of the tray by a placeholder; answers the old actions.
     std::vector<std::unique_ptr<Action>> EmptyTray(int tray, int positions);
     void FillTrays(int positions);
-    std::shared_ptr<TrayRunRecord> StartRun(int trayNumber, TrayWatcher* watcher, bool wash);
+    // The tray index of the group's tray number; InvalidException outside the tubes.
+    int CheckedTrayIndex(int trayNumber);
 
     std::array<TrayOfSampleActions, kSides> m_trays;
     CActionSecuritiesArray m_configSecurity, m_serviceSecurity;
-    std::mutex m_trayRunLock, m_washRunLock;
-    std::array<std::shared_ptr<TrayRunRecord>, kSides> m_trayRuns, m_washRuns;
-    TrayWorkers m_workers;
 };
 
 } // namespace LX_41

@@ -1,7 +1,6 @@
 #include "minilx/actions/CTrayViscometer.h"
 
-#include "appcore/instruments/TrayWatcher.h"
-#include "legacy/actions/TrayRunRecord.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/record/RecordText.h"
 #include "minilx/actions/CMiniLXAction.h"
@@ -10,18 +9,14 @@
 #include "minilx/actions/TrayRun.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "platform/system/Format.h"
-#include "viscocommon/ActionException.h"
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
 #include <cmath>
-#include <system_error>
-#include <utility>
 
 namespace MINI_LX {
 
 using Busy = CMiniLXAction::BusyFlag;
-using LX_41::TrayRunRecord;
 
 namespace {
 
@@ -50,16 +45,21 @@ std::unique_ptr<CTrayViscometer> CTrayViscometer::Create(const LX_41::Viscometer
     return driver;
 }
 
-CTrayViscometer::CTrayViscometer(const LX_41::ViscometerSetup& setup) : C_Viscometer(setup) {
-    EmptyTray(TraySize());
+static_assert(unsigned(kStrTrayStartFailed) == LX_41::kStrTrayStartFailed &&
+                  unsigned(kStrTrayInUse) == LX_41::kStrTrayInUse,
+              "the shared tray runs load these texts from the MiniLX table at the legacy ids");
+
+CTrayViscometer::CTrayViscometer(const LX_41::ViscometerSetup& setup)
+    : C_Viscometer(setup), TrayRunControl(*this, RunTray, RunWash, LoadMiniLXString) {
+    EmptyTray(0);
     BuildConfigSecurities();
     BuildServiceSecurities();
 }
 
 CTrayViscometer::~CTrayViscometer() {
-    if (trayAvailableToAbort(0) || m_trayRun || m_washRun)
+    if (trayAvailableToAbort(0) || HasRun(0))
         abortTray(0);
-    m_workers.JoinAll();
+    JoinWorkers();
     // The stored text is this driver's whole text, and no reply meets a part of it that is gone.
     StoreAndDisconnect();
     std::vector<std::unique_ptr<Action>> old;
@@ -90,19 +90,6 @@ bool CTrayViscometer::IsBusy(std::size_t flag) {
     return Data().busy[flag] != 0;
 }
 
-ExceptionInfo CTrayViscometer::TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample) {
-    ExceptionInfo info;
-    info.source = this;
-    info.reason = reason;
-    info.instrumentType = getType();
-    info.instrument = getName();
-    info.technician = Services().userName();
-    info.tray = trayIndex + 1;
-    info.sample = sample;
-    info.tubeID = getTrayName(trayIndex);
-    return info;
-}
-
 // ---- Tray ----
 
 void* CTrayViscometer::getTrayRecord(int tray) {
@@ -113,7 +100,8 @@ void* CTrayViscometer::getTrayRecord(int tray) {
 
 bool CTrayViscometer::getTubeFlag(int) { return IsBusy(Busy::kPauseAfterSample); }
 
-std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int positions) {
+std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int) {
+    const int positions = TraySize();
     std::lock_guard lock(m_tray.Lock());
     auto old = m_tray.TakeAll();
     for (int i = 0; i < positions; ++i)
@@ -123,137 +111,38 @@ std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int positions) {
 
 // ---- Runs ----
 
-std::shared_ptr<TrayRunRecord> CTrayViscometer::StartRun(int tray, TrayWatcher* watcher, bool wash) {
-    const int index = TrayIndex(tray);
-    auto fail = [&](unsigned id, int level) {
-        // The user counts trays from 1.
-        ExceptionInfo info = TrayErrorRecord(
-            platform::format::formatW(std::locale::classic(), LoadMiniLXString(id), index + 1), index, 0);
-        info.level = level;
-        throw ActionException(info);
-    };
-    std::mutex& slotLock = wash ? m_washRunLock : m_trayRunLock;
-    auto& slot = wash ? m_washRun : m_trayRun;
-    std::shared_ptr<TrayRunRecord> record;
-    {
-        std::lock_guard guard(slotLock);
-        if (slot)
-            fail(kStrTrayInUse, 0);
-        if (!wash) {
-            SetBusy({Busy::kTrayRun, Busy::kTrayStarted}, true);
-            SetBusy({Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
-        }
-        record = std::make_shared<TrayRunRecord>(*this, watcher, tray, index);
-        slot = record;
-        try {
-            m_workers.Start([record, wash] { wash ? RunWash(record) : RunTray(record); });
-        } catch (const std::system_error&) {
-            slot.reset();
-            if (!wash)
-                SetBusy({Busy::kTrayRun, Busy::kTrayStarted}, false);
-            fail(kStrTrayStartFailed, 1);
-        }
-    }
-    Services().notifyMonitors();
-    return record;
-}
-
-void CTrayViscometer::executeTray(int tray, TrayWatcher* watcher) { StartRun(tray, watcher, false); }
-
-void CTrayViscometer::washTray(int tray, TrayWatcher* watcher) { StartRun(tray, watcher, true); }
-
-void CTrayViscometer::pauseTray(int tray, bool now) {
-    if (!trayAvailableToPause(tray))
-        return;
-    if (!now)
+void CTrayViscometer::ChangeRunFlags(int, RunChange change) {
+    switch (change) {
+    case RunChange::started:
+        SetBusy({Busy::kTrayRun, Busy::kTrayStarted}, true);
+        SetBusy({Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
+        break;
+    case RunChange::startFailed:
+        SetBusy({Busy::kTrayRun, Busy::kTrayStarted}, false);
+        break;
+    case RunChange::pauseRequested:
         SetBusy({Busy::kPauseAfterSample}, true);
-    {
-        std::lock_guard guard(m_trayRunLock);
-        if (m_trayRun) {
-            m_trayRun->reset(TrayRunRecord::resumeEvent);
-            m_trayRun->reset(now ? TrayRunRecord::pauseAfterEvent : TrayRunRecord::pauseNowEvent);
-            m_trayRun->set(now ? TrayRunRecord::pauseNowEvent : TrayRunRecord::pauseAfterEvent);
-        }
-    }
-    Services().notifyMonitors();
-}
-
-void CTrayViscometer::resumeTray(int tray) {
-    if (trayAvailableToResume(tray)) {
-        std::lock_guard guard(m_trayRunLock);
-        if (m_trayRun) {
-            m_trayRun->reset(TrayRunRecord::pauseAfterEvent);
-            m_trayRun->reset(TrayRunRecord::pauseNowEvent);
-            m_trayRun->set(TrayRunRecord::resumeEvent);
-        }
-    }
-    Services().notifyMonitors();
-}
-
-void CTrayViscometer::abortTray(int) {
-    std::shared_ptr<TrayRunRecord> record;
-    TrayWatcher* watcher = nullptr;
-    std::vector<std::unique_ptr<Action>> old;
-    {
-        // Slot locks before the record lock, as at the normal end of a run.
-        std::lock_guard washGuard(m_washRunLock);
-        std::lock_guard trayGuard(m_trayRunLock);
-        const bool wash = m_washRun != nullptr;
-        record = std::exchange(wash ? m_washRun : m_trayRun, nullptr);
-        if (!record)
-            return;
-        {
-            std::lock_guard recordGuard(record->lock);
-            watcher = std::exchange(record->watcher, nullptr);
-        }
+        break;
+    case RunChange::trayAborted:
+    case RunChange::ended:
+        SetBusy({Busy::kTrayRun, Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
+        break;
+    case RunChange::washAborted:
         // A wash's service-action flag belongs to its wash action, which gives it back when the
         // worker aborts it: clearing it here could free the instrument from under another holder.
-        if (!wash) {
-            SetBusy({Busy::kTrayRun, Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
-            old = EmptyTray(TraySize());
-        }
-        // Last, so that the worker finds the slot cleared and the tray emptied.
-        record->set(TrayRunRecord::abortEvent);
+        break;
     }
-    ClosePrompt();
-    old.clear(); // deleting a running action aborts it and joins its worker
-    if (watcher)
-        watcher->trayFinished(record->trayNumber);
-    Services().notifyMonitors();
 }
 
-void CTrayViscometer::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
-    std::vector<std::unique_ptr<Action>> old;
-    TrayWatcher* watcher = nullptr;
-    {
-        std::lock_guard slotGuard(m_trayRunLock);
-        if (m_trayRun != record)
-            return;
-        m_trayRun.reset();
-        SetBusy({Busy::kTrayRun, Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
-        old = EmptyTray(TraySize());
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
-    }
-    old.clear();
-    if (watcher)
-        watcher->trayFinished(record->trayNumber);
-    Services().notifyMonitors();
-}
+void CTrayViscometer::executeTray(int tray, TrayWatcher* watcher) { StartRun(tray, TrayIndex(tray), watcher, false); }
 
-void CTrayViscometer::EndWashRun(const std::shared_ptr<TrayRunRecord>& record) {
-    TrayWatcher* watcher = nullptr;
-    {
-        std::lock_guard slotGuard(m_washRunLock);
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
-        if (m_washRun == record)
-            m_washRun.reset();
-    }
-    if (watcher)
-        watcher->trayFinished(record->trayNumber);
-    Services().notifyMonitors();
-}
+void CTrayViscometer::washTray(int tray, TrayWatcher* watcher) { StartRun(tray, TrayIndex(tray), watcher, true); }
+
+void CTrayViscometer::pauseTray(int tray, bool now) { PauseRun(TrayIndex(tray), now); }
+
+void CTrayViscometer::resumeTray(int tray) { ResumeRun(TrayIndex(tray)); }
+
+void CTrayViscometer::abortTray(int tray) { AbortRun(TrayIndex(tray)); }
 
 void CTrayViscometer::RestoreConfiguredTemperature() {
     std::uint8_t flags = 0;
@@ -276,12 +165,8 @@ bool CTrayViscometer::InstrumentAllowsRun() {
            (GetConfiguredTemperature() <= GetBathTemperature() || (status & kStatusEquilibrating));
 }
 
-bool CTrayViscometer::trayAvailableToAbort(int) {
-    bool wash = false;
-    {
-        std::lock_guard guard(m_washRunLock);
-        wash = m_washRun != nullptr;
-    }
+bool CTrayViscometer::trayAvailableToAbort(int tray) {
+    const bool wash = HasWashRun(TrayIndex(tray));
     const std::uint8_t state = GetTubeStatus();
     return IsBusy(wash ? Busy::kServiceAction : Busy::kTrayRun) && state != kTubeStateMotorsMoving &&
            state != kTubeStateMotorsHoming;

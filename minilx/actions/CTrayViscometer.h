@@ -13,11 +13,12 @@
 // worker.
 //
 // Threads: the workers belong to the driver, which aborts its runs and joins them when it goes; a
-// run's TrayWatcher is called on its worker (or on the thread that aborts the run).
+// run's TrayWatcher is called on its worker (or on the thread that aborts the run). The runs' start,
+// pause, resume, abort and end are the legacy family's TrayRunControl.
 
 #include "legacy/actions/CActionSecuritiesArray.h"
 #include "legacy/actions/TrayOfSampleActions.h"
-#include "legacy/actions/TrayWorkers.h"
+#include "legacy/actions/TrayRunControl.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
 
@@ -32,7 +33,7 @@ class TrayRunRecord;
 
 namespace MINI_LX {
 
-class ORVANTA_EXPORT CTrayViscometer : public C_Viscometer {
+class ORVANTA_EXPORT CTrayViscometer : public C_Viscometer, public LX_41::TrayRunControl {
 public:
     static constexpr int kService = 100;
     static constexpr std::uint8_t kTubeStateUntrained = 18, kTubeStateMotorsMoving = 27, kTubeStateMotorsHoming = 28;
@@ -92,36 +93,30 @@ public:
     void CheckStandardDue(int tray);
 
     // ---- For the run workers ----
-    // The end of a run: clears the run's slot and busy flag, empties the tray and tells the watcher,
-    // unless an abort did so first (and a new run may own the slot by now).
-    void EndTrayRun(const std::shared_ptr<LX_41::TrayRunRecord>& record);
-    void EndWashRun(const std::shared_ptr<LX_41::TrayRunRecord>& record);
     // Sets (or clears) busy flags under the record lock.
     void SetBusy(std::initializer_list<std::size_t> flags, bool on);
     bool IsBusy(std::size_t flag);
-    // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
-    ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
     // Sends the configured temperature when a multi-temperature instrument's target differs from it.
     void RestoreConfiguredTemperature();
+
+protected:
+    void ChangeRunFlags(int index, RunChange change) override;
+    std::vector<std::unique_ptr<Action>> EmptyTray(int index) override;
+    // An action waiting on the prompt window would keep the abort from joining it.
+    void RunAborted(int) override { ClosePrompt(); }
 
 private:
     int TrayIndex(int tray);
     // The instrument lets a tray run or resume: ready, or a low-temperature model at or below its
     // standby temperature or equilibrating.
     bool InstrumentAllowsRun();
-    // Replaces every position by a placeholder; answers the old actions (delete with no lock held).
-    std::vector<std::unique_ptr<Action>> EmptyTray(int positions);
     int TraySize();
-    std::shared_ptr<LX_41::TrayRunRecord> StartRun(int tray, TrayWatcher* watcher, bool wash);
 
     // The index-th entry of the table that the user's level reaches, made by name.
     Action* CreateOffered(const LX_41::CActionSecuritiesArray& table, const std::vector<ActionKind>& kinds, int index);
 
     LX_41::TrayOfSampleActions m_tray;
     LX_41::CActionSecuritiesArray m_configSecurity, m_serviceSecurity;
-    std::mutex m_trayRunLock, m_washRunLock;
-    std::shared_ptr<LX_41::TrayRunRecord> m_trayRun, m_washRun;
-    LX_41::TrayWorkers m_workers;
 };
 
 } // namespace MINI_LX

@@ -66,7 +66,7 @@ void CTrayViscometer::loadTray(int what, std::wstring text) {
         if (trayAvailableToAbort(0))
             abortTray(0);
         const int positions = TraySize();
-        std::vector<std::unique_ptr<Action>> old = EmptyTray(positions);
+        std::vector<std::unique_ptr<Action>> old = EmptyTray(0);
         std::lock_guard lock(m_tray.Lock());
         std::size_t line = 3;
         const std::size_t last = std::min(lines.size(), std::size_t(3 + 2 * positions + 1));

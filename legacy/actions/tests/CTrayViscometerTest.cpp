@@ -1,19 +1,28 @@
 // The tray layer against a scripted instrument behind a simulated serial port, in virtual time:
 // tray runs with advances, pauses, resumes and aborts, the text record, and the action menus.
 
+#include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/ActionRunRecord.h"
+#include "legacy/actions/CAdvanceTrayStateMachine.h"
 #include "legacy/actions/CNullAction.h"
+#include "legacy/actions/CTestStateMachine.h"
+#include "legacy/actions/CWashStateMachine.h"
 #include "platform/system/Resources.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "legacy/record/RecordText.h"
 #include "utilities/ManualClock.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/InvalidException.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 namespace LX_41 {
 namespace {
@@ -52,6 +61,47 @@ private:
 class InstantAction : public CNullAction {
 public:
     std::wstring getName() override { return L"Measure Viscosity Action"; }
+};
+
+// A measurement that counts its begins in a count that outlives it (the tray deletes its actions
+// at the end of a run). It finishes at once unless told to hang (a determination under way), until
+// aborted; its result stays below 1 until it has finished by itself.
+class CountingAction : public CNullAction {
+public:
+    using Begins = std::shared_ptr<std::atomic<int>>;
+    CountingAction(Begins begins, bool hang) : m_begins(std::move(begins)), m_hang(hang) {}
+    // Deleted while it runs, as an abort of the tray deletes it, it ends as an action does.
+    ~CountingAction() override { abort(); }
+    std::wstring getName() override { return L"Measure Viscosity Action"; }
+    void begin(ActionWatcher* watcher, std::wstring context) override {
+        ++*m_begins;
+        watcher->actionBegun(context);
+        if (m_hang) {
+            std::lock_guard lock(m_mutex);
+            m_watcher = watcher, m_context = context;
+            return;
+        }
+        m_finished = true;
+        watcher->actionFinished(context);
+    }
+    void abort() override {
+        ActionWatcher* watcher = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            watcher = std::exchange(m_watcher, nullptr);
+        }
+        if (watcher)
+            watcher->actionFinished(m_context);
+    }
+    int runResult() override { return m_finished ? 1 : 0; }
+
+private:
+    const Begins m_begins;
+    const bool m_hang;
+    std::atomic<bool> m_finished{false};
+    std::mutex m_mutex;
+    ActionWatcher* m_watcher = nullptr;
+    std::wstring m_context;
 };
 
 // An action that only bears a name.
@@ -99,11 +149,41 @@ protected:
         for (int i = 0; i < positions; ++i)
             actions.Replace(i, std::make_unique<InstantAction>());
     }
-    std::size_t advances() {
+    std::size_t sent(const std::string& code) {
         std::size_t count = 0;
         for (const std::string& line : m_peer->lines())
-            count += line.rfind("/3CAT", 0) == 0;
+            count += line.rfind("/3" + code, 0) == 0;
         return count;
+    }
+    std::size_t advances() { return sent("CAT"); }
+    bool runFor(std::chrono::milliseconds span) {
+        const auto until = m_clock->now() + span;
+        return runUntil([&] { return m_clock->now() >= until; }, span + 5ms);
+    }
+    void setPositions(int positions) {
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().samplesPerTray = positions;
+        }
+        m_driver->loadTray(ViscometerData::kRestoreSamples, m_driver->saveTray()); // resizes the trays
+    }
+    // The placed action's count of begins.
+    CountingAction::Begins place(int tray, int position, bool hang = false) {
+        auto begins = std::make_shared<std::atomic<int>>(0);
+        TrayOfSampleActions& actions = m_driver->Tray(tray);
+        std::lock_guard lock(actions.Lock());
+        actions.Replace(position, std::make_unique<CountingAction>(begins, hang));
+        return begins;
+    }
+    void changeTube(int tray, const std::function<void(ViscometerSettings&)>& change) {
+        m_driver->SetTubeFlags(tray, change);
+    }
+    std::vector<ExceptionInfo> reportsOf(const std::wstring& reason) {
+        std::vector<ExceptionInfo> found;
+        for (const ExceptionInfo& info : m_services->reports())
+            if (info.reason == reason)
+                found.push_back(info);
+        return found;
     }
     bool onlyPlaceholders(int tray) {
         TrayOfSampleActions& actions = m_driver->Tray(tray);
@@ -121,6 +201,7 @@ protected:
     CountingStatusClient m_status;
     std::unique_ptr<CTrayViscometer> m_driver;
     RecordingTrayWatcher m_watcher;
+    std::list<RecordingTrayWatcher> m_watchers; // the cases' own, alive until the driver has gone
 };
 
 TEST_F(CTrayViscometerTest, RunsThePositionsWithAnAdvanceBetweenThemAndEndsAfterTheLastOne) {
@@ -172,6 +253,34 @@ TEST_F(CTrayViscometerTest, PausesAfterThePositionResumesAndAborts) {
     EXPECT_NO_THROW(m_driver->executeTray(1, nullptr));
 }
 
+// Aborting a wash stops the tube, tells the watcher once and leaves the tray's positions alone.
+TEST_F(CTrayViscometerTest, AWashAbortedUnderWayEndsOnceAndKeepsTheTray) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(1); }));
+    const auto waiting = place(1, 0);
+    m_driver->washTray(1, &m_watcher);
+    EXPECT_THROW(m_driver->washTray(1, &m_watcher), ActionException);
+    bool washing = false;
+    ASSERT_TRUE(runUntil([&] {
+        changeTube(1, [&](ViscometerSettings& tube) { washing = tube.washing; });
+        return washing && sent("CSW") > 0;
+    }));
+    ASSERT_TRUE(m_driver->trayAvailableToAbort(1));
+    const std::size_t aborts = sent("CAB");
+    m_driver->abortTray(1);
+    EXPECT_TRUE(m_watcher.has("finished 1"));
+    changeTube(1, [&](ViscometerSettings& tube) { washing = tube.washing; });
+    EXPECT_FALSE(washing);
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(1));
+    ASSERT_TRUE(runUntil([&] { return sent("CAB") > aborts; })) << "the instrument stops the wash";
+    ASSERT_TRUE(runFor(5s));
+    const auto events = m_watcher.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "finished 1"), 1) << "told of the end once";
+    EXPECT_EQ(waiting->load(), 0);
+    EXPECT_FALSE(onlyPlaceholders(1)) << "no tray run: its positions stay";
+    EXPECT_NO_THROW(m_driver->washTray(1, nullptr)) << "the tube can be washed again";
+    m_driver->abortTray(1);
+}
+
 TEST_F(CTrayViscometerTest, LinkLossDuringAnAdvanceFailsItAndPausesTheTray) {
     ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
     fill(0, 2);
@@ -191,6 +300,243 @@ TEST_F(CTrayViscometerTest, LinkLossDuringAnAdvanceFailsItAndPausesTheTray) {
     EXPECT_FALSE(m_watcher.has("sample 1")) << "no measurement at a position never reached";
     m_driver->abortTray(0);
     EXPECT_TRUE(m_watcher.has("finished 0"));
+}
+
+TEST_F(CTrayViscometerTest, TheTrayAdvancesFirstOnFiftyPositionsAndTwiceOnTen) {
+    struct Case {
+        int positions;
+        std::size_t commands; // two CAT an advance
+    };
+    // Three positions filled: advances after the first two, none after the last.
+    for (const Case& c : {Case{50, 2 * (1 + 2)}, Case{10, 2 * (2 + 2)}, Case{13, 2 * 2}, Case{20, 2 * 2}}) {
+        SCOPED_TRACE(c.positions);
+        setPositions(c.positions);
+        ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+        const std::size_t before = advances();
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
+        const auto first = place(0, 0);
+        place(0, 1);
+        place(0, 2);
+        m_driver->executeTray(0, &watcher);
+        if (c.positions == 50) {
+            ASSERT_TRUE(runUntil([&] { return advances() > before; }));
+            EXPECT_EQ(first->load(), 0) << "the tray is brought to its first position before it";
+        }
+        ASSERT_TRUE(runUntil([&] { return watcher.has("finished 0"); }, 120000ms))
+            << testing::PrintToString(watcher.events()) << " after " << advances() - before << " CAT; "
+            << (m_services->reports().empty() ? std::wstring() : m_services->reports().back().reason);
+        EXPECT_EQ(advances() - before, c.commands);
+        EXPECT_EQ(first->load(), 1);
+    }
+}
+
+TEST_F(CTrayViscometerTest, AStartDelayHoldsTheFirstPositionAndStartsAgainAfterAPause) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    changeTube(0, [](ViscometerSettings& tube) { tube.startDelay = 3; });
+    const auto action = place(0, 0);
+    m_driver->executeTray(0, &m_watcher);
+    bool delayed = false;
+    ASSERT_TRUE(runUntil([&] {
+        changeTube(0, [&](ViscometerSettings& tube) { delayed = tube.delayed; });
+        return delayed;
+    }));
+    ASSERT_TRUE(runFor(2min));
+    EXPECT_EQ(action->load(), 0);
+    m_driver->pauseTray(0, true);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("paused 0"); }));
+    ASSERT_TRUE(runFor(5min)) << "a paused delay does not run out";
+    EXPECT_EQ(action->load(), 0);
+    m_driver->resumeTray(0);
+    const auto resumed = m_clock->now();
+    ASSERT_TRUE(runUntil([&] { return action->load() > 0; }, 240000ms));
+    EXPECT_GE(m_clock->now() - resumed, 3min) << "the whole delay again after the resume";
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("finished 0"); }));
+    changeTube(0, [&](ViscometerSettings& tube) { delayed = tube.delayed; });
+    EXPECT_FALSE(delayed);
+}
+
+// Before each position the run asks for a ready instrument without an instrument error or an error
+// of the tray's own tube; otherwise it pauses at once, says so in the Errors table, and runs the
+// position after the resume.
+TEST_F(CTrayViscometerTest, APositionTheInstrumentIsNotReadyForPausesTheTrayAndRunsAfterTheResume) {
+    struct Case {
+        int tray;
+        std::uint8_t flags, error;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {0, 0x00, 0x00, true},  // not ready
+        {0, 0x02, 0x80, true},  // instrument error
+        {0, 0x02, 0x45, true},  // its own tube's error
+        {1, 0x02, 0x25, true},
+        {0, 0x02, 0x25, false}, // the other tube's error
+    };
+    const std::wstring notReady = LoadLegacyString(kStrNotReadyPaused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << " flags " << int(c.flags) << " error " << int(c.error));
+        ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(c.tray); }));
+        const std::size_t reported = reportsOf(notReady).size();
+        m_peer->setStatusFlags(c.flags);
+        m_peer->setShaper([&c](const std::string&, std::string& data) { data[kTlx41Status.acknowledgement] = char(c.error); });
+        ASSERT_TRUE(runUntil([&] { return m_driver->GetStatusFlags() == c.flags && m_driver->GetErrorCode() == c.error; }));
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
+        const auto action = place(c.tray, 0);
+        m_driver->executeTray(c.tray, &watcher);
+        if (c.pauses) {
+            ASSERT_TRUE(runUntil([&] { return watcher.has("paused " + std::to_string(c.tray)); }));
+            EXPECT_EQ(action->load(), 0);
+            const auto reports = reportsOf(notReady);
+            ASSERT_EQ(reports.size(), reported + 1);
+            EXPECT_EQ(reports.back().tray, c.tray + 1);
+            EXPECT_EQ(reports.back().sample, 1);
+            EXPECT_TRUE(reports.back().archived);
+            m_peer->setShaper({});
+            m_peer->setStatusFlags(0x02);
+            ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToResume(c.tray); }));
+            m_driver->resumeTray(c.tray);
+        }
+        ASSERT_TRUE(runUntil([&] { return watcher.has("finished " + std::to_string(c.tray)); }));
+        EXPECT_EQ(action->load(), 1) << "the position runs once the instrument is ready";
+        EXPECT_EQ(reportsOf(notReady).size(), reported + (c.pauses ? 1 : 0));
+        m_peer->setShaper({});
+        m_peer->setStatusFlags(0x02);
+    }
+}
+
+TEST_F(CTrayViscometerTest, ARunRemindsOfADueCheckStandardAndGoesOn) {
+    const OleDateTime now = OleDateTime::now();
+    const OleDateTime eightDaysAgo(now.value() - 8), sixDaysAgo(now.value() - 6);
+    struct Case {
+        bool bySamples;
+        int samples;
+        bool byDays;
+        OleDateTime last;
+        std::wstring reason; // none when empty
+    };
+    const Case cases[] = {
+        {true, 25, false, now, L"A check standard is due on tray 1 ( 25 samples have been run)."},
+        {true, 24, false, eightDaysAgo, L""},
+        {true, 10000, false, now, L"A check standard is due on tray 1 (one has never been run)."},
+        {true, 24, true, eightDaysAgo, L"A check standard is due on tray 1 (last was on " + FormatDate(eightDaysAgo) + L")."},
+        {false, 30, true, sixDaysAgo, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        {
+            std::lock_guard lock(m_driver->Data());
+            m_driver->Data().promptBySamples = c.bySamples;
+            m_driver->Data().checkStandardSamples = 25;
+            m_driver->Data().promptByDays = c.byDays;
+            m_driver->Data().checkStandardDays = 7;
+        }
+        changeTube(0, [&](ViscometerSettings& tube) {
+            tube.samplesSinceCheck = c.samples;
+            tube.checkStandardDate = c.last;
+        });
+        ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+        const std::size_t before = m_services->reports().size();
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
+        const auto action = place(0, 0);
+        m_driver->executeTray(0, &watcher);
+        ASSERT_TRUE(runUntil([&] { return watcher.has("finished 0"); }));
+        EXPECT_EQ(action->load(), 1) << "the run goes on";
+        const auto reports = m_services->reports();
+        ASSERT_EQ(reports.size(), before + (c.reason.empty() ? 0 : 1));
+        if (c.reason.empty())
+            continue;
+        const ExceptionInfo& info = reports.back();
+        EXPECT_EQ(info.reason, c.reason);
+        EXPECT_EQ(info.level, 0);
+        EXPECT_EQ(info.tray, 1);
+        EXPECT_EQ(info.sample, 0);
+        EXPECT_FALSE(info.archived) << "a reminder is not stored";
+    }
+}
+
+// The error byte of an instrument error reaches every running machine of the instrument: a machine
+// takes its own tube's error (a code from 11 on stops a determination without CAB but pauses the
+// tray; the wash goes on), leaves the other tube's, and fails on an instrument-wide one while
+// passing it on.
+TEST_F(CTrayViscometerTest, TheStateMachinesAnswerTheErrorBytesOfTheirTube) {
+    enum Machine { test, wash, advance };
+    struct Case {
+        Machine machine;
+        std::uint8_t error;
+        bool handled;
+        std::wstring reason; // the failure; none when empty
+        bool abortSent, trayPaused;
+    };
+    C_Viscometer& driver = *m_driver;
+    const Case cases[] = {
+        {test, 0x45, true, driver.GetErrorText(0x45), true, false},
+        {test, 0x4B, true, driver.GetErrorText(0x4B), false, true},
+        {test, 0x25, false, L"", false, false},
+        {test, 0x80, false, LoadLegacyString(CTestStateMachine::kStrInstrumentError), true, false},
+        {wash, 0x45, true, driver.GetErrorText(0x45), true, false},
+        {wash, 0x4B, true, L"", false, false},
+        {wash, 0x25, false, L"", false, false},
+        {wash, 0x80, false, LoadLegacyString(CWashStateMachine::kStrInstrumentError), true, false},
+        {advance, 0x45, true, driver.GetErrorText(0x45), true, false},
+        {advance, 0x25, false, L"", false, false},
+        {advance, 0xA0, false, L"", false, false}, // the other tube's, though with bit 7
+        {advance, 0x80, false, LoadLegacyString(CAdvanceTrayStateMachine::kStrInstrumentError), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "machine " << c.machine << " error " << int(c.error));
+        ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+        // A tray run on tube 0 whose measurement is under way, to see the machine pause it.
+        RecordingTrayWatcher& watcher = m_watchers.emplace_back();
+        place(0, 0, true);
+        m_driver->executeTray(0, &watcher);
+        ASSERT_TRUE(runUntil([&] { return watcher.has("sample 0"); }));
+        const std::size_t reports = m_services->reports().size(), aborts = sent("CAB");
+
+        ActionRunRecord record(*m_driver, nullptr, nullptr, L"0,0");
+        std::unique_ptr<CTestStateMachine> testMachine;
+        std::unique_ptr<CWashStateMachine> washMachine;
+        std::unique_ptr<CAdvanceTrayStateMachine> advanceMachine;
+        InstrErrorClient* machine = nullptr;
+        std::function<bool()> step;
+        if (c.machine == test) {
+            machine = (testMachine = std::make_unique<CTestStateMachine>(record)).get();
+            step = [&] { return testMachine->Step(); };
+        } else if (c.machine == wash) {
+            machine = (washMachine = std::make_unique<CWashStateMachine>(record)).get();
+            step = [&] { return washMachine->Step(); };
+        } else {
+            machine = (advanceMachine = std::make_unique<CAdvanceTrayStateMachine>(record)).get();
+            step = [&] { return advanceMachine->Step(); };
+        }
+        ASSERT_TRUE(step()) << "the command is sent";
+        EXPECT_EQ(machine->onInstrumentError(c.error), c.handled);
+        std::wstring failure;
+        for (int i = 0; i < 3 && failure.empty(); ++i) {
+            try {
+                step();
+            } catch (const ActionException& error) {
+                failure = error.getInfo().reason;
+                EXPECT_EQ(error.getInfo().tray, 1);
+                EXPECT_EQ(error.getInfo().sample, 1);
+            }
+        }
+        EXPECT_EQ(failure, c.reason);
+        if (c.abortSent)
+            EXPECT_TRUE(runUntil([&] { return sent("CAB") > aborts; }));
+        else
+            EXPECT_TRUE(runFor(2s));
+        EXPECT_EQ(sent("CAB") > aborts, c.abortSent);
+        EXPECT_EQ(watcher.has("paused 0"), c.trayPaused);
+        if (c.machine == wash && c.error == 0x4B) {
+            const auto all = m_services->reports();
+            ASSERT_EQ(all.size(), reports + 1) << "the wash's own error is reported, and the wash goes on";
+            EXPECT_EQ(all.back().reason, driver.GetErrorText(0x4B));
+            EXPECT_EQ(all.back().level, 0);
+            EXPECT_TRUE(all.back().archived);
+        }
+        testMachine.reset(), washMachine.reset(), advanceMachine.reset();
+        m_driver->abortTray(0);
+        ASSERT_TRUE(watcher.has("finished 0"));
+    }
 }
 
 // Restored settings with a bulb constant C of 0 have no constants command: the other settings are

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace LX_41 {
@@ -54,6 +56,7 @@ public:
 };
 
 // The simulated instrument behind a link that can be cut: cut, the requests no longer reach it.
+// Keeps the payloads of the requests of each command code.
 class CuttableDevice : public HVXCMN::IPortSimulatedDevice {
 public:
     explicit CuttableDevice(std::shared_ptr<SimulatedPortDevice> device) : m_device(std::move(device)) {}
@@ -62,13 +65,27 @@ public:
         m_device->setRecipient(recipient);
     }
     void write(const std::string& bytes) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_partial += bytes;
+            for (std::size_t end; (end = m_partial.find('\r')) != std::string::npos; m_partial.erase(0, end + 1))
+                if (end >= 5)
+                    m_payloads[m_partial.substr(2, 3)].push_back(m_partial.substr(5, end - 5));
+        }
         if (!cut)
             m_device->write(bytes);
+    }
+    std::vector<std::string> payloads(const std::string& code) {
+        std::lock_guard lock(m_mutex);
+        return m_payloads[code];
     }
     std::atomic<bool> cut{false};
 
 private:
     const std::shared_ptr<SimulatedPortDevice> m_device;
+    std::mutex m_mutex;
+    std::string m_partial;
+    std::map<std::string, std::vector<std::string>> m_payloads;
 };
 
 struct Row {
@@ -148,10 +165,17 @@ protected:
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done) {
         return RunVirtualTime(*m_clock, span, done);
     }
-    CViscAction& Begin(int id, const std::wstring& sample, const std::wstring& context) {
+    CViscAction& Begin(int id, const std::wstring& sample, const std::wstring& context,
+                       const std::function<void(CViscAction::Parameters&)>& change = {}) {
         m_action.reset(m_driver->createAction(id));
         auto& action = dynamic_cast<CViscAction&>(*m_action);
         action.setSampleID(sample);
+        if (change) {
+            CViscAction::Parameters parameters = action.GetParameters();
+            change(parameters);
+            action.SetParameters(parameters);
+        }
+        m_watcher.finished = 0;
         action.begin(&m_watcher, context);
         return action;
     }
@@ -222,18 +246,84 @@ TEST_F(MeasurementTest, AMeasurementStoresItsRowWithTheViscosityOfItsAgreeingTim
     EXPECT_EQ(copy->getSampleID(), L"x");
 }
 
+// The known value is stored beside the result, never compared with it: a standard whose known
+// viscosity was left at 0 is measured and stored like any other.
 TEST_F(MeasurementTest, ACheckStandardStoresItsKnownValueAndRestartsTheTubeCounters) {
     Start(std::make_shared<RecordingServices>());
-    CViscAction& action = Begin(kCheckStandardId, L"S20", L"2,0"); // tray number 2 is tube 0
-    EXPECT_EQ(action.GetParameters().knownViscosity, 1.0);
+    struct Case {
+        std::optional<double> known; // the tube's default when none
+        double stored;
+    };
+    const Case cases[] = {{std::nullopt, 1.0}, {0.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        m_driver->SetTubeFlags(0, [](ViscometerSettings& tube) {
+            tube.samplesSinceCheck = 5;
+            tube.checkStandardDate = OleDateTime(OleDateTime::now().value() - 30);
+        });
+        const std::size_t before = Rows().size();
+        std::function<void(CViscAction::Parameters&)> known;
+        if (c.known)
+            known = [&](CViscAction::Parameters& p) { p.knownViscosity = *c.known; };
+        CViscAction& action = Begin(kCheckStandardId, L"S20", L"2,0", known); // tray number 2 is tube 0
+        EXPECT_EQ(action.GetParameters().knownViscosity, c.stored);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(action.runResult(), 1);
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), before + 1);
+        EXPECT_EQ(rows.back().known, c.stored);
+        EXPECT_EQ(rows.back().cup, 1);
+        EXPECT_EQ(rows.back().valid, 1);
+        EXPECT_GT(rows.back().viscosity, 0.0);
+        const ViscometerSettings tube = Tube(0);
+        EXPECT_EQ(tube.samplesSinceCheck, 0);
+        EXPECT_LT(std::fabs(tube.checkStandardDate.value() - OleDateTime::now().value()), 1.0 / 24);
+    }
+    EXPECT_TRUE(m_services->reports().empty());
+}
+
+// A wet tube makes one test first that wets the tube: it alone carries the first-run and wet-run
+// bits, and its time is none of the determinations.
+TEST_F(MeasurementTest, AWetTubeMakesOneUncountedWettingTestFirst) {
+    Start(std::make_shared<RecordingServices>());
+    CViscAction& action = Begin(kMeasureId, L"wet", L"1,2", [](CViscAction::Parameters& p) { p.wetTube = true; });
     ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(action.runResult(), 1);
     const std::vector<Row> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front().known, 1.0);
-    EXPECT_EQ(rows.front().cup, 1);
-    const ViscometerSettings tube = Tube(0);
-    EXPECT_EQ(tube.samplesSinceCheck, 0);
-    EXPECT_LT(std::fabs(tube.checkStandardDate.value() - OleDateTime::now().value()), 1.0 / 24);
+    EXPECT_EQ(rows.front().valid, 1);
+    const auto determinations =
+        std::count_if(rows.front().data.begin(), rows.front().data.end(), [](double t) { return t > 0; });
+    ASSERT_GE(determinations, 2);
+    const std::vector<std::string> tests = m_device->payloads("CST");
+    ASSERT_EQ(tests.size(), std::size_t(determinations) + 1);
+    EXPECT_EQ(tests.front(), "C1") << "tube 1, first run and wet run";
+    for (std::size_t i = 1; i < tests.size(); ++i)
+        EXPECT_EQ(tests[i], "01");
+}
+
+// A wash aborted while the tube washes: the instrument is told to stop once, the watcher hears the
+// end once, and the stopped tube can be washed again.
+TEST_F(MeasurementTest, AWashAbortedUnderWayStopsTheTubeOnce) {
+    Start(std::make_shared<RecordingServices>());
+    std::unique_ptr<Action> wash(m_driver->createAction(kWashId));
+    wash->begin(&m_watcher, L"0,0");
+    ASSERT_TRUE(Run(120s, [&] { return m_driver->GetTubeState(0) != CTubeStateMachine::kTubeIdle; }));
+    const std::size_t aborts = m_device->payloads("CAB").size();
+    wash->abort();
+    EXPECT_EQ(Tube(0).washing, 0);
+    ASSERT_TRUE(Run(120s, [&] { return m_driver->GetTubeState(0) == CTubeStateMachine::kTubeManualAbort; }))
+        << "the instrument stops the wash";
+    Run(30s, [] { return false; });
+    EXPECT_EQ(m_device->payloads("CAB").size() - aborts, 1u);
+    EXPECT_EQ(m_watcher.finished.load(), 1);
+    EXPECT_FALSE(wash->running());
+    EXPECT_TRUE(m_services->reports().empty());
+    // The tube washes again.
+    m_watcher.finished = 0;
+    wash->begin(&m_watcher, L"0,0");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Tube(0).washing, 0);
 }
 
 // The tube is washing when the measurement starts: the determination fails, its failure row is
@@ -312,6 +402,38 @@ TEST_F(MeasurementTest, AWashActionWashesTheTubeAndFreesIt) {
     EXPECT_TRUE(m_services->reports().empty());
     std::lock_guard lock(m_watcher.m_mutex);
     EXPECT_FALSE(m_watcher.statuses.empty()) << "the wash reports the tube's states";
+}
+
+// "Synchronous Wash Only": a tube measures only once its partner's running tray measures too, and
+// washes only once the partner has stored its own sample.
+TEST_F(MeasurementTest, SynchronousWashOnlyKeepsTheTubesInStep) {
+    Start(std::make_shared<RecordingServices>());
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().synchronousWashOnly = 1;
+    }
+    const auto partnerTesting = [&](bool testing) {
+        m_driver->SetTubeFlags(1, [testing](ViscometerSettings& tube) {
+            tube.running = 1, tube.paused = 0, tube.testing = testing;
+        });
+    };
+    partnerTesting(false); // the partner washes
+    Begin(kMeasureId, L"sync", L"0,0");
+    Run(120s, [] { return false; });
+    EXPECT_TRUE(m_device->payloads("CST").empty()) << "waits for the partner's next measurement";
+    ASSERT_EQ(Tube(0).testing, 1);
+    partnerTesting(true);
+    ASSERT_TRUE(Run(7200s, [&] { return Tube(0).testing == 0; })) << "measured and stored";
+    EXPECT_FALSE(m_device->payloads("CST").empty());
+    Run(600s, [] { return false; });
+    EXPECT_TRUE(m_device->payloads("CSW").empty()) << "waits for the partner's sample";
+    EXPECT_EQ(m_watcher.finished.load(), 0);
+    partnerTesting(false);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(m_device->payloads("CSW").empty());
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().valid, 1);
 }
 
 TEST(MeasurementTimeouts, FollowTheTubeSettings) {

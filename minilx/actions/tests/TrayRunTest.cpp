@@ -219,6 +219,34 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
     EXPECT_TRUE(Rows().empty());
 }
 
+// A wash aborted while it runs ends once, frees the instrument and leaves the tray's positions alone;
+// a second run of a busy tray is refused in the user's tray numbers, counted from 1.
+TEST_F(TrayRunTest, AnAbortedWashEndsOnceAndKeepsTheTray) {
+    const auto refusedAsInUse = [](const std::function<void()>& start) {
+        try {
+            start();
+        } catch (const ActionException& error) {
+            return error.getInfo().reason == L"Tray 1 is already in use." && error.getInfo().tray == 1;
+        }
+        return false;
+    };
+    Place(0, L"Measure Viscosity Action", L"diesel 12");
+    m_driver->washTray(0, &m_watcher);
+    EXPECT_TRUE(refusedAsInUse([&] { m_driver->washTray(0, &m_watcher); })) << "a second wash of a washing tray";
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToAbort(0); }));
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 1);
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToRun(0); })) << "the wash gives the instrument back";
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+    EXPECT_EQ(m_watcher.finished, 1) << "told of the end once";
+    EXPECT_EQ(TrayNames()[0], L"Measure Viscosity Action");
+
+    m_driver->executeTray(0, &m_watcher);
+    EXPECT_TRUE(refusedAsInUse([&] { m_driver->executeTray(0, &m_watcher); })) << "a second run of a running tray";
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 2);
+}
+
 TEST_F(TrayRunTest, AFinishedTrayWaitsForItsUserAndBeeps) {
     SetTube([](ViscometerSettings& tube) { tube.noWaitAtTrayEnd = false, tube.beepWhileWaiting = true; });
     Place(0, L"Measure Viscosity Action", L"diesel 11");

@@ -1,0 +1,175 @@
+#include "legacy/actions/TrayRunControl.h"
+
+#include "appcore/instruments/Action.h"
+#include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/TrayRunRecord.h"
+#include "legacy/driver/C_Viscometer.h"
+#include "legacy/driver/IViscometerServices.h"
+#include "legacy/protocol/LegacyTexts.h"
+#include "platform/system/Format.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <system_error>
+#include <utility>
+
+namespace LX_41 {
+
+TrayRunControl::TrayRunControl(C_Viscometer& instrument, Worker trayWorker, Worker washWorker, TextLoader texts)
+    : m_instrument(instrument), m_trayWorker(trayWorker), m_washWorker(washWorker), m_texts(texts) {}
+
+TrayRunControl::~TrayRunControl() = default;
+
+ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample) {
+    ExceptionInfo info;
+    info.source = &m_instrument;
+    info.reason = reason;
+    info.instrumentType = m_instrument.getType();
+    info.instrument = m_instrument.getName();
+    info.technician = m_instrument.Services().userName();
+    info.tray = trayIndex + 1;
+    info.sample = sample;
+    info.tubeID = m_instrument.getTrayName(trayIndex);
+    return info;
+}
+
+void TrayRunControl::Fail(unsigned id, int index, int level) {
+    // The user counts trays from 1.
+    ExceptionInfo info =
+        TrayErrorRecord(platform::format::formatW(std::locale::classic(), m_texts(id), index + 1), index, 0);
+    info.level = level;
+    throw ActionException(info);
+}
+
+std::shared_ptr<TrayRunRecord> TrayRunControl::StartRun(int trayNumber, int index, TrayWatcher* watcher, bool wash) {
+    std::mutex& slotLock = wash ? m_washRunLock : m_trayRunLock;
+    auto& slot = (wash ? m_washRuns : m_trayRuns)[std::size_t(index)];
+    std::shared_ptr<TrayRunRecord> record;
+    {
+        std::lock_guard guard(slotLock);
+        if (slot)
+            Fail(kStrTrayInUse, index, 0);
+        if (!wash)
+            ChangeRunFlags(index, RunChange::started);
+        record = std::make_shared<TrayRunRecord>(m_instrument, watcher, trayNumber, index);
+        slot = record;
+        try {
+            m_workers.Start([record, worker = wash ? m_washWorker : m_trayWorker] { worker(record); });
+        } catch (const std::system_error&) {
+            slot.reset();
+            if (!wash)
+                ChangeRunFlags(index, RunChange::startFailed);
+            Fail(kStrTrayStartFailed, index, 1);
+        }
+    }
+    m_instrument.Services().notifyMonitors();
+    return record;
+}
+
+void TrayRunControl::PauseRun(int index, bool now) {
+    if (!m_instrument.trayAvailableToPause(index))
+        return;
+    if (!now)
+        ChangeRunFlags(index, RunChange::pauseRequested);
+    {
+        std::lock_guard guard(m_trayRunLock);
+        if (auto& record = m_trayRuns[std::size_t(index)]) {
+            record->reset(TrayRunRecord::resumeEvent);
+            record->reset(now ? TrayRunRecord::pauseAfterEvent : TrayRunRecord::pauseNowEvent);
+            record->set(now ? TrayRunRecord::pauseNowEvent : TrayRunRecord::pauseAfterEvent);
+        }
+    }
+    m_instrument.Services().notifyMonitors();
+}
+
+void TrayRunControl::ResumeRun(int index) {
+    if (m_instrument.trayAvailableToResume(index)) {
+        std::lock_guard guard(m_trayRunLock);
+        if (auto& record = m_trayRuns[std::size_t(index)]) {
+            record->reset(TrayRunRecord::pauseAfterEvent);
+            record->reset(TrayRunRecord::pauseNowEvent);
+            record->set(TrayRunRecord::resumeEvent);
+        }
+    }
+    m_instrument.Services().notifyMonitors();
+}
+
+bool TrayRunControl::AbortRun(int index) {
+    std::shared_ptr<TrayRunRecord> record;
+    TrayWatcher* watcher = nullptr;
+    std::vector<std::unique_ptr<Action>> old;
+    {
+        // Slot locks before the record lock, as at the normal end of a run.
+        std::lock_guard washGuard(m_washRunLock);
+        std::lock_guard trayGuard(m_trayRunLock);
+        const bool wash = m_washRuns[std::size_t(index)] != nullptr;
+        record = std::exchange((wash ? m_washRuns : m_trayRuns)[std::size_t(index)], nullptr);
+        if (!record)
+            return false;
+        {
+            std::lock_guard recordGuard(record->lock);
+            watcher = std::exchange(record->watcher, nullptr);
+        }
+        ChangeRunFlags(index, wash ? RunChange::washAborted : RunChange::trayAborted);
+        if (!wash || m_trayRuns[std::size_t(index)])
+            old = EmptyTray(index);
+        // Last, so that the worker finds the slot cleared and the tray emptied.
+        record->set(TrayRunRecord::abortEvent);
+    }
+    RunAborted(index);
+    old.clear(); // deleting a running action aborts it and joins its worker
+    // The number the run started under: the one its watcher knows.
+    if (watcher)
+        watcher->trayFinished(record->trayNumber);
+    m_instrument.Services().notifyMonitors();
+    return true;
+}
+
+bool TrayRunControl::HasRun(int index) {
+    std::lock_guard washGuard(m_washRunLock);
+    std::lock_guard trayGuard(m_trayRunLock);
+    return m_trayRuns[std::size_t(index)] || m_washRuns[std::size_t(index)];
+}
+
+bool TrayRunControl::HasWashRun(int index) {
+    std::lock_guard guard(m_washRunLock);
+    return m_washRuns[std::size_t(index)] != nullptr;
+}
+
+void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
+    const int index = record->trayIndex;
+    std::vector<std::unique_ptr<Action>> old;
+    TrayWatcher* watcher = nullptr;
+    {
+        std::lock_guard slotGuard(m_trayRunLock);
+        if (m_trayRuns[std::size_t(index)] != record)
+            return;
+        m_trayRuns[std::size_t(index)].reset();
+        ChangeRunFlags(index, RunChange::ended);
+        old = EmptyTray(index);
+        std::lock_guard recordGuard(record->lock);
+        watcher = std::exchange(record->watcher, nullptr);
+    }
+    old.clear();
+    if (watcher)
+        watcher->trayFinished(record->trayNumber);
+    TrayRunEnded(index);
+    m_instrument.Services().notifyMonitors();
+}
+
+void TrayRunControl::EndWashRun(const std::shared_ptr<TrayRunRecord>& record) {
+    TrayWatcher* watcher = nullptr;
+    {
+        std::lock_guard slotGuard(m_washRunLock);
+        std::lock_guard recordGuard(record->lock);
+        watcher = std::exchange(record->watcher, nullptr);
+        auto& slot = m_washRuns[std::size_t(record->trayIndex)];
+        if (slot == record)
+            slot.reset();
+    }
+    if (watcher)
+        watcher->trayFinished(record->trayNumber);
+    m_instrument.Services().notifyMonitors();
+}
+
+} // namespace LX_41
