@@ -42,22 +42,22 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         std::lock_guard lock(data);
         data.tubes[0].celsius = 0; // the left tube in Fahrenheit
     }
-    auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
+    auto* pane = dynamic_cast<LX_41::CInstrStatusPane*>(m_groupView->pane(1));
     ASSERT_TRUE(pane && pane->HasInstrument());
     const auto shown = [&](int control) { return m_groupView->GetDlgItemText(pane->Id(control)); };
-    ASSERT_TRUE(pumpUntil([&] { return shown(CInstrStatusPane::RightCurrent) == L"39.50 C"; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown(RightCurrent) == L"39.50 C"; }));
     // The simulated instrument's own names: model and address, its tubes by address and side.
-    EXPECT_EQ(shown(CInstrStatusPane::Title), L"LX42 2 : 2h");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftLabel), L"2-1");
-    EXPECT_EQ(shown(CInstrStatusPane::RightLabel), L"2-2");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftTarget), L"104.00 F");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftCurrent), L"77.00 F");
-    EXPECT_EQ(shown(CInstrStatusPane::RightTarget), L"40.00 C");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::LeftTemperatureLamp));
-    EXPECT_FALSE(pane->lampOn(CInstrStatusPane::RightTemperatureLamp));
-    EXPECT_FALSE(pane->lampOn(CInstrStatusPane::LeftSensorLamp));
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::RightSensorLamp));
+    EXPECT_EQ(shown(LX_41::CInstrStatusPane::Title), L"LX42 2 : 2h");
+    EXPECT_EQ(shown(LeftLabel), L"2-1");
+    EXPECT_EQ(shown(RightLabel), L"2-2");
+    EXPECT_EQ(shown(LeftTarget), L"104.00 F");
+    EXPECT_EQ(shown(LeftCurrent), L"77.00 F");
+    EXPECT_EQ(shown(RightTarget), L"40.00 C");
+    EXPECT_EQ(shown(LX_41::CInstrStatusPane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
+    EXPECT_TRUE(pane->lampOn(LeftTemperatureLamp));
+    EXPECT_FALSE(pane->lampOn(RightTemperatureLamp));
+    EXPECT_FALSE(pane->lampOn(LeftSensorLamp));
+    EXPECT_TRUE(pane->lampOn(RightSensorLamp));
 
     // The tray status bar of each side of the second instrument (group trays 2 and 3).
     struct Side {
