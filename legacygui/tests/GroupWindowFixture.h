@@ -13,12 +13,16 @@
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/ModuleSearch.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/views/CGroupView.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,23 @@ protected:
                 return false;
             m_clock->advance(std::chrono::milliseconds(250));
         }
+    }
+    // The machine status window as the user sees it: no control cut, out of the view or over another,
+    // and the frame around the columns centred in the view wherever the view has room around it.
+    static void expectWholeAndCentred(LX_41::CGroupView& view) {
+        EXPECT_EQ(platform::ui::layoutFaults(view.widget()), std::vector<std::string>{});
+        platform::ui::CWnd* frame = view.GetDlgItem(LX_41::CGroupView::kFrame);
+        ASSERT_TRUE(frame);
+        const QRect outline(frame->widget()->mapTo(view.widget(), QPoint(0, 0)), frame->widget()->size());
+        const QSize room = view.widget()->size();
+        if (outline.width() + 40 < room.width())
+            EXPECT_NEAR(outline.left(), room.width() - outline.right() - 1, 1) << "left and right margins";
+        else
+            EXPECT_EQ(outline.left(), 20);
+        if (outline.height() + 40 < room.height())
+            EXPECT_NEAR(outline.top(), room.height() - outline.bottom() - 1, 1) << "top and bottom margins";
+        else
+            EXPECT_EQ(outline.top(), 20);
     }
     static void savePicture(platform::ui::CWnd& window, const std::string& name) {
         const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";

@@ -133,6 +133,11 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
+    {
+        // Taken at once: the room of the tray status bar, hidden with the switch, is the view's.
+        SCOPED_TRACE("1100x760");
+        expectWholeAndCentred(*m_groupView);
+    }
 
     // At the size the window opens with, the machine status window is whole and the tray status bar
     // stands at the frame's right edge.
@@ -142,6 +147,10 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GE(m_groupView->widget()->width(), form.cx);
     EXPECT_GE(m_groupView->widget()->height(), form.cy);
     savePicture(*m_frame, "lx41_machine_status_default_size.png");
+    {
+        SCOPED_TRACE("default size");
+        expectWholeAndCentred(*m_groupView);
+    }
     m_frame->switchView(true);
     coretest::deleteClosedWidgets();
     QCoreApplication::processEvents();

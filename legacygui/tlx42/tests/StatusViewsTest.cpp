@@ -16,6 +16,7 @@ namespace {
 
 namespace ui = platform::ui;
 using namespace LX_41::test;
+using Pane = LX_41::CInstrStatusPane;
 
 class StatusViewsTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
@@ -42,18 +43,19 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         std::lock_guard lock(data);
         data.tubes[0].celsius = 0; // the left tube in Fahrenheit
     }
-    auto* pane = dynamic_cast<LX_41::CInstrStatusPane*>(m_groupView->pane(1));
+    auto* pane = dynamic_cast<Pane*>(m_groupView->pane(1));
     ASSERT_TRUE(pane && pane->HasInstrument());
     const auto shown = [&](int control) { return m_groupView->GetDlgItemText(pane->Id(control)); };
     ASSERT_TRUE(pumpUntil([&] { return shown(RightCurrent) == L"39.50 C"; }));
     // The simulated instrument's own names: model and address, its tubes by address and side.
-    EXPECT_EQ(shown(LX_41::CInstrStatusPane::Title), L"LX42 2 : 2h");
+    EXPECT_EQ(shown(Pane::Title), L"LX42 2 : 2h");
     EXPECT_EQ(shown(LeftLabel), L"2-1");
     EXPECT_EQ(shown(RightLabel), L"2-2");
     EXPECT_EQ(shown(LeftTarget), L"104.00 F");
     EXPECT_EQ(shown(LeftCurrent), L"77.00 F");
     EXPECT_EQ(shown(RightTarget), L"40.00 C");
-    EXPECT_EQ(shown(LX_41::CInstrStatusPane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
+    EXPECT_EQ(shown(Pane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
+    EXPECT_EQ(shown(Pane::RightText), L"IDLE");
     EXPECT_TRUE(pane->lampOn(LeftTemperatureLamp));
     EXPECT_FALSE(pane->lampOn(RightTemperatureLamp));
     EXPECT_FALSE(pane->lampOn(LeftSensorLamp));
@@ -74,9 +76,11 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kCalibratedLamp), side.calibrated);
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kSensorLamp), side.untrained);
     }
+    // Both baths, the four lamps and both tray texts in their places, nothing cut, at 1100x760.
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx42_machine_status.png");
+    expectWholeAndCentred(*m_groupView);
 }
 
 } // namespace
