@@ -14,14 +14,18 @@
 #include "legacy/driver/ModuleSearch.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/views/CGroupView.h"
+#include "legacygui/views/CSampleList.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,20 @@ protected:
             EXPECT_NEAR(outline.top(), room.height() - outline.bottom() - 1, 1) << "top and bottom margins";
         else
             EXPECT_EQ(outline.top(), 20);
+    }
+    // Every cell of the sample grid shows its text whole, inside the margin drawn on each side, and
+    // a row is read without scrolling.
+    static void expectCellsWhole(LX_41::CSampleList& list) {
+        auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+        ASSERT_TRUE(tree);
+        const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        const QFontMetrics metrics(tree->font());
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QString text = QString::fromStdWString(list.GetItemText(row, column));
+                EXPECT_LE(metrics.horizontalAdvance(text) + margins, tree->columnWidth(column)) << text.toStdString();
+            }
+        EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
     }
     static void savePicture(platform::ui::CWnd& window, const std::string& name) {
         const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";

@@ -513,19 +513,11 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
         ASSERT_TRUE(shownAt);
         EXPECT_EQ(*shownAt, tree->viewport()->mapToGlobal(rect.topLeft()));
     }
-    // A cell's text is drawn inside a margin on each side.
-    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    const QFontMetrics metrics(tree->font());
     std::set<std::wstring> names;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
+    for (int row = 0; row < list.GetItemCount(); ++row)
         names.insert(list.GetItemText(row, 1));
-        for (int column = 0; column < 2; ++column) {
-            const QString text = QString::fromStdWString(list.GetItemText(row, column));
-            EXPECT_LE(metrics.horizontalAdvance(text) + margins, tree->columnWidth(column)) << text.toStdString();
-        }
-    }
     EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
-    EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
+    expectCellsWhole(list);
     savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
 }
 

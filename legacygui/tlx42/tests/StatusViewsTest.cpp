@@ -8,6 +8,9 @@
 #include "legacygui/tlx42/CViscometerGroup.h"
 #include "legacygui/tlx42/ModuleEntry.h"
 #include "legacygui/tlx42/StatusViews.h"
+#include "legacygui/views/CTrayView.h"
+#include "legacygui/views/CTraySheet.h"
+#include "legacygui/views/CSampleList.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +79,39 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kCalibratedLamp), side.calibrated);
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kSensorLamp), side.untrained);
     }
-    // Both baths, the four lamps and both tray texts in their places, nothing cut, at 1100x760.
+    // A measurement in the second instrument's left tray: its name shows whole in the grid.
+    {
+        LX_41::TrayOfSampleActions& actions = instrument->Tray(0);
+        std::lock_guard lock(actions.Lock());
+        std::unique_ptr<Action> action(instrument->createActionByName(L"Measure Viscosity Action"));
+        action->setSampleID(L"oil 1");
+        actions.Replace(0, std::move(action));
+    }
+    auto* trays = dynamic_cast<LX_41::CTrayView*>(m_frame->views().front());
+    ASSERT_TRUE(trays);
+    trays->sheet().SelectPage(2);
+    LX_41::CSampleList& grid = trays->sheet().page(2)->list();
+    grid.RefreshRows();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.GetItemText(0, 1), L"Measure Kinematic Viscosity");
+    expectCellsWhole(grid);
+    savePicture(*m_frame, "lx42_tray_manager.png");
+
+    // Both baths, the four lamps and both tray texts in their places, nothing cut, at this size and
+    // at the size the window opens with.
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx42_machine_status.png");
     expectWholeAndCentred(*m_groupView);
+    m_frame->widget()->resize(m_defaultSize);
+    QCoreApplication::processEvents();
+    savePicture(*m_frame, "lx42_machine_status_default_size.png");
+    expectWholeAndCentred(*m_groupView);
+    m_frame->switchView(true);
+    coretest::deleteClosedWidgets();
+    QCoreApplication::processEvents();
+    expectCellsWhole(grid);
+    savePicture(*m_frame, "lx42_tray_manager_default_size.png");
 }
 
 } // namespace
