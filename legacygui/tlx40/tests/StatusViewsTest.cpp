@@ -128,7 +128,7 @@ TEST_F(Tlx40StatusViewsTest, PicturesOfTheGroupWindowInEnglishAndRussian) {
         std::filesystem::create_directories(folder);
         ui::saveWindowImage(*frame, (folder / (std::string("lx40_tray_manager.") + language + ".png")).string());
         SCOPED_TRACE(language);
-        EXPECT_EQ(ui::layoutFaults(frame->getTrayStatusBar()->widget()), std::vector<std::string>{});
+        EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         frame->switchView(false);
         coretest::deleteClosedWidgets();
         QCoreApplication::processEvents();
