@@ -85,15 +85,16 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         std::lock_guard lock(actions.Lock());
         std::unique_ptr<Action> action(instrument->createActionByName(L"Measure Viscosity Action"));
         action->setSampleID(L"oil 1");
-        actions.Replace(0, std::move(action));
+        actions.Replace(actions.GetSize() - 1, std::move(action));
     }
     auto* trays = dynamic_cast<LX_41::CTrayView*>(m_frame->views().front());
     ASSERT_TRUE(trays);
-    trays->sheet().SelectPage(2);
     LX_41::CSampleList& grid = trays->sheet().page(2)->list();
     grid.RefreshRows();
     QCoreApplication::processEvents();
-    ASSERT_EQ(grid.GetItemText(0, 1), L"Measure Kinematic Viscosity");
+    trays->sheet().SelectPage(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.GetItemText(grid.GetItemCount() - 1, 1), L"Measure Kinematic Viscosity");
     expectCellsWhole(grid);
     savePicture(*m_frame, "lx42_tray_manager.png");
 
