@@ -13,12 +13,22 @@
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/ModuleSearch.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacygui/views/CGroupView.h"
+#include "legacygui/views/CSampleList.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +89,59 @@ protected:
                 return false;
             m_clock->advance(std::chrono::milliseconds(250));
         }
+    }
+    // The machine status window as the user sees it: no control cut, out of the view or over another,
+    // and the frame around the columns centred in the view wherever the view has room around it.
+    static void expectWholeAndCentred(LX_41::CGroupView& view) {
+        EXPECT_EQ(platform::ui::layoutFaults(view.widget()), std::vector<std::string>{});
+        platform::ui::CWnd* frame = view.GetDlgItem(LX_41::CGroupView::kFrame);
+        ASSERT_TRUE(frame);
+        const QRect outline(frame->widget()->mapTo(view.widget(), QPoint(0, 0)), frame->widget()->size());
+        const QSize room = view.widget()->size();
+        if (outline.width() + 40 < room.width())
+            EXPECT_NEAR(outline.left(), room.width() - outline.right() - 1, 1) << "left and right margins";
+        else
+            EXPECT_EQ(outline.left(), 20);
+        if (outline.height() + 40 < room.height())
+            EXPECT_NEAR(outline.top(), room.height() - outline.bottom() - 1, 1) << "top and bottom margins";
+        else
+            EXPECT_EQ(outline.top(), 20);
+    }
+    // The width a cell's text has, as the style lays out the cell with its image: the text is drawn
+    // inside a margin on each side of that rectangle.
+    static int textRoom(QTreeWidget* tree, int row, int column) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.rect = QRect(tree->header()->sectionViewportPosition(column), tree->visualItemRect(item).top(),
+                            tree->columnWidth(column), tree->visualItemRect(item).height());
+        option.font = tree->font();
+        option.text = item->text(column);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.decorationPosition = QStyleOptionViewItem::Left;
+        option.decorationAlignment = Qt::AlignCenter;
+        option.decorationSize = tree->iconSize().isValid()
+                                    ? tree->iconSize()
+                                    : QSize(1, 1) * tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.icon = item->icon(column);
+        if (!option.icon.isNull())
+            option.features |= QStyleOptionViewItem::HasDecoration;
+        const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        return tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree).width() - margins;
+    }
+    // Every cell of the sample grid shows its text whole beside its image, and a row is read without
+    // scrolling.
+    static void expectCellsWhole(LX_41::CSampleList& list) {
+        auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+        ASSERT_TRUE(tree);
+        const QFontMetrics metrics(tree->font());
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QString text = QString::fromStdWString(list.GetItemText(row, column));
+                EXPECT_LE(metrics.horizontalAdvance(text), textRoom(tree, row, column)) << text.toStdString();
+            }
+        EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
     }
     static void savePicture(platform::ui::CWnd& window, const std::string& name) {
         const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";

@@ -106,30 +106,6 @@ std::vector<int> shownImages(CSampleList& list, int rows) {
     return images;
 }
 
-// The width a cell's text has, as the style lays out the cell with its image: the text is drawn
-// inside a margin on each side of that rectangle.
-int textRoom(QTreeWidget* tree, int row, int column) {
-    QTreeWidgetItem* item = tree->topLevelItem(row);
-    QStyleOptionViewItem option;
-    option.initFrom(tree);
-    option.rect = QRect(tree->header()->sectionViewportPosition(column), tree->visualItemRect(item).top(),
-                        tree->columnWidth(column), tree->visualItemRect(item).height());
-    option.font = tree->font();
-    option.text = item->text(column);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.decorationPosition = QStyleOptionViewItem::Left;
-    option.decorationAlignment = Qt::AlignCenter;
-    option.decorationSize = tree->iconSize().isValid()
-                                ? tree->iconSize()
-                                : QSize(1, 1) * tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-    option.icon = item->icon(column);
-    if (!option.icon.isNull())
-        option.features |= QStyleOptionViewItem::HasDecoration;
-    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    return tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree).width() - margins;
-}
-
 class GroupWindowTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
     void SetUp() override {
@@ -202,7 +178,11 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    {
+        // Taken at once: the room of the tray status bar, hidden with the switch, is the view's.
+        SCOPED_TRACE("1100x760");
+        expectWholeAndCentred(*m_groupView);
+    }
 
     // At the size the window opens with, the machine status window is whole and the tray status bar
     // stands at the frame's right edge.
@@ -212,7 +192,10 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GE(m_groupView->widget()->width(), form.cx);
     EXPECT_GE(m_groupView->widget()->height(), form.cy);
     savePicture(*m_frame, "lx41_machine_status_default_size.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    {
+        SCOPED_TRACE("default size");
+        expectWholeAndCentred(*m_groupView);
+    }
     m_frame->switchView(true);
     coretest::deleteClosedWidgets();
     QCoreApplication::processEvents();
@@ -623,17 +606,11 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
         ASSERT_TRUE(shownAt);
         EXPECT_EQ(*shownAt, tree->viewport()->mapToGlobal(rect.topLeft()));
     }
-    const QFontMetrics metrics(tree->font());
     std::set<std::wstring> names;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
+    for (int row = 0; row < list.GetItemCount(); ++row)
         names.insert(list.GetItemText(row, 1));
-        for (int column = 0; column < 2; ++column) {
-            const QString text = QString::fromStdWString(list.GetItemText(row, column));
-            EXPECT_LE(metrics.horizontalAdvance(text), textRoom(tree, row, column)) << text.toStdString();
-        }
-    }
     EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
-    EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
+    expectCellsWhole(list);
     savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
     EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }

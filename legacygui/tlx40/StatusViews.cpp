@@ -11,11 +11,10 @@ LX_41::PaneLayout Tlx40PaneLayout() {
     layout.firstId = 8000;
     layout.statics = {1, 2, 13, 14, 16, 17, 19, 20, 21, 22};
     layout.values = {2, 14, 17, 20, 22};
-    layout.target = 14;
-    layout.current = 17;
-    layout.lamps = false;
+    layout.baths = {{14, 17}};
+    layout.lamps = {};
     layout.addressBase = 0; // address 1 is 31h
-    layout.trayTitles = false;
+    layout.trayLabels = LX_41::PaneTrayLabels::Template;
     return layout;
 }
 

@@ -16,18 +16,17 @@ namespace ui = platform::ui;
 namespace LX_41 {
 
 namespace {
-constexpr unsigned kLeftTrayString = 812, kRightTrayString = 813;
-constexpr int kLampControls[] = {CInstrStatusPane::CalibratedLamp, CInstrStatusPane::LeftLamp,
-                                 CInstrStatusPane::RightLamp};
+constexpr unsigned kTrayStrings[] = {812, 813}; // "Left Tray", "Right Tray"
 constexpr ui::COLORREF kPaneRed = ui::RGB(255, 0, 0);
 } // namespace
 
 CInstrStatusPane::CInstrStatusPane(CTrayViscometer* instrument, ui::CWnd& view, int position, PaneLayout layout)
     : m_instrument(instrument), m_view(view), m_position(position), m_layout(std::move(layout)),
       m_statics(view, Id(0), m_layout.statics, m_layout.values) {
-    for (std::size_t i = 0; m_layout.lamps && i < m_lamps.size(); ++i) {
-        m_lamps[i] = std::make_unique<HVXCMN::HVXLED>();
-        m_lamps[i]->SubclassDlgItem(Id(kLampControls[i]), &view);
+    for (const PaneLamp& lamp : m_layout.lamps) {
+        auto led = std::make_unique<HVXCMN::HVXLED>();
+        led->SubclassDlgItem(Id(lamp.control), &view);
+        m_lamps.push_back(std::move(led));
     }
     AttachToInstrument();
 }
@@ -55,18 +54,18 @@ void CInstrStatusPane::AttachToInstrument() {
     if (!m_instrument) {
         const ui::COLORREF grey = ui::GetSysColor(ui::COLOR_GRAYTEXT);
         for (auto& lamp : m_lamps)
-            if (lamp)
-                lamp->setColor(grey, grey);
+            lamp->setColor(grey, grey);
         return;
     }
     statusChanged(); // the first refresh
     m_instrument->AddStatusClient(this);
-    if (m_layout.lamps) {
-        m_lamps[0]->setColor(ui::RGB(0, 225, 0), kPaneRed);
-        // A tube lamp is lit (red) while its sensors need training.
-        m_lamps[1]->setColor(kPaneRed, ui::RGB(0, 255, 0));
-        m_lamps[2]->setColor(kPaneRed, ui::RGB(0, 255, 0));
-    }
+    for (std::size_t i = 0; i < m_lamps.size(); ++i)
+        // A bath lamp is lit (green) while its bath is calibrated, a tube lamp (red) while its
+        // sensors need training.
+        if (m_layout.lamps[i].calibration)
+            m_lamps[i]->setColor(ui::RGB(0, 225, 0), kPaneRed);
+        else
+            m_lamps[i]->setColor(kPaneRed, ui::RGB(0, 255, 0));
     UpdateTitles();
 }
 
@@ -76,14 +75,14 @@ void CInstrStatusPane::UpdateTitles() {
     const std::wstring address =
         platform::format::formatW(std::locale::classic(), L"%Xh", unsigned(m_instrument->GetAddress()) - m_layout.addressBase);
     m_view.SetDlgItemText(Id(Title), InstrumentTitle(*m_instrument) + L" : " + address);
-    if (!m_layout.trayTitles)
+    if (m_layout.trayLabels == PaneTrayLabels::Template)
         return;
-    const auto label = [this](unsigned string, int side) {
-        const std::wstring name = m_instrument->getTrayName(side);
-        return ViewString(string) + L" (" + (name.empty() ? std::to_wstring(side + 1) : name) + L")";
-    };
-    m_view.SetDlgItemText(Id(LeftLabel), label(kLeftTrayString, 0));
-    m_view.SetDlgItemText(Id(RightLabel), label(kRightTrayString, 1));
+    for (int side = 0; side < 2; ++side) {
+        std::wstring label = TrayTitle(*m_instrument, side);
+        if (m_layout.trayLabels == PaneTrayLabels::SideAndName)
+            label = ViewString(kTrayStrings[side]) + L" (" + label + L")";
+        m_view.SetDlgItemText(Id(m_layout.trayLabelIds[std::size_t(side)]), label);
+    }
 }
 
 void CInstrStatusPane::RefreshStatus() {
@@ -93,26 +92,20 @@ void CInstrStatusPane::RefreshStatus() {
     m_instrument->GetStatusSnapshot(snapshot);
     m_view.SetDlgItemText(Id(Status), m_instrument->FormatBitNames(snapshot.statusFlags));
     for (int side = 0; side < 2; ++side) {
-        const bool running = m_instrument->trayAvailableToAbort(side);
-        if (!running || m_instrument->trayAvailableToResume(side))
-            m_view.SetDlgItemText(Id(side == 0 ? LeftText : RightText),
+        const int trayText = side == 0 ? LeftText : RightText;
+        if (ShowsTubeState(*m_instrument, side, m_layout.delayedShowsTubeState))
+            m_view.SetDlgItemText(Id(trayText),
                                   ShownTubeStateText(m_instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
         // A side whose tray runs shows its text in red.
-        m_statics.ShowRunning(side == 0 ? LeftText : RightText, running);
+        m_statics.ShowRunning(trayText, m_instrument->trayAvailableToAbort(side));
     }
-    bool celsius = true;
-    {
-        ViscometerData& data = m_instrument->Data();
-        std::lock_guard record(data);
-        celsius = data.tubes[0].celsius != 0;
+    for (std::size_t bath = 0; bath < m_layout.baths.size(); ++bath) {
+        const auto temperatures = BathTemperatureTexts(*m_instrument, snapshot, int(bath));
+        m_view.SetDlgItemText(Id(m_layout.baths[bath].target), temperatures[0]);
+        m_view.SetDlgItemText(Id(m_layout.baths[bath].current), temperatures[1]);
     }
-    m_view.SetDlgItemText(Id(m_layout.target), StatusTemperatureText(snapshot.targetTemperature, celsius));
-    m_view.SetDlgItemText(Id(m_layout.current), StatusTemperatureText(snapshot.currentTemperature, celsius));
-    if (!m_layout.lamps)
-        return;
-    m_lamps[0]->setLED((snapshot.calibrationFlags & 0x80) != 0);
-    m_lamps[2]->setLED((snapshot.calibrationFlags & 0x02) != 0);
-    m_lamps[1]->setLED((snapshot.calibrationFlags & 0x01) != 0);
+    for (std::size_t i = 0; i < m_lamps.size(); ++i)
+        m_lamps[i]->setLED((snapshot.calibrationFlags & m_layout.lamps[i].bit) != 0);
 }
 
 void CInstrStatusPane::SetTrayStatusText(int tray, std::wstring text) {
@@ -125,8 +118,8 @@ void CInstrStatusPane::ShowTrayStatusText(int tray) {
 
 bool CInstrStatusPane::lampOn(int control) const {
     for (std::size_t i = 0; i < m_lamps.size(); ++i)
-        if (kLampControls[i] == control)
-            return m_lamps[i] && m_lamps[i]->isLit();
+        if (m_layout.lamps[i].control == control)
+            return m_lamps[i]->isLit();
     return false;
 }
 

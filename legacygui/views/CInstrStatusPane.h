@@ -1,8 +1,9 @@
 #pragma once
 
 // One instrument column of the machine status window: it takes over the column's controls of the
-// view's form (ids 9000 + 100 * position + k) and shows the instrument's status, temperatures,
-// lamps and, per tray, the tube state or the tray's last progress text.
+// view's form (ids firstId + 100 * position + k, as the family's PaneLayout gives them) and shows the
+// instrument's status, its baths' temperatures, its lamps and, per tray, the tube state or the tray's
+// last progress text.
 //
 // Threads: statusChanged comes on a driver thread (with the driver's client list locked) and
 // SetTrayStatusText on a tray worker; both only store under the pane's lock and post the view a
@@ -16,6 +17,7 @@
 #include "platform/system/Export.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,22 +34,44 @@ namespace LX_41 {
 
 class CTrayViscometer;
 
-// Where a column's controls are and what it shows: the TLX-41's form by default.
+// A lamp of a column: its control, the diagnostic bit behind it, and whether that bit says a bath is
+// calibrated (lit green) rather than that a tube's sensors need training (lit red).
+struct PaneLamp {
+    int control;
+    std::uint8_t bit;
+    bool calibration;
+};
+
+// The target and current temperature fields of a bath; the bath of a side is shown in that side's
+// tube's unit.
+struct PaneBath {
+    int target, current;
+};
+
+// What the tray labels read: the template's texts, "Left Tray (name)" and "Right Tray (name)", or
+// the trays' names alone.
+enum class PaneTrayLabels { Template, SideAndName, Name };
+
+// Where a column's controls are and what it shows: the TLX-41's form by default (one bath, three
+// lamps); a variant gives its own table.
 struct PaneLayout {
     int firstId = 9000;
     std::vector<int> statics{1, 2, 5, 6, 8, 13, 15, 16, 18, 19, 20, 21, 22}; // besides the titled frame
     std::vector<int> values{2, 15, 18, 20, 22};                               // the sunken value fields
-    int target = 15, current = 18;
-    bool lamps = true;
+    std::vector<PaneBath> baths{{15, 18}};
+    std::vector<PaneLamp> lamps{{9, 0x80, true}, {10, 0x01, false}, {12, 0x02, false}};
     // The title's "%Xh" is of the address character less this.
     unsigned addressBase = L'0';
-    // The tray labels name their trays; else they keep the template's texts.
-    bool trayTitles = true;
+    PaneTrayLabels trayLabels = PaneTrayLabels::SideAndName;
+    std::array<int, 2> trayLabelIds{19, 21};
+    // A tray waiting out its start delay shows its tube's state, as an idle one does.
+    bool delayedShowsTubeState = false;
 };
 
 class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient, public GroupStatusPane {
 public:
     static constexpr int kFirstId = 9000, kIdStep = 100;
+    // The controls of the TLX-41's form; the title, status and tray texts are in every family's.
     enum Control { Title = 0, Status = 2, CalibratedLamp = 9, LeftLamp = 10, RightLamp = 12, Target = 15,
                    Current = 18, LeftLabel = 19, LeftText = 20, RightLabel = 21, RightText = 22 };
     // Posted to the view: wParam the position; 34469 also carries the tray in lParam.
@@ -80,7 +104,7 @@ private:
     const int m_position;
     const PaneLayout m_layout;
     PaneStatics m_statics;
-    std::array<std::unique_ptr<HVXCMN::HVXLED>, 3> m_lamps; // none on a form without lamps
+    std::vector<std::unique_ptr<HVXCMN::HVXLED>> m_lamps; // in the layout's order
     PaneTrayTexts m_trayTexts;
 };
 

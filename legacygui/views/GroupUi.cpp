@@ -49,6 +49,28 @@ std::wstring StatusTemperatureText(double celsius, bool celsiusUnits) {
     return platform::format::formatW(std::locale::classic(), L"%.2f", shown) + (celsiusUnits ? L" C" : L" F");
 }
 
+std::array<std::wstring, 2> BathTemperatureTexts(C_Viscometer& instrument, const InstrumentStatus& status,
+                                                 int side) {
+    bool celsius = true;
+    {
+        ViscometerData& data = instrument.Data();
+        std::lock_guard record(data);
+        celsius = data.tubes[std::size_t(side)].celsius != 0;
+    }
+    return {StatusTemperatureText(status.bathTarget[std::size_t(side)], celsius),
+            StatusTemperatureText(status.bathTemperature[std::size_t(side)], celsius)};
+}
+
+bool ShowsTubeState(C_Viscometer& instrument, int side, bool whileDelayed) {
+    if (!instrument.trayAvailableToAbort(side) || instrument.trayAvailableToResume(side))
+        return true;
+    if (!whileDelayed)
+        return false;
+    ViscometerData& data = instrument.Data();
+    std::lock_guard record(data);
+    return data.tubes[std::size_t(side)].delayed != 0;
+}
+
 std::wstring InstrumentTitle(ViscometerInstrument& instrument) {
     std::wstring name = instrument.getName();
     return name.empty() ? instrument.getType() : name;

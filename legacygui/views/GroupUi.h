@@ -7,6 +7,7 @@
 #include "platform/system/Export.h"
 #include "platform/ui/ResourceModuleScope.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,7 @@ namespace LX_41 {
 
 class C_Viscometer;
 class CTrayViscometer;
+struct InstrumentStatus;
 
 inline constexpr const char kViewsModule[] = "LEGACYVIEWS";
 
@@ -49,6 +51,15 @@ ORVANTA_EXPORT CTrayViscometer* InstrumentOfTray(ViscometerGroup& group, int tra
 
 // A bath temperature as the status windows show it: "%.2f C", or converted to "%.2f F".
 ORVANTA_EXPORT std::wstring StatusTemperatureText(double celsius, bool celsiusUnits);
+
+// A bath's target and current temperature, in the display unit of the tube of the same side (a
+// single-bath build shows its one bath in the first tube's unit).
+ORVANTA_EXPORT std::array<std::wstring, 2> BathTemperatureTexts(C_Viscometer& instrument,
+                                                                const InstrumentStatus& status, int side);
+
+// Whether a side shows its tube's state rather than its tray's progress: the tray is idle or paused,
+// or, where the family says so, waiting out its start delay (the driver's "Tray is delayed").
+ORVANTA_EXPORT bool ShowsTubeState(C_Viscometer& instrument, int side, bool whileDelayed = false);
 
 // The instrument's name, or its model when it has none.
 ORVANTA_EXPORT std::wstring InstrumentTitle(ViscometerInstrument& instrument);

@@ -141,6 +141,9 @@ void CFrameWnd::SetActiveView(CView* view, bool notify) {
 }
 
 void CFrameWnd::RecalcLayout(bool) {
+    // A bar shown or hidden just now gives or takes its room at once, before the views are placed.
+    if (m_main && m_main->centralWidget() && m_main->centralWidget()->layout())
+        m_main->centralWidget()->layout()->activate();
     if (auto* area = dynamic_cast<ViewArea*>(m_viewArea))
         area->placeViews();
 }

@@ -1,16 +1,24 @@
 #include "platform/ui/TestSupport.h"
 
 #include "platform/ui/CWnd.h"
+#include "platform/ui/ControlWidgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -28,6 +36,111 @@ bool saveWidgetImage(QWidget* widget, const std::string& pngPath) {
 
 bool saveWindowImage(const CWnd& window, const std::string& pngPath) {
     return saveWidgetImage(window.widget(), pngPath);
+}
+
+namespace {
+
+// The text as the control shows it: a mnemonic's "&" is not drawn.
+QString shownText(const QString& text, bool prefixes) {
+    if (!prefixes)
+        return text;
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+std::string controlName(QWidget* widget, QString text) {
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        text = box->title();
+    const CWnd* control = CWnd::FromWidget(widget);
+    return "control " + std::to_string(control ? control->GetDlgCtrlID() : 0) + " \"" +
+           text.left(32).toStdString() + "\"";
+}
+
+// Whether the control's text fits the room it has, measured as the dialog layer sizes controls for
+// their texts; controls that draw their own text are left out.
+bool textFits(QWidget* widget, QString& text) {
+    const QFontMetrics metrics(widget->font());
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->textFormat() == Qt::RichText || !label->pixmap().isNull())
+            return true;
+        text = shownText(label->text(), !label->property("orvantaNoPrefix").toBool());
+        if (text.isEmpty())
+            return true;
+        if (label->height() >= 2 * metrics.lineSpacing())
+            return label->heightForWidth(label->width()) <= label->height();
+        int width = 0;
+        for (const QString& line : text.split(u'\n'))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width + 2 * (label->margin() + label->frameWidth()) <= label->width();
+    }
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button || dynamic_cast<OwnerDrawButton*>(button))
+        return true;
+    text = shownText(button->text(), true);
+    if (text.isEmpty())
+        return true;
+    if (!qobject_cast<QPushButton*>(button))
+        return button->sizeHint().width() <= button->width();
+    // The text inside the button's frame and margins.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, needed, button).width() <=
+           button->width();
+}
+
+// A group box may stand around others; nothing else may lie over another.
+bool overlaps(QWidget* a, QWidget* b) {
+    if (!a->geometry().intersects(b->geometry()))
+        return false;
+    const bool aGroup = qobject_cast<QGroupBox*>(a), bGroup = qobject_cast<QGroupBox*>(b);
+    if (aGroup && !bGroup && a->geometry().contains(b->geometry()))
+        return false;
+    return !(bGroup && !aGroup && b->geometry().contains(a->geometry()));
+}
+
+} // namespace
+
+std::vector<std::string> layoutFaults(QWidget* window) {
+    std::vector<std::string> faults;
+    if (!window)
+        return {"no window"};
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (CWnd::FromWidget(widget) && widget->isVisibleTo(window))
+            controls.push_back(widget);
+    for (QWidget* control : controls) {
+        QString text;
+        if (!textFits(control, text))
+            faults.push_back(controlName(control, text) + " is cut");
+        // Whole inside every widget up to the window, each of which clips it.
+        QRect area = control->geometry();
+        for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (!QRect(QPoint(0, 0), parent->size()).contains(area)) {
+                faults.push_back(controlName(control, text) + " reaches out of its window");
+                break;
+            }
+            if (parent == window)
+                break;
+            area.translate(parent->pos());
+        }
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i], *b = controls[j];
+            if (a->parentWidget() != b->parentWidget() || !overlaps(a, b))
+                continue;
+            QString textA, textB;
+            textFits(a, textA);
+            textFits(b, textB);
+            faults.push_back(controlName(a, textA) + " and " + controlName(b, textB) + " lie over each other");
+        }
+    return faults;
 }
 
 void postKeys(QWindow* window, const std::string& keys) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QWindow;
 
@@ -20,6 +21,13 @@ class CWnd;
 // cannot be written.
 ORVANTA_EXPORT bool saveWindowImage(const CWnd& window, const std::string& pngPath);
 ORVANTA_EXPORT bool saveWidgetImage(QWidget* widget, const std::string& pngPath);
+
+// What a user would see wrong in the window as it is laid out (shown or not), one line per fault
+// naming the control by its id and text: a shown control that does not lie whole inside each widget
+// it stands in, two shown controls of one parent over each other (a group box around others aside),
+// or a text that does not fit its control as the control shows it (a static's text
+// wrapped to its width, a button's or check box's on one line), measured with the control's font.
+ORVANTA_EXPORT std::vector<std::string> layoutFaults(QWidget* window);
 
 // Queues the presses and releases of keys for the window as the system does for a typist quicker than
 // the program: none is handled before the caller runs the event loop, and each goes to whatever has

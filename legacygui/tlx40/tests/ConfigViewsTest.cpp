@@ -328,6 +328,7 @@ TEST_F(Tlx40ConfigViewsTest, PicturesOfThePagesAndTheMonitorInEnglishAndRussian)
             auto* view = open<ui::CView>(page.position, page.service);
             ASSERT_TRUE(view);
             saveImage(*view->GetParentFrame(), std::string("lx40_") + page.name + "." + language + ".png");
+            EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{}) << language;
             view->GetParentFrame()->DestroyWindow();
             ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
         }

@@ -127,10 +127,15 @@ TEST_F(Tlx40StatusViewsTest, PicturesOfTheGroupWindowInEnglishAndRussian) {
         const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
         std::filesystem::create_directories(folder);
         ui::saveWindowImage(*frame, (folder / (std::string("lx40_tray_manager.") + language + ".png")).string());
+        SCOPED_TRACE(language);
+        EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         frame->switchView(false);
         coretest::deleteClosedWidgets();
         QCoreApplication::processEvents();
         ui::saveWindowImage(*frame, (folder / (std::string("lx40_machine_status.") + language + ".png")).string());
+        auto* view = dynamic_cast<CGroupView*>(frame->views().back());
+        ASSERT_TRUE(view);
+        expectWholeAndCentred(*view);
     }
     platform::resources::setLanguageOverride("");
 }

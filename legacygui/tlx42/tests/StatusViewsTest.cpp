@@ -9,6 +9,9 @@
 #include "legacygui/tlx42/ModuleEntry.h"
 #include "legacygui/tlx42/StatusViews.h"
 #include "platform/ui/tests/LayoutCheck.h"
+#include "legacygui/views/CTrayView.h"
+#include "legacygui/views/CTraySheet.h"
+#include "legacygui/views/CSampleList.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@ namespace {
 
 namespace ui = platform::ui;
 using namespace LX_41::test;
+using Pane = LX_41::CInstrStatusPane;
 
 class StatusViewsTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
 protected:
@@ -43,22 +47,23 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         std::lock_guard lock(data);
         data.tubes[0].celsius = 0; // the left tube in Fahrenheit
     }
-    auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
+    auto* pane = dynamic_cast<Pane*>(m_groupView->pane(1));
     ASSERT_TRUE(pane && pane->HasInstrument());
     const auto shown = [&](int control) { return m_groupView->GetDlgItemText(pane->Id(control)); };
-    ASSERT_TRUE(pumpUntil([&] { return shown(CInstrStatusPane::RightCurrent) == L"39.50 C"; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown(RightCurrent) == L"39.50 C"; }));
     // The simulated instrument's own names: model and address, its tubes by address and side.
-    EXPECT_EQ(shown(CInstrStatusPane::Title), L"LX42 2 : 2h");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftLabel), L"2-1");
-    EXPECT_EQ(shown(CInstrStatusPane::RightLabel), L"2-2");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftTarget), L"104.00 F");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftCurrent), L"77.00 F");
-    EXPECT_EQ(shown(CInstrStatusPane::RightTarget), L"40.00 C");
-    EXPECT_EQ(shown(CInstrStatusPane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::LeftTemperatureLamp));
-    EXPECT_FALSE(pane->lampOn(CInstrStatusPane::RightTemperatureLamp));
-    EXPECT_FALSE(pane->lampOn(CInstrStatusPane::LeftSensorLamp));
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::RightSensorLamp));
+    EXPECT_EQ(shown(Pane::Title), L"LX42 2 : 2h");
+    EXPECT_EQ(shown(LeftLabel), L"2-1");
+    EXPECT_EQ(shown(RightLabel), L"2-2");
+    EXPECT_EQ(shown(LeftTarget), L"104.00 F");
+    EXPECT_EQ(shown(LeftCurrent), L"77.00 F");
+    EXPECT_EQ(shown(RightTarget), L"40.00 C");
+    EXPECT_EQ(shown(Pane::LeftText), L"IDLE") << "an idle tray shows its tube's state";
+    EXPECT_EQ(shown(Pane::RightText), L"IDLE");
+    EXPECT_TRUE(pane->lampOn(LeftTemperatureLamp));
+    EXPECT_FALSE(pane->lampOn(RightTemperatureLamp));
+    EXPECT_FALSE(pane->lampOn(LeftSensorLamp));
+    EXPECT_TRUE(pane->lampOn(RightSensorLamp));
 
     // The tray status bar of each side of the second instrument (group trays 2 and 3).
     struct Side {
@@ -75,10 +80,40 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kCalibratedLamp), side.calibrated);
         EXPECT_EQ(m_bar->lampOn(LX_41::CTrayStatusBar::kSensorLamp), side.untrained);
     }
+    // A measurement in the second instrument's left tray: its name shows whole in the grid.
+    {
+        LX_41::TrayOfSampleActions& actions = instrument->Tray(0);
+        std::lock_guard lock(actions.Lock());
+        std::unique_ptr<Action> action(instrument->createActionByName(L"Measure Viscosity Action"));
+        action->setSampleID(L"oil 1");
+        actions.Replace(actions.GetSize() - 1, std::move(action));
+    }
+    auto* trays = dynamic_cast<LX_41::CTrayView*>(m_frame->views().front());
+    ASSERT_TRUE(trays);
+    LX_41::CSampleList& grid = trays->sheet().page(2)->list();
+    grid.RefreshRows();
+    QCoreApplication::processEvents();
+    trays->sheet().SelectPage(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.GetItemText(grid.GetItemCount() - 1, 1), L"Measure Kinematic Viscosity");
+    expectCellsWhole(grid);
+    savePicture(*m_frame, "lx42_tray_manager.png");
+
+    // Both baths, the four lamps and both tray texts in their places, nothing cut, at this size and
+    // at the size the window opens with.
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx42_machine_status.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    expectWholeAndCentred(*m_groupView);
+    m_frame->widget()->resize(m_defaultSize);
+    QCoreApplication::processEvents();
+    savePicture(*m_frame, "lx42_machine_status_default_size.png");
+    expectWholeAndCentred(*m_groupView);
+    m_frame->switchView(true);
+    coretest::deleteClosedWidgets();
+    QCoreApplication::processEvents();
+    expectCellsWhole(grid);
+    savePicture(*m_frame, "lx42_tray_manager_default_size.png");
 }
 
 } // namespace

@@ -58,62 +58,6 @@ struct Built {
     QSize size;
 };
 
-QString shownText(const QWidget* widget) {
-    QString text;
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        text = label->text();
-    else if (auto* button = qobject_cast<const QPushButton*>(widget))
-        text = button->text();
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        shown += text[i];
-    }
-    return shown;
-}
-
-// What a user would see wrong in a laid-out window: visible controls on top of each other, a
-// control across a group box's frame, a control outside the window, a one-line text cut.
-std::vector<std::string> layoutFaults(const DialogTemplate& dialog, const Built& built) {
-    std::vector<std::string> faults;
-    const auto name = [](const ControlTemplate& c) {
-        return "control " + std::to_string(c.id) + " \"" + QString::fromStdWString(c.text).left(24).toStdString() +
-               "\"";
-    };
-    std::vector<std::pair<const ControlTemplate*, QWidget*>> shown;
-    const std::vector<QWidget*> widgets = built.controls();
-    if (widgets.size() != dialog.controls.size())
-        return {"the window has " + std::to_string(widgets.size()) + " controls"};
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        if (!widgets[i]->isHidden())
-            shown.emplace_back(&dialog.controls[i], widgets[i]);
-    }
-    const QRect window(QPoint(0, 0), built.container->size());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const QRect a = shown[i].second->geometry();
-        if (!window.contains(a))
-            faults.push_back(name(*shown[i].first) + " lies outside the window");
-        const bool aGroup = qobject_cast<QGroupBox*>(shown[i].second);
-        for (std::size_t j = i + 1; j < shown.size(); ++j) {
-            const QRect b = shown[j].second->geometry();
-            if (!a.intersects(b))
-                continue;
-            const bool bGroup = qobject_cast<QGroupBox*>(shown[j].second);
-            if (aGroup && !bGroup && a.contains(b))
-                continue;
-            if (bGroup && !aGroup && b.contains(a))
-                continue;
-            faults.push_back(name(*shown[i].first) + " and " + name(*shown[j].first) + " intersect");
-        }
-        const bool oneLine = a.height() < 2 * shown[i].second->fontMetrics().lineSpacing();
-        const QString text = shownText(shown[i].second);
-        if (oneLine && !text.isEmpty() && shown[i].second->fontMetrics().horizontalAdvance(text) > a.width())
-            faults.push_back(name(*shown[i].first) + " is cut");
-    }
-    return faults;
-}
-
 DialogTemplate parse(const char* text) {
     return DialogTemplate::parse(text, 1);
 }
@@ -165,7 +109,7 @@ TEST(TemplateLayoutTest, ALongTextGrowsItsControlAndMovesWhatLiesBeyond) {
         const Built built(dialog);
         const QWidget* grown = built.control(c.grown);
         ASSERT_NE(grown, nullptr);
-        EXPECT_EQ(layoutFaults(dialog, built), std::vector<std::string>{});
+        EXPECT_EQ(layoutFaults(built.container.get()), std::vector<std::string>{});
         if (auto* label = qobject_cast<const QLabel*>(grown);
             label && label->height() >= 2 * label->fontMetrics().lineSpacing()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
@@ -197,6 +141,25 @@ TEST(TemplateLayoutTest, ListColumnsShowTheirHeadingsAndFitTheirList) {
     const int width = list->GetColumnWidth(0);
     EXPECT_NE(metrics.elidedText(QStringLiteral("libplatform_system.so"), tree->textElideMode(), width),
               metrics.elidedText(QStringLiteral("libplatform_database.so"), tree->textElideMode(), width));
+}
+
+TEST(TemplateLayoutTest, LayoutFaultsNameWhatAUserWouldSeeWrong) {
+    const DialogTemplate dialog = parse("size 200 60\nlabel 10 \"Target\" 7 7 40 8\nlabel 11 \"Current\" 7 20 40 8\n"
+                                        "button 12 \"&OK\" 100 7 44 14\ngroup 13 \"Bath\" 90 2 100 40\n");
+    const Built built(dialog);
+    ASSERT_EQ(layoutFaults(built.container.get()), std::vector<std::string>{});
+    // A text put in after the layout, longer than its two lines can hold; a control pushed past the
+    // window's edge; a button moved onto a label and across the group box's frame.
+    built.control(10)->setProperty("orvantaNoPrefix", true);
+    qobject_cast<QLabel*>(built.control(10))->setText(QStringLiteral("Target Temperature of the Bath"));
+    built.control(11)->move(built.container->width() - 10, built.control(11)->y());
+    built.control(12)->move(built.control(10)->pos());
+    const std::vector<std::string> faults = layoutFaults(built.container.get());
+    const std::vector<std::string> expected{
+        "control 10 \"Target Temperature of the Bath\" is cut",
+        "control 11 \"Current\" reaches out of its window",
+        "control 10 \"Target Temperature of the Bath\" and control 12 \"OK\" lie over each other"};
+    EXPECT_EQ(faults, expected);
 }
 
 // Every template file of the suite (tests' own fixtures aside), each language a file of its own.
@@ -231,7 +194,7 @@ TEST(TemplateLayoutTest, NoTwoVisibleControlsOfAnyTemplateIntersect) {
         text << in.rdbuf();
         const DialogTemplate dialog = DialogTemplate::parse(text.str(), 1);
         const Built built(dialog);
-        EXPECT_EQ(layoutFaults(dialog, built), std::vector<std::string>{});
+        EXPECT_EQ(layoutFaults(built.container.get()), std::vector<std::string>{});
         std::string image = shortName;
         std::replace(image.begin(), image.end(), '/', '_');
         saveWidgetImage(built.container.get(), (artifacts / ("template_" + image + ".png")).string());
