@@ -38,7 +38,7 @@ bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, 
     if (!CScrollView::Create(parentFrame, id, style, rect))
         return false;
     if (m_analysis)
-        parentFrame->SetWindowText(m_analysis->GetName());
+        parentFrame->SetWindowText(m_analysis->WindowTitle());
     PrepareData();
     for (unsigned i = 0; i < 5; ++i)
         m_headLabels[i] = IVLabelText(kCustomerLabel + i);
