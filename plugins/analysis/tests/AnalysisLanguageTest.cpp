@@ -104,6 +104,25 @@ std::set<QString> englishTexts(const std::string& language) {
     return english;
 }
 
+QString textOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return {};
+}
+
+// Whether every ancestor up to the window shows the whole widget.
+bool inside(const QWidget* widget, const QWidget* window) {
+    QRect area = widget->rect();
+    for (const QWidget* at = widget; at != window && at->parentWidget(); at = at->parentWidget()) {
+        area.translate(at->pos());
+        if (!at->parentWidget()->rect().contains(area))
+            return false;
+    }
+    return true;
+}
+
 // What reads wrong in the window: a text cut by its control, or an English one.
 std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>& english) {
     std::vector<std::string> faults;
@@ -121,6 +140,11 @@ std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;
+        // A control sticking out of its page is cut by it, whatever room it has itself.
+        const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QTreeWidget*>(widget);
+        if (control && !inside(widget, window))
+            faults.push_back(QString("outside its window (%1 \"%2\")").arg(widget->metaObject()->className(), shown(textOf(widget))).toStdString());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             const bool oneLine = label->height() < 2 * label->fontMetrics().lineSpacing();
             check(label, label->text(), oneLine ? label->contentsRect().width() : -1, "label");
