@@ -1,4 +1,4 @@
-// Every report's configuration windows in Russian and French, offscreen: no control's text is wider
+// Every report's and export's configuration windows in Russian and French, offscreen: no control's text is wider
 // than the control, and no text is left in English where the language has its own.
 
 #include "plugins/analysis/common/ReportConfigSheet.h"
@@ -7,11 +7,20 @@
 #include "plugins/analysis/polyanalysis/CPolyConfigSheet.h"
 #include "plugins/analysis/polyanalysis/PolyReport.h"
 #include "plugins/analysis/vianalysis/CVIConfigSheet.h"
+#include "plugins/export/common/CSampleExportConfig.h"
+#include "plugins/export/errexport/CErrorPortsConfigSheet.h"
+#include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
+#include "plugins/export/polyexport/PolyFieldButtons.h"
+#include "plugins/export/stdexport/StdexportTokens.h"
+#include "plugins/export/viexport/VIFieldButtons.h"
+#include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/tests/ExportTestDoubles.h"
 
 #include "appcore/analysis/AnalysisPackages.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/TestSupport.h"
 
 #include <QAbstractButton>
@@ -43,8 +52,9 @@ namespace res = platform::resources;
 namespace {
 
 // The modules whose texts these windows show.
-const char* const kModules[] = {"analysisframework", "reportcommon", "polyanalysis", "vianalysis",
-                                "ivanalysis",        "erranalysis",  "errexport",    "platform_ui"};
+const char* const kModules[] = {"analysisframework", "reportcommon", "polyanalysis", "vianalysis", "ivanalysis",
+                                "erranalysis",       "errexport",    "viexport",     "polyexport", "stdexport",
+                                "platform_ui"};
 
 QString shown(const QString& text) {
     QString plain;
@@ -273,6 +283,41 @@ const Window kWindows[] = {
          CErrLogConfig settings;
          CErrLogConfigSheet sheet(settings, nullptr, listValues);
          checkSheet("error_log", language, sheet);
+     }},
+    // The exports' sheets run with the framework's resources current.
+    {"vi_export",
+     [](const std::string& language) {
+         ui::ResourceModuleScope resources(FrameworkModule());
+         CPortOutputConfig settings;
+         frameworktest::WatcherCounts ports;
+         CExportConfigSheet sheet(settings, VITokenPages(), ports, nullptr, {}, listValues);
+         checkSheet("vi_export", language, sheet);
+     }},
+    {"polymer_export",
+     [](const std::string& language) {
+         ui::ResourceModuleScope resources(FrameworkModule());
+         CSampleExportConfig settings;
+         frameworktest::WatcherCounts ports;
+         CExportConfigSheet sheet(settings, PolyTokenPages(), ports, nullptr, {}, listValues);
+         ConfigurePolySheet(sheet, settings);
+         checkSheet("polymer_export", language, sheet);
+     }},
+    {"sample_export",
+     [](const std::string& language) {
+         ui::ResourceModuleScope resources(FrameworkModule());
+         CSampleExportConfig settings;
+         frameworktest::WatcherCounts ports;
+         CExportConfigSheet sheet(settings, StdexportTokenPages(true), ports, nullptr, {}, listValues);
+         sheet.samplePage().bindOutputFlags(settings.outputUnsuccessfulSamples, settings.outputInvalidSamples);
+         checkSheet("sample_export", language, sheet);
+     }},
+    {"error_export",
+     [](const std::string& language) {
+         ui::ResourceModuleScope resources(FrameworkModule());
+         CErrexportConfig settings;
+         frameworktest::WatcherCounts ports;
+         CErrorPortsConfigSheet sheet(settings, ports, nullptr, listValues);
+         checkSheet("error_export", language, sheet);
      }},
 };
 
