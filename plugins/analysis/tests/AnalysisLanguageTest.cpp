@@ -96,13 +96,14 @@ std::set<QString> englishTexts(const std::string& language) {
                 continue;
             const auto en = res::findFile(module, file);
             const auto other = res::findFile(module, "dialogs/" + match[1].str() + "." + language + ".txt");
-            if (!en || !other)
+            if (!en)
                 continue;
+            // A dialog missing in the language shows all its English texts.
             const ui::DialogTemplate a = ui::DialogTemplate::parse(*en);
-            const ui::DialogTemplate b = ui::DialogTemplate::parse(*other);
+            const ui::DialogTemplate b = other ? ui::DialogTemplate::parse(*other) : ui::DialogTemplate{};
             pair(a.caption, b.caption);
-            for (std::size_t i = 0; i < a.controls.size() && i < b.controls.size(); ++i)
-                pair(a.controls[i].text, b.controls[i].text);
+            for (std::size_t i = 0; i < a.controls.size(); ++i)
+                pair(a.controls[i].text, i < b.controls.size() ? b.controls[i].text : std::wstring());
         }
     }
     const QLocale englishLocale(QLocale::English, QLocale::UnitedStates);
