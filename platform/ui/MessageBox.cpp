@@ -1,10 +1,10 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/ResourceLoader.h"
-#include "platform/system/Resources.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/UserLanguage.h"
-#include "platform/system/Resources.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -84,8 +84,7 @@ std::set<QString> englishTexts(const std::string& language) {
             continue;
         if (const auto table = res::findFile(module, "strings.en.txt")) {
             std::string text(*table);
-            for (std::sregex_iterator it(text.begin(), text.end(), stringLine), end;
-                 it != end; ++it) {
+            for (std::sregex_iterator it(text.begin(), text.end(), stringLine), end; it != end; ++it) {
                 const unsigned id = unsigned(std::stoul((*it)[1].str()));
                 pair(res::loadString(module, id, "en"), res::loadString(module, id, language));
             }
@@ -141,7 +140,7 @@ std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>
         const QString text = shown(raw);
         if (text.isEmpty())
             return;
-        const QString where = QString(" (%1 %2 \"%3\")").arg(what, widget->objectName(), text);
+        const QString where = QString(" (%1 \"%2\")").arg(what, text);
         if (const int needed = widget->fontMetrics().horizontalAdvance(text); room >= 0 && needed > room)
             faults.push_back(QString("cut, %1 of %2 pixels%3").arg(room).arg(needed).arg(where).toStdString());
         if (english.count(text))
@@ -151,11 +150,13 @@ std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;
-        // A control sticking out of its page is cut by it, whatever room it has itself.
+        // A control sticking out of its page or sheet is cut there, whatever room it has itself.
         const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
                              qobject_cast<QComboBox*>(widget) || qobject_cast<QTreeWidget*>(widget);
         if (control && !inside(widget, window))
-            faults.push_back(QString("outside its window (%1 \"%2\")").arg(widget->metaObject()->className(), shown(textOf(widget))).toStdString());
+            faults.push_back(QString("outside its window (%1 \"%2\")")
+                                 .arg(widget->metaObject()->className(), shown(textOf(widget)))
+                                 .toStdString());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             const bool oneLine = label->height() < 2 * label->fontMetrics().lineSpacing();
             check(label, label->text(), oneLine ? label->contentsRect().width() : -1, "label");
