@@ -1,5 +1,6 @@
 #include "appcore/analysis/AnalysisPackages.h"
 
+#include "appcore/common/CoreLibrary.h"
 #include "platform/system/Registry.h"
 
 namespace reg = platform::registry;
@@ -24,6 +25,15 @@ reg::Error listSubkeys(const std::wstring& path, std::vector<std::wstring>& name
         names.push_back(std::move(name));
     }
 }
+
+// The packages and types the suite registers, with their core strings.
+constexpr struct {
+    const wchar_t* name;
+    unsigned text;
+} kSuiteNames[] = {{L"Data Export", 292},         {L"Reports", 293},        {L"VI Export", 310},
+                   {L"Polymer Export", 311},      {L"Sample Export", 312},  {L"Error Export", 313},
+                   {L"Intrinsic Viscosity", 314}, {L"TLX Analysis", 315},   {L"Error Log", 316},
+                   {L"VI Report", 317},           {L"Polymer Analysis", 318}};
 
 std::wstring packagePath(const std::wstring& package) {
     return std::wstring(kAnalysisPackagesKey) + L"\\" + package;
@@ -67,6 +77,21 @@ bool isRegisteredAnalysisLibrary(const std::wstring& library) {
         }
     }
     return false;
+}
+
+std::wstring analysisDisplayName(const std::wstring& name) {
+    for (const auto& known : kSuiteNames)
+        if (name == known.name)
+            return LoadCoreString(known.text);
+    return name;
+}
+
+std::wstring analysisWindowTitle(const std::wstring& configurationId, const std::wstring& type) {
+    const std::wstring suffix = L"." + type;
+    if (type.empty() || configurationId.size() < suffix.size() ||
+        configurationId.compare(configurationId.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return configurationId;
+    return configurationId.substr(0, configurationId.size() - type.size()) + analysisDisplayName(type);
 }
 
 } // namespace APPCORE

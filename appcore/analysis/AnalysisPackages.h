@@ -4,6 +4,8 @@
 // per package, in it one subkey per analysis type, whose string value "DLL" names the plug-in
 // library of the type. Any thread.
 
+#include "platform/system/Export.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,5 +27,11 @@ bool listAnalysisTypes(const std::wstring& package, std::vector<std::wstring>& t
 bool readAnalysisLibrary(const std::wstring& package, const std::wstring& type, std::wstring& library);
 // Whether some registered type names exactly this library.
 bool isRegisteredAnalysisLibrary(const std::wstring& library);
+
+// A package or type name as the user reads it: the suite's own are registered, and key their saved
+// configurations, by their English names and are shown in the user's language; others as registered.
+ORVANTA_EXPORT std::wstring analysisDisplayName(const std::wstring& name);
+// An analysis window's title for its configuration ID ("name.type"): the type in the user's language.
+ORVANTA_EXPORT std::wstring analysisWindowTitle(const std::wstring& configurationId, const std::wstring& type);
 
 } // namespace APPCORE

@@ -147,7 +147,7 @@ bool CAnalysisManager::renameAnalysis(Analysis* analysis, std::wstring configura
         return false;
     record->second.configurationId = configurationId;
     if (record->second.window)
-        record->second.window->SetWindowText(configurationId);
+        record->second.window->SetWindowText(APPCORE::analysisWindowTitle(configurationId, record->second.type));
     notifyMonitors();
     return true;
 }
@@ -212,7 +212,7 @@ Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type
             configurationId = L"Unsaved." + type;
             analysis->SetName(configurationId);
         }
-        window->SetWindowText(configurationId);
+        window->SetWindowText(APPCORE::analysisWindowTitle(configurationId, type));
     }
     Analysis* opened = analysis.release();
     m_open.push_back(opened);

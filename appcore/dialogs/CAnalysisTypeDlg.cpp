@@ -18,18 +18,6 @@ namespace {
 
 constexpr unsigned kRegistryErrorString = 237;
 constexpr unsigned kUnableToOpenString = 501;
-// The packages the suite registers keep English key names; the tree shows them in the user's language.
-constexpr struct {
-    const wchar_t* key;
-    unsigned text;
-} kPackageNames[] = {{L"Data Export", 292}, {L"Reports", 293}};
-
-std::wstring packageDisplayName(const std::wstring& package) {
-    for (const auto& known : kPackageNames)
-        if (package == known.key)
-            return APPCORE::LoadCoreString(known.text);
-    return package;
-}
 
 } // namespace
 
@@ -62,8 +50,9 @@ bool CAnalysisTypeDlg::OnInitDialog() {
     const bool listed = APPCORE::listAnalysisPackages(packages);
     std::vector<std::pair<ui::HTREEITEM, std::wstring>> branches;
     m_packages = packages;
+    m_types.clear();
     for (std::size_t i = 0; i < packages.size(); ++i) {
-        const ui::HTREEITEM branch = tree().InsertItem(packageDisplayName(packages[i]), ui::TVI_ROOT, ui::TVI_SORT);
+        const ui::HTREEITEM branch = tree().InsertItem(APPCORE::analysisDisplayName(packages[i]), ui::TVI_ROOT, ui::TVI_SORT);
         tree().SetItemData(branch, i);
         branches.emplace_back(branch, packages[i]);
     }
@@ -74,8 +63,11 @@ bool CAnalysisTypeDlg::OnInitDialog() {
     for (const auto& [branch, package] : branches) {
         std::vector<std::wstring> types;
         APPCORE::listAnalysisTypes(package, types);
-        for (const std::wstring& type : types)
-            tree().InsertItem(type, branch, ui::TVI_SORT);
+        for (const std::wstring& type : types) {
+            const ui::HTREEITEM leaf = tree().InsertItem(APPCORE::analysisDisplayName(type), branch, ui::TVI_SORT);
+            tree().SetItemData(leaf, m_types.size());
+            m_types.push_back(type);
+        }
     }
     GetDlgItem(ui::IDOK)->EnableWindow(false);
     GetDlgItem(kNewId)->EnableWindow(false);
@@ -91,8 +83,11 @@ bool CAnalysisTypeDlg::selectedType(std::wstring& package, std::wstring& type) c
     const std::size_t index = tree().GetItemData(parent);
     if (index >= m_packages.size())
         return false;
+    const std::size_t typeIndex = tree().GetItemData(item);
+    if (typeIndex >= m_types.size())
+        return false;
     package = m_packages[index];
-    type = tree().GetItemText(item);
+    type = m_types[typeIndex];
     return true;
 }
 

@@ -62,6 +62,8 @@ private:
     AnalysisArchive* m_archive;
     // The registry names of the packages; each package's branch holds its index here.
     std::vector<std::wstring> m_packages;
+    // The registry names of the types, shown translated; each leaf holds its index here.
+    std::vector<std::wstring> m_types;
     CAnlysArchiveListCtrl m_configurations;
     std::wstring m_library;
     std::wstring m_type;

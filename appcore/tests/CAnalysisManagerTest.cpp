@@ -372,9 +372,10 @@ TEST_F(CAnalysisManagerTest, ChooserOffersTheRegisteredTypesAndTheirConfiguratio
 
 TEST_F(CAnalysisManagerTest, TheSuitesPackagesAreShownInTheUsersLanguageAndStillOpen) {
     registerType(L"Reports", kReport, kLibrary);
+    registerType(L"Reports", L"TLX Analysis", kLibrary);
     registerType(L"Data Export", kDrops, kLibrary);
     platform::resources::setLanguageOverride("ru");
-    std::vector<std::wstring> roots;
+    std::vector<std::wstring> roots, types;
     m_dialogScript = [&](ui::ModalRequest& request) {
         auto* tree = request.window->GetDlgItemAs<ui::CTreeCtrl>(CAnalysisTypeDlg::kTypeTreeId);
         ui::HTREEITEM reports = nullptr;
@@ -383,9 +384,17 @@ TEST_F(CAnalysisManagerTest, TheSuitesPackagesAreShownInTheUsersLanguageAndStill
             if (roots.back() == L"Отчёты")
                 reports = item;
         }
-        if (reports)
-            tree->SelectItem(tree->GetChildItem(reports));
-        return reports ? ui::IDOK : ui::IDCANCEL;
+        // The suite's type shows translated; choosing it gives its registered name.
+        ui::HTREEITEM tlx = nullptr;
+        for (ui::HTREEITEM item = reports ? tree->GetChildItem(reports) : nullptr; item;
+             item = tree->GetNextSiblingItem(item)) {
+            types.push_back(tree->GetItemText(item));
+            if (types.back() == L"Анализ TLX")
+                tlx = item;
+        }
+        if (tlx)
+            tree->SelectItem(tlx);
+        return tlx ? ui::IDOK : ui::IDCANCEL;
     };
     std::wstring library, type, configurationId;
     bool viewExisting = false;
@@ -393,9 +402,11 @@ TEST_F(CAnalysisManagerTest, TheSuitesPackagesAreShownInTheUsersLanguageAndStill
     platform::resources::setLanguageOverride("en");
     std::sort(roots.begin(), roots.end());
     EXPECT_EQ(roots, (std::vector<std::wstring>{L"Other Package", L"Test Package", L"Отчёты", L"Экспорт данных"}));
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::wstring>{kReport, L"Анализ TLX"}));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(library, kLibrary);
-    EXPECT_EQ(type, kReport);
+    EXPECT_EQ(type, L"TLX Analysis");
 }
 
 TEST_F(CAnalysisManagerTest, SaveDialogStoresTheConfigurationAndRenamesTheAnalysis) {

@@ -234,6 +234,10 @@ bool CPropertySheet::showPage(int index) {
             // a page sizing its content to itself (a grid) stays inside the sheet.
             container->setMinimumSize(0, 0);
             container->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else if (m_stack) {
+            // A page whose texts grew it (a longer translation) grows the sheet: the pages' templates
+            // alone gave its size.
+            m_stack->setMinimumSize(m_stack->minimumSize().expandedTo(container->minimumSize()));
         }
         page->OnInitDialog();
     }

@@ -16,6 +16,7 @@
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/ControlWidgets.h"
 #include "platform/ui/ResourceLoader.h"
+#include "platform/ui/UserLanguage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,6 +181,8 @@ QWidget* makeWidget(ControlKind kind, DWORD style, const std::wstring& text, QWi
     }
     case ControlKind::DateTime: {
         auto* picker = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+        // Month names and the calendar in the user's language; the picture stays the regional one.
+        picker->setLocale(userLanguageLocale());
         const DWORD format = style & 0xF;
         const QLocale locale;
         if (format == DTS_TIMEFORMAT) {

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
@@ -16,6 +17,24 @@
 #include <vector>
 
 namespace platform::ui {
+
+namespace {
+
+// The buttons' texts of the layer's own string table, in the user's language: Qt's standard texts
+// would stay English, since the suite loads no Qt translations.
+constexpr struct {
+    int result;
+    unsigned text;
+} kButtonTexts[] = {{IDOK, 2}, {IDCANCEL, 3}, {IDABORT, 4}, {IDRETRY, 5}, {IDIGNORE, 6}, {IDYES, 7}, {IDNO, 8}};
+
+} // namespace
+
+std::wstring messageBoxButtonText(int result) {
+    for (const auto& button : kButtonTexts)
+        if (button.result == result)
+            return resources::loadString("platform_ui", button.text);
+    return {};
+}
 
 namespace {
 
@@ -83,8 +102,13 @@ int messageBox(CWnd* owner, std::wstring_view text, std::wstring_view caption, U
                                                 QMessageBox::NoButton, parent);
     const auto buttons = buttonsFor(type);
     std::vector<std::pair<QAbstractButton*, int>> results;
-    for (auto [standard, result] : buttons)
-        results.emplace_back(box->addButton(standard), result);
+    for (auto [standard, result] : buttons) {
+        QPushButton* button = box->addButton(standard);
+        const std::wstring text = messageBoxButtonText(result);
+        if (!text.empty())
+            button->setText(QString::fromStdWString(text));
+        results.emplace_back(button, result);
+    }
     const std::size_t defaultIndex = ((type & MB_DEFMASK) >> 8);
     if (defaultIndex < results.size())
         box->setDefaultButton(static_cast<QPushButton*>(results[defaultIndex].first));

@@ -127,7 +127,7 @@ platform::ui::CWnd* CASCIIPortOutput::OpenView() {
     ui::CWaitCursor wait;
     if (!m_settings->started())
         RestartExport();
-    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
+    return m_frame.Open(this, WindowTitle(), m_view, [this] { Refresh(); });
 }
 
 Action* CASCIIPortOutput::CreateConfigAction(int index) {

@@ -1,6 +1,7 @@
 #include "plugins/framework/CAnalysisTable.h"
 
 #include "appcore/analysis/AnalysisManager.h"
+#include "appcore/analysis/AnalysisPackages.h"
 #include "platform/system/Format.h"
 #include "platform/system/Registry.h"
 #include "platform/system/UserNumbers.h"
@@ -430,10 +431,11 @@ void CAnalysisTable::OnPrint(ui::CDC* dc, ui::CPrintInfo* info) {
     std::wstring titleText;
     if (m_analysis) {
         // The saved configuration printed, after its kind of report.
-        titleText = m_analysis->GetType();
+        const std::wstring type = m_analysis->GetType();
         const std::wstring name = m_analysis->GetName();
-        if (!name.empty() && name != titleText)
-            titleText += L" - " + name;
+        titleText = APPCORE::analysisDisplayName(type);
+        if (!name.empty() && name != type)
+            titleText += L" - " + m_analysis->WindowTitle();
     }
     dc->DrawText(titleText, &title, ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
     dc->SelectObject(&m_headerFont);

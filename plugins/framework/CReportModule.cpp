@@ -171,7 +171,7 @@ platform::ui::CWnd* CReportModule::OpenView() {
     if (!m_columnsBuilt && !ApplySettings())
         return nullptr;
     ui::ResourceModuleScope resources(FrameworkModule());
-    return m_frame.Open(this, m_name, m_view, [this] { Refresh(); });
+    return m_frame.Open(this, WindowTitle(), m_view, [this] { Refresh(); });
 }
 
 Action* CReportModule::CreateConfigAction(int index) {

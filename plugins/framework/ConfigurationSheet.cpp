@@ -18,6 +18,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Notify.h"
 #include "platform/ui/UiDefs.h"
+#include "platform/ui/UserLanguage.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
@@ -40,10 +41,6 @@ constexpr unsigned kEndBeforeStart = 268;
 constexpr unsigned kUnstorableText = 263;
 constexpr unsigned kPortInUseText = 241;
 const wchar_t kPresetOptions[] = L"9600,n,8,1,0";
-
-// The month names are the same in every language of the page.
-const wchar_t* const kMonths[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
-                                  L"July",    L"August",   L"September", L"October", L"November", L"December"};
 
 int daysInMonth(int month, int year) {
     if (month == 2)
@@ -255,8 +252,9 @@ void CSampleTimeFilterPage::leaveTimeField(int rowIndex, Field field) {
 void CSampleTimeFilterPage::showTime(const Row& row, const std::wstring& text) {
     const std::optional<Broken> time = text.empty() ? std::optional<Broken>(nowBroken()) : parseFilterTime(text);
     auto* months = GetDlgItemAs<ui::CComboBox>(row.month);
-    for (const wchar_t* month : kMonths)
-        months->AddString(month);
+    // Chosen by position: the names are the user's language's.
+    for (int month = 1; month <= 12; ++month)
+        months->AddString(ui::monthName(month));
     GetDlgItemAs<ui::CSpinButtonCtrl>(row.yearSpin)->SetRange(1950, 9999);
     GetDlgItemAs<ui::CSpinButtonCtrl>(row.timeSpin)->SetRange(0, 23);
     GetDlgItemAs<ui::CSpinButtonCtrl>(row.daySpin)->SetBuddy(GetDlgItem(row.day));

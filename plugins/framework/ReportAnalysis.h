@@ -71,4 +71,6 @@ public:
     virtual bool QueryClose() = 0;
     // The view, when its window goes away: the plug-in stops using it.
     virtual void viewDestroyed(AnalysisClient* /*view*/) {}
+    // The window's title: the configuration ID with its type in the user's language.
+    std::wstring WindowTitle();
 };

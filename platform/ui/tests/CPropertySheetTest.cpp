@@ -4,6 +4,9 @@
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace platform::ui {
@@ -54,6 +57,35 @@ TEST(CPropertySheetTest, PagesAreBuiltWhenShownValidatedAndApplied) {
     EXPECT_EQ(first.applied, 1);
     EXPECT_EQ(second.applied, 1);
     EXPECT_EQ(first.widget(), nullptr);
+}
+
+// Whether every ancestor up to the top shows the whole widget.
+bool wholeInWindow(const QWidget* widget) {
+    QRect area = widget->rect();
+    for (const QWidget* at = widget; at->parentWidget(); at = at->parentWidget()) {
+        area.translate(at->pos());
+        if (!at->parentWidget()->rect().contains(area))
+            return false;
+    }
+    return true;
+}
+
+TEST(CPropertySheetTest, APageItsTextsGrewGrowsTheSheet) {
+    Page first(100);
+    Page grown(102);
+    CPropertySheet sheet(L"Configuration");
+    sheet.AddPage(&first);
+    sheet.AddPage(&grown);
+    bool whole = false;
+    ScopedModalHook hook([&](ModalRequest&) -> int {
+        sheet.widget()->show();
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        QApplication::processEvents();
+        whole = wholeInWindow(grown.GetDlgItem(1000)->widget());
+        return IDCANCEL;
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_TRUE(whole);
 }
 
 // A sheet whose idle time updates its pages, and a page whose Delete button follows a flag.

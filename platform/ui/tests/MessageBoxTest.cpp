@@ -1,9 +1,19 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/UserLanguage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -19,6 +29,53 @@ TEST(MessageBoxTest, HookAnswersWithTheResult) {
     EXPECT_EQ(seen.text, L"Remove the user?");
     EXPECT_EQ(seen.flags, MB_YESNO | MB_ICONQUESTION);
     EXPECT_FALSE(seen.caption.empty());
+}
+
+// The boxes' buttons and the month names are the user's language's, not Qt's English or the C
+// locale's: a real box is shown and answered through its translated No.
+TEST(MessageBoxTest, ButtonsAndMonthNamesFollowTheUsersLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<QString> buttons; // Yes, No, Cancel
+        const wchar_t* january;
+        const wchar_t* december;
+    } const cases[] = {
+        {"en", {"&Yes", "&No", "Cancel"}, L"January", L"December"},
+        {"ru", {"&Да", "&Нет", "Отмена"}, L"Январь", L"Декабрь"},
+        {"fr", {"&Oui", "&Non", "Annuler"}, L"Janvier", L"Décembre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        resources::setLanguageOverride(c.language);
+        std::vector<QString> seen;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            answer.stop();
+            QAbstractButton* no = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                seen.push_back(button->text());
+                if (button->text() == c.buttons[1])
+                    no = button;
+            }
+            if (no)
+                no->click();
+            else
+                box->reject();
+        });
+        answer.start();
+        EXPECT_EQ(messageBox(nullptr, L"Save?", L"Test", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+        std::sort(seen.begin(), seen.end());
+        std::vector<QString> expected = c.buttons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(monthName(1), c.january);
+        EXPECT_EQ(monthName(12), c.december);
+        EXPECT_EQ(monthName(13), L"");
+    }
 }
 
 TEST(MessageBoxTest, FileDialogTakesTheHooksChoiceWithTheDefaultExtension) {

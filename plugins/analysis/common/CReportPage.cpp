@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace ui = platform::ui;
@@ -259,12 +260,41 @@ void CDataFormatList::Setup() {
         GetClientRect(&r);
         return r;
     }();
-    const int width = std::max(100, client.Width());
+    // Room is kept for a vertical scroll bar, as the list keeps it when it fits its columns.
+    const int scrollBar = widget() ? widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget()) : 0;
+    const int width = std::max(100, client.Width() - scrollBar);
+    const std::array<int, 4> widths = columnWidths(width);
     for (int c = 0; c < 4; ++c)
-        InsertColumn(c, ReportCommonString(1000 + unsigned(c)), ui::LVCFMT_CENTER, c == 0 ? width * 2 / 5 : width / 5);
+        InsertColumn(c, ReportCommonString(1000 + unsigned(c)), ui::LVCFMT_CENTER, widths[std::size_t(c)]);
     if (auto* tree = qobject_cast<QTreeWidget*>(widget()))
         tree->setTextElideMode(Qt::ElideRight);
     addLastRow();
+}
+
+std::array<int, 4> CDataFormatList::columnWidths(int width) const {
+    // Precision, format and units as wide as their headings and every choice of the catalog in the
+    // current language, so that none is cut; the name takes the rest.
+    const QFontMetrics metrics(widget() ? widget()->font() : QFont());
+    constexpr int kPadding = 10;
+    auto extent = [&](const std::wstring& text) {
+        return metrics.horizontalAdvance(QString::fromStdWString(text)) + kPadding;
+    };
+    std::array<int, 4> widths{};
+    for (int c = 0; c < 4; ++c)
+        widths[std::size_t(c)] = extent(ReportCommonString(1000 + unsigned(c)));
+    widths[kPrecision] = std::max(widths[kPrecision], extent(L"00"));
+    for (int i = 0; i < m_catalog.nameCount(); ++i) {
+        const std::wstring name = m_catalog.name(i);
+        if (!m_catalog.hasRow(name))
+            continue;
+        for (int j = 0; j < m_catalog.formatCount(name); ++j)
+            widths[kFormat] = std::max(widths[kFormat], extent(m_catalog.format(name, j)));
+        for (int j = 0; j < m_catalog.unitsCount(name); ++j)
+            widths[kUnits] = std::max(widths[kUnits], extent(m_catalog.units(name, j)));
+    }
+    const int others = widths[kPrecision] + widths[kFormat] + widths[kUnits];
+    widths[kName] = std::max(widths[kName], width - others);
+    return widths;
 }
 
 void CDataFormatList::addLastRow() {
@@ -281,6 +311,8 @@ void CDataFormatList::restyle() {
     const QBrush prompt = tree->palette().brush(QPalette::Disabled, QPalette::Text);
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = tree->topLevelItem(row);
+        // The prompt reads across the whole row: in the name cell alone a translation is cut.
+        item->setFirstColumnSpanned(row == rowCount());
         for (int c = 0; c < tree->columnCount(); ++c) {
             item->setTextAlignment(c, (c == kName ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             item->setForeground(c, row == rowCount() ? prompt : normal);

@@ -15,6 +15,7 @@
 #include "platform/ui/CStatic.h"
 #include "viscocommon/ListControl.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ protected:
 
 private:
     platform::ui::CRect cellRect(int row, int column) const;
+    std::array<int, 4> columnWidths(int width) const;
     int formatIndex(const std::wstring& name, const std::wstring& format) const;
     void addLastRow();
     void restyle();

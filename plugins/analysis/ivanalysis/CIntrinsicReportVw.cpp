@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <locale>
 
 namespace ui = platform::ui;
@@ -38,7 +39,7 @@ bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, 
     if (!CScrollView::Create(parentFrame, id, style, rect))
         return false;
     if (m_analysis)
-        parentFrame->SetWindowText(m_analysis->GetName());
+        parentFrame->SetWindowText(m_analysis->WindowTitle());
     PrepareData();
     for (unsigned i = 0; i < 5; ++i)
         m_headLabels[i] = IVLabelText(kCustomerLabel + i);
@@ -256,20 +257,23 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     for (int t : {CIntrinsicSeries::kKraemerPoints, CIntrinsicSeries::kHugginsPoints, CIntrinsicSeries::kIntersection})
         m_series.traces[std::size_t(t)].dotSize /= scale;
 
-    // Legend.
-    const int Y = R + 27 * L, X = x0 + B - B / 3;
-    dc.FillSolidRect(ui::CRect(X - 4, Y - 2, X + 20 * c2 + 7, Y + 2 * L + 2), ui::RGB(255, 255, 255));
+    // Legend: its right edge stays; names longer than their room (translations) widen it leftwards.
+    const std::wstring names[2] = {IVColumnName(kReducedColumn), IVColumnName(kInherentColumn)};
+    int textWidth = 10 * c2;
+    for (const std::wstring& name : names)
+        textWidth = std::max(textWidth, int(dc.GetTextExtent(name).cx));
+    const int Y = R + 27 * L, right = x0 + B - B / 3 + 20 * c2 + 5, X = right - textWidth - 10 * c2 - 5;
+    dc.FillSolidRect(ui::CRect(X - 4, Y - 2, right + 2, Y + 2 * L + 2), ui::RGB(255, 255, 255));
     dc.SetTextColor(ui::RGB(0, 0, 0));
     ui::CPen dotted(ui::PS_DOT, 1, ui::RGB(0, 0, 0));
     ui::CPen blue(ui::PS_SOLID, 1, ui::RGB(0, 0, 255));
-    const std::wstring names[2] = {IVColumnName(kReducedColumn), IVColumnName(kInherentColumn)};
     ui::CPen* pens[2] = {&dotted, &blue};
     for (int i = 0; i < 2; ++i) {
         const int y = Y + i * L;
         dc.SelectObject(pens[i]);
         dc.MoveTo(X, y + L / 2);
         dc.LineTo(X + 10 * c2, y + L / 2);
-        ui::CRect text(X + 10 * c2 + 5, y, X + 20 * c2 + 5, y + L);
+        ui::CRect text(X + 10 * c2 + 5, y, right, y + L);
         dc.DrawText(names[i], &text, ui::DT_LEFT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
     }
     dc.SelectObject(static_cast<ui::CPen*>(nullptr));

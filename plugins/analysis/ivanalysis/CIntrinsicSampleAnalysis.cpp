@@ -346,7 +346,7 @@ ui::CWnd* CIntrinsicSampleAnalysis::OpenView() {
         frame->DestroyWindow();
         return nullptr;
     }
-    frame->SetWindowText(m_name);
+    frame->SetWindowText(WindowTitle());
     frame->setActiveView(view);
     frame->RecalcLayout();
     frame->ActivateFrame();

@@ -27,7 +27,7 @@ CSampleSelectVw::~CSampleSelectVw() = default;
 bool CSampleSelectVw::OnInitDialog() {
     ui::ResourceModuleScope resources(platform::resources::findModule("ivanalysis"));
     CDialog::OnInitDialog();
-    SetWindowText(m_analysis.GetName());
+    SetWindowText(m_analysis.WindowTitle());
     m_list = std::make_unique<CSampleListCtrl>();
     m_list->SubclassDlgItem(kListId, this);
     ArrayOfDataTypeInfo columns;

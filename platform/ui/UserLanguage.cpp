@@ -1,0 +1,26 @@
+#include "platform/ui/UserLanguage.h"
+
+#include "platform/system/Resources.h"
+
+namespace platform::ui {
+
+QLocale userLanguageLocale() {
+    const std::string language = resources::currentLanguage();
+    if (language == "ru")
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    if (language == "fr")
+        return QLocale(QLocale::French, QLocale::France);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+std::wstring monthName(int month) {
+    if (month < 1 || month > 12)
+        return {};
+    // The stand-alone form (the Russian nominative), capitalised as the start of an entry.
+    QString name = userLanguageLocale().standaloneMonthName(month, QLocale::LongFormat);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name.toStdWString();
+}
+
+} // namespace platform::ui
