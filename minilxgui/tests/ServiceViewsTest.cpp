@@ -873,7 +873,8 @@ protected:
         m_peer->silent = false;
         m_peer->tubeState = tubeState;
         const auto asked = m_clock->now();
-        ASSERT_TRUE(Run(5s, [&] { return m_driver->AnsweredAfter(asked) && m_driver->GetTubeStatus() == tubeState; }));
+        ASSERT_TRUE(Run(
+            5s, [&] { return m_driver->AnsweredAfter(asked) && m_driver->GetTubeStatus() == tubeState; }));
         m_peer->silent = true;
     }
 };

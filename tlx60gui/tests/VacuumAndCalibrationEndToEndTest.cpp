@@ -339,13 +339,15 @@ TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesA
     Page& page = *view->Pages()[0];
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
-    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, kStepDeadline)) << valveStates(0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, kStepDeadline))
+        << valveStates(0);
 
-    // The emulator's time stops: it reads no more of its input, and no reply or status comes.
+    // The emulator's time stops: it falls behind its input and answers no command in time, and its
+    // statuses no longer move host time on.
     m_pump.reset();
     runHostTime();
     m_mainFrame->MDIGetChildren().front()->DestroyWindow();
-    // The valve command's reply wait ends at the link's time-out.
+    // The page's valve command ends at the link's reply time-out, its status pauses in host time.
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }, kStepDeadline));
     EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }, kStepDeadline));
     // Running again for the instrument's own ending.
