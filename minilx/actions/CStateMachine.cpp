@@ -210,7 +210,10 @@ CCommonCommandResponseState::Result CCommonCommandResponseState::checkResponse(c
     }
     if (m_machine.Elapsed(m_start) <= m_machine.Instrument().GetCommandTimeout())
         return keepWaiting;
-    return busyAccepted && !m_machine.IsInstrumentIdle() ? accepted : noResponse;
+    // A busy instrument may not acknowledge a command it took; one that has not answered since the
+    // command was queued shows a stale status, and its silence is no acceptance.
+    const bool answering = m_machine.Instrument().AnsweredAfter(m_start);
+    return busyAccepted && answering && !m_machine.IsInstrumentIdle() ? accepted : noResponse;
 }
 
 CState* CCommonCommandResponseState::execute(ActionRun&) {

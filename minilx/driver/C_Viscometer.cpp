@@ -7,6 +7,7 @@
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilx/simulator/SimulatedLab.h"
 #include "platform/system/Format.h"
+#include "utilities/IClock.h"
 
 #include <cmath>
 #include <locale>
@@ -138,6 +139,10 @@ int C_Viscometer::connect() {
 // ---- Replies (the port's input thread) ----
 
 void C_Viscometer::HandleReplyPacket(const ReplyPacket& reply) {
+    {
+        std::lock_guard lock(m_statusLock);
+        m_lastReply = Clock().now();
+    }
     if (!reply.IsQuery())
         return; // only releases the communication thread
     const std::wstring code = reply.Code();
@@ -479,6 +484,11 @@ std::uint8_t C_Viscometer::GetAcknowledgement() {
 std::wstring C_Viscometer::GetStatusCodeText() {
     std::lock_guard lock(m_statusLock);
     return {wchar_t(m_status[kCode]), wchar_t(m_status[kCode + 1])};
+}
+
+bool C_Viscometer::AnsweredAfter(std::chrono::steady_clock::time_point since) {
+    std::lock_guard lock(m_statusLock);
+    return m_lastReply && *m_lastReply > since;
 }
 
 std::wstring C_Viscometer::GetTubeStatusText(unsigned code) { return MINI_LX::GetTubeStateText(code); }

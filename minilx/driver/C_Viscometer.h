@@ -17,7 +17,9 @@
 #include "minilx/record/ViscometerData.h"
 #include "platform/system/Export.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace MINI_LX {
 
@@ -103,6 +105,9 @@ public:
     std::uint8_t GetTubeStatus();
     std::uint8_t GetAcknowledgement();
     std::wstring GetStatusCodeText();
+    // Whether any reply arrived after the time point (driver's clock). A silent instrument's last
+    // status is stale: its busy tube state says nothing of a command sent since.
+    bool AnsweredAfter(std::chrono::steady_clock::time_point since);
     static std::wstring GetTubeStatusText(unsigned code);
     static std::wstring FormatBitNames(std::uint8_t flags);
     static std::wstring GetErrorText(std::uint8_t code);
@@ -170,6 +175,7 @@ private:
     ViscometerData m_record;
     std::mutex m_statusLock;
     StatusBytes m_status{};
+    std::optional<std::chrono::steady_clock::time_point> m_lastReply; // under the status lock
     bool m_initialQueries = false; // input thread only
     std::mutex m_promptLock;
     std::function<void(unsigned, bool)> m_prompt;

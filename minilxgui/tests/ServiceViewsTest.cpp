@@ -849,7 +849,7 @@ TEST_F(CalibrationViewsTest, ZeroingClearsTheEntriesInUseAndTheGeneralOffset) {
 // An offset change that the instrument does not take is put back: the bath must not be corrected by
 // offsets it never applied. Against the scripted instrument, which takes, refuses or ignores the
 // target temperature that carries them; the settings are stored either way.
-enum class Answer { taken, refused, none };
+enum class Answer { taken, refused, none, noneWhileBusy };
 
 class OffsetViewsTest : public ScriptedServiceViewsTest {
 protected:
@@ -863,18 +863,25 @@ protected:
     void Answering(Answer answer) {
         if (answer == Answer::refused)
             m_peer->nextAck = kCommandNotAccepted;
-        if (answer == Answer::none) {
-            // Idle first: a busy instrument's silence counts as taking the command.
-            m_peer->tubeState = 0;
-            ASSERT_TRUE(Run(5s, [&] { return m_driver->GetTubeStatus() == 0; }));
-            m_peer->silent = true;
-        }
+        if (answer == Answer::none)
+            SilentAfter(0);
+        if (answer == Answer::noneWhileBusy)
+            SilentAfter(40); // its last status says busy: no news of the command all the same
+    }
+    // Silent from now on, its last status showing the tube state.
+    void SilentAfter(std::uint8_t tubeState) {
+        m_peer->silent = false;
+        m_peer->tubeState = tubeState;
+        const auto asked = m_clock->now();
+        ASSERT_TRUE(Run(
+            5s, [&] { return m_driver->AnsweredAfter(asked) && m_driver->GetTubeStatus() == tubeState; }));
+        m_peer->silent = true;
     }
 };
 
 TEST_F(OffsetViewsTest, ACalibrationTheInstrumentDoesNotTakeIsPutBack) {
     // Silence comes last: the driver may count the instrument lost after it.
-    for (const Answer answer : {Answer::taken, Answer::refused, Answer::none}) {
+    for (const Answer answer : {Answer::taken, Answer::refused, Answer::noneWhileBusy, Answer::none}) {
         for (const bool toGeneral : {false, true}) {
             SCOPED_TRACE(testing::Message() << int(answer) << (toGeneral ? " general" : " entry"));
             const int index = m_driver->TemperatureToOffsetIndex(CalibrationTemperature(*m_driver));
@@ -906,7 +913,7 @@ TEST_F(OffsetViewsTest, ACalibrationTheInstrumentDoesNotTakeIsPutBack) {
 }
 
 TEST_F(OffsetViewsTest, AZeroingTheInstrumentDoesNotTakeIsPutBack) {
-    for (const Answer answer : {Answer::taken, Answer::refused, Answer::none}) {
+    for (const Answer answer : {Answer::taken, Answer::refused, Answer::noneWhileBusy, Answer::none}) {
         SCOPED_TRACE(int(answer));
         const int entries = OffsetEntriesInUse(*m_driver);
         for (int i = 0; i < entries; ++i)

@@ -162,11 +162,15 @@ protected:
     }
 
     void TearDown() override {
+        // Host time runs by itself while the windows close: a page still adjusting sends a last valve
+        // command, whose status pauses must end even when no status comes any more.
+        runHostTime();
         if (m_instrument)
             kinematic().removeStatusClient(m_ticker);
         MainWindowTest::TearDown();
         // The windows are gone: every run ends and tells the watcher, which must outlive that.
         EXPECT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
+        m_hostPump.reset();
         m_groups.reset();
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
@@ -181,6 +185,12 @@ protected:
     }
 
     KV_COMMON::IKinematicInstrument& kinematic() { return m_instrument->kinematicInstrument(); }
+
+    // Host time as the program's: it moves without the instrument's statuses.
+    void runHostTime() {
+        if (!m_hostPump)
+            m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
+    }
 
     // The view of the action's window, opened as the main program opens a menu entry.
     template <class View> View* open(Action* action) {
@@ -320,6 +330,28 @@ TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndRele
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
     EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }));
+}
+
+TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesAndReleasesTheTube) {
+    auto* view = open<TLX62::CAdjustVacuumPressureView>(m_instrument->createServiceAction(3));
+    ASSERT_TRUE(view);
+    using Page = TLX62::CAdjustVacuumPressurePage;
+    Page& page = *view->Pages()[0];
+    click(page, Page::kStartId);
+    ASSERT_TRUE(page.adjusting());
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, kStepDeadline))
+        << valveStates(0);
+
+    // The emulator's time stops: it falls behind its input and answers no command in time, and its
+    // statuses no longer move host time on.
+    m_pump.reset();
+    runHostTime();
+    m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    // The page's valve command ends at the link's reply time-out, its status pauses in host time.
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }, kStepDeadline));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }, kStepDeadline));
+    // Running again for the instrument's own ending.
+    m_pump = std::make_unique<VirtualTimePump>(m_clock);
 }
 
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {

@@ -303,6 +303,31 @@ TEST_F(StateMachineTest, LinkLossEndsAMachineWithAnError) {
     EXPECT_EQ(reason, L"Set Temperature Abort : Instrument Error (Communication loss abort)");
 }
 
+// Past the command time-out a busy instrument counts as having taken a command it did not
+// acknowledge while it still answers; a silent one's last busy status does not.
+TEST_F(StateMachineTest, ABusyInstrumentTakesAnUnacknowledgedCommandOnlyWhileItAnswers) {
+    Start(0);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        m_peer->tube(5);
+        Advance(1s);
+        ASSERT_EQ(m_driver->GetTubeStatus(), 5);
+        m_peer->setUnanswered("CPR");
+        m_peer->silent = silent;
+        auto machine = CSetAdvParamsStateMachine::Create(*m_run, 0);
+        std::wstring failure;
+        int steps = 0;
+        try {
+            while (Step(*machine) && ++steps < 40) {
+            }
+        } catch (const ActionException& e) {
+            failure = e.getInfo().reason;
+        }
+        EXPECT_LT(steps, 40);
+        EXPECT_EQ(failure, silent ? L"Set Advanced Params Abort : Instrument Response Timeout (CPR)" : L"");
+    }
+}
+
 TEST_F(StateMachineTest, DrainWaitsTheScaledTubeEmptyTime) {
     Start(0);
     {

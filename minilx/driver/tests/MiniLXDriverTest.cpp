@@ -130,6 +130,23 @@ TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilenc
     EXPECT_EQ(m_services->reports().size(), 1u);
 }
 
+// Only a reply after the time point counts: a silent instrument's last status is no news of it.
+TEST_F(MiniLXDriverTest, AnsweredAfterCountsOnlyRepliesAfterTheTimePoint) {
+    ASSERT_TRUE(m_peer->waitForLines(8));
+    const auto before = m_clock->now();
+    const int statuses = m_status.count;
+    m_clock->advance(1s); // the next poll
+    ASSERT_TRUE(m_status.waitFor(std::size_t(statuses) + 1));
+    EXPECT_TRUE(m_driver->AnsweredAfter(before));
+    m_peer->silent = true;
+    m_peer->waitQuiet(); // no earlier reply arrives after the silence has begun
+    const auto silence = m_clock->now();
+    for (int i = 0; i < 6; ++i)
+        m_clock->advance(1s);
+    EXPECT_FALSE(m_driver->AnsweredAfter(silence));
+    EXPECT_TRUE(m_driver->AnsweredAfter(before));
+}
+
 // The count stored when the program last closed meets the limit as the driver starts: at or past
 // it the waste container is asked for at once and the count starts again; below it, or with the
 // limit off, the count waits for the next wash.
