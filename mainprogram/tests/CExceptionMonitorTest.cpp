@@ -15,7 +15,9 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QRect>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <filesystem>
@@ -227,6 +229,29 @@ TEST_F(ExceptionMonitorTest, EveryButtonShowsItsWholeCaptionInEveryLanguage) {
         const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
         std::filesystem::create_directories(folder);
         ui::saveWindowImage(*frame, (folder / (std::string("monitor_bar.") + language + ".png")).string());
+        destroyFrame();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// The columns fill the error window's list in every language, a heading wider than its column's 75
+// pixels ("ID échantillon") included: the last one ("Bulb") is whole, with no scrolling sideways.
+TEST_F(ExceptionMonitorTest, TheErrorWindowsColumnsFillItsListWithoutScrolling) {
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CMainFrame* frame = makeFrame();
+        ASSERT_NE(frame, nullptr);
+        CExceptionMonitor& monitor = *frame->monitor();
+        monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand);
+        CExceptionView* view = monitor.button(0)->view();
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<QTreeWidget*>(view->GetListCtrl().widget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->header()->length(), list->viewport()->width());
+        for (int column = 1; column < CExceptionView::kColumnCount; ++column)
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
         destroyFrame();
     }
     platform::resources::setLanguageOverride("en");
