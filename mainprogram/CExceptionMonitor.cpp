@@ -98,7 +98,6 @@ bool CExceptionMonitor::Create(ui::CMDIFrameWnd* frame) {
         m_frame = nullptr;
         return false;
     }
-    widget()->setFixedHeight(buttonHeight() + 2 * kButtonTop + 1);
     widget()->setFocusPolicy(Qt::TabFocus);
     m_handle = GetSafeHwnd();
     ShowWindow(ui::SW_SHOWNA);
@@ -221,19 +220,29 @@ void CExceptionMonitor::layoutButtons() {
     const ui::DWORD units = ui::GetDialogBaseUnits();
     const int height = buttonHeight();
     const int count = buttonCount();
-    int width = count > 0 ? (m_frame->widget()->width() - 4 * count) / count : 0;
-    width = std::max(0, std::min(width, kMaxButtonWidthUnits * int(ui::LOWORD(units)) / 8));
+    // Made first: a caption is measured in the font on its own button.
     for (int i = 0; i < count; ++i) {
         MonitorButton& button = *m_buttons[std::size_t(i)];
-        const int left = i * (width + kButtonGap) + kButtonGap;
-        if (!button.IsWindow()) {
+        if (!button.IsWindow())
             button.Create(L"", ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_OWNERDRAW,
-                          ui::CRect(left, kButtonTop, left + width, kButtonTop + height), this,
-                          int(kFirstButtonCommand) + i);
-        } else {
-            button.MoveWindow(left, kButtonTop, width, height);
-        }
+                          ui::CRect(0, kButtonTop, 0, kButtonTop + height), this, int(kFirstButtonCommand) + i);
     }
+    // The frame's width shared out, but never narrower than the longest caption (Russian and French
+    // ones run long): the buttons that find no room in a row go on to the next, and the bar grows.
+    int width = count > 0 ? (m_frame->widget()->width() - 4 * count) / count : 0;
+    width = std::max(0, std::min(width, kMaxButtonWidthUnits * int(ui::LOWORD(units)) / 8));
+    for (const auto& button : m_buttons)
+        width = std::max(width, button->fullWidth());
+    const int barWidth = widget()->width() > 0 ? widget()->width() : m_frame->widget()->width();
+    width = std::max(0, std::min(width, barWidth - 2 * kButtonGap));
+    const int perRow = std::max(1, (barWidth - kButtonGap) / (width + kButtonGap));
+    for (int i = 0; i < count; ++i) {
+        const int left = (i % perRow) * (width + kButtonGap) + kButtonGap;
+        const int top = (i / perRow) * (height + kButtonGap) + kButtonTop;
+        m_buttons[std::size_t(i)]->MoveWindow(left, top, width, height);
+    }
+    const int rows = std::max(1, (count + perRow - 1) / perRow);
+    widget()->setFixedHeight(rows * height + (rows - 1) * kButtonGap + 2 * kButtonTop + 1);
 }
 
 ui::CRect CExceptionMonitor::errorWindowRect() const {

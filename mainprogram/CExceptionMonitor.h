@@ -60,7 +60,8 @@ public:
 
     // The click on button index: clears its flashing and opens its error window.
     void openErrorWindow(int index);
-    // Places the buttons along the bar, creating the windows of new ones.
+    // Places the buttons along the bar, creating the windows of new ones: all as wide as the longest
+    // caption needs at least, in as many rows as the bar's width asks for; the bar's height follows.
     void layoutButtons();
     // Height of a button in pixels.
     static int buttonHeight();

@@ -72,5 +72,9 @@ void CExceptionView::OnSize(ui::UINT type, int cx, int cy) {
     int width = cx;
     if (const auto* frame = qobject_cast<const QFrame*>(GetListCtrl().widget()))
         width -= 2 * frame->frameWidth();
-    GetListCtrl().SetColumnWidth(0, width - (kColumnCount - 1) * kColumnWidth);
+    // The others keep their widths: 75 pixels, or their heading's where that is wider (French).
+    int others = 0;
+    for (int column = 1; column < kColumnCount; ++column)
+        others += GetListCtrl().GetColumnWidth(column);
+    GetListCtrl().SetColumnWidth(0, width - others);
 }

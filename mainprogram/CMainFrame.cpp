@@ -488,16 +488,13 @@ void CMainFrame::rebuildInstrumentMenus() {
         } catch (const InvalidException&) {
             break;
         }
-        // A group without a port (the VI matcher) is named by its type alone.
-        const std::wstring port = group->getPort();
-        const std::wstring groupTitle = port.empty() ? format(numbered, g + 1, group->getType())
-                                                     : format(numberedPair, g + 1, group->getType(), port);
         ui::CMenu groupConfigure;
         ui::CMenu groupService;
         groupConfigure.CreatePopupMenu();
         groupService.CreatePopupMenu();
         bool hasConfigure = false;
         bool hasService = false;
+        ViscometerInstrument* first = nullptr;
         for (int k = 0;; ++k) {
             ViscometerInstrument* instrument = nullptr;
             try {
@@ -509,6 +506,8 @@ void CMainFrame::rebuildInstrumentMenus() {
             }
             if (!instrument)
                 continue;
+            if (!first)
+                first = instrument;
             const std::wstring name = instrument->getName();
             const std::wstring title = name.empty()
                                            ? format(numbered, k + 1, instrument->getDisplayName())
@@ -516,6 +515,12 @@ void CMainFrame::rebuildInstrumentMenus() {
             hasConfigure |= addActions(*instrument, true, g, k, title, groupConfigure, configureNumber);
             hasService |= addActions(*instrument, false, g, k, title, groupService, serviceNumber);
         }
+        // A group without a port (the VI matcher) is named as its instrument is, in the user's
+        // language: its type is a key (window layouts, stored settings) and stays English.
+        const std::wstring port = group->getPort();
+        const std::wstring groupTitle =
+            !port.empty() ? format(numberedPair, g + 1, group->getType(), port)
+                          : format(numbered, g + 1, first ? first->getDisplayName() : group->getType());
         if (hasConfigure)
             configure.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupConfigure.Detach()), groupTitle);
         if (hasService)

@@ -11,13 +11,28 @@
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QFontMetricsF>
+#include <QString>
+#include <QWidget>
+
+#include <cmath>
+
 namespace ui = platform::ui;
 
 namespace {
 
 constexpr wchar_t kEllipsis[] = L"...";
+// The raised edge takes a pixel on each side.
+constexpr int kEdge = 1;
 constexpr int kFocusInsetX = 6;
 constexpr int kFocusInsetY = 4;
+
+ui::CFont captionFont() {
+    ui::CFont font;
+    font.CreateFont(MonitorButton::kFontHeight, 0, 0, 0, ui::FW_NORMAL, false, false, false, 0, 0, 0, 0, 0,
+                    L"Sans Serif");
+    return font;
+}
 
 } // namespace
 
@@ -86,10 +101,20 @@ void MonitorButton::showInstrumentGroup() {
     ui::MessageBeep();
 }
 
-std::wstring MonitorButton::fitCaption(ui::CDC& dc, const std::wstring& caption, int width) {
-    std::wstring base = caption;
-    std::wstring text = caption;
-    while (dc.GetTextExtent(text).cx > width) {
+int MonitorButton::textWidth(const std::wstring& text) const {
+    const QFontMetricsF metrics(captionFont().toQFont(1.0), widget());
+    return int(std::ceil(metrics.horizontalAdvance(QString::fromStdWString(text))));
+}
+
+int MonitorButton::fullWidth() const {
+    return textWidth(m_caption) + 2 * (kCaptionMargin + kEdge);
+}
+
+std::wstring MonitorButton::shownCaption() const {
+    const int width = (widget() ? widget()->width() : 0) - 2 * (kCaptionMargin + kEdge);
+    std::wstring base = m_caption;
+    std::wstring text = m_caption;
+    while (textWidth(text) > width) {
         if (base.empty())
             return kEllipsis;
         base.pop_back();
@@ -114,13 +139,12 @@ void MonitorButton::DrawItem(ui::DRAWITEMSTRUCT* item) {
         ui::CRect edge = rect;
         dc.DrawEdge(&edge, ui::EDGE_RAISED, ui::BF_RECT);
     }
-    ui::CFont font;
-    font.CreateFont(kFontHeight, 0, 0, 0, ui::FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, L"Sans Serif");
+    ui::CFont font = captionFont();
     dc.SelectObject(&font);
     dc.SetTextColor(ui::GetSysColor(ui::COLOR_BTNTEXT));
     dc.SetBkColor(background);
     dc.SetBkMode(ui::TRANSPARENT);
-    const std::wstring text = fitCaption(dc, m_caption, rect.Width() - 2 * kCaptionMargin - 2);
+    const std::wstring text = shownCaption();
     ui::CRect textRect(rect.left + kCaptionMargin, rect.top, rect.right - kCaptionMargin, rect.bottom);
     dc.DrawText(text, &textRect, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
     if (item->itemState & ui::ODS_FOCUS) {

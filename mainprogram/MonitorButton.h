@@ -15,10 +15,6 @@ class CExceptionView;
 class ExceptionInfo;
 class ViscometerInstrument;
 
-namespace platform::ui {
-class CDC;
-}
-
 class MonitorButton : public platform::ui::CButton {
 public:
     // Room left and right of the caption, in pixels.
@@ -51,10 +47,16 @@ public:
     void showInstrumentGroup();
 
     void DrawItem(platform::ui::DRAWITEMSTRUCT* item) override;
-    // The caption shortened with "..." until it fits the width in the selected font.
-    static std::wstring fitCaption(platform::ui::CDC& dc, const std::wstring& caption, int width);
+    // The width that shows the whole caption: its text in the caption font on this button, the
+    // margins and the edge. The button's window must exist.
+    int fullWidth() const;
+    // The caption as drawn at the button's present width: shortened with "..." until it fits.
+    std::wstring shownCaption() const;
 
 private:
+    // Width of the text in the caption font, in pixels of this button.
+    int textWidth(const std::wstring& text) const;
+
     std::wstring m_caption;
     ViscometerInstrument* m_instrument;
     CExceptionView* m_view = nullptr;

@@ -5,8 +5,10 @@
 #include "framework/EthernetServer.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
+#include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXException.h"
 #include "utilities/IRegistry.h"
+#include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 
 #include <atomic>
@@ -14,6 +16,14 @@
 #include <mutex>
 
 namespace TLX60GUI {
+
+namespace {
+
+// The simulated instrument's default tube names, in the string table of the TLX60 library.
+constexpr char kTubeNamesModule[] = "TLX60";
+constexpr unsigned kDefaultTubeNames[] = {760, 761}; // "Left Tube", "Right Tube"
+
+} // namespace
 
 const std::vector<std::wstring>& settingsKeyPath() {
     static const std::vector<std::wstring> path{L"SOFTWARE",    L"HalvexInstrument", L"ORVANTA", L"2.0",
@@ -48,6 +58,15 @@ ORVANTA_CMN::EthernetServer& moduleEthernetServer() {
 
 std::wstring moduleString(unsigned id) {
     return platform::resources::loadString(kModuleName, id);
+}
+
+std::wstring shownTubeName(const std::wstring& stored) {
+    const int found = HVXCMN::FindValueNameW(stored, kDefaultTubeNames,
+                                             HVXCMN::GetStringResourceHandle(kTubeNamesModule), false);
+    if (found < 0)
+        return stored;
+    const std::wstring shown = TLX60::LoadTLX60String(kDefaultTubeNames[found]);
+    return shown.empty() ? stored : shown;
 }
 
 void reportModuleError(unsigned id) {

@@ -48,6 +48,11 @@ ORVANTA_CMN::EthernetServer& moduleEthernetServer();
 // A text of the module's string table.
 std::wstring moduleString(unsigned id);
 
+// A tube's name as the user sees it. The simulated instrument names its tubes "Left Tube" and
+// "Right Tube" in the language of whoever set it up, and keeps that text (it keys the tube's
+// calibrations): such a default shows in the user's language. A name a user gave shows as it is.
+std::wstring shownTubeName(const std::wstring& stored);
+
 // Hands the text of a module string to the instrument manager as an error of no instrument.
 void reportModuleError(unsigned id);
 

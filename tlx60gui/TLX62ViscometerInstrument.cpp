@@ -122,7 +122,7 @@ int TLX62ViscometerInstrument::getTrayCount() {
 std::wstring TLX62ViscometerInstrument::getTrayName(int tray) {
     if (tray < 0 || tray >= getTrayCount())
         return {};
-    return driver().tubeID(static_cast<std::uint8_t>(tray));
+    return TLX60GUI::shownTubeName(driver().tubeID(static_cast<std::uint8_t>(tray)));
 }
 
 std::wstring TLX62ViscometerInstrument::getType() {

@@ -242,7 +242,8 @@ void TlxCalView::ShowConstants() {
 }
 
 void TlxCalView::ShowTubeSerial() {
-    SetDlgItemText(kTubeSerialId, m_instrument.kinematicInstrument().tubeID(std::uint8_t(tubeIndex())));
+    SetDlgItemText(kTubeSerialId,
+                   TLX60GUI::shownTubeName(m_instrument.kinematicInstrument().tubeID(std::uint8_t(tubeIndex()))));
 }
 
 std::wstring TlxCalView::formatTemperature(double celsius) const {

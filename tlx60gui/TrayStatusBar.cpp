@@ -221,7 +221,7 @@ void TrayStatusBar::updateCaption(int tray, KV_COMMON::IKinematicInstrument& ins
     std::wstring name = instrument.userID();
     if (name.empty())
         name = instrument.instrumentType();
-    std::wstring tube = instrument.tubeID(bath);
+    std::wstring tube = shownTubeName(instrument.tubeID(bath));
     if (tube.empty())
         tube = std::to_wstring(tray + 1);
     SetDlgItemText(kCaption, name + L" (" + tube + L")");

@@ -8,9 +8,20 @@
 #include "mainprogram/CExceptionView.h"
 #include "mainprogram/MonitorButton.h"
 #include "platform/ui/CCmdUI.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
+#include "platform/ui/TestSupport.h"
 #include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QRect>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
 
 namespace ui = platform::ui;
 using fakecore::runUntil;
@@ -179,6 +190,71 @@ TEST_F(ExceptionMonitorTest, ARightClickBringsTheInstrumentsGroupForward) {
     // General has no instrument: nothing is shown.
     monitor.button(0)->SendMessage(ui::WM_RBUTTONUP);
     EXPECT_EQ(group(0).m_views.size() + group(1).m_views.size(), 1u);
+}
+
+// Every caption shows whole, "General" in each language and instruments named as the simulated set-up
+// and the VI matcher name theirs, on a wide frame and on one too narrow for a row of them: the buttons
+// take their rows inside the bar, none over another.
+TEST_F(ExceptionMonitorTest, EveryButtonShowsItsWholeCaptionInEveryLanguage) {
+    setInstruments(3, 4, 0);
+    const std::wstring names[] = {L"TLX7.1 - 0", L"MiniLX 1", L"Сопоставление ИВ", L"Appariement IV"};
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CMainFrame* frame = makeFrame();
+        ASSERT_NE(frame, nullptr);
+        CExceptionMonitor& monitor = *frame->monitor();
+        for (int g = 0; g < 3; ++g) {
+            for (int k = 0; k < 4; ++k)
+                instrument(g, k).setName(names[(g * 4 + k) % std::size(names)]);
+        }
+        monitor.onArrayChanged(nullptr);
+        ASSERT_EQ(monitor.buttonCount(), 13);
+        for (int frameWidth : {1280, 500}) {
+            SCOPED_TRACE(frameWidth);
+            frame->MoveWindow(0, 0, frameWidth, 800);
+            QCoreApplication::processEvents();
+            const QRect bar = monitor.widget()->rect();
+            std::vector<QRect> placed;
+            for (int i = 0; i < monitor.buttonCount(); ++i) {
+                const MonitorButton& button = *monitor.button(i);
+                const QRect rect = button.widget()->geometry();
+                EXPECT_EQ(button.shownCaption(), button.caption()) << i;
+                EXPECT_TRUE(bar.contains(rect)) << i;
+                for (const QRect& other : placed)
+                    EXPECT_FALSE(rect.intersects(other)) << i;
+                placed.push_back(rect);
+            }
+        }
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(*frame, (folder / (std::string("monitor_bar.") + language + ".png")).string());
+        destroyFrame();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// The columns fill the error window's list in every language, a heading wider than its column's 75
+// pixels ("ID échantillon") included: the last one ("Bulb") is whole, with no scrolling sideways.
+TEST_F(ExceptionMonitorTest, TheErrorWindowsColumnsFillItsListWithoutScrolling) {
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CMainFrame* frame = makeFrame();
+        ASSERT_NE(frame, nullptr);
+        CExceptionMonitor& monitor = *frame->monitor();
+        monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand);
+        CExceptionView* view = monitor.button(0)->view();
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<QTreeWidget*>(view->GetListCtrl().widget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->header()->length(), list->viewport()->width());
+        for (int column = 1; column < CExceptionView::kColumnCount; ++column)
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+        destroyFrame();
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST(ExceptionViewTest, RowTexts) {

@@ -88,6 +88,18 @@ TEST_F(MainFrameTest, TheDynamicMenusCarryTheirCommandNumbersInTheirPlace) {
               (std::vector<std::wstring>{L"&View Analysis...", L"", L"Report &Title..."}));
 }
 
+// A group without a port (the VI matcher) is named in its menus as its instrument names itself, in
+// the user's language, not by its type, which is a key and English.
+TEST_F(MainFrameTest, AGroupWithoutAPortIsNamedAsItsInstrument) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    group(1).setPort({});
+    frame->onArrayChanged(nullptr);
+    ui::CMenu* bar = frame->GetMenu();
+    for (const wchar_t* menu : {L"&Configure", L"&Service"})
+        EXPECT_EQ(itemTexts(subMenu(bar, menu)), (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX-21"})) << menu;
+}
+
 // The menu a pop-up item of the bar opens.
 QMenu* qtSubMenu(const QList<QAction*>& actions, const QString& text) {
     for (QAction* action : actions)

@@ -7,6 +7,7 @@
 #include "mainprogram/ModuleVersionList.h"
 
 #include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ModalHook.h"
@@ -255,15 +256,22 @@ TEST_F(AboutDlgTest, ModuleNamesThatBeginAlikeCanBeToldApart) {
     }
 }
 
-TEST_F(AboutDlgTest, WithoutAVersionInTheRegistryItSaysUnknown) {
-    std::wstring version;
-    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
-        version = request.window->GetDlgItemText(CAboutDlg::kVersionId);
-        return int(ui::IDOK);
-    });
-    CAboutDlg about;
-    about.DoModal();
-    EXPECT_EQ(version, L"Unknown");
+TEST_F(AboutDlgTest, WithoutAVersionInTheRegistryItSaysUnknownInTheUsersLanguage) {
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"en", L"Unknown"}, {"ru", L"Неизвестна"}, {"fr", L"Inconnue"}};
+    for (const auto& [language, unknown] : cases) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        std::wstring version;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            version = request.window->GetDlgItemText(CAboutDlg::kVersionId);
+            return int(ui::IDOK);
+        });
+        CAboutDlg about;
+        about.DoModal();
+        EXPECT_EQ(version, unknown);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST(OrvantaPrintDlgTest, TheFloatingPointEnvironmentIsResetWhateverTheAnswer) {

@@ -244,6 +244,7 @@ public:
     }
     int getMaxViscometerCount() override { return int(m_instruments.size()); }
     std::wstring getPort() override { return m_port; }
+    void setPort(std::wstring port) { m_port = std::move(port); }
     std::wstring getType() override { return L"TLX62"; }
     bool usesTrays() override { return true; }
     int getViscometerCount() override { return int(m_instruments.size()); }

@@ -17,6 +17,8 @@
 #include "framework/NumericDataItems.h"
 #include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/database/Statement.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
 #include "tlx60/emulator/DeliveredState.h"
 #include "utilities/StringUtilities.h"
 
@@ -125,6 +127,35 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrume
     EXPECT_FALSE(tray->running());
     EXPECT_FALSE(first->trayAvailableToAbort(0));
     EXPECT_FALSE(m_pump->failure());
+}
+
+// The set-up names the simulated tubes in the language it ran in, and the stored names stay (they key
+// the tubes' calibrations); the tray tabs show them in the language of the user.
+TEST_F(VirtualTimeModuleTest, TubeTabsAreNamedInTheUsersLanguageWhateverTheSetUpsWas) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    const E_TLX62::ModelKey key = E_TLX62::ModelKey::forAddress('0');
+    platform::registry::deleteTree(platform::registry::kLocalMachine, key.root + L"\\" + key.instance);
+    platform::resources::setLanguageOverride("ru");
+    E_TLX62::DeliveredState::prepare(key);
+    platform::resources::setLanguageOverride("en");
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    EXPECT_EQ(ready.instrument->kinematicInstrument().tubeID(0), L"Левая трубка");
+
+    struct Case {
+        const char* language;
+        const wchar_t* left;
+        const wchar_t* right;
+    };
+    // The TLX60 texts have no French: French shows the English ones.
+    for (const Case& c : {Case{"en", L"Left Tube", L"Right Tube"}, Case{"ru", L"Левая трубка", L"Правая трубка"},
+                          Case{"fr", L"Left Tube", L"Right Tube"}}) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        EXPECT_EQ(ready.instrument->getTrayName(0), c.left);
+        EXPECT_EQ(ready.instrument->getTrayName(1), c.right);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 // A simulated instrument as the set-up leaves it (E_TLX62::DeliveredState): the first user can run a

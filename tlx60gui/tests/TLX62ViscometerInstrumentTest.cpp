@@ -1,5 +1,11 @@
 #include "tlx60gui/TLX62ViscometerInstrument.h"
 
+#include "tlx60gui/ModuleSettings.h"
+
+#include "platform/system/Resources.h"
+
+#include <QString>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +37,32 @@ TEST(TLX62SignatureTest, AddressesGivePositionsAndSimulators) {
         EXPECT_EQ(some.findAddress(address), c == '0' || c == '3' || c == 'A');
         EXPECT_FALSE(none.findAddress(address));
     }
+}
+
+// The simulated set-up's default names, written in whichever language it ran in, show in the user's;
+// a name a user gave, however close to one, shows as it is.
+TEST(TLX62TubeNameTest, DefaultsShowInTheUsersLanguageAndUserNamesAsTheyAre) {
+    struct Case {
+        const wchar_t* stored;
+        const wchar_t* english;
+        const wchar_t* russian;
+    };
+    const Case cases[] = {
+        {L"Left Tube", L"Left Tube", L"Левая трубка"},
+        {L"Правая трубка", L"Right Tube", L"Правая трубка"},
+        {L"Tube 7", L"Tube 7", L"Tube 7"},
+        {L"left tube", L"left tube", L"left tube"},
+        {L"Left Tube 2", L"Left Tube 2", L"Left Tube 2"},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.stored).toStdString());
+        platform::resources::setLanguageOverride("en");
+        EXPECT_EQ(TLX60GUI::shownTubeName(c.stored), c.english);
+        platform::resources::setLanguageOverride("ru");
+        EXPECT_EQ(TLX60GUI::shownTubeName(c.stored), c.russian);
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QSize>
 #include <QWidget>
 
@@ -93,6 +95,23 @@ TEST_F(TrayStatusBarTest, TheSensorLampsAreAlikeInEveryLanguage) {
             lamps.push_back(bar->GetDlgItem(id)->widget()->size());
         // A longer text beside them must not stretch one lamp into an oval.
         EXPECT_TRUE(std::all_of(lamps.begin(), lamps.end(), [&](const QSize& s) { return s == lamps.front(); }));
+        delete bar;
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// The fields draw their texts in the system font inside a sunken edge of two pixels: a whole line,
+// descenders ("Ready") included, fits inside.
+TEST_F(TrayStatusBarTest, AFieldHoldsALineOfTextWithItsDescenders) {
+    constexpr int kEdge = 2;
+    const int line = QFontMetrics(QApplication::font()).height();
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        auto* bar = new TLX60GUI::TrayStatusBar(m_group);
+        ASSERT_TRUE(bar->Create(m_frame, &m_view, {}));
+        for (int id : {1156, 7034, 7029, 7032, 7033, 7041})
+            EXPECT_GE(bar->GetDlgItem(id)->widget()->height() - 2 * kEdge, line) << id;
         delete bar;
     }
     platform::resources::setLanguageOverride("en");

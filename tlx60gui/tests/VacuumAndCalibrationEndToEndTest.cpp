@@ -483,6 +483,16 @@ TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAnd
     EXPECT_EQ(names, (std::set<std::wstring>{L"STD 2", L"STD 3", L"STD 4"}));
 }
 
+// The instrument was set up under English: its tube's default name shows in the user's language.
+TEST_F(TubeCalibrationTest, TheTubesDefaultNameShowsInTheUsersLanguage) {
+    ASSERT_EQ(m_instrument->kinematicInstrument().tubeID(0), L"Left Tube");
+    platform::resources::setLanguageOverride("ru");
+    TLX60::TlxCalView* view = openView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetDlgItemText(TLX60::TlxCalView::kTubeSerialId), L"Левая трубка");
+    platform::resources::setLanguageOverride("en");
+}
+
 TEST_F(TubeCalibrationTest, ShowingStoredDataDisablesUpdateAtOnceAndListsOnlyTheBulbsPoints) {
     TLX60::TlxCalView* view = openView();
     ASSERT_TRUE(view);

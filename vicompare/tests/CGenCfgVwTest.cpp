@@ -6,6 +6,7 @@
 #include "vicompare/CVIComparer.h"
 #include "vicompare/CVIComparerListCtrl.h"
 #include "vicompare/tests/ViTestDatabase.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/CListCtrl.h"
@@ -16,7 +17,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QString>
+#include <QTreeWidget>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,27 @@ TEST_F(CGenCfgVwTest, ShowsTheDomainsAndTheTubes) {
     EXPECT_EQ(view.GetDlgItemText(1011), L"T1");
     std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
     EXPECT_TRUE(ui::saveWindowImage(*view.GetParentFrame(), ORVANTA_ARTIFACT_DIR "/vicompare_configuration.png"));
+}
+
+// The domains' headings show whole side by side in every language: the list does not scroll sideways
+// to the high temperature tubes.
+TEST_F(CGenCfgVwTest, TheDomainsHeadingsFitTheListInEveryLanguage) {
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CGenCfgVw& view = open();
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<QTreeWidget*>(rows(view).widget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_LE(list->header()->length(), list->viewport()->width());
+        for (int column = 0; column < list->columnCount(); ++column)
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+        EXPECT_TRUE(ui::saveWindowImage(*view.GetParentFrame(), std::string(ORVANTA_ARTIFACT_DIR "/vicompare_configuration.") +
+                                                                    language + ".png"));
+        view.GetParentFrame()->DestroyWindow();
+        settle();
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(CGenCfgVwTest, ASecondConfigureBringsTheOpenWindowForward) {
