@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -52,6 +53,9 @@ std::string output(const std::string& command) {
     return text;
 }
 
+// The simulated groups of the set-up.
+const char* const kGroups[] = {"sCOM1", "sLX41", "sLX42", "sLX40", "sMiniLX"};
+
 // The texts by which the user finds the windows, in the language the program runs in: ORVANTA_LANG,
 // and the captions of the dialogs the journeys wait for (xdotool regular expressions; "." stands for
 // an apostrophe, which the shell's quoting cannot hold).
@@ -65,20 +69,22 @@ struct Language {
     // Choose Analysis lists the packages by their names in the language: the row of the package of
     // reports, and that of the sample-run report once the package is open.
     int reportsRow, sampleRunRow;
+    // Light pixels of the text of each group window's caption ("LX41 : sLX41"), active, in the order
+    // of kGroups: which group opened. They differ by two or more; the windows' widths, and so where
+    // their captions' text falls on the pixels, depend on the language.
+    int captionText[std::size(kGroups)];
 };
 
 const Language kEnglish{"en", "Log In", "View Instrument Group", "Choose Analysis",
-                        "TLX Analysis Configuration", "Save Configuration", 48, 100};
+                        "TLX Analysis Configuration", "Save Configuration", 48, 100,
+                        {202, 162, 176, 174, 225}};
 const Language kLanguages[] = {
     kEnglish,
     {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
-     "Сохранить конфигурацию", 35, 87},
+     "Сохранить конфигурацию", 35, 87, {202, 163, 165, 175, 225}},
     {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
-     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 100},
+     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 100, {202, 162, 176, 174, 225}},
 };
-
-// The simulated groups of the set-up.
-const char* const kGroups[] = {"sCOM1", "sLX41", "sLX42", "sLX40", "sMiniLX"};
 
 // What one family's journey does its own way; the rest of the journey is the same for every family.
 // Places are on the screen, where the group window opens at the frame's top left.
@@ -324,48 +330,54 @@ protected:
         ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
     }
 
-    // Main > View Instrument..., and the group by its name. The groups come as the search finds
-    // them: the user looks until the list holds every group of the set-up (a row of text each), so
-    // that the name typed can only choose its own. Ctrl+Space clears the list's selection, and typing
-    // "sCOM1" selects the row it begins; OK opens the group's window at the frame's top left, active,
-    // its caption blue. The instruments set the search's pace: the looks go on until every group is
-    // listed, and fail once the search's instrument time is well past, or when the program's clock
-    // has stood still for the whole deadline (a hung program). The group's window stays open.
+    // Main > View Instrument..., and the group by its name: Ctrl+Space clears the list's selection,
+    // and typing "sCOM1" selects the row it begins. The group may not have been found yet when the
+    // dialog opens, or a slow program may take the typed letters for two names: then no row lights
+    // up, or the row of another group does; the user sees the other group's window, closes it and
+    // looks again. Group windows open at the frame's top left, active, their captions blue; the
+    // group's own is told by its caption's text. The instruments set the search's pace: the looks go
+    // on until the group is chosen, and fail once the search's instrument time is well past, or when
+    // the program's clock has stood still for the whole deadline (a hung program). The group's window
+    // stays open.
     void openGroup(const char* group) {
+        const auto known = std::find_if(std::begin(kGroups), std::end(kGroups),
+                                        [&](const char* name) { return std::string(name) == group; });
+        ASSERT_NE(known, std::end(kGroups)) << group;
+        const int expectedCaption = m_language->captionText[known - std::begin(kGroups)];
         long long searchClockSeen = clockTime();
         auto searchClockMoved = std::chrono::steady_clock::now();
         for (int attempt = 1;; ++attempt) {
             chooseFromMainMenu(kViewInstrumentItem);
             const std::string groups = waitForWindow(title(m_language->viewInstrument));
             ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
+            keys("ctrl+space");
+            // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
+            // takes the space of Ctrl+Space as its first letter.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            type(group);
             const auto [left, top] = origin(groups);
-            int listed = 0;
-            while (listed < kListRows &&
-                   pixels(left + 16, top + kFirstListRow + kListRowHeight * listed + 2, 100, kListRowHeight - 4,
-                          "intensity<0.9") > 20)
-                ++listed;
-            if (listed >= int(std::size(kGroups))) {
-                keys("ctrl+space");
-                // The list's type-ahead reads keys that come within 0.4 s of each other as one name,
-                // and takes the space of Ctrl+Space as its first letter.
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                type(group);
-                // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few
-                // hundred.
-                const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
-                screenshot(std::string("03-groups-") + group);
-                ASSERT_TRUE(chosen) << "typing " << group << " chose no row";
+            // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
+            const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
+            screenshot(std::string("03-groups-") + group);
+            if (chosen) {
                 clickIn(groups, 316, 39);
                 const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
                 while (!childWindowShown() && std::chrono::steady_clock::now() < shownBy)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                ASSERT_TRUE(childWindowShown()) << "the window of " << group << " did not open";
-                std::printf("%s was opened after %lld s of instrument time\n", group,
-                            (clockTime() - m_clockRan) / 1000);
-                return;
+                ASSERT_TRUE(childWindowShown()) << "no group window opened";
+                const int caption = pixels(400, 23, 400, 14, "intensity>0.7");
+                std::printf("the caption's text is %d pixels\n", caption);
+                if (std::abs(caption - expectedCaption) <= 1) {
+                    std::printf("%s was opened after %lld s of instrument time\n", group,
+                                (clockTime() - m_clockRan) / 1000);
+                    return;
+                }
+                screenshot(std::string("03-other-group-") + group);
+                closeGroup();
+            } else {
+                keys("Escape");
+                waitUntilGone(title(m_language->viewInstrument));
             }
-            keys("Escape");
-            waitUntilGone(title(m_language->viewInstrument));
             const long long now = clockTime();
             if (now != searchClockSeen) {
                 searchClockSeen = now;
@@ -373,8 +385,8 @@ protected:
             }
             ASSERT_TRUE(now >= 0 && now - m_clockRan <= kSearchInstrumentTime.count() &&
                         std::chrono::steady_clock::now() - searchClockMoved <= kDeadline)
-                << listed << " groups were listed after " << attempt << " looks, " << (now - m_clockRan) / 1000
-                << " s of instrument time";
+                << "the group " << group << " was not chosen after " << attempt << " looks, "
+                << (now - m_clockRan) / 1000 << " s of instrument time";
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
@@ -427,11 +439,6 @@ protected:
     static constexpr int kMainMenuX = 22;
     static constexpr int kViewInstrumentItem = 30;
     static constexpr int kLogInItem = 77;
-    // View Instrument's list: its first row, below the list's header, the rows' height, and as many
-    // rows as are looked at.
-    static constexpr int kFirstListRow = 46;
-    static constexpr int kListRowHeight = 13;
-    static constexpr int kListRows = 8;
     // The tab bar of an analysis configuration's sheet, and its pages.
     static constexpr int kFirstTabX = 40;
     static constexpr int kTabY = 22;
@@ -459,6 +466,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(openGroup(family.group));
+    screenshot(std::string("04-group-") + family.group);
 
     // Three samples on the tray's first lines, each given its measurement and an ID. The keys come
     // faster than the program may handle them; before the next sample the user sees what they did:
@@ -480,7 +488,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         ASSERT_TRUE(idShown(line) && selected(line + 1))
             << "line " << line + 1 << " does not show " << ids[line] << " with the next line selected";
     }
-    screenshot("04-tray");
+    screenshot("05-tray");
 
     // Run; where it asks, tray 1, OK.
     clickIn(m_frame, family.runX, family.runY);
@@ -488,7 +496,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         const std::string trays = waitForWindow("^Select Trays$");
         ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
         clickIn(trays, 19, 20);
-        screenshot("05-select-trays");
+        screenshot("06-select-trays");
         clickIn(trays, 55, 228);
     }
 
@@ -511,7 +519,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     std::printf("the tray took %lld s of instrument time\n", (clockTime() - trayBegan) / 1000);
-    screenshot("06-done");
+    screenshot("06-tray-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
     for (const std::string& row : rows) {
         SCOPED_TRACE(row);
