@@ -5,6 +5,8 @@
 // program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
 // Every step leaves a screenshot in a folder of the run's own in the build's artifacts folder. Nothing
 // depends on how fast the machine is: the limits in real time are only there to end a hung run.
+// A second journey, once per language, opens every simulated group's window and the report's windows
+// without running a tray, so that the pictures show each window in English, Russian and French.
 
 #include "ProgramRun.h"
 
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -50,15 +53,45 @@ std::string output(const std::string& command) {
     return text;
 }
 
+// The simulated groups of the set-up.
+const char* const kGroups[] = {"sCOM1", "sLX41", "sLX42", "sLX40", "sMiniLX"};
+
+// The texts by which the user finds the windows, in the language the program runs in: ORVANTA_LANG,
+// and the captions of the dialogs the journeys wait for (xdotool regular expressions; "." stands for
+// an apostrophe, which the shell's quoting cannot hold).
+struct Language {
+    const char* name;
+    const char* logIn;
+    const char* viewInstrument;
+    const char* chooseAnalysis;
+    const char* configuration;
+    const char* saveConfiguration;
+    // Choose Analysis lists the packages by their names in the language: the row of the package of
+    // reports, and that of the sample-run report once the package is open.
+    int reportsRow, sampleRunRow;
+    // Light pixels of the text of each group window's caption ("LX41 : sLX41"), active, in the order
+    // of kGroups: which group opened. They differ by two or more; the windows' widths, and so where
+    // their captions' text falls on the pixels, depend on the language.
+    int captionText[std::size(kGroups)];
+};
+
+const Language kEnglish{"en", "Log In", "View Instrument Group", "Choose Analysis",
+                        "TLX Analysis Configuration", "Save Configuration", 48, 100,
+                        {202, 162, 176, 174, 225}};
+const Language kLanguages[] = {
+    kEnglish,
+    {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
+     "Сохранить конфигурацию", 35, 87, {202, 163, 165, 175, 225}},
+    {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
+     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 100, {202, 162, 176, 174, 225}},
+};
+
 // What one family's journey does its own way; the rest of the journey is the same for every family.
 // Places are on the screen, where the group window opens at the frame's top left.
 struct Family {
     const char* name;
     // The group's name, typed into View Instrument's list.
     const char* group;
-    // Light pixels of the text of its group window's caption ("LX41 : sLX41"), active: which group
-    // opened. The groups' captions differ by a dozen or more.
-    int captionText;
     // The tray's first line, the height of a line, and where its Sample ID begins right of the
     // position number.
     int lineX, lineY, lineHeight, idX;
@@ -78,14 +111,19 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", "sCOM1", 202, 209, 192, 18, 228, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
-    {"TLX41", "sLX41", 162, 300, 218, 16, 278, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
-    {"MiniLX", "sMiniLX", 225, 300, 218, 16, 278, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
+    {"TLX62", "sCOM1", 209, 192, 18, 228, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
+    {"TLX41", "sLX41", 300, 218, 16, 278, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
+    {"MiniLX", "sMiniLX", 300, 218, 16, 278, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
 };
 
-class UserJourneyTest : public ::testing::TestWithParam<Family> {
+// What both journeys do: a data folder and a virtual display of the run's own, the program started on
+// them in a language, and the steps every journey takes.
+class JourneyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The data folder, made by orvanta-init in the language, and the screenshots' folder, named after
+    // the run.
+    void prepare(const std::string& run, const Language& language) {
+        m_language = &language;
         std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_home = pattern;
@@ -94,13 +132,14 @@ protected:
         const std::time_t now = std::time(nullptr);
         std::strftime(started, sizeof started, "%Y%m%d-%H%M%S", std::gmtime(&now));
         m_artifacts = fs::path(ORVANTA_ARTIFACT_DIR) / "user-journey" /
-                      (std::string(started) + "-" + std::to_string(::getpid()) + "-" + GetParam().name);
+                      (std::string(started) + "-" + std::to_string(::getpid()) + "-" + run);
         fs::create_directories(m_artifacts);
         std::printf("screenshots in %s\n", m_artifacts.c_str());
         startDisplay();
         ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
-        const std::string init = "printf 'journey-pass\\n' | ORVANTA_HOME='" + m_home.string() + "' '" +
+        const std::string init = "printf 'journey-pass\\n' | ORVANTA_LANG=" + std::string(language.name) +
+                                 " ORVANTA_HOME='" + m_home.string() + "' '" +
                                  (outputFolder() / "orvanta-init").string() + "' --user Manager";
         ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
     }
@@ -242,120 +281,199 @@ protected:
         return ids;
     }
 
+    // The program on the display in the journey's language, its splash seen and sent away, and its
+    // manual clock running freely.
+    void start() {
+        m_program = std::make_unique<ProgramRun>(
+            outputFolder() / "orvanta",
+            std::vector<std::string>{"ORVANTA_HOME=" + m_home.string(), "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
+                                     "ORVANTA_MANUAL_CLOCK=" + (m_home / "clock.sock").string(), "LC_NUMERIC=C",
+                                     "ORVANTA_LANG=" + std::string(m_language->name)});
+        ASSERT_TRUE(m_program->started());
+        m_frame = waitForWindow("^ORVANTA II");
+        const auto frameShown = std::chrono::steady_clock::now();
+        ASSERT_FALSE(m_frame.empty()) << "the main window did not come";
+        // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
+        // corner is looked at), and a click on it sends it away. A slow start may have used up its time
+        // before the frame was seen: only a splash window that stays unpainted fails.
+        screenshot("00-splash");
+        auto splashThere = [&] { return !xdo("search --onlyvisible --name '^ORVANTA$'").empty(); };
+        bool splashSeen = false;
+        while (!(splashSeen = bluePixels(440, 615, 20, 20) == 400) && splashThere() &&
+               std::chrono::steady_clock::now() - frameShown < kDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
+        std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
+        click(640, 600);
+        const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
+        while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
+        ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
+        ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
+        m_clockRan = clockTime();
+        screenshot("01-started");
+    }
+
+    // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
+    // keyboard until a window is clicked; the menus take it when they open. The menu's items are
+    // clicked where they are: their letters differ from language to language.
+    void logIn() {
+        chooseFromMainMenu(kLogInItem);
+        const std::string login = waitForWindow(title(m_language->logIn));
+        ASSERT_FALSE(login.empty()) << "Log In did not open";
+        // The password field, below the user's name.
+        clickIn(login, 190, 50);
+        type("journey-pass");
+        screenshot("02-login");
+        keys("Return");
+        ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
+    }
+
+    // Main > View Instrument..., and the group by its name: Ctrl+Space clears the list's selection,
+    // and typing "sCOM1" selects the row it begins. The group may not have been found yet when the
+    // dialog opens, or a slow program may take the typed letters for two names: then no row lights
+    // up, or the row of another group does; the user sees the other group's window, closes it and
+    // looks again. Group windows open at the frame's top left, active, their captions blue; the
+    // group's own is told by its caption's text. The instruments set the search's pace: the looks go
+    // on until the group is chosen, and fail once the search's instrument time is well past, or when
+    // the program's clock has stood still for the whole deadline (a hung program). The group's window
+    // stays open.
+    void openGroup(const char* group) {
+        const auto known = std::find_if(std::begin(kGroups), std::end(kGroups),
+                                        [&](const char* name) { return std::string(name) == group; });
+        ASSERT_NE(known, std::end(kGroups)) << group;
+        const int expectedCaption = m_language->captionText[known - std::begin(kGroups)];
+        long long searchClockSeen = clockTime();
+        auto searchClockMoved = std::chrono::steady_clock::now();
+        for (int attempt = 1;; ++attempt) {
+            chooseFromMainMenu(kViewInstrumentItem);
+            const std::string groups = waitForWindow(title(m_language->viewInstrument));
+            ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
+            keys("ctrl+space");
+            // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
+            // takes the space of Ctrl+Space as its first letter.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            type(group);
+            const auto [left, top] = origin(groups);
+            // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
+            const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
+            screenshot(std::string("03-groups-") + group);
+            if (chosen) {
+                clickIn(groups, 316, 39);
+                const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
+                while (!childWindowShown() && std::chrono::steady_clock::now() < shownBy)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ASSERT_TRUE(childWindowShown()) << "no group window opened";
+                const int caption = pixels(400, 23, 400, 14, "intensity>0.7");
+                std::printf("the caption's text is %d pixels\n", caption);
+                if (std::abs(caption - expectedCaption) <= 1) {
+                    std::printf("%s was opened after %lld s of instrument time\n", group,
+                                (clockTime() - m_clockRan) / 1000);
+                    return;
+                }
+                screenshot(std::string("03-other-group-") + group);
+                closeGroup();
+            } else {
+                keys("Escape");
+                waitUntilGone(title(m_language->viewInstrument));
+            }
+            const long long now = clockTime();
+            if (now != searchClockSeen) {
+                searchClockSeen = now;
+                searchClockMoved = std::chrono::steady_clock::now();
+            }
+            ASSERT_TRUE(now >= 0 && now - m_clockRan <= kSearchInstrumentTime.count() &&
+                        std::chrono::steady_clock::now() - searchClockMoved <= kDeadline)
+                << "the group " << group << " was not chosen after " << attempt << " looks, "
+                << (now - m_clockRan) / 1000 << " s of instrument time";
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+    // Ctrl+F4 closes the active group window.
+    void closeGroup() {
+        keys("ctrl+F4");
+        const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
+        while (childWindowShown() && std::chrono::steady_clock::now() < goneBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // A window of the frame at its top left, in front: its caption is blue.
+    bool childWindowShown() { return bluePixels(700, 26, 100, 8) == 800; }
+
+    // Analyses > View Analysis... (the menu right of Main, its first item, which Right makes the
+    // current one: the menu's title moves with the width of "Main" in the language), then with the
+    // mouse: open the tree's package of reports, click the sample-run report (a click selects it and
+    // enables OK), OK: the new configuration's sheet opens.
+    void openSampleRunConfiguration(std::string& sheet) {
+        click(kMainMenuX, 8);
+        keys("Right Return");
+        const std::string choose = waitForWindow(title(m_language->chooseAnalysis));
+        ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
+        screenshot("07-choose-analysis");
+        clickIn(choose, 23, m_language->reportsRow);
+        clickIn(choose, 90, m_language->sampleRunRow);
+        screenshot("08-sample-run-report");
+        clickIn(choose, 509, 117);
+        sheet = waitForWindow(title(m_language->configuration));
+        ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
+    }
+
+    // On the Report page of the sheet: a click on "Click here to add new item" drops the list of report
+    // items with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops
+    // the list again, on the next item.
+    void dropReportItems(const std::string& sheet) {
+        clickIn(sheet, 113, 82);
+        keys("Return");
+        clickIn(sheet, 113, 100);
+        screenshot("10-report-items");
+    }
+
+    // An item of the Main menu, clicked where it is.
+    void chooseFromMainMenu(int itemY) {
+        click(kMainMenuX, 8);
+        click(kMainMenuX + 40, itemY);
+    }
+    // The whole caption, in the journey's language.
+    static std::string title(const char* caption) { return std::string("^") + caption + "$"; }
+
+    static constexpr int kMainMenuX = 22;
+    static constexpr int kViewInstrumentItem = 30;
+    static constexpr int kLogInItem = 77;
+    // The tab bar of an analysis configuration's sheet, and its pages.
+    static constexpr int kFirstTabX = 40;
+    static constexpr int kTabY = 22;
+    static constexpr int kConfigurationPages = 3;
+
     const std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
+    const Language* m_language = &kEnglish;
     fs::path m_home;
     fs::path m_artifacts;
     std::string m_display;
     std::unique_ptr<ProgramRun> m_x;
     std::unique_ptr<ProgramRun> m_program;
+    std::string m_frame;
+    long long m_clockRan = 0;
+};
+
+class UserJourneyTest : public JourneyTest, public ::testing::WithParamInterface<Family> {
+protected:
+    void SetUp() override { prepare(GetParam().name, kEnglish); }
 };
 
 TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const Family& family = GetParam();
     const auto began = std::chrono::steady_clock::now();
-    m_program = std::make_unique<ProgramRun>(
-        outputFolder() / "orvanta",
-        std::vector<std::string>{"ORVANTA_HOME=" + m_home.string(), "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
-                                 "ORVANTA_MANUAL_CLOCK=" + (m_home / "clock.sock").string(), "LC_NUMERIC=C"});
-    ASSERT_TRUE(m_program->started());
-    const std::string frame = waitForWindow("^ORVANTA II");
-    const auto frameShown = std::chrono::steady_clock::now();
-    ASSERT_FALSE(frame.empty()) << "the main window did not come";
-    // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
-    // corner is looked at), and a click on it sends it away. A slow start may have used up its time
-    // before the frame was seen: only a splash window that stays unpainted fails.
-    screenshot("00-splash");
-    auto splashThere = [&] { return !xdo("search --onlyvisible --name '^ORVANTA$'").empty(); };
-    bool splashSeen = false;
-    while (!(splashSeen = bluePixels(440, 615, 20, 20) == 400) && splashThere() &&
-           std::chrono::steady_clock::now() - frameShown < kDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
-    std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
-    click(640, 600);
-    const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
-    while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
-    ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
-    ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
-    const long long clockRan = clockTime();
-    screenshot("01-started");
-
-    // Main > Log In..., the first user's password, Enter. Without a window manager nothing has the
-    // keyboard until a window is clicked; the menus take it when they open.
-    chooseFromMenu(22, "l");
-    const std::string login = waitForWindow("^Log In$");
-    ASSERT_FALSE(login.empty()) << "Log In did not open";
-    keys("alt+p");
-    type("journey-pass");
-    screenshot("02-login");
-    keys("Return");
-    ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
-
-    // Main > View Instrument..., and the family's group by its name: Ctrl+Space clears the list's
-    // selection, and typing "sCOM1" selects the row it begins. The group may not have been found
-    // yet when the dialog opens: then no row lights up, or the row of another group whose name
-    // begins with "s" does; the user sees the other group's window, closes it and looks again.
-    // Group windows open at the frame's top left, active, their captions blue; the group's own is
-    // told by its caption's text. The instruments set the search's pace: the looks go on until the
-    // group is chosen, and fail once the search's instrument time is well past, or when the
-    // program's clock has stood still for the whole deadline (a hung program).
-    auto groupWindowShown = [&] { return bluePixels(700, 26, 100, 8) == 800; };
-    auto captionText = [&] { return pixels(400, 23, 400, 14, "intensity>0.7"); };
-    long long searchClockSeen = clockRan;
-    auto searchClockMoved = std::chrono::steady_clock::now();
-    for (int attempt = 1;; ++attempt) {
-        chooseFromMenu(22, "v");
-        const std::string groups = waitForWindow("^View Instrument Group$");
-        ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
-        keys("ctrl+space");
-        // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
-        // takes the space of Ctrl+Space as its first letter.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        type(family.group);
-        const auto [left, top] = origin(groups);
-        // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
-        const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
-        screenshot("03-groups");
-        if (chosen) {
-            clickIn(groups, 316, 39);
-            const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
-            while (!groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ASSERT_TRUE(groupWindowShown()) << "no group window opened";
-            const int caption = captionText();
-            std::printf("the caption's text is %d pixels\n", caption);
-            if (std::abs(caption - family.captionText) <= 3) {
-                std::printf("the group was chosen after %lld s of instrument time\n", (clockTime() - clockRan) / 1000);
-                break;
-            }
-            screenshot("03-other-group");
-            keys("ctrl+F4");
-            while (groupWindowShown() && std::chrono::steady_clock::now() < shownBy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } else {
-            keys("Escape");
-            waitUntilGone("^View Instrument Group$");
-        }
-        const long long now = clockTime();
-        if (now != searchClockSeen) {
-            searchClockSeen = now;
-            searchClockMoved = std::chrono::steady_clock::now();
-        }
-        ASSERT_TRUE(now >= 0 && now - clockRan <= kSearchInstrumentTime.count() &&
-                    std::chrono::steady_clock::now() - searchClockMoved <= kDeadline)
-            << "the group " << family.group << " was not chosen after " << attempt << " looks, "
-            << (now - clockRan) / 1000 << " s of instrument time";
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openGroup(family.group));
+    screenshot(std::string("04-group-") + family.group);
 
     // Three samples on the tray's first lines, each given its measurement and an ID. The keys come
     // faster than the program may handle them; before the next sample the user sees what they did:
     // the line shows its Sample ID (dark text on white right of the position number), and the next
     // line is the selected one (blue).
-    clickIn(frame, family.lineX, family.lineY);
-    const auto [frameLeft, frameTop] = origin(frame);
+    clickIn(m_frame, family.lineX, family.lineY);
+    const auto [frameLeft, frameTop] = origin(m_frame);
     auto lineTop = [&](int line) { return frameTop + family.lineY - family.lineHeight / 2 + family.lineHeight * line + 3; };
     auto idShown = [&](int line) { return textPixels(frameLeft + family.idX, lineTop(line), 70, 12) > 100; };
     auto selected = [&](int line) { return bluePixels(frameLeft + family.idX, lineTop(line), 70, 12) > 500; };
@@ -370,15 +488,15 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         ASSERT_TRUE(idShown(line) && selected(line + 1))
             << "line " << line + 1 << " does not show " << ids[line] << " with the next line selected";
     }
-    screenshot("04-tray");
+    screenshot("05-tray");
 
     // Run; where it asks, tray 1, OK.
-    clickIn(frame, family.runX, family.runY);
+    clickIn(m_frame, family.runX, family.runY);
     if (family.asksForTrays) {
         const std::string trays = waitForWindow("^Select Trays$");
         ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
         clickIn(trays, 19, 20);
-        screenshot("05-select-trays");
+        screenshot("06-select-trays");
         clickIn(trays, 55, 228);
     }
 
@@ -401,7 +519,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     std::printf("the tray took %lld s of instrument time\n", (clockTime() - trayBegan) / 1000);
-    screenshot("06-done");
+    screenshot("06-tray-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
     for (const std::string& row : rows) {
         SCOPED_TRACE(row);
@@ -412,29 +530,14 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         EXPECT_GT(viscosity, 1.5);
         EXPECT_LT(viscosity, 6.0);
     }
-    // Analyses > View Analysis..., then with the mouse: open the tree's "Reports" package, click the
-    // sample-run report (a click selects it and enables OK), OK: the new configuration's sheet opens.
-    chooseFromMenu(79, "v");
-    const std::string choose = waitForWindow("^Choose Analysis$");
-    ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
-    screenshot("07-choose-analysis");
-    clickIn(choose, 23, 48);
-    clickIn(choose, 90, 100);
-    screenshot("08-sample-run-report");
-    clickIn(choose, 509, 117);
-    const std::string sheet = waitForWindow("^TLX Analysis Configuration$");
+    std::string sheet;
+    ASSERT_NO_FATAL_FAILURE(openSampleRunConfiguration(sheet));
     screenshot("09-configuration");
-    ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
 
-    // Alt+R, the Report tab: a click on "Click here to add new item" drops the list of report items
-    // with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops the
-    // list again, on the next item; "k" typed in it goes to "KV", the first item of that letter, and
-    // Enter takes it.
+    // Alt+R, the Report tab: the first item and the list dropped on the next; "k" typed in it goes to
+    // "KV", the first item of that letter, and Enter takes it.
     keys("alt+r");
-    clickIn(sheet, 113, 82);
-    keys("Return");
-    clickIn(sheet, 113, 100);
-    screenshot("10-report-items");
+    dropReportItems(sheet);
     keys("k Return");
     screenshot("11-report-columns");
     // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
@@ -505,5 +608,57 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Families, UserJourneyTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+
+class WindowsJourneyTest : public JourneyTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override { prepare(std::string("windows-") + GetParam().name, GetParam()); }
+};
+
+// In each language every simulated group of the set-up comes and its window opens, and a report is
+// configured, saved and shown: the pictures of the windows on the way are taken, no tray is run.
+TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    for (const char* group : kGroups) {
+        ASSERT_NO_FATAL_FAILURE(openGroup(group));
+        screenshot(std::string("04-group-") + group);
+        closeGroup();
+    }
+
+    std::string sheet;
+    ASSERT_NO_FATAL_FAILURE(openSampleRunConfiguration(sheet));
+    // Every page of the sheet: a click on the first tab, then Right to each next one.
+    clickIn(sheet, kFirstTabX, kTabY);
+    for (int page = 0; page < kConfigurationPages; ++page) {
+        screenshot("09-configuration-" + std::to_string(page + 1));
+        keys("Right");
+    }
+    // On the Report page, the first item, and the list dropped on the next row closed again.
+    dropReportItems(sheet);
+    keys("Escape");
+    // OK asks whether to save the configuration (Yes is its default button), then its name; the
+    // report window opens in the frame, in front.
+    clickIn(sheet, 323, 410);
+    ASSERT_FALSE(waitForWindow("^ORVANTA$").empty()) << "OK did not ask to save the configuration";
+    screenshot("11-save-question");
+    keys("Return");
+    const std::string saveAs = waitForWindow(title(m_language->saveConfiguration));
+    ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    type("journey");
+    screenshot("12-save-as");
+    keys("Return");
+    const auto reportBy = std::chrono::steady_clock::now() + kDeadline;
+    while (!childWindowShown() && std::chrono::steady_clock::now() < reportBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("13-report");
+    ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not open";
+
+    std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - began).count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowsJourneyTest, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 } // namespace
