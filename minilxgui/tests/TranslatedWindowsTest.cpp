@@ -53,9 +53,10 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
     std::string window;
     // A dialog an action brings is checked as it shows, then closed.
     ui::ScopedModalHook dialogs([&](ui::ModalRequest& request) {
-        if (request.window && request.window->widget())
+        if (request.window && request.window->widget()) {
             EXPECT_EQ(guitest::cutTexts(request.window->widget()), std::vector<std::string>{})
                 << window << " dialog " << request.templateId;
+        }
         return int(ui::IDCANCEL);
     });
     for (const WindowCase& c : kWindows) {
@@ -69,8 +70,9 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
             continue; // a dialog, checked above
         Run(1s);
         EXPECT_EQ(guitest::cutTexts(frame->widget()), std::vector<std::string>{});
-        if (language == "ru")
+        if (language == "ru") {
             EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
+        }
         test::SavePicture(*frame, "minilx_translated_" + window + "." + language + ".png");
         frame->DestroyWindow();
         QApplication::processEvents();
