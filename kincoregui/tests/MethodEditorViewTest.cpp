@@ -355,6 +355,10 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         ASSERT_TRUE(frame);
         pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(cutTexts(frame->widget()), std::vector<std::string>{});
+        if (std::string(language) == "ru") {
+            for (QAbstractButton* button : frame->widget()->findChildren<QAbstractButton*>())
+                EXPECT_NE(button->text(), QStringLiteral("Defaults")) << "the grid's toolbar";
+        }
         ui::saveWindowImage(*frame, (folder / (std::string("kincoregui_method_editor.") + language + ".png")).string());
 
         BoardKinematic boards;
