@@ -36,6 +36,8 @@ constexpr WindowCase kWindows[] = {
     {ActionKind::Simulator, "simulator"},     {ActionKind::AdjustVacuum, "vacuum"},
     {ActionKind::TrainSensorSvc, "training"},
     {ActionKind::SolventBlankInfoSvc, "blank_info"}, {ActionKind::PVSolventBlankSvc, "blank_create"},
+    {ActionKind::CalTemp, "calibrate_temperature"}, {ActionKind::ZeroCalTemp, "zero_offsets"},
+    {ActionKind::SetBits, "set_bits"},
 };
 
 class TranslatedWindowsTest : public test::MiniLXViewTest, public ::testing::WithParamInterface<const char*> {
