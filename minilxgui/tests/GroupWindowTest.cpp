@@ -6,6 +6,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "kincoregui/controls/DisableTabCtrl.h"
+#include "kincoregui/tests/CutTexts.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
@@ -474,9 +475,10 @@ TEST_F(MiniLXImportTest, NothingIsAskedWhileASampleOfTheTrayRuns) {
     EXPECT_EQ(row(1).name, L"Null Action");
 }
 
-// Pictures of the window as a user sees it, in both languages.
+// Pictures of the window as a user sees it, in each language (French shows the English texts);
+// no text of either view is cut by its control.
 TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         SCOPED_TRACE(language);
         platform::resources::setLanguageOverride(language);
         Open(2);
@@ -494,6 +496,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         grid(0).RefreshRows();
         ASSERT_TRUE(PumpUntil([&] { return !barText(CTrayStatusBar::kTarget).empty(); }));
         const std::string suffix = std::string("_") + language + ".png";
+        EXPECT_EQ(guitest::cutTexts(m_frame->widget()), std::vector<std::string>{}) << "the tray manager";
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
@@ -505,6 +508,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
                                          CInstrStatusPane::Target)
                         .empty();
         }));
+        EXPECT_EQ(guitest::cutTexts(m_frame->widget()), std::vector<std::string>{}) << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
         ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
         CloseWindow();
