@@ -18,6 +18,7 @@
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "kincoregui/tests/CutTexts.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "minilx/driver/C_Viscometer.h"
@@ -255,12 +256,13 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         ORVANTA_CMN::GetPortManager().closePort(m_port + L"b");
     }
     ASSERT_TRUE(view->IsWindow());
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
+        EXPECT_EQ(guitest::cutTexts(view->GetParentFrame()->widget()), std::vector<std::string>{}) << language;
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");
