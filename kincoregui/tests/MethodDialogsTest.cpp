@@ -5,7 +5,6 @@
 #include "appcore/frames/CChildFrame.h"
 #include "kincore/IMethodUserInfoProvider.h"
 #include "kincore/MethodIDAssociations.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "platform/system/Resources.h"
@@ -207,7 +206,7 @@ TEST_F(RenameMethodViewTest, NoTextIsCutInTheUsersLanguageWithTheBannerShown) {
         RenameMethodView* view = open();
         view->OnTimer(RenameMethodView::kTimerId);
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(cutTexts(frame->widget()), std::vector<std::string>{});
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
         frame->DestroyWindow();
         pumpFor(std::chrono::milliseconds(1));
     }

@@ -5,7 +5,6 @@
 #include "kincoregui/config/MultiTempConfigDataHost.h"
 #include "kincoregui/maintenance/MicroBoardsInfo.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
@@ -354,7 +353,7 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         open(methodAction(L"A", {L"25.00", L"40.00"}), &frame);
         ASSERT_TRUE(frame);
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(cutTexts(frame->widget()), std::vector<std::string>{});
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
         if (std::string(language) == "ru") {
             for (QAbstractButton* button : frame->widget()->findChildren<QAbstractButton*>())
                 EXPECT_NE(button->text(), QStringLiteral("Defaults")) << "the grid's toolbar";
@@ -370,7 +369,7 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         boardFrame->setActiveView(view);
         boardFrame->ActivateFrame();
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(cutTexts(boardFrame->widget()), std::vector<std::string>{});
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(boardFrame->widget()));
         ui::saveWindowImage(*boardFrame, (folder / (std::string("kincoregui_config_view.") + language + ".png")).string());
         boardFrame->DestroyWindow();
         frame->DestroyWindow();

@@ -5,9 +5,9 @@
 // texts its controls cut, and drawn into the artifacts folder.
 
 #include "appcore/frames/CChildFrame.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ protected:
             auto* frame = handle ? dynamic_cast<CChildFrame*>(platform::ui::CWnd::FromHandle(handle)) : nullptr;
             ASSERT_TRUE(frame);
             guitest::pumpFor(std::chrono::milliseconds(1));
-            EXPECT_EQ(guitest::cutTexts(frame->widget()), std::vector<std::string>{});
+            EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
             if (language == "ru") {
                 EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
             }

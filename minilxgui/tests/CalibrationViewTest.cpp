@@ -18,7 +18,6 @@
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/calibration/CalibrationRecord.h"
 #include "minilx/driver/C_Viscometer.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/LayoutCheck.h"
 #include "platform/ui/tests/PdfText.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -262,7 +262,7 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
-        EXPECT_EQ(guitest::cutTexts(view->GetParentFrame()->widget()), std::vector<std::string>{}) << language;
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(view->GetParentFrame()->widget())) << language;
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");

@@ -6,7 +6,6 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "kincoregui/controls/DisableTabCtrl.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
@@ -20,6 +19,7 @@
 #include "platform/system/Resources.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/ShowHelp.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -496,7 +496,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         grid(0).RefreshRows();
         ASSERT_TRUE(PumpUntil([&] { return !barText(CTrayStatusBar::kTarget).empty(); }));
         const std::string suffix = std::string("_") + language + ".png";
-        EXPECT_EQ(guitest::cutTexts(m_frame->widget()), std::vector<std::string>{}) << "the tray manager";
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the tray manager";
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
@@ -508,7 +508,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
                                          CInstrStatusPane::Target)
                         .empty();
         }));
-        EXPECT_EQ(guitest::cutTexts(m_frame->widget()), std::vector<std::string>{}) << "the machine status";
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
         ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
         CloseWindow();

@@ -3,13 +3,13 @@
 // own texts in. French has no texts of its own here and shows the English ones.
 
 #include "appcore/frames/CChildFrame.h"
-#include "kincoregui/tests/CutTexts.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleActions.h"
 #include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QApplication>
 
@@ -56,7 +56,7 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
     // A dialog an action brings is checked as it shows, then closed.
     ui::ScopedModalHook dialogs([&](ui::ModalRequest& request) {
         if (request.window && request.window->widget()) {
-            EXPECT_EQ(guitest::cutTexts(request.window->widget()), std::vector<std::string>{})
+            EXPECT_TRUE(platform::ui::test::wellLaidOut(request.window->widget()))
                 << window << " dialog " << request.templateId;
         }
         return int(ui::IDCANCEL);
@@ -71,7 +71,7 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
         if (!frame)
             continue; // a dialog, checked above
         Run(1s);
-        EXPECT_EQ(guitest::cutTexts(frame->widget()), std::vector<std::string>{});
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
         if (language == "ru") {
             EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
         }
