@@ -510,7 +510,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         }));
         EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
-        ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
+        ExpectStatusPanesInPlace(language == std::string("ru") ? L"Нет связи" : L"No Connection");
         CloseWindow();
         m_group.reset();
         EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
