@@ -7,6 +7,7 @@
 #include "kincore/MethodIDAssociations.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/ModalHook.h"
@@ -194,6 +195,22 @@ TEST_F(RenameMethodViewTest, RenameAndRestoreNeedTheManagersLevelAndRemoteContro
         EXPECT_TRUE(enabled(view, RenameMethodView::kCloseId));
         EXPECT_EQ(view->GetDlgItem(RenameMethodView::kBannerId)->IsWindowVisible(), c.banner);
     }
+}
+
+TEST_F(RenameMethodViewTest, NoTextIsCutInTheUsersLanguageWithTheBannerShown) {
+    // French has no texts of its own here and shows the English ones.
+    security.level = 10;
+    for (const char* language : {"ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        RenameMethodView* view = open();
+        view->OnTimer(RenameMethodView::kTimerId);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+        frame->DestroyWindow();
+        pumpFor(std::chrono::milliseconds(1));
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 TEST_F(RenameMethodViewTest, RenameSendsTheTextsAndShowsWhatTheInstrumentThenReports) {

@@ -6,6 +6,7 @@
 #include "kincoregui/maintenance/MicroBoardsInfo.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
@@ -338,4 +339,41 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     ASSERT_TRUE(ui::saveWindowImage(*boardFrame, boardsPng.string()));
     EXPECT_TRUE(ui::test::wellLaidOut(boardFrame->widget()));
     EXPECT_GT(std::filesystem::file_size(boardsPng), 1000u);
+}
+
+TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
+    // French has no texts of its own here and shows the English ones.
+    security.level = 50;
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    for (const char* language : {"ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        ui::CMDIChildWnd* frame = nullptr;
+        open(methodAction(L"A", {L"25.00", L"40.00"}), &frame);
+        ASSERT_TRUE(frame);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+        if (std::string(language) == "ru") {
+            for (QAbstractButton* button : frame->widget()->findChildren<QAbstractButton*>())
+                EXPECT_NE(button->text(), QStringLiteral("Defaults")) << "the grid's toolbar";
+        }
+        ui::saveWindowImage(*frame, (folder / (std::string("kincoregui_method_editor.") + language + ".png")).string());
+
+        BoardKinematic boards;
+        FakeInterimInstrument boardInstrument(boards);
+        auto* boardFrame = new CChildFrame(-1, 0, true);
+        ASSERT_TRUE(boardFrame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
+        auto* view = new CMicroBoardInfoView(boardInstrument);
+        ASSERT_TRUE(view->create(boardFrame));
+        boardFrame->setActiveView(view);
+        boardFrame->ActivateFrame();
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(boardFrame->widget()));
+        ui::saveWindowImage(*boardFrame, (folder / (std::string("kincoregui_config_view.") + language + ".png")).string());
+        boardFrame->DestroyWindow();
+        frame->DestroyWindow();
+        pumpFor(std::chrono::milliseconds(1));
+    }
+    platform::resources::setLanguageOverride("");
 }

@@ -125,7 +125,7 @@ TEST_F(CESCfgVwTest, DisableAllClearsTheWeekAndEnablesOk) {
     platform::resources::setLanguageOverride("ru");
     CESCfgVw* view = open();
     ASSERT_TRUE(view);
-    EXPECT_EQ(cell(*view, 3, 1) + L"|" + cell(*view, 3, 2), L"Да|18:00");
+    EXPECT_EQ(cell(*view, 3, 0) + L"|" + cell(*view, 3, 1) + L"|" + cell(*view, 3, 2), L"Среда|Да|18:00");
     saveImage(*view->GetParentFrame(), "lx41_energy_saver_ru.png");
     EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
     click(*view, CESCfgVw::kDisableAll);

@@ -163,7 +163,7 @@ TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
         return; // its pictures come from the test below
     saveImage(*view->GetParentFrame(), prefix() + "_calibration_record.png");
     EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
-    for (const char* language : {"ru", "en"}) {
+    for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
@@ -236,7 +236,7 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
     click(*view, C_CalVw::kToggle);
     EXPECT_TRUE(guitest::pumpUntil([&] { return list->GetItemCount() == 3 && !view->ShowingRecord(); }));
 
-    for (const char* language : {"ru", "en"}) {
+    for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);

@@ -615,7 +615,7 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
     EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru"));
+INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru", "fr"));
 
 namespace reg = platform::registry;
 

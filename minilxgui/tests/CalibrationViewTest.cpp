@@ -26,6 +26,7 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/LayoutCheck.h"
 #include "platform/ui/tests/PdfText.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -255,12 +256,13 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         ORVANTA_CMN::GetPortManager().closePort(m_port + L"b");
     }
     ASSERT_TRUE(view->IsWindow());
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(view->GetParentFrame()->widget())) << language;
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");

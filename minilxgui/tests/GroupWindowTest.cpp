@@ -19,6 +19,7 @@
 #include "platform/system/Resources.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/ShowHelp.h"
+#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -474,9 +475,10 @@ TEST_F(MiniLXImportTest, NothingIsAskedWhileASampleOfTheTrayRuns) {
     EXPECT_EQ(row(1).name, L"Null Action");
 }
 
-// Pictures of the window as a user sees it, in both languages.
+// Pictures of the window as a user sees it, in each language (French shows the English texts);
+// no text of either view is cut by its control.
 TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         SCOPED_TRACE(language);
         platform::resources::setLanguageOverride(language);
         Open(2);
@@ -494,6 +496,7 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         grid(0).RefreshRows();
         ASSERT_TRUE(PumpUntil([&] { return !barText(CTrayStatusBar::kTarget).empty(); }));
         const std::string suffix = std::string("_") + language + ".png";
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the tray manager";
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
@@ -505,8 +508,9 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
                                          CInstrStatusPane::Target)
                         .empty();
         }));
+        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
-        ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
+        ExpectStatusPanesInPlace(language == std::string("ru") ? L"Нет связи" : L"No Connection");
         CloseWindow();
         m_group.reset();
         EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
