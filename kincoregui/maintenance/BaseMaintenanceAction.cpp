@@ -72,8 +72,11 @@ void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
     for (QWidget* w = content->parentWidget(); w; w = w == outer ? nullptr : w->parentWidget())
         chain.insert(chain.begin(), w);
     for (QWidget* w : chain)
-        if (QLayout* layout = w->layout())
+        if (QLayout* layout = w->layout()) {
+            // A layout already run (the frame's RecalcLayout) would not run again for its parent's new size.
+            layout->invalidate();
             layout->activate();
+        }
     // The view fills the frame's view area once shown; until then its own size is only what its
     // minimum made it (a hidden area places its view on the resize event it gets when shown).
     const QWidget* area = content->parentWidget();
