@@ -349,7 +349,10 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
     // instrument there.
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Title)), L"MiniLX : 1h");
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::TrayTitle)), L" (1)");
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::TrainedLamp));
+    // The pane takes the statuses on messages of its own, apart from the bar's: its lamp is asked
+    // once a status has reached it, as the bar's is.
+    EXPECT_TRUE(PumpUntil([&] { return pane->lampOn(CInstrStatusPane::TrainedLamp); }))
+        << "the lab's instrument comes trained";
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Target)),
               barText(CTrayStatusBar::kTarget));
     auto* empty = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
