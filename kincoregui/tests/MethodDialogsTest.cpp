@@ -12,7 +12,6 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +205,7 @@ TEST_F(RenameMethodViewTest, NoTextIsCutInTheUsersLanguageWithTheBannerShown) {
         RenameMethodView* view = open();
         view->OnTimer(RenameMethodView::kTimerId);
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+        EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         frame->DestroyWindow();
         pumpFor(std::chrono::milliseconds(1));
     }
@@ -242,7 +241,7 @@ TEST_F(RenameMethodViewTest, RenameSendsTheTextsAndShowsWhatTheInstrumentThenRep
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / "kincoregui_rename_method.png").string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
 }
 
 TEST_F(RenameMethodViewTest, RestoreAsksFirstAndNoChangesNothing) {

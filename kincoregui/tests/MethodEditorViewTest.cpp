@@ -12,7 +12,6 @@
 #include "platform/ui/TestSupport.h"
 #include "tlx60/driver/IMicroBoardsInfoProvider.h"
 #include "uictrls/HVXGridCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -314,7 +313,7 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     std::filesystem::create_directories(folder);
     const auto editorPng = folder / "kincoregui_method_editor.png";
     ASSERT_TRUE(ui::saveWindowImage(*frame, editorPng.string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
     EXPECT_GT(std::filesystem::file_size(editorPng), 1000u);
 
     BoardKinematic boards;
@@ -337,7 +336,7 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     EXPECT_EQ(tree->GetCount(), 12u);
     const auto boardsPng = folder / "kincoregui_config_view.png";
     ASSERT_TRUE(ui::saveWindowImage(*boardFrame, boardsPng.string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(boardFrame->widget()));
+    EXPECT_EQ(ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
     EXPECT_GT(std::filesystem::file_size(boardsPng), 1000u);
 }
 
@@ -353,7 +352,7 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         open(methodAction(L"A", {L"25.00", L"40.00"}), &frame);
         ASSERT_TRUE(frame);
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+        EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         if (std::string(language) == "ru") {
             for (QAbstractButton* button : frame->widget()->findChildren<QAbstractButton*>())
                 EXPECT_NE(button->text(), QStringLiteral("Defaults")) << "the grid's toolbar";
@@ -369,7 +368,7 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         boardFrame->setActiveView(view);
         boardFrame->ActivateFrame();
         pumpFor(std::chrono::milliseconds(50));
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(boardFrame->widget()));
+        EXPECT_EQ(platform::ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
         ui::saveWindowImage(*boardFrame, (folder / (std::string("kincoregui_config_view.") + language + ".png")).string());
         boardFrame->DestroyWindow();
         frame->DestroyWindow();

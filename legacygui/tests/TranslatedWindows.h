@@ -7,7 +7,7 @@
 #include "appcore/frames/CChildFrame.h"
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ protected:
             auto* frame = handle ? dynamic_cast<CChildFrame*>(platform::ui::CWnd::FromHandle(handle)) : nullptr;
             ASSERT_TRUE(frame);
             guitest::pumpFor(std::chrono::milliseconds(1));
-            EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+            EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
             if (language == "ru") {
                 EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
             }

@@ -26,7 +26,6 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 #include "platform/ui/tests/PdfText.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -262,7 +261,8 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(view->GetParentFrame()->widget())) << language;
+        EXPECT_EQ(platform::ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{})
+            << language;
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");

@@ -9,7 +9,6 @@
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
-#include "minilxgui/tests/PictureChecks.h"
 #include "minilxgui/views/CGroupView.h"
 #include "minilxgui/views/CInstrStatusPane.h"
 #include "minilxgui/views/CTrayStatusBar.h"
@@ -19,7 +18,7 @@
 #include "platform/system/Resources.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/ShowHelp.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +134,7 @@ protected:
             }
         }
         EXPECT_GE(texts.size(), 2u * 11u);
-        EXPECT_EQ(test::PictureFaults(texts), std::vector<std::string>{});
+        EXPECT_EQ(ui::layoutFaults(texts), std::vector<std::string>{});
     }
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 
@@ -499,7 +498,8 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         grid(0).RefreshRows();
         ASSERT_TRUE(PumpUntil([&] { return !barText(CTrayStatusBar::kTarget).empty(); }));
         const std::string suffix = std::string("_") + language + ".png";
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the tray manager";
+        EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{})
+            << "the tray manager";
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
@@ -511,7 +511,8 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
                                          CInstrStatusPane::Target)
                         .empty();
         }));
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(m_frame->widget())) << "the machine status";
+        EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{})
+            << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
         ExpectStatusPanesInPlace(language == std::string("ru") ? L"Нет связи" : L"No Connection");
         CloseWindow();

@@ -9,7 +9,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QApplication>
 
@@ -56,7 +56,7 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
     // A dialog an action brings is checked as it shows, then closed.
     ui::ScopedModalHook dialogs([&](ui::ModalRequest& request) {
         if (request.window && request.window->widget()) {
-            EXPECT_TRUE(platform::ui::test::wellLaidOut(request.window->widget()))
+            EXPECT_EQ(platform::ui::layoutFaults(request.window->widget()), std::vector<std::string>{})
                 << window << " dialog " << request.templateId;
         }
         return int(ui::IDCANCEL);
@@ -71,7 +71,7 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
         if (!frame)
             continue; // a dialog, checked above
         Run(1s);
-        EXPECT_TRUE(platform::ui::test::wellLaidOut(frame->widget()));
+        EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         if (language == "ru") {
             EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
         }
