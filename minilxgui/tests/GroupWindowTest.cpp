@@ -134,7 +134,7 @@ protected:
             }
         }
         EXPECT_GE(texts.size(), 2u * 11u);
-        EXPECT_EQ(ui::layoutFaults(texts), std::vector<std::string>{});
+        EXPECT_EQ(ui::layoutFaults(m_frame->widget(), texts), std::vector<std::string>{});
     }
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 

@@ -117,8 +117,8 @@ bool overlaps(QWidget* a, QWidget* b) {
     return !(bGroup && !aGroup && b->geometry().contains(a->geometry()));
 }
 
-// The faults of the shown controls, each judged inside the widgets it stands in up to `window`
-// (or to its own window when none is given).
+// The faults of the window's shown controls, each judged inside the widgets it stands in up to the
+// window.
 std::vector<std::string> faultsOf(const std::vector<QWidget*>& controls, const QWidget* window) {
     std::vector<std::string> faults;
     for (QWidget* control : controls) {
@@ -132,7 +132,7 @@ std::vector<std::string> faultsOf(const std::vector<QWidget*>& controls, const Q
                 faults.push_back(controlName(control, text) + " reaches out of its window");
                 break;
             }
-            if (parent == window || parent->isWindow())
+            if (parent == window)
                 break;
             area.translate(parent->pos());
         }
@@ -171,12 +171,14 @@ std::vector<std::string> layoutFaults(QWidget* window) {
     return faultsOf(controls, window);
 }
 
-std::vector<std::string> layoutFaults(const std::vector<QWidget*>& controls) {
+std::vector<std::string> layoutFaults(QWidget* window, const std::vector<QWidget*>& controls) {
+    if (!window)
+        return {"no window"};
     std::vector<QWidget*> shown;
     for (QWidget* control : controls)
-        if (control && control->isVisibleTo(control->window()))
+        if (control && window->isAncestorOf(control) && control->isVisibleTo(window))
             shown.push_back(control);
-    return faultsOf(shown, nullptr);
+    return faultsOf(shown, window);
 }
 
 void postKeys(QWindow* window, const std::string& keys) {

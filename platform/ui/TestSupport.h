@@ -29,9 +29,8 @@ ORVANTA_EXPORT bool saveWidgetImage(QWidget* widget, const std::string& pngPath)
 // width with no word wider than it, a button's, check box's or group box's on one line, each tab's
 // title on its tab), measured with the control's font as the dialog layer sizes controls.
 ORVANTA_EXPORT std::vector<std::string> layoutFaults(QWidget* window);
-// The same for these controls only (each up to its own window): for a window with parts a test does
-// not judge.
-ORVANTA_EXPORT std::vector<std::string> layoutFaults(const std::vector<QWidget*>& controls);
+// The same for these controls of the window only, for a window with parts a test does not judge.
+ORVANTA_EXPORT std::vector<std::string> layoutFaults(QWidget* window, const std::vector<QWidget*>& controls);
 
 // The text of a static, button or group box as drawn: without the "&" that marks a mnemonic.
 ORVANTA_EXPORT QString shownText(const QWidget* control);

@@ -20,14 +20,14 @@ namespace {
 
 TEST(LayoutCheckTest, NamesControlsOutsideTheirWindowAndCutTexts) {
     QWidget window;
-    window.resize(400, 300);
+    window.resize(450, 300);
     const QString longText = QStringLiteral("A label much longer than its control");
     auto* fits = new QLabel(QStringLiteral("&Fits"), &window);
     fits->setGeometry(10, 10, 200, 20);
     auto* cut = new QLabel(longText, &window);
     cut->setGeometry(10, 40, 60, 20);
     auto* outside = new QPushButton(QStringLiteral("OK"), &window);
-    outside->setGeometry(360, 270, 80, 24);
+    outside->setGeometry(400, 270, 80, 24);
     auto* box = new QCheckBox(QStringLiteral("Checked"), &window);
     // The text would fit, the box beside it does not.
     box->setGeometry(10, 70, box->fontMetrics().horizontalAdvance(QStringLiteral("Checked")) + 2, 20);
@@ -44,7 +44,7 @@ TEST(LayoutCheckTest, NamesControlsOutsideTheirWindowAndCutTexts) {
     narrow->setGeometry(150, 130, narrow->fontMetrics().horizontalAdvance(QStringLiteral("Viscom")),
                         5 * narrow->fontMetrics().lineSpacing());
     auto* group = new QGroupBox(QStringLiteral("Bath temperature"), &window);
-    group->setGeometry(260, 130, group->fontMetrics().horizontalAdvance(QStringLiteral("Bath")), 60);
+    group->setGeometry(260, 130, group->minimumSizeHint().width() - 1, 60);
     auto* tabs = new QTabBar(&window);
     tabs->addTab(QStringLiteral("General"));
     tabs->addTab(QStringLiteral("Calibration of the tubes"));
@@ -56,7 +56,7 @@ TEST(LayoutCheckTest, NamesControlsOutsideTheirWindowAndCutTexts) {
     hidden->hide();
     const std::vector<QWidget*> controls{fits, cut, outside, box, wrapped, tooLow, narrow, group, tabs, hidden};
 
-    const std::vector<std::string> faults = layoutFaults(controls);
+    const std::vector<std::string> faults = layoutFaults(&window, controls);
     const auto named = [&](const std::string& control, const std::string& fault) {
         return std::count_if(faults.begin(), faults.end(), [&](const std::string& line) {
             return line.starts_with("control 0 \"" + control) && line.ends_with(fault);
@@ -76,9 +76,9 @@ TEST(LayoutCheckTest, NamesControlsOutsideTheirWindowAndCutTexts) {
     box->resize(200, 20);
     tooLow->resize(tooLow->width(), 3 * tooLow->fontMetrics().lineSpacing());
     narrow->resize(2 * narrow->width(), narrow->height());
-    group->resize(130, 60);
-    tabs->resize(380, 30);
-    EXPECT_EQ(layoutFaults(controls), std::vector<std::string>{});
+    group->resize(group->minimumSizeHint().width(), 60);
+    tabs->setTabText(1, QStringLiteral("Tubes"));
+    EXPECT_EQ(layoutFaults(&window, controls), std::vector<std::string>{});
 }
 
 } // namespace
