@@ -13,6 +13,8 @@
 #include "tlx60/driver/IMicroBoardsInfoProvider.h"
 #include "uictrls/HVXGridCtrl.h"
 
+#include <QAbstractButton>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
