@@ -82,7 +82,8 @@ bool textFits(QWidget* widget, QString& text) {
         const int frame = 2 * (label->margin() + label->frameWidth());
         if (label->height() >= 2 * metrics.lineSpacing()) {
             // Wrapping breaks lines between words only: a wider word is cut.
-            for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            for (const QString& word : text.split(space, Qt::SkipEmptyParts))
                 if (metrics.horizontalAdvance(word) + frame > label->width())
                     return false;
             return label->heightForWidth(label->width()) <= label->height();

@@ -54,7 +54,8 @@ TEST(LayoutCheckTest, NamesControlsOutsideTheirWindowAndCutTexts) {
     auto* hidden = new QLabel(longText, &window);
     hidden->setGeometry(10, 160, 20, 20);
     hidden->hide();
-    const std::vector<QWidget*> controls{fits, cut, outside, box, wrapped, tooLow, narrow, group, tabs, hidden};
+    const std::vector<QWidget*> controls{fits,   cut,    outside, box,  wrapped,
+                                         tooLow, narrow, group,   tabs, hidden};
 
     const std::vector<std::string> faults = layoutFaults(&window, controls);
     const auto named = [&](const std::string& control, const std::string& fault) {
