@@ -57,9 +57,11 @@ private:
     platform::messages::Window m_window;
 };
 
+} // namespace
+
 // The frame takes the size that gives the view what its content asks for (its minimum size when it
 // has one, else its size hint), growing or shrinking, as a form view's parent is fitted to it.
-void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
+void fitFrameToView(ui::CFrameWnd& frame, ui::CView& view) {
     QWidget* content = view.widget();
     QWidget* outer = frame.widget();
     if (!content || !outer)
@@ -82,8 +84,6 @@ void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
     const QWidget* area = content->parentWidget();
     outer->resize(outer->size() + (wanted - (area ? area->size() : content->size())));
 }
-
-} // namespace
 
 BaseMaintenanceAction::BaseMaintenanceAction(IInterimViscometerInstrument& instrument) : m_instrument(instrument) {
     ExecuteLoadResources(this);
@@ -267,7 +267,7 @@ long BaseMaintenanceAction::performCreation() {
     }
     frame->setActiveView(view);
     frame->RecalcLayout();
-    resizeParentToFit(*frame, *view);
+    fitFrameToView(*frame, *view);
     frame->ActivateFrame();
     m_instr2HWND[windowKey()] = frame->GetSafeHwnd();
 

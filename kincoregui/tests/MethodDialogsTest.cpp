@@ -1,5 +1,6 @@
 // Choosing a tube and one of its methods, and renaming a user-definable method, as a user meets them.
 #include "kincoregui/methods/RenameMethodView.h"
+#include "kincoregui/maintenance/BaseMaintenanceAction.h"
 #include "kincoregui/methods/SelectMethodDialog.h"
 
 #include "appcore/frames/CChildFrame.h"
@@ -160,6 +161,8 @@ protected:
         auto* view = new RenameMethodView(instrument, action, methodItem(L"UserKV1", L"User 1"), 1);
         EXPECT_TRUE(view->create(child));
         child->setActiveView(view);
+        child->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*child, *view); // as the maintenance action opens it
         child->ActivateFrame();
         return view;
     }

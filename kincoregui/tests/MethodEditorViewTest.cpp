@@ -1,4 +1,5 @@
 #include "kincoregui/config/MethodEditorView.h"
+#include "kincoregui/maintenance/BaseMaintenanceAction.h"
 
 #include "appcore/frames/CChildFrame.h"
 #include "framework/ConfigParameterClipboard.h"
@@ -121,6 +122,8 @@ protected:
         auto* view = new MethodEditorView(on ? *on : instrument, std::move(action), method, 0, L"Method Setup");
         EXPECT_TRUE(view->create(frame));
         frame->setActiveView(view);
+        frame->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*frame, *view); // as the maintenance action opens it
         frame->ActivateFrame();
         if (frameOut)
             *frameOut = frame;
@@ -368,6 +371,8 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
         auto* view = new CMicroBoardInfoView(boardInstrument);
         ASSERT_TRUE(view->create(boardFrame));
         boardFrame->setActiveView(view);
+        boardFrame->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*boardFrame, *view);
         boardFrame->ActivateFrame();
         pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(platform::ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
