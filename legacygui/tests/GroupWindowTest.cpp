@@ -367,12 +367,7 @@ TEST_F(GroupWindowTest, TheImageBesideEachRowTellsWhetherItsActionIsConfiguredOr
     EXPECT_EQ(shownImages(list, 4), (std::vector{kConfigured, kUnconfigured, kConfigured, kConfigured}));
     m_dialogScript = {};
 
-    const QFontMetrics metrics(tree->font());
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 2; ++column) {
-            const QString text = QString::fromStdWString(list.GetItemText(row, column));
-            EXPECT_LE(metrics.horizontalAdvance(text), textRoom(tree, row, column)) << text.toStdString();
-        }
+    expectCellsWhole(list);
 }
 
 // Ctrl+Page Down and Up switch the group window between the tray manager and the machine status
