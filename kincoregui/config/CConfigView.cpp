@@ -230,9 +230,13 @@ std::wstring CConfigView::CaptionOf(const std::wstring& title, ViscometerInstrum
         caption += L" : " + name;
         const std::wstring settings = names.getSettingsName();
         if (!settings.empty())
-            caption += L" : " + settings;
+            caption += L" : " + ShownSettingsName(settings);
     }
     return caption + L")";
+}
+
+std::wstring CConfigView::ShownSettingsName(const std::wstring& settingsName) {
+    return settingsName == L"Unsaved" ? guiString(35011) : settingsName;
 }
 
 void CConfigView::UpdateWindowCaption() {

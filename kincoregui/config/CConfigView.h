@@ -94,6 +94,9 @@ public:
     static std::wstring CaptionOf(const std::wstring& title, ViscometerInstrument& names);
     static std::wstring CaptionOf(const std::wstring& title, ViscometerInstrument& names,
                                   const std::wstring& displayName);
+    // A settings name as the user reads it: the name instruments give settings never saved or
+    // loaded ("Unsaved") in the user's language, any other as it stands.
+    static std::wstring ShownSettingsName(const std::wstring& settingsName);
 
     // The template for the language rule: the larger one for users whose interface language is
     // Chinese, Japanese, Korean or Hindi.

@@ -57,9 +57,11 @@ private:
     platform::messages::Window m_window;
 };
 
+} // namespace
+
 // The frame takes the size that gives the view what its content asks for (its minimum size when it
 // has one, else its size hint), growing or shrinking, as a form view's parent is fitted to it.
-void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
+void fitFrameToView(ui::CFrameWnd& frame, ui::CView& view) {
     QWidget* content = view.widget();
     QWidget* outer = frame.widget();
     if (!content || !outer)
@@ -72,15 +74,16 @@ void resizeParentToFit(ui::CFrameWnd& frame, ui::CView& view) {
     for (QWidget* w = content->parentWidget(); w; w = w == outer ? nullptr : w->parentWidget())
         chain.insert(chain.begin(), w);
     for (QWidget* w : chain)
-        if (QLayout* layout = w->layout())
+        if (QLayout* layout = w->layout()) {
+            // A layout already run (the frame's RecalcLayout) would not run again for its parent's new size.
+            layout->invalidate();
             layout->activate();
+        }
     // The view fills the frame's view area once shown; until then its own size is only what its
     // minimum made it (a hidden area places its view on the resize event it gets when shown).
     const QWidget* area = content->parentWidget();
     outer->resize(outer->size() + (wanted - (area ? area->size() : content->size())));
 }
-
-} // namespace
 
 BaseMaintenanceAction::BaseMaintenanceAction(IInterimViscometerInstrument& instrument) : m_instrument(instrument) {
     ExecuteLoadResources(this);
@@ -264,7 +267,7 @@ long BaseMaintenanceAction::performCreation() {
     }
     frame->setActiveView(view);
     frame->RecalcLayout();
-    resizeParentToFit(*frame, *view);
+    fitFrameToView(*frame, *view);
     frame->ActivateFrame();
     m_instr2HWND[windowKey()] = frame->GetSafeHwnd();
 

@@ -12,12 +12,17 @@
 
 class CChildFrame;
 namespace platform::ui {
+class CFrameWnd;
 class CView;
 }
 
 namespace KV_COMMONGUI {
 
 class IInterimViscometerInstrument;
+
+// The frame takes the size that gives the view what its content asks for, growing or shrinking, as
+// a maintenance window's frame is fitted to its view when it opens.
+ORVANTA_EXPORT void fitFrameToView(platform::ui::CFrameWnd& frame, platform::ui::CView& view);
 
 // Base of the menu actions that show a window instead of running instrument commands. begin starts
 // a maintenance thread that has the window created on the GUI thread (ExecutePerformCreation) and

@@ -9,6 +9,7 @@
 #include "kincore/IKinematicInstrument.h"
 #include "kincore/IMethodUserInfoProvider.h"
 #include "kincore/MethodIDAssociations.h"
+#include "kincoregui/config/CConfigView.h"
 #include "kincoregui/GuiResources.h"
 #include "kincoregui/config/GuiSecurity.h"
 #include "kincoregui/instrument/IInterimViscometerInstrument.h"
@@ -94,15 +95,7 @@ void RenameMethodView::Refresh() {
 }
 
 std::wstring RenameMethodView::caption() {
-    std::wstring text = m_title + L" (" + m_instrument.getDisplayName();
-    const std::wstring name = m_instrument.getName();
-    if (!name.empty()) {
-        text += L" : " + name;
-        const std::wstring settings = m_instrument.getSettingsName();
-        if (!settings.empty())
-            text += L" : " + settings;
-    }
-    return text + L") [" + m_method.key + L"]";
+    return CConfigView::CaptionOf(m_title, m_instrument) + L" [" + m_method.key + L"]";
 }
 
 void RenameMethodView::OnTimer(ui::UINT_PTR id) {

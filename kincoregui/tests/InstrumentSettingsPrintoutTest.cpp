@@ -6,7 +6,6 @@
 #include "platform/ui/CListBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,7 +47,7 @@ protected:
             const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
             std::filesystem::create_directories(artifacts);
             ui::saveWindowImage(*request.window, (artifacts / "kincoregui_select_methods_to_print.png").string());
-            EXPECT_TRUE(ui::test::wellLaidOut(request.window->widget()));
+            EXPECT_EQ(ui::layoutFaults(request.window->widget()), std::vector<std::string>{});
             return ui::IDOK;
         });
         return PrintInstrumentSettings(

@@ -1,5 +1,6 @@
 // Choosing a tube and one of its methods, and renaming a user-definable method, as a user meets them.
 #include "kincoregui/methods/RenameMethodView.h"
+#include "kincoregui/maintenance/BaseMaintenanceAction.h"
 #include "kincoregui/methods/SelectMethodDialog.h"
 
 #include "appcore/frames/CChildFrame.h"
@@ -7,11 +8,11 @@
 #include "kincore/MethodIDAssociations.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,8 @@ protected:
         auto* view = new RenameMethodView(instrument, action, methodItem(L"UserKV1", L"User 1"), 1);
         EXPECT_TRUE(view->create(child));
         child->setActiveView(view);
+        child->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*child, *view); // as the maintenance action opens it
         child->ActivateFrame();
         return view;
     }
@@ -196,6 +199,22 @@ TEST_F(RenameMethodViewTest, RenameAndRestoreNeedTheManagersLevelAndRemoteContro
     }
 }
 
+TEST_F(RenameMethodViewTest, NoTextIsCutInTheUsersLanguageWithTheBannerShown) {
+    // French has no texts of its own here and shows the English ones.
+    security.level = 10;
+    for (const char* language : {"ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        RenameMethodView* view = open();
+        view->OnTimer(RenameMethodView::kTimerId);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
+        frame->DestroyWindow();
+        pumpFor(std::chrono::milliseconds(1));
+    }
+    platform::resources::setLanguageOverride("");
+}
+
 TEST_F(RenameMethodViewTest, RenameSendsTheTextsAndShowsWhatTheInstrumentThenReports) {
     kinematic.userInfo[{1, id}] = {L"Old", L"Old text"};
     RenameMethodView* view = open();
@@ -225,7 +244,7 @@ TEST_F(RenameMethodViewTest, RenameSendsTheTextsAndShowsWhatTheInstrumentThenRep
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / "kincoregui_rename_method.png").string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
 }
 
 TEST_F(RenameMethodViewTest, RestoreAsksFirstAndNoChangesNothing) {

@@ -1,4 +1,5 @@
 #include "kincoregui/config/MethodEditorView.h"
+#include "kincoregui/maintenance/BaseMaintenanceAction.h"
 
 #include "appcore/frames/CChildFrame.h"
 #include "framework/ConfigParameterClipboard.h"
@@ -6,12 +7,14 @@
 #include "kincoregui/maintenance/MicroBoardsInfo.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 #include "tlx60/driver/IMicroBoardsInfoProvider.h"
 #include "uictrls/HVXGridCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,8 @@ protected:
         auto* view = new MethodEditorView(on ? *on : instrument, std::move(action), method, 0, L"Method Setup");
         EXPECT_TRUE(view->create(frame));
         frame->setActiveView(view);
+        frame->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*frame, *view); // as the maintenance action opens it
         frame->ActivateFrame();
         if (frameOut)
             *frameOut = frame;
@@ -313,7 +318,7 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     std::filesystem::create_directories(folder);
     const auto editorPng = folder / "kincoregui_method_editor.png";
     ASSERT_TRUE(ui::saveWindowImage(*frame, editorPng.string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
     EXPECT_GT(std::filesystem::file_size(editorPng), 1000u);
 
     BoardKinematic boards;
@@ -336,6 +341,45 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
     EXPECT_EQ(tree->GetCount(), 12u);
     const auto boardsPng = folder / "kincoregui_config_view.png";
     ASSERT_TRUE(ui::saveWindowImage(*boardFrame, boardsPng.string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(boardFrame->widget()));
+    EXPECT_EQ(ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
     EXPECT_GT(std::filesystem::file_size(boardsPng), 1000u);
+}
+
+TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
+    // French has no texts of its own here and shows the English ones.
+    security.level = 50;
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    for (const char* language : {"ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        ui::CMDIChildWnd* frame = nullptr;
+        open(methodAction(L"A", {L"25.00", L"40.00"}), &frame);
+        ASSERT_TRUE(frame);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
+        if (std::string(language) == "ru") {
+            for (QAbstractButton* button : frame->widget()->findChildren<QAbstractButton*>())
+                EXPECT_NE(button->text(), QStringLiteral("Defaults")) << "the grid's toolbar";
+        }
+        ui::saveWindowImage(*frame, (folder / (std::string("kincoregui_method_editor.") + language + ".png")).string());
+
+        BoardKinematic boards;
+        FakeInterimInstrument boardInstrument(boards);
+        auto* boardFrame = new CChildFrame(-1, 0, true);
+        ASSERT_TRUE(boardFrame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
+        auto* view = new CMicroBoardInfoView(boardInstrument);
+        ASSERT_TRUE(view->create(boardFrame));
+        boardFrame->setActiveView(view);
+        boardFrame->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*boardFrame, *view);
+        boardFrame->ActivateFrame();
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(platform::ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
+        ui::saveWindowImage(*boardFrame, (folder / (std::string("kincoregui_config_view.") + language + ".png")).string());
+        boardFrame->DestroyWindow();
+        frame->DestroyWindow();
+        pumpFor(std::chrono::milliseconds(1));
+    }
+    platform::resources::setLanguageOverride("");
 }

@@ -11,7 +11,6 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 #include "uictrls/HVXGridCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QGroupBox>
 #include <QPoint>
@@ -91,7 +90,7 @@ TEST_F(ParameterConfigViewTest, APagePerTubeWithOnlyTheCloseAndHelpButtons) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / "kincoregui_parameter_config_view.png").string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
     // The grid with its description pane ends above the buttons, and the tabs sit at the top of the
     // frame with no empty band above them.
     ASSERT_NE(view->pages()[0]->GetDlgItem(1), nullptr);

@@ -14,12 +14,10 @@
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QLineEdit>
 #include <QPoint>
 #include <QRect>
-#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -256,12 +254,8 @@ TEST_F(TrayViewTest, Screenshot) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(ui::saveWindowImage(*view->GetParentFrame(), (folder / "tray_view.png").string()));
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
-    // Each tab shows its whole title; the list lies inside the sheet above the buttons.
-    auto* tabs = qobject_cast<QTabBar*>(view->sheet().GetDlgItem(KV_COMMONGUI::TraySheet::kTabsId)->widget());
-    ASSERT_NE(tabs, nullptr);
-    for (int i = 0; i < tabs->count(); ++i)
-        EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << i;
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
+    // The list lies inside the sheet above the buttons.
     QWidget* sheet = view->sheet().widget();
     QWidget* list = view->sheet().page(0)->sampleList().widget();
     const QRect listInSheet(list->mapTo(sheet, QPoint(0, 0)), list->size());

@@ -27,9 +27,7 @@ constexpr const wchar_t* kEnergySaverHelp = L"tlx4x.chm::/tlx4x/Energy_Saver.htm
 constexpr unsigned kEsNotAllowed = 360, kEsOldFirmware = 361, kEsConflict = 362, kEsUpdateText = 349, kEsNo = 810, kEsYes = 811,
                    kEsNotApplicable = 814;
 constexpr unsigned kEsHeadings[] = {840, 841, 842, 843};
-// The weekday names are these texts in every language.
-const std::array<std::wstring, EnergySaverWeek::kDays> kEsWeekdayNames{
-    L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
+constexpr unsigned kEsFirstWeekday = 370; // "Sunday" to "Saturday", 370-376
 constexpr int kEsTimeEdits[] = {CESCfgVw::kShutdownHour, CESCfgVw::kShutdownMinute, CESCfgVw::kReadyHour,
                               CESCfgVw::kReadyMinute};
 constexpr int kEsTimeParts[] = {CESCfgVw::kShutdownHour,   CESCfgVw::kShutdownMinute, CESCfgVw::kReadyHour,
@@ -37,6 +35,14 @@ constexpr int kEsTimeParts[] = {CESCfgVw::kShutdownHour,   CESCfgVw::kShutdownMi
                               CESCfgVw::kShutdownColon, CESCfgVw::kReadyColon};
 
 std::wstring EsTwoDigits(int value) { return value < 10 ? L"0" + std::to_wstring(value) : std::to_wstring(value); }
+
+// Sunday first, in the user's language.
+std::array<std::wstring, EnergySaverWeek::kDays> EsWeekdayNames() {
+    std::array<std::wstring, EnergySaverWeek::kDays> names;
+    for (std::size_t day = 0; day < names.size(); ++day)
+        names[day] = ModuleString(kEsFirstWeekday + unsigned(day));
+    return names;
+}
 
 } // namespace
 
@@ -102,6 +108,7 @@ void CESCfgVw::OnCreated() {
     m_readySpin = std::make_unique<ui::CSpinButtonCtrl>();
     m_readySpin->SubclassDlgItem(kReadySpin, this);
 
+    m_weekdayNames = EsWeekdayNames();
     m_list = std::make_unique<HVXCMN::ListControl>();
     m_list->SubclassDlgItem(kList, this);
     const QFontMetrics metrics(m_list->widget() ? m_list->widget()->font() : QFont());
@@ -111,14 +118,14 @@ void CESCfgVw::OnCreated() {
         int width = metrics.horizontalAdvance(QString::fromStdWString(heading));
         // The weekday names must not be shortened, whatever the heading's language.
         if (column == 0)
-            for (const std::wstring& name : kEsWeekdayNames)
+            for (const std::wstring& name : m_weekdayNames)
                 width = std::max(width, metrics.horizontalAdvance(QString::fromStdWString(name)));
         const int extra = column == 0 ? metrics.horizontalAdvance(QLatin1Char('W')) : column == 3 ? width * 3 / 4 : 0;
         m_list->InsertColumn(column, heading, formats[column], width + extra);
     }
     for (int combo : {kWeekday, kReadyWeekday})
         if (auto* box = dynamic_cast<ui::CComboBox*>(GetDlgItem(combo)))
-            for (const std::wstring& name : kEsWeekdayNames)
+            for (const std::wstring& name : m_weekdayNames)
                 box->AddString(name);
     GetDlgItem(kShutdownComputer)->ShowWindow(ui::SW_HIDE);
 
@@ -131,7 +138,7 @@ void CESCfgVw::OnCreated() {
     }
     m_week = std::make_unique<EnergySaverWeek>(records);
     for (int day = 0; day < EnergySaverWeek::kDays; ++day) {
-        m_list->InsertItem(day, kEsWeekdayNames[std::size_t(day)]);
+        m_list->InsertItem(day, m_weekdayNames[std::size_t(day)]);
         UpdateListRow(day);
     }
     const std::time_t now = std::time(nullptr);
@@ -144,7 +151,7 @@ void CESCfgVw::OnCreated() {
 
 void CESCfgVw::UpdateListRow(int day) {
     const EnergySaverWeek::RowTexts row =
-        m_week->Row(day, kEsWeekdayNames, ModuleString(kEsYes), ModuleString(kEsNo), ModuleString(kEsNotApplicable));
+        m_week->Row(day, m_weekdayNames, ModuleString(kEsYes), ModuleString(kEsNo), ModuleString(kEsNotApplicable));
     m_list->SetItemText(day, 1, row.enabled);
     m_list->SetItemText(day, 2, row.offTime);
     m_list->SetItemText(day, 3, row.readyTime);
@@ -170,7 +177,7 @@ void CESCfgVw::ShowDayRecord() {
     m_day = selected;
     {
         ModuleResourceScope resources;
-        SetDlgItemText(kUpdate, ModuleString(kEsUpdateText) + kEsWeekdayNames[std::size_t(m_day)]);
+        SetDlgItemText(kUpdate, ModuleString(kEsUpdateText) + m_weekdayNames[std::size_t(m_day)]);
     }
     const EnergySaverSchedule& record = m_week->Record(m_day);
     CheckDlgButton(kDisableDay, record.disabled != 0);

@@ -64,6 +64,7 @@ private:
     int& CellValue(Cell cell);
 
     std::unique_ptr<EnergySaverWeek> m_week;
+    std::array<std::wstring, EnergySaverWeek::kDays> m_weekdayNames; // in the language the view opened in
     std::unique_ptr<HVXCMN::ListControl> m_list;
     std::unique_ptr<platform::ui::CSpinButtonCtrl> m_shutdownSpin, m_readySpin;
     int m_day = 0;

@@ -7,7 +7,7 @@
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/ui/CSliderCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QSlider>
 
@@ -47,7 +47,7 @@ TEST_F(CAdvCfgVwTest, OkStoresTheSlidersStepsSendsCprAndStoresTheSettings) {
         EXPECT_EQ(m_driver->Data().tubes[0].maxTubeEmpty, 15) << "nothing before OK";
     }
     saveImage(*view->GetParentFrame(), "lx41_advanced_settings.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     click(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));

@@ -9,7 +9,7 @@
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CListCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 namespace LX_41 {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(CESCfgVwTest, AWeekendShutdownCoversSaturdayAndSundayAndAConflictIsRefuse
     EXPECT_EQ(step(*view, CESCfgVw::kShutdownHour, CESCfgVw::kShutdownSpin, 10), L"17");
     EXPECT_TRUE(update(*view).empty());
     saveImage(*view->GetParentFrame(), "lx41_energy_saver.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     // Friday ready at 18:00 on Monday is after Monday's shutdown at 17:00.
     choose(*view, CESCfgVw::kWeekday, 5);
@@ -125,9 +125,9 @@ TEST_F(CESCfgVwTest, DisableAllClearsTheWeekAndEnablesOk) {
     platform::resources::setLanguageOverride("ru");
     CESCfgVw* view = open();
     ASSERT_TRUE(view);
-    EXPECT_EQ(cell(*view, 3, 1) + L"|" + cell(*view, 3, 2), L"Да|18:00");
+    EXPECT_EQ(cell(*view, 3, 0) + L"|" + cell(*view, 3, 1) + L"|" + cell(*view, 3, 2), L"Среда|Да|18:00");
     saveImage(*view->GetParentFrame(), "lx41_energy_saver_ru.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     click(*view, CESCfgVw::kDisableAll);
     for (int day = 0; day < 7; ++day)
         EXPECT_EQ(cell(*view, day, 1) + cell(*view, day, 2) + cell(*view, day, 3), L"НетН/ДН/Д");

@@ -4,7 +4,7 @@
 #include "legacygui/config/CGenCfgVw.h"
 
 #include "legacygui/tests/ConfigViewTest.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 namespace LX_41 {
 namespace {
@@ -44,7 +44,7 @@ TEST_F(CGenCfgVwTest, OkStoresTheRecordAndRebuildsTheTraysOnlyForANewSize) {
     view->SetDlgItemText(CGenCfgVw::kSamples, L"40");
     view->SetDlgItemText(CGenCfgVw::kDays, L"");
     saveImage(*view->GetParentFrame(), "lx41_general_settings.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     const int notified = m_services->notifications();
     click(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));

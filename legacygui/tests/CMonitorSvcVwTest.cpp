@@ -6,7 +6,7 @@
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
 #include "viscocommon/ListControl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -78,7 +78,7 @@ TEST_F(CMonitorSvcVwTest, RowsFollowTheCountMarkGapsAndGoToTheLog) {
     EXPECT_EQ(view->List().GetItemText(0, 2), L"40.000 (0x0FA0)");
     EXPECT_EQ(view->List().GetItemText(0, 5), L"00000000");
     saveImage(*view->GetParentFrame(), "lx41_monitor.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     std::ifstream file(log);
     std::vector<std::string> lines;
@@ -123,7 +123,7 @@ TEST_F(CMonitorSvcVwSilentTest, AnotherAnswerToTheSelfTestIsToldAndTheViewOpensA
     ASSERT_TRUE(view);
     EXPECT_EQ(texts, std::vector<std::wstring>{L"Прибор не ответил на запрос самопроверки."});
     saveImage(*view->GetParentFrame(), "lx41_monitor_ru.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 }
 
 TEST_F(CMonitorSvcVwSilentTest, NoAnswerToTheSelfTestIsToldAtTheTimeOutAndTheViewOpensAnyway) {

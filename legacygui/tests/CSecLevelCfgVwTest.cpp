@@ -10,7 +10,7 @@
 #include "platform/ui/ModalHook.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -74,7 +74,7 @@ TEST_F(CSecLevelCfgVwTest, AManagerSetsAnAdjustableLevelAndSaveStoresIt) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->ConfigList().CellText(0, 1), L"Руководитель");
     saveImage(*view->GetParentFrame(), "lx41_security_levels_ru.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     platform::resources::setLanguageOverride("");
     click(*view, ui::IDCANCEL);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
@@ -94,7 +94,7 @@ TEST_F(CSecLevelCfgVwTest, AManagerSetsAnAdjustableLevelAndSaveStoresIt) {
     EXPECT_EQ(config.CellText(3, 1), L"Technician");
     EXPECT_EQ(level(L"Wash Configuration"), 50) << "nothing changes before Save";
     saveImage(*view->GetParentFrame(), "lx41_security_levels_en.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     const int notified = m_services->notifications();
     click(*view, ui::IDOK);

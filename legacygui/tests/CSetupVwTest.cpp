@@ -7,7 +7,7 @@
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
 #include "utilities/ManualClock.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 namespace LX_41 {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(CSetupVwTest, AnAcknowledgedSerialNumberIsReadBackFromTheModelReply) {
     EXPECT_TRUE(view->IsDlgButtonChecked(CSetupVw::kDual));
     EXPECT_TRUE(view->IsDlgButtonChecked(CSetupVw::kHigh));
     saveImage(*view->GetParentFrame(), "lx41_setup.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     view->SetDlgItemText(CSetupVw::kSerial, L"NEW77");
     int boxes = 0;
@@ -119,7 +119,7 @@ TEST_F(CSetupVwTest, TheSerialNumberTakesSixteenIdentifierCharacters) {
     platform::resources::setLanguageOverride("");
     ASSERT_TRUE(view);
     saveImage(*view->GetParentFrame(), "lx41_setup_ru.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     view->SetDlgItemText(CSetupVw::kSerial, L"");
     ui::CWnd* edit = view->GetDlgItem(CSetupVw::kSerial);
     for (wchar_t ch : std::wstring(L"AB%12345678901234567"))

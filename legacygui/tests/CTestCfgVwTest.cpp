@@ -5,7 +5,7 @@
 
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 namespace LX_41 {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(CTestCfgVwTest, CountsPullEachOtherAndOneDeterminationGreysTheCriteria) {
         EXPECT_FALSE(enabled(page, id));
     }
     saveImage(*view->GetParentFrame(), "lx41_test_settings.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));

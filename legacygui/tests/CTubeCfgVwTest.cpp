@@ -7,7 +7,7 @@
 
 #include "legacygui/tests/ConfigViewTest.h"
 #include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <QTest>
 
@@ -61,7 +61,7 @@ TEST_F(CTubeCfgVwTest, OkSendsTheTubeCommandsStoresTheSettingsAndCloses) {
     EXPECT_EQ(first.GetDlgItemText(CTubeSetup::kSerial), L"T10");
 
     saveImage(*view->GetParentFrame(), "lx41_tube_settings.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     ui::ScopedModalHook answers([](ui::ModalRequest&) { return ui::IDYES; }); // the used-number question
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);

@@ -10,7 +10,7 @@
 #include "legacygui/dialogs/CViscEditor.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CSpinButtonCtrl.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 namespace LX_41 {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(CViscEditorTest, ShowsTheActionsParametersAndOkWritesThemChecked) {
         platform::resources::setLanguageOverride(language);
         EXPECT_FALSE(edit(*m_check, [&](ui::ModalRequest& request) {
             saveImage(*request.window, std::string("lx41_visc_editor_") + language + ".png");
-            EXPECT_TRUE(ui::test::wellLaidOut(request.window->widget()));
+            EXPECT_EQ(ui::layoutFaults(request.window->widget()), std::vector<std::string>{});
             return int(ui::IDCANCEL);
         }));
     }

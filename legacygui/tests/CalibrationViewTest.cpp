@@ -21,7 +21,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/tests/PdfText.h"
 #include "viscocommon/ArchiveException.h"
-#include "platform/ui/tests/LayoutCheck.h"
+#include "platform/ui/TestSupport.h"
 
 #include <cwctype>
 #include <fstream>
@@ -162,15 +162,15 @@ TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
     if (&profile() == &Tlx41Profile())
         return; // its pictures come from the test below
     saveImage(*view->GetParentFrame(), prefix() + "_calibration_record.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
-    for (const char* language : {"ru", "en"}) {
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
+    for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
         saveImage(*view->GetParentFrame(), prefix() + "_calibration_" + language + ".png");
-        EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+        EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     }
 }
 
@@ -232,18 +232,18 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
     EXPECT_EQ(3, list->GetItemCount());
     EXPECT_FALSE(view->GetDlgItem(C_CalVw::kUpdate)->IsWindowEnabled());
     saveImage(*view->GetParentFrame(), "lx41_calibration_record.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+    EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     click(*view, C_CalVw::kToggle);
     EXPECT_TRUE(guitest::pumpUntil([&] { return list->GetItemCount() == 3 && !view->ShowingRecord(); }));
 
-    for (const char* language : {"ru", "en"}) {
+    for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
         saveImage(*view->GetParentFrame(), std::string("lx41_calibration_") + language + ".png");
-        EXPECT_TRUE(ui::test::wellLaidOut(view->GetParentFrame()->widget()));
+        EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     }
 }
 

@@ -37,7 +37,6 @@
 #include "viscocommon/RegistryKey.h"
 #include "platform/system/Modules.h"
 #include "utilities/ManualClock.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -174,7 +173,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_EQ(m_groupView->GetDlgItemText(second->Id(CInstrStatusPane::LeftText)), L"Testing left");
 
     savePicture(*m_frame, "lx41_tray_manager.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
     m_frame->switchView(false);
     coretest::deleteClosedWidgets();
     savePicture(*m_frame, "lx41_machine_status.png");
@@ -204,7 +203,7 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GT(barAt.x(), m_trayView->widget()->mapTo(m_frame->widget(), QPoint(0, 0)).x());
     EXPECT_GT(m_bar->widget()->width(), 100);
     savePicture(*m_frame, "lx41_tray_manager_default_size.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
@@ -270,7 +269,7 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     m_trayView->sheet().onArrayChanged(nullptr); // as the instrument manager tells of a tray started
     EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0), hint);
     savePicture(*m_frame, "lx41_tray_running.png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.
     if (m_group->trayAvailableToAbort()) {
@@ -348,7 +347,7 @@ TEST_F(GroupWindowTest, TheImageBesideEachRowTellsWhetherItsActionIsConfiguredOr
         whileEditing = shownImages(list, 4);
         EXPECT_EQ(list.GetItemText(2, 0), L"  (3)  Unknown") << "the row shows the action being edited";
         savePicture(*m_frame, "lx41_sample_grid_images.png");
-        EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+        EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
         request.window->SetDlgItemText(CViscEditor::kKnownViscosity, L"12.5");
         return int(ui::IDOK);
     };
@@ -612,10 +611,10 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
     EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
     expectCellsWhole(list);
     savePicture(*m_frame, std::string("lx41_sample_grid_") + GetParam() + ".png");
-    EXPECT_TRUE(ui::test::wellLaidOut(m_frame->widget()));
+    EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru"));
+INSTANTIATE_TEST_SUITE_P(Languages, SampleGridTest, ::testing::Values("en", "ru", "fr"));
 
 namespace reg = platform::registry;
 
@@ -826,7 +825,7 @@ protected:
             fill(dialog);
             if (!picture.empty()) {
                 savePicture(dialog, picture);
-                EXPECT_TRUE(ui::test::wellLaidOut(dialog.widget()));
+                EXPECT_EQ(ui::layoutFaults(dialog.widget()), std::vector<std::string>{});
             }
             return int(ui::IDOK);
         };

@@ -16,7 +16,6 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/ui/tests/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +71,7 @@ protected:
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::CWnd& frame = *dynamic_cast<CConfigView&>(view).GetParentFrame();
         ui::saveWindowImage(frame, ORVANTA_ARTIFACT_DIR "/" + name);
-        EXPECT_TRUE(ui::test::wellLaidOut(frame.widget())) << name;
+        EXPECT_EQ(ui::layoutFaults(frame.widget()), std::vector<std::string>{}) << name;
     }
     ViscometerSettings tube(int index) {
         std::lock_guard lock(m_driver->Data());

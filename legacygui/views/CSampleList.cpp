@@ -259,23 +259,25 @@ void CSampleList::SetRowAction(int kind, int row) {
     } catch (const CViscoException&) {
         return;
     }
-    std::wstring id;
+    std::unique_ptr<Action> old;
     {
+        // Held through the editor, as Configure holds it: a new action finds its tray's settings only
+        // while no running tray has the lock.
         std::lock_guard lock(m_tray->Lock());
         if (row < 0 || row >= m_tray->GetSize() || m_tray->GetAt(row)->running())
             return;
-        id = m_tray->GetAt(row)->getSampleID();
+        const std::wstring id = m_tray->GetAt(row)->getSampleID();
+        Action* placed = action.get();
+        Tolerant([&] { placed->setSampleID(kind == 0 ? std::wstring() : id.empty() ? m_defaultId : id); });
+        old = m_tray->Replace(row, std::move(action));
+        if (!placed->configured()) {
+            EnsureVisible(row, false);
+            Mark(row, true);
+            Tolerant([&] { placed->edit(); });
+            Mark(row, false);
+        }
     }
-    Action* placed = action.get();
-    Tolerant([&] { placed->setSampleID(kind == 0 ? std::wstring() : id.empty() ? m_defaultId : id); });
-    if (!Replace(row, std::move(action)))
-        return;
-    if (!placed->configured()) {
-        EnsureVisible(row, false);
-        Mark(row, true);
-        Tolerant([&] { placed->edit(); });
-        Mark(row, false);
-    }
+    old.reset(); // the old action goes with no tray lock held
     RefreshRows();
 }
 

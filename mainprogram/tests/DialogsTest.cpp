@@ -15,6 +15,7 @@
 #include "platform/ui/tests/PdfText.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTreeView>
 #include <QTextDocument>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -282,6 +284,29 @@ TEST(OrvantaPrintDlgTest, TheFloatingPointEnvironmentIsResetWhateverTheAnswer) {
         EXPECT_EQ(dialog.DoModal(), answer);
         EXPECT_EQ(std::fegetround(), FE_TONEAREST);
     }
+}
+
+// The splash's words are painted into its picture: each language has its own.
+TEST(SplashWndTest, ThePictureIsInTheUsersLanguage) {
+    auto* frame = new ui::CFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(0));
+    CSplashWnd::EnableSplashScreen(true);
+    std::map<std::string, QImage> shown;
+    for (const char* language : {"en", "ru", "fr"}) {
+        platform::resources::setLanguageOverride(language);
+        CSplashWnd::ShowSplashScreen(frame);
+        ASSERT_NE(CSplashWnd::current(), nullptr);
+        shown[language] = CSplashWnd::current()->widget()->grab().toImage();
+        const ui::MSG key{nullptr, ui::WM_KEYDOWN, 0, 0};
+        CSplashWnd::PreTranslateAppMessage(key);
+    }
+    platform::resources::setLanguageOverride("en");
+    CSplashWnd::EnableSplashScreen(false);
+    EXPECT_EQ(shown["en"].size(), shown["ru"].size());
+    EXPECT_NE(shown["en"], shown["ru"]);
+    EXPECT_NE(shown["en"], shown["fr"]);
+    EXPECT_NE(shown["ru"], shown["fr"]);
+    frame->DestroyWindow();
 }
 
 TEST(SplashWndTest, AClickOrKeyTakesTheSplashAwayAndIsConsumed) {

@@ -1,5 +1,6 @@
 #include "minilxgui/dialogs/CAutoMsgBox.h"
 
+#include "kincoregui/config/CConfigView.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "platform/ui/GuiTask.h"
@@ -17,7 +18,8 @@ CAutoMsgBox::CAutoMsgBox(unsigned stringId, C_Viscometer& instrument, ui::CWnd* 
 
 std::wstring CAutoMsgBox::CaptionOf(C_Viscometer& instrument) {
     std::wstring caption = instrument.getDisplayName();
-    for (const std::wstring& name : {instrument.getName(), instrument.getSettingsName()})
+    for (const std::wstring& name :
+         {instrument.getName(), KV_COMMONGUI::CConfigView::ShownSettingsName(instrument.getSettingsName())})
         if (!name.empty())
             caption += L" : " + name;
     return caption;

@@ -255,12 +255,14 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
         ORVANTA_CMN::GetPortManager().closePort(m_port + L"b");
     }
     ASSERT_TRUE(view->IsWindow());
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         view->GetParentFrame()->DestroyWindow();
         guitest::pumpFor(std::chrono::milliseconds(1));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
+        EXPECT_EQ(platform::ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{})
+            << language;
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         ui::saveWindowImage(*view->GetParentFrame(),
                             std::string(ORVANTA_ARTIFACT_DIR "/minilx_calibration.") + language + ".png");

@@ -9,7 +9,6 @@
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/GroupUi.h"
-#include "minilxgui/tests/PictureChecks.h"
 #include "minilxgui/views/CGroupView.h"
 #include "minilxgui/views/CInstrStatusPane.h"
 #include "minilxgui/views/CTrayStatusBar.h"
@@ -19,6 +18,7 @@
 #include "platform/system/Resources.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/ShowHelp.h"
+#include "platform/ui/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ protected:
             }
         }
         EXPECT_GE(texts.size(), 2u * 11u);
-        EXPECT_EQ(test::PictureFaults(texts), std::vector<std::string>{});
+        EXPECT_EQ(ui::layoutFaults(m_frame->widget(), texts), std::vector<std::string>{});
     }
     std::wstring barText(int id) { return m_bar->GetDlgItemText(id); }
 
@@ -348,7 +348,10 @@ TEST_F(MiniLXWindowTest, TheTrayStatusBarAndTheMachineStatusWindowFollowTheSimul
     // instrument there.
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Title)), L"MiniLX : 1h");
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::TrayTitle)), L" (1)");
-    EXPECT_TRUE(pane->lampOn(CInstrStatusPane::TrainedLamp));
+    // The pane takes the statuses on messages of its own, apart from the bar's: its lamp is asked
+    // once a status has reached it, as the bar's is.
+    EXPECT_TRUE(PumpUntil([&] { return pane->lampOn(CInstrStatusPane::TrainedLamp); }))
+        << "the lab's instrument comes trained";
     EXPECT_EQ(m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Target)),
               barText(CTrayStatusBar::kTarget));
     auto* empty = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(1));
@@ -474,9 +477,10 @@ TEST_F(MiniLXImportTest, NothingIsAskedWhileASampleOfTheTrayRuns) {
     EXPECT_EQ(row(1).name, L"Null Action");
 }
 
-// Pictures of the window as a user sees it, in both languages.
+// Pictures of the window as a user sees it, in each language (French shows the English texts);
+// no text of either view is cut by its control.
 TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
-    for (const char* language : {"en", "ru"}) {
+    for (const char* language : {"en", "ru", "fr"}) {
         SCOPED_TRACE(language);
         platform::resources::setLanguageOverride(language);
         Open(2);
@@ -494,6 +498,8 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         grid(0).RefreshRows();
         ASSERT_TRUE(PumpUntil([&] { return !barText(CTrayStatusBar::kTarget).empty(); }));
         const std::string suffix = std::string("_") + language + ".png";
+        EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{})
+            << "the tray manager";
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
@@ -505,8 +511,10 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
                                          CInstrStatusPane::Target)
                         .empty();
         }));
+        EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{})
+            << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
-        ExpectStatusPanesInPlace(language == std::string("en") ? L"No Connection" : L"Нет связи");
+        ExpectStatusPanesInPlace(language == std::string("ru") ? L"Нет связи" : L"No Connection");
         CloseWindow();
         m_group.reset();
         EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));

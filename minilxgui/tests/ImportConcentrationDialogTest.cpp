@@ -3,7 +3,6 @@
 
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/dialogs/CImportConcentration.h"
-#include "minilxgui/tests/PictureChecks.h"
 #include "platform/database/tests/ScratchDirectory.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
@@ -151,16 +150,16 @@ TEST_F(ImportConcentrationDialogTest, PicturesInEnglishAndRussian) {
                           &file = *control(CImportConcentration::kFile),
                           &browse = *control(CImportConcentration::kBrowse), &ok = *control(ui::IDOK),
                           &cancel = *control(ui::IDCANCEL);
-            EXPECT_EQ(test::PictureFaults(*index.parentWidget()), std::vector<std::string>{});
+            EXPECT_EQ(ui::layoutFaults(index.parentWidget()), std::vector<std::string>{});
             const QLabel* indexLabel = LabelBefore(index);
             const QLabel* fileLabel = LabelBefore(file);
             if (!indexLabel || !fileLabel) {
                 ADD_FAILURE() << "a field without its label";
                 return ui::IDCANCEL;
             }
-            EXPECT_EQ(test::ShownText(*indexLabel), c.index);
-            EXPECT_EQ(test::ShownText(*fileLabel), c.file);
-            EXPECT_EQ(test::ShownText(cancel), c.cancel);
+            EXPECT_EQ(ui::shownText(indexLabel), c.index);
+            EXPECT_EQ(ui::shownText(fileLabel), c.file);
+            EXPECT_EQ(ui::shownText(&cancel), c.cancel);
             EXPECT_TRUE(SameLine(file, browse) && LeftOf(file, browse));
             EXPECT_TRUE(Above(index, file) && Above(*indexLabel, *fileLabel));
             EXPECT_TRUE(SameLine(ok, cancel) && LeftOf(ok, cancel));

@@ -21,6 +21,7 @@
 #include "minilxgui/config/CPrintConfigAction.h"
 #include "minilxgui/config/CSecurityLevelAction.h"
 #include "minilx/actions/CRinseAction.h"
+#include "minilx/record/ViscometerData.h"
 #include "minilxgui/dialogs/CAutoMsgBox.h"
 #include "minilxgui/dialogs/CRinseActionEditor.h"
 #include "minilxgui/dialogs/KVViscEditor.h"
@@ -46,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -85,6 +87,18 @@ protected:
         auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(group.getFrame());
         auto* trayView = frame ? dynamic_cast<CTrayView*>(frame->views().front()) : nullptr;
         return trayView ? qobject_cast<QTreeWidget*>(trayView->sheet().page(0)->list().widget()) : nullptr;
+    }
+    // The viscosity editors refuse OK (a notice, and the editor stays) at a target the instrument is
+    // not calibrated and trained at, and the driver learns its training from the queries its first
+    // status answer brings: those run in the instrument's time, and on a busy machine the GUI thread
+    // gets here first.
+    void AwaitTraining() {
+        const double target = CViscAction::DefaultTargetTemperature(*m_driver);
+        ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+            return m_driver->GetTemperatureOffset(m_driver->TemperatureToOffsetIndex(target)) !=
+                       ViscometerData::kNoOffset &&
+                   m_driver->IsSensorTrainedAt(target);
+        })) << "the lab's instrument comes calibrated and trained";
     }
     // A left click on the row of the list, which has the focus already.
     static void ClickRow(QTreeWidget& tree, int row) {
@@ -252,12 +266,16 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
 TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorWithAllItsFields) {
     QTreeWidget* tree = OpenTray();
     ASSERT_TRUE(tree && tree->topLevelItemCount() > 4);
-    int editors = 0;
+    AwaitTraining();
+    std::vector<int> rounds;
+    int notices = 0;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
         auto* editor = dynamic_cast<CRVSolutionEditor*>(request.window);
-        if (request.kind != ui::ModalKind::Dialog || !editor)
+        if (request.kind != ui::ModalKind::Dialog || !editor) {
+            ++notices;
             return ui::IDCANCEL;
-        ++editors;
+        }
+        rounds.push_back(request.round);
         Show(*editor);
         using KV = KVViscEditor;
         for (int id : {PolyvaneEditor::kBlank, PolyvaneEditor::kImport, PolyvaneEditor::kConcentration,
@@ -279,7 +297,8 @@ TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorW
     QTest::keyClick(idEdit, Qt::Key_Return);
     guitest::pumpFor(20ms);
 
-    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(rounds, std::vector<int>{0}) << "one editor, accepted at its first OK";
+    EXPECT_EQ(notices, 0);
     std::lock_guard lock(m_driver->Tray().Lock());
     auto* solution = dynamic_cast<CViscAction*>(m_driver->Tray().GetAt(4));
     ASSERT_TRUE(solution);
@@ -328,6 +347,55 @@ TEST_F(ModuleActionsTest, ARinseChosenWithF5AsksItsNumberOfRinsesAndKeepsItAsThe
     std::lock_guard data(m_driver->Data());
     std::lock_guard tube(m_driver->Data().tube);
     EXPECT_EQ(m_driver->Data().tube.rinseCount, 3);
+}
+
+TEST_F(ModuleActionsTest, ACheckStandardChosenFromTheMenuIsEditedUnderTheTraysLockWithTheTubesTolerance) {
+    QTreeWidget* tree = OpenTray();
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 3);
+    {
+        std::lock_guard data(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.pauseForKVTolerance = true;
+        m_driver->Data().tube.kvTolerance = 1.25;
+    }
+    AwaitTraining();
+    LX_41::TrayOfSampleActions& tray = m_driver->Tray();
+    int editors = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            return MenuEntry(request, L"Verify Known KV");
+        auto* editor = dynamic_cast<CKVCheckStdEditor*>(request.window);
+        if (request.kind != ui::ModalKind::Dialog || !editor)
+            return ui::IDCANCEL;
+        ++editors;
+        // A tray run that wants the tray now waits until the editor has closed: what the editor
+        // took as the tray's settings cannot be the built-in ones of a sample outside any tray.
+        const bool runTakesTheTray = std::async(std::launch::async, [&] {
+                                         const bool taken = tray.Lock().try_lock();
+                                         if (taken)
+                                             tray.Lock().unlock();
+                                         return taken;
+                                     }).get();
+        EXPECT_FALSE(runTakesTheTray);
+        EXPECT_TRUE(editor->IsDlgButtonChecked(CKVCheckStdEditor::kPause));
+        EXPECT_EQ(editor->GetDlgItemText(CKVCheckStdEditor::kTolerance), L"1.25");
+        Type(*editor, CKVCheckStdEditor::kKnownKV, "3.1");
+        return ui::IDOK;
+    });
+    ClickRow(*tree, 3);
+    Key(*tree, Qt::Key_F5);
+    guitest::pumpFor(20ms);
+
+    EXPECT_EQ(editors, 1);
+    {
+        std::lock_guard lock(tray.Lock());
+        EXPECT_EQ(tray.GetAt(3)->getName(), L"Check Standard");
+        EXPECT_TRUE(tray.GetAt(3)->configured());
+    }
+    std::lock_guard data(m_driver->Data());
+    std::lock_guard tube(m_driver->Data().tube);
+    EXPECT_TRUE(m_driver->Data().tube.pauseForKVTolerance);
+    EXPECT_DOUBLE_EQ(m_driver->Data().tube.kvTolerance, 1.25) << "OK keeps the tube's tolerance";
 }
 
 TEST_F(ModuleActionsTest, AManagerHandsALevelDownInTheSecurityLevelsViewAndItIsStored) {

@@ -42,18 +42,21 @@ std::optional<TextResource> findTextResource(std::string_view folder, unsigned i
 
 QPixmap loadImageResource(std::string_view folder, unsigned id) {
     const std::string base = std::string(folder) + "/" + std::to_string(id) + ".";
+    // An image with words on it has a copy per language ("151.ru.png"); the plain one serves the rest.
+    const std::string localized = base + resources::currentLanguage() + ".";
     const auto order = searchOrder();
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && order[i] == order[0])
             continue;
-        for (const char* extension : {"png", "bmp", "ico", "jpg", "gif"}) {
-            auto data = resources::findFile(order[i], base + extension);
-            if (!data)
-                continue;
-            QPixmap pixmap;
-            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(data->data()), uint(data->size())))
-                return pixmap;
-        }
+        for (const std::string& name : {localized, base})
+            for (const char* extension : {"png", "bmp", "ico", "jpg", "gif"}) {
+                auto data = resources::findFile(order[i], name + extension);
+                if (!data)
+                    continue;
+                QPixmap pixmap;
+                if (pixmap.loadFromData(reinterpret_cast<const uchar*>(data->data()), uint(data->size())))
+                    return pixmap;
+            }
     }
     return {};
 }

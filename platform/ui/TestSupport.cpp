@@ -13,8 +13,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -40,8 +42,8 @@ bool saveWindowImage(const CWnd& window, const std::string& pngPath) {
 
 namespace {
 
-// The text as the control shows it: a mnemonic's "&" is not drawn.
-QString shownText(const QString& text, bool prefixes) {
+// The text as drawn: a mnemonic's "&" is not.
+QString withoutMnemonic(const QString& text, bool prefixes) {
     if (!prefixes)
         return text;
     QString shown;
@@ -53,36 +55,48 @@ QString shownText(const QString& text, bool prefixes) {
     return shown;
 }
 
-std::string controlName(QWidget* widget, QString text) {
-    if (auto* box = qobject_cast<QGroupBox*>(widget))
-        text = box->title();
+std::string controlName(QWidget* widget, const QString& text) {
     const CWnd* control = CWnd::FromWidget(widget);
     return "control " + std::to_string(control ? control->GetDlgCtrlID() : 0) + " \"" +
            text.left(32).toStdString() + "\"";
 }
 
 // Whether the control's text fits the room it has, measured as the dialog layer sizes controls for
-// their texts; controls that draw their own text are left out.
+// their texts; controls that draw their own text are left out. `text` is the text judged.
 bool textFits(QWidget* widget, QString& text) {
     const QFontMetrics metrics(widget->font());
+    text = shownText(widget);
+    if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            text = withoutMnemonic(tabs->tabText(i), true);
+            if (tabs->tabRect(i).width() < metrics.horizontalAdvance(text))
+                return false;
+        }
+        return true;
+    }
+    if (text.isEmpty())
+        return true;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->textFormat() == Qt::RichText || !label->pixmap().isNull())
             return true;
-        text = shownText(label->text(), !label->property("orvantaNoPrefix").toBool());
-        if (text.isEmpty())
-            return true;
-        if (label->height() >= 2 * metrics.lineSpacing())
+        const int frame = 2 * (label->margin() + label->frameWidth());
+        if (label->height() >= 2 * metrics.lineSpacing()) {
+            // Wrapping breaks lines between words only: a wider word is cut.
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            for (const QString& word : text.split(space, Qt::SkipEmptyParts))
+                if (metrics.horizontalAdvance(word) + frame > label->width())
+                    return false;
             return label->heightForWidth(label->width()) <= label->height();
+        }
         int width = 0;
         for (const QString& line : text.split(u'\n'))
             width = std::max(width, metrics.horizontalAdvance(line));
-        return width + 2 * (label->margin() + label->frameWidth()) <= label->width();
+        return width + frame <= label->width();
     }
+    if (qobject_cast<QGroupBox*>(widget))
+        return widget->minimumSizeHint().width() <= widget->width();
     auto* button = qobject_cast<QAbstractButton*>(widget);
     if (!button || dynamic_cast<OwnerDrawButton*>(button))
-        return true;
-    text = shownText(button->text(), true);
-    if (text.isEmpty())
         return true;
     if (!qobject_cast<QPushButton*>(button))
         return button->sizeHint().width() <= button->width();
@@ -104,16 +118,10 @@ bool overlaps(QWidget* a, QWidget* b) {
     return !(bGroup && !aGroup && b->geometry().contains(a->geometry()));
 }
 
-} // namespace
-
-std::vector<std::string> layoutFaults(QWidget* window) {
+// The faults of the window's shown controls, each judged inside the widgets it stands in up to the
+// window.
+std::vector<std::string> faultsOf(const std::vector<QWidget*>& controls, const QWidget* window) {
     std::vector<std::string> faults;
-    if (!window)
-        return {"no window"};
-    std::vector<QWidget*> controls;
-    for (QWidget* widget : window->findChildren<QWidget*>())
-        if (CWnd::FromWidget(widget) && widget->isVisibleTo(window))
-            controls.push_back(widget);
     for (QWidget* control : controls) {
         QString text;
         if (!textFits(control, text))
@@ -135,12 +143,43 @@ std::vector<std::string> layoutFaults(QWidget* window) {
             QWidget *a = controls[i], *b = controls[j];
             if (a->parentWidget() != b->parentWidget() || !overlaps(a, b))
                 continue;
-            QString textA, textB;
-            textFits(a, textA);
-            textFits(b, textB);
-            faults.push_back(controlName(a, textA) + " and " + controlName(b, textB) + " lie over each other");
+            faults.push_back(controlName(a, shownText(a)) + " and " + controlName(b, shownText(b)) +
+                             " lie over each other");
         }
     return faults;
+}
+
+} // namespace
+
+QString shownText(const QWidget* control) {
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return withoutMnemonic(label->text(), !label->property("orvantaNoPrefix").toBool());
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return withoutMnemonic(button->text(), true);
+    if (auto* box = qobject_cast<const QGroupBox*>(control))
+        return withoutMnemonic(box->title(), true);
+    return {};
+}
+
+std::vector<std::string> layoutFaults(QWidget* window) {
+    if (!window)
+        return {"no window"};
+    // Controls of the dialog layer, and tab bars (a property sheet's is none).
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if ((CWnd::FromWidget(widget) || qobject_cast<QTabBar*>(widget)) && widget->isVisibleTo(window))
+            controls.push_back(widget);
+    return faultsOf(controls, window);
+}
+
+std::vector<std::string> layoutFaults(QWidget* window, const std::vector<QWidget*>& controls) {
+    if (!window)
+        return {"no window"};
+    std::vector<QWidget*> shown;
+    for (QWidget* control : controls)
+        if (control && window->isAncestorOf(control) && control->isVisibleTo(window))
+            shown.push_back(control);
+    return faultsOf(shown, window);
 }
 
 void postKeys(QWindow* window, const std::string& keys) {

@@ -25,9 +25,15 @@ ORVANTA_EXPORT bool saveWidgetImage(QWidget* widget, const std::string& pngPath)
 // What a user would see wrong in the window as it is laid out (shown or not), one line per fault
 // naming the control by its id and text: a shown control that does not lie whole inside each widget
 // it stands in, two shown controls of one parent over each other (a group box around others aside),
-// or a text that does not fit its control as the control shows it (a static's text
-// wrapped to its width, a button's or check box's on one line), measured with the control's font.
+// or a text that does not fit its control as the control shows it (a static's text wrapped to its
+// width with no word wider than it, a button's, check box's or group box's on one line, each tab's
+// title on its tab), measured with the control's font as the dialog layer sizes controls.
 ORVANTA_EXPORT std::vector<std::string> layoutFaults(QWidget* window);
+// The same for these controls of the window only, for a window with parts a test does not judge.
+ORVANTA_EXPORT std::vector<std::string> layoutFaults(QWidget* window, const std::vector<QWidget*>& controls);
+
+// The text of a static, button or group box as drawn: without the "&" that marks a mnemonic.
+ORVANTA_EXPORT QString shownText(const QWidget* control);
 
 // Queues the presses and releases of keys for the window as the system does for a typist quicker than
 // the program: none is handled before the caller runs the event loop, and each goes to whatever has

@@ -8,6 +8,7 @@
 #include "legacy/tlx40/CTlx40Viscometer.h"
 #include "legacy/tlx40/Tlx40Profile.h"
 #include "legacygui/tests/ConfigViewTest.h"
+#include "legacygui/tests/TranslatedWindows.h"
 #include "legacygui/tlx40/Tlx40Windows.h"
 #include "platform/system/Format.h"
 #include "platform/system/Resources.h"
@@ -335,6 +336,17 @@ TEST_F(Tlx40ConfigViewsTest, PicturesOfThePagesAndTheMonitorInEnglishAndRussian)
     }
     platform::resources::setLanguageOverride("");
 }
+
+// Each window in the languages the user may choose: no text cut by its control (French shows the
+// English texts).
+using Tlx40ConfigViewsTranslatedTest = TranslatedWindows<Tlx40ConfigViewsTest>;
+
+TEST_P(Tlx40ConfigViewsTranslatedTest, NoTextIsCut) {
+    expectNoTextCut({{7, "general"}, {8, "tube"}, {9, "test"}, {10, "wash"}, {11, "advanced"},
+                     {15, "monitor"}, {16, "wash_service"}, {17, "security_levels"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Tlx40ConfigViewsTranslatedTest, ::testing::Values("ru", "fr"));
 
 } // namespace
 } // namespace LX_40

@@ -113,8 +113,9 @@ TEST_F(Tlx40StatusViewsTest, TheTrayManagersHolderDestroysItsWindowAsItGoes) {
     EXPECT_TRUE(destroyed);
 }
 
-TEST_F(Tlx40StatusViewsTest, PicturesOfTheGroupWindowInEnglishAndRussian) {
-    for (const char* language : {"en", "ru"}) {
+// French shows the English texts; no text of either view is cut by its control.
+TEST_F(Tlx40StatusViewsTest, PicturesOfTheGroupWindowInEachLanguage) {
+    for (const char* language : {"en", "ru", "fr"}) {
         platform::resources::setLanguageOverride(language);
         for (ui::CMDIChildWnd* child : m_mainFrame->MDIGetChildren())
             child->DestroyWindow();
@@ -132,6 +133,7 @@ TEST_F(Tlx40StatusViewsTest, PicturesOfTheGroupWindowInEnglishAndRussian) {
         frame->switchView(false);
         coretest::deleteClosedWidgets();
         QCoreApplication::processEvents();
+        EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{}) << "the machine status";
         ui::saveWindowImage(*frame, (folder / (std::string("lx40_machine_status.") + language + ".png")).string());
         auto* view = dynamic_cast<CGroupView*>(frame->views().back());
         ASSERT_TRUE(view);

@@ -6,6 +6,7 @@
 
 #include "legacy/tlx42/Tlx42Profile.h"
 #include "legacygui/tests/ConfigViewTest.h"
+#include "legacygui/tests/TranslatedWindows.h"
 #include "legacygui/tlx42/Tlx42Windows.h"
 #include "viscocommon/ListControl.h"
 
@@ -209,6 +210,17 @@ TEST_F(Tlx42ConfigViewsTest, TheMonitorShowsBothBathsAndEachBathsCalibration) {
     EXPECT_FALSE(view->IsDlgButtonChecked(CMonitorSvcVw::kRightTrained)) << "right sensors untrained, 0x02";
     saveImage(*view->GetParentFrame(), "lx42_monitor.png");
 }
+
+// Each window in the languages the user may choose: no text cut by its control (French shows the
+// English texts).
+using Tlx42ConfigViewsTranslatedTest = TranslatedWindows<Tlx42ConfigViewsTest>;
+
+TEST_P(Tlx42ConfigViewsTranslatedTest, NoTextIsCut) {
+    expectNoTextCut({{7, "general"}, {8, "tube"}, {9, "test"}, {10, "wash"}, {11, "advanced"}, {13, "energy_saver"},
+                     {14, "setup"}, {15, "monitor"}, {16, "wash_service"}, {17, "security_levels"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Tlx42ConfigViewsTranslatedTest, ::testing::Values("ru", "fr"));
 
 } // namespace
 } // namespace LX_42

@@ -8,7 +8,6 @@
 #include "legacygui/tlx42/CViscometerGroup.h"
 #include "legacygui/tlx42/ModuleEntry.h"
 #include "legacygui/tlx42/StatusViews.h"
-#include "platform/ui/tests/LayoutCheck.h"
 #include "legacygui/views/CTrayView.h"
 #include "legacygui/views/CTraySheet.h"
 #include "legacygui/views/CSampleList.h"

@@ -114,28 +114,10 @@ std::set<QString> englishTexts(const std::string& language) {
     return english;
 }
 
-QString textOf(const QWidget* widget) {
-    if (auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    return {};
-}
-
-// Whether every ancestor up to the window shows the whole widget.
-bool inside(const QWidget* widget, const QWidget* window) {
-    QRect area = widget->rect();
-    for (const QWidget* at = widget; at != window && at->parentWidget(); at = at->parentWidget()) {
-        area.translate(at->pos());
-        if (!at->parentWidget()->rect().contains(area))
-            return false;
-    }
-    return true;
-}
-
-// What reads wrong in the window: a text cut by its control, or an English one.
+// What reads wrong in the window: what the layout check finds, a text cut by a combo box or a
+// list's column, or an English text.
 std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>& english) {
-    std::vector<std::string> faults;
+    std::vector<std::string> faults = ui::layoutFaults(window);
     auto check = [&](const QWidget* widget, const QString& raw, int room, const char* what) {
         const QString text = shown(raw);
         if (text.isEmpty())
@@ -150,28 +132,15 @@ std::vector<std::string> languageFaults(QWidget* window, const std::set<QString>
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;
-        // A control sticking out of its page or sheet is cut there, whatever room it has itself.
-        const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
-                             qobject_cast<QComboBox*>(widget) || qobject_cast<QTreeWidget*>(widget);
-        if (control && !inside(widget, window))
-            faults.push_back(QString("outside its window (%1 \"%2\")")
-                                 .arg(widget->metaObject()->className(), shown(textOf(widget)))
-                                 .toStdString());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            const bool oneLine = label->height() < 2 * label->fontMetrics().lineSpacing();
-            check(label, label->text(), oneLine ? label->contentsRect().width() : -1, "label");
-        } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-            // The box or circle and its spacing come before the text.
-            auto* button = static_cast<QAbstractButton*>(widget);
-            const int text = button->fontMetrics().horizontalAdvance(shown(button->text()));
-            check(button, button->text(), button->width() - (button->sizeHint().width() - text), "check or radio");
-        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            check(button, button->text(), button->width(), "button");
+            check(label, label->text(), -1, "label");
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            check(button, button->text(), -1, "button");
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            check(group, group->title(), group->width(), "group");
+            check(group, group->title(), -1, "group");
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
-                check(tabs, tabs->tabText(i), tabs->tabRect(i).width(), "tab");
+                check(tabs, tabs->tabText(i), -1, "tab");
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             QStyleOptionComboBox option;
             option.initFrom(combo);
