@@ -115,6 +115,8 @@ private:
     std::wstring rowText(int row, const ORVANTA_CMN::IAction* action) const;
     std::wstring actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     int currentRow() const;
+    // The remembered row focused and selected again, unless a row was chosen while the focus was away.
+    void restoreFocusRow();
     // A click or double click on the row goes ahead; otherwise it beeps and does nothing.
     bool clickAllowed(int row);
 
@@ -128,6 +130,8 @@ private:
     platform::ui::CStatusBar* m_statusBar = nullptr;
     int m_monitorIndex = -1;
     int m_focusRow = 0;
+    // Between losing the focus and getting it back.
+    bool m_focusAway = false;
     // While the Configure command walks the selected rows, the focus going to and coming back from
     // each row's dialog leaves the selection alone.
     bool m_configuring = false;

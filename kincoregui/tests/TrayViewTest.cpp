@@ -528,8 +528,12 @@ TEST_F(SampleListTest, F5OpensTheActionMenuAtTheFocusedRow) {
 // keys act in the order typed, each on the row the keys before it left focused: Return stores the
 // identifier before F5 opens the menu, a digit chooses the method in that menu, Down in the list moves
 // on only after the method was set, and Down in the editor opens the next row's editor for what is
-// typed on.
-TEST_F(SampleListTest, KeysTypedAheadActInTheOrderTyped) {
+// typed on. They do so whether the window is active again as soon as the menu has closed, as on a
+// quick desktop, or only once the keys typed on have come (a loaded one hands the focus back late).
+class SampleListTypingTest : public SampleListTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SampleListTypingTest, KeysTypedAheadActInTheOrderTyped) {
+    const bool activeAtOnce = GetParam();
     QWidget* top = tree()->window();
     top->show();
     top->activateWindow();
@@ -562,15 +566,26 @@ TEST_F(SampleListTest, KeysTypedAheadActInTheOrderTyped) {
          {L"  (5)   " + none, L"  (6)  NEW-B " + measure, L"  (7)  NEW-C " + measure, L"  (8)  NEW-D " + measure}, 5},
     };
     ui::ScopedModalHook menusShown({}); // the menu opens for real and takes the keys typed into it
-    ui::ActiveAfterMenus desktop;
+    std::optional<ui::ActiveAfterMenus> desktop;
+    if (activeAtOnce)
+        desktop.emplace();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys);
         ui::postKeys(top->windowHandle(), step.keys);
         for (int round = 0; round < 100 && (rows() != step.rows || list().IsEditingLabel()); ++round)
             QCoreApplication::processEvents();
         QCoreApplication::processEvents(); // nothing else is left to happen
+        if (!activeAtOnce) {
+            top->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        }
         EXPECT_EQ(rows(), step.rows);
         EXPECT_FALSE(list().IsEditingLabel());
         EXPECT_EQ(list().selectedRows(), std::vector<int>{step.focused});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SampleListTypingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ActiveAtOnce" : "ActiveLate";
+                         });

@@ -66,8 +66,8 @@ struct Language {
     const char* chooseAnalysis;
     const char* configuration;
     const char* saveConfiguration;
-    // Choose Analysis lists the packages by their names in the language: the row of the package of
-    // reports, and that of the sample-run report once the package is open.
+    // Choose Analysis lists the packages, and the analyses in them, by their names in the language:
+    // the row of the package of reports, and that of the sample-run report once the package is open.
     int reportsRow, sampleRunRow;
     // Light pixels of the text of each group window's caption ("LX41 : sLX41"), active, in the order
     // of kGroups: which group opened. They differ by two or more; the windows' widths, and so where
@@ -81,9 +81,9 @@ const Language kEnglish{"en", "Log In", "View Instrument Group", "Choose Analysi
 const Language kLanguages[] = {
     kEnglish,
     {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
-     "Сохранить конфигурацию", 35, 87, {202, 163, 165, 175, 225}},
+     "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}},
     {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
-     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 100, {202, 162, 176, 174, 225}},
+     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}},
 };
 
 // What one family's journey does its own way; the rest of the journey is the same for every family.
@@ -111,9 +111,9 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", "sCOM1", 209, 192, 18, 228, "F2", "Return F5 3 Down", 239, 496, true, "2.998"},
-    {"TLX41", "sLX41", 300, 218, 16, 278, "F2", "Return F5 1 Down", 284, 523, true, "3.001"},
-    {"MiniLX", "sMiniLX", 300, 218, 16, 278, "F5 4 F2", "Return Down", 284, 523, false, "3.000"},
+    {"TLX62", "sCOM1", 209, 184, 18, 228, "F2", "Return F5 3 Down", 239, 488, true, "2.998"},
+    {"TLX41", "sLX41", 300, 210, 16, 278, "F2", "Return F5 1 Down", 284, 515, true, "3.001"},
+    {"MiniLX", "sMiniLX", 300, 210, 16, 278, "F5 4 F2", "Return Down", 284, 515, false, "3.000"},
 };
 
 // What both journeys do: a data folder and a virtual display of the run's own, the program started on
