@@ -129,6 +129,20 @@ protected:
             *frameOut = frame;
         return view;
     }
+    // The board information window as its maintenance action opens it.
+    CMicroBoardInfoView* openBoards(FakeInterimInstrument& on, CChildFrame** frameOut) {
+        auto* frame = new CChildFrame(-1, 0, true);
+        EXPECT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
+        auto* view = new CMicroBoardInfoView(on);
+        if (!view->create(frame))
+            return nullptr;
+        frame->setActiveView(view);
+        frame->RecalcLayout();
+        KV_COMMONGUI::fitFrameToView(*frame, *view);
+        frame->ActivateFrame();
+        *frameOut = frame;
+        return view;
+    }
     static void press(MethodEditorView* view, int id) {
         view->ConfigSheet().PressButton(id);
         pumpFor(std::chrono::milliseconds(20));
@@ -323,12 +337,9 @@ TEST_F(MethodEditorViewTest, ScreenshotsOfTheMethodEditorAndTheConfigurationView
 
     BoardKinematic boards;
     FakeInterimInstrument boardInstrument(boards);
-    auto* boardFrame = new CChildFrame(-1, 0, true);
-    ASSERT_TRUE(boardFrame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
-    auto* view = new CMicroBoardInfoView(boardInstrument);
-    ASSERT_TRUE(view->create(boardFrame));
-    boardFrame->setActiveView(view);
-    boardFrame->ActivateFrame();
+    CChildFrame* boardFrame = nullptr;
+    CMicroBoardInfoView* view = openBoards(boardInstrument, &boardFrame);
+    ASSERT_TRUE(view);
     boardFrame->MoveWindow(0, 0, 720, 700);
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(view->tabTitles(), (std::vector<std::wstring>{L"Bath 1", L"Bath 2"}));
@@ -366,14 +377,8 @@ TEST_F(MethodEditorViewTest, NoTextIsCutInTheUsersLanguage) {
 
         BoardKinematic boards;
         FakeInterimInstrument boardInstrument(boards);
-        auto* boardFrame = new CChildFrame(-1, 0, true);
-        ASSERT_TRUE(boardFrame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
-        auto* view = new CMicroBoardInfoView(boardInstrument);
-        ASSERT_TRUE(view->create(boardFrame));
-        boardFrame->setActiveView(view);
-        boardFrame->RecalcLayout();
-        KV_COMMONGUI::fitFrameToView(*boardFrame, *view);
-        boardFrame->ActivateFrame();
+        CChildFrame* boardFrame = nullptr;
+        ASSERT_TRUE(openBoards(boardInstrument, &boardFrame));
         pumpFor(std::chrono::milliseconds(50));
         EXPECT_EQ(platform::ui::layoutFaults(boardFrame->widget()), std::vector<std::string>{});
         ui::saveWindowImage(*boardFrame, (folder / (std::string("kincoregui_config_view.") + language + ".png")).string());

@@ -21,6 +21,18 @@
 
 namespace platform::ui {
 
+QString withoutMnemonic(const QString& text, bool prefixes) {
+    if (!prefixes)
+        return text;
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 namespace {
 
 bool isField(ControlKind kind) {
@@ -118,16 +130,7 @@ void layOut(const DialogTemplate& dialog, const std::vector<QWidget*>& widgets, 
 }
 
 QString withoutMnemonic(const std::wstring& text, bool prefix) {
-    const QString raw = QString::fromStdWString(text);
-    if (!prefix)
-        return raw;
-    QString shown;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == u'&' && i + 1 < raw.size())
-            ++i;
-        shown += raw[i];
-    }
-    return shown;
+    return platform::ui::withoutMnemonic(QString::fromStdWString(text), prefix);
 }
 
 bool isSingleLine(const QWidget* widget, const QRect& rect) {

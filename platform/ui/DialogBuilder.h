@@ -16,6 +16,7 @@
 #include "platform/ui/DialogTemplate.h"
 
 #include <QFont>
+#include <QString>
 #include <QSize>
 
 class QWidget;
@@ -23,6 +24,9 @@ class QWidget;
 namespace platform::ui {
 
 class CWnd;
+
+// The text as a control draws it: a single "&" marks the next character's key and is not drawn.
+ORVANTA_EXPORT QString withoutMnemonic(const QString& text, bool prefixes = true);
 
 struct DialogUnits {
     int baseX = 0; // average character width in pixels

@@ -1,6 +1,7 @@
 #include "platform/ui/TestSupport.h"
 
 #include "platform/ui/CWnd.h"
+#include "platform/ui/DialogBuilder.h"
 #include "platform/ui/ControlWidgets.h"
 
 #include <QAbstractButton>
@@ -41,19 +42,6 @@ bool saveWindowImage(const CWnd& window, const std::string& pngPath) {
 }
 
 namespace {
-
-// The text as drawn: a mnemonic's "&" is not.
-QString withoutMnemonic(const QString& text, bool prefixes) {
-    if (!prefixes)
-        return text;
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        shown += text[i];
-    }
-    return shown;
-}
 
 std::string controlName(QWidget* widget, const QString& text) {
     const CWnd* control = CWnd::FromWidget(widget);
