@@ -506,7 +506,12 @@ TEST_F(GroupWindowTest, KeysActOnlyOnTheRowTheUserClicked) {
 // keys act in the order typed, each on the row the keys before it left focused: Return stores the
 // identifier before F5 opens the menu, 1 chooses in that menu, Down in the list moves on only after
 // the chosen kind was set, and Down in the editor opens the next row's editor for what is typed on.
-TEST_F(GroupWindowTest, KeysTypedAheadActInTheOrderTyped) {
+// They do so whether the window is active again as soon as the menu has closed, as on a quick desktop,
+// or only once the keys typed on have come (a loaded one hands the focus back late).
+class GroupWindowTypingTest : public GroupWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GroupWindowTypingTest, KeysTypedAheadActInTheOrderTyped) {
+    const bool activeAtOnce = GetParam();
     CSampleList& list = grid(0);
     auto* tree = qobject_cast<QTreeWidget*>(list.widget());
     ASSERT_TRUE(tree && tree->topLevelItemCount() > 5);
@@ -543,7 +548,9 @@ TEST_F(GroupWindowTest, KeysTypedAheadActInTheOrderTyped) {
         {"Up F5", {a, none, c, d, e, none}, 6, "0 Down"},
     };
     ui::ScopedModalHook menusShown({}); // the menu opens for real and takes the keys typed into it
-    ui::ActiveAfterMenus desktop;
+    std::optional<ui::ActiveAfterMenus> desktop;
+    if (activeAtOnce)
+        desktop.emplace();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys);
         if (*step.typedIntoMenu)
@@ -551,11 +558,20 @@ TEST_F(GroupWindowTest, KeysTypedAheadActInTheOrderTyped) {
         ui::postKeys(top->windowHandle(), step.keys);
         pumpUntil([&] { return rows() == step.rows && !list.IsEditingLabel(); });
         QCoreApplication::processEvents(); // nothing else is left to happen
+        if (!activeAtOnce) {
+            top->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        }
         EXPECT_EQ(rows(), step.rows);
         EXPECT_FALSE(list.IsEditingLabel());
         EXPECT_EQ(list.SelectedRows(), std::vector<int>{step.focused});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GroupWindowTypingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ActiveAtOnce" : "ActiveLate";
+                         });
 
 // The grid in each language: every kind chosen with a click and F5, whose menu opens at the row;
 // no action name is cut.

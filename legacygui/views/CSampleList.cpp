@@ -581,6 +581,14 @@ bool CSampleList::EditIdentifier(int row) {
 }
 
 void CSampleList::EndLabelEdit(int row, const std::wstring* text) {
+    // An editor that closes while the window is inactive (a slow desktop giving the focus back late)
+    // would leave the window's focus to no widget, and the keys typed on to the frame: the list keeps
+    // it, as it does in an active window.
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
+        QWidget* top = tree->window();
+        if (!top->isActiveWindow() && top->focusWidget() && tree->isAncestorOf(top->focusWidget()))
+            tree->setFocus();
+    }
     Select(row);
     if (row >= 0 && text)
         SetSampleID(row, *text);
@@ -663,16 +671,22 @@ void CSampleList::OnKillFocus(ui::CWnd* next) {
         if (!m_configuring)
             SetItemState(row, 0, ui::LVIS_FOCUSED);
     }
+    m_focusAway = true;
     ListControl::OnKillFocus(next);
 }
 
 void CSampleList::OnSetFocus(ui::CWnd* previous) {
+    m_focusAway = false;
+    RestoreFocusRow();
+    ListControl::OnSetFocus(previous);
+}
+
+void CSampleList::RestoreFocusRow() {
     // A row that took the focus state meanwhile was chosen by the user: a click reaches the list
     // before the focus does when it activates the window. Giving the remembered row back then would
     // add it to the selection and make it the row F2 and F5 act on.
     if (!m_configuring && GetNextItem(-1, ui::LVNI_FOCUSED) < 0 && m_focusRow < GetItemCount())
         SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    ListControl::OnSetFocus(previous);
 }
 
 bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
@@ -696,6 +710,11 @@ bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
         }
         return ListControl::PreTranslateMessage(msg);
     }
+    // Keys typed on after a menu or the editor closed can come before the window is active again
+    // (a slow desktop hands the focus back late): they act from the remembered row, as once the focus
+    // is back, not from no row at all.
+    if (m_focusAway && msg.message == ui::WM_KEYDOWN)
+        RestoreFocusRow();
     if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
         return ListControl::PreTranslateMessage(msg);
     const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;

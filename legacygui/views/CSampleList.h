@@ -119,6 +119,8 @@ private:
     bool ConfigureRow(int row);
     void Mark(int row, bool on);
     int FocusedRow() const;
+    // The remembered row focused and selected again, unless a row was chosen while the focus was away.
+    void RestoreFocusRow();
 
     ViscometerGroup& m_group;
     const int m_trayIndex;
@@ -134,6 +136,8 @@ private:
     std::function<void()> m_groupRefresh;
     int m_monitorIndex = -1;
     int m_focusRow = 0;
+    // Between losing the focus and getting it back.
+    bool m_focusAway = false;
     bool m_configuring = false;
     // Set by Tab, Down (+1) or Up (-1) in the in-place editor while it ends, and the row it moves to.
     int m_editDirection = 0;
