@@ -44,7 +44,7 @@ C_CalVw::C_CalVw(CTrayViscometer& instrument, std::wstring actionName)
 
 C_CalVw::~C_CalVw() = default;
 
-void C_CalVw::OnCreated() {
+bool C_CalVw::OnCreated() {
     ModuleResourceScope resources;
     m_tubeSpin = std::make_unique<ui::CSpinButtonCtrl>();
     m_tubeSpin->SubclassDlgItem(kTubeSpin, this);
@@ -53,6 +53,7 @@ void C_CalVw::OnCreated() {
     m_tubeSpin->SetPos(1);
     m_form.Create();
     RefreshCalibrationData();
+    return true;
 }
 
 int C_CalVw::TubeIndex() const { return m_tubeSpin ? m_tubeSpin->GetPos() - 1 : 0; }

@@ -46,7 +46,7 @@ public:
     bool ShowingRecord() const { return m_form.ShowingRecord(); }
 
 protected:
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
 
 private:

@@ -97,7 +97,7 @@ std::wstring CESCfgVw::OldFirmwareNotice() const { return ModuleString(kEsOldFir
 
 bool CESCfgVw::Allowed() const { return FirmwareSupported() && LevelReached(); }
 
-void CESCfgVw::OnCreated() {
+bool CESCfgVw::OnCreated() {
     ModuleResourceScope resources;
     SetDlgItemText(kSecurityNote, FirmwareSupported() ? ModuleString(kEsNotAllowed) : OldFirmwareNotice());
     for (int edit : kEsTimeEdits)
@@ -147,6 +147,7 @@ void CESCfgVw::OnCreated() {
     static_cast<ui::CComboBox*>(GetDlgItem(kWeekday))->SetCurSel(local.tm_wday);
     ShowDayRecord();
     SetModified(false);
+    return true;
 }
 
 void CESCfgVw::UpdateListRow(int day) {

@@ -37,7 +37,7 @@ public:
     const EnergySaverWeek& Week() const { return *m_week; }
 
 protected:
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
     // The notice for firmware older than the model's energy saver needs.
     virtual std::wstring OldFirmwareNotice() const;

@@ -32,7 +32,7 @@ CFormCfgVw::CFormCfgVw(C_Viscometer& instrument, std::wstring actionName, unsign
             return 1;
         });
     }
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
+    onCommand(ui::IDCANCEL, [this] { OnCancel(); });
 }
 
 void CFormCfgVw::UseModelForm(const char* templateModule, std::wstring title) {
@@ -45,24 +45,25 @@ bool CFormCfgVw::CreateView(CChildFrame* frame) {
         ModuleResourceScope resources(m_templateModule);
         if (!Create(frame, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, {}))
             return false;
+        // The frame fits itself to the form.
+        if (widget())
+            widget()->setMinimumSize(FormSize().cx, FormSize().cy);
+        if (ui::CWnd* note = GetDlgItem(kSecurityNote); note && note->widget()) {
+            note->widget()->setAutoFillBackground(true);
+            note->widget()->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+        }
+        UpdateCaption();
+        if (!OnCreated())
+            return false;
     }
-    // The frame fits itself to the form.
-    if (widget())
-        widget()->setMinimumSize(FormSize().cx, FormSize().cy);
-    if (ui::CWnd* note = GetDlgItem(kSecurityNote); note && note->widget()) {
-        note->widget()->setAutoFillBackground(true);
-        note->widget()->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
-    }
-    UpdateCaption();
-    OnCreated();
     RestartTimer();
     OnTick();
     return true;
 }
 
-bool CFormCfgVw::LevelReached() const {
-    return m_instrument.Services().userLevel() >= m_instrument.GetRequiredLevel(m_actionName);
-}
+int CFormCfgVw::RequiredLevel() const { return m_instrument.GetRequiredLevel(m_actionName); }
+
+bool CFormCfgVw::LevelReached() const { return m_instrument.Services().userLevel() >= RequiredLevel(); }
 
 void CFormCfgVw::UpdateCaption() {
     ui::CFrameWnd* frame = GetParentFrame();
@@ -75,9 +76,11 @@ void CFormCfgVw::UpdateCaption() {
     }
 }
 
-void CFormCfgVw::ShowSecurityNote(bool show) {
-    if (ui::CWnd* note = GetDlgItem(kSecurityNote))
-        note->ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
+void CFormCfgVw::ShowSecurityNote(bool show) { ShowControl(kSecurityNote, show); }
+
+void CFormCfgVw::ShowControl(int id, bool on) {
+    if (ui::CWnd* control = GetDlgItem(id))
+        control->ShowWindow(on ? ui::SW_SHOW : ui::SW_HIDE);
 }
 
 void CFormCfgVw::EnableControl(int id, bool on) {

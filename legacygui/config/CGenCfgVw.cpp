@@ -38,7 +38,7 @@ CGenCfgVw::CGenCfgVw(CTrayViscometer& instrument, std::wstring actionName)
 
 CGenCfgVw::~CGenCfgVw() = default;
 
-void CGenCfgVw::OnCreated() {
+bool CGenCfgVw::OnCreated() {
     m_id = std::make_unique<CIdEdit>();
     m_id->SubclassDlgItem(kId, this);
     m_id->LimitText(16);
@@ -55,6 +55,7 @@ void CGenCfgVw::OnCreated() {
     SetDlgItemText(kAddress, std::wstring(L" ") + data.address + L" ");
     ShowTraySize();
     ShowOptions(data, false);
+    return true;
 }
 
 bool CGenCfgVw::TubeBusy() const {

@@ -30,7 +30,7 @@ public:
     ~CGenCfgVw() override;
 
 protected:
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
     // The options the model's form has besides the prompts, shown from the record (or from the
     // defaults) and read back into the locked record on OK; true when the change must be announced

@@ -77,7 +77,7 @@ void CMonitorSvcVw::AskSelfTest() {
 
 unsigned CMonitorSvcVw::TickMs() const { return unsigned(Driver().GetPollInterval()); }
 
-void CMonitorSvcVw::OnCreated() {
+bool CMonitorSvcVw::OnCreated() {
     m_list = std::make_unique<HVXCMN::ListControl>();
     m_list->SubclassDlgItem(kList, this);
     const QFontMetrics metrics(m_list->widget() ? m_list->widget()->font() : QFont());
@@ -95,6 +95,7 @@ void CMonitorSvcVw::OnCreated() {
         const int width = metrics.horizontalAdvance(QString::fromStdWString(headings[std::size_t(column)])) + (last ? 0 : margin);
         m_list->InsertColumn(column, headings[std::size_t(column)], ui::LVCFMT_CENTER, width);
     }
+    return true;
 }
 
 std::vector<std::wstring> CMonitorSvcVw::BathHeadings() const { return {ModuleString(801), ModuleString(803)}; }

@@ -64,7 +64,7 @@ protected:
     virtual std::vector<std::wstring> BathTexts(const InstrumentStatus& status) const;
     // The status boxes from the diagnostic bits.
     virtual void ShowDiagnostics(std::uint8_t bits);
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
     unsigned TickMs() const override;
     void OnDestroy() override;

@@ -49,7 +49,7 @@ CSecLevelCfgVw::CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName
 
 CSecLevelCfgVw::~CSecLevelCfgVw() = default;
 
-void CSecLevelCfgVw::OnCreated() {
+bool CSecLevelCfgVw::OnCreated() {
     auto make = [this](int id, HVXAvailableData& data, unsigned heading) {
         std::unique_ptr<HVXEditList> list = std::make_unique<CEditList>(data, Instrument().Services());
         list->SubclassDlgItem(id, this);
@@ -64,6 +64,7 @@ void CSecLevelCfgVw::OnCreated() {
     m_serviceList = make(kServiceList, m_serviceData, kStrServiceHeading);
     FillList(kConfigTable, *m_configList, m_configNames);
     FillList(kServiceTable, *m_serviceList, m_serviceNames);
+    return true;
 }
 
 void CSecLevelCfgVw::FillList(int which, HVXEditList& list, std::vector<std::wstring>& names) {

@@ -33,7 +33,7 @@ public:
 protected:
     // A family's own help topic (empty: none).
     CSecLevelCfgVw(C_Viscometer& instrument, std::wstring actionName, std::wstring helpTopic);
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
 
 private:

@@ -68,17 +68,15 @@ CSetupVw::CSetupVw(CTrayViscometer& instrument, std::wstring actionName, unsigne
     });
 }
 
-bool CSetupVw::Pending() const {
-    std::lock_guard lock(m_mutex);
-    return m_pending;
-}
+bool CSetupVw::Pending() const { return m_wait.Pending(); }
 
-void CSetupVw::OnCreated() {
+bool CSetupVw::OnCreated() {
     m_answers = std::make_unique<Answers>(Driver(), *this);
     m_serial = std::make_unique<CIdEdit>();
     m_serial->SubclassDlgItem(kSerial, this);
     m_serial->LimitText(16);
     ShowSettings();
+    return true;
 }
 
 void CSetupVw::ShowSettings() {
@@ -97,55 +95,43 @@ void CSetupVw::EnableUpdates(bool on) {
 }
 
 void CSetupVw::Send(const std::function<bool(CommandClient*)>& send) {
-    if (!m_answers || Pending())
+    if (!m_answers || !m_wait.Begin(Driver().Clock().now()))
         return;
-    // Pending before the request goes: its answer can come before this thread runs on.
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = true;
-        m_sentAt = Driver().Clock().now();
-    }
     EnableUpdates(false);
     if (send(m_answers.get()))
         return;
-    // Nothing was queued (a text the instrument cannot take): no answer will come.
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = false;
-    }
+    // Nothing was queued (a text the instrument cannot take).
+    m_wait.Withdraw();
     EnableUpdates(true);
     PostMessage(kRefusedMessage);
 }
 
 void CSetupVw::OnAnswer(const std::wstring& reply) {
-    std::lock_guard lock(m_mutex);
-    if (!m_pending)
-        return;
-    if (reply == L"MT") {
-        m_pending = false;
+    switch (m_wait.Answer(reply)) {
+    case SetupCommandWait::Next::done:
         PostMessage(kIdleMessage);
-    } else if (reply == L"SN" || reply == L"SO" || reply == L"OT") {
+        break;
+    case SetupCommandWait::Next::askModel:
         PostMessage(kQueryMessage);
-    } else {
+        break;
+    case SetupCommandWait::Next::refused:
         PostMessage(kRefusedMessage);
+        break;
+    case SetupCommandWait::Next::nothing:
+        break;
     }
 }
 
 void CSetupVw::OnTick() {
-    const auto timeout = std::chrono::milliseconds(Driver().GetCommandTimeout());
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_pending || Driver().Clock().now() - m_sentAt <= timeout)
-            return;
-        m_pending = false;
-    }
+    if (!m_wait.Expired(Driver().Clock().now(), std::chrono::milliseconds(Driver().GetCommandTimeout())))
+        return;
     EnableUpdates(true);
     PostMessage(kShowMessage);
     PostMessage(kRefusedMessage);
 }
 
 void CSetupVw::OnDestroy() {
-    m_answers.reset(); // outside the view's lock: it waits for an answer being delivered
+    m_answers.reset(); // waits for an answer being delivered
     CFormCfgVw::OnDestroy();
 }
 

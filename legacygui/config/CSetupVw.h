@@ -8,11 +8,10 @@
 // GUI thread, except the answers, which arrive on the port's reading thread.
 
 #include "legacygui/config/CFormCfgVw.h"
-#include "utilities/IClock.h"
+#include "legacygui/config/SetupCommandWait.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class CommandClient;
@@ -42,7 +41,7 @@ protected:
     // A model's own form of the settings (one without the temperature option leaves those controls
     // out); the control numbers are the view's.
     CSetupVw(CTrayViscometer& instrument, std::wstring actionName, unsigned templateId);
-    void OnCreated() override;
+    bool OnCreated() override;
     void OnTick() override;
     void OnDestroy() override;
 
@@ -56,9 +55,7 @@ private:
     void EnableUpdates(bool on);
 
     std::unique_ptr<CIdEdit> m_serial;
-    mutable std::mutex m_mutex;
-    bool m_pending = false;
-    HVXCMN::IClock::TimePoint m_sentAt{};
+    SetupCommandWait m_wait{{L"SN", L"SO", L"OT"}};
     // The view's client of its requests for its whole life; going, it withdraws those still out, so
     // that no answer reaches a closed view.
     std::unique_ptr<Answers> m_answers;

@@ -1,34 +1,15 @@
 #pragma once
 
-// One instrument column of the machine status window: it takes over the column's controls of the
-// view's form (ids firstId + 100 * position + k, as the family's PaneLayout gives them) and shows the
-// instrument's status, its baths' temperatures, its lamps and, per tray, the tube state or the tray's
-// last progress text.
-//
-// Threads: statusChanged comes on a driver thread (with the driver's client list locked) and
-// SetTrayStatusText on a tray worker; both only store under the pane's lock and post the view a
-// message carrying the position, so nothing touches a control off the GUI thread and a late post to
-// a closed view is dropped with its window.
+// One instrument column of the TLX-41 family's machine status window (the controls as the family's
+// PaneLayout gives them): the instrument's status, its baths' temperatures, its lamps and, per tray,
+// the tube state or the tray's last progress text. Threads as the base says.
 
-#include "legacygui/views/CGroupView.h"
-#include "legacygui/views/StatusPaneParts.h"
-
-#include "appcore/instruments/InstrStatusClient.h"
-#include "platform/system/Export.h"
+#include "legacygui/views/CInstrStatusPaneBase.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace HVXCMN {
-class HVXLED;
-}
-
-namespace platform::ui {
-class CWnd;
-}
 
 namespace LX_41 {
 
@@ -68,44 +49,28 @@ struct PaneLayout {
     bool delayedShowsTubeState = false;
 };
 
-class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient, public GroupStatusPane {
+class ORVANTA_EXPORT CInstrStatusPane : public CInstrStatusPaneBase {
 public:
-    static constexpr int kFirstId = 9000, kIdStep = 100;
+    static constexpr int kFirstId = 9000;
     // The controls of the TLX-41's form; the title, status and tray texts are in every family's.
     enum Control { Title = 0, Status = 2, CalibratedLamp = 9, LeftLamp = 10, RightLamp = 12, Target = 15,
                    Current = 18, LeftLabel = 19, LeftText = 20, RightLabel = 21, RightText = 22 };
-    // Posted to the view: wParam the position; 34469 also carries the tray in lParam.
-    static constexpr unsigned kRefreshStatus = 34468, kShowTrayText = 34469;
 
     CInstrStatusPane(CTrayViscometer* instrument, platform::ui::CWnd& view, int position, PaneLayout layout = {});
-    ~CInstrStatusPane() override;
 
-    CTrayViscometer* instrument() const { return m_instrument; }
-    int Id(int control) const { return m_layout.firstId + kIdStep * m_position + control; }
+    CTrayViscometer* instrument() const;
     const PaneLayout& layout() const { return m_layout; }
 
     void SetInstrument(CTrayViscometer* instrument);
-    bool HasInstrument() const override { return m_instrument != nullptr; }
     void TakeInstrument(ViscometerInstrument* instrument) override;
     void UpdateTitles() override;
     void RefreshStatus() override;
-    void SetTrayStatusText(int tray, std::wstring text) override;
-    void ShowTrayStatusText(int tray) override;
-    void Detach() override;
-    bool lampOn(int control) const;
 
-    void statusChanged() override;
+protected:
+    int TrayTextControl(int tray) const override { return (tray & 1) ? RightText : LeftText; }
 
 private:
-    void AttachToInstrument();
-
-    CTrayViscometer* m_instrument;
-    platform::ui::CWnd& m_view;
-    const int m_position;
     const PaneLayout m_layout;
-    PaneStatics m_statics;
-    std::vector<std::unique_ptr<HVXCMN::HVXLED>> m_lamps; // in the layout's order
-    PaneTrayTexts m_trayTexts;
 };
 
 } // namespace LX_41

@@ -77,7 +77,6 @@ CSolventBlankInfoVw::CSolventBlankInfoVw(C_Viscometer& instrument, const std::ws
     onControl(kDeleteOne, ui::BN_CLICKED, [this] { OnDeleteOne(); });
     onControl(kDeleteAll, ui::BN_CLICKED, [this] { OnDeleteAll(); });
     onCommand(ui::IDOK, [this] { CloseFrame(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 
 bool CSolventBlankInfoVw::OnCreated() {
@@ -206,7 +205,6 @@ CSolventBlankVw::CSolventBlankVw(C_Viscometer& instrument, const std::wstring& a
                    L"miniLX.chm::/html/Create_Solvent_Blank_Window.htm"),
       m_store(BlankStorage()) {
     onCommand(ui::IDOK, [this] { OnSave(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 
 CSolventBlankVw::~CSolventBlankVw() = default;

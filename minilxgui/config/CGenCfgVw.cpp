@@ -30,7 +30,6 @@ CGenCfgVw::CGenCfgVw(C_Viscometer& instrument, std::wstring actionName)
                    L"miniLX.chm::/html/General_configuration.htm") {
     onCommand(ui::IDOK, [this] { OnOK(); });
     onCommand(kDefaults, [this] { OnDefaults(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
     onCommand(kHelp, [this] { SendMessage(ui::WM_COMMANDHELP, 0, 0); });
     onControl(kClearTray, ui::BN_CLICKED, [this] { ApplyClearTrayRule(); });
     onControl(kWaste, ui::BN_CLICKED, [this] { OnWaste(); });

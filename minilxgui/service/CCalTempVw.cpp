@@ -89,7 +89,6 @@ CCalTempVw::CCalTempVw(C_Viscometer& instrument, const std::wstring& actionName)
                    L"miniLX.chm::/html/Calibrating_temperature.htm") {
     onControl(kGoto, ui::BN_CLICKED, [this] { OnGotoCalibrationTemperature(); });
     onControl(kCalibrate, ui::BN_CLICKED, [this] { OnCalibrate(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
     onMessage(38144, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return 0; });
 }
 
@@ -247,7 +246,6 @@ CZeroCalTempVw::CZeroCalTempVw(C_Viscometer& instrument, const std::wstring& act
     : CServiceView(instrument, actionName, kTemplate, kTitle, kZeroTimer, 1000,
                    L"miniLX.chm::/html/Zero_Temperature_Offsets.htm") {
     onCommand(ui::IDOK, [this] { OnOK(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
 }
 
 void CZeroCalTempVw::OnTick() {

@@ -43,7 +43,6 @@ CMonitorSvcVw::CMonitorSvcVw(C_Viscometer& instrument, const std::wstring& actio
         dialog.DoModal();
     });
     onCommand(ui::IDOK, [this] { CloseFrame(); });
-    onCommand(ui::IDCANCEL, [this] { CloseFrame(); });
     onMessage(kSelfTestReply, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         TakeSelfTestReplies();
         return 0;

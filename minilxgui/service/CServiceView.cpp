@@ -1,7 +1,5 @@
 #include "minilxgui/service/CServiceView.h"
 
-#include "appcore/frames/CChildFrame.h"
-#include "kincoregui/config/CConfigView.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/MiniLXActions.h"
@@ -9,11 +7,7 @@
 #include "minilxgui/ModuleResources.h"
 #include "platform/system/Format.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/ShowHelp.h"
 
-#include <QWidget>
-
-#include <filesystem>
 #include <mutex>
 
 namespace MINI_LX {
@@ -33,20 +27,13 @@ int RequiredLevel(C_Viscometer& instrument, const std::wstring& actionName) {
 
 CServiceView::CServiceView(C_Viscometer& instrument, std::wstring actionName, unsigned templateId, unsigned titleId,
                            ui::UINT_PTR timerId, unsigned period, std::wstring helpTopic)
-    : CFormView(templateId), m_instrument(instrument), m_actionName(std::move(actionName)), m_titleId(titleId),
-      m_timerId(timerId), m_period(period) {
-    if (helpTopic.empty())
-        return; // a view without a help page
-    auto help = [topic = std::move(helpTopic)] {
-        std::error_code error;
-        ui::showHelp(std::filesystem::current_path(error).wstring() + L"\\" + topic);
-    };
-    onCommand(ui::ID_HELP, help);
-    onMessage(ui::WM_COMMANDHELP, [help](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        help();
-        return 1;
-    });
+    : CFormCfgVw(static_cast<LX_41::C_Viscometer&>(instrument), std::move(actionName), templateId, titleId, timerId,
+                 std::move(helpTopic)),
+      m_titleId(titleId), m_period(period) {
+    UseModelForm(kModuleName, ModuleString(titleId));
 }
+
+C_Viscometer& CServiceView::Viscometer() const { return static_cast<C_Viscometer&>(Instrument()); }
 
 bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName, unsigned titleId) {
     if (instrument.Services().userLevel() >= RequiredLevel(instrument, actionName))
@@ -59,73 +46,24 @@ bool LevelAllowsOpening(C_Viscometer& instrument, const std::wstring& actionName
     return false;
 }
 
-bool CServiceView::LevelReached() const {
-    return m_instrument.Services().userLevel() >= RequiredLevel(m_instrument, m_actionName);
-}
+int CServiceView::RequiredLevel() const { return MINI_LX::RequiredLevel(Viscometer(), ActionName()); }
+
+unsigned CServiceView::TickMs() const { return m_period ? m_period : unsigned(Viscometer().GetPollInterval()); }
 
 bool CServiceView::CreateView(CChildFrame* frame) {
-    if (!OpensBelowLevel() && !LevelAllowsOpening(m_instrument, m_actionName, m_titleId))
+    if (!OpensBelowLevel() && !LevelAllowsOpening(Viscometer(), ActionName(), m_titleId))
         return false;
-    {
-        ModuleResourceScope resources;
-        if (!Create(frame, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, {}))
-            return false;
-        if (widget())
-            widget()->setMinimumSize(FormSize().cx, FormSize().cy);
-        if (ui::CWnd* note = GetDlgItem(kSecurityNote); note && note->widget()) {
-            note->widget()->setAutoFillBackground(true);
-            note->widget()->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
-        }
-        UpdateCaption();
-        if (!OnCreated())
-            return false;
-    }
-    const unsigned period = m_period ? m_period : unsigned(m_instrument.GetPollInterval());
-    m_timerRunning = SetTimer(m_timerId, period) != 0;
-    OnTick();
-    return true;
-}
-
-void CServiceView::UpdateCaption() {
-    ui::CFrameWnd* frame = GetParentFrame();
-    if (!frame)
-        return;
-    const std::wstring caption = KV_COMMONGUI::CConfigView::CaptionOf(ModuleString(m_titleId), m_instrument);
-    if (frame->GetTitle() != caption) {
-        frame->SetTitle(caption);
-        frame->SetWindowText(caption);
-    }
-}
-
-void CServiceView::EnableControl(int id, bool on) {
-    if (ui::CWnd* control = GetDlgItem(id))
-        control->EnableWindow(on);
-}
-
-void CServiceView::ShowControl(int id, bool on) {
-    if (ui::CWnd* control = GetDlgItem(id))
-        control->ShowWindow(on ? ui::SW_SHOW : ui::SW_HIDE);
-}
-
-void CServiceView::StopTimer() {
-    if (m_timerRunning)
-        KillTimer(m_timerId);
-    m_timerRunning = false;
-}
-
-void CServiceView::CloseFrame() {
-    if (ui::CFrameWnd* frame = GetParentFrame())
-        frame->DestroyWindow();
+    return CFormCfgVw::CreateView(frame);
 }
 
 std::array<std::uint8_t, 7> CServiceView::BusyFlags() const {
-    std::lock_guard lock(m_instrument.Data());
-    return m_instrument.Data().busy;
+    std::lock_guard lock(Viscometer().Data());
+    return Viscometer().Data().busy;
 }
 
 void CServiceView::HoldManualControl() {
-    std::lock_guard lock(m_instrument.Data());
-    auto& flag = m_instrument.Data().busy[CMiniLXAction::kServiceView];
+    std::lock_guard lock(Viscometer().Data());
+    auto& flag = Viscometer().Data().busy[CMiniLXAction::kServiceView];
     if (!m_holdsManualControl && !flag) {
         flag = 1;
         m_holdsManualControl = true;
@@ -135,19 +73,9 @@ void CServiceView::HoldManualControl() {
 void CServiceView::ReleaseManualControl() {
     if (!m_holdsManualControl)
         return;
-    std::lock_guard lock(m_instrument.Data());
-    m_instrument.Data().busy[CMiniLXAction::kServiceView] = 0;
+    std::lock_guard lock(Viscometer().Data());
+    Viscometer().Data().busy[CMiniLXAction::kServiceView] = 0;
     m_holdsManualControl = false;
-}
-
-void CServiceView::OnTimer(ui::UINT_PTR id) {
-    if (id == m_timerId)
-        OnTick();
-}
-
-void CServiceView::OnDestroy() {
-    StopTimer();
-    CFormView::OnDestroy();
 }
 
 } // namespace MINI_LX

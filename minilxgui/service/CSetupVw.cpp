@@ -32,7 +32,7 @@ CSetupVw::CSetupVw(C_Viscometer& instrument, const std::wstring& actionName)
     onControl(kUpdateSerial, ui::BN_CLICKED, [this] { OnUpdateSerialNumber(); });
     onControl(kUpdateOptions, ui::BN_CLICKED, [this] { OnUpdateOptions(); });
     onControl(kClose, ui::BN_CLICKED, [this] {
-        if (!m_waiting)
+        if (!Waiting())
             CloseFrame();
         else
             ui::MessageBeep(ui::MB_ICONHAND);
@@ -68,7 +68,7 @@ CSetupVw::CSetupVw(C_Viscometer& instrument, const std::wstring& actionName)
     });
     // A command not yet answered keeps the frame open.
     onMessage(38144, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        if (!m_waiting)
+        if (!Waiting())
             return 0;
         ui::MessageBeep(ui::MB_ICONHAND);
         return 1;
@@ -249,30 +249,33 @@ void CSetupVw::OnUpdateOptions() {
 }
 
 void CSetupVw::StartWaiting() {
-    m_waiting = true;
-    m_sent = Viscometer().Clock().now();
-    EnableControl(kUpdateSerial, false);
-    EnableControl(kUpdateOptions, false);
+    // A second command while one is out keeps the first one's time.
+    m_wait.Begin(Viscometer().Clock().now());
+    EnableUpdates(false);
 }
 
-void CSetupVw::EndWaiting() {
-    m_waiting = false;
-    EnableControl(kUpdateSerial, true);
-    EnableControl(kUpdateOptions, true);
+void CSetupVw::EnableUpdates(bool on) {
+    EnableControl(kUpdateSerial, on);
+    EnableControl(kUpdateOptions, on);
 }
 
 void CSetupVw::TakeReplies() {
     if (!m_replies)
         return;
     for (const std::wstring& reply : m_replies->Take()) {
-        if (!m_waiting)
-            continue;
-        if (reply == L"MT")
-            EndWaiting();
-        else if (reply == L"SN" || reply == L"SO")
+        switch (m_wait.Answer(reply)) {
+        case LX_41::SetupCommandWait::Next::done:
+            EnableUpdates(true);
+            break;
+        case LX_41::SetupCommandWait::Next::askModel:
             platform::messages::postMessage(GetSafeHwnd(), kAskModel, 0, 0);
-        else
+            break;
+        case LX_41::SetupCommandWait::Next::refused:
             platform::messages::postMessage(GetSafeHwnd(), kShowFailure, 0, 0);
+            break;
+        case LX_41::SetupCommandWait::Next::nothing:
+            break;
+        }
     }
 }
 
@@ -284,17 +287,15 @@ void CSetupVw::ShowFailure() {
 
 void CSetupVw::OnTick() {
     UpdateCaption();
-    if (!m_waiting)
+    if (!m_wait.Expired(Viscometer().Clock().now(), std::chrono::milliseconds(Viscometer().GetCommandTimeout())))
         return;
-    if (Viscometer().Clock().now() - m_sent <= std::chrono::milliseconds(Viscometer().GetCommandTimeout()))
-        return;
-    EndWaiting();
+    EnableUpdates(true);
     platform::messages::postMessage(GetSafeHwnd(), kShowSettings, 0, 0);
     platform::messages::postMessage(GetSafeHwnd(), kShowFailure, 0, 0);
 }
 
 void CSetupVw::OnDestroy() {
-    if (m_waiting)
+    if (Waiting())
         ui::MessageBeep(ui::MB_ICONHAND);
     m_replies.reset(); // no answer reaches the view from now on
     CServiceView::OnDestroy();

@@ -8,10 +8,10 @@
 // changes. Replies come on the driver's thread: the relay posts them here, and the view changes its
 // controls on the GUI thread.
 
+#include "legacygui/config/SetupCommandWait.h"
 #include "minilxgui/service/CServiceView.h"
 #include "minilxgui/service/CServiceViewAction.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +39,7 @@ public:
     // The option bytes the boxes say; bits without a box keep what the instrument has (pure on the
     // boxes' states, tested through the view).
     std::pair<std::uint8_t, std::uint8_t> OptionBytes() const;
-    bool Waiting() const { return m_waiting; }
+    bool Waiting() const { return m_wait.Pending(); }
     void ShowSettings();
 
 protected:
@@ -63,7 +63,7 @@ private:
     void OnUpdateSerialNumber();
     void OnUpdateOptions();
     void StartWaiting();
-    void EndWaiting();
+    void EnableUpdates(bool on);
     void TakeReplies();
     void ShowFailure();
     // The click rules.
@@ -72,8 +72,7 @@ private:
     void OnExcludingLowTemperature();
 
     std::unique_ptr<ReplyRelay> m_replies;
-    bool m_waiting = false;
-    std::chrono::steady_clock::time_point m_sent{};
+    LX_41::SetupCommandWait m_wait{{L"SN", L"SO"}};
 };
 
 class ORVANTA_EXPORT CSetupAction : public CServiceViewActionOf<CSetupAction, CSetupVw> {

@@ -63,7 +63,6 @@ CTrainSensorVw::CTrainSensorVw(C_Viscometer& instrument, const std::wstring& act
     onControl(kPrewash, ui::BN_CLICKED, [this] { OnPrewashClicked(); });
     onControl(kTripPointsOnly, ui::BN_CLICKED, [this] { OnTripPointsOnlyClicked(); });
     onControl(kDone, ui::BN_CLICKED, [this] { OnDone(); });
-    onCommand(ui::IDCANCEL, [this] { OnDone(); });
     onMessage(kStatusMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         OnActionStatus();
         return 0;

@@ -63,6 +63,7 @@ protected:
     CTrainSensorVw(C_Viscometer& instrument, const std::wstring& actionName, unsigned templateId);
 
     bool OnCreated() override;
+    void OnCancel() override { OnDone(); }
     void OnTick() override;
     void OnDestroy() override;
 

@@ -14,10 +14,11 @@ CVacAdjustVw::CVacAdjustVw(C_Viscometer& instrument, const std::wstring& actionN
     onControl(kVacuum, ui::BN_CLICKED, [this] { OnModeClicked(); });
     onControl(kPressure, ui::BN_CLICKED, [this] { OnModeClicked(); });
     onControl(kStart, ui::BN_CLICKED, [this] { OnStart(); });
-    onCommand(ui::IDCANCEL, [this] {
-        if (!m_running)
-            CloseFrame();
-    });
+}
+
+void CVacAdjustVw::OnCancel() {
+    if (!m_running)
+        CloseFrame();
 }
 
 bool CVacAdjustVw::OnCreated() {

@@ -23,6 +23,7 @@ public:
 
 protected:
     bool OnCreated() override;
+    void OnCancel() override;
     void OnTick() override;
     void OnDestroy() override;
 

@@ -6,31 +6,18 @@
 // position without an instrument shows "No Connection", disabled controls and grey lamps.
 //
 // Threads: statusChanged comes on the driver's thread and SetTrayStatusText on a tray worker; both
-// only store under the pane's lock and post the view a message with the position (the legacy
-// machine status window's 34468 and 34469), so controls are touched on the GUI thread only. The
-// static controls and the progress text are the shared pane parts.
+// only store under the pane's lock and post the view a message with the position, as in every
+// family's column.
 
-#include "legacygui/views/CGroupView.h"
-#include "legacygui/views/StatusPaneParts.h"
-
-#include "appcore/instruments/InstrStatusClient.h"
-#include "platform/system/Export.h"
-
-#include <array>
-#include <memory>
-#include <string>
-
-namespace HVXCMN {
-class HVXLED;
-}
+#include "legacygui/views/CInstrStatusPaneBase.h"
 
 namespace MINI_LX {
 
 class C_Viscometer;
 
-class ORVANTA_EXPORT CInstrStatusPane : public InstrStatusClient, public LX_41::GroupStatusPane {
+class ORVANTA_EXPORT CInstrStatusPane : public LX_41::CInstrStatusPaneBase {
 public:
-    static constexpr int kFirstId = 9000, kIdStep = 100;
+    static constexpr int kFirstId = 9000;
     enum Control {
         Title = 0,
         Status = 2,
@@ -43,32 +30,18 @@ public:
     };
 
     CInstrStatusPane(C_Viscometer* instrument, platform::ui::CWnd& view, int position);
-    ~CInstrStatusPane() override;
 
-    C_Viscometer* instrument() const { return m_instrument; }
-    int Id(int control) const { return kFirstId + kIdStep * m_position + control; }
-    bool lampOn(int control) const;
+    C_Viscometer* instrument() const;
 
-    void SetInstrument(C_Viscometer* instrument);
-    bool HasInstrument() const override { return m_instrument != nullptr; }
+    void SetInstrument(C_Viscometer* instrument) { Attach(instrument); }
     void TakeInstrument(ViscometerInstrument* instrument) override;
     void UpdateTitles() override;
     void RefreshStatus() override;
-    void SetTrayStatusText(int tray, std::wstring text) override;
-    void ShowTrayStatusText(int tray) override;
-    void Detach() override;
 
-    void statusChanged() override;
-
-private:
-    void AttachToInstrument();
-
-    C_Viscometer* m_instrument;
-    platform::ui::CWnd& m_view;
-    const int m_position;
-    LX_41::PaneStatics m_statics;
-    std::array<std::unique_ptr<HVXCMN::HVXLED>, 2> m_lamps;
-    LX_41::PaneTrayTexts m_trayTexts; // the one tray's in slot 0
+protected:
+    // The one tray's text.
+    int TrayTextControl(int) const override { return TrayText; }
+    int TraySlot(int) const override { return 0; }
 };
 
 } // namespace MINI_LX
