@@ -19,6 +19,8 @@
 
 #include <QImage>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -95,6 +97,21 @@ protected:
             statement.step();
         }
         transaction.commit();
+    }
+
+    // A pair of a 40 °C and a 100 °C row as the matching leaves it, stamped with the match time.
+    void insertPair(const std::string& id, const boost::posix_time::ptime& matched) {
+        std::string time = boost::posix_time::to_iso_extended_string(matched);
+        time[10] = ' ';
+        time.resize(19);
+        db::Connection connection = TestHome::instance().open();
+        db::Statement statement(connection,
+                                "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, Description, "
+                                "\"Average Temperature\", \"Average Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1), "
+                                "(?, ?, ?, ?, ?, ?, ?, 1)");
+        statement.bindAll({guid(id), guid(id), time, time, id, 40.0, 73.30, guid(id + "100"), guid(id), time, time, id,
+                           100.0, 8.86});
+        statement.step();
     }
 
     std::string guid(const std::string& id) {
@@ -204,4 +221,36 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTheirMatchTime) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    insertPair("A", *now - boost::posix_time::minutes(10));
+    m_analysis.settings().setFlag(ReportFilter::kDynamicUpdate, true);
+    m_analysis.settings().setFlag(ReportFilter::kHidePreviousSamples, false);
+    m_analysis.settings().setWindow(1.0);
+    RowsSeen view;
+    m_analysis.attachView(&view);
+    ASSERT_TRUE(m_analysis.ApplySettings());
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
+    // Matched after that pass with the clock an hour back (the autumn change), then three days back;
+    // then one at the clock's time.
+    insertPair("D", *now - boost::posix_time::minutes(70));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
+    insertPair("E", *now - boost::posix_time::hours(72));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 3; }));
+    insertPair("F", *now - boost::posix_time::minutes(5));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 4; }));
+    m_analysis.stopWorker();
+    std::vector<std::wstring> shown;
+    for (auto& row : view.rows)
+        shown.push_back(row[L"Sample ID"]);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"D", L"E", L"F"}));
+    EXPECT_TRUE(m_reasons.empty());
+    m_analysis.attachView(nullptr);
 }
