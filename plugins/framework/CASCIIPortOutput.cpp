@@ -348,10 +348,13 @@ bool CASCIIPortOutput::RetryPorts() {
 
 void CASCIIPortOutput::ReleasePorts() {
     HVXCMN::IPortManager& manager = PortManager();
-    std::lock_guard lock(m_portsLock);
-    for (const auto& [name, talker] : m_portMap)
+    std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> released;
+    {
+        std::lock_guard lock(m_portsLock);
+        released.swap(m_portMap);
+    }
+    for (const auto& [name, talker] : released)
         manager.removePortWatcher(name, m_portWatcher);
-    m_portMap.clear();
 }
 
 bool CASCIIPortOutput::hasPort(const std::wstring& name) const {

@@ -15,6 +15,9 @@ namespace db = platform::database;
 
 namespace {
 
+// The "VI Match Time" of a row never matched.
+constexpr char kNeverMatched[] = "1938-01-01 00:00:00";
+
 // The GUIDs fetched per statement of the pairs a follow pass has not read.
 constexpr std::size_t kPairsPerFetch = 500;
 
@@ -48,6 +51,13 @@ db::BoundQuery pairsWhere(const VIPairSelection& selection, const db::BoundQuery
     appendEitherRow(pairs, "Technician", selection.technicians);
     appendEitherRow(pairs, "Description", selection.sampleIds);
     return pairs;
+}
+
+// Every pair the lists select, whatever its times. Every pair the matching made has a match time
+// after the one of rows never matched; the condition lets the match time index find the pairs
+// instead of a scan of the table.
+db::BoundQuery followedPairs(const VIPairSelection& selection) {
+    return pairsWhere(selection, {"L.\"VI Match Time\" > ?", {db::Value(std::string(kNeverMatched))}});
 }
 
 // Both rows of each of the pairs, the low row first; the rowid column is the high row's, the pair's
@@ -99,17 +109,29 @@ void sortByMatchTime(std::vector<VIPair>& pairs) {
     });
 }
 
+// The rows the matching has stamped, in one row: their number and the sums of their rowids and
+// match times. A match stamps both its rows, so a pair made (or gone) changes it, but for a
+// coincidence no pass meets: rows as many, of the same rowids and times, gone as it is made. The
+// match time index holds all it reads.
+VIPairFollow::Fingerprint matchedRowsFingerprint(SampleArchive& archive) {
+    // In the columns of a Samples row, the only shape the archive reads.
+    CAvailableDataFilter filter({"SELECT count(*) AS rowid, total(rowid) AS \"Average Viscosity\", "
+                                 "total(julianday(\"VI Match Time\")) AS Density FROM Samples "
+                                 "WHERE \"VI Match Time\" > ?",
+                                 {db::Value(std::string(kNeverMatched))}});
+    ArrayOfSamples rows;
+    archive.retrieveSamples(&rows, &filter);
+    if (rows.IsEmpty())
+        return {};
+    const Sample& row = *rows[0];
+    return {row.storedRow, row.averageViscosity, row.density};
+}
+
 // The high rows of every pair the lists select, whatever its times, page after page.
 std::set<std::wstring> pairKeys(SampleArchive& archive, const VIPairSelection& selection) {
     std::set<std::wstring> keys;
-    const db::BoundQuery pairs = pairsWhere(selection, {"1", {}});
     ReadByStoredRow(kVIPairRowsPerPage, [&](std::int64_t after) {
-        db::BoundQuery page{"SELECT highGuid AS s_GUID, highRow AS rowid FROM (" + pairs.sql +
-                                ") WHERE highRow > ? ORDER BY highRow LIMIT ?",
-                            pairs.values};
-        page.values.emplace_back(after);
-        page.values.emplace_back(std::int64_t{kVIPairRowsPerPage});
-        CAvailableDataFilter filter(page);
+        CAvailableDataFilter filter(VIPairKeysQuery(selection, after));
         ArrayOfSamples rows;
         archive.retrieveSamples(&rows, &filter);
         for (int i = 0; i < rows.GetSize(); ++i)
@@ -143,6 +165,16 @@ db::BoundQuery VIPairsQuery(const VIPairSelection& selection, std::int64_t after
                   {db::Value(afterRow), db::Value(std::int64_t{kVIPairRowsPerPage / 2})});
 }
 
+db::BoundQuery VIPairKeysQuery(const VIPairSelection& selection, std::int64_t afterRow) {
+    const db::BoundQuery pairs = followedPairs(selection);
+    db::BoundQuery page{"SELECT highGuid AS s_GUID, highRow AS rowid FROM (" + pairs.sql +
+                            ") WHERE highRow > ? ORDER BY highRow LIMIT ?",
+                        pairs.values};
+    page.values.emplace_back(afterRow);
+    page.values.emplace_back(std::int64_t{kVIPairRowsPerPage});
+    return page;
+}
+
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection) {
     std::vector<VIPair> pairs;
     // A page holds whole pairs: two rows each, adjacent.
@@ -163,7 +195,13 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
 }
 
 std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairSelection& selection) {
-    // Read before the pairs, so that a pair made in between is left to the next pass, not lost.
+    // Each read before what follows it, so that a pair made in between is left to the next pass,
+    // not lost (it changes the next fingerprint).
+    m_readFingerprint = matchedRowsFingerprint(archive);
+    if (m_known && m_readFingerprint == m_knownFingerprint) {
+        m_read = *m_known; // no pair made or gone: nothing to read
+        return {};
+    }
     m_read = pairKeys(archive, selection);
     std::vector<VIPair> pairs;
     if (!m_known) {
@@ -195,6 +233,7 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
 
 void VIPairFollow::passDone() {
     m_known = std::move(m_read);
+    m_knownFingerprint = m_readFingerprint;
     m_read.clear();
 }
 

@@ -49,6 +49,10 @@ platform::database::BoundQuery VIPairsQuery(const VIPairSelection& selection, st
 // row's s_GUID. Throws what the archive throws.
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection);
 
+// The statement of one page of the high rows (s_GUID and rowid) of every pair the selection's lists
+// choose, whatever its times, stored after the rowid afterRow, kVIPairRowsPerPage at most.
+platform::database::BoundQuery VIPairKeysQuery(const VIPairSelection& selection, std::int64_t afterRow);
+
 // The same for the settings of an export plug-in.
 VIPairSelection SelectionOf(const CPortOutputConfig& settings, bool dynamic);
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic);
@@ -70,7 +74,18 @@ public:
     void restart();
     bool following() const { return m_known.has_value(); }
 
+    // What tells cheaply whether the matching stamped or a row lost a match since a pass: a pass
+    // that finds it unchanged reads nothing more.
+    struct Fingerprint {
+        std::int64_t rows = 0; // stamped by the matching
+        double rowids = 0;
+        double matchTimes = 0;
+        friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+    };
+
 private:
     std::optional<std::set<std::wstring>> m_known; // high rows' s_GUIDs, upper case
-    std::set<std::wstring> m_read;                 // what the last pass read
+    Fingerprint m_knownFingerprint;
+    std::set<std::wstring> m_read; // what the last pass read
+    Fingerprint m_readFingerprint;
 };

@@ -114,6 +114,10 @@ TEST_F(VIPairsTest, NeitherWindowReadsTheWholeTable) {
         for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
             EXPECT_EQ(plan.find(scan), std::string::npos) << (dynamic ? "dynamic" : "fixed") << "\n" << plan;
     }
+    // Nor does the list of pairs a moving window follows.
+    const std::string plan = db::testing::queryPlan(connection, VIPairKeysQuery(SelectionOf(m_settings, true), 0));
+    for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
+        EXPECT_EQ(plan.find(scan), std::string::npos) << "follow\n" << plan;
 }
 
 TEST_F(VIPairsTest, SelectionListsAcceptAPairWhenEitherRowMatches) {
