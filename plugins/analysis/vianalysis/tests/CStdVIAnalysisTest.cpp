@@ -187,9 +187,11 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !m_analysis.workerRunning(); }));
 
     // Filtered to one instrument: the table is rebuilt with that instrument's pair only.
+    // The printout goes to this program's own folder: copies of the test run side by side.
+    const std::filesystem::path printout = TestHome::instance().folder() / "vi_report.pdf";
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind == ui::ModalKind::PrintDialog) {
-            request.path = (folder / "vi_report.pdf").wstring();
+            request.path = printout.wstring();
             return int(ui::IDOK);
         }
         return int(ui::IDNO); // not saved
@@ -205,11 +207,11 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     }));
     EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == L"Idle"; }));
 
-    std::filesystem::remove(folder / "vi_report.pdf");
+    std::filesystem::remove(printout);
     table->OnFilePrint();
-    ASSERT_TRUE(std::filesystem::exists(folder / "vi_report.pdf"));
+    ASSERT_TRUE(std::filesystem::exists(printout));
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText((folder / "vi_report.pdf"), page));
+    ASSERT_TRUE(frameworktest::pdfText(printout, page));
     EXPECT_TRUE(page.contains("VI Report")) << page.toStdString();
     EXPECT_TRUE(page.contains("KV40C")) << page.toStdString();
     EXPECT_TRUE(page.contains("156")) << page.toStdString();

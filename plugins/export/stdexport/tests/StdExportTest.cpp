@@ -197,7 +197,7 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
         const int before = module.passes();
         module.Refresh();
         EXPECT_TRUE(runUntil([&] { return module.passes() > before; }));
-        insert({{"S" + std::to_string(pass + 1), storedText(*now - boost::posix_time::minutes(30)), 10.0}});
+        insert({{"S" + std::to_string(pass + 1), storedText(*now - boost::posix_time::minutes(31 - pass)), 10.0}});
     }
     EXPECT_EQ(module.reported().size(), 1u);
     EXPECT_TRUE(view.keys.empty());
