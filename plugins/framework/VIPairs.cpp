@@ -198,10 +198,9 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     // Each read before what follows it, so that a pair made in between is left to the next pass,
     // not lost (it changes the next fingerprint).
     m_readFingerprint = matchedRowsFingerprint(archive);
-    if (m_known && m_readFingerprint == m_knownFingerprint) {
-        m_read = *m_known; // no pair made or gone: nothing to read
-        return {};
-    }
+    m_unchanged = m_known && m_readFingerprint == m_knownFingerprint;
+    if (m_unchanged)
+        return {}; // no pair made or gone: nothing to read
     m_read = pairKeys(archive, selection);
     std::vector<VIPair> pairs;
     if (!m_known) {
@@ -232,7 +231,8 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
 }
 
 void VIPairFollow::passDone() {
-    m_known = std::move(m_read);
+    if (!m_unchanged)
+        m_known = std::move(m_read);
     m_knownFingerprint = m_readFingerprint;
     m_read.clear();
 }
@@ -240,4 +240,5 @@ void VIPairFollow::passDone() {
 void VIPairFollow::restart() {
     m_known.reset();
     m_read.clear();
+    m_unchanged = false;
 }

@@ -88,4 +88,5 @@ private:
     Fingerprint m_knownFingerprint;
     std::set<std::wstring> m_read; // what the last pass read
     Fingerprint m_readFingerprint;
+    bool m_unchanged = false; // the last pass found the fingerprint it knew
 };
