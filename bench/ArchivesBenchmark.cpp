@@ -509,6 +509,17 @@ int main(int argc, char** argv) {
             const std::string pairsWhat = "VI pairs at " + std::to_string(rows) + " rows (" + std::to_string(pairs) +
                                           "/" + std::to_string(referencePairs) + " found)";
             printRatio(pairsWhat.c_str(), suitePairsMs, referencePairsMs);
+
+            // A later pass of that report, which finds no new pair: it lists the pairs it follows,
+            // one in ten rows here, every 30 s.
+            VIPairFollow follow;
+            follow.readPass(*GetSampleArchive(), selection);
+            follow.passDone();
+            std::size_t fresh = 0;
+            const double followMs =
+                medianMs(kQueryRuns, [&] { fresh = follow.readPass(*GetSampleArchive(), selection).size(); });
+            std::printf("%-36s suite %9.3f ms (%zu new)\n",
+                        ("VI follow pass at " + std::to_string(rows) + " rows").c_str(), followMs, fresh);
         }
         sqlite3_finalize(range);
         sqlite3_finalize(pairsRange);

@@ -22,8 +22,12 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <locale>
+#include <unistd.h>
 
 namespace ui = platform::ui;
 namespace msg = platform::messages;
@@ -42,6 +46,10 @@ constexpr unsigned kNoData = 254;
 constexpr unsigned kStoredPortSkipped = 260;
 constexpr unsigned kStoredPortBadType = 261;
 constexpr unsigned kStoredPortBadName = 262;
+constexpr unsigned kPortUnavailableBecause = 271;
+constexpr unsigned kFolderMissing = 272;
+constexpr unsigned kNoPermission = 273;
+constexpr unsigned kNotRegularFile = 274;
 
 // Status and label texts of an export module, by index.
 constexpr unsigned kTextIds[] = {236, 237, 0, 242, 243};
@@ -51,6 +59,27 @@ OleDateTime shiftedByDays(const OleDateTime& time, double days) {
 }
 
 } // namespace
+
+std::wstring FilePortProblem(const std::wstring& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    fs::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return FrameworkMessage(kFolderMissing, {folder.wstring()});
+    const fs::file_status status = fs::symlink_status(file, error);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status))
+        return FrameworkString(kNotRegularFile);
+    // The file is appended to, or made in its folder.
+    const std::string target = exists ? file.string() : folder.string();
+    if (::access(target.c_str(), exists ? W_OK : (W_OK | X_OK)) != 0 && (errno == EACCES || errno == EROFS ||
+                                                                           errno == EPERM))
+        return FrameworkMessage(kNoPermission, {exists ? file.wstring() : folder.wstring()});
+    return {};
+}
 
 CASCIIPortOutput::CASCIIPortOutput(std::wstring type, std::wstring name, std::unique_ptr<CPortOutputConfig> settings)
     : m_type(std::move(type)), m_name(std::move(name)), m_settings(std::move(settings)) {
@@ -106,12 +135,18 @@ void CASCIIPortOutput::workerMain() {
                 if (!m_state.updateRequested && m_settings->dynamicUpdate())
                     SetFilterTime(1, OleDateTime::now());
                 m_state.updateRequested = false;
-                m_state.updating = true;
                 stateLock.unlock();
-                const bool result = UpdateExport();
-                stateLock.lock();
-                m_state.updating = false;
-                stateLock.unlock();
+                bool result = true;
+                if (RetryPorts()) {
+                    stateLock.lock();
+                    m_state.updating = true;
+                    stateLock.unlock();
+                    result = UpdateExport();
+                    stateLock.lock();
+                    m_state.updating = false;
+                    stateLock.unlock();
+                }
+                ++m_passes;
                 // A fixed range makes one update per refresh.
                 goOn = result && m_settings->dynamicUpdate();
                 t0 = std::chrono::steady_clock::now();
@@ -164,6 +199,7 @@ CASCIIPortOutput::StateFlags CASCIIPortOutput::copyState() {
 }
 
 bool CASCIIPortOutput::anyOpenPortHasFooter() const {
+    std::lock_guard lock(m_portsLock);
     for (const auto& [name, talker] : m_portMap) {
         const CPortStateAndOutputFormat* port = m_settings->ports.find(name);
         if (port && !port->footer.empty())
@@ -254,39 +290,75 @@ void CASCIIPortOutput::ReportError(const std::wstring& reason) {
 }
 
 void CASCIIPortOutput::OpenPorts() {
+    m_missingPorts.clear();
+    for (const auto& [name, port] : m_settings->ports)
+        OpenPort(name, *port);
+}
+
+void CASCIIPortOutput::OpenPort(const std::wstring& name, const CPortStateAndOutputFormat& port) {
     HVXCMN::IPortManager& manager = PortManager();
-    for (const auto& [name, port] : m_settings->ports) {
-        std::wstring current;
-        manager.getPortState(name, current);
-        if (current != port->portOptions && manager.getWatcherCount(name) > 0) {
-            std::wstring reason = FrameworkMessage(kPortInUse, {name, current});
-            std::erase(reason, L'\t');
-            std::replace(reason.begin(), reason.end(), L'\n', L' ');
-            ReportError(reason);
-            continue;
-        }
+    std::wstring reason;
+    std::wstring current;
+    manager.getPortState(name, current);
+    if (current != port.portOptions && manager.getWatcherCount(name) > 0) {
+        reason = FrameworkMessage(kPortInUse, {name, current});
+        std::erase(reason, L'\t');
+        std::replace(reason.begin(), reason.end(), L'\n', L' ');
+    } else {
         HVXCMN::IPortTalker* talker = nullptr;
         try {
-            talker = manager.openPort(name, HVXCMN::HVXPortType(port->portType), m_portWatcher, unsigned(-1));
-            manager.setPortState(name, port->portOptions);
+            talker = manager.openPort(name, HVXCMN::HVXPortType(port.portType), m_portWatcher, unsigned(-1));
+            manager.setPortState(name, port.portOptions);
         } catch (const std::exception&) {
             // A port that fails to open is reported below like one that refuses.
         }
-        if (talker)
+        if (talker) {
+            std::lock_guard lock(m_portsLock);
             m_portMap.emplace_back(name, talker);
-        else
-            ReportError(FrameworkMessage(kPortUnavailable, {name}));
+            return;
+        }
+        const std::wstring why = port.portType == HVXCMN::HVXPortFile ? FilePortProblem(name) : std::wstring();
+        reason = why.empty() ? FrameworkMessage(kPortUnavailable, {name})
+                             : FrameworkMessage(kPortUnavailableBecause, {name, why});
     }
+    auto missing = std::find_if(m_missingPorts.begin(), m_missingPorts.end(),
+                                [&](const auto& entry) { return entry.first == name; });
+    if (missing == m_missingPorts.end())
+        missing = m_missingPorts.insert(m_missingPorts.end(), {name, std::wstring()});
+    if (missing->second == reason)
+        return; // told already
+    missing->second = reason;
+    ReportError(reason);
+}
+
+bool CASCIIPortOutput::RetryPorts() {
+    const std::vector<std::pair<std::wstring, std::wstring>> missing = m_missingPorts;
+    for (const auto& [name, reported] : missing) {
+        const CPortStateAndOutputFormat* port = m_settings->ports.find(name);
+        if (!port) {
+            std::erase_if(m_missingPorts, [&](const auto& entry) { return entry.first == name; });
+            continue;
+        }
+        OpenPort(name, *port);
+        if (hasPort(name))
+            std::erase_if(m_missingPorts, [&](const auto& entry) { return entry.first == name; });
+    }
+    return m_settings->ports.empty() || !m_portMap.empty();
 }
 
 void CASCIIPortOutput::ReleasePorts() {
     HVXCMN::IPortManager& manager = PortManager();
-    for (const auto& [name, talker] : m_portMap)
+    std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> released;
+    {
+        std::lock_guard lock(m_portsLock);
+        released.swap(m_portMap);
+    }
+    for (const auto& [name, talker] : released)
         manager.removePortWatcher(name, m_portWatcher);
-    m_portMap.clear();
 }
 
 bool CASCIIPortOutput::hasPort(const std::wstring& name) const {
+    std::lock_guard lock(m_portsLock);
     for (const auto& entry : m_portMap) {
         if (entry.first == name)
             return true;

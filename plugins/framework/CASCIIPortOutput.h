@@ -6,6 +6,10 @@
 // 30,000 ms in dynamic mode or once per request; and it hands each produced row to the report
 // table on the GUI thread through its hidden window (messages 38400 to 38402).
 //
+// A port that cannot be obtained (a file port's folder missing, say) is reported with the reason and
+// tried again before each pass; the report is not repeated while the reason stays the same. A pass
+// while the settings name ports and none is open is left out, so its rows wait for the port.
+//
 // Locks: the settings lock (settings, columns, ports; held by the worker for a whole pass and by a
 // configuration run while its sheet is shown) is always taken before the state lock (the request
 // and footer flags) and the row lock (pending rows). No lock is held across a question to the user
@@ -40,6 +44,11 @@ class IPortTalker;
 namespace platform::ui {
 class CStatusBar;
 }
+
+// Why a file port (its name the file's path) cannot be had, in the user's language: its folder does
+// not exist, the name is no regular file, or there is no permission to write; empty when none of
+// these is seen.
+std::wstring FilePortProblem(const std::wstring& path);
 
 // The watcher under which a module opens its ports; it ignores their input.
 class CDummyWatcher : public HVXCMN::IPortWatcher {
@@ -96,6 +105,8 @@ public:
     std::recursive_mutex& settingsLock() { return m_settingsLock; }
     bool workerRunning() const { return m_worker.running(); }
     bool hasPort(const std::wstring& name) const;
+    // The worker's passes so far, skipped ones included.
+    int passes() const { return m_passes; }
     // Attaches a view made by someone else (OpenView makes its own).
     void attachView(AnalysisClient* view) { m_view = view; }
     // Waits until no worker runs; for the tests and the destructor.
@@ -150,6 +161,12 @@ private:
     platform::messages::LRESULT onMessage(platform::messages::UINT message, platform::messages::WPARAM wParam);
     void workerMain();
     void OpenPorts();
+    // Tries the ports not obtained yet again (worker, settings lock held); false when the settings
+    // name ports and none of them is open, so that the pass leaves its rows for a later one.
+    bool RetryPorts();
+    // Opens one port into the port map; on failure remembers it for RetryPorts and reports why,
+    // unless the same reason was reported for it already.
+    void OpenPort(const std::wstring& name, const CPortStateAndOutputFormat& port);
     void ReleasePorts();
     StateFlags copyState();
     bool anyOpenPortHasFooter() const;
@@ -170,5 +187,11 @@ private:
     std::unique_ptr<CPortOutputConfig> m_settings;
     CDummyWatcher m_portWatcher;
     std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> m_portMap;
+    // Guards m_portMap where the worker adds a port that opened late and the GUI thread reads it;
+    // taken after every other lock, and no other lock is taken under it.
+    mutable std::mutex m_portsLock;
+    // The configured ports not obtained, each with the reason last reported for it (settings lock).
+    std::vector<std::pair<std::wstring, std::wstring>> m_missingPorts;
+    std::atomic<int> m_passes{0};
     PendingRows m_pendingRows;
 };

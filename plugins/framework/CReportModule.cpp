@@ -215,15 +215,15 @@ std::int64_t CReportModule::ReadPassSamples(bool dynamic, const platform::databa
     return m_follow.readPass(archive, window, query, rows);
 }
 
-void CReportModule::RestartWindowAtLastShown() {
-    if (!m_shown.empty())
-        SetTime(FilterWindow().start, m_shown.boundary());
+std::vector<VIPair> CReportModule::ReadPassPairs(const VIPairSelection& selection) {
+    SampleArchive& archive = *GetSampleArchive();
+    return selection.dynamic ? m_pairFollow.readPass(archive, selection) : RetrieveVIPairs(archive, selection);
 }
 
 bool CReportModule::ApplySettings() {
     {
         std::lock_guard lock(m_settingsLock);
-        m_shown = CExportedRows();
+        m_pairFollow.restart();
         m_follow.restart();
         const Window window = FilterWindow();
         // A fixed range that was never chosen (a new report) would read nothing at all: it is

@@ -8,11 +8,11 @@
 // after it. A plug-in gives its settings record, columns, pass and sheet; its destructor calls
 // stopWorker() first.
 
-#include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/OutputRecord.h"
 #include "plugins/framework/ReportAnalysis.h"
 #include "plugins/framework/ReportView.h"
 #include "plugins/framework/SampleFilters.h"
+#include "plugins/framework/VIPairs.h"
 
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
@@ -146,16 +146,12 @@ protected:
     void PassShown(std::int64_t newest) { m_follow.passDone(newest); }
     // Whether a dynamic pass reads the rows stored since the last pass (not the window).
     bool FollowingStoredRows() const { return m_follow.following(); }
-    // Under dynamic update a window of VI pairs starts again at the second of the latest pair shown,
-    // not the second after it, so a pair matched later within that second still appears; the pairs
-    // shown in that second already are left out by their key (time and key as CExportedRows takes
-    // them). Forgotten when the settings are applied.
-    bool AlreadyShown(const OleDateTime& time, const std::wstring& key) const {
-        return m_shown.alreadyExported(time, key);
-    }
-    void MarkShown(const OleDateTime& time, const std::wstring& key) { m_shown.markExported(time, key); }
-    // Moves the window's start to the second of the latest row shown, when there is one.
-    void RestartWindowAtLastShown();
+    // The VI pairs of a pass: under dynamic update those VIPairFollow reads (the window until a pass
+    // has shown it, then the pairs made since, whatever their match times), else the window's.
+    // Throws what the archive throws.
+    std::vector<VIPair> ReadPassPairs(const VIPairSelection& selection);
+    // A dynamic pass has shown the pairs it read: the next one reads the pairs made after it.
+    void PairsShown() { m_pairFollow.passDone(); }
     // The time of a window text; nothing when it is no date.
     static std::optional<OleDateTime> ReadTime(const std::wstring& text);
 
@@ -181,6 +177,6 @@ private:
     ReportFrame m_frame;
     std::function<bool()> m_sheet;
     std::function<void(const CViscoException&)> m_errorSink;
-    CExportedRows m_shown; // under the settings lock
+    VIPairFollow m_pairFollow; // under the settings lock
     StoredRowFollow m_follow; // under the settings lock
 };

@@ -117,6 +117,33 @@ FieldKind kindOf(const FieldValue& value) {
     }
 }
 
+// A text conversion without a width whose precision is 0 ("%-0.0s", what a text field button writes
+// for the width 0) prints the whole text: the precision goes. A width cuts the text as it pads it.
+std::wstring wholeTextWithoutWidth(std::wstring format) {
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%')
+            continue;
+        if (i + 1 < format.size() && format[i + 1] == L'%') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool width = false;
+        for (; j < format.size() && std::wstring_view(L"-+ #0123456789").find(format[j]) != std::wstring_view::npos;
+             ++j)
+            width = width || (format[j] >= L'1' && format[j] <= L'9');
+        if (width || j >= format.size() || format[j] != L'.')
+            return format;
+        std::size_t k = j + 1;
+        while (k < format.size() && format[k] == L'0')
+            ++k;
+        if (k < format.size() && format[k] == L's')
+            format.erase(j, k - j);
+        return format;
+    }
+    return format;
+}
+
 std::optional<std::wstring> formatTime(const OleDateTime& value, const std::wstring& format, const std::locale& locale) {
     const std::optional<boost::posix_time::ptime> time = value.toPtime();
     if (!time)
@@ -247,6 +274,8 @@ std::optional<std::wstring> FormatFieldValue(const FieldValue& value, const std:
             [&](const auto& v) -> std::wstring {
                 if constexpr (std::is_same_v<std::decay_t<decltype(v)>, OleDateTime>)
                     return {};
+                else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::wstring>)
+                    return platform::format::formatW(locale, wholeTextWithoutWidth(format), v);
                 else
                     return platform::format::formatW(locale, format, v);
             },

@@ -82,8 +82,9 @@ enum class FieldKind { text, integer, real, time };
 bool IsAcceptedFormat(const std::wstring& format, FieldKind kind);
 
 // Formats one value with an accepted format, with US conventions or the user's (decimal
-// separator, "%x"); nothing for a format not accepted for the value's kind. The process's locale
-// is neither read nor changed.
+// separator, "%x"); nothing for a format not accepted for the value's kind. A text conversion with
+// no width and a precision of 0 ("%-0.0s") gives the whole text. The process's locale is neither
+// read nor changed.
 std::optional<std::wstring> FormatFieldValue(const FieldValue& value, const std::wstring& format, bool useUSLocale);
 
 // Expands a template with the plug-in's fields.

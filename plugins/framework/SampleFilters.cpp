@@ -25,18 +25,16 @@ template <class Rows, class ReadPage, class Key>
 void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadPage& readPage, const Key& key,
                      Rows& out) {
     Rows rows;
-    std::int64_t after = 0; // rowids start at 1
-    for (;;) {
+    ReadByStoredRow(rowsPerPage, [&](std::int64_t after) {
         db::BoundQuery page = query;
         page.sql += " AND rowid > ? ORDER BY rowid LIMIT ?";
         page.values.emplace_back(after);
         page.values.emplace_back(std::int64_t{rowsPerPage});
         const int before = rows.GetSize();
         readPage(page, rows);
-        if (rows.GetSize() - before < rowsPerPage)
-            break;
-        after = rows[rows.GetSize() - 1]->storedRow;
-    }
+        const int read = rows.GetSize() - before;
+        return StoredRowPage{read, read ? rows[rows.GetSize() - 1]->storedRow : after};
+    });
     std::vector<std::pair<decltype(key(*rows[0])), int>> order;
     order.reserve(std::size_t(rows.GetSize()));
     for (int i = 0; i < rows.GetSize(); ++i)
@@ -149,11 +147,14 @@ db::BoundQuery DistinctValuesQuery(const std::string& column, const std::wstring
     return query;
 }
 
-db::BoundQuery PageOf(db::BoundQuery query, int rowsPerPage, int page) {
-    query.sql += " LIMIT ? OFFSET ?";
-    query.values.emplace_back(std::int64_t{rowsPerPage});
-    query.values.emplace_back(std::int64_t{rowsPerPage} * page);
-    return query;
+void ReadByStoredRow(int rowsPerPage, const std::function<StoredRowPage(std::int64_t after)>& readPage) {
+    std::int64_t after = 0; // rowids start at 1
+    for (;;) {
+        const StoredRowPage page = readPage(after);
+        if (page.read < rowsPerPage)
+            return;
+        after = page.last;
+    }
 }
 
 db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end) {

@@ -49,9 +49,15 @@ platform::database::BoundQuery DistinctValuesQuery(const std::string& column, co
 // The rows of the Samples table read per statement (the archive returns at most 10,000 per request).
 inline constexpr int kSampleRowsPerPage = 10'000;
 
-// One page of the query: " LIMIT ? OFFSET ?" appended. The query must order its rows completely,
-// and no row may be deleted between the pages, so that pages neither repeat nor skip a row.
-platform::database::BoundQuery PageOf(platform::database::BoundQuery query, int rowsPerPage, int page);
+// Reads a query page after page in the order the database stored its rows: readPage(after) reads the
+// rows (at most rowsPerPage) stored after the rowid after, in rowid order, and tells how many it read
+// and the rowid of the last; the next page starts after that one, until a page is short. Rows deleted
+// meanwhile make none skipped, and rows stored meanwhile come in a later page.
+struct StoredRowPage {
+    int read = 0;
+    std::int64_t last = 0;
+};
+void ReadByStoredRow(int rowsPerPage, const std::function<StoredRowPage(std::int64_t after)>& readPage);
 
 // The start of a query that RetrieveAllSamples reads: the rows with their rowid, the conditions
 // follow, without an order.

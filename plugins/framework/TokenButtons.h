@@ -2,7 +2,8 @@
 
 // The kinds of token buttons of the port output page. A field button asks for the field's format
 // (COutputDataFormatDlg, titled by the field) and fills its printf pattern with what was chosen:
-// a text field with (width, width), so the value is also cut at the width; an integer field with
+// a text field with (width, width), so the value is also cut at the width (the width 0 writes the
+// whole text, see FormatFieldValue); an integer field with
 // (width); a number with (width, precision) in the decimal-places or significant-figures pattern.
 // Cancel inserts nothing. GUI thread.
 

@@ -39,7 +39,7 @@ bool CStdVIAnalysis::RunPass() {
                                     m_settings.SampleIds};
     std::vector<VIPair> pairs;
     try {
-        pairs = RetrieveVIPairs(*GetSampleArchive(), selection);
+        pairs = ReadPassPairs(selection);
     } catch (ArchiveException& error) {
         Report(error);
         return false;
@@ -51,22 +51,16 @@ bool CStdVIAnalysis::RunPass() {
     for (const VIPair& pair : pairs) {
         if (stopping())
             return false;
-        // A pair is known to the moving window by its match time and its high row.
-        const std::wstring key = pair.high->sampleGuid.toString();
-        if (dynamic && AlreadyShown(pair.low->viMatchTime, key))
-            continue;
         try {
             PostRow(VIREPORT::BuildRow(*pair.low, *pair.high, m_settings, columns(), GetType()));
         } catch (AnalysisException& error) {
             Report(error); // once: the pair counts as shown
         }
-        if (dynamic)
-            MarkShown(pair.low->viMatchTime, key);
         std::this_thread::yield();
     }
     PostStatus(kIdleText);
     if (dynamic)
-        RestartWindowAtLastShown();
+        PairsShown();
     return true;
 }
 

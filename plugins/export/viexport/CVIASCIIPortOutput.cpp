@@ -66,19 +66,18 @@ bool CVIASCIIPortOutput::UpdateExport() {
     CPortOutputConfig& config = settings();
     const bool dynamic = config.dynamicUpdate();
     std::vector<VIPair> pairs;
+    bool read = false;
     try {
-        pairs = RetrieveVIPairs(Archive(), config, dynamic);
+        const VIPairSelection selection = SelectionOf(config, dynamic);
+        pairs = dynamic ? m_follow.readPass(Archive(), selection) : RetrieveVIPairs(Archive(), selection);
+        read = true;
     } catch (CViscoException& error) {
         if (error.getInfo().instrumentType.empty())
             error.getInfo().instrumentType = GetType();
         ReportException(error);
     }
-    if (dynamic) {
-        // The window restarts at the second of the last pair sent: skip what was sent then.
-        std::erase_if(pairs, [&](const VIPair& pair) { return m_exported.alreadyExported(pair.low->viMatchTime, pair.high->sampleGuid); });
-    } else if (pairs.empty()) {
+    if (!dynamic && pairs.empty())
         PostNoData();
-    }
 
     const bool footerWanted = !dynamic || TakeFooterRequest();
     const Sample blank;
@@ -111,10 +110,7 @@ bool CVIASCIIPortOutput::UpdateExport() {
         SetFooterDone(footerResult != 0);
     PostStatus(kIdleText);
 
-    if (dynamic && !pairs.empty()) {
-        for (const VIPair& pair : pairs)
-            m_exported.markExported(pair.low->viMatchTime, pair.high->sampleGuid);
-        SetFilterTime(0, m_exported.boundary());
-    }
+    if (dynamic && read)
+        m_follow.passDone();
     return true;
 }

@@ -4,7 +4,6 @@
 // goes to every open port as one record of the port's template, between the port's header and
 // footer, and each send becomes a row of the report table.
 
-#include "plugins/framework/CExportedRows.h"
 #include "plugins/framework/VIPairs.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
@@ -24,12 +23,13 @@ protected:
     virtual SampleArchive& Archive();
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
+    void ExportRestarted() override { m_follow.restart(); }
 
 private:
     // The record, or nothing (reported) when it cannot be built.
     std::optional<OutputRecord> Build(const Sample& first, const Sample& second, const std::wstring& templateText,
                                       bool useUSLocale);
 
-    // A pair is known by its high row, at the low row's match time.
-    CExportedRows m_exported;
+    // Under dynamic update: the pairs made since the last pass, whatever their match times.
+    VIPairFollow m_follow; // under the settings lock
 };

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <unistd.h>
 #include <map>
 
 namespace db = platform::database;
@@ -151,6 +153,31 @@ TEST_F(ExportModuleTest, ARefreshSendsTheTemplatedRecordsOfTheFixtureToAFilePort
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     EXPECT_EQ(module.updates, 1);
     module.attachView(nullptr);
+}
+
+TEST_F(ExportModuleTest, AFilePortThatCannotBeHadSaysWhy) {
+    const std::filesystem::path out = m_output.parent_path();
+    std::filesystem::create_directories(out / "Folder.TXT");
+    { std::ofstream(out / "Plain"); }
+    std::filesystem::create_directories(out / "Locked");
+    std::filesystem::permissions(out / "Locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool permissionsHold = ::geteuid() != 0; // the superuser writes anywhere
+    const struct {
+        std::filesystem::path file;
+        std::wstring reason;
+    } cases[] = {
+        {out / "Missing" / "R.TXT", L"the folder " + (out / "Missing").wstring() + L" does not exist."},
+        {out / "Plain" / "R.TXT", L"the folder " + (out / "Plain").wstring() + L" does not exist."},
+        {out / "Folder.TXT", L"it is a folder, a link, a pipe or a device, not a regular file."},
+        {out / "Locked" / "R.TXT",
+         permissionsHold ? L"there is no permission to write to " + (out / "Locked").wstring() + L"." : L""},
+        {out / "R.TXT", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        EXPECT_EQ(FilePortProblem(c.file.wstring()), c.reason);
+    }
+    std::filesystem::permissions(out / "Locked", std::filesystem::perms::owner_all);
 }
 
 TEST_F(ExportModuleTest, StoredPortsThatCannotBeUsedAreReportedAndSkipped) {

@@ -9,6 +9,7 @@
 #include "viscocommon/CViscoException.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,11 +20,27 @@ template <class Module>
 class ExportUnderTest : public Module {
 public:
     using Module::Module;
+    // What went to the error monitor: failures of queries and records, and of ports. Read it
+    // directly once the worker is done, through reported() while it runs.
     std::vector<std::wstring> reasons;
+    std::vector<std::wstring> reported() const {
+        std::lock_guard lock(m_reasonsLock);
+        return reasons;
+    }
 
 protected:
-    void ReportException(CViscoException& error) override { reasons.push_back(error.getInfo().reason); }
+    void ReportException(CViscoException& error) override {
+        std::lock_guard lock(m_reasonsLock);
+        reasons.push_back(error.getInfo().reason);
+    }
+    void ReportError(const std::wstring& reason) override {
+        std::lock_guard lock(m_reasonsLock);
+        reasons.push_back(reason);
+    }
     bool RunConfigurationSheet(CPortOutputConfig&) override { return false; }
+
+private:
+    mutable std::mutex m_reasonsLock;
 };
 
 class RowKeys : public AnalysisClient {

@@ -42,6 +42,12 @@ TEST(OutputRecordTest, TemplatesExpandToTheirText) {
         {L"[ASCII,abc]", L"abc"},
         {L"[TRAY,%3.d]", L"   "},
         {L"[KV,%6.2f]", L"  1.50"},
+        // A text field of the width 0 is written whole; a width cuts it.
+        {L"<[ID,%-0.0s]>", L"<ABCDEFG>"},
+        {L"<[ID,%0.0s]>", L"<ABCDEFG>"},
+        {L"<[ID,%.0s]>", L"<ABCDEFG>"},
+        {L"<[ID,%-3.3s]>", L"<ABC>"},
+        {L"<[ID,%3.0s]>", L"<   >"},
         // A bracket made by a code or held by a value is text like any other.
         {L"[ASCII,91]x]", L"[x]"},
         {L"[DATA,%s]", L"A[1]B"},

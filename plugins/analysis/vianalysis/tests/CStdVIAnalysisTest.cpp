@@ -19,6 +19,8 @@
 
 #include <QImage>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -97,6 +99,21 @@ protected:
         transaction.commit();
     }
 
+    // A pair of a 40 °C and a 100 °C row as the matching leaves it, stamped with the match time.
+    void insertPair(const std::string& id, const boost::posix_time::ptime& matched) {
+        std::string time = boost::posix_time::to_iso_extended_string(matched);
+        time[10] = ' ';
+        time.resize(19);
+        db::Connection connection = TestHome::instance().open();
+        db::Statement statement(connection,
+                                "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, Description, "
+                                "\"Average Temperature\", \"Average Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1), "
+                                "(?, ?, ?, ?, ?, ?, ?, 1)");
+        statement.bindAll({guid(id), guid(id), time, time, id, 40.0, 73.30, guid(id + "100"), guid(id), time, time, id,
+                           100.0, 8.86});
+        statement.step();
+    }
+
     std::string guid(const std::string& id) {
         auto& text = m_guids[id];
         if (text.empty()) {
@@ -170,9 +187,11 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !m_analysis.workerRunning(); }));
 
     // Filtered to one instrument: the table is rebuilt with that instrument's pair only.
+    // The printout goes to this program's own folder: copies of the test run side by side.
+    const std::filesystem::path printout = TestHome::instance().folder() / "vi_report.pdf";
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         if (request.kind == ui::ModalKind::PrintDialog) {
-            request.path = (folder / "vi_report.pdf").wstring();
+            request.path = printout.wstring();
             return int(ui::IDOK);
         }
         return int(ui::IDNO); // not saved
@@ -188,11 +207,11 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     }));
     EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == L"Idle"; }));
 
-    std::filesystem::remove(folder / "vi_report.pdf");
+    std::filesystem::remove(printout);
     table->OnFilePrint();
-    ASSERT_TRUE(std::filesystem::exists(folder / "vi_report.pdf"));
+    ASSERT_TRUE(std::filesystem::exists(printout));
     QString page;
-    ASSERT_TRUE(frameworktest::pdfText((folder / "vi_report.pdf"), page));
+    ASSERT_TRUE(frameworktest::pdfText(printout, page));
     EXPECT_TRUE(page.contains("VI Report")) << page.toStdString();
     EXPECT_TRUE(page.contains("KV40C")) << page.toStdString();
     EXPECT_TRUE(page.contains("156")) << page.toStdString();
@@ -204,4 +223,36 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTheirMatchTime) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    insertPair("A", *now - boost::posix_time::minutes(10));
+    m_analysis.settings().setFlag(ReportFilter::kDynamicUpdate, true);
+    m_analysis.settings().setFlag(ReportFilter::kHidePreviousSamples, false);
+    m_analysis.settings().setWindow(1.0);
+    RowsSeen view;
+    m_analysis.attachView(&view);
+    ASSERT_TRUE(m_analysis.ApplySettings());
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
+    // Matched after that pass with the clock an hour back (the autumn change), then three days back;
+    // then one at the clock's time.
+    insertPair("D", *now - boost::posix_time::minutes(70));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
+    insertPair("E", *now - boost::posix_time::hours(72));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 3; }));
+    insertPair("F", *now - boost::posix_time::minutes(5));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 4; }));
+    m_analysis.stopWorker();
+    std::vector<std::wstring> shown;
+    for (auto& row : view.rows)
+        shown.push_back(row[L"Sample ID"]);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"D", L"E", L"F"}));
+    EXPECT_TRUE(m_reasons.empty());
+    m_analysis.attachView(nullptr);
 }

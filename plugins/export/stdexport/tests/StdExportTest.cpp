@@ -172,6 +172,48 @@ TEST_F(StdExportTest, MovingWindowSendsEveryRowStoredAfterAPass) {
     module.attachView(nullptr);
 }
 
+TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::filesystem::path folder = m_first.parent_path() / "Later";
+    std::filesystem::remove_all(folder);
+    m_first = folder / "STD1.TXT";
+    insert({{"S1", storedText(*now - boost::posix_time::hours(1)), 32.5}});
+    TestStdExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    EXPECT_FALSE(module.hasPort(m_first.wstring()));
+    const std::vector<std::wstring> told = module.reported();
+    ASSERT_EQ(told.size(), 1u);
+    // The message names the port and says why.
+    EXPECT_NE(told[0].find(m_first.wstring()), std::wstring::npos) << told[0].size();
+    EXPECT_NE(told[0].find(L"the folder " + folder.wstring() + L" does not exist"), std::wstring::npos);
+
+    // Passes without the port leave their rows waiting and do not repeat the message.
+    for (int pass = 1; pass <= 2; ++pass) {
+        const int before = module.passes();
+        module.Refresh();
+        EXPECT_TRUE(runUntil([&] { return module.passes() > before; }));
+        insert({{"S" + std::to_string(pass + 1), storedText(*now - boost::posix_time::minutes(31 - pass)), 10.0}});
+    }
+    EXPECT_EQ(module.reported().size(), 1u);
+    EXPECT_TRUE(view.keys.empty());
+
+    std::filesystem::create_directories(folder);
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
+    EXPECT_TRUE(module.hasPort(m_first.wstring()));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3"}));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;10.00;58.9\r\n";
+    })) << fileText(m_first);
+    EXPECT_EQ(module.reported().size(), 1u);
+    module.attachView(nullptr);
+}
+
 TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
     std::vector<Row> rows;
     const int count = kStdRowsPerPage + 2;

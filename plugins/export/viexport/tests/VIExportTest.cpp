@@ -137,3 +137,38 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
     EXPECT_TRUE(module.reasons.empty());
     module.attachView(nullptr);
 }
+
+TEST_F(VIExportTest, MovingWindowSendsPairsMatchedAtAnEarlierClockTime) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    insert({{"A", "", 40, 73.30, storedText(*now - boost::posix_time::minutes(10))},
+            {"A100", "A", 100, 8.86, storedText(*now - boost::posix_time::minutes(10))}});
+    TestVIExport module;
+    module.SetConfiguration(settingsText(true));
+    module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
+    // Matched after that pass with the clock an hour back (the autumn change), then three days back.
+    insert({{"D", "", 40, 22.83, storedText(*now - boost::posix_time::minutes(70))},
+            {"D100", "D", 100, 5.05, storedText(*now - boost::posix_time::minutes(70))}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
+    insert({{"E", "", 40, 73.30, storedText(*now - boost::posix_time::hours(72))},
+            {"E100", "E", 100, 8.86, storedText(*now - boost::posix_time::hours(72))}});
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
+    // A pass with nothing new sends nothing.
+    const int passes = module.passes();
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return module.passes() > passes; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"D", L"E"}));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(m_output) == "VI\r\nA;73.30;8.86;92\r\nD;22.83;5.05;156\r\nE;73.30;8.86;92\r\n";
+    })) << fileText(m_output);
+    EXPECT_TRUE(module.reported().empty());
+    module.attachView(nullptr);
+}

@@ -3,6 +3,9 @@
 #include "plugins/framework/CExportedRows.h"
 
 #include "plugins/framework/PortOutputConfig.h"
+#include "plugins/framework/SampleFilters.h"
+
+#include "appcore/database/ArrayOfSamples.h"
 
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -111,6 +114,10 @@ TEST_F(VIPairsTest, NeitherWindowReadsTheWholeTable) {
         for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
             EXPECT_EQ(plan.find(scan), std::string::npos) << (dynamic ? "dynamic" : "fixed") << "\n" << plan;
     }
+    // Nor does the list of pairs a moving window follows.
+    const std::string plan = db::testing::queryPlan(connection, VIPairKeysQuery(SelectionOf(m_settings, true), 0));
+    for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
+        EXPECT_EQ(plan.find(scan), std::string::npos) << "follow\n" << plan;
 }
 
 TEST_F(VIPairsTest, SelectionListsAcceptAPairWhenEitherRowMatches) {
@@ -165,4 +172,88 @@ TEST_F(VIPairsTest, MovingWindowSkipsOnlyThePairsItHasSent) {
     const auto boundary = exported.boundary().toPtime();
     ASSERT_TRUE(boundary);
     EXPECT_EQ(boost::posix_time::to_simple_string(*boundary), "2026-Jan-10 10:00:05");
+}
+
+TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
+    // In the window, and one matched long before it.
+    insert({{"F-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
+            {"F-high", "F-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"},
+            {"Old-low", "", "2025-06-01 10:00:00", "2025-06-01 09:00:00"},
+            {"Old-high", "Old-low", "2025-06-01 10:00:00", "2025-06-01 09:30:00"}});
+    const VIPairSelection selection = SelectionOf(m_settings, true);
+    VIPairFollow follow;
+    const auto pass = [&] {
+        std::vector<std::string> read;
+        for (const VIPair& pair : follow.readPass(*GetSampleArchive(), selection)) {
+            EXPECT_EQ(pair.high->viLowGuid, pair.low->sampleGuid);
+            read.emplace_back(pair.high->description.begin(), pair.high->description.end());
+        }
+        return read;
+    };
+    EXPECT_EQ(pass(), std::vector<std::string>{"F-high"});
+    EXPECT_FALSE(follow.following());
+    follow.passDone();
+    EXPECT_TRUE(follow.following());
+    // Matched after that pass: an hour earlier (the autumn hour again), months before the window, in
+    // the same second, after it; and a row that joins an old low row as a second high row.
+    insert({{"G-low", "", "2026-01-10 09:00:05", "2026-01-10 09:00:00"},
+            {"G-high", "G-low", "2026-01-10 09:00:05", "2026-01-10 09:30:00"},
+            {"H-low", "", "2025-12-01 10:00:00", "2026-01-10 09:00:00"},
+            {"H-high", "H-low", "2025-12-01 10:00:00", "2026-01-10 09:30:00"},
+            {"I-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
+            {"I-high", "I-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"},
+            {"Old-high2", "Old-low", "2025-06-01 10:00:00", "2025-06-01 09:40:00"}});
+    // Not done (the pass was stopped): the same pairs again, in match time order.
+    const std::vector<std::string> made{"Old-high2", "H-high", "G-high", "I-high"};
+    EXPECT_EQ(pass(), made);
+    EXPECT_EQ(pass(), made);
+    follow.passDone();
+    EXPECT_TRUE(pass().empty());
+    follow.passDone();
+    // The lists still choose.
+    insert({{"J-low", "", "2026-01-10 08:00:00", "2026-01-10 09:00:00", "Bath-1"},
+            {"J-high", "J-low", "2026-01-10 08:00:00", "2026-01-10 09:30:00", "Bath-1"},
+            {"K-low", "", "2026-01-10 08:00:01", "2026-01-10 09:00:00"},
+            {"K-high", "K-low", "2026-01-10 08:00:01", "2026-01-10 09:30:00"}});
+    VIPairSelection bath = selection;
+    bath.instruments = L"Bath*";
+    EXPECT_EQ(follow.readPass(*GetSampleArchive(), bath).size(), 1u);
+    // A restart reads the window again.
+    follow.restart();
+    std::vector<std::string> window = pass();
+    std::sort(window.begin(), window.end());
+    EXPECT_EQ(window, (std::vector<std::string>{"F-high", "G-high", "I-high", "J-high", "K-high"}));
+}
+
+TEST_F(VIPairsTest, PagesFollowTheStoredOrderSoPairsMadeBetweenThemLoseNone) {
+    std::vector<Row> rows;
+    const int count = kVIPairRowsPerPage / 2 + 3;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"P" + n + "-low", "", "2026-01-10 10:00:00", "2026-01-10 09:00:00"});
+        rows.push_back({"P" + n + "-high", "P" + n + "-low", "2026-01-10 10:00:00", "2026-01-10 09:30:00"});
+    }
+    insert(rows);
+    const VIPairSelection selection = SelectionOf(m_settings, true);
+    const auto page = [&](std::int64_t after, std::multiset<std::string>& highs) {
+        CAvailableDataFilter filter(VIPairsQuery(selection, after));
+        ArrayOfSamples read;
+        GetSampleArchive()->retrieveSamples(&read, &filter);
+        for (int i = 0; i < read.GetSize(); ++i) {
+            if (read[i]->viLowGuid != read[i]->sampleGuid)
+                highs.insert(std::string(read[i]->description.begin(), read[i]->description.end()));
+        }
+        return read.GetSize() ? read[read.GetSize() - 1]->storedRow : after;
+    };
+    std::multiset<std::string> highs;
+    const std::int64_t last = page(0, highs);
+    EXPECT_EQ(highs.size(), std::size_t(kVIPairRowsPerPage / 2));
+    // Pairs made between the pages, matched before every pair of the first page.
+    insert({{"Q-low", "", "2026-01-09 10:00:00", "2026-01-09 09:00:00"},
+            {"Q-high", "Q-low", "2026-01-09 10:00:00", "2026-01-09 09:30:00"}});
+    page(last, highs);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(highs.count("P" + std::to_string(i) + "-high"), 1u) << i;
+    EXPECT_EQ(highs.count("Q-high"), 1u);
+    EXPECT_EQ(highs.size(), std::size_t(count + 1));
 }
