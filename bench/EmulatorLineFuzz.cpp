@@ -4,7 +4,8 @@
 // refreshed after it, as the emulator's loop does. A malformed reply aborts.
 //
 // Run: tlx60_emulator_line_fuzz -max_total_time=300 [corpus folder]
-// (ORVANTA_HOME defaults to a fresh temporary folder; the emulator's store lives there.)
+// (ORVANTA_HOME defaults to a fresh temporary folder, removed at the end; the emulator's store lives
+// there.)
 
 #include "tlx60/emulator/EmulatorContext.h"
 #include "tlx60/emulator/InOut62.h"
@@ -58,6 +59,12 @@ struct Emulator {
 };
 
 Emulator* g_emulator = nullptr;
+std::string g_scratchHome; // made by this run, for the emulator's store
+
+void removeScratchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratchHome, ignored);
+}
 
 } // namespace
 
@@ -67,6 +74,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (!::mkdtemp(folder.data()))
             std::abort();
         ::setenv("ORVANTA_HOME", folder.c_str(), 1);
+        g_scratchHome = folder;
+        std::atexit(removeScratchHome);
     }
     // Lives for the whole run: the fuzzer never returns to tear it down.
     g_emulator = new Emulator;
