@@ -628,11 +628,12 @@ void strayBytes() {
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = cpuSeconds() - cpuBefore;
         port.disconnect();
-        std::printf("10. stray bytes: %d peer(s) sending bytes that start no login frame; %d dropped, after "
-                    "at most %zu bytes sent and %.3f s (wanted: dropped past %zu bytes); the process used "
-                    "%.1f%% of a core over %.1f s\n",
-                    peers, dropped.load(), *std::max_element(sent.begin(), sent.end()),
-                    *std::max_element(after.begin(), after.end()), HVXCMN::tcplogin::kMaxBytesOutsideFrames,
+        // The peers run in this process: the CPU counts their sending as well as the port's reading.
+        std::printf("10. stray bytes: %d peer(s) sending bytes that start no login frame; %d dropped, each "
+                    "within %.3f s, having handed at most %zu bytes to the network (wanted: dropped past %zu "
+                    "bytes read); the process, peers included, used %.1f%% of a core over %.1f s\n",
+                    peers, dropped.load(), *std::max_element(after.begin(), after.end()),
+                    *std::max_element(sent.begin(), sent.end()), HVXCMN::tcplogin::kMaxBytesOutsideFrames,
                     100.0 * cpu / wall, wall);
     }
 }
