@@ -1,9 +1,12 @@
-// libFuzzer target for the emulated TLX62's line input: framing, the status reply, the command
+// Fuzz target for the emulated TLX62's line input: framing, the status reply, the command
 // table's length and bath checks, the field decoders, the query responders and the starters. Each
 // input is fed byte by byte, followed by a carriage return; the procedures are stepped and the status
 // refreshed after it, as the emulator's loop does. A malformed reply aborts.
 //
-// Run: tlx60_emulator_line_fuzz -max_total_time=300 [corpus folder]
+// Run:
+//   tlx60_emulator_line_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/tlx60_emulator_line_fuzz
+// (built with clang it is a libFuzzer program: it adds what it finds to the first folder, and takes
+// its own flags too)
 // (ORVANTA_HOME defaults to a fresh temporary folder, removed at the end; the emulator's store lives
 // there.)
 

@@ -108,7 +108,8 @@ std::vector<Input> readCorpus(const std::vector<std::string>& folders) {
             if (entry.is_regular_file())
                 files.push_back(entry.path());
         if (error)
-            std::fprintf(stderr, "fuzz driver: cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+            std::fprintf(stderr, "fuzz driver: cannot read %s: %s\n", folder.c_str(),
+                         error.message().c_str());
     }
     // The same order on every machine, so a run's number names the same input everywhere.
     std::sort(files.begin(), files.end());
