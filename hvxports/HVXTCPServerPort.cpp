@@ -690,13 +690,9 @@ void HVXTCPServerPort::noteUnfinishedLogin(const std::string& address) {
     const auto until = std::chrono::steady_clock::now() + m_loginRules.timeLimit;
     m_unfinished[address] = until;
     m_unfinishedOrder.emplace_back(until, address);
-    while (m_unfinished.size() > kMaxUnfinishedAddresses && !m_unfinishedOrder.empty()) {
-        const auto& [time, oldest] = m_unfinishedOrder.front();
-        const auto found = m_unfinished.find(oldest);
-        if (found != m_unfinished.end() && found->second == time)
-            m_unfinished.erase(found);
-        m_unfinishedOrder.pop_front();
-    }
+    // Every mark has its entry in the order, so this bounds both.
+    while (m_unfinishedOrder.size() > kMaxUnfinishedAddresses)
+        forgetOldestUnfinished();
 }
 
 bool HVXTCPServerPort::unfinishedLately(const std::string& address) {
@@ -706,14 +702,17 @@ bool HVXTCPServerPort::unfinishedLately(const std::string& address) {
 
 void HVXTCPServerPort::forgetOldUnfinished() {
     const auto now = std::chrono::steady_clock::now();
-    while (!m_unfinishedOrder.empty() && m_unfinishedOrder.front().first <= now) {
-        const auto& [time, address] = m_unfinishedOrder.front();
-        // A later mark of the same address stays.
-        const auto found = m_unfinished.find(address);
-        if (found != m_unfinished.end() && found->second == time)
-            m_unfinished.erase(found);
-        m_unfinishedOrder.pop_front();
-    }
+    while (!m_unfinishedOrder.empty() && m_unfinishedOrder.front().first <= now)
+        forgetOldestUnfinished();
+}
+
+void HVXTCPServerPort::forgetOldestUnfinished() {
+    const auto& [time, address] = m_unfinishedOrder.front();
+    // A later mark of the same address stays.
+    const auto found = m_unfinished.find(address);
+    if (found != m_unfinished.end() && found->second == time)
+        m_unfinished.erase(found);
+    m_unfinishedOrder.pop_front();
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {

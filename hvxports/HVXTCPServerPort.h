@@ -133,8 +133,8 @@ private:
     static constexpr std::uint16_t kDefaultPortNumber = 1982;
     // Reads, writes and logins of many connections go on at once; the delivery thread has its own.
     static constexpr unsigned kMinIoThreads = 4;
-    // Addresses remembered for an unfinished login at most; the oldest are forgotten first, so peers
-    // with many addresses cannot fill the host's memory.
+    // Unfinished logins remembered at most; the oldest are forgotten first, so peers with many
+    // addresses, or many short connections, cannot fill the host's memory.
     static constexpr std::size_t kMaxUnfinishedAddresses = 4096;
 
     void SetPortOptions(const std::wstring& options);
@@ -182,6 +182,7 @@ private:
     void noteUnfinishedLogin(const std::string& address);
     bool unfinishedLately(const std::string& address);
     void forgetOldUnfinished();
+    void forgetOldestUnfinished();
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
