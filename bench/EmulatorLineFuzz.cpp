@@ -1,10 +1,14 @@
-// libFuzzer target for the emulated TLX62's line input: framing, the status reply, the command
+// Fuzz target for the emulated TLX62's line input: framing, the status reply, the command
 // table's length and bath checks, the field decoders, the query responders and the starters. Each
 // input is fed byte by byte, followed by a carriage return; the procedures are stepped and the status
 // refreshed after it, as the emulator's loop does. A malformed reply aborts.
 //
-// Run: tlx60_emulator_line_fuzz -max_total_time=300 [corpus folder]
-// (ORVANTA_HOME defaults to a fresh temporary folder; the emulator's store lives there.)
+// Run:
+//   tlx60_emulator_line_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/tlx60_emulator_line_fuzz
+// (built with clang it is a libFuzzer program: it adds what it finds to the first folder, and takes
+// its own flags too)
+// (ORVANTA_HOME defaults to a fresh temporary folder, removed at the end; the emulator's store lives
+// there.)
 
 #include "tlx60/emulator/EmulatorContext.h"
 #include "tlx60/emulator/InOut62.h"
@@ -58,6 +62,12 @@ struct Emulator {
 };
 
 Emulator* g_emulator = nullptr;
+std::string g_scratchHome; // made by this run, for the emulator's store
+
+void removeScratchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratchHome, ignored);
+}
 
 } // namespace
 
@@ -67,6 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (!::mkdtemp(folder.data()))
             std::abort();
         ::setenv("ORVANTA_HOME", folder.c_str(), 1);
+        g_scratchHome = folder;
+        std::atexit(removeScratchHome);
     }
     // Lives for the whole run: the fuzzer never returns to tear it down.
     g_emulator = new Emulator;

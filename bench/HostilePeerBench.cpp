@@ -18,7 +18,18 @@
 //     input queued for the watchers, against the port's bound, and the resident memory before,
 //     during and after;
 //  7. endless password: a peer sends the start of a password frame and then bytes without end; how
-//     many the port takes before it drops the login, how soon, and the CPU spent meanwhile.
+//     many the port takes before it drops the login, how soon, and the CPU spent meanwhile;
+//  8. login places: peers of 32, then 40 addresses (127.0.1.x) hold one login each that they never
+//     finish (0xFE, then a byte every 2 s), reopened whenever dropped, for 30 s, while a client of
+//     127.0.0.2 logs in every 0.5 s; how often it got in;
+//  9. logged-in places: four addresses log in 32 clients each and stay idle; how many the port keeps,
+//     and how often clients of other addresses get in, 10 times at once and 5 times after 30 s; on
+//     the TCP server port and on the Ethernet server;
+// 10. stray bytes: peers that send bytes which never start a login frame, as fast as they can, one
+//     and then eight at once; how many the port takes before it drops each, how soon, and the CPU
+//     spent;
+// 11. a logged-in peer that never reads while the host writes 537 MB of replies to it; the host's
+//     memory held meanwhile, and whether the connection is closed.
 // Run a release build; the figures vary with the machine. ORVANTA_BENCH_TINY=1 runs every probe
 // briefly (see BenchSize.h).
 
@@ -45,6 +56,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -420,6 +432,254 @@ void endlessPassword() {
                 100.0 * cpu / wall, wall);
 }
 
+// Plays a peer that holds a login place: 0xFE, then a byte every 2 s, until dropped; reopened after a
+// short pause whenever it is dropped or refused.
+void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atomic<bool>& stop) {
+    while (!stop) {
+        const int fd = connectTo(port, from.c_str());
+        if (fd < 0) {
+            pause(milliseconds(10));
+            continue;
+        }
+        if (readUntil(fd, frame("ENTER PASSWORD"), nullptr, seconds(1)) &&
+            ::send(fd, "\xFE", 1, MSG_NOSIGNAL) == 1) {
+            while (!stop && !closedWithin(fd, seconds(2)) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1) {
+            }
+        }
+        ::close(fd);
+        pause(milliseconds(5));
+    }
+}
+
+void loginPlaces() {
+    for (const int addressCount : benchsize::pick(std::vector<int>{32, 40}, std::vector<int>{8})) {
+        HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+        Nothing nothing;
+        port.addPortWatcher(nothing, 1);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> holders;
+        for (int a = 0; a < addressCount; ++a)
+            holders.emplace_back(holdLoginPlace, port.localPort(), "127.0.1." + std::to_string(1 + a),
+                                 std::cref(stop));
+        pause(milliseconds(500)); // the holders take their places first
+        const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
+        const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+        int attempts = 0;
+        int loggedIn = 0;
+        double slowest = 0;
+        for (const auto end = Clock::now() + kTime; Clock::now() < end; pause(kEvery)) {
+            ++attempts;
+            const auto start = Clock::now();
+            const int fd = logIn(port.localPort(), kPortPassword, "1", "127.0.0.2");
+            if (fd >= 0) {
+                ++loggedIn;
+                slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+                ::close(fd);
+            }
+        }
+        stop = true;
+        for (std::thread& holder : holders)
+            holder.join();
+        port.disconnect();
+        std::printf("8. login places: %d addresses hold a login each that they never finish; a client of "
+                    "another address logged in %d times of %d (wanted: at least 50 of 60), the slowest "
+                    "login %.3f s (login limit %u)\n",
+                    addressCount, loggedIn, attempts, slowest, HVXCMN::kDefaultTCPServerLoginLimit);
+    }
+}
+
+// Logs in `count` clients from each address given, with client addresses from `firstClient` on; the
+// sockets kept.
+std::vector<int> logInMany(std::uint16_t port, const char* password, const std::vector<std::string>& from,
+                           int count, int firstClient) {
+    std::vector<int> kept;
+    int client = firstClient;
+    for (const std::string& address : from)
+        for (int i = 0; i < count; ++i) {
+            const int fd = logIn(port, password, std::to_string(client++), address.c_str());
+            if (fd >= 0)
+                kept.push_back(fd);
+        }
+    return kept;
+}
+
+// How many of `count` clients, each of its own address, log in (and, for the Ethernet server, are
+// registered under their instrument address).
+int newcomersIn(std::uint16_t port, const char* password, int count, int& nextAddress,
+                ORVANTA_CMN::EthernetServer* server) {
+    int in = 0;
+    for (int i = 0; i < count; ++i, ++nextAddress) {
+        const std::string from = "127.0.2." + std::to_string(nextAddress);
+        const unsigned instrument = 200 + unsigned(nextAddress);
+        const int fd = logIn(port, password, std::to_string(instrument), from.c_str());
+        if (fd < 0)
+            continue;
+        if (!server || server->waitForClient(instrument, true, seconds(5)))
+            ++in;
+        ::close(fd);
+        if (server)
+            server->waitForClient(instrument, false, seconds(5));
+    }
+    return in;
+}
+
+void loggedInPlaces() {
+    const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
+    const int kEach = benchsize::pick(32, 4);
+    const milliseconds kLater = benchsize::pick<milliseconds>(seconds(30), milliseconds(100));
+    for (const bool ethernet : {false, true}) {
+        std::optional<HVXCMN::HVXTCPServerPort> tcp;
+        std::optional<ORVANTA_CMN::EthernetServer> server;
+        Nothing nothing;
+        std::uint16_t number = 0;
+        if (ethernet) {
+            server.emplace();
+            server->start(kPortName, 0xFFFFFFFF);
+            number = listeningPort();
+        } else {
+            tcp.emplace(L"127.0.0.1,0");
+            tcp->addPortWatcher(nothing, 1);
+            number = tcp->localPort();
+        }
+        const char* password = ethernet ? kServerPassword : kPortPassword;
+        const std::vector<int> kept = logInMany(number, password, idle, kEach, 1);
+        int nextAddress = 1;
+        const int atOnce = newcomersIn(number, password, 10, nextAddress, ethernet ? &*server : nullptr);
+        pause(kLater);
+        const int later = newcomersIn(number, password, 5, nextAddress, ethernet ? &*server : nullptr);
+        std::printf("9. logged-in places (%s): %zu idle clients of %zu addresses kept of %zu (port limit %u, "
+                    "address limit %u); clients of other addresses got in %d of 10, and %d of 5 after "
+                    "%.1f s (wanted: all)\n",
+                    ethernet ? "Ethernet server" : "TCP server port", kept.size(), idle.size(),
+                    idle.size() * std::size_t(kEach), HVXCMN::kDefaultTCPServerConnectionLimit,
+                    HVXCMN::kDefaultTCPServerAddressConnectionLimit, atOnce, later,
+                    std::chrono::duration<double>(kLater).count());
+        for (int fd : kept)
+            ::close(fd);
+        if (server) {
+            server->cleanUp();
+            ORVANTA_CMN::GetPortManager().closeAllPorts();
+        }
+    }
+}
+
+// Sends bytes that never start a login frame as fast as the port takes them, until it drops the
+// connection or the time passes; the bytes sent, and whether it was dropped.
+std::size_t sprayStrayBytes(std::uint16_t port, milliseconds within, bool& dropped, double& after) {
+    dropped = false;
+    const int fd = connectTo(port);
+    if (fd < 0 || !readUntil(fd, frame("ENTER PASSWORD")))
+        throw std::runtime_error("no password prompt");
+    const std::string bytes(4096, 'x');
+    std::size_t sent = 0;
+    const auto start = Clock::now();
+    while (!dropped && Clock::now() < start + within) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        pollfd events{fd, POLLOUT | POLLIN, 0};
+        ::poll(&events, 1, 100);
+        dropped = (events.revents & (POLLHUP | POLLERR)) != 0;
+        if (events.revents & POLLIN) {
+            char received[4096];
+            const ssize_t r = ::recv(fd, received, sizeof received, MSG_DONTWAIT);
+            dropped =
+                dropped || r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+    }
+    if (!dropped && Clock::now() < start + within)
+        dropped = true; // the send failed: reset by the port
+    after = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return sent;
+}
+
+void strayBytes() {
+    const milliseconds window = benchsize::pick<milliseconds>(seconds(5), milliseconds(200));
+    for (const int peers : {1, 8}) {
+        HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+        Nothing nothing;
+        port.addPortWatcher(nothing, 1);
+        std::vector<std::size_t> sent(std::size_t(peers), 0);
+        std::vector<double> after(std::size_t(peers), 0);
+        std::atomic<int> dropped{0};
+        const double cpuBefore = cpuSeconds();
+        const auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < peers; ++i)
+            threads.emplace_back([&, i] {
+                bool wasDropped = false;
+                try {
+                    sent[std::size_t(i)] =
+                        sprayStrayBytes(port.localPort(), window, wasDropped, after[std::size_t(i)]);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "a stray-byte peer failed: %s\n", e.what());
+                }
+                if (wasDropped)
+                    ++dropped;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        pause(std::chrono::duration_cast<milliseconds>(start + window - Clock::now()));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = cpuSeconds() - cpuBefore;
+        port.disconnect();
+        // The peers run in this process: the CPU counts their sending as well as the port's reading.
+        std::printf("10. stray bytes: %d peer(s) sending bytes that start no login frame; %d dropped, each "
+                    "within %.3f s, having handed at most %zu bytes to the network (wanted: dropped past %zu "
+                    "bytes read); the process, peers included, used %.1f%% of a core over %.1f s\n",
+                    peers, dropped.load(), *std::max_element(after.begin(), after.end()),
+                    *std::max_element(sent.begin(), sent.end()), HVXCMN::tcplogin::kMaxBytesOutsideFrames,
+                    100.0 * cpu / wall, wall);
+    }
+}
+
+void deafPeer() {
+    HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
+    Nothing nothing;
+    port.addPortWatcher(nothing, 1);
+    const int fd = connectTo(port.localPort());
+    if (fd < 0)
+        throw std::runtime_error("the peer cannot connect");
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (!readUntil(fd, frame("ENTER PASSWORD")))
+        throw std::runtime_error("no password prompt");
+    sendAll(fd, frame(kPortPassword));
+    if (!readUntil(fd, frame("ENTER CLIENT ADDRESS")))
+        throw std::runtime_error("no client address prompt");
+    sendAll(fd, frame("1"));
+    if (!readUntil(fd, frame("READY")))
+        throw std::runtime_error("the peer cannot log in");
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    const std::wstring key = L"127.0.0.1," + std::to_wstring(ntohs(local.sin_port));
+    const std::wstring reply = key + L"," + std::wstring(64 * 1024 - key.size() - 2, L'r') + L"\r";
+    const std::size_t kReplies = benchsize::pick<std::size_t>(8192, 256);
+    const double before = residentMegabytes();
+    double most = before;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < kReplies; ++i) {
+        port.sendOutput(reply, nullptr, false);
+        written += reply.size();
+        if (i % 64 == 0)
+            most = std::max(most, residentMegabytes());
+    }
+    const bool closed = port.waitForConnections(0, seconds(10));
+    most = std::max(most, residentMegabytes());
+    ::close(fd);
+    port.disconnect();
+    std::printf("11. deaf peer: the host wrote %.0f MB of replies to a peer that never reads; resident "
+                "%.1f MB -> %.1f MB at most; the connection %s (wanted: closed once %.2f MiB wait unsent)\n",
+                double(written) / 1e6, before, most, closed ? "was closed" : "was NOT closed",
+                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedOutput) / kMiB);
+}
+
 } // namespace
 
 int main() {
@@ -437,6 +697,10 @@ int main() {
         lockOut();
         portBounds();
         endlessPassword();
+        loginPlaces();
+        loggedInPlaces();
+        strayBytes();
+        deafPeer();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench failed: %s\n", e.what());
         result = 1;

@@ -1,7 +1,10 @@
-// libFuzzer target for the legacy reply parser that the TLX-41 driver runs on every frame: the
+// Fuzz target for the legacy reply parser that the TLX-41 driver runs on every frame: the
 // frame itself, the status bytes in both byte orders, the model text and the self-test word, and the
 // frame rule a link uses. Each input byte after the first becomes one character.
-// Run: legacy_reply_fuzz -max_total_time=300 [corpus folder]
+// Run:
+//   legacy_reply_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/legacy_reply_fuzz
+// (built with clang it is a libFuzzer program: it adds what it finds to the first folder, and takes
+// its own flags too)
 
 #include "legacy/protocol/LegacyFrame.h"
 #include "legacy/protocol/LegacyReplyFrameRule.h"

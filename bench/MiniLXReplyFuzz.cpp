@@ -1,7 +1,10 @@
-// libFuzzer target for the MiniLX reply parser that the driver runs on every frame and a link uses
+// Fuzz target for the MiniLX reply parser that the driver runs on every frame and a link uses
 // as its frame rule: the frame, the status in both byte orders and by firmware, the identification
 // and the training table. Each input byte after the first becomes one character.
-// Run: minilx_reply_fuzz -max_total_time=300 [corpus folder]
+// Run:
+//   minilx_reply_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/minilx_reply_fuzz
+// (built with clang it is a libFuzzer program: it adds what it finds to the first folder, and takes
+// its own flags too)
 
 #include "minilx/protocol/MiniLXFrame.h"
 #include "minilx/protocol/MiniLXReplyFrameRule.h"

@@ -1,6 +1,9 @@
-// libFuzzer target for the TLX60 protocol parsers: reply frames, reply texts, both status record
+// Fuzz target for the TLX60 protocol parsers: reply frames, reply texts, both status record
 // layouts with every derived answer, and the context numbers of a command. Each input byte becomes
-// one character. Run: tlx60_reply_fuzz -max_total_time=300 [corpus folder]
+// one character. Run:
+//   tlx60_reply_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/tlx60_reply_fuzz
+// (built with clang it is a libFuzzer program: it adds what it finds to the first folder, and takes
+// its own flags too)
 
 #include "tlx60/driver/IStatusResponse.h"
 #include "tlx60/driver/InputStatusState.h"

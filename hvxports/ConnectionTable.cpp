@@ -43,6 +43,11 @@ const ConnectionTable::Entry* ConnectionTable::find(const std::wstring& key) con
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
+ConnectionTable::Entry* ConnectionTable::find(const std::wstring& key) {
+    const auto found = m_entries.find(key);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
 std::wstring ConnectionTable::keyOf(long long number) const {
     if (number < 1 || static_cast<unsigned long long>(number) > m_order.size())
         return {};

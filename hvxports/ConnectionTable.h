@@ -21,6 +21,8 @@ public:
         std::uint16_t port = 0;
         std::wstring key;
         std::shared_ptr<HVXTCPServerConnection> connection;
+        bool loggedIn = false; // the port has taken its login
+        bool evicted = false;  // its login in progress gave way to a newer one, and it is closing
     };
 
     static std::wstring makeKey(const std::string& address, std::uint16_t port);
@@ -36,6 +38,7 @@ public:
 
     std::size_t size() const { return m_order.size(); }
     const Entry* find(const std::wstring& key) const;
+    Entry* find(const std::wstring& key);
     // The key of the connection with that number; empty when there is none.
     std::wstring keyOf(long long number) const;
     // The key of the last accepted connection, or the no-connection key.
@@ -46,6 +49,15 @@ public:
     template <class Function> void forEach(Function&& function) const {
         for (const std::wstring& key : m_order)
             function(m_entries.at(key));
+    }
+    // The earliest accepted entry that satisfies the predicate; null when none does.
+    template <class Predicate> Entry* findFirst(Predicate&& predicate) {
+        for (const std::wstring& key : m_order) {
+            Entry& entry = m_entries.at(key);
+            if (predicate(static_cast<const Entry&>(entry)))
+                return &entry;
+        }
+        return nullptr;
     }
 
 private:

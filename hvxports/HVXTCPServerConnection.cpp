@@ -31,11 +31,12 @@ HVXTCPServerConnection::HVXTCPServerConnection(asio::io_context& io, INetworkCon
 
 HVXTCPServerConnection::~HVXTCPServerConnection() = default;
 
-void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules, std::size_t maxQueuedInput) {
-    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), rules, maxQueuedInput]() mutable {
+void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules, const Bounds& bounds) {
+    asio::post(m_strand, [self = shared_from_this(), key = std::move(key), rules, bounds]() mutable {
         self->m_key = std::move(key);
         self->m_rules = rules;
-        self->m_maxQueuedInput = maxQueuedInput;
+        self->m_maxQueuedInput = bounds.maxQueuedInput;
+        self->m_maxQueuedOutput = bounds.maxQueuedOutput;
         self->m_startTime = std::chrono::steady_clock::now();
         bool passwordEnabled = true;
         {
@@ -181,8 +182,16 @@ void HVXTCPServerConnection::ProcessLoginInput(const std::wstring& text) {
     std::wstring piece = text;
     for (;;) {
         std::wstring received;
+        const std::size_t held = m_accumulator.size() + piece.size();
         switch (login::takeFrame(m_accumulator, piece, received)) {
         case login::FrameCheck::NotAFrame:
+            m_strayBytes += held;
+            if (m_strayBytes <= login::kMaxBytesOutsideFrames)
+                return;
+            // No client sends this much that is no login: reading on would only let the peer spend
+            // the host's time until the login's deadline.
+            closeSocket();
+            finishClose();
             return;
         case login::FrameCheck::TooLong:
             // No login is this long: reading on would only let the peer spend the host's time
@@ -346,6 +355,11 @@ void HVXTCPServerConnection::drop() {
 void HVXTCPServerConnection::write(std::string bytes) {
     if (m_closed || bytes.empty())
         return;
+    if (m_maxQueuedOutput > 0 && m_outgoingBytes + bytes.size() > m_maxQueuedOutput) {
+        refuseOutput(bytes.size());
+        return;
+    }
+    m_outgoingBytes += bytes.size();
     m_outgoing.push_back(std::move(bytes));
     if (!m_writing)
         writeNext();
@@ -357,9 +371,12 @@ void HVXTCPServerConnection::writeNext() {
     asio::async_write(m_socket, asio::buffer(m_outgoing.front()),
                       asio::bind_executor(m_strand, [self = shared_from_this()](
                                                         const boost::system::error_code& error, std::size_t) {
+                          self->m_outgoingBytes -= self->m_outgoing.front().size();
                           self->m_outgoing.pop_front();
-                          if (error)
+                          if (error) {
                               self->m_outgoing.clear();
+                              self->m_outgoingBytes = 0;
+                          }
                           if (!self->m_outgoing.empty()) {
                               self->writeNext();
                               return;
@@ -368,6 +385,23 @@ void HVXTCPServerConnection::writeNext() {
                           if (self->m_closed)
                               self->shutdownOutput();
                       }));
+}
+
+void HVXTCPServerConnection::refuseOutput(std::size_t adding) {
+    const std::size_t unsent = m_outgoingBytes;
+    // Only the text being written must stay until its write ends; the rest is freed now.
+    if (m_writing && m_outgoing.size() > 1) {
+        m_outgoing.erase(m_outgoing.begin() + 1, m_outgoing.end());
+        m_outgoingBytes = m_outgoing.front().size();
+    }
+    pe::log(pe::makeError<HVXResourceException>(
+        m_hostName, StringToWString(m_hostName),
+        pe::formatContext("HVXTCPServerConnection::sendMessageToDevice() : connection '%s' closed",
+                          WStringToString(m_key)),
+        "the peer does not read: " + std::to_string(unsent) + " bytes unsent, " + std::to_string(adding) +
+            " more, bound " + std::to_string(m_maxQueuedOutput),
+        kMsgConnectionResource));
+    closeSocket();
 }
 
 void HVXTCPServerConnection::closeSocket(bool notify) {

@@ -48,11 +48,20 @@ public:
         std::chrono::milliseconds refusalDelay{1000};
     };
 
+    // What one connection may hold of the host's memory.
+    struct Bounds {
+        // Reading pauses while more than this many bytes of its input wait for the watcher (see
+        // inputDelivered), or while the watcher's bound for all connections is exceeded (see
+        // resumeInput).
+        std::size_t maxQueuedInput = 0;
+        // A connection whose unsent output would pass this many bytes is closed: its peer does not
+        // read, and keeping the output would let it fill the host's memory.
+        std::size_t maxQueuedOutput = 0;
+    };
+
     // Starts reading and the login, with the record's password settings; the key names the
-    // connection to the watcher. Reading pauses while more than maxQueuedInput bytes of its input
-    // wait for the watcher (see inputDelivered), or while the watcher's bound for all connections
-    // is exceeded (see resumeInput).
-    void start(std::wstring key, const LoginRules& rules, std::size_t maxQueuedInput);
+    // connection to the watcher.
+    void start(std::wstring key, const LoginRules& rules, const Bounds& bounds);
     // Ends the connection, on the strand: the watcher is told at once; what was written before still
     // goes out, then the output side is shut and input is read and dropped until the peer closes or
     // kLinger has passed, so that the peer receives every byte instead of a reset.
@@ -87,6 +96,8 @@ private:
     void sendFrame(std::wstring_view text);
     void write(std::string bytes);
     void writeNext();
+    // Ends the connection whose peer does not read, and logs why.
+    void refuseOutput(std::size_t adding);
     void armLoginTimer(std::chrono::steady_clock::time_point deadline);
     // The delayed answer to a wrong password: the refusal, or the end of the connection.
     void refusePassword();
@@ -125,7 +136,10 @@ private:
     bool m_anyInput = false;       // a byte has come
     std::chrono::steady_clock::time_point m_startTime;
     std::size_t m_maxQueuedInput = 0;
+    std::size_t m_maxQueuedOutput = 0;
+    std::size_t m_strayBytes = 0; // login input outside frames, dropped
     std::deque<std::string> m_outgoing; // the front one is being written while m_writing
+    std::size_t m_outgoingBytes = 0;    // in m_outgoing
     bool m_writing = false;
     bool m_closed = false;     // the connection has ended; its last output may still be going out
     bool m_outputShut = false; // the peer has been sent the end

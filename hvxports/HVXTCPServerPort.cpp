@@ -34,6 +34,13 @@ constexpr unsigned kMsgAccept = 123;
 constexpr unsigned kMsgDeliver = 124;
 constexpr unsigned kMsgRefused = 128;
 
+// Causes of refused connections and logins.
+constexpr const char* kTooManyLogins = "too many logins in progress";
+constexpr const char* kTooManyAddressLogins = "too many logins in progress from the address";
+constexpr const char* kTooManyConnections = "too many connections";
+constexpr const char* kTooManyAddressConnections = "too many connections from the address";
+constexpr const char* kGaveWay = "the login gave way to a newer one";
+
 } // namespace
 
 // ---- Watchers ----
@@ -441,6 +448,11 @@ void HVXTCPServerPort::setMaxQueuedInput(std::size_t bytes) {
     m_maxQueuedInput = bytes;
 }
 
+void HVXTCPServerPort::setMaxQueuedOutput(std::size_t bytes) {
+    std::lock_guard lock(m_tableMutex);
+    m_maxQueuedOutput = bytes;
+}
+
 void HVXTCPServerPort::setPortLimits(unsigned maxLoggedIn, std::size_t maxQueuedInput) {
     {
         std::lock_guard lock(m_tableMutex);
@@ -554,22 +566,30 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
     const std::wstring key = entry.key;
 
     std::shared_ptr<HVXTCPServerConnection> replaced;
+    std::shared_ptr<HVXTCPServerConnection> evicted;
     HVXTCPServerConnection::LoginRules rules;
-    std::size_t maxQueuedInput = 0;
+    HVXTCPServerConnection::Bounds bounds;
     const char* refusal = nullptr;
     bool firstRefusal = false;
     {
         std::lock_guard lock(m_tableMutex);
         const auto known = m_addressLoad.find(entry.address);
-        refusal = refusalFor(known != m_addressLoad.end() ? known->second : AddressLoad{});
-        if (refusal) {
+        const AddressLoad load = known != m_addressLoad.end() ? known->second : AddressLoad{};
+        refusal = refusalFor(load);
+        if (refusal == kTooManyLogins)
+            evicted = evictFor(entry.address, load);
+        if (refusal && !evicted) {
             firstRefusal = !m_refusingLogins;
             m_refusingLogins = true;
         } else {
-            m_refusingLogins = false;
+            // An eviction is the start of a run of refusals as well: the port is full.
+            firstRefusal = evicted && !m_refusingLogins;
+            m_refusingLogins = evicted != nullptr;
+            // The evicted login still counts until its end is told; the newcomer counts from now.
             ++m_loginsInProgress;
             ++m_addressLoad[entry.address].loggingIn;
-            maxQueuedInput = m_maxQueuedInput;
+            bounds.maxQueuedInput = m_maxQueuedInput;
+            bounds.maxQueuedOutput = m_maxQueuedOutput;
             ConnectionInfo info;
             info.password = m_password;
             info.passwordEnabled = m_passwordEnabled;
@@ -579,21 +599,25 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
         }
     }
     m_tableChanged.notify_all();
-    if (refusal) {
+    if (firstRefusal)
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext(evicted ? "HVXTCPServerPort::HandleAccept() : the longest login in progress "
+                                        "gave way to '%s'"
+                                      : "HVXTCPServerPort::HandleAccept() : connection from '%s' refused",
+                              WStringToString(key)),
+            refusal, kMsgRefused));
+    if (refusal && !evicted) {
         // Closed before it was ever read, so it costs nothing more; a run of refusals is logged once.
         boost::system::error_code ignored;
         connection->socket().close(ignored);
-        if (firstRefusal)
-            pe::log(pe::makeError<HVXResourceException>(
-                m_hostName, m_hostNameW,
-                pe::formatContext("HVXTCPServerPort::HandleAccept() : connection from '%s' refused",
-                                  WStringToString(key)),
-                refusal, kMsgRefused));
         return false;
     }
     if (replaced)
         replaced->close();
-    connection->start(key, rules, maxQueuedInput);
+    if (evicted)
+        evicted->close();
+    connection->start(key, rules, bounds);
     return true;
 }
 
@@ -602,25 +626,93 @@ std::string HVXTCPServerPort::addressOf(const std::wstring& connectionKey) {
 }
 
 const char* HVXTCPServerPort::refusalFor(const AddressLoad& load) const {
-    if (m_loginsInProgress >= m_maxLoginsInProgress)
-        return "too many logins in progress";
-    if (m_loggedIn >= m_maxLoggedIn)
-        return "too many connections";
+    // What no eviction could help comes first.
+    if (const char* refusal = loggedInRefusal(load))
+        return refusal;
     if (load.loggingIn >= m_maxAddressLoginsInProgress)
-        return "too many logins in progress from the address";
+        return kTooManyAddressLogins;
     // An address's second login in progress may not take the places kept for other addresses.
     if (load.loggingIn > 0 && m_loginsInProgress + reservedLogins() >= m_maxLoginsInProgress)
-        return "too many logins in progress from the address";
-    if (load.loggedIn >= m_maxAddressLoggedIn)
-        return "too many connections from the address";
+        return kTooManyAddressLogins;
+    if (m_loginsInProgress >= m_maxLoginsInProgress)
+        return kTooManyLogins;
     return nullptr;
 }
 
-unsigned HVXTCPServerPort::reservedLogins() const {
-    // One address's share, at most half of all: where one address may take every place, none is kept.
-    if (m_maxAddressLoginsInProgress >= m_maxLoginsInProgress)
+const char* HVXTCPServerPort::loggedInRefusal(const AddressLoad& load) const {
+    if (m_loggedIn >= m_maxLoggedIn)
+        return kTooManyConnections;
+    if (load.loggedIn >= m_maxAddressLoggedIn)
+        return kTooManyAddressConnections;
+    // An address that holds a logged-in place may not take those kept for the others: a few
+    // addresses holding idle connections must not keep out an instrument coming back.
+    if (load.loggedIn > 0 && m_loggedIn + reservedLoggedIn() >= m_maxLoggedIn)
+        return kTooManyAddressConnections;
+    return nullptr;
+}
+
+namespace {
+
+// One address's share, at most half of all: where one address may take every place, none is kept.
+unsigned reservedShare(unsigned addressLimit, unsigned portLimit) {
+    if (addressLimit >= portLimit)
         return 0;
-    return std::min(m_maxAddressLoginsInProgress, m_maxLoginsInProgress / 2);
+    return std::min(addressLimit, portLimit / 2);
+}
+
+} // namespace
+
+unsigned HVXTCPServerPort::reservedLogins() const {
+    return reservedShare(m_maxAddressLoginsInProgress, m_maxLoginsInProgress);
+}
+
+unsigned HVXTCPServerPort::reservedLoggedIn() const {
+    return reservedShare(m_maxAddressLoggedIn, m_maxLoggedIn);
+}
+
+std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::string& address,
+                                                                    const AddressLoad& load) {
+    // Only a newcomer that could have had a kept place, and whose address has not just lost a login
+    // of its own: else peers turned away would push each other out in turn, and a real client with
+    // them, as fast as they reconnect.
+    if (load.loggingIn > 0 || unfinishedLately(address))
+        return nullptr;
+    ConnectionTable::Entry* oldest = m_table.findFirst(
+        [](const ConnectionTable::Entry& entry) { return !entry.loggedIn && !entry.evicted; });
+    if (!oldest)
+        return nullptr;
+    oldest->evicted = true;
+    return oldest->connection;
+}
+
+void HVXTCPServerPort::noteUnfinishedLogin(const std::string& address) {
+    forgetOldUnfinished();
+    const auto until = std::chrono::steady_clock::now() + m_loginRules.timeLimit;
+    m_unfinished[address] = until;
+    m_unfinishedOrder.emplace_back(until, address);
+    // Every mark has its entry in the order, so this bounds both.
+    while (m_unfinishedOrder.size() > kMaxUnfinishedAddresses)
+        forgetOldestUnfinished();
+}
+
+bool HVXTCPServerPort::unfinishedLately(const std::string& address) {
+    forgetOldUnfinished();
+    return m_unfinished.count(address) != 0;
+}
+
+void HVXTCPServerPort::forgetOldUnfinished() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_unfinishedOrder.empty() && m_unfinishedOrder.front().first <= now)
+        forgetOldestUnfinished();
+}
+
+void HVXTCPServerPort::forgetOldestUnfinished() {
+    const auto& [time, address] = m_unfinishedOrder.front();
+    // A later mark of the same address stays.
+    const auto found = m_unfinished.find(address);
+    if (found != m_unfinished.end() && found->second == time)
+        m_unfinished.erase(found);
+    m_unfinishedOrder.pop_front();
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
@@ -732,10 +824,8 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
-        const char* refusal = m_loggedIn >= m_maxLoggedIn ? "too many connections"
-                              : load.loggedIn >= m_maxAddressLoggedIn
-                                  ? "too many connections from the address"
-                                  : nullptr;
+        ConnectionTable::Entry* entry = m_table.find(connectionKey);
+        const char* refusal = entry && entry->evicted ? kGaveWay : loggedInRefusal(load);
         if (refusal) {
             // Still counted as logging in: its end takes it off.
             pe::log(pe::makeError<HVXResourceException>(
@@ -745,6 +835,8 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
                 refusal, kMsgRefused));
             return false;
         }
+        if (entry)
+            entry->loggedIn = true;
         if (load.loggingIn > 0)
             --load.loggingIn;
         ++load.loggedIn;
@@ -766,7 +858,10 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
             --m_loginsInProgress;
         if (wasLoggedIn && m_loggedIn > 0)
             --m_loggedIn;
-        releaseAddress(addressOf(connectionKey), wasLoggedIn);
+        const std::string address = addressOf(connectionKey);
+        releaseAddress(address, wasLoggedIn);
+        if (!wasLoggedIn)
+            noteUnfinishedLogin(address);
         // A connection removed already, or replaced by a new one with its key, is not this entry.
         if (m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
             m_selectedKey = m_table.lastKey();

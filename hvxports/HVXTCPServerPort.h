@@ -49,17 +49,24 @@ namespace HVXCMN {
 // login must complete within the login time limit from the connection's start, or the connection is
 // dropped, and its first byte within a shorter limit; each wrong password is logged with the peer's
 // address and answered after a delay, and the last one allowed closes the connection; so does a
-// login frame longer than any login, at once. While the settings' number of connections are logging
-// in, in all or from one remote address, further connections (from that address) are closed at
-// once; as many places as one address may hold (at most half of all) are kept for addresses with no
-// login in progress, so that a few addresses holding silent logins cannot lock every other peer out. A
-// connection is closed as well when the port, or its remote address, holds the settings' number of
-// logged-in connections already, at its accept or at its login.
+// login frame longer than any login, or more than that many bytes outside login frames, at once.
+//
+// While the settings' number of connections are logging in, in all or from one remote address,
+// further connections (from that address) are closed at once; as many places as one address may
+// hold (at most half of all) are kept for addresses with no login in progress. When every place is
+// taken, a connection from an address with no login in progress takes the place of the login in
+// progress that has waited longest, unless a login of its own address ended unfinished within the
+// login time limit: a real login completes in milliseconds, so peers that only hold places cannot
+// lock every other peer out, and those turned away cannot push each other out in turn. Likewise a
+// connection is closed when the port, or its remote address, holds the settings' number of
+// logged-in connections already, at its accept or at its login, and as many logged-in places as one
+// address may hold (at most half of all) are kept for addresses that hold none.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
 // connections together, and reads on once the watchers have caught up, so that fast peers cannot
-// fill the host's memory.
+// fill the host's memory. A connection whose unsent output passes kDefaultMaxQueuedOutput bytes (a
+// peer that does not read) is closed, and the reason logged.
 class ORVANTA_EXPORT HVXTCPServerPort : public IPort, public IPortTalker, private INetworkConnectionWatcher {
 public:
     static constexpr std::chrono::milliseconds kDefaultLoginTimeLimit{20000};
@@ -67,6 +74,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultRefusalDelay{1000};
     static constexpr std::chrono::milliseconds kDefaultFirstByteTimeLimit{5000};
     static constexpr std::size_t kDefaultMaxQueuedInput = std::size_t(1) << 20;
+    static constexpr std::size_t kDefaultMaxQueuedOutput = std::size_t(1) << 20;
 
     // Opens the listening socket. A wrong number of fields throws HVXInvalidArgumentException; a
     // listen address that is not an address literal throws HVXInvalidArgumentException with the
@@ -101,6 +109,7 @@ public:
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
     void setMaxQueuedInput(std::size_t bytes); // of one connection
+    void setMaxQueuedOutput(std::size_t bytes); // of one connection
     // In place of the settings' numbers per remote address.
     void setAddressLimits(unsigned maxLoginsInProgress, unsigned maxLoggedIn);
     // In place of the settings' numbers of the whole port.
@@ -124,6 +133,9 @@ private:
     static constexpr std::uint16_t kDefaultPortNumber = 1982;
     // Reads, writes and logins of many connections go on at once; the delivery thread has its own.
     static constexpr unsigned kMinIoThreads = 4;
+    // Unfinished logins remembered at most; the oldest are forgotten first, so peers with many
+    // addresses, or many short connections, cannot fill the host's memory.
+    static constexpr std::size_t kMaxUnfinishedAddresses = 4096;
 
     void SetPortOptions(const std::wstring& options);
     void Connect();
@@ -155,8 +167,22 @@ private:
     static std::string addressOf(const std::wstring& connectionKey);
     // Why the address cannot have another connection; null when it can. Table lock held.
     const char* refusalFor(const AddressLoad& load) const;
-    // Places for logins kept for addresses with no login in progress. Table lock held.
+    // Why a connection of the address cannot log in (others of the address counted in the load);
+    // null when it can. Table lock held.
+    const char* loggedInRefusal(const AddressLoad& load) const;
+    // Places for logins kept for addresses with no login in progress, and logged-in places kept for
+    // addresses that hold none. Table lock held.
     unsigned reservedLogins() const;
+    unsigned reservedLoggedIn() const;
+    // The login in progress that gives way to a connection of the address, marked as such; null when
+    // none does. Table lock held.
+    std::shared_ptr<HVXTCPServerConnection> evictFor(const std::string& address, const AddressLoad& load);
+    // Addresses whose login ended unfinished lately, which may not push another login out. Table lock
+    // held.
+    void noteUnfinishedLogin(const std::string& address);
+    bool unfinishedLately(const std::string& address);
+    void forgetOldUnfinished();
+    void forgetOldestUnfinished();
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
@@ -200,6 +226,10 @@ private:
     unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
     unsigned m_loggedIn = 0;
     std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
+    // Addresses whose login ended unfinished, with when that stops counting, and the same in order.
+    std::map<std::string, std::chrono::steady_clock::time_point> m_unfinished;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_unfinishedOrder;
+    std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 
     PortWatcherTable m_watchers;

@@ -24,6 +24,9 @@ constexpr std::wstring_view kReady = L"READY";
 // A login frame is a password or a client address; anything longer than this before its end marker
 // is not a login, and keeping it would let a peer fill the host's memory.
 constexpr std::size_t kMaxFrameLength = 1024;
+// Bytes of a login that lie outside any frame are dropped; a client sends none, so past this many
+// the login ends.
+constexpr std::size_t kMaxBytesOutsideFrames = 1024;
 
 // Shown in a port's state text in place of the password. A state text that gives it back as the
 // password keeps the stored one, so a caller can read a state, change another field and write it back.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,6 +27,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace ORVANTA_CMN;
 
@@ -82,7 +84,16 @@ int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 // A networked instrument, played on a raw loopback socket.
 class Instrument {
 public:
-    explicit Instrument(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    // From the loopback address given, or the system's choice.
+    explicit Instrument(std::uint16_t port, const char* from = nullptr)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (m_fd >= 0 && from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+                ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+                throw std::runtime_error("cannot bind");
+        }
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_port = htons(port);
@@ -493,6 +504,50 @@ TEST(EthernetServerSettingsTest, ServerPasswordComesFromTheSettings) {
     EXPECT_EQ(refused.read(18), frame("INVALID PASSWORD"));
     EXPECT_TRUE(instrument.logIn("Kite-9", "2"));
     EXPECT_TRUE(server.waitForClient(2, true, kDeadline));
+    server.cleanUp();
+    GetPortManager().closeAllPorts();
+}
+
+// Gateways that hold their share of the port's logged-in connections leave places for instruments of
+// other addresses: one that lost its link comes back, while a gateway's next connection is refused.
+TEST(EthernetServerSettingsTest, GatewaysHoldingTheirShareLeavePlacesForAnInstrumentComingBack) {
+    namespace reg = platform::registry;
+    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath,
+                              HVXCMN::kTCPServerConnectionLimitValue, 6),
+              0u);
+    ASSERT_EQ(reg::writeDword(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath,
+                              HVXCMN::kTCPServerAddressConnectionLimitValue, 2),
+              0u);
+    EthernetServer server;
+    server.start(L"127.0.0.1,0", kServerWatcherAddress);
+    reg::UniqueKey key;
+    ASSERT_EQ(reg::openKey(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath, reg::kKeySetValue, key.out()),
+              0u);
+    reg::deleteValue(key.get(), HVXCMN::kTCPServerConnectionLimitValue);
+    reg::deleteValue(key.get(), HVXCMN::kTCPServerAddressConnectionLimitValue);
+
+    ReplyWatcher probe;
+    auto* talker = HVXCMN::GetPortManager().openPort(L"127.0.0.1,0", HVXCMN::HVXPortTCPServer, probe, 1);
+    const auto* serverPort = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
+    ASSERT_NE(serverPort, nullptr);
+    const std::uint16_t port = serverPort->localPort();
+    HVXCMN::GetPortManager().removePortWatcher(L"127.0.0.1,0", probe);
+
+    // Two gateways with two instruments each, and a third with one: the last two places are kept.
+    std::vector<std::unique_ptr<Instrument>> held;
+    unsigned address = 1;
+    for (const char* gateway : {"127.0.0.61", "127.0.0.61", "127.0.0.62", "127.0.0.62", "127.0.0.63"}) {
+        held.push_back(std::make_unique<Instrument>(port, gateway));
+        ASSERT_TRUE(held.back()->logIn("quietMeadowBicycle47", std::to_string(address)));
+        ASSERT_TRUE(server.waitForClient(address++, true, kDeadline));
+    }
+    Instrument refused(port, "127.0.0.63");
+    EXPECT_EQ(refused.read(16), "");
+    EXPECT_TRUE(refused.waitForClose());
+
+    Instrument back(port, "127.0.0.64");
+    EXPECT_TRUE(back.logIn("quietMeadowBicycle47", "9"));
+    EXPECT_TRUE(server.waitForClient(9, true, kDeadline));
     server.cleanUp();
     GetPortManager().closeAllPorts();
 }

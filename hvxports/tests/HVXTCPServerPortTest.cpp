@@ -591,6 +591,125 @@ TEST_F(ServerPortTest, LoginWhoseFirstByteIsLateIsDropped) {
     EXPECT_EQ(prompt.read(7), frameBytes("READY"));
 }
 
+// Peers of as many addresses as there are places each hold one login they never finish. A newcomer
+// of another address takes the place of the one that has waited longest; the address turned away
+// may not push out another in turn, nor may an address that has a login in progress already.
+TEST_F(ServerPortTest, WhenEveryLoginPlaceIsTakenTheLongestWaitingGivesWay) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setMaxLoginsInProgress(3);
+    std::vector<RawSocket> holders;
+    for (const char* from : {"127.0.0.10", "127.0.0.11", "127.0.0.12"}) {
+        holders.push_back(connect(from));
+        ASSERT_EQ(holders.back().read(16), frameBytes("ENTER PASSWORD"));
+        holders.back().send("\xFE");
+    }
+
+    RawSocket instrument = connect("127.0.0.2");
+    ASSERT_EQ(instrument.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(holders[0].waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("gave way"));
+    EXPECT_EQ(finishLogin(instrument, "1"), frameBytes("READY"));
+
+    // The place the login freed goes to another holder; then every place is taken again.
+    holders.push_back(connect("127.0.0.13"));
+    ASSERT_EQ(holders.back().read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(waitForConnections(4));
+    struct Case {
+        const char* who;
+        const char* from;
+    };
+    for (const Case& c : {Case{"the address just turned away", "127.0.0.10"},
+                          Case{"an address with a login in progress", "127.0.0.11"}}) {
+        SCOPED_TRACE(c.who);
+        RawSocket refused = connect(c.from);
+        EXPECT_EQ(refused.read(16), "");
+        EXPECT_TRUE(refused.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(4));
+}
+
+// Four addresses that may each hold two of the port's six logged-in places cannot take them all:
+// two are kept for addresses that hold none, at the accept and at the login alike.
+TEST_F(ServerPortTest, LoggedInPlacesAreKeptForAddressesThatHoldNone) {
+    port->setPortLimits(6, HVXTCPServerPort::kDefaultMaxQueuedInput);
+    port->setAddressLimits(8, 2);
+    RawSocket a1 = loggedInClient("1", "127.0.0.31");
+    RawSocket a2 = connect("127.0.0.31");
+    ASSERT_EQ(a2.read(16), frameBytes("ENTER PASSWORD"));
+    RawSocket b1 = loggedInClient("2", "127.0.0.32");
+    RawSocket b2 = loggedInClient("3", "127.0.0.32");
+    RawSocket c1 = loggedInClient("4", "127.0.0.33");
+
+    EXPECT_EQ(finishLogin(a2, "5"), "");
+    EXPECT_TRUE(a2.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections from the address"));
+    RawSocket c2 = connect("127.0.0.33");
+    EXPECT_EQ(c2.read(16), "");
+    EXPECT_TRUE(c2.waitForClose());
+
+    RawSocket d = loggedInClient("6", "127.0.0.34");
+    RawSocket e = loggedInClient("7", "127.0.0.35");
+    EXPECT_TRUE(waitForConnections(6));
+    RawSocket f = connect("127.0.0.36");
+    EXPECT_EQ(f.read(16), "");
+    EXPECT_TRUE(f.waitForClose());
+}
+
+// Bytes that never begin a login frame end the login as soon as there are more than a login frame
+// may hold, long before its deadline.
+TEST_F(ServerPortTest, BytesOutsideLoginFramesEndTheLoginAtOnce) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordRefusal(3, std::chrono::milliseconds(0));
+    const std::string stray(1025, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"before any frame, at once", {stray}},
+        {"before any frame, in pieces", {stray.substr(0, 500), stray.substr(500, 500), stray.substr(1000)}},
+        {"after the password", {frameBytes("Kestrels") + stray}},
+        {"between frames", {frameBytes("guess") + stray.substr(0, 600), stray.substr(600)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawSocket client = connect();
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        try {
+            for (const std::string& piece : c.pieces)
+                client.send(piece);
+        } catch (const std::runtime_error&) {
+            // Reset by the port while it still sent.
+        }
+        EXPECT_TRUE(client.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(0));
+}
+
+// A logged-in peer that never reads: once the output the host holds for it would pass the bound,
+// the connection is closed and why is logged; a peer that reads is not touched.
+TEST_F(ServerPortTest, APeerThatDoesNotReadIsClosedOnceItsUnsentOutputPassesTheBound) {
+    constexpr std::size_t kBound = 256 * 1024;
+    port->setMaxQueuedOutput(kBound);
+    RawSocket reader = loggedInClient("1");
+    RawSocket deaf = loggedInClient("2");
+    const int small = 4096;
+    ::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::wstring reply(64 * 1024, L'r');
+    // Far more than the socket buffers of both ends hold.
+    for (int i = 0; i < 64; ++i)
+        send(deaf.localKey(), reply);
+    EXPECT_TRUE(waitForConnections(1));
+    porttest::LoggedError closed;
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("does not read", &closed));
+    EXPECT_NE(closed.what.find(WStringToString(deaf.localKey())), std::string::npos) << closed.what;
+
+    send(reader.localKey(), L"still here");
+    EXPECT_EQ(reader.read(reader.localKey().size() + 11), WStringToString(reader.localKey()) + ",still here");
+}
+
 TEST_F(ServerPortTest, ConnectionClosedOnHearingOfItsLoginStillReceivesEverythingWrittenToIt) {
     // A watcher that turns the client away as soon as it has logged in, as the Ethernet server does
     // with a second client for an address.
