@@ -7,8 +7,11 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,14 +31,38 @@ public:
 
 constexpr unsigned kReplaceFileString = 9; // this layer's string table
 
-// True unless the job would write over an existing file and the user does not want it replaced.
-bool mayReplaceOutputFile(const QPrinter& printer) {
-    const QString file = printer.outputFileName();
-    if (printer.outputFormat() != QPrinter::PdfFormat || file.isEmpty() || !QFileInfo::exists(file))
-        return true;
+// Asks whether the existing file is to be replaced.
+bool replaceFile(const QString& file) {
     QString question = QString::fromStdWString(resources::loadString("platform_ui", kReplaceFileString));
     question.replace(QStringLiteral("%1"), QDir::toNativeSeparators(file));
     return AfxMessageBox(question.toStdWString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// True unless the job would write over an existing file and the user does not want it replaced.
+bool mayReplaceOutputFile(const QPrinter& printer) {
+    const QString file = printer.outputFileName();
+    return printer.outputFormat() != QPrinter::PdfFormat || file.isEmpty() || !QFileInfo::exists(file) ||
+           replaceFile(file);
+}
+
+// The dialog's Print asks this layer's question, in the user's language, before a file is replaced,
+// instead of the dialog's own: a No keeps the dialog open for another choice. Any other file goes
+// through the dialog's own checks. A dialog without those parts keeps its own behaviour.
+void askBeforeReplacing(QPrintDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !fileName || dialog.metaObject()->indexOfMethod("_q_checkFields()") < 0 ||
+        !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, nullptr))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName] {
+        if (fileName->isEnabled() && QFileInfo::exists(fileName->text())) {
+            // Replacing: the dialog's own check would ask again.
+            if (replaceFile(fileName->text()))
+                dialog.QPrintDialog::accept();
+            return;
+        }
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
 }
 
 } // namespace
@@ -90,13 +117,10 @@ std::intptr_t CPrintDialog::DoModal() {
     dialog.setOptions(options);
     if (m_maxPage != 0xFFFF)
         dialog.setMinMax(int(m_minPage), int(m_maxPage));
-    // The dialog proposes the last file printed to: a file is replaced only when the user says so,
-    // otherwise the dialog comes back for another choice.
-    while (dialog.exec() == QDialog::Accepted) {
-        if (m_setupOnly || mayReplaceOutputFile(printer))
-            return IDOK;
-    }
-    return IDCANCEL;
+    // The dialog proposes the last file printed to: a file is replaced only when the user says so.
+    if (!m_setupOnly)
+        askBeforeReplacing(dialog);
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace platform::ui {
 namespace {
@@ -258,6 +263,65 @@ TEST_F(PrintingTest, PrintingToAFileThatExistsAsksBeforeReplacingIt) {
         EXPECT_EQ(printed, c.answer == IDYES);
         // No: the dialog came back for another choice.
         EXPECT_EQ(dialogs, c.answer == IDYES ? 1 : 2);
+    }
+}
+
+// The user presses Print in the dialog with "Print to File (PDF)" and a file that exists: one
+// question in the user's language; No keeps the dialog open (then cancelled), Yes replaces the file.
+TEST_F(PrintingTest, PrintInTheDialogAsksOnceInTheUsersLanguageBeforeReplacingAFile) {
+    resources::setLanguageOverride("ru");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const QString path = file("kept.pdf");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("the last report");
+        old.close();
+        std::vector<QString> questions;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!printers || !name || !buttons) {
+                dialog->reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->count() - 1);
+            name->setText(path);
+            // Answers each question box as it opens over the dialog.
+            std::function<void()> answer = [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    QTimer::singleShot(10, answer);
+                    return;
+                }
+                questions.push_back(box->text());
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            };
+            QTimer::singleShot(0, answer);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->reject();
+        });
+        auto* frame = new CFrameWnd();
+        ASSERT_TRUE(frame->LoadFrame(9999));
+        PageView view;
+        view.Create(frame);
+        view.OnFilePrint();
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("уже существует"))) << questions[0].toStdString();
+        EXPECT_EQ(stayedOpen, !replace);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll().startsWith("%PDF"), replace);
+        old.close();
     }
 }
 

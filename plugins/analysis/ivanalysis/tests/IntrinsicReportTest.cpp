@@ -388,12 +388,10 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
                 titleTop = word.yMin;
         }
         EXPECT_EQ(titleTop, top);
-        if (std::string(c.language) == "en" && c.paper == QPageSize::A4) {
-            const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
-            std::filesystem::create_directories(artifacts);
-            std::filesystem::copy_file(pdf, artifacts / "intrinsic_viscosity_printout.pdf",
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(artifacts);
+        std::filesystem::copy_file(pdf, artifacts / ("intrinsic_viscosity_printout." + pdf.filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     platform::resources::setLanguageOverride("");
     printer.setPageLayout(chosen);
