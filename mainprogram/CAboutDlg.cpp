@@ -83,6 +83,8 @@ void CAboutDlg::onPrint() {
 
     COrvantaPrintDlg dialog(false, ui::PD_ALLPAGES | ui::PD_NOSELECTION | ui::PD_NOPAGENUMS | ui::PD_HIDEPRINTTOFILE,
                             this);
+    // The list runs down an upright sheet.
+    dialog.SetOrientation(ui::PageOrientation::Portrait);
     if (dialog.DoModal() != ui::IDOK)
         return;
     std::unique_ptr<ui::CDC> dc = dialog.CreatePrinterDC();

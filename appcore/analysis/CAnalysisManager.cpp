@@ -192,6 +192,10 @@ Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type
         showUnableToOpen();
         return nullptr;
     }
+    // A saved configuration's analysis carries its ID as its name, as it does once saved: its
+    // window's title and its printouts name the configuration.
+    if (!configurationId.empty())
+        analysis->SetName(configurationId);
     try {
         archive()->loadConfiguration(configurationId, analysis.get());
     } catch (const ArchiveException&) {

@@ -207,6 +207,21 @@ TEST_F(CAnalysisManagerTest, NamedPluginAnalysisKeepsItsNameAndSavedConfiguratio
     EXPECT_EQ(openAnalyses(), (std::vector<Analysis*>{fresh, saved, other}));
 }
 
+TEST_F(CAnalysisManagerTest, ASavedConfigurationOpensUnderItsID) {
+    m_archive.storeState(L"Daily.Viscosity Report", kReport, L"bath=40");
+    const struct {
+        std::wstring id;
+        bool viewExisting;
+    } cases[] = {{L"Daily.Viscosity Report", false}, {L"Daily.Viscosity Report", true},
+                 {L"Weekly.Viscosity Report", false}}; // no record: defined anew under the name
+    for (const auto& c : cases) {
+        Analysis* analysis = m_manager->openAnalysis(kLibrary, kReport, c.id, c.viewExisting);
+        ASSERT_NE(analysis, nullptr);
+        EXPECT_EQ(analysis->GetName(), c.id) << c.viewExisting;
+        m_manager->closeAnalysis(analysis);
+    }
+}
+
 TEST_F(CAnalysisManagerTest, AnalysesThatCannotOpenAreNotKept) {
     const struct {
         const char* name;

@@ -7,7 +7,9 @@ namespace KV_COMMONGUI {
 namespace ui = platform::ui;
 
 KVPrintDialog::KVPrintDialog()
-    : CPrintDialog(false, ui::PD_ALLPAGES | ui::PD_NOPAGENUMS | ui::PD_NOSELECTION | ui::PD_HIDEPRINTTOFILE) {}
+    : CPrintDialog(false, ui::PD_ALLPAGES | ui::PD_NOPAGENUMS | ui::PD_NOSELECTION | ui::PD_HIDEPRINTTOFILE) {
+    SetOrientation(ui::PageOrientation::Portrait);
+}
 
 std::intptr_t KVPrintDialog::DoModal() {
     struct ResetFloatingPoint {

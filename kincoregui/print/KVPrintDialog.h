@@ -1,7 +1,9 @@
 #pragma once
 
 // The print dialog of the printouts: after it closes (and whatever printer driver it ran) the
-// floating-point environment is back to its defaults, whatever the result. GUI thread.
+// floating-point environment is back to its defaults, whatever the result. Its printouts are drawn
+// down an upright sheet, so their jobs print portrait whatever the printer was last turned to.
+// GUI thread.
 
 #include "platform/system/Export.h"
 #include "platform/ui/CPrintDialog.h"

@@ -4,10 +4,14 @@
 
 #include "KVGuiTestSupport.h"
 #include "platform/ui/CListBox.h"
+#include "platform/ui/CPrintDialog.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QDate>
 #include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +99,38 @@ TEST_F(InstrumentSettingsPrintoutTest, ALongListGoesOnOverPagesWithTheirHeaders)
     EXPECT_EQ(printed.count("Instrument Settings :"), 3);
     EXPECT_EQ(printed.count("Halvex Automatic Viscometer Settings"), pages);
     EXPECT_TRUE(printed.contains("Setting 100 "));
+}
+
+// A wide report before, or the user, may have turned the printer sideways: the settings still go on
+// upright sheets, each whole down to its footer, and the printer stays as it was.
+TEST_F(InstrumentSettingsPrintoutTest, EverySheetIsUprightAndWholeWhicheverWayThePrinterWasTurned) {
+    for (int i = 1; i <= 60; ++i)
+        driver.parameters.add(255, L"Instrument", L"P" + std::to_wstring(i), L"Setting " + std::to_wstring(i), i);
+    QPrinter& printer = ui::CPrintDialog::applicationPrinter();
+    const QPageLayout chosen = printer.pageLayout();
+    const QPageSize::PageSizeId papers[] = {QPageSize::Letter, QPageSize::A4};
+    for (const QPageSize::PageSizeId paper : papers) {
+        SCOPED_TRACE(int(paper));
+        printer.setPageSize(QPageSize(paper));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QFile::remove(folder.filePath("settings.pdf"));
+        const int year = QDate::currentDate().year();
+        ASSERT_TRUE(print());
+        const std::vector<pdftext::Sheet> sheets = pdftext::sheets(folder.filePath("settings.pdf").toStdString());
+        ASSERT_EQ(sheets.size(), 2u + 2u); // 61 instrument lines on two sheets, then the trays
+        for (const pdftext::Sheet& sheet : sheets) {
+            EXPECT_LT(sheet.width, sheet.height);
+            EXPECT_EQ(sheet.wordsOffTheSheet(), std::vector<std::string>{});
+            // The footer, the time of printing, ends every sheet.
+            const std::string text = sheet.text();
+            EXPECT_TRUE(text.find(std::to_string(year)) != std::string::npos ||
+                        text.find(std::to_string(QDate::currentDate().year())) != std::string::npos)
+                << text;
+        }
+        EXPECT_NE(sheets[1].text().find("Setting 60 "), std::string::npos);
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    }
+    printer.setPageLayout(chosen);
 }
 
 TEST_F(InstrumentSettingsPrintoutTest, CancellingTheMethodChoicePrintsNothing) {

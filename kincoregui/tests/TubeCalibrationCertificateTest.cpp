@@ -127,7 +127,8 @@ TEST_F(TubeCalibrationCertificateTest, TheFixedTextsFollowTheLanguage) {
         {
             ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
                 request.path = pdf().toStdWString();
-                return ui::IDOK;
+                // The language before printed to the same file: it is replaced.
+                return request.kind == ui::ModalKind::MessageBox ? ui::IDYES : ui::IDOK;
             });
             ui::CPrintDialog dialog(false);
             ASSERT_EQ(dialog.DoModal(), ui::IDOK);
@@ -174,7 +175,8 @@ TEST_F(TubeCalibrationCertificateTest, NoTextRunsIntoAnotherInEitherLanguage) {
         {
             ui::ScopedModalHook hook([this](ui::ModalRequest& request) {
                 request.path = pdf().toStdWString();
-                return ui::IDOK;
+                // The language before printed to the same file: it is replaced.
+                return request.kind == ui::ModalKind::MessageBox ? ui::IDYES : ui::IDOK;
             });
             ui::CPrintDialog dialog(false);
             ASSERT_EQ(dialog.DoModal(), ui::IDOK);

@@ -23,6 +23,8 @@ protected:
     std::string pdf() const { return folder.filePath("settings.pdf").toStdString(); }
     // The pages' texts; nothing when the dialog was cancelled.
     std::optional<std::string> print(int answer = ui::IDOK) {
+        // Each report on a new file: an existing one would first be asked about.
+        std::filesystem::remove(pdf());
         ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
             const std::string path = pdf();
             request.path = std::wstring(path.begin(), path.end());

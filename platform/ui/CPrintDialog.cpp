@@ -1,13 +1,22 @@
 #include "platform/ui/CPrintDialog.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include <stdexcept>
 
 namespace platform::ui {
 
@@ -19,6 +28,42 @@ public:
     explicit PrinterHolder(QObject* parent) : QObject(parent), printer(QPrinter::HighResolution) {}
     QPrinter printer;
 };
+
+constexpr unsigned kReplaceFileString = 9; // this layer's string table
+
+// Asks whether the existing file is to be replaced.
+bool replaceFile(const QString& file) {
+    QString question = QString::fromStdWString(resources::loadString("platform_ui", kReplaceFileString));
+    question.replace(QStringLiteral("%1"), QDir::toNativeSeparators(file));
+    return AfxMessageBox(question.toStdWString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// True unless the job would write over an existing file and the user does not want it replaced.
+bool mayReplaceOutputFile(const QPrinter& printer) {
+    const QString file = printer.outputFileName();
+    return printer.outputFormat() != QPrinter::PdfFormat || file.isEmpty() || !QFileInfo::exists(file) ||
+           replaceFile(file);
+}
+
+// The dialog's Print asks this layer's question, in the user's language, before a file is replaced,
+// instead of the dialog's own: a No keeps the dialog open for another choice. Any other file goes
+// through the dialog's own checks. A dialog without those parts keeps its own behaviour.
+void askBeforeReplacing(QPrintDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !fileName || dialog.metaObject()->indexOfMethod("_q_checkFields()") < 0 ||
+        !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, nullptr))
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, fileName] {
+        if (fileName->isEnabled() && QFileInfo::exists(fileName->text())) {
+            // Replacing: the dialog's own check would ask again.
+            if (replaceFile(fileName->text()))
+                dialog.QPrintDialog::accept();
+            return;
+        }
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
+}
 
 } // namespace
 
@@ -36,19 +81,25 @@ std::intptr_t CPrintDialog::DoModal() {
     QPrinter& printer = applicationPrinter();
     printer.setFromTo(0, 0);
     if (hasModalHook()) {
-        ModalRequest request;
-        request.kind = ModalKind::PrintDialog;
-        request.flags = m_setupOnly ? 1 : 0;
-        request.path = printer.outputFileName().toStdWString();
-        const int answer = callModalHook(request);
-        if (answer != IDOK)
-            return IDCANCEL;
-        if (!request.path.empty()) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdWString(request.path));
+        for (int round = 0;; ++round) {
+            ModalRequest request;
+            request.kind = ModalKind::PrintDialog;
+            request.flags = m_setupOnly ? 1 : 0;
+            request.path = printer.outputFileName().toStdWString();
+            request.round = round;
+            const int answer = callModalHook(request);
+            if (answer != IDOK)
+                return IDCANCEL;
+            if (!request.path.empty()) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(QString::fromStdWString(request.path));
+            }
+            printer.setPrintRange(request.flags & kChooseSelection ? QPrinter::Selection : QPrinter::AllPages);
+            if (m_setupOnly || mayReplaceOutputFile(printer))
+                return IDOK;
+            if (round + 1 >= kMaxRounds)
+                throw std::logic_error("the print dialog was answered with a file not to be replaced too often");
         }
-        printer.setPrintRange(request.flags & kChooseSelection ? QPrinter::Selection : QPrinter::AllPages);
-        return IDOK;
     }
     QWidget* parent =
         m_parent && m_parent->GetTopLevelParent() ? m_parent->GetTopLevelParent()->widget() : nullptr;
@@ -66,6 +117,9 @@ std::intptr_t CPrintDialog::DoModal() {
     dialog.setOptions(options);
     if (m_maxPage != 0xFFFF)
         dialog.setMinMax(int(m_minPage), int(m_maxPage));
+    // The dialog proposes the last file printed to: a file is replaced only when the user says so.
+    if (!m_setupOnly)
+        askBeforeReplacing(dialog);
     return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
@@ -81,6 +135,7 @@ std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {
     if (settings.outputFormat() == QPrinter::NativeFormat)
         printer->setPrinterName(settings.printerName());
     printer->setPageLayout(settings.pageLayout());
+    applyOrientation(*printer);
     printer->setCopyCount(settings.copyCount());
     printer->setCollateCopies(settings.collateCopies());
     printer->setColorMode(settings.colorMode());
@@ -89,6 +144,18 @@ std::unique_ptr<CDC> CPrintDialog::CreatePrinterDC() {
     printer->setPrintRange(settings.printRange());
     printer->setFromTo(settings.fromPage(), settings.toPage());
     return std::make_unique<CDC>(std::unique_ptr<QPagedPaintDevice>(std::move(printer)));
+}
+
+void CPrintDialog::applyOrientation(QPrinter& printer) const {
+    if (m_orientation != PageOrientation::Chosen)
+        printer.setPageOrientation(m_orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                                : QPageLayout::Portrait);
+}
+
+double CPrintDialog::uprightPrintableInches() {
+    QPageLayout upright = applicationPrinter().pageLayout();
+    upright.setOrientation(QPageLayout::Portrait);
+    return upright.paintRect(QPageLayout::Inch).width();
 }
 
 void CPrintDialog::SetPageRange(UINT minimum, UINT maximum) {

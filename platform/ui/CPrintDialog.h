@@ -2,7 +2,9 @@
 
 // The print dialog for the application's printer (one per process, so that the print setup's
 // choices last), and the drawing surface for what is printed. With the test hook installed the
-// dialog is answered by the hook, and IDOK prints into the PDF file it names. GUI thread.
+// dialog is answered by the hook, and IDOK prints into the PDF file it names. A file that exists is
+// replaced only when the user answers Yes to the question; No brings the dialog back (the hook is
+// asked again). GUI thread.
 
 #include "platform/system/Export.h"
 #include "platform/ui/CDC.h"
@@ -22,6 +24,9 @@ constexpr DWORD PD_PAGENUMS = 0x2;
 constexpr DWORD PD_NOSELECTION = 0x4;
 constexpr DWORD PD_NOPAGENUMS = 0x8;
 constexpr DWORD PD_HIDEPRINTTOFILE = 0x100000;
+
+// The sheet a job prints on: as chosen in the dialog, or turned the way the printout needs.
+enum class PageOrientation { Chosen, Portrait, Landscape };
 
 class ORVANTA_EXPORT CPrintDialog {
 public:
@@ -45,6 +50,16 @@ public:
     // A test's modal hook sets this in the request's flags to choose the selection.
     static constexpr UINT kChooseSelection = 0x100;
 
+    // The orientation of the jobs started from this dialog. Only the job's own printer is turned:
+    // the application printer keeps what the user chose, for the printouts after this one.
+    void SetOrientation(PageOrientation orientation) { m_orientation = orientation; }
+    PageOrientation GetOrientation() const { return m_orientation; }
+    // Turns printer as this dialog's jobs are turned.
+    void applyOrientation(QPrinter& printer) const;
+
+    // The width in inches that an upright sheet of the chosen paper can print across.
+    static double uprightPrintableInches();
+
     // The process's printer, created on first use and kept by the QApplication.
     static QPrinter& applicationPrinter();
 
@@ -55,6 +70,7 @@ private:
     CWnd* m_parent;
     UINT m_minPage = 1;
     UINT m_maxPage = 0xFFFF;
+    PageOrientation m_orientation = PageOrientation::Chosen;
 };
 
 } // namespace platform::ui

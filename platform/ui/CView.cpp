@@ -110,6 +110,19 @@ void CView::OnFilePrintPreview() {
     if (!OnPreparePrinting(&info))
         return;
     QPrinter& printer = CPrintDialog::applicationPrinter();
+    // The preview draws on the application printer: it leaves it as it found it for the next job.
+    struct Restore {
+        QPrinter& printer;
+        const QPageLayout layout = printer.pageLayout();
+        const QPrinter::OutputFormat format = printer.outputFormat();
+        const QString file = printer.outputFileName();
+        ~Restore() {
+            printer.setOutputFileName(file);
+            printer.setOutputFormat(format);
+            printer.setPageLayout(layout);
+        }
+    } restore{printer};
+    info.m_pPD->applyOrientation(printer);
     if (hasModalHook()) {
         // Headless: the preview's pages go into the PDF file the hook names.
         ModalRequest request;

@@ -10,7 +10,8 @@
 //  - MessageBox: the answer is the box's result (IDOK, IDYES, ...); text, caption and flags describe it.
 //  - FileDialog, FolderDialog: IDOK with request.path set to the choice, or IDCANCEL; request.path
 //    holds the initial path and request.text the filter when the hook is called.
-//  - PrintDialog: IDOK prints into the PDF file request.path, IDCANCEL cancels.
+//  - PrintDialog: IDOK prints into the PDF file request.path, IDCANCEL cancels. A file that exists
+//    is replaced only after a Yes to the message box that asks; after a No the hook is asked again.
 // GUI thread.
 
 #include "platform/system/Export.h"

@@ -1,9 +1,7 @@
 #include "plugins/framework/CAnalysisTable.h"
 
 #include "appcore/analysis/AnalysisManager.h"
-#include "appcore/analysis/AnalysisPackages.h"
 #include "platform/system/Format.h"
-#include "platform/system/Registry.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFont.h"
@@ -11,8 +9,6 @@
 #include "platform/ui/CWaitCursor.h"
 #include "appcore/frames/CChildFrame.h"
 #include "plugins/framework/CASCIIPortOutput.h"
-
-#include <QPrinter>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -24,7 +20,6 @@
 #include <sstream>
 
 namespace ui = platform::ui;
-namespace reg = platform::registry;
 
 namespace {
 
@@ -278,20 +273,6 @@ void CAnalysisTable::SortByColumn(int column) {
     }
 }
 
-namespace {
-
-// Turns the printer's paper sideways when a line inches wide does not fit across the upright page;
-// otherwise the chosen orientation stays.
-void fitWidthOnPaper(double inches) {
-    QPrinter& printer = ui::CPrintDialog::applicationPrinter();
-    QPageLayout upright = printer.pageLayout();
-    upright.setOrientation(QPageLayout::Portrait);
-    if (inches > upright.paintRect(QPageLayout::Inch).width())
-        printer.setPageOrientation(QPageLayout::Landscape);
-}
-
-} // namespace
-
 int CAnalysisTable::RowsPerPage(int pageHeight, int topOffset, int headingHeight, int headerLines, int headerHeight,
                                 int titleHeight, int rowHeight) {
     if (rowHeight <= 0)
@@ -302,15 +283,9 @@ int CAnalysisTable::RowsPerPage(int pageHeight, int topOffset, int headingHeight
 }
 
 void CAnalysisTable::readReportHeader() {
-    m_headerText.clear();
-    m_headerLines = 0;
-    const std::wstring key = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Report Header";
-    std::wstring text;
-    if (reg::readString(reg::kLocalMachine, key, L"Header Text", &text) == reg::kSuccess)
-        m_headerText = text.substr(0, 250);
-    std::uint32_t lines = 0;
-    if (reg::readDword(reg::kLocalMachine, key, L"Number Lines", &lines) == reg::kSuccess)
-        m_headerLines = int(std::min<std::uint32_t>(lines, 100));
+    ReportHeader header = ReadReportHeader();
+    m_headerText = std::move(header.text);
+    m_headerLines = header.lines;
 }
 
 bool CAnalysisTable::OnPreparePrinting(ui::CPrintInfo* info) {
@@ -323,8 +298,10 @@ bool CAnalysisTable::OnPreparePrinting(ui::CPrintInfo* info) {
         info->m_pPD->m_flags |= ui::PD_NOSELECTION;
     if (!DoPreparePrinting(info))
         return false;
-    // A table wider than the upright page goes on landscape paper.
-    fitWidthOnPaper(std::accumulate(m_widestTexts.begin(), m_widestTexts.end(), 0) / 96.0);
+    // A table wider than the upright page goes on landscape sheets; otherwise the chosen orientation
+    // stays. Only this job's sheets are turned, not the printer the later printouts start from.
+    if (std::accumulate(m_widestTexts.begin(), m_widestTexts.end(), 0) / 96.0 > ui::CPrintDialog::uprightPrintableInches())
+        info->m_pPD->SetOrientation(ui::PageOrientation::Landscape);
     m_printRows.clear();
     const bool selectionOnly = selected > 0 && info->m_pPD->PrintSelection();
     for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -428,15 +405,7 @@ void CAnalysisTable::OnPrint(ui::CDC* dc, ui::CPrintInfo* info) {
     const int h12 = m_titleHeight, h10 = m_headerHeight, hA = m_headingHeight, hC = m_rowHeight;
     dc->SelectObject(&m_titleFont);
     ui::CRect title(0, 0, W, h12 + 4);
-    std::wstring titleText;
-    if (m_analysis) {
-        // The saved configuration printed, after its kind of report.
-        const std::wstring type = m_analysis->GetType();
-        const std::wstring name = m_analysis->GetName();
-        titleText = APPCORE::analysisDisplayName(type);
-        if (!name.empty() && name != type)
-            titleText += L" - " + m_analysis->WindowTitle();
-    }
+    const std::wstring titleText = m_analysis ? m_analysis->PrintedTitle() : std::wstring();
     dc->DrawText(titleText, &title, ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
     dc->SelectObject(&m_headerFont);
     ui::CRect header(0, h12 + 4, W, h12 + 4 + m_headerLines * (h10 + 4));

@@ -73,4 +73,14 @@ public:
     virtual void viewDestroyed(AnalysisClient* /*view*/) {}
     // The window's title: the configuration ID with its type in the user's language.
     std::wstring WindowTitle();
+    // The heading of its printouts: the kind of report, then the saved configuration printed.
+    std::wstring PrintedTitle();
 };
+
+// The lines the report-title dialog stores to head every printed report: the text (at most 250
+// characters, lines separated by CR LF) and its number of lines; empty and 0 when none are stored.
+struct ReportHeader {
+    std::wstring text;
+    int lines = 0;
+};
+ReportHeader ReadReportHeader();

@@ -6,10 +6,16 @@
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/tests/PdfText.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -18,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace platform::ui {
 namespace {
@@ -28,7 +36,11 @@ protected:
         ASSERT_TRUE(folder.isValid());
         printer().setOutputFormat(QPrinter::PdfFormat);
     }
-    void TearDown() override { printer().setOutputFileName({}); }
+    void TearDown() override {
+        printer().setOutputFileName({});
+        printer().setPageOrientation(QPageLayout::Portrait);
+        resources::setLanguageOverride("");
+    }
     static QPrinter& printer() { return CPrintDialog::applicationPrinter(); }
     QString file(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     QTemporaryDir folder;
@@ -138,6 +150,179 @@ TEST_F(PrintingTest, PrintingToAPdfFileChosenInTheDialogWritesIt) {
     printer().setOutputFormat(QPrinter::NativeFormat);
     ASSERT_TRUE(printToFileFromDialog(file("report.pdf")));
     EXPECT_GT(QFileInfo(file("report.pdf")).size(), 0);
+}
+
+TEST_F(PrintingTest, AJobTurnsItsOwnSheetsAndLeavesTheApplicationPrinterAsItFoundIt) {
+    const struct {
+        QPageLayout::Orientation chosen; // as the user left the application printer
+        PageOrientation job;
+        bool wide;
+    } cases[] = {{QPageLayout::Portrait, PageOrientation::Landscape, true},
+                 {QPageLayout::Portrait, PageOrientation::Chosen, false},
+                 {QPageLayout::Landscape, PageOrientation::Portrait, false},
+                 {QPageLayout::Landscape, PageOrientation::Chosen, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.job));
+        printer().setPageOrientation(c.chosen);
+        printer().setOutputFileName(file("turned.pdf"));
+        CPrintDialog dialog(false);
+        dialog.SetOrientation(c.job);
+        std::unique_ptr<CDC> dc = dialog.CreatePrinterDC();
+        EXPECT_EQ(dc->GetDeviceCaps(HORZRES) > dc->GetDeviceCaps(VERTRES), c.wide);
+        EXPECT_EQ(printer().pageLayout().orientation(), c.chosen);
+    }
+}
+
+// A page that asks for landscape sheets.
+class SidewaysView : public PageView {
+public:
+    bool OnPreparePrinting(CPrintInfo* info) override {
+        info->m_pPD->SetOrientation(PageOrientation::Landscape);
+        return PageView::OnPreparePrinting(info);
+    }
+};
+
+TEST_F(PrintingTest, APreviewTurnsItsSheetsAndLeavesTheApplicationPrinterAsItFoundIt) {
+    printer().setPageOrientation(QPageLayout::Portrait);
+    printer().setOutputFileName(file("chosen.pdf"));
+    auto* frame = new CFrameWnd();
+    ASSERT_TRUE(frame->LoadFrame(9999));
+    SidewaysView view;
+    view.Create(frame);
+    {
+        ScopedModalHook hook([&](ModalRequest& request) {
+            request.path = file("preview.pdf").toStdWString();
+            return IDOK;
+        });
+        view.OnFilePrintPreview();
+    }
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<pdftext::Sheet> sheets = pdftext::sheets(file("preview.pdf").toStdString());
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_GT(sheets[0].width, sheets[0].height);
+    EXPECT_EQ(printer().pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(printer().outputFileName(), file("chosen.pdf"));
+}
+
+TEST_F(PrintingTest, PrintingToAFileThatExistsAsksBeforeReplacingIt) {
+    const struct {
+        const char* language;
+        bool exists;
+        int answer;
+        const wchar_t* question; // empty: nothing asked
+    } cases[] = {{"en", true, IDYES, L"already exists.\nReplace it?"},
+                 {"en", true, IDNO, L"already exists.\nReplace it?"},
+                 {"ru", true, IDNO, L"уже существует.\nЗаменить его?"},
+                 {"fr", true, IDYES, L"existe déjà.\nVoulez-vous le remplacer ?"},
+                 {"en", false, IDNO, L""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.exists ? " exists " : " new ") + std::to_string(c.answer));
+        resources::setLanguageOverride(c.language);
+        const QString path = file("last report.pdf");
+        QFile::remove(path);
+        if (c.exists) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the last report");
+        }
+        // The dialog proposes the last file printed to; after a No the user cancels it.
+        int dialogs = 0;
+        std::vector<ModalRequest> asked;
+        ScopedModalHook hook([&](ModalRequest& request) {
+            if (request.kind == ModalKind::MessageBox) {
+                asked.push_back(request);
+                return c.answer;
+            }
+            ++dialogs;
+            if (request.round > 0)
+                return IDCANCEL;
+            request.path = path.toStdWString();
+            return IDOK;
+        });
+        auto* frame = new CFrameWnd();
+        ASSERT_TRUE(frame->LoadFrame(9999));
+        PageView view;
+        view.Create(frame);
+        view.OnFilePrint();
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const bool printed = written.readAll().startsWith("%PDF");
+        if (!*c.question) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_TRUE(printed);
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].text.find(path.toStdWString()), std::wstring::npos);
+        EXPECT_NE(asked[0].text.find(c.question), std::wstring::npos) << QString::fromStdWString(asked[0].text).toStdString();
+        EXPECT_EQ(asked[0].flags & MB_YESNO, MB_YESNO);
+        EXPECT_EQ(printed, c.answer == IDYES);
+        // No: the dialog came back for another choice.
+        EXPECT_EQ(dialogs, c.answer == IDYES ? 1 : 2);
+    }
+}
+
+// The user presses Print in the dialog with "Print to File (PDF)" and a file that exists: one
+// question in the user's language; No keeps the dialog open (then cancelled), Yes replaces the file.
+TEST_F(PrintingTest, PrintInTheDialogAsksOnceInTheUsersLanguageBeforeReplacingAFile) {
+    resources::setLanguageOverride("ru");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const QString path = file("kept.pdf");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("the last report");
+        old.close();
+        std::vector<QString> questions;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!printers || !name || !buttons) {
+                dialog->reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->count() - 1);
+            name->setText(path);
+            // Answers each question box as it opens over the dialog.
+            std::function<void()> answer = [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    QTimer::singleShot(10, answer);
+                    return;
+                }
+                questions.push_back(box->text());
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            };
+            QTimer::singleShot(0, answer);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                dialog->reject();
+        });
+        auto* frame = new CFrameWnd();
+        ASSERT_TRUE(frame->LoadFrame(9999));
+        PageView view;
+        view.Create(frame);
+        view.OnFilePrint();
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("уже существует"))) << questions[0].toStdString();
+        EXPECT_EQ(stayedOpen, !replace);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll().startsWith("%PDF"), replace);
+        old.close();
+    }
 }
 
 } // namespace

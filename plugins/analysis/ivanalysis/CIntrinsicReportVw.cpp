@@ -2,6 +2,7 @@
 
 #include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
 #include "plugins/analysis/ivanalysis/IVResources.h"
+#include "plugins/framework/ReportAnalysis.h"
 
 #include "appcore/common/CoreHelp.h"
 #include "platform/system/Format.h"
@@ -95,11 +96,39 @@ void CIntrinsicReportVw::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags
 }
 
 bool CIntrinsicReportVw::OnPreparePrinting(ui::CPrintInfo* info) {
+    // One upright page, whatever way the printer was last turned.
+    info->m_pPD->SetOrientation(ui::PageOrientation::Portrait);
     return DoPreparePrinting(info);
 }
 
+int CIntrinsicReportVw::PrintHeading(ui::CDC& dc, int width) {
+    // As the other reports head their sheets: the report's name, then the report-title lines.
+    const ReportHeader header = ReadReportHeader();
+    const int dpiY = dc.GetDeviceCaps(ui::LOGPIXELSY);
+    ui::CFont title, lines;
+    title.CreateFont(-(120 * dpiY / 720), 0, 0, 0, ui::FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, L"Arial");
+    lines.CreateFont(-(100 * dpiY / 720), 0, 0, 0, ui::FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, L"Arial");
+    dc.SetBkMode(ui::TRANSPARENT);
+    dc.SetTextColor(ui::RGB(0, 0, 0));
+    dc.SelectObject(&title);
+    const int h12 = dc.GetTextExtent(L"Xy").cy;
+    ui::CRect band(0, 0, width, h12 + 4);
+    dc.DrawText(m_analysis ? m_analysis->PrintedTitle() : std::wstring(), &band,
+                ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOPREFIX);
+    dc.SelectObject(&lines);
+    const int h10 = dc.GetTextExtent(L"Xy").cy;
+    ui::CRect text(0, h12 + 4, width, h12 + 4 + header.lines * (h10 + 4));
+    dc.DrawText(header.text, &text, ui::DT_CENTER | ui::DT_NOPREFIX);
+    dc.SelectObject(static_cast<ui::CFont*>(nullptr));
+    return text.bottom;
+}
+
 void CIntrinsicReportVw::OnPrint(ui::CDC* dc, ui::CPrintInfo*) {
-    DrawReport(*dc, dc->GetDeviceCaps(ui::HORZRES), dc->GetDeviceCaps(ui::VERTRES), true);
+    const int width = dc->GetDeviceCaps(ui::HORZRES), height = dc->GetDeviceCaps(ui::VERTRES);
+    const int top = PrintHeading(*dc, width);
+    const ui::CPoint origin = dc->SetViewportOrg(0, top);
+    DrawReport(*dc, width, height - top, true);
+    dc->SetViewportOrg(origin.x, origin.y);
 }
 
 void CIntrinsicReportVw::OnDraw(ui::CDC* dc) {
@@ -144,10 +173,24 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     const ui::COLORREF window = ui::GetSysColor(ui::COLOR_WINDOW);
     const ui::COLORREF windowText = ui::GetSysColor(ui::COLOR_WINDOWTEXT);
     dc.FillSolidRect(ui::CRect(0, 0, width + 1, height + 1), page);
-    makeFonts(printing ? dc.GetDeviceCaps(ui::LOGPIXELSY) : 96);
+    int dpiY = printing ? dc.GetDeviceCaps(ui::LOGPIXELSY) : 96;
+    makeFonts(dpiY);
     dc.SetBkMode(ui::TRANSPARENT);
     dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : windowText);
-    const Metrics m = measure(dc);
+    Metrics m = measure(dc);
+    if (printing) {
+        // A sheet too small for the page at its size takes it in smaller type: the plot with its axis
+        // titles and the legend stay on the sheet. The page ends with the legend, 47 lines and 8
+        // pixels down; the head's labels and values reach 78 label characters from the block's left.
+        const auto neededWidth = [](const Metrics& k) { return std::max(68 * k.c2, 2 * 78 * k.c1 - 68 * k.c2); };
+        const auto neededHeight = [](const Metrics& k) { return 47 * k.L + 8; };
+        for (int round = 0; round < 4 && (neededWidth(m) > width || neededHeight(m) > height); ++round) {
+            const double scale = std::min(double(width) / neededWidth(m), double(height) / neededHeight(m));
+            dpiY = std::max(1, int(dpiY * std::min(scale, 0.98)));
+            makeFonts(dpiY);
+            m = measure(dc);
+        }
+    }
     const int c1 = m.c1, c2 = m.c2, L = m.L;
     const int B = 68 * c2;
     const int x0 = (width - B) / 2;

@@ -34,8 +34,10 @@ public:
     void OnDraw(platform::ui::CDC* dc) override;
     bool OnPreparePrinting(platform::ui::CPrintInfo* info) override;
     void OnPrint(platform::ui::CDC* dc, platform::ui::CPrintInfo* info) override;
-    // The page in device units of the target.
+    // The page in device units of the target; on paper in type small enough for the sheet to hold it.
     void DrawReport(platform::ui::CDC& dc, int width, int height, bool printing);
+    // The sheet's heading: the report's name and the report-title lines; returns its height.
+    int PrintHeading(platform::ui::CDC& dc, int width);
 
     // The analysis goes before the view: nothing to close then.
     void detachAnalysis() { m_analysis = nullptr; }

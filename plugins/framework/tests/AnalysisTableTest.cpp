@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPageLayout>
+#include <QPrinter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -222,6 +224,42 @@ TEST_F(AnalysisTableTest, AWideReportPrintsReadablyOnLandscapeSheetsCarryingItsC
         }
     }
     EXPECT_EQ(int(headings.size()), m_report.effluxColumns);
+}
+
+TEST_F(AnalysisTableTest, AWideReportTurnsOnlyItsOwnSheets) {
+    QPrinter& shared = ui::CPrintDialog::applicationPrinter();
+    shared.setPageOrientation(QPageLayout::Portrait);
+    const auto print = [&](CAnalysisTable& table, const std::filesystem::path& pdf) {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            request.path = pdf.wstring();
+            return int(ui::IDOK);
+        });
+        table.OnFilePrint();
+        return pdftext::sheets(pdf.string());
+    };
+    const struct {
+        int effluxColumns;
+        bool landscape;
+    } cases[] = {{18, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effluxColumns);
+        m_report.effluxColumns = c.effluxColumns;
+        CAnalysisTable* table = makeTable();
+        ArrayOfDataTypeInfo cells = row(L"SAMPLE-1", 1.25, 1);
+        for (int j = 1; j <= c.effluxColumns; ++j)
+            cells.push_back(std::make_unique<DataTypeInfo>(L"", L"", 100.0 + j));
+        table->AddRows(std::move(cells), OleDateTime::now(), {});
+        const std::vector<pdftext::Sheet> sheets =
+            print(*table, m_home / ("report-" + std::to_string(c.effluxColumns) + ".pdf"));
+        ASSERT_FALSE(sheets.empty());
+        for (const pdftext::Sheet& sheet : sheets) {
+            EXPECT_EQ(sheet.width > sheet.height, c.landscape);
+            EXPECT_EQ(sheet.wordsOffTheSheet(), std::vector<std::string>{});
+        }
+        // The printer the next printout starts from is as the user left it.
+        EXPECT_EQ(shared.pageLayout().orientation(), QPageLayout::Portrait);
+        table->DestroyWindow();
+    }
 }
 
 TEST(AnalysisTablePagesTest, APageAlwaysHoldsAtLeastOneRow) {

@@ -14,6 +14,7 @@
 #include "appcore/frames/CChildFrame.h"
 #include "mainprogram/setup/DataFolderSetup.h"
 #include "platform/system/Modules.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
@@ -25,9 +26,12 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -318,6 +322,113 @@ TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOp
     EXPECT_EQ(m_offered.size(), 3u);
     manager.closeAnalysis(analysis);
     settle();
+}
+
+// Printed on whatever sheet the printer was last turned to, the report goes on one upright sheet
+// under its name, with the plot's axis title and legend as the screen shows them.
+TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegendOnItsSheet) {
+    QPrinter& printer = ui::CPrintDialog::applicationPrinter();
+    const QPageLayout chosen = printer.pageLayout();
+    const struct {
+        const char* language;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation turned;
+        std::string title, axis, reduced, inherent;
+    } cases[] = {
+        {"en", QPageSize::A4, QPageLayout::Landscape, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
+         "Inh."},
+        {"ru", QPageSize::A4, QPageLayout::Landscape, "- Series A", "Концентрация (г/дл)", "Привед.", "Логарифм."},
+        {"fr", QPageSize::Letter, QPageLayout::Portrait, "- Series A", "Concentration (g/dL)", "réd.", "inh."},
+        {"en", QPageSize::A5, QPageLayout::Portrait, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
+         "Inh."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(int(c.paper)));
+        platform::resources::setLanguageOverride(c.language);
+        printer.setPageSize(QPageSize(c.paper));
+        printer.setPageOrientation(c.turned);
+        auto* analysis = new CIntrinsicSampleAnalysis(L"Intrinsic Viscosity", L"Series A");
+        configure(*analysis);
+        ui::CWnd* frame = nullptr;
+        {
+            ui::ScopedModalHook hook(selecting({0, 1, 2}));
+            frame = analysis->OpenView();
+        }
+        ASSERT_NE(frame, nullptr);
+        auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
+        ASSERT_NE(view, nullptr);
+        const std::filesystem::path pdf =
+            TestHome::instance().folder() / (std::string("named-") + c.language + std::to_string(int(c.paper)) + ".pdf");
+        std::filesystem::remove(pdf);
+        QString page;
+        ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
+        frame->DestroyWindow();
+        settle();
+        delete analysis;
+
+        const std::vector<pdftext::Sheet> sheets = pdftext::sheets(pdf.string());
+        ASSERT_EQ(sheets.size(), 1u);
+        const pdftext::Sheet& sheet = sheets[0];
+        EXPECT_LT(sheet.width, sheet.height) << "not upright";
+        EXPECT_EQ(sheet.wordsOffTheSheet(), std::vector<std::string>{});
+        const std::string text = sheet.text();
+        EXPECT_NE(text.find(c.title), std::string::npos) << text;
+        EXPECT_NE(text.find(c.axis), std::string::npos) << text;
+        // The legend names the two fits again below the table's heads.
+        const auto count = [&](const std::string& word) {
+            return std::count_if(sheet.words.begin(), sheet.words.end(),
+                                 [&](const pdftext::Word& w) { return w.text.find(word) != std::string::npos; });
+        };
+        EXPECT_GE(count(c.reduced), 2) << text;
+        EXPECT_GE(count(c.inherent), 2) << text;
+        // The title heads the sheet: nothing above it.
+        double titleTop = 1e9, top = 1e9;
+        for (const pdftext::Word& word : sheet.words) {
+            top = std::min(top, word.yMin);
+            if (word.text == "Series")
+                titleTop = word.yMin;
+        }
+        EXPECT_EQ(titleTop, top);
+        const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(artifacts);
+        std::filesystem::copy_file(pdf, artifacts / ("intrinsic_viscosity_printout." + pdf.filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    platform::resources::setLanguageOverride("");
+    printer.setPageLayout(chosen);
+    // The report turned only its own sheets.
+    EXPECT_EQ(printer.pageLayout().orientation(), chosen.orientation());
+}
+
+// A saved configuration opened from "Open Selected" or from "View and Open Existing" is titled with
+// its name, as when it was first saved.
+TEST_F(IntrinsicReportTest, ASavedConfigurationOpensTitledWithItsName) {
+    DataFolderSetup::prepareRegistry();
+    platform::modules::setModuleFolder(ORVANTA_MODULE_DIR);
+    AnalysisManager& manager = *GetAnalysisManager();
+    CIntrinsicRunConfig saved;
+    configure(saved);
+    GetAnalysisArchive()->storeState(L"PS IV.Intrinsic Viscosity", L"Intrinsic Viscosity", saved.ToString());
+    for (const bool viewExisting : {true, false}) {
+        SCOPED_TRACE(viewExisting);
+        const ui::ModalHook select = selecting({0, 1, 2});
+        Analysis* analysis = nullptr;
+        {
+            // The review's settings sheet is confirmed as it stands.
+            ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+                return request.kind == ui::ModalKind::PropertySheet ? int(ui::IDOK) : select(request);
+            });
+            analysis = manager.openAnalysis(L"ivanalysis.dll", L"Intrinsic Viscosity", L"PS IV.Intrinsic Viscosity",
+                                            viewExisting);
+        }
+        ASSERT_NE(analysis, nullptr);
+        EXPECT_EQ(analysis->GetName(), L"PS IV.Intrinsic Viscosity");
+        ui::CWnd* window = manager.getAnalysisWindow(analysis);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetWindowText(), L"PS IV.Intrinsic Viscosity");
+        manager.closeAnalysis(analysis);
+        settle();
+    }
+    platform::modules::setModuleFolder({});
 }
 
 TEST(IntrSampleFilterTest, TheQueryBindsTheTemperatureWindowAndTheLists) {
