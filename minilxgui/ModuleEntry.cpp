@@ -11,7 +11,10 @@
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "platform/system/Registry.h"
 
+#include <charconv>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace MINI_LX {
 
@@ -21,6 +24,25 @@ namespace {
 
 constexpr wchar_t kModuleKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
 constexpr unsigned kStrNoSerialPorts = 34000, kStrGroupFailed = 34001;
+
+// A registry text holding a number in the C form, and nothing else.
+std::optional<double> ReadNumber(const wchar_t* name) {
+    std::wstring text;
+    if (reg::readString(reg::kLocalMachine, kModuleKey, name, &text) != reg::kSuccess)
+        return std::nullopt;
+    std::string narrow;
+    for (wchar_t c : text) {
+        if (c <= 0 || c > 0x7F)
+            return std::nullopt;
+        narrow += char(c);
+    }
+    double value = 0;
+    const char* end = narrow.data() + narrow.size();
+    const auto [used, error] = std::from_chars(narrow.data(), end, value);
+    if (error != std::errc() || used != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 std::mutex g_clockLock;
 std::shared_ptr<HVXCMN::IClock> g_simulationClock;
@@ -32,7 +54,9 @@ const LX_41::FamilyModule& MiniLXModule() {
         "MiniLX",
         kSimulatedPort,
         nullptr,
-        [](std::shared_ptr<HVXCMN::IClock> clock) { return MakeSimulatedMiniLX(std::move(clock)); },
+        [](std::shared_ptr<HVXCMN::IClock> clock) {
+            return MakeSimulatedMiniLX(std::move(clock), Surroundings::kLab, SimulatedPolymerSettings());
+        },
         [] {
             RegisterViscEditors();
             PolyvaneEditor::RegisterImportConcentrationDialog();
@@ -46,6 +70,15 @@ const LX_41::FamilyModule& MiniLXModule() {
 }
 
 } // namespace
+
+SimulatedPolymer SimulatedPolymerSettings() {
+    SimulatedPolymer polymer;
+    if (const auto value = ReadNumber(L"Simulated Intrinsic Viscosity"); value && *value > 0)
+        polymer.intrinsicViscosity = *value;
+    if (const auto value = ReadNumber(L"Simulated Huggins Constant"); value && *value >= 0)
+        polymer.hugginsConstant = *value;
+    return polymer;
+}
 
 void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock) {
     std::lock_guard lock(g_clockLock);

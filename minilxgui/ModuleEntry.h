@@ -3,6 +3,7 @@
 // What the module's entry point does, apart from the export itself, so that its tests can run it.
 
 #include "legacy/driver/ModuleSearch.h"
+#include "minilx/simulator/SimulatedPolymer.h"
 #include "platform/system/Export.h"
 
 #include <memory>
@@ -21,6 +22,11 @@ constexpr const wchar_t* kSimulatedPort = L"sMiniLX";
 
 // "Simulate" under ...\Instruments\MiniLX, read anew at every call; 0 when the key or value is missing.
 ORVANTA_EXPORT unsigned IsSimulationEnabled();
+// The polymer of the simulated lab's solutions: "Simulated Intrinsic Viscosity" (dL/g) and
+// "Simulated Huggins Constant" under ...\Instruments\MiniLX, decimal texts with a full stop, read
+// anew at every call; a missing value, or one that is no number (or no positive one for the
+// intrinsic viscosity, a negative one for the constant), keeps the default.
+ORVANTA_EXPORT SimulatedPolymer SimulatedPolymerSettings();
 // The clock of the simulated instrument, and of its driver, that CreateInstruments makes; null (the
 // default) is the process clock. Tests set a manual clock before the first call.
 ORVANTA_EXPORT void SetSimulationClock(std::shared_ptr<HVXCMN::IClock> clock);

@@ -596,10 +596,13 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
     top->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     int chosenKind = 0;
-    std::optional<QPoint> shownAt;
+    std::optional<QPoint> shownAt, rowAt;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
         if (request.kind == ui::ModalKind::PopupMenu) {
             shownAt = QPoint(request.x, request.y);
+            // Where the row is while the menu is shown: the sheet may have widened to a new text.
+            const int row = list.kindCount() - 1 - chosenKind;
+            rowAt = tree->viewport()->mapToGlobal(tree->visualItemRect(tree->topLevelItem(row)).topLeft());
             EXPECT_TRUE(request.flags & ui::TPM_RIGHTALIGN);
             return int(CSampleList::kFirstCommand) + chosenKind;
         }
@@ -613,8 +616,8 @@ TEST_P(SampleGridTest, F5OpensTheMenuAtTheRowAndNamesShowWhole) {
         shownAt.reset();
         QTest::keyClick(top->windowHandle(), Qt::Key_F5);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(shownAt);
-        EXPECT_EQ(*shownAt, tree->viewport()->mapToGlobal(rect.topLeft()));
+        ASSERT_TRUE(shownAt && rowAt);
+        EXPECT_EQ(*shownAt, *rowAt);
     }
     std::set<std::wstring> names;
     for (int row = 0; row < list.GetItemCount(); ++row)

@@ -27,6 +27,7 @@
 #include <array>
 #include <locale>
 #include <mutex>
+#include <utility>
 
 namespace ui = platform::ui;
 
@@ -164,16 +165,17 @@ void CSampleList::FitColumns() {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     if (!list)
         return;
-    // A column is as wide as its texts need, and kColumnWidth where the grid has room: action names
-    // (longer in Russian) are not cut, and short identifiers leave their column's spare to them.
-    const int room = list->width() - 2 * list->frameWidth() -
-                     list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // Action names (longer in Russian) are not cut, and short identifiers leave their column's spare
+    // to them.
+    const int chrome = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int room = list->width() - chrome;
     std::array<int, 2> need{}, width{};
     for (std::size_t column = 0; column < 2; ++column) {
         SetColumnWidth(int(column), ui::LVSCW_AUTOSIZE_USEHEADER);
         need[column] = GetColumnWidth(int(column));
         width[column] = std::max(need[column], kColumnWidth);
     }
+    const int wanted = need[0] + need[1] + chrome;
     int excess = width[0] + width[1] - room;
     for (std::size_t column = 0; column < 2 && excess > 0; ++column) {
         const int cut = std::min(excess, width[column] - need[column]);
@@ -182,6 +184,9 @@ void CSampleList::FitColumns() {
     }
     for (std::size_t column = 0; column < 2; ++column)
         SetColumnWidth(int(column), width[column]);
+    // Told last: the sheet may resize the grid, which fits again with the same wanted width.
+    if (wanted != std::exchange(m_wantedWidth, wanted) && m_wantedWidthChanged)
+        m_wantedWidthChanged();
 }
 
 bool CSampleList::PaintRow(int row, Action* action) {

@@ -76,6 +76,13 @@ public:
     void ClearAllTrays();
     // Redraws all grids of the group (the tray sheet holding them sets it); without it a grid redraws itself.
     void setGroupRefresh(std::function<void()> refresh) { m_groupRefresh = std::move(refresh); }
+    // A column is as wide as its texts need, and kColumnWidth where the grid has room; after its
+    // texts or its size changed.
+    void FitColumns();
+    // The grid's width that shows every column's texts whole with no sideways scrolling (0 before
+    // the first fit), and who is told when it changes (the tray sheet, which widens to it).
+    int wantedWidth() const { return m_wantedWidth; }
+    void setWantedWidthChanged(std::function<void()> changed) { m_wantedWidthChanged = std::move(changed); }
     // Runs a context-menu command (kinds first, then the offsets above) on the selected rows.
     void RunCommand(unsigned command);
     void ShowMenu(int row, int x, int y);
@@ -112,7 +119,6 @@ private:
     // Answers whether a text of the row changed.
     bool PaintRow(int row, Action* action);
     void ShowImage(int row, Action* action);
-    void FitColumns();
     bool Movable(int row) const;
     void DeleteRow(int row);
     void InsertRow(int row);
@@ -124,6 +130,8 @@ private:
 
     ViscometerGroup& m_group;
     const int m_trayIndex;
+    int m_wantedWidth = 0;
+    std::function<void()> m_wantedWidthChanged;
     SampleClipboard& m_clipboard;
     ViscometerInstrument* m_instrument = nullptr;
     int m_instrumentTray = 0;

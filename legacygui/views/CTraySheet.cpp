@@ -18,6 +18,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ui = platform::ui;
 
 namespace LX_41 {
@@ -32,12 +35,18 @@ struct SheetButton {
     unsigned caption;
     int left, right, top, bottom; // per cent of the width; top and bottom back from the bottom edge
 };
+// The grid's margins within its page: 10 pixels on the left, 20 on the right.
+constexpr int kGridMargins = 30;
 constexpr SheetButton kSheetButtons[] = {
     {CTraySheet::kRun, 8012, 1, 24, 25, 15},         {CTraySheet::kPause, 8010, 26, 49, 25, 15},
     {CTraySheet::kResume, 8011, 51, 74, 25, 15},     {CTraySheet::kAbort, 8013, 76, 99, 25, 15},
     {CTraySheet::kWash, 8020, 3, 32, 13, 3},         {CTraySheet::kSaveIds, 8021, 35, 64, 13, 3},
     {CTraySheet::kRestoreIds, 8022, 67, 96, 13, 3},
 };
+ui::CRect ButtonRect(const SheetButton& place, int width, int height) {
+    return ui::CRect(width * place.left / 100, height - height * place.top / 100, width * place.right / 100,
+                     height - height * place.bottom / 100);
+}
 } // namespace
 
 CTrayPage::CTrayPage(std::unique_ptr<CSampleList> list) : m_list(std::move(list)) {
@@ -65,8 +74,10 @@ bool CTrayPage::Create(ui::CWnd* sheet, const ui::CRect& rectangle, ui::CStatusB
 
 void CTrayPage::OnSize(ui::UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
-    if (m_list->IsWindow() && cx > 30 && cy > 0)
+    if (m_list->IsWindow() && cx > kGridMargins && cy > 0) {
         m_list->MoveWindow(ui::CRect(10, 5, cx - 20, cy * 95 / 100));
+        m_list->FitColumns();
+    }
 }
 
 CTraySheet::CTraySheet(ViscometerGroup& group) : m_group(group) {
@@ -133,19 +144,46 @@ bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
     m_font.CreateFont(16, 0, 0, 0, 400, false, false, false, 0, 4, 0x20, 0, 0x22, L"Sans Serif");
     for (const SheetButton& place : kSheetButtons) {
         auto button = std::make_unique<ui::CButton>();
-        const ui::CRect rect(kPageWidth * place.left / 100, height - height * place.top / 100,
-                             kPageWidth * place.right / 100, height - height * place.bottom / 100);
         button->Create(ViewString(place.caption), ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON,
-                       rect, this, place.id);
+                       ButtonRect(place, kPageWidth, height), this, place.id);
         button->SetFont(&m_font);
         m_buttons.push_back(std::move(button));
     }
     if (InstrumentManager* manager = GetInstrumentManager())
         m_monitorIndex = manager->addMonitor(this);
+    for (const auto& page : m_pages)
+        page->list().setWantedWidthChanged([this] {
+            if (m_viewSize.cx > 0)
+                Place(m_viewSize.cx, m_viewSize.cy);
+        });
     RefreshTabs();
     SetTimer(kTimerId, 500);
     UpdateButtons();
     return true;
+}
+
+void CTraySheet::Place(int cx, int cy) {
+    m_viewSize = ui::CSize(cx, cy);
+    int wanted = 0;
+    for (const auto& page : m_pages)
+        wanted = std::max(wanted, page->list().wantedWidth() + kGridMargins);
+    const int width = std::max(kPageWidth, std::min(wanted, cx));
+    if (width != m_size.cx)
+        Layout(width);
+    if (m_size.cx >= cx && m_size.cy >= cy)
+        MoveWindow(0, 0, m_size.cx, m_size.cy);
+    else
+        MoveWindow(std::max(0, (cx - m_size.cx) / 2), std::max(0, (cy - m_size.cy) / 2), m_size.cx, m_size.cy);
+}
+
+void CTraySheet::Layout(int width) {
+    m_size.cx = width;
+    const int height = m_size.cy, pagesBottom = kTabHeight + kPageHeight;
+    m_tabs->MoveWindow(0, 0, width, kTabHeight);
+    for (const auto& page : m_pages)
+        page->MoveWindow(0, kTabHeight, width, pagesBottom - kTabHeight);
+    for (std::size_t i = 0; i < m_buttons.size() && i < std::size(kSheetButtons); ++i)
+        m_buttons[i]->MoveWindow(ButtonRect(kSheetButtons[i], width, height));
 }
 
 void CTraySheet::SelectPage(int tray) {

@@ -3,7 +3,8 @@
 // The tray manager of a TLX-41 group: a tab per tray place of the group (eight: four instruments of
 // two trays), each holding that tray's sample grid, and the Run, Pause, Resume, Abort, Wash Tubes,
 // Save IDs and Restore IDs buttons for the whole group, which follow the group's answers on a
-// 500 ms timer. A tab without an instrument reads "N/A" and cannot be selected. GUI thread.
+// 500 ms timer. A tab without an instrument reads "N/A" and cannot be selected. The sheet is 440
+// pixels wide, or wider, as far as its view allows, where a grid's texts want more. GUI thread.
 
 #include "legacygui/views/CSampleList.h"
 
@@ -51,6 +52,9 @@ public:
 
     bool CreateSheet(platform::ui::CWnd* view, CChildFrame* frame);
     platform::ui::CSize size() const { return m_size; }
+    // Places the sheet in its view of that client size: at the top left, or centred in a larger
+    // view; as wide as its grids want (at least the sheet's own width, at most the view's).
+    void Place(int cx, int cy);
     int pageCount() const { return int(m_pages.size()); }
     CTrayPage* page(int tray) const;
     int activePage() const { return m_active; }
@@ -81,6 +85,8 @@ protected:
 
 private:
     std::wstring TabTitle(int tray);
+    // The tabs, pages and buttons across that width.
+    void Layout(int width);
 
     ViscometerGroup& m_group;
     CChildFrame* m_frame = nullptr;
@@ -90,6 +96,7 @@ private:
     std::vector<std::unique_ptr<platform::ui::CButton>> m_buttons;
     platform::ui::CFont m_font;
     platform::ui::CSize m_size;
+    platform::ui::CSize m_viewSize; // the view's client size at the last Place
     int m_active = -1;
     int m_monitorIndex = -1;
 };

@@ -60,11 +60,7 @@ void CTrayView::OnSize(ui::UINT type, int cx, int cy) {
     CScrollView::OnSize(type, cx, cy);
     if (cx <= 0 || cy <= 0 || !m_sheet->IsWindow())
         return;
-    const ui::CSize size = m_sheet->size();
-    if (size.cx >= cx && size.cy >= cy)
-        m_sheet->MoveWindow(0, 0, size.cx, size.cy);
-    else
-        m_sheet->MoveWindow(std::max(0, (cx - size.cx) / 2), std::max(0, (cy - size.cy) / 2), size.cx, size.cy);
+    m_sheet->Place(cx, cy);
 }
 
 void CTrayView::OnSetFocus(ui::CWnd* previous) {

@@ -366,6 +366,8 @@ void CViscAction::Work(ActionRun& base) {
     auto& run = static_cast<Run&>(base);
     const RunSettings& settings = run.settings;
     SetTube(run, 0);
+    // A simulated lab pours what this line holds: a polymer solution, else the lab's sample.
+    Viscometer().PourSimulatedSample(settings.polymer.concentration);
     try {
         Determinations d;
         try {

@@ -5,7 +5,9 @@
 #include "legacy/record/RecordText.h"
 #include "minilx/driver/MiniLXPayloads.h"
 #include "minilx/protocol/MiniLXTexts.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/simulator/SimulatedLab.h"
+#include "minilx/simulator/SimulatedViscometer.h"
 #include "platform/system/Format.h"
 #include "utilities/IClock.h"
 
@@ -339,6 +341,15 @@ int C_Viscometer::GetCommandTimeout() {
 std::uint16_t C_Viscometer::GetLastReading() {
     std::lock_guard lock(m_record);
     return m_record.lastReading;
+}
+
+void C_Viscometer::PourSimulatedSample(double concentration) {
+    if (!IsSimulated())
+        return;
+    const std::shared_ptr<HVXCMN::IPortSimulatedDevice> device = SimulatedDevice();
+    if (auto* port = dynamic_cast<LX_41::SimulatedPortDevice*>(device.get()))
+        if (auto* simulator = dynamic_cast<SimulatedViscometer*>(&port->Instrument()))
+            simulator->PourSample(concentration);
 }
 
 double C_Viscometer::GetConfiguredTemperature() {

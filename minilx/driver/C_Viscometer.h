@@ -84,6 +84,11 @@ public:
     std::uint16_t GetLastReading();
     double GetConfiguredTemperature();
 
+    // In simulation, with a lab around the simulated instrument: the lab pours the samples the next
+    // determinations pull, a solution of its polymer at the concentration (g/dL), or at 0 its
+    // liquid itself. Nothing otherwise.
+    void PourSimulatedSample(double concentration);
+
     // Temperature offsets. An index outside the table means no offset.
     int TemperatureToOffsetIndex(double temperature);
     double GetTemperatureOffset(int index);

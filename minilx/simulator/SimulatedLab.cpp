@@ -28,8 +28,9 @@ HVXCMN::IClock::TimePoint After(HVXCMN::IClock::TimePoint now, double seconds) {
 using namespace simulatedlab;
 
 SimulatedLab::SimulatedLab(SimulatedHardware& hardware, SlaveMicro& board, SimulatedSequencer& sequencer,
-                           MotorSlaveLink& motors)
-    : m_hardware(hardware), m_board(board), m_sequencer(sequencer), m_motors(motors), m_last(hardware.Now()),
+                           MotorSlaveLink& motors, SimulatedPolymer polymer)
+    : m_hardware(hardware), m_board(board), m_sequencer(sequencer), m_motors(motors), m_polymer(polymer),
+      m_last(hardware.Now()),
       m_level(-kCupDepth * Height(1)) {}
 
 double SimulatedLab::Height(int sensor) {
@@ -53,12 +54,16 @@ bool SimulatedLab::SampleInCup() const {
     return m_hardware.Motorised() ? m_motors.CupSwitch() : bool(m_hardware.cupUp);
 }
 
+double SimulatedLab::Viscosity() const {
+    return m_viscosity * m_polymer.RelativeViscosity(m_concentration);
+}
+
 double SimulatedLab::Rate() const {
     switch (m_motion) {
     case SimulatedSequencer::SampleMotion::kPull:
-        return SampleInCup() ? kPullSpeed / m_viscosity : 0.0;
+        return SampleInCup() ? kPullSpeed / Viscosity() : 0.0;
     case SimulatedSequencer::SampleMotion::kFall:
-        return -1.0 / m_viscosity;
+        return -1.0 / Viscosity();
     default:
         return 0.0;
     }

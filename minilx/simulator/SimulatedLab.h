@@ -1,5 +1,6 @@
 #pragma once
 
+#include "minilx/simulator/SimulatedPolymer.h"
 #include "minilx/simulator/SimulatedSequencer.h"
 #include "utilities/IClock.h"
 
@@ -21,7 +22,9 @@ class SlaveMicro;
 // The sample's meniscus is a level on a scale where gravity moves it by 1/ν per second (ν the
 // sample's kinematic viscosity in mm²/s): a sensor at 1/C then uncovers ν/C seconds before the
 // bottom one, so a bulb of constant C times ν/C. Pulling moves it kPullSpeed times as fast.
-// Simulator thread only, except SetSampleViscosity.
+// The sample is the lab's liquid (SetSampleViscosity) or, poured for a polymer solution, that
+// liquid as the solvent of the lab's polymer at the solution's concentration.
+// Simulator thread only, except SetSampleViscosity and PourSample.
 class SimulatedLab {
 public:
     using TimePoint = HVXCMN::IClock::TimePoint;
@@ -33,7 +36,7 @@ public:
     static constexpr double kSolventFillSeconds = 4.0, kSolventEmptySeconds = 3.0;
 
     SimulatedLab(SimulatedHardware& hardware, SlaveMicro& board, SimulatedSequencer& sequencer,
-                 MotorSlaveLink& motors);
+                 MotorSlaveLink& motors, SimulatedPolymer polymer = {});
 
     // As the instrument left the factory: every temperature row learned and adjusted, the board's
     // sensors learned, the tray in (or the manual cup up). Before the simulator thread starts.
@@ -46,6 +49,9 @@ public:
     TimePoint NextDeadline() const;
 
     void SetSampleViscosity(double viscosity) { m_viscosity = viscosity; }
+    // The samples pulled from now on: a solution of the polymer at the concentration (g/dL), or at
+    // 0 the liquid itself.
+    void PourSample(double concentration) { m_concentration = concentration; }
 
 private:
     // The height of a sensor on the level scale.
@@ -53,12 +59,16 @@ private:
     bool SampleInCup() const;
     // Level change per second at the present motion.
     double Rate() const;
+    // The kinematic viscosity of the sample poured (mm²/s).
+    double Viscosity() const;
 
     SimulatedHardware& m_hardware;
     SlaveMicro& m_board;
     SimulatedSequencer& m_sequencer;
     MotorSlaveLink& m_motors;
+    const SimulatedPolymer m_polymer;
     std::atomic<double> m_viscosity{kDieselViscosity};
+    std::atomic<double> m_concentration{0.0};
     TimePoint m_last{};
     double m_level = 0, m_solvent = 0; // the solvent chamber from 0 (empty) to 1 (full)
     SimulatedSequencer::SampleMotion m_motion = SimulatedSequencer::SampleMotion::kHold;

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kRunawayPause{1};
 } // namespace minilxsimulator
 
 SimulatedViscometer::SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock,
-                                         Surroundings surroundings)
+                                         Surroundings surroundings, SimulatedPolymer polymer)
     : m_clock(clock ? std::move(clock) : HVXCMN::SteadyClock::instance()), m_sleeper(m_clock->makeSleeper()) {
     m_hardware = std::make_unique<SimulatedHardware>(m_clock);
     SimulatedHardware& hardware = *m_hardware;
@@ -35,7 +35,7 @@ SimulatedViscometer::SimulatedViscometer(LX_41::ISimulatorHost& host, std::share
     m_controller = std::make_unique<SimulatedController>(host, hardware, *m_sequencer, *m_sensors, *m_motors);
     m_sequencer->Link(*m_controller, *m_motors);
     if (surroundings == Surroundings::kLab) {
-        m_lab = std::make_unique<SimulatedLab>(hardware, *m_board, *m_sequencer, *m_motors);
+        m_lab = std::make_unique<SimulatedLab>(hardware, *m_board, *m_sequencer, *m_motors, polymer);
         m_lab->Deliver();
         m_sensors->RebuildList(true);
     }
@@ -89,6 +89,11 @@ void SimulatedViscometer::SetSolventSwitches(bool full, bool empty) {
 void SimulatedViscometer::SetSampleViscosity(double viscosity) {
     if (m_lab)
         m_lab->SetSampleViscosity(viscosity);
+}
+
+void SimulatedViscometer::PourSample(double concentration) {
+    if (m_lab)
+        m_lab->PourSample(concentration);
 }
 
 static_assert(int(SimulatedViscometer::SensorRegister::kEnabled) == SlaveMicro::kEnabled &&
@@ -185,9 +190,10 @@ void SimulatedViscometer::SimulatorThread() {
     }
 }
 
-LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock, Surroundings surroundings) {
-    return [clock, surroundings](LX_41::ISimulatorHost& host) {
-        return std::make_unique<SimulatedViscometer>(host, clock, surroundings);
+LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock, Surroundings surroundings,
+                                                      SimulatedPolymer polymer) {
+    return [clock, surroundings, polymer](LX_41::ISimulatorHost& host) {
+        return std::make_unique<SimulatedViscometer>(host, clock, surroundings, polymer);
     };
 }
 

@@ -15,6 +15,7 @@
 
 #include "legacy/simulator/ISimulatorHost.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
+#include "minilx/simulator/SimulatedPolymer.h"
 #include "platform/system/Export.h"
 #include "utilities/IClock.h"
 
@@ -40,7 +41,8 @@ class SlaveMicro;
 class SlaveMicroLink;
 
 // Who plays the physical world: a lab (the instrument comes trained, the tray is in, the sample and
-// the solvents flow by themselves, a sample of 3 mm²/s unless told otherwise) or the bench, where a
+// the solvents flow by themselves, a sample of 3 mm²/s unless told otherwise, solutions of its
+// polymer in it when poured so) or the bench, where a
 // test or the service view covers the sensors and sets the switches, and nothing is learned yet.
 enum class Surroundings { kLab, kBench };
 
@@ -49,7 +51,7 @@ public:
     // Loads the defaults (40.00 degrees, tolerance 0.05) and starts the thread; a thread that cannot
     // start leaves IsRunning false and the instrument silent.
     explicit SimulatedViscometer(LX_41::ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr,
-                                 Surroundings surroundings = Surroundings::kLab);
+                                 Surroundings surroundings = Surroundings::kLab, SimulatedPolymer polymer = {});
     SimulatedViscometer(const SimulatedViscometer&) = delete;
     SimulatedViscometer& operator=(const SimulatedViscometer&) = delete;
     ~SimulatedViscometer() override;
@@ -65,6 +67,9 @@ public:
     void SetSolventSwitches(bool full, bool empty);
     // In a lab: the kinematic viscosity (mm²/s) of the samples it pulls from now on.
     void SetSampleViscosity(double viscosity);
+    // In a lab: what it pours for the samples pulled from now on, that liquid as the solvent of a
+    // solution of the lab's polymer at the concentration (g/dL), or at 0 the liquid itself.
+    void PourSample(double concentration);
 
     // ---- The service view's side (any thread) ----
     // The slave micro board's sensor registers, one bit per sensor (0 bottom, 1 middle, 2 top).
@@ -112,6 +117,7 @@ private:
 
 // The maker for LX_41::SimulatedPortDevice.
 ORVANTA_EXPORT LX_41::SimulatedPortDevice::Maker MakeSimulatedMiniLX(std::shared_ptr<HVXCMN::IClock> clock = nullptr,
-                                                                      Surroundings surroundings = Surroundings::kLab);
+                                                                      Surroundings surroundings = Surroundings::kLab,
+                                                                      SimulatedPolymer polymer = {});
 
 } // namespace MINI_LX

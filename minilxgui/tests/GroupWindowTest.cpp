@@ -22,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTreeWidget>
+
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,14 +48,16 @@ protected:
         platform::resources::setLanguageOverride("");
         UiTest::TearDown();
     }
-    void Open(int instruments, bool polymer = false, int maxInstruments = 0) {
+    // The window at 1100 × 640, or as large as it opens.
+    void Open(int instruments, bool polymer = false, int maxInstruments = 0, bool openedSize = false) {
         m_group = std::make_unique<TrayGroup>(m_clock, instruments, polymer, maxInstruments);
         m_group->Initialize();
         m_group->searchForInstruments();
         m_group->view(0, true);
         m_frame = dynamic_cast<CMultiViewWatcherFrame*>(m_group->getFrame());
         ASSERT_TRUE(m_frame);
-        m_frame->MoveWindow(0, 0, 1100, 640);
+        if (!openedSize)
+            m_frame->MoveWindow(0, 0, 1100, 640);
         m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());
         m_groupView = dynamic_cast<CGroupView*>(m_frame->views().back());
         m_bar = dynamic_cast<CTrayStatusBar*>(m_frame->getTrayStatusBar());
@@ -476,6 +482,45 @@ TEST_F(MiniLXImportTest, NothingIsAskedWhileASampleOfTheTrayRuns) {
               std::vector<std::wstring>{L"Please pause or abort this tray before importing data."});
     EXPECT_EQ(row(1).name, L"Null Action");
 }
+
+// The grid of a polymer MiniLX holding every kind, in each language, at the size the window opens
+// with: every cell's text fits its column, and a row reads without scrolling sideways.
+class MiniLXSampleGridTest : public MiniLXWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MiniLXSampleGridTest, ColumnsWidenToTheirTextsWithoutScrollingSideways) {
+    platform::resources::setLanguageOverride(GetParam());
+    Open(1, true, 0, true);
+    CSampleList& list = grid(0);
+    {
+        LX_41::TrayOfSampleActions& tray = instrument(0)->Tray();
+        for (int kind = 1; kind < list.kindCount() && kind < tray.GetSize(); ++kind) {
+            std::unique_ptr<Action> action(instrument(0)->createSampleAction(kind));
+            action->setSampleID(L"PS-0.4-REPEAT-" + std::to_wstring(kind));
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(kind - 1, std::move(action));
+        }
+    }
+    list.RefreshRows();
+    QCoreApplication::processEvents();
+    auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+    ASSERT_TRUE(tree);
+    std::set<std::wstring> names;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        names.insert(list.GetItemText(row, 1));
+    EXPECT_GE(int(names.size()), list.kindCount()) << "each kind is in the grid";
+    // What the tree itself needs to show each column's cells whole (icon, margins and text).
+    struct Hint : QTreeView {
+        static int of(const QTreeView& view, int column) { return (view.*&Hint::sizeHintForColumn)(column); }
+    };
+    for (int column = 0; column < 2; ++column)
+        EXPECT_GE(tree->columnWidth(column), Hint::of(*tree, column)) << column;
+    EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width()) << "no scrolling to read a row";
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
+    test::SavePicture(*m_frame, std::string("minilx_sample_grid_") + GetParam() + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MiniLXSampleGridTest, ::testing::Values("en", "ru"));
 
 // Pictures of the window as a user sees it, in each language (French shows the English texts);
 // no text of either view is cut by its control.

@@ -1,8 +1,9 @@
 // The built module loaded by name, as the core loads it, with "Simulate" on: the simulated MiniLX
 // (a polymer build) found in its group and brought to ready by its driver, a tray of a kinematic
 // measurement, a check standard, a solvent blank and a polymer solution run as the Run button runs
-// it into a real samples.mdb, and the group window rendered to build-test/artifacts in English and
-// Russian. Everything runs on one manual process clock.
+// it into a real samples.mdb, the group window rendered to build-test/artifacts in English and
+// Russian, and a tray saved by Save IDs and brought back by Restore IDs through samples.mdb.
+// Everything runs on one manual process clock.
 
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/InstrumentModule.h"
@@ -18,6 +19,7 @@
 #include "minilx/actions/CViscAction.h"
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/driver/C_Viscometer.h"
+#include "minilx/simulator/SimulatedPolymer.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
@@ -180,7 +182,7 @@ TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSampl
     });
     place(*instrument, 3, L"miniPX Measure Polymer Viscosity Action", L"PS 1", [](CViscAction& a) {
         a.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
-        a.Param<double>(L"Concentration")->value = 0.5;
+        a.Param<double>(L"Concentration")->value = 0.2;
         a.Param<double>(L"Density")->value = 0.87;
     });
 
@@ -244,7 +246,90 @@ TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSampl
                 solution.density * KV(solution.c, solution.e, solution.t) /
                     (solution.db * KV(solution.cb, solution.eb, solution.tb)),
                 1e-6);
-    EXPECT_NEAR(solution.viscosity, 0.87 / 0.867, 0.01);
+    // The lab poured a solution of its polymer at 0.2 g/dL: it drains that much longer than the blank.
+    EXPECT_NEAR(solution.viscosity, 0.87 / 0.867 * SimulatedPolymer().RelativeViscosity(0.2), 0.01);
+}
+
+// Each line of the tray: its action's name and state (kind, sample identifier and parameters).
+std::vector<std::pair<std::wstring, std::wstring>> TrayLines(CTrayViscometer& instrument) {
+    std::vector<std::pair<std::wstring, std::wstring>> lines;
+    LX_41::TrayOfSampleActions& tray = instrument.Tray();
+    std::lock_guard lock(tray.Lock());
+    for (int i = 0; i < tray.GetSize(); ++i)
+        lines.emplace_back(tray.GetAt(i)->getName(), tray.GetAt(i)->getState());
+    return lines;
+}
+
+// Save IDs, then Restore IDs, as the tray manager's buttons run them: the group configuration
+// dialog stores the tray under a name in samples.mdb and loads it back over a tray that was
+// changed meanwhile; every line returns with its kind, identifier and parameters.
+TEST_F(ModuleEndToEndTest, SaveIdsThenRestoreIdsBringsTheSavedTrayBack) {
+    // The group configuration dialog: its name box and the box of the first instrument.
+    constexpr unsigned kArchiveDialog = 3082;
+    constexpr int kNameBox = 3010, kFirstInstrumentBox = 9000;
+    ASSERT_EQ(m_groups->GetSize(), 1);
+    ViscometerGroup* group = m_groups->GetAt(0);
+    auto* instrument = dynamic_cast<CTrayViscometer*>(group->getInstrumentForTray(0));
+    ASSERT_TRUE(instrument);
+    ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+        return (instrument->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+    }));
+    place(*instrument, 0, L"Measure Viscosity Action", L"diesel 7", [](CViscAction&) {});
+    place(*instrument, 1, L"miniPX Measure Polymer Solvent Blank Action", L"Toluene", [](CViscAction& a) {
+        a.Param<double>(L"Density")->value = 0.867;
+    });
+    place(*instrument, 2, L"miniPX Measure Polymer Viscosity Action", L"PS 0.4", [](CViscAction& a) {
+        a.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
+        a.Param<double>(L"Concentration")->value = 0.4;
+        a.Param<double>(L"Density")->value = 0.87;
+        a.Param<double>(L"ARVFactor")->value = 0.28;
+    });
+    const auto saved = TrayLines(*instrument);
+
+    bool saving = true;
+    int shown = 0;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        if (request.templateId != kArchiveDialog || request.round > 0)
+            return int(ui::IDCANCEL);
+        ++shown;
+        if (saving)
+            request.window->SetDlgItemText(kNameBox, L"Weekly");
+        request.window->CheckDlgButton(kFirstInstrumentBox, ui::BST_CHECKED);
+        return int(ui::IDOK);
+    };
+    group->saveConfiguration();
+    EXPECT_EQ(instrument->getSettingsName(), L"Weekly:1");
+
+    // Changed meanwhile: another sample in the first line, the solution's concentration, a line more.
+    place(*instrument, 0, L"Check Standard", L"standard N3", [](CViscAction& a) {
+        a.Param<double>(L"KnownKV")->value = 3.0;
+    });
+    place(*instrument, 2, L"miniPX Measure Polymer Viscosity Action", L"PS 0.4", [](CViscAction& a) {
+        a.Param<double>(L"Concentration")->value = 0.6;
+    });
+    place(*instrument, 3, L"Measure Viscosity Action", L"diesel 8", [](CViscAction&) {});
+    ASSERT_NE(TrayLines(*instrument), saved);
+
+    saving = false;
+    group->restoreConfiguration();
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : QString::fromStdWString(m_messages[0]).toStdString());
+    const auto restored = TrayLines(*instrument);
+    ASSERT_EQ(restored.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QString::fromStdWString(restored[i].first).toStdString(),
+                  QString::fromStdWString(saved[i].first).toStdString());
+        EXPECT_EQ(QString::fromStdWString(restored[i].second).toStdString(),
+                  QString::fromStdWString(saved[i].second).toStdString());
+    }
+    LX_41::TrayOfSampleActions& tray = instrument->Tray();
+    std::lock_guard lock(tray.Lock());
+    auto* solution = dynamic_cast<CViscAction*>(tray.GetAt(2));
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->getSampleID(), L"PS 0.4");
+    EXPECT_EQ(solution->Param<double>(L"Concentration")->value, 0.4);
+    EXPECT_EQ(solution->Param<std::wstring>(L"BlankLastUsed")->value, L"Toluene");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The module's instrument search: the finder's model check, and CreateInstruments with "Simulate" on
-// giving one simulated MiniLX that its driver finds ready, in virtual time.
+// The module's instrument search: the finder's model check, CreateInstruments with "Simulate" on
+// giving one simulated MiniLX that its driver finds ready, in virtual time, and the simulated lab's
+// polymer read from the module's registry key.
 
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "framework/InterimPortManager.h"
@@ -12,6 +13,8 @@
 #include "utilities/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <cmath>
 
@@ -90,6 +93,51 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnGivesOneReadySimulatedMiniL
     }
     EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*clock, kSimulatedPort));
     SetSimulationClock(nullptr);
+}
+
+// A site's texts for the simulated polymer: C-form numbers are taken, anything else keeps the
+// default of that value.
+TEST(ModuleEntryTest, TheSimulatedPolymerIsReadFromTheRegistryAndNonsenseKeepsTheDefaults) {
+    namespace reg = platform::registry;
+    constexpr const wchar_t* kKey = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
+    constexpr const wchar_t *kIntrinsic = L"Simulated Intrinsic Viscosity", *kHuggins = L"Simulated Huggins Constant";
+    struct Cleared {
+        Cleared() { clear(); }
+        ~Cleared() { clear(); }
+        static void clear() {
+            reg::Key key{};
+            if (reg::openKey(reg::kLocalMachine, kKey, reg::kKeyAllAccess, &key) != reg::kSuccess)
+                return;
+            reg::deleteValue(key, kIntrinsic);
+            reg::deleteValue(key, kHuggins);
+            reg::closeKey(key);
+        }
+    } cleared;
+    const double defaultIv = SimulatedPolymer::kIntrinsicViscosity, defaultK = SimulatedPolymer::kHugginsConstant;
+    EXPECT_EQ(SimulatedPolymerSettings().intrinsicViscosity, defaultIv) << "missing";
+    EXPECT_EQ(SimulatedPolymerSettings().hugginsConstant, defaultK) << "missing";
+    const struct {
+        const wchar_t *intrinsic, *huggins;
+        double iv, k;
+    } cases[] = {
+        {L"2.25", L"0.5", 2.25, 0.5},
+        {L"0.8", L"0", 0.8, 0.0},
+        {L"1e0", L"3.5e-1", 1.0, 0.35},
+        {L"0", L"-0.1", defaultIv, defaultK},
+        {L"-1.5", L"0.3x", defaultIv, defaultK},
+        {L"1,5", L"", defaultIv, defaultK},
+        {L" 2", L"nan", defaultIv, defaultK},
+        {L"abc", L"inf", defaultIv, defaultK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.intrinsic).toStdString() + " / " +
+                     QString::fromWCharArray(c.huggins).toStdString());
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, kKey, kIntrinsic, c.intrinsic), reg::kSuccess);
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, kKey, kHuggins, c.huggins), reg::kSuccess);
+        const SimulatedPolymer polymer = SimulatedPolymerSettings();
+        EXPECT_EQ(polymer.intrinsicViscosity, c.iv);
+        EXPECT_EQ(polymer.hugginsConstant, c.k);
+    }
 }
 
 } // namespace

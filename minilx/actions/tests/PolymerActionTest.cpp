@@ -1,6 +1,7 @@
 // The miniPX's polymer actions on the simulated lab MiniLX in virtual time, storing into a real
-// samples.mdb and its State table, and the polymer report's and export's view of those rows. A
-// program of its own: it points the process's data folder and database thread at a test database.
+// samples.mdb and its State table, and the polymer report's, the export's and the intrinsic
+// viscosity report's view of those rows. A program of its own: it points the process's data folder
+// and database thread at a test database.
 
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/IStateStorage.h"
@@ -17,6 +18,8 @@
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
 #include "minilx/simulator/SimulatedViscometer.h"
+#include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
+#include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
 #include "plugins/analysis/polyanalysis/PolyReport.h"
 #include "plugins/export/common/CSampleExportConfig.h"
 #include "plugins/export/polyexport/CPolyASCIIPortOutput.h"
@@ -197,7 +200,6 @@ TEST_F(PolymerActionTest, ABlankRunStoresItsBlankAndASolutionIsMeasuredAgainstIt
     EXPECT_NEAR(stored->blank.density, 0.867, 1e-9);
     EXPECT_EQ(stored->blank.bulb, blankRow.bulb);
 
-    m_simulator->SetSampleViscosity(3.6);
     CPolyvaneAction& solution = Make<CPolyvaneAction>(L"PS 1");
     solution.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
     solution.Param<double>(L"Concentration")->value = 0.5;
@@ -218,7 +220,8 @@ TEST_F(PolymerActionTest, ABlankRunStoresItsBlankAndASolutionIsMeasuredAgainstIt
     const double expected = e != 0 && eb != 0 ? 0.87 * KV(c, e, t) / (0.867 * KV(cb, eb, tb))
                                               : 0.87 * c * t / (0.867 * cb * tb);
     EXPECT_NEAR(row.averageViscosity, expected, 1e-6);
-    EXPECT_NEAR(row.averageViscosity, 0.87 * 3.6 / (0.867 * 3.0), 0.01);
+    // The lab pours the solution of its polymer: it drains as much longer as its relative viscosity.
+    EXPECT_NEAR(row.averageViscosity, 0.87 / 0.867 * SimulatedPolymer().RelativeViscosity(0.5), 0.01);
 
     // The polymer report and the export show the same values for those rows.
     EXPECT_EQ(ReportCell(blankRow, L"[RV,4,0,]"), L"N/A");
@@ -233,6 +236,64 @@ TEST_F(PolymerActionTest, ABlankRunStoresItsBlankAndASolutionIsMeasuredAgainstIt
     EXPECT_EQ(ReportCell(row, L"[RV,4,0,]"), QString::number(row.averageViscosity, 'f', 4).toStdWString());
     EXPECT_EQ(ReportCell(row, L"[ARV Factor,4,0,]"), L"0.2800");
     EXPECT_EQ(Exported(row, L"[ARVFCTR,%.2f]"), L"0.28");
+}
+
+// A dilution series as a laboratory measures one: a solvent blank and three solutions of the lab's
+// polymer, read back by the intrinsic viscosity report's query and calculation, which find the
+// polymer's [η] and Huggins constant; the polymer report and export show the series' numbers.
+TEST_F(PolymerActionTest, ADilutionSeriesGivesTheLabPolymersIntrinsicViscosityInTheReport) {
+    const SimulatedPolymer polymer;
+    // Solvent and solutions of one density: the relative viscosity is the ratio of efflux times.
+    constexpr double kDensity = 0.867;
+    MeasureBlank(0);
+    const double concentrations[] = {0.1, 0.2, 0.3};
+    for (int i = 0; i < 3; ++i) {
+        CPolyvaneAction& solution = Make<CPolyvaneAction>(L"PS " + std::to_wstring(i + 1));
+        solution.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
+        solution.Param<double>(L"Concentration")->value = concentrations[i];
+        solution.Param<double>(L"Density")->value = kDensity;
+        Measure(solution, i + 1);
+    }
+    EXPECT_EQ(Reasons(), std::vector<std::wstring>{});
+
+    CIntrinsicRunConfig config;
+    config.StartTime = L"01/01/2000 00:00:00";
+    config.EndTime = L"12/31/2099 23:59:59";
+    config.TargetTemperature = m_driver->GetConfiguredTemperature();
+    ArrayOfSamples selected;
+    RetrieveAllSamples(*GetSampleArchive(), CIntrSampleFilter::BuildQuery(config), selected);
+    ASSERT_EQ(selected.GetSize(), 3) << "the blank is no member of the series; at " << config.TargetTemperature << " of "
+                                     << Rows().back().averageTemperature;
+    std::vector<const Sample*> series;
+    for (int i = 0; i < selected.GetSize(); ++i) {
+        const Sample& row = *selected[i];
+        SCOPED_TRACE(std::string(row.description.begin(), row.description.end()));
+        EXPECT_EQ(row.valid, 1);
+        EXPECT_NEAR(row.averageViscosity, polymer.RelativeViscosity(row.pressure), 0.002);
+        series.push_back(&row);
+    }
+    CIntrinsicSeries report;
+    report.PrepareData(series, config);
+    // The Huggins line fits the solutions' reduced viscosities; Kraemer's, of a curve, meets it
+    // within a few ten-thousandths of [η] over these concentrations with exact times.
+    EXPECT_GT(report.hugginsR2.value, 0.999);
+    EXPECT_NEAR(report.hugginsIntercept.value, polymer.intrinsicViscosity, 0.01);
+    EXPECT_NEAR(report.intrinsicViscosity.value, polymer.intrinsicViscosity, 0.015);
+    EXPECT_NEAR(report.hugginsConstant.value, polymer.hugginsConstant, 0.02);
+
+    // The same rows in the polymer report and the export: neither 1 nor 0 nor N/A.
+    for (const Sample* row : series) {
+        SCOPED_TRACE(std::string(row->description.begin(), row->description.end()));
+        const double reduced = (row->averageViscosity - 1.0) / row->pressure;
+        EXPECT_NEAR(reduced, polymer.intrinsicViscosity * (1 + polymer.hugginsConstant * polymer.intrinsicViscosity *
+                                                                   row->pressure),
+                    0.01);
+        const std::wstring shown = QString::number(reduced, 'f', 4).toStdWString();
+        EXPECT_EQ(ReportCell(*row, L"[Red. Visc.,4,0,(dL/g)]"), shown);
+        EXPECT_EQ(Exported(*row, L"[REDV,%.4f]"), shown);
+        EXPECT_EQ(ReportCell(*row, L"[RV,4,0,]"), Exported(*row, L"[RV,%.4f]"));
+        EXPECT_EQ(Exported(*row, L"[RV,%.4f]"), QString::number(row->averageViscosity, 'f', 4).toStdWString());
+    }
 }
 
 TEST_F(PolymerActionTest, AKnownRVCheckAgainstABlankEnteredByHandTakesTheDensityOnce) {
