@@ -1,0 +1,201 @@
+// An action begun again while its aborted worker still stores its row, a tray paused at once during
+// a row's store and resumed, and an abort on the window thread while the worker waits for that
+// thread to make its window: no thread waits for another while it holds a lock the other wants.
+// Against the simulated TLX-41 in virtual time; the rows are kept in memory.
+
+#include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/UserInterfaceClient.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/CBaseAction.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/CViscAction.h"
+#include "legacy/actions/TrayOfSampleActions.h"
+#include "legacy/actions/tests/HeldStore.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/simulator/SimulatedPortDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace LX_41 {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+// The window thread of these tests is the test itself: a window asked for waits until the test has
+// made it.
+class Services : public HeldStore<RecordingServices> {
+public:
+    using HeldStore::HeldStore;
+    long performCreation(UserInterfaceClient& client) override {
+        std::unique_lock lock(m_mutex);
+        m_asked = &client;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_asked == nullptr; });
+        return 0;
+    }
+    bool WaitForWindowRequest() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 60s, [&] { return m_asked != nullptr; });
+    }
+    void MakeWindow() {
+        std::lock_guard lock(m_mutex);
+        m_asked->performCreation();
+        m_asked = nullptr;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    UserInterfaceClient* m_asked = nullptr;
+};
+
+class Watcher : public ActionWatcher {
+public:
+    void actionBegun(std::wstring) override { ++begun; }
+    void actionStatus(std::wstring, std::wstring) override {}
+    void actionFinished(std::wstring) override { ++finished; }
+    std::atomic<int> begun{0}, finished{0};
+};
+
+class TrayEvents : public TrayWatcher {
+public:
+    void trayStarted(int) override {}
+    void trayFinished(int) override { add("finished"); }
+    void sampleFinished(int, int paused) override { add(paused ? "paused" : "resumed"); }
+    void sampleStarted(int, int sample) override { add("sample " + std::to_string(sample)); }
+    void sampleStatus(int, int, std::wstring) override {}
+    void sampleUpdated(int, int sample) override { add("updated " + std::to_string(sample)); }
+    bool Has(const std::string& event) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void add(std::string event) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+// An action whose worker runs a window, as the configuration and service actions do.
+class WindowAction : public CBaseAction {
+public:
+    explicit WindowAction(CTrayViscometer& instrument) : CBaseAction(instrument, 0) {}
+    ~WindowAction() override { StopWorker(); }
+    std::wstring getName() override { return L"Window Action"; }
+    void Stop() { StopWorker(); }
+};
+
+class CBaseActionResumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int port = 0;
+        m_port = L"sLXR" + std::to_wstring(++port);
+        m_driver = CTrayViscometer::Create(
+            SimulatedSetup(m_port, std::make_shared<SimulatedPortDevice>(L'1', m_clock), m_services, m_clock));
+        ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToRun(0); }));
+    }
+    void TearDown() override {
+        m_driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
+        return RunVirtualTime(*m_clock, span, done);
+    }
+    void Place(int position, const std::wstring& sample) {
+        std::unique_ptr<Action> action(m_driver->createAction(kMeasureId));
+        action->setSampleID(sample);
+        std::lock_guard lock(m_driver->Tray(0).Lock());
+        m_driver->Tray(0).Replace(position, std::move(action));
+    }
+
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    VirtualPorts m_ports{m_clock};
+    std::shared_ptr<Services> m_services = std::make_shared<Services>(*m_clock);
+    std::wstring m_port;
+    std::unique_ptr<CTrayViscometer> m_driver;
+};
+
+// The aborted worker takes the action lock once its store returns: a begin that waited for it
+// under that lock never returned.
+TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndRunsAfterThatWorker) {
+    std::unique_ptr<Action> action(m_driver->createAction(kMeasureId));
+    action->setSampleID(L"oil 4");
+    m_services->HoldNextStore();
+    Watcher first, second;
+    action->begin(&first, L"0,3");
+    ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
+    action->abort();
+    EXPECT_EQ(first.finished, 1);
+
+    MustReturn("a begin while the aborted worker stores", [&] { action->begin(&second, L"0,3"); });
+    EXPECT_TRUE(action->running());
+    EXPECT_EQ(second.begun, 0) << "the new run began before the old worker had ended";
+    m_services->Release();
+    MustReturn("the new run", [&] { ASSERT_TRUE(Run(7200s, [&] { return second.finished > 0; })); });
+    EXPECT_EQ(first.finished, 1);
+    EXPECT_EQ(second.begun, 1);
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"oil 4", L"oil 4"}));
+    EXPECT_EQ(dynamic_cast<CViscAction&>(*action).runResult(), 1);
+    EXPECT_FALSE(action->running());
+}
+
+// The tray run begins the interrupted position again under the tray's lock, which the windows take
+// at every refresh: while the old worker still stores, the run waits for it with no lock held.
+TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndMeasuresAgain) {
+    Place(0, L"A");
+    Place(1, L"B");
+    m_services->HoldNextStore();
+    TrayEvents events;
+    m_driver->executeTray(0, &events);
+    ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
+    m_driver->pauseTray(0, true);
+    ASSERT_TRUE(Run(600s, [&] { return events.Has("paused") && m_driver->trayAvailableToResume(0); }));
+    m_driver->resumeTray(0);
+    // Past the pause before the position: the run is at the position's begin.
+    MustReturn("the resumed run before its begin", [&] { Run(30s); });
+    EXPECT_TRUE(events.Has("resumed"));
+    {
+        std::unique_lock tray(m_driver->Tray(0).Lock(), std::try_to_lock);
+        EXPECT_TRUE(tray.owns_lock()) << "the tray stays locked while the old worker stores";
+    }
+    EXPECT_TRUE(m_services->Inside());
+
+    m_services->Release();
+    MustReturn("the rest of the run", [&] { ASSERT_TRUE(Run(7200s, [&] { return events.Has("finished"); })); });
+    // The interrupted sample is measured again once its first row is in.
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"A", L"B"}));
+    std::vector<std::string> ends; // the advances report their starts too
+    for (const std::string& event : events.Events())
+        if (event.rfind("sample ", 0) != 0)
+            ends.push_back(event);
+    EXPECT_EQ(ends, (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
+}
+
+// performCreation waits for the window thread; an abort there takes the run's lock.
+TEST_F(CBaseActionResumeTest, AnAbortOnTheWindowThreadWhileTheWorkerWaitsForItsWindowEndsTheRunOnce) {
+    WindowAction action(*m_driver);
+    Watcher watcher;
+    action.begin(&watcher, L"menu");
+    ASSERT_TRUE(m_services->WaitForWindowRequest());
+    MustReturn("an abort while the worker waits for the window thread", [&] { action.abort(); });
+    EXPECT_FALSE(action.running());
+    m_services->MakeWindow();
+    MustReturn("the worker's end", [&] { action.Stop(); });
+    EXPECT_EQ(watcher.begun, 1);
+    EXPECT_EQ(watcher.finished, 1);
+}
+
+} // namespace
+} // namespace LX_41
