@@ -99,14 +99,20 @@ public:
 
 class CBaseActionResumeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
+    // A driver of the TLX-41 build, or of one that never measures a measured sample again.
+    void Start(bool measuredRunAgain = true) {
         static int port = 0;
         m_port = L"sLXR" + std::to_wstring(++port);
-        m_driver = CTrayViscometer::Create(
-            SimulatedSetup(m_port, std::make_shared<SimulatedPortDevice>(L'1', m_clock), m_services, m_clock));
+        m_profile.measuredActionsRunAgain = measuredRunAgain;
+        ViscometerSetup setup =
+            SimulatedSetup(m_port, std::make_shared<SimulatedPortDevice>(L'1', m_clock), m_services, m_clock);
+        setup.profile = &m_profile;
+        m_driver = CTrayViscometer::Create(setup);
         ASSERT_TRUE(Run(600s, [&] { return m_driver->trayAvailableToRun(0); }));
     }
-    void TearDown() override {
+    void Stop() {
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
@@ -123,6 +129,7 @@ protected:
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     VirtualPorts m_ports{m_clock};
     std::shared_ptr<Services> m_services = std::make_shared<Services>(*m_clock);
+    LegacyProfile m_profile = Tlx41Profile();
     std::wstring m_port;
     std::unique_ptr<CTrayViscometer> m_driver;
 };
@@ -152,35 +159,51 @@ TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndRunsAft
 }
 
 // The tray run begins the interrupted position again under the tray's lock, which the windows take
-// at every refresh: while the old worker still stores, the run waits for it with no lock held.
-TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndMeasuresAgain) {
-    Place(0, L"A");
-    Place(1, L"B");
-    m_services->HoldNextStore();
-    TrayEvents events;
-    m_driver->executeTray(0, &events);
-    ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
-    m_driver->pauseTray(0, true);
-    ASSERT_TRUE(Run(600s, [&] { return events.Has("paused") && m_driver->trayAvailableToResume(0); }));
-    m_driver->resumeTray(0);
-    // Past the pause before the position: the run is at the position's begin.
-    MustReturn("the resumed run before its begin", [&] { Run(30s); });
-    EXPECT_TRUE(events.Has("resumed"));
-    {
-        std::unique_lock tray(m_driver->Tray(0).Lock(), std::try_to_lock);
-        EXPECT_TRUE(tray.owns_lock()) << "the tray stays locked while the old worker stores";
-    }
-    EXPECT_TRUE(m_services->Inside());
+// at every refresh: while the old worker still stores, the run waits for it with no lock held. Only
+// then does the begin look whether the sample may be measured again, as its row is in.
+TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndBeginsOnceTheRowIsIn) {
+    const struct {
+        bool measuredRunAgain;
+        std::vector<std::wstring> rows;
+        std::vector<std::string> ends; // the tray's reports but the starts, which the advances make too
+    } cases[] = {
+        {true, {L"A", L"A", L"B"}, {"paused", "resumed", "updated 0", "updated 1", "finished"}},
+        {false, {L"A", L"B"}, {"paused", "resumed", "updated 1", "finished"}},
+    };
+    Stop();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.measuredRunAgain);
+        m_services = std::make_shared<Services>(*m_clock);
+        Start(c.measuredRunAgain);
+        Place(0, L"A");
+        Place(1, L"B");
+        m_services->HoldNextStore();
+        TrayEvents events;
+        m_driver->executeTray(0, &events);
+        ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
+        m_driver->pauseTray(0, true);
+        ASSERT_TRUE(Run(600s, [&] { return events.Has("paused") && m_driver->trayAvailableToResume(0); }));
+        m_driver->resumeTray(0);
+        // Past the pause before the position: the run is at the position's begin.
+        MustReturn("the resumed run before its begin", [&] { Run(30s); });
+        EXPECT_TRUE(events.Has("resumed"));
+        {
+            std::unique_lock tray(m_driver->Tray(0).Lock(), std::try_to_lock);
+            EXPECT_TRUE(tray.owns_lock()) << "the tray stays locked while the old worker stores";
+        }
+        EXPECT_TRUE(m_services->Inside());
 
-    m_services->Release();
-    MustReturn("the rest of the run", [&] { ASSERT_TRUE(Run(7200s, [&] { return events.Has("finished"); })); });
-    // The interrupted sample is measured again once its first row is in.
-    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"A", L"B"}));
-    std::vector<std::string> ends; // the advances report their starts too
-    for (const std::string& event : events.Events())
-        if (event.rfind("sample ", 0) != 0)
-            ends.push_back(event);
-    EXPECT_EQ(ends, (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
+        m_services->Release();
+        MustReturn("the rest of the run", [&] { ASSERT_TRUE(Run(7200s, [&] { return events.Has("finished"); })); });
+        EXPECT_EQ(m_services->Rows(), c.rows);
+        std::vector<std::string> ends;
+        for (const std::string& event : events.Events())
+            if (event.rfind("sample ", 0) != 0)
+                ends.push_back(event);
+        EXPECT_EQ(ends, c.ends);
+        Stop();
+    }
+    Start();
 }
 
 // performCreation waits for the window thread; an abort there takes the run's lock.
