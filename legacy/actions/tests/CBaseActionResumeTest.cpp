@@ -13,7 +13,7 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/actions/CViscAction.h"
 #include "legacy/actions/TrayOfSampleActions.h"
-#include "legacy/actions/tests/HeldStore.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 
@@ -60,32 +60,6 @@ public:
     void actionStatus(std::wstring, std::wstring) override {}
     void actionFinished(std::wstring) override { ++finished; }
     std::atomic<int> begun{0}, finished{0};
-};
-
-class TrayEvents : public TrayWatcher {
-public:
-    void trayStarted(int) override {}
-    void trayFinished(int) override { add("finished"); }
-    void sampleFinished(int, int paused) override { add(paused ? "paused" : "resumed"); }
-    void sampleStarted(int, int sample) override { add("sample " + std::to_string(sample)); }
-    void sampleStatus(int, int, std::wstring) override {}
-    void sampleUpdated(int, int sample) override { add("updated " + std::to_string(sample)); }
-    bool Has(const std::string& event) {
-        std::lock_guard lock(m_mutex);
-        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
-    }
-    std::vector<std::string> Events() {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    void add(std::string event) {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_events;
 };
 
 // An action whose worker runs a window, as the configuration and service actions do.
@@ -158,14 +132,13 @@ TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndRunsAft
     EXPECT_FALSE(action->running());
 }
 
-// The tray run begins the interrupted position again under the tray's lock, which the windows take
-// at every refresh: while the old worker still stores, the run waits for it with no lock held. Only
-// then does the begin look whether the sample may be measured again, as its row is in.
+// While the old worker still stores, the resumed run waits for it with no lock held; only then does
+// the begin look whether the sample may be measured again, as its row is in.
 TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndBeginsOnceTheRowIsIn) {
     const struct {
         bool measuredRunAgain;
         std::vector<std::wstring> rows;
-        std::vector<std::string> ends; // the tray's reports but the starts, which the advances make too
+        std::vector<std::string> reports;
     } cases[] = {
         {true, {L"A", L"A", L"B"}, {"paused", "resumed", "updated 0", "updated 1", "finished"}},
         {false, {L"A", L"B"}, {"paused", "resumed", "updated 1", "finished"}},
@@ -177,30 +150,10 @@ TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayF
         Start(c.measuredRunAgain);
         Place(0, L"A");
         Place(1, L"B");
-        m_services->HoldNextStore();
-        TrayEvents events;
-        m_driver->executeTray(0, &events);
-        ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
-        m_driver->pauseTray(0, true);
-        ASSERT_TRUE(Run(600s, [&] { return events.Has("paused") && m_driver->trayAvailableToResume(0); }));
-        m_driver->resumeTray(0);
-        // Past the pause before the position: the run is at the position's begin.
-        MustReturn("the resumed run before its begin", [&] { Run(30s); });
-        EXPECT_TRUE(events.Has("resumed"));
-        {
-            std::unique_lock tray(m_driver->Tray(0).Lock(), std::try_to_lock);
-            EXPECT_TRUE(tray.owns_lock()) << "the tray stays locked while the old worker stores";
-        }
-        EXPECT_TRUE(m_services->Inside());
-
-        m_services->Release();
-        MustReturn("the rest of the run", [&] { ASSERT_TRUE(Run(7200s, [&] { return events.Has("finished"); })); });
+        TrayReports reports;
+        PauseNowDuringAStoreThenResume(*m_driver, m_driver->Tray(0), *m_services, *m_clock, reports);
         EXPECT_EQ(m_services->Rows(), c.rows);
-        std::vector<std::string> ends;
-        for (const std::string& event : events.Events())
-            if (event.rfind("sample ", 0) != 0)
-                ends.push_back(event);
-        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(reports.Reports(), c.reports);
         Stop();
     }
     Start();

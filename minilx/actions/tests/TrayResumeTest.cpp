@@ -6,7 +6,7 @@
 #include "appcore/instruments/TrayWatcher.h"
 #include "framework/InterimPortManager.h"
 #include "legacy/actions/TrayOfSampleActions.h"
-#include "legacy/actions/tests/HeldStore.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/CMiniLXAction.h"
@@ -55,32 +55,6 @@ private:
     CTrayViscometer& m_instrument;
 };
 
-class TrayEvents : public TrayWatcher {
-public:
-    void trayStarted(int) override {}
-    void trayFinished(int) override { add("finished"); }
-    void sampleFinished(int, int paused) override { add(paused ? "paused" : "resumed"); }
-    void sampleStarted(int, int) override {}
-    void sampleStatus(int, int, std::wstring) override {}
-    void sampleUpdated(int, int sample) override { add("updated " + std::to_string(sample)); }
-    bool Has(const std::string& event) {
-        std::lock_guard lock(m_mutex);
-        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
-    }
-    std::vector<std::string> Events() {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    void add(std::string event) {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_events;
-};
-
 class TrayResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,32 +98,15 @@ protected:
     std::unique_ptr<CTrayViscometer> m_driver;
 };
 
-// The tray run begins the interrupted position again under the tray's lock, which the windows take
-// at every refresh: while the old worker still stores, the run waits for it with no lock held.
-TEST_F(TrayResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndMeasuresAgain) {
+// While the old worker still stores, the resumed run waits for it with no lock held.
+TEST_F(TrayResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndRunsTheSampleAgain) {
     Place(0, L"A");
     Place(1, L"B");
-    m_services->HoldNextStore();
-    TrayEvents events;
-    m_driver->executeTray(0, &events);
-    ASSERT_TRUE(Run(7200s, [&] { return m_services->Inside(); }));
-    m_driver->pauseTray(0, true);
-    ASSERT_TRUE(Run(600s, [&] { return events.Has("paused") && m_driver->trayAvailableToResume(0); }));
-    m_driver->resumeTray(0);
-    // Past the pause before the position: the run is at the position's begin.
-    MustReturn("the resumed run before its begin", [&] { Run(30s); });
-    EXPECT_TRUE(events.Has("resumed"));
-    {
-        std::unique_lock tray(m_driver->Tray().Lock(), std::try_to_lock);
-        EXPECT_TRUE(tray.owns_lock()) << "the tray stays locked while the old worker stores";
-    }
-    EXPECT_TRUE(m_services->Inside());
-
-    m_services->Release();
-    MustReturn("the rest of the run", [&] { ASSERT_TRUE(Run(7200s, [&] { return events.Has("finished"); })); });
+    LX_41::test::TrayReports reports;
+    LX_41::test::PauseNowDuringAStoreThenResume(*m_driver, m_driver->Tray(), *m_services, *m_clock, reports);
     // The interrupted run's row is kept, and the sample run again once that row is in.
     EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"A", L"B"}));
-    EXPECT_EQ(events.Events(), (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
+    EXPECT_EQ(reports.Reports(), (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
 }
 
 } // namespace
