@@ -12,9 +12,10 @@ namespace HVXCMN {
 // sleeper rests again, so a simulated procedure of minutes runs in milliseconds with the same
 // sequence of events as in real time.
 //
-// A sleeper rests while it sleeps with no wake-up pending and a deadline still ahead. A thread
-// that never sleeps through its sleeper (blocked elsewhere) keeps the clock from resting; waiting
-// for rest gives up after kRestTimeout of real time and raises HVXResourceException.
+// A sleeper rests while it sleeps with no wake-up pending and a deadline still ahead, or while its
+// thread is away (Away). A thread that never sleeps through its sleeper (blocked elsewhere) keeps
+// the clock from resting; waiting for rest gives up after kRestTimeout of real time and raises
+// HVXResourceException.
 class ORVANTA_EXPORT ManualClock : public IClock {
     struct Core;
     class Sleeper;
