@@ -24,7 +24,8 @@ namespace LX_41::test {
 
 template <class Base> class HeldStore : public Base {
 public:
-    explicit HeldStore(HVXCMN::ManualClock& clock) : m_clock(clock) {}
+    // archive: each row also goes to Base's store (the test samples.mdb).
+    explicit HeldStore(HVXCMN::ManualClock& clock, bool archive = false) : m_clock(clock), m_archive(archive) {}
 
     void storeSample(Sample& sample) override {
         std::unique_lock lock(m_mutex);
@@ -35,6 +36,9 @@ public:
             m_changed.wait(lock, [&] { return !m_inside; });
         }
         m_rows.push_back(sample.description);
+        lock.unlock();
+        if (m_archive)
+            Base::storeSample(sample);
     }
     // The next store waits inside until Release.
     void HoldNextStore() {
@@ -58,6 +62,7 @@ public:
 
 private:
     HVXCMN::ManualClock& m_clock;
+    const bool m_archive;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_holdNext = false, m_inside = false;
