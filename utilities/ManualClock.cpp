@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <thread>
 
 namespace HVXCMN {
 
@@ -18,6 +19,8 @@ struct SleeperEntry {
     bool sleeping = false;
     bool pending = false;
     bool stopped = false;
+    bool away = false; // its thread is held outside the clock (ManualClock::Away)
+    std::thread::id owner = std::this_thread::get_id(); // the thread that last slept on it
     std::condition_variable condition;
 };
 
@@ -36,7 +39,7 @@ struct ManualClock::Core {
 
     bool atRest() const {
         return std::all_of(sleepers.begin(), sleepers.end(), [&](const SleeperEntry& entry) {
-            return entry.stopped || (entry.sleeping && !entry.pending && entry.deadline > now);
+            return entry.stopped || entry.away || (entry.sleeping && !entry.pending && entry.deadline > now);
         });
     }
 
@@ -87,6 +90,7 @@ public:
             return false;
         entry.deadline = deadline;
         entry.sleeping = true;
+        entry.owner = std::this_thread::get_id();
         m_core->rest.notify_all();
         entry.condition.wait(lock,
                              [&] { return entry.stopped || entry.pending || m_core->now >= entry.deadline; });
@@ -155,6 +159,21 @@ IClock::TimePoint ManualClock::advanceToNextEvent(TimePoint limit) {
     m_core->moveTo(std::min(limit, m_core->earliestDeadline()));
     m_core->waitForRest(lock);
     return m_core->now;
+}
+
+ManualClock::Away::Away(ManualClock& clock) : m_core(clock.m_core) {
+    std::lock_guard lock(m_core->mutex);
+    for (SleeperEntry& entry : m_core->sleepers)
+        if (entry.owner == std::this_thread::get_id())
+            entry.away = true;
+    m_core->rest.notify_all();
+}
+
+ManualClock::Away::~Away() {
+    std::lock_guard lock(m_core->mutex);
+    for (SleeperEntry& entry : m_core->sleepers)
+        if (entry.owner == std::this_thread::get_id())
+            entry.away = false;
 }
 
 } // namespace HVXCMN

@@ -12,10 +12,14 @@ namespace HVXCMN {
 // sleeper rests again, so a simulated procedure of minutes runs in milliseconds with the same
 // sequence of events as in real time.
 //
-// A sleeper rests while it sleeps with no wake-up pending and a deadline still ahead. A thread
-// that never sleeps through its sleeper (blocked elsewhere) keeps the clock from resting; waiting
-// for rest gives up after kRestTimeout of real time and raises HVXResourceException.
+// A sleeper rests while it sleeps with no wake-up pending and a deadline still ahead, or while its
+// thread is away (Away). A thread that never sleeps through its sleeper (blocked elsewhere) keeps
+// the clock from resting; waiting for rest gives up after kRestTimeout of real time and raises
+// HVXResourceException.
 class ORVANTA_EXPORT ManualClock : public IClock {
+    struct Core;
+    class Sleeper;
+
 public:
     static constexpr std::chrono::seconds kRestTimeout{30};
 
@@ -36,10 +40,21 @@ public:
     // Returns the new time.
     TimePoint advanceToNextEvent(TimePoint limit);
 
-private:
-    struct Core;
-    class Sleeper;
+    // While it lives, the clock does not wait for the sleepers the constructing thread last slept
+    // on: a test holds that thread outside the clock (inside a store it controls) and time moves on
+    // for the others. Made and destroyed on that thread.
+    class ORVANTA_EXPORT Away {
+    public:
+        explicit Away(ManualClock& clock);
+        ~Away();
+        Away(const Away&) = delete;
+        Away& operator=(const Away&) = delete;
 
+    private:
+        std::shared_ptr<Core> m_core;
+    };
+
+private:
     std::shared_ptr<Core> m_core;
 };
 

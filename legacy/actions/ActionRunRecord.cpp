@@ -52,9 +52,32 @@ void ActionRunRecord::workerStarting() {
 }
 
 void ActionRunRecord::workerEnded() {
+    std::vector<std::function<void()>> wakers;
+    {
+        std::lock_guard guard(m_eventLock);
+        if (m_sleeper)
+            m_sleeper->stop();
+        m_ended = true;
+        wakers.swap(m_wakers);
+    }
+    for (const auto& wake : wakers)
+        wake();
+}
+
+bool ActionRunRecord::ended() {
     std::lock_guard guard(m_eventLock);
-    if (m_sleeper)
-        m_sleeper->stop();
+    return m_ended;
+}
+
+void ActionRunRecord::wakeWhenEnded(std::function<void()> wake) {
+    {
+        std::lock_guard guard(m_eventLock);
+        if (!m_ended) {
+            m_wakers.push_back(std::move(wake));
+            return;
+        }
+    }
+    wake();
 }
 
 } // namespace LX_41

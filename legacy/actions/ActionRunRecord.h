@@ -9,9 +9,11 @@
 #include "utilities/IClock.h"
 #include "utilities/IClockSleeper.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class ActionWatcher;
 
@@ -32,6 +34,10 @@ struct ORVANTA_EXPORT ActionRunRecord {
     // works towards its first sleep, nor stand still for a record that outlives its worker.
     void workerStarting();
     void workerEnded();
+    // Whether the worker has ended (or never started). Once it has, `wake` is called, with no lock
+    // held; at once when it already has.
+    bool ended();
+    void wakeWhenEnded(std::function<void()> wake);
 
     // Guards watcher and action; held while the watcher is called, so that a watcher an abort has
     // detached hears nothing more and its owner may let it go. Inside the action's lock, and
@@ -45,7 +51,8 @@ struct ORVANTA_EXPORT ActionRunRecord {
 
 private:
     std::mutex m_eventLock;
-    bool m_stop = false;
+    bool m_stop = false, m_ended = false;
+    std::vector<std::function<void()>> m_wakers;
     HVXCMN::IClock& m_clock;
     std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the worker's, from its start or first sleep
 };

@@ -109,22 +109,31 @@ void CBaseAction::begin(ActionWatcher* watcher, std::wstring context) {
 }
 
 void CBaseAction::StartWorker(std::shared_ptr<ActionRunRecord> record) {
-    // A finished worker may still be on its way out; it needs no lock of this action any more.
-    if (m_worker.joinable())
-        m_worker.join();
+    // The previous worker may still be winding down and want this action's lock (or wait for the
+    // GUI thread, which waits for the tray lock our caller may hold): the new worker joins it.
+    auto previous = std::make_shared<std::thread>(std::move(m_worker));
     m_run = record;
+    m_lastRun = record;
     record->workerStarting();
     try {
-        m_worker = std::thread([this, record] {
+        m_worker = std::thread([this, record, previous] {
+            if (previous->joinable())
+                previous->join();
             RunWorker(record);
             record->workerEnded();
         });
     } catch (const std::system_error&) {
+        m_worker = std::move(*previous);
         record->workerEnded();
         const std::wstring context = record->context;
         m_run.reset();
         ThrowActionError(kStrCouldNotStart, context);
     }
+}
+
+std::shared_ptr<ActionRunRecord> CBaseAction::LastRun() {
+    std::lock_guard guard(m_lock);
+    return m_lastRun;
 }
 
 void CBaseAction::EndRun(const std::shared_ptr<ActionRunRecord>& record) {
@@ -150,14 +159,18 @@ void CBaseAction::EndRun(const std::shared_ptr<ActionRunRecord>& record) {
 }
 
 void CBaseAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
-    long window = 0;
+    bool attached = false;
     {
         std::lock_guard recordGuard(record->lock);
         if (record->watcher)
             record->watcher->actionBegun(record->context);
-        if (record->action)
-            window = m_instrument.Services().performCreation(*this);
+        attached = record->action != nullptr;
     }
+    // Not under the run lock: the GUI thread may abort this action before it makes the window, and
+    // abort takes that lock. A window made after an abort is closed below.
+    long window = 0;
+    if (attached)
+        window = m_instrument.Services().performCreation(*this);
     auto* handle = reinterpret_cast<platform::messages::Window>(static_cast<std::intptr_t>(window));
     bool stopped = false;
     while (handle && platform::messages::isWindow(handle) && !stopped)

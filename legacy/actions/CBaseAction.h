@@ -5,9 +5,13 @@
 // action is aborted; an action without a window reports started and, after a short wait for an
 // abort, finished. Derived actions with work of their own override RunWorker.
 //
-// Locks: the action lock comes before its run record's lock. abort() detaches the run and signals
-// its worker but never waits for it; the destructor aborts and joins, and a derived class whose
-// worker uses its members calls StopWorker() first thing in its own destructor.
+// Locks, outermost first: a tray's lock, the action lock, its run record's lock, a tray run record's
+// lock, the driver's data lock. No thread waits for a worker or for the GUI thread while it holds
+// any of them: abort() detaches the run and signals its worker but never waits for it; begin()
+// leaves a worker that is still winding down (aborted while it stored its row, say) to the new
+// worker, which joins it before it works, so that two runs of one action never overlap; the worker
+// has the action's window made with no lock held. The destructor aborts and joins, and a derived
+// class whose worker uses its members calls StopWorker() first thing in its own destructor.
 
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "legacy/actions/LegacyAction.h"
@@ -71,6 +75,9 @@ public:
     // action without an entry is open to everyone). Checked where an action is applied, not only
     // where its view enables its buttons.
     bool UserMayApply();
+    // The run record of the worker started last, null before the first begin: a caller that must
+    // not begin again before that worker has ended waits for its end with no lock held.
+    std::shared_ptr<ActionRunRecord> LastRun();
 
     // An error record of this action: instrument, type, name, sample identifier and technician;
     // with a "tray,sample" context also tray, sample and tube identifier.
@@ -81,7 +88,8 @@ public:
 protected:
     // The worker's work, on the worker thread; the default runs the window (see above).
     virtual void RunWorker(const std::shared_ptr<ActionRunRecord>& record);
-    // Starts the worker for a new run record; under the action lock, which the caller holds.
+    // Starts the worker for a new run record; under the action lock, which the caller holds. Never
+    // waits for the previous worker: the new one does.
     void StartWorker(std::shared_ptr<ActionRunRecord> record);
     // Clears the run record when it is still this worker's (the worker's end).
     void EndRun(const std::shared_ptr<ActionRunRecord>& record);
@@ -93,6 +101,7 @@ protected:
 
     std::recursive_mutex m_lock;
     std::shared_ptr<ActionRunRecord> m_run; // null while idle
+    std::shared_ptr<ActionRunRecord> m_lastRun; // the last worker's, also once it has ended
 
 private:
     C_Viscometer& m_instrument;

@@ -135,6 +135,12 @@ void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
         case RunChange::pauseRequested:
             tube.pauseRequested = 1;
             break;
+        case RunChange::paused:
+            tube.paused = 1, tube.pauseRequested = 0;
+            break;
+        case RunChange::resumed:
+            tube.paused = 0, tube.pauseRequested = 0;
+            break;
         case RunChange::trayAborted:
             tube.running = 0, tube.paused = 0, tube.delayed = 0, tube.pauseRequested = 0;
             break;

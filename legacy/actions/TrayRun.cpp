@@ -7,6 +7,7 @@
 #include "legacy/actions/CNullAction.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/actions/TrayRunRecord.h"
+#include "legacy/actions/TrayRunSteps.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/record/RecordText.h"
@@ -28,61 +29,31 @@ constexpr int kInitialAdvancePositions = 50, kDoubleAdvancePositions = 10;
 
 using WaitEnd = TrayRunRecord::WaitEnd;
 
-class TrayRun {
+class TrayRun : public TrayRunSteps {
 public:
-    explicit TrayRun(std::shared_ptr<TrayRunRecord> record)
-        : m_record(std::move(record)), m_instrument(static_cast<CTrayViscometer&>(*m_record->instrument)), m_index(m_record->trayIndex),
-          m_tray(m_instrument.Tray(m_index)) {}
+    explicit TrayRun(const std::shared_ptr<TrayRunRecord>& record)
+        : TrayRunSteps(record, Instrument(*record), Instrument(*record).Tray(record->trayIndex)),
+          m_instrument(Instrument(*record)) {}
 
     void Run();
 
 private:
+    static CTrayViscometer& Instrument(TrayRunRecord& record) { return static_cast<CTrayViscometer&>(*record.instrument); }
     std::wstring Context(int sample) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d", m_record->trayNumber, sample);
     }
-    template <class Call> void Tell(Call call) {
-        std::lock_guard guard(m_record->lock);
-        if (m_record->watcher)
-            call(*m_record->watcher);
-    }
-    void Report(const ExceptionInfo& info) { m_instrument.Services().reportError(info); }
     void CheckStandardReminder();
     WaitEnd Wait(CActionWatcher& watcher) { return m_record->waitForAction(watcher); }
     bool Sleep(HVXCMN::IClock::TimePoint deadline) { return m_record->sleepUnlessAborted(deadline); }
-    // Paused until resumed (true) or aborted (false).
-    bool Pause();
     // One advance for the sample; its result, and whether the abort or pause-now event came meanwhile.
     int Advance(int sample, bool& aborted, bool& pausedNow);
     bool StartDelay();
     bool InstrumentReady();
-    bool OnlyPlaceholdersAfter(int position);
     int PositionResult(int position);
-    void AbortPosition(int position);
 
-    std::shared_ptr<TrayRunRecord> m_record;
     CTrayViscometer& m_instrument;
-    const int m_index;
-    TrayOfSampleActions& m_tray;
     std::unique_ptr<CAdvanceTrayAction> m_advance;
 };
-
-bool TrayRun::Pause() {
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.paused = 1, tube.pauseRequested = 0; });
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
-    }
-    if (!m_record->waitForResume())
-        return false;
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SetTubeFlags(m_index, [](ViscometerSettings& tube) { tube.paused = 0, tube.pauseRequested = 0; });
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 0);
-    }
-    return true;
-}
 
 int TrayRun::Advance(int sample, bool& aborted, bool& pausedNow) {
     int result = 0;
@@ -136,23 +107,9 @@ bool TrayRun::InstrumentReady() {
     return (m_instrument.GetStatusFlags() & CTrayViscometer::kStatusReady) && !(m_instrument.GetErrorCode() & errors);
 }
 
-bool TrayRun::OnlyPlaceholdersAfter(int position) {
-    std::lock_guard lock(m_tray.Lock());
-    for (int i = position + 1; i < m_tray.GetSize(); ++i)
-        if (m_tray.GetAt(i)->getName() != CNullAction::kName)
-            return false;
-    return true;
-}
-
 int TrayRun::PositionResult(int position) {
     std::lock_guard lock(m_tray.Lock());
     return position < m_tray.GetSize() ? RunResultOf(m_tray.GetAt(position)) : 1;
-}
-
-void TrayRun::AbortPosition(int position) {
-    std::lock_guard lock(m_tray.Lock());
-    if (position < m_tray.GetSize())
-        m_tray.GetAt(position)->abort();
 }
 
 void TrayRun::CheckStandardReminder() {
@@ -220,9 +177,8 @@ void TrayRun::Run() {
         // and the watcher takes the record lock inside that.
         if (InstrumentReady()) {
             try {
-                std::lock_guard lock(m_tray.Lock());
-                if (i < m_tray.GetSize())
-                    m_tray.GetAt(i)->begin(&watcher, context);
+                if (!BeginPosition(i, watcher, context))
+                    return;
             } catch (const CViscoException& error) {
                 Report(error.getInfo());
                 if (error.getInfo().level != 0)
@@ -250,7 +206,7 @@ void TrayRun::Run() {
             continue;
         }
         Tell([&](TrayWatcher& w) { w.sampleUpdated(m_record->trayNumber, i); });
-        if (OnlyPlaceholdersAfter(i))
+        if (OnlyPlaceholdersAfter(i, CNullAction::kName))
             break;
         bool pause = PositionResult(i) < 1, aborted = false, pausedNow = false;
         const int advances = !m_advance ? 0 : positions == kDoubleAdvancePositions ? 2 : 1;
@@ -268,7 +224,7 @@ void TrayRun::Run() {
 
 } // namespace
 
-void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(std::move(record)).Run(); }
+void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(record).Run(); }
 
 void RunWash(std::shared_ptr<TrayRunRecord> record) {
     CTrayViscometer& instrument = static_cast<CTrayViscometer&>(*record->instrument);

@@ -5,9 +5,11 @@
 // run. The driver derives from it beside its C_Viscometer and supplies what its family keeps apart:
 // where the run flags live, how a tray is emptied, its texts and its two workers.
 //
-// Locks, outermost first: the wash-slot lock, the tray-slot lock, a tray's lock, a run record's
-// lock, the driver's data lock. Actions taken out of a tray are deleted with no slot lock held,
-// since deleting a running action joins its worker.
+// Locks, outermost first: the wash-slot lock, the tray-slot lock, a tray's lock, an action's lock
+// and its run's lock (see CBaseAction), a tray run record's lock, the driver's data lock. Actions
+// taken out of a tray are deleted with no slot lock held, since deleting a running action joins its
+// worker; a worker that begins an action waits for its previous worker with no lock held
+// (TrayRunSteps).
 
 #include "legacy/actions/TrayWorkers.h"
 #include "platform/system/Export.h"
@@ -44,10 +46,12 @@ public:
     void EndWashRun(const std::shared_ptr<TrayRunRecord>& record);
     // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
     ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
+    // The run flags of a tray run that pauses or goes on after a pause (the pause request cleared).
+    void SetRunPaused(int index, bool paused) { ChangeRunFlags(index, paused ? RunChange::paused : RunChange::resumed); }
 
 protected:
     // What a run does to the driver's run flags.
-    enum class RunChange { started, startFailed, pauseRequested, trayAborted, washAborted, ended };
+    enum class RunChange { started, startFailed, pauseRequested, paused, resumed, trayAborted, washAborted, ended };
 
     // texts: the driver's string table, which has the two run texts at the legacy ids.
     TrayRunControl(C_Viscometer& instrument, Worker trayWorker, Worker washWorker, TextLoader texts);
@@ -67,7 +71,8 @@ protected:
 
     // ---- The driver's part ----
     // Called under the tray-slot lock (and the wash-slot lock for an abort), but for the pause
-    // request, which takes no slot lock.
+    // request, which takes no slot lock, and for paused and resumed, which the run's worker asks
+    // for under its record's lock.
     virtual void ChangeRunFlags(int index, RunChange change) = 0;
     // Replaces every position of the tray by a placeholder; answers the old actions.
     virtual std::vector<std::unique_ptr<Action>> EmptyTray(int index) = 0;

@@ -90,7 +90,7 @@ private:
     C_Viscometer& m_viscometer;
     const unsigned m_descriptionId;
     const BusyFlag m_holds;
-    // Not under the action lock: a new begin joins an aborted worker while it holds that lock.
+    // Not under the action lock: the worker sets it without taking that lock.
     std::atomic<int> m_runResult{-1};
     const ActionRun* m_holder = nullptr; // the run holding the action's busy flag
 };

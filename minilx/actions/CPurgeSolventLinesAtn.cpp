@@ -31,8 +31,8 @@ bool CPurgeSolventLinesAtn::parseContext(const std::wstring& context) {
     return true;
 }
 
-// The lines travel with the run: its worker never takes the action lock, which a new begin holds
-// while it waits for an aborted worker to end.
+// The lines travel with the run: a new begin sets the action's own while an aborted worker may
+// still be winding down.
 struct CPurgeSolventLinesAtn::Run : ActionRun {
     using ActionRun::ActionRun;
     bool lineA = false, lineB = false, lineC = false;

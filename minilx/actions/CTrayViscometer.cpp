@@ -123,6 +123,13 @@ void CTrayViscometer::ChangeRunFlags(int, RunChange change) {
     case RunChange::pauseRequested:
         SetBusy({Busy::kPauseAfterSample}, true);
         break;
+    case RunChange::paused:
+        SetBusy({Busy::kTrayPaused}, true);
+        SetBusy({Busy::kPauseAfterSample}, false);
+        break;
+    case RunChange::resumed:
+        SetBusy({Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
+        break;
     case RunChange::trayAborted:
     case RunChange::ended:
         SetBusy({Busy::kTrayRun, Busy::kTrayPaused, Busy::kPauseAfterSample}, false);

@@ -12,7 +12,7 @@
 //
 // The worker reads the parameters begin copied into its run, and changes the action (tube, result,
 // description) only while its run is still the action's: an aborted worker winding down never
-// touches the run begun after it. It takes no action lock, so a begin that joins it cannot block it.
+// touches the run begun after it.
 
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/TestStateMachines.h"

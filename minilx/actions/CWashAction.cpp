@@ -30,8 +30,8 @@ bool CWashAction::parseContext(const std::wstring& context) {
     return true;
 }
 
-// The flags travel with the run: its worker never takes the action lock, which a new begin holds
-// while it waits for an aborted worker to end.
+// The flags travel with the run: a new begin sets the action's own while an aborted worker may
+// still be winding down.
 struct CWashAction::Run : ActionRun {
     using ActionRun::ActionRun;
     bool keepCup = false, noCount = false;

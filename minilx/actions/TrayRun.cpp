@@ -3,6 +3,7 @@
 #include "appcore/instruments/TrayWatcher.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/TrayRunRecord.h"
+#include "legacy/actions/TrayRunSteps.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/CMotorControlAction.h"
@@ -26,41 +27,28 @@ namespace {
 
 constexpr auto kBeforePosition = 1000ms, kBeepPeriod = 250ms;
 
-class TrayRun {
+class TrayRun : public LX_41::TrayRunSteps {
 public:
-    explicit TrayRun(std::shared_ptr<TrayRunRecord> record)
-        : m_record(std::move(record)), m_instrument(static_cast<CTrayViscometer&>(*m_record->instrument)),
-          m_index(m_record->trayIndex), m_tray(m_instrument.Tray()) {}
+    explicit TrayRun(const std::shared_ptr<TrayRunRecord>& record)
+        : TrayRunSteps(record, Instrument(*record), Instrument(*record).Tray()), m_instrument(Instrument(*record)) {}
 
     // The whole run; the clean-up follows however it ends.
     void Run();
 
 private:
+    static CTrayViscometer& Instrument(TrayRunRecord& record) { return static_cast<CTrayViscometer&>(*record.instrument); }
     // False when the run ends (an abort).
     bool Positions();
     bool Prepare();
-    // Paused until resumed (true) or aborted (false).
-    bool Pause();
     // A complete run waits for its user unless told not to.
     void WaitAtTrayEnd();
-    template <class Call> void Tell(Call call) {
-        std::lock_guard guard(m_record->lock);
-        if (m_record->watcher)
-            call(*m_record->watcher);
-    }
-    void Report(const ExceptionInfo& info) { m_instrument.Services().reportError(info); }
     std::wstring Context(int position) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
     }
     bool InstrumentReady();
-    bool OnlyPlaceholdersAfter(int position);
     int PositionTube(int position);
-    void AbortPosition(int position);
 
-    std::shared_ptr<TrayRunRecord> m_record;
     CTrayViscometer& m_instrument;
-    const int m_index;
-    LX_41::TrayOfSampleActions& m_tray;
     bool m_noWaitAtEnd = false, m_beep = false, m_low = false;
     std::unique_ptr<CMotorControlAction> m_preparation;
 };
@@ -70,42 +58,9 @@ bool TrayRun::InstrumentReady() {
            ((m_instrument.GetInstrumentStatus() & C_Viscometer::kStatusReady) || m_low);
 }
 
-bool TrayRun::OnlyPlaceholdersAfter(int position) {
-    std::lock_guard lock(m_tray.Lock());
-    for (int i = position + 1; i < m_tray.GetSize(); ++i)
-        if (m_tray.GetAt(i)->getName() != CNullAction::GetActionName())
-            return false;
-    return true;
-}
-
 int TrayRun::PositionTube(int position) {
     std::lock_guard lock(m_tray.Lock());
     return position < m_tray.GetSize() ? m_tray.GetAt(position)->tube() : 1;
-}
-
-void TrayRun::AbortPosition(int position) {
-    std::lock_guard lock(m_tray.Lock());
-    if (position < m_tray.GetSize())
-        m_tray.GetAt(position)->abort();
-}
-
-bool TrayRun::Pause() {
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SetBusy({Busy::kTrayPaused}, true);
-        m_instrument.SetBusy({Busy::kPauseAfterSample}, false);
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
-    }
-    if (!m_record->waitForResume())
-        return false;
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SetBusy({Busy::kTrayPaused, Busy::kPauseAfterSample}, false);
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 0);
-    }
-    return true;
 }
 
 bool TrayRun::Prepare() {
@@ -149,9 +104,8 @@ bool TrayRun::Positions() {
         // Not under the record lock: the action reports to the watcher under its own run's lock,
         // and the watcher takes the record lock inside that.
         if (InstrumentReady()) {
-            std::lock_guard lock(m_tray.Lock());
-            if (w < m_tray.GetSize())
-                m_tray.GetAt(w)->begin(&watcher, context);
+            if (!BeginPosition(w, watcher, context))
+                return false;
         } else {
             m_instrument.pauseTray(m_index, true);
             ExceptionInfo info = m_instrument.TrayErrorRecord(LoadMiniLXString(kStrNotReadyPaused), m_index, w + 1);
@@ -172,7 +126,7 @@ bool TrayRun::Positions() {
             continue;
         }
         Tell([&](TrayWatcher& t) { t.sampleUpdated(m_record->trayNumber, w); });
-        if (OnlyPlaceholdersAfter(w))
+        if (OnlyPlaceholdersAfter(w, CNullAction::GetActionName()))
             break;
         if ((m_record->take(TrayRunRecord::pauseAfterEvent) || PositionTube(w) < 1) && !Pause())
             return false;
@@ -236,7 +190,7 @@ void TrayRun::Run() {
 
 } // namespace
 
-void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(std::move(record)).Run(); }
+void RunTray(std::shared_ptr<TrayRunRecord> record) { TrayRun(record).Run(); }
 
 void RunWash(std::shared_ptr<TrayRunRecord> record) {
     auto& instrument = static_cast<CTrayViscometer&>(*record->instrument);

@@ -2,13 +2,16 @@
 // samples.mdb, and its instrument settings text. A program of its own: it points the process's data
 // folder and database thread at a test database.
 
+#include "appcore/database/Sample.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/CNullAction.h"
 #include "minilx/actions/CInstrSettingsActions.h"
 #include "minilx/actions/CTrayViscometer.h"
@@ -55,11 +58,47 @@ std::vector<Row> Rows() {
     return rows;
 }
 
-class Services : public LX_41::test::RecordingServices {
+// The rows go to the test samples.mdb; one store can be held (ResumeSupport.h).
+class Services : public LX_41::test::HeldStore<LX_41::test::RecordingServices> {
 public:
+    explicit Services(HVXCMN::ManualClock& clock) : HeldStore(clock, true) {}
     void informationBeep() override { ++beeps; }
     std::atomic<int> beeps{0};
 };
+
+// A sample action that measures for a second, then writes its row while it still counts as
+// unfinished (tube 0), as a measurement does when the pause comes between its last determination
+// and its row: the tray runs it again after the resume. Then the tube clears for a second, which an
+// abort cuts short.
+class RowAction : public CMiniLXAction {
+public:
+    explicit RowAction(CTrayViscometer& instrument) : CMiniLXAction(instrument, 0), m_instrument(instrument) {}
+    ~RowAction() override { StopWorker(); }
+    std::wstring getName() override { return L"Row Action"; }
+    void begin(ActionWatcher* watcher, std::wstring context) override {
+        std::lock_guard guard(m_lock);
+        if (m_run)
+            Refuse(kStrRunning, context, 0);
+        Start(std::make_shared<ActionRun>(m_instrument, watcher, this, context));
+    }
+
+protected:
+    // An abort ends the work with an int.
+    void Work(ActionRun& run) override {
+        if (!run.sleepUntil(m_instrument.Clock().now() + 1s))
+            throw 0;
+        Sample sample;
+        sample.description = getSampleID();
+        m_instrument.Services().storeSample(sample);
+        if (!run.sleepUntil(m_instrument.Clock().now() + 1s))
+            throw 0;
+        SetRunResult(1);
+    }
+
+private:
+    CTrayViscometer& m_instrument;
+};
+
 
 class Watcher : public TrayWatcher {
 public:
@@ -147,7 +186,7 @@ protected:
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<Services> m_services = std::make_shared<Services>();
+    std::shared_ptr<Services> m_services = std::make_shared<Services>(*m_clock);
     std::unique_ptr<CTrayViscometer> m_driver;
     Watcher m_watcher;
 };
@@ -217,6 +256,23 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
     m_driver->abortTray(0);
     EXPECT_EQ(second.finished, 1);
     EXPECT_TRUE(Rows().empty());
+}
+
+// While the interrupted worker still stores its row, the resumed run waits for it with no lock held.
+TEST_F(TrayRunTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndRunsTheSampleAgain) {
+    const auto place = [&](int position, const std::wstring& sample) {
+        auto action = std::make_unique<RowAction>(*m_driver);
+        action->setSampleID(sample);
+        std::lock_guard lock(m_driver->Tray().Lock());
+        m_driver->Tray().Replace(position, std::move(action));
+    };
+    place(0, L"A");
+    place(1, L"B");
+    LX_41::test::TrayReports reports;
+    LX_41::test::PauseNowDuringAStoreThenResume(*m_driver, m_driver->Tray(), *m_services, *m_clock, reports);
+    // The interrupted run's row is kept, and the sample run again once that row is in.
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"A", L"B"}));
+    EXPECT_EQ(reports.Reports(), (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
 }
 
 // A wash aborted while it runs ends once, frees the instrument and leaves the tray's positions alone;

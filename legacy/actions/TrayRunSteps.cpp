@@ -1,0 +1,74 @@
+#include "legacy/actions/TrayRunSteps.h"
+
+#include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/ActionRunRecord.h"
+#include "legacy/actions/CBaseAction.h"
+#include "legacy/actions/TrayOfSampleActions.h"
+#include "legacy/actions/TrayRunControl.h"
+#include "legacy/driver/C_Viscometer.h"
+#include "legacy/driver/IViscometerServices.h"
+
+namespace LX_41 {
+
+TrayRunSteps::TrayRunSteps(const std::shared_ptr<TrayRunRecord>& record, TrayRunControl& control,
+                           TrayOfSampleActions& tray)
+    : m_record(record), m_index(record->trayIndex), m_tray(tray), m_control(control) {}
+
+void TrayRunSteps::Report(const ExceptionInfo& info) { m_record->instrument->Services().reportError(info); }
+
+bool TrayRunSteps::Pause() {
+    {
+        std::lock_guard guard(m_record->lock);
+        m_control.SetRunPaused(m_index, true);
+        if (m_record->watcher)
+            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
+    }
+    if (!m_record->waitForResume())
+        return false;
+    std::lock_guard guard(m_record->lock);
+    m_control.SetRunPaused(m_index, false);
+    if (m_record->watcher)
+        m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+    return true;
+}
+
+bool TrayRunSteps::BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context) {
+    std::shared_ptr<ActionRunRecord> previous;
+    {
+        std::lock_guard lock(m_tray.Lock());
+        if (position >= m_tray.GetSize())
+            return true;
+        if (auto* action = dynamic_cast<CBaseAction*>(m_tray.GetAt(position)))
+            previous = action->LastRun();
+    }
+    if (previous && !previous->ended()) {
+        previous->wakeWhenEnded([record = m_record] { record->wake(); });
+        while (!previous->ended()) {
+            if (m_record->take(TrayRunRecord::abortEvent))
+                return false;
+            m_record->sleepUntil(HVXCMN::IClock::kNever);
+        }
+    }
+    // An abort meanwhile has emptied the tray: the placeholder begun here reports to no one, and
+    // the wait for the action sees the abort.
+    std::lock_guard lock(m_tray.Lock());
+    if (position < m_tray.GetSize())
+        m_tray.GetAt(position)->begin(&watcher, context);
+    return true;
+}
+
+void TrayRunSteps::AbortPosition(int position) {
+    std::lock_guard lock(m_tray.Lock());
+    if (position < m_tray.GetSize())
+        m_tray.GetAt(position)->abort();
+}
+
+bool TrayRunSteps::OnlyPlaceholdersAfter(int position, const std::wstring& placeholder) {
+    std::lock_guard lock(m_tray.Lock());
+    for (int i = position + 1; i < m_tray.GetSize(); ++i)
+        if (m_tray.GetAt(i)->getName() != placeholder)
+            return false;
+    return true;
+}
+
+} // namespace LX_41

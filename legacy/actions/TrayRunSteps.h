@@ -1,0 +1,57 @@
+#pragma once
+
+// What the tray workers of the legacy family and of the MiniLX share: reporting to the run's
+// TrayWatcher, the pause until resumed or aborted, beginning and aborting a position's action and
+// the end test of the position loop. Each family's worker derives from it and keeps what its
+// instrument does apart (advances and start delay, the motorised tray and the wait at the end).
+//
+// Locks (see TrayRunControl): a position's action is begun and aborted under the tray's lock; the
+// watcher is told under the run record's lock; the worker waits for nothing while it holds either.
+
+#include "legacy/actions/TrayRunRecord.h"
+#include "platform/system/Export.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ExceptionInfo;
+
+namespace LX_41 {
+
+class CActionWatcher;
+class TrayOfSampleActions;
+class TrayRunControl;
+
+class ORVANTA_EXPORT TrayRunSteps {
+protected:
+    TrayRunSteps(const std::shared_ptr<TrayRunRecord>& record, TrayRunControl& control, TrayOfSampleActions& tray);
+
+    // Calls the run's watcher, while it has one, under the record's lock.
+    template <class Call> void Tell(Call call) {
+        std::lock_guard guard(m_record->lock);
+        if (m_record->watcher)
+            call(*m_record->watcher);
+    }
+    void Report(const ExceptionInfo& info);
+    // Paused until resumed (true) or aborted (false); the paused flags and the tray-paused reports
+    // around it.
+    bool Pause();
+    // Begins the position's action once its previous worker has ended (an action interrupted by a
+    // pause-now may still be storing its row when the tray resumes): the wait holds no lock, so
+    // that the windows can read the tray meanwhile. False when the run was aborted in the wait. An
+    // exception of the begin goes to the caller.
+    bool BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context);
+    void AbortPosition(int position);
+    // Whether every position after this one holds the placeholder of that name.
+    bool OnlyPlaceholdersAfter(int position, const std::wstring& placeholder);
+
+    const std::shared_ptr<TrayRunRecord> m_record;
+    const int m_index;
+    TrayOfSampleActions& m_tray;
+
+private:
+    TrayRunControl& m_control;
+};
+
+} // namespace LX_41
