@@ -224,9 +224,16 @@ bool CTestStateMachine::Step() {
         Throw(reason, false);
     }
     }
+    // A failure that pauses the tray is thrown in the step that pauses: the tray run answers the
+    // pause by aborting this position, and a failure left for the next step would then be neither
+    // reported nor stored.
+    const bool failedNow = pause && m_state == failed;
+    const std::wstring reason = m_reason;
     guard.unlock();
     if (pause)
         m_instrument.pauseTray(m_tube, true);
+    if (failedNow)
+        Throw(reason, false);
     return true;
 }
 
