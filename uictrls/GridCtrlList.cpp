@@ -355,6 +355,8 @@ bool GridCtrlList::EditSubItem(unsigned column, unsigned line) {
         combo->SetCurSel(selected);
         (void)kDropDownLines; // the platform's drop-down sizes its own list
     }
+    if (m_editor)
+        OnEditorOpened(*m_editor, line, column, rect);
     return true;
 }
 

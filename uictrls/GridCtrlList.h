@@ -81,6 +81,11 @@ public:
 protected:
     // The first cell's text of the placeholder line.
     virtual std::wstring placeholderText() const;
+    // An in-place editor was just opened over the cell (rectangle in the list's coordinates).
+    virtual void OnEditorOpened(platform::ui::CWnd& editor, unsigned row, unsigned column,
+                                const platform::ui::CRect& cell) {
+        (void)editor, (void)row, (void)column, (void)cell;
+    }
     bool PreTranslateMessage(platform::ui::MSG& msg) override;
     void OnChar(platform::ui::UINT ch, platform::ui::UINT repeat, platform::ui::UINT flags) override;
     void OnSetFocus(platform::ui::CWnd* previous) override;

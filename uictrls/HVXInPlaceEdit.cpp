@@ -164,6 +164,10 @@ void HVXInPlaceEdit::OnKillFocus(CWnd* next) {
 }
 
 void HVXInPlaceEdit::PostNcDestroy() {
+    if (m_companion) {
+        m_companion->DestroyWindow();
+        m_companion.reset();
+    }
     if (onGone)
         onGone(this);
     delete this;

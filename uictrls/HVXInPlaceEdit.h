@@ -11,6 +11,7 @@
 #include "uictrls/GridData.h"
 
 #include <functional>
+#include <memory>
 
 namespace HVXCMN {
 
@@ -36,6 +37,8 @@ public:
     // The list calls it on the editor's change notification: text that arrived other than by a
     // keystroke (pasted) is held to the rule typing is, and refused whole with a beep.
     void CheckChangedText();
+    // A window shown beside the editor (a hint) that the editor owns: it goes when the editor goes.
+    void adoptCompanion(std::unique_ptr<platform::ui::CWnd> window) { m_companion = std::move(window); }
 
 protected:
     void OnChar(platform::ui::UINT ch, platform::ui::UINT repeat, platform::ui::UINT flags) override;
@@ -53,6 +56,7 @@ private:
     bool cancelled = false;
     bool m_ended = false;
     std::shared_ptr<IGridDataHost> m_host;
+    std::unique_ptr<platform::ui::CWnd> m_companion;
 };
 
 class ORVANTA_EXPORT HVXInPlaceComboBox : public platform::ui::CComboBox {

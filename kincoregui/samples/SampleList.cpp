@@ -141,7 +141,7 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
 }
 
 void SampleList::OnAttach() {
-    ListControl::OnAttach();
+    SampleListControl::OnAttach();
     if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
         m_clickFilter = new SampleRowClickFilter(
             [this](const QPoint& at) { return clickAllowed(hitRow(at.x(), at.y())); }, tree->viewport());
@@ -163,7 +163,7 @@ void SampleList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
 void SampleList::OnDetach() {
     delete m_clickFilter;
     m_clickFilter = nullptr;
-    ListControl::OnDetach();
+    SampleListControl::OnDetach();
 }
 
 int SampleList::hitRow(int x, int y) const {
@@ -184,37 +184,13 @@ bool SampleList::clickAllowed(int row) {
     return false;
 }
 
-void SampleList::OnKillFocus(ui::CWnd* next) {
-    for (int row = GetNextItem(-1, ui::LVNI_FOCUSED); row >= 0; row = GetNextItem(row, ui::LVNI_FOCUSED)) {
-        m_focusRow = row;
-        if (!m_configuring)
-            SetItemState(row, 0, ui::LVIS_FOCUSED);
-    }
-    m_focusAway = true;
-    ListControl::OnKillFocus(next);
-}
-
-void SampleList::OnSetFocus(ui::CWnd* previous) {
-    m_focusAway = false;
-    restoreFocusRow();
-    ListControl::OnSetFocus(previous);
-}
-
-void SampleList::restoreFocusRow() {
-    // A row that took the focus state meanwhile was chosen by the user: a click reaches the list
-    // before the focus does when it activates the window. Giving the remembered row back then would
-    // add it to the selection and make it the row F2 and F5 act on.
-    if (!m_configuring && GetNextItem(-1, ui::LVNI_FOCUSED) < 0 && m_focusRow < GetItemCount())
-        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-}
-
 void SampleList::OnDestroy() {
     if (m_monitorIndex >= 0) {
         if (InstrumentManager* manager = GetInstrumentManager())
             manager->removeMonitor(m_monitorIndex);
         m_monitorIndex = -1;
     }
-    ListControl::OnDestroy();
+    SampleListControl::OnDestroy();
 }
 
 std::wstring SampleList::actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const {
@@ -248,7 +224,7 @@ void SampleList::refreshSamples() {
         DeleteAllItems();
         for (int row = 0; row < size; ++row)
             InsertItem(row, L"");
-        m_focusRow = 0;
+        forgetFocusRow();
     }
     for (int row = 0; row < size; ++row) {
         const auto action = m_tray ? m_commands.action(row) : nullptr;
@@ -307,23 +283,6 @@ void SampleList::setSampleID(int row, const std::wstring& text) {
     refreshSamples();
 }
 
-std::vector<int> SampleList::selectedRows() const {
-    std::vector<int> rows;
-    for (int row = GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, ui::LVNI_SELECTED))
-        rows.push_back(row);
-    return rows;
-}
-
-void SampleList::select(int row) {
-    for (int i = 0; i < GetItemCount(); ++i)
-        SetItemState(i, i == row ? ui::LVIS_SELECTED | ui::LVIS_FOCUSED : 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    if (row >= 0 && row < GetItemCount()) {
-        m_focusRow = row;
-        EnsureVisible(row, false);
-    }
-    Invalidate();
-}
-
 int SampleList::currentRow() const {
     for (int row : selectedRows()) {
         if ((GetItemState(row, ui::LVIS_FOCUSED) & ui::LVIS_FOCUSED) && row < m_commands.traySize()) {
@@ -341,80 +300,44 @@ bool SampleList::editIdentifier(int row) {
 }
 
 void SampleList::endLabelEdit(int row, const std::wstring* text) {
-    // An editor that closes while the window is inactive (a slow desktop giving the focus back late)
-    // would leave the window's focus to no widget, and the keys typed on to the frame: the list keeps
-    // it, as it does in an active window.
-    if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
-        QWidget* top = tree->window();
-        if (!top->isActiveWindow() && top->focusWidget() && tree->isAncestorOf(top->focusWidget()))
-            tree->setFocus();
-    }
-    select(row);
+    endRowEdit(row);
     if (row >= 0 && text)
         setSampleID(row, *text);
-    if (m_editDirection != 0)
-        m_nextEdit = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
+}
+
+bool SampleList::OpenNextEditor(int row) {
+    return currentRow() == row && editIdentifier(row);
 }
 
 bool SampleList::PreTranslateMessage(ui::MSG& msg) {
-    if (IsEditingLabel()) {
-        // The editor's keys: Tab and Down store the text and edit the next row, Up the previous one;
-        // Delete and Insert act neither on the text nor on the list.
-        if (msg.message == ui::WM_RBUTTONDOWN)
-            return true;
-        if (msg.message == ui::WM_KEYDOWN) {
-            const auto key = static_cast<ui::UINT>(msg.wParam);
-            if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
-                m_editDirection = key == ui::VK_UP ? -1 : 1;
-                m_nextEdit = -1;
-                EndEditLabelNow(false);
-                m_editDirection = 0;
-                // The next row's editor opens before the next key is read: what is typed on goes into it.
-                if (m_nextEdit >= 0 && m_nextEdit < GetItemCount() && !IsEditingLabel()) {
-                    select(m_nextEdit);
-                    if (currentRow() == m_nextEdit)
-                        editIdentifier(m_nextEdit);
-                }
-                return true;
-            }
-            if (key == ui::VK_DELETE || key == ui::VK_INSERT)
-                return true;
-        }
-        return ListControl::PreTranslateMessage(msg);
-    }
-    // Keys typed on after a menu or the editor closed can come before the window is active again
-    // (a slow desktop hands the focus back late): they act from the remembered row, as once the focus
-    // is back, not from no row at all.
-    if (m_focusAway && msg.message == ui::WM_KEYDOWN)
-        restoreFocusRow();
-    if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
-        return ListControl::PreTranslateMessage(msg);
-    const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;
-    const auto key = static_cast<ui::UINT>(msg.wParam);
+    // Delete and Insert act neither on the identifier being edited nor on the list.
+    if (IsEditingLabel() && msg.message == ui::WM_KEYDOWN && (msg.wParam == ui::VK_DELETE || msg.wParam == ui::VK_INSERT))
+        return true;
+    return SampleListControl::PreTranslateMessage(msg);
+}
+
+bool SampleList::OnRowKey(ui::UINT key, bool control) {
     if (control && key == 'C') {
         m_commands.copy(selectedRows());
     } else if (control && key == 'V') {
         m_commands.paste(selectedRows());
         refreshSamples();
     } else if (!control && key == ui::VK_INSERT) {
-        select(m_commands.insertAt(selectedRows()));
+        selectRow(m_commands.insertAt(selectedRows()));
         refreshSamples();
     } else if (!control && key == ui::VK_DELETE) {
-        select(m_commands.deleteRows(selectedRows()));
+        selectRow(m_commands.deleteRows(selectedRows()));
         refreshSamples();
     } else if (!control && key == ui::VK_F2) {
         if (const int row = currentRow(); row >= 0)
             editIdentifier(row);
     } else if (!control && key == kKeyF5) {
         if (const int row = currentRow(); row >= 0) {
-            EnsureVisible(row, false);
-            ui::CPoint at;
-            GetItemPosition(row, &at);
-            ClientToScreen(&at);
+            const ui::CPoint at = rowMenuPoint(row);
             showActionMenu(row, at.x, at.y);
         }
     } else {
-        return ListControl::PreTranslateMessage(msg);
+        return false;
     }
     return true;
 }
@@ -430,7 +353,7 @@ void SampleList::showActionMenu(int row, int x, int y) {
     if (row >= GetItemCount())
         return;
     if (!(GetItemState(row, ui::LVIS_SELECTED) & ui::LVIS_SELECTED))
-        select(row);
+        selectRow(row);
     SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     const auto action = m_commands.action(row);
     if (!action || action->disabled())
@@ -479,29 +402,20 @@ void SampleList::runMenuCommand(int row, unsigned command, std::size_t methodCou
         return;
     }
     switch (command - base) {
-    case Configure: {
-        struct Walk {
-            bool& flag;
-            explicit Walk(bool& f) : flag(f) { flag = true; }
-            ~Walk() { flag = false; }
-        };
-        {
-            Walk walk(m_configuring);
+    case Configure:
+        configureRows([this] {
             for (int selected : selectedRows())
                 configureMarked(selected);
-        }
-        if (m_focusRow < GetItemCount())
-            SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        });
         break;
-    }
     case Comment:
         editComment(row);
         break;
     case Delete:
-        select(m_commands.deleteRows(selectedRows()));
+        selectRow(m_commands.deleteRows(selectedRows()));
         break;
     case Insert:
-        select(m_commands.insertAt(selectedRows()));
+        selectRow(m_commands.insertAt(selectedRows()));
         break;
     case Copy:
         m_commands.copy(selectedRows());

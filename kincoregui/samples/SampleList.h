@@ -13,7 +13,7 @@
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IActionWatcher.h"
-#include "viscocommon/ListControl.h"
+#include "viscocommon/SampleListControl.h"
 
 #include <QIcon>
 
@@ -33,7 +33,7 @@ namespace KV_COMMONGUI {
 
 class IClearTrays;
 
-class ORVANTA_EXPORT SampleList : public HVXCMN::ListControl,
+class ORVANTA_EXPORT SampleList : public HVXCMN::SampleListControl,
                    public ViscometerArrayMonitor,
                    public ORVANTA_CMN::IActionThreadWatcher,
                    public ORVANTA_CMN::IActionWatcher {
@@ -64,8 +64,6 @@ public:
 
     // The sample action menu at the screen point for the row; the chosen command is run.
     void showActionMenu(int row, int x, int y);
-    // The rows selected, in order.
-    std::vector<int> selectedRows() const;
     // Opens the in-place editor of the row's sample identifier.
     bool editIdentifier(int row);
     // The end of an in-place edit of a row (from the page, which hears the list's notification).
@@ -97,13 +95,12 @@ protected:
     void OnDestroy() override;
     void OnAttach() override;
     void OnDetach() override;
-    void OnSetFocus(platform::ui::CWnd* previous) override;
-    void OnKillFocus(platform::ui::CWnd* next) override;
     void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
+    bool OnRowKey(platform::ui::UINT key, bool control) override;
+    bool OpenNextEditor(int row) override;
 
 private:
     void runMenuCommand(int row, unsigned command, std::size_t methodCount);
-    void select(int row);
     void configureRow(int row);
     // The row marked as being configured while its dialog is open.
     void configureMarked(int row);
@@ -115,8 +112,6 @@ private:
     std::wstring rowText(int row, const ORVANTA_CMN::IAction* action) const;
     std::wstring actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     int currentRow() const;
-    // The remembered row focused and selected again, unless a row was chosen while the focus was away.
-    void restoreFocusRow();
     // A click or double click on the row goes ahead; otherwise it beeps and does nothing.
     bool clickAllowed(int row);
 
@@ -129,15 +124,6 @@ private:
     std::wstring m_defaultId;
     platform::ui::CStatusBar* m_statusBar = nullptr;
     int m_monitorIndex = -1;
-    int m_focusRow = 0;
-    // Between losing the focus and getting it back.
-    bool m_focusAway = false;
-    // While the Configure command walks the selected rows, the focus going to and coming back from
-    // each row's dialog leaves the selection alone.
-    bool m_configuring = false;
-    // Set by Tab, Down (+1) or Up (-1) in the in-place editor while it ends, and the row it moves to.
-    int m_editDirection = 0;
-    int m_nextEdit = -1;
     QObject* m_clickFilter = nullptr;
     std::array<QIcon, 3> m_images;
 };

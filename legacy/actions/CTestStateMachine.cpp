@@ -3,8 +3,10 @@
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/record/InstrumentStatus.h"
+#include "viscocommon/ActionException.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace LX_41 {
 
@@ -108,16 +110,26 @@ bool CTestStateMachine::Step() {
     const std::uint8_t tubeState = ReadTubeState(status);
     const bool linkLost = m_instrument.IsLinkLost();
     bool pause = false;
+    std::wstring reason;
     {
         std::lock_guard guard(m_lock);
         if (tubeState == kTubeManualAbort && m_state != start && m_state != failed) {
             Fail(kStrManualAbort, failed);
             pause = true;
+            reason = m_reason;
         }
     }
-    if (pause)
+    // A failure that pauses the tray is made before the pause and thrown in the same step: the tray
+    // run answers the pause by aborting this position, which takes the run's sample away, and a
+    // failure left for the next step would be neither reported nor stored.
+    std::optional<ExceptionInfo> pausedFailure;
+    if (pause) {
+        pausedFailure = FailureRecord(reason, false);
         m_instrument.pauseTray(m_tube, true);
+    }
     ReportTubeState(tubeState);
+    if (pausedFailure)
+        throw ActionException(*pausedFailure);
 
     std::unique_lock guard(m_lock);
     const auto now = Now();
@@ -224,9 +236,15 @@ bool CTestStateMachine::Step() {
         Throw(reason, false);
     }
     }
+    const bool failedNow = pause && m_state == failed;
+    reason = m_reason;
     guard.unlock();
+    if (failedNow)
+        pausedFailure = FailureRecord(reason, false);
     if (pause)
         m_instrument.pauseTray(m_tube, true);
+    if (pausedFailure)
+        throw ActionException(*pausedFailure);
     return true;
 }
 

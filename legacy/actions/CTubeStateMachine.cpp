@@ -49,6 +49,10 @@ void CTubeStateMachine::ReportStatus(const std::wstring& text) {
 }
 
 void CTubeStateMachine::Throw(const std::wstring& reason, bool withBulb) {
+    throw ActionException(FailureRecord(reason, withBulb));
+}
+
+ExceptionInfo CTubeStateMachine::FailureRecord(const std::wstring& reason, bool withBulb) {
     ExceptionInfo info = m_instrument.TrayErrorRecord(reason, m_tube, m_sample + 1);
     info.archived = true;
     if (withBulb)
@@ -62,7 +66,7 @@ void CTubeStateMachine::Throw(const std::wstring& reason, bool withBulb) {
     // worker, whose destructor joins it.
     if (action)
         info.sampleID = action->getSampleID();
-    throw ActionException(info);
+    return info;
 }
 
 } // namespace LX_41

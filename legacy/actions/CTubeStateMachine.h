@@ -48,6 +48,7 @@ protected:
     void ReportStatus(const std::wstring& text);
     // The failure as an error record of the tube and sample (with the bulb in use when asked), for
     // the Errors table.
+    ExceptionInfo FailureRecord(const std::wstring& reason, bool withBulb);
     [[noreturn]] void Throw(const std::wstring& reason, bool withBulb);
     HVXCMN::IClock::TimePoint Now() const;
 

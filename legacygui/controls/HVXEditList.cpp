@@ -1,11 +1,15 @@
 #include "legacygui/controls/HVXEditList.h"
 
 #include "legacygui/ModuleResources.h"
+#include "platform/system/Format.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CStatic.h"
 #include "platform/ui/Keyboard.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -24,6 +28,8 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr unsigned kStrPlaceholder = 386;
+// The decimal hint's room around its text: its border and a little air on either side.
+constexpr int kHintMargin = 8;
 
 // The value of a text of the form [-]digits[.digits] (either digit run may be empty when the other
 // is not; no separator for whole numbers), read without the process locale; the part that reads as
@@ -64,7 +70,8 @@ template <class T> bool acceptsNumberText(const std::wstring& text, const HVXDat
     bool hasDigits = false;
     if (!readNumber(text, decimals, value, hasDigits))
         return false;
-    const bool ranged = !range.IsEqual(HVXDataPoint<T>{});
+    // Equal bounds, (0, 0) or any other, are no range.
+    const bool ranged = range.low != range.high;
     if (!final) {
         if (!ranged)
             return std::isfinite(value) || !hasDigits;
@@ -330,11 +337,7 @@ bool HVXEditList::PreTranslateMessage(ui::MSG& msg) {
             break;
         }
     }
-    ui::CWnd* const before = editor();
-    const bool handled = GridCtrlList::PreTranslateMessage(msg);
-    if (editor() && editor() != before)
-        LimitEditorText();
-    return handled;
+    return GridCtrlList::PreTranslateMessage(msg);
 }
 
 void HVXEditList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
@@ -364,34 +367,64 @@ void HVXEditList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
     PreTranslateMessage(key);
 }
 
-void HVXEditList::LimitEditorText() {
-    auto* edit = dynamic_cast<ui::CEdit*>(editor());
+void HVXEditList::OnEditorOpened(ui::CWnd& editor, unsigned row, unsigned column, const ui::CRect& cell) {
+    auto* edit = dynamic_cast<ui::CEdit*>(&editor);
     if (!edit)
         return;
-    const int row = int(currentRow), column = int(currentColumn);
     try {
-        switch (static_cast<const EditListHost&>(*host()).columnType(column)) {
+        switch (static_cast<const EditListHost&>(*host()).columnType(int(column))) {
         case HVXEL_INT: {
             HVXDataPoint<int> range;
-            m_data.GetIntRange(row, column, range);
-            if (range.low != range.high)
-                edit->LimitText(range.high / 10 + 1);
+            m_data.GetIntRange(int(row), int(column), range);
+            if (range.low == range.high)
+                break;
+            ShowRangeHint(editor, platform::format::formatW(std::locale::classic(), L"%d ... %d", range.low, range.high),
+                          cell);
+            edit->LimitText(range.high / 10 + 1);
             break;
         }
         case HVXEL_DOUBLE: {
             HVXDataPoint<double> range;
             int precision = 0;
-            m_data.GetDoubleRange(row, column, range, precision);
-            if (range.low != range.high)
-                edit->LimitText(int(range.high) / 10 + 3);
+            m_data.GetDoubleRange(int(row), int(column), range, precision);
+            if (range.low == range.high)
+                break;
+            const std::wstring text = platform::format::formatW(std::locale::classic(), L"%.*f ... %.*f", precision,
+                                                                range.low, precision, range.high);
+            // As wide as its text rather than the cell.
+            ui::CRect rect = cell;
+            const QFont font = widget() ? widget()->font() : QFont();
+            rect.right = rect.left + QFontMetrics(font).horizontalAdvance(QString::fromStdWString(text)) + kHintMargin;
+            ShowRangeHint(editor, text, rect);
+            edit->LimitText(int(range.high) / 10 + 3);
             break;
         }
         default:
             break;
         }
     } catch (const InvalidException&) {
-        // No range: no limit.
+        // No range: no hint and no limit.
     }
+}
+
+void HVXEditList::ShowRangeHint(ui::CWnd& editor, const std::wstring& text, ui::CRect rect) {
+    auto* edit = dynamic_cast<HVXInPlaceEdit*>(&editor);
+    if (!edit)
+        return;
+    rect.OffsetRect(kHintRight, kHintDown);
+    auto hint = std::make_unique<ui::CStatic>();
+    if (!hint->Create(text, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::SS_CENTER, rect, this, kHintId))
+        return;
+    if (auto* label = qobject_cast<QLabel*>(hint->widget())) {
+        if (widget())
+            label->setFont(widget()->font());
+        // Framed and filled, as a window of its own over the rows below the cell.
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setAutoFillBackground(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->raise();
+    }
+    edit->adoptCompanion(std::move(hint));
 }
 
 int HVXEditList::InsertColumn(int column, int type, const std::wstring& heading, int width) {

@@ -13,7 +13,8 @@
 // menu over the first cell of a row that is not the last offers the same two as "Insert New" and
 // "Delete". Up on the first row and Down on the last pass on without wrapping; Home and End choose
 // the first and the last column. A number cell with a range takes at most as many characters as its
-// high bound allows. GUI thread.
+// high bound allows, and while its editor is open a hint beside it (20 pixels right and 17 below the
+// cell, control id 0xFFFF) shows the range. GUI thread.
 
 #include "legacygui/controls/HVXAvailableData.h"
 #include "platform/system/Export.h"
@@ -31,6 +32,8 @@ class ORVANTA_EXPORT HVXEditList : public HVXCMN::GridCtrlList {
 public:
     // The context menu's commands; their texts are the module's strings of the same numbers.
     static constexpr unsigned kCmdInsertNew = 31995, kCmdDelete = 31996;
+    // The range hint of an open number editor: its control id, and where it stands from the cell.
+    static constexpr int kHintId = 0xFFFF, kHintRight = 20, kHintDown = 17;
 
     // The data source is not owned and must outlive the list.
     explicit HVXEditList(HVXAvailableData& data, bool placeholder = false);
@@ -49,10 +52,13 @@ protected:
     bool PreTranslateMessage(platform::ui::MSG& msg) override;
     // Only while the list has the focus.
     void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
+    // A number cell's edit box is held to its range's length and shows its range beside it.
+    void OnEditorOpened(platform::ui::CWnd& editor, unsigned row, unsigned column,
+                        const platform::ui::CRect& cell) override;
 
 private:
-    // Holds a number cell's new edit box to its range's length.
-    void LimitEditorText();
+    // Shows the range hint beside the cell for as long as the editor is open.
+    void ShowRangeHint(platform::ui::CWnd& editor, const std::wstring& text, platform::ui::CRect rect);
 
     HVXAvailableData& m_data;
     bool m_placeholder;

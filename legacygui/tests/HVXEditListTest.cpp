@@ -1,23 +1,29 @@
-// The editable grid of the instrument windows: number cells judged while typing and pasting and held
-// to their range's length, the placeholder row that adds rows, Insert and Delete by key and by the
-// context menu, the keys at the list's edges.
+// The editable grid of the instrument windows: number cells judged while typing and pasting, held to
+// their range's length and showing it beside the editor, the placeholder row that adds rows, Insert
+// and Delete by key and by the context menu, the keys at the list's edges. A picture of an open
+// number editor goes to build-test/artifacts.
 
 #include "legacygui/controls/HVXEditList.h"
 
+#include "platform/system/Modules.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TestSupport.h"
 #include "uictrls/HVXInPlaceEdit.h"
 #include "viscocommon/InvalidException.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace LX_41 {
 namespace {
@@ -37,6 +43,7 @@ TEST(HVXEditListNumbers, TypedTextIsHeldToTheCellsRange) {
         {L"-6", aroundZero, false, false}, {L"6", aroundZero, false, false}, {L"5-", aroundZero, false, false},
         {L"123456", none, true, true},  {L"-", none, true, false},   {L"1.5", none, false, false},
         {L"12a", none, false, false},   {L"", none, true, false},    {L"99999999999", none, true, false},
+        {L"7", {5, 5}, true, true}, // equal bounds are no range
     };
     for (const auto& c : ints) {
         SCOPED_TRACE(testing::Message() << QString::fromWCharArray(c.text).toStdString());
@@ -330,6 +337,56 @@ TEST_F(HVXEditListTest, ARangedNumberCellTakesAsManyCharactersAsItsHighBoundAllo
     key(Qt::Key_Escape);
     edit(0, 0); // a text cell has no range
     EXPECT_EQ(line()->maxLength(), 32767);
+}
+
+TEST_F(HVXEditListTest, ANumberEditorShowsItsRangeBesideTheCellUntilItCloses) {
+    open(false);
+    auto* tree = qobject_cast<QTreeWidget*>(list->widget());
+    ASSERT_NE(tree, nullptr);
+    const struct {
+        unsigned column;
+        const char* hint; // none for a cell without a range
+        bool cellWide;    // an integer's hint is as wide as the cell, a decimal's as its text
+    } cases[] = {{1, "10 ... 20", true}, {2, "-5.0 ... 5.0", false}, {0, nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        edit(0, c.column);
+        ui::CWnd* hint = list->GetDlgItem(HVXEditList::kHintId);
+        if (!c.hint) {
+            EXPECT_EQ(hint, nullptr);
+            key(Qt::Key_Escape);
+            continue;
+        }
+        ASSERT_NE(hint, nullptr);
+        QWidget* shown = hint->widget();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(ui::shownText(shown), QString(c.hint));
+        const QRect cell = list->editor()->widget()->geometry();
+        EXPECT_EQ(shown->pos(), cell.topLeft() + QPoint(HVXEditList::kHintRight, HVXEditList::kHintDown));
+        EXPECT_EQ(shown->height(), cell.height());
+        if (c.cellWide)
+            EXPECT_EQ(shown->width(), cell.width());
+        else
+            EXPECT_GE(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(QString(c.hint)));
+        EXPECT_TRUE(ui::layoutFaults(tree, {shown}).empty());
+        if (c.column == 1) {
+            const std::filesystem::path folder = platform::modules::programFolder().parent_path() / "artifacts";
+            std::filesystem::create_directories(folder);
+            EXPECT_TRUE(ui::saveWindowImage(frame, (folder / "HVXEditListRangeHint.png").string()));
+        }
+        key(Qt::Key_Escape);
+        EXPECT_EQ(list->editor(), nullptr);
+        EXPECT_EQ(list->GetDlgItem(HVXEditList::kHintId), nullptr) << "the hint goes with its editor";
+    }
+
+    // An editor that ends with a committed value takes its hint along too.
+    edit(0, 1);
+    ASSERT_NE(list->GetDlgItem(HVXEditList::kHintId), nullptr);
+    line()->clear();
+    QTest::keyClicks(line(), "14");
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->CellText(0, 1), L"14");
+    EXPECT_EQ(list->GetDlgItem(HVXEditList::kHintId), nullptr);
 }
 
 } // namespace

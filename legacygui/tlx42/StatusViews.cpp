@@ -2,21 +2,13 @@
 
 #include "legacygui/ModuleResources.h"
 #include "legacygui/views/CInstrStatusPane.h"
-#include "legacygui/views/GroupUi.h"
 
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacy/protocol/LegacyTexts.h"
-#include "platform/ui/CDC.h"
-#include "uictrls/FontStatic.h"
-#include "uictrls/HVXLED.h"
-
-namespace ui = platform::ui;
 
 namespace LX_42 {
 
 namespace {
 constexpr char kTemplateModule[] = "LX42";
-constexpr ui::COLORREF kRed = ui::RGB(255, 0, 0), kBlack = 0;
 // The diagnostic byte's bits of a side: its bath's temperature calibrated, its tube's sensors
 // untrained.
 constexpr std::uint8_t CalibratedBit(int side) { return side == 0 ? 0x40 : 0x80; }
@@ -44,28 +36,7 @@ std::unique_ptr<LX_41::GroupStatusPane> CGroupView::MakePane(ViscometerInstrumen
                                                      position, Tlx42PaneLayout());
 }
 
-CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group) : LX_41::CTrayStatusBar(group, LX_41::kModuleName) {}
-
-void CTrayStatusBar::RefreshStatus() {
-    int side = 0;
-    LX_41::C_Viscometer* instrument = Followed(side);
-    if (!instrument)
-        return;
-    LX_41::InstrumentStatus snapshot;
-    instrument->GetStatusSnapshot(snapshot);
-    SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
-    if (LX_41::ShowsTubeState(*instrument, side, true)) {
-        const std::wstring tubeState = LX_41::ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
-        StoreTrayText(tubeState);
-        SetDlgItemText(kTrayText, tubeState);
-    }
-    text(TrayStatusText).setFontType(L"", 0, instrument->trayAvailableToAbort(side) ? kRed : kBlack,
-                                     HVXCMN::AlignCenter);
-    const auto temperatures = LX_41::BathTemperatureTexts(*instrument, snapshot, side);
-    SetDlgItemText(kTarget, temperatures[0]);
-    SetDlgItemText(kCurrent, temperatures[1]);
-    m_calibrated->setLED((snapshot.calibrationFlags & CalibratedBit(side)) != 0);
-    m_sensors->setLED((snapshot.calibrationFlags & UntrainedBit(side)) != 0);
-}
+CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group)
+    : LX_41::CTrayStatusBar(group, LX_41::kModuleName, {true, {CalibratedBit(0), CalibratedBit(1)}}) {}
 
 } // namespace LX_42

@@ -33,13 +33,11 @@ protected:
     std::unique_ptr<LX_41::GroupStatusPane> MakePane(ViscometerInstrument* instrument, int position) override;
 };
 
-// The tray status bar of a TLX-42 group: the followed side's bath and lamps.
+// The tray status bar of a TLX-42 group: the followed side's bath and temperature lamp, and a tray
+// waiting out its start delay shows its tube's state.
 class ORVANTA_EXPORT CTrayStatusBar : public LX_41::CTrayStatusBar {
 public:
     explicit CTrayStatusBar(ViscometerGroup& group);
-
-protected:
-    void RefreshStatus() override;
 };
 
 } // namespace LX_42

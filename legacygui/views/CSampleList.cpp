@@ -97,7 +97,7 @@ bool CSampleList::Lookup() {
 }
 
 bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
-    if (!ListControl::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP | ui::LVS_EDITLABELS |
+    if (!SampleListControl::Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP | ui::LVS_EDITLABELS |
                                  ui::LVS_REPORT,
                              rectangle, page, kControlId))
         return false;
@@ -126,7 +126,7 @@ void CSampleList::OnDestroy() {
             manager->removeMonitor(m_monitorIndex);
         m_monitorIndex = -1;
     }
-    ListControl::OnDestroy();
+    SampleListControl::OnDestroy();
 }
 
 void CSampleList::RefreshRows() {
@@ -152,7 +152,7 @@ void CSampleList::RefreshRows() {
         DeleteAllItems();
         for (int row = 0; row < size; ++row)
             InsertItem(row, L"");
-        m_focusRow = 0;
+        forgetFocusRow();
     }
     bool changed = false;
     for (int row = 0; row < size; ++row)
@@ -319,17 +319,15 @@ bool CSampleList::ConfigureRow(int row) {
 void CSampleList::ConfigureSelected() {
     if (!m_tray)
         return;
-    m_configuring = true;
-    for (int row : SelectedRows()) {
-        Mark(row, true);
-        const bool accepted = ConfigureRow(row);
-        Mark(row, false);
-        if (!accepted)
-            break;
-    }
-    m_configuring = false;
-    if (m_focusRow < GetItemCount())
-        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    configureRows([this] {
+        for (int row : SelectedRows()) {
+            Mark(row, true);
+            const bool accepted = ConfigureRow(row);
+            Mark(row, false);
+            if (!accepted)
+                break;
+        }
+    });
 }
 
 bool CSampleList::Movable(int row) const {
@@ -549,22 +547,6 @@ void CSampleList::ClearAllTrays() {
         RefreshRows();
 }
 
-std::vector<int> CSampleList::SelectedRows() const {
-    std::vector<int> rows;
-    for (int row = GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, ui::LVNI_SELECTED))
-        rows.push_back(row);
-    return rows;
-}
-
-void CSampleList::Select(int row) {
-    for (int i = 0; i < GetItemCount(); ++i)
-        SetItemState(i, i == row ? ui::LVIS_SELECTED | ui::LVIS_FOCUSED : 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    if (row >= 0 && row < GetItemCount()) {
-        m_focusRow = row;
-        EnsureVisible(row, false);
-    }
-}
-
 int CSampleList::FocusedRow() const {
     for (int row : SelectedRows())
         if (GetItemState(row, ui::LVIS_FOCUSED) & ui::LVIS_FOCUSED)
@@ -586,19 +568,13 @@ bool CSampleList::EditIdentifier(int row) {
 }
 
 void CSampleList::EndLabelEdit(int row, const std::wstring* text) {
-    // An editor that closes while the window is inactive (a slow desktop giving the focus back late)
-    // would leave the window's focus to no widget, and the keys typed on to the frame: the list keeps
-    // it, as it does in an active window.
-    if (auto* tree = qobject_cast<QTreeWidget*>(widget())) {
-        QWidget* top = tree->window();
-        if (!top->isActiveWindow() && top->focusWidget() && tree->isAncestorOf(top->focusWidget()))
-            tree->setFocus();
-    }
-    Select(row);
+    endRowEdit(row);
     if (row >= 0 && text)
         SetSampleID(row, *text);
-    if (m_editDirection != 0)
-        m_nextEdit = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
+}
+
+bool CSampleList::OpenNextEditor(int row) {
+    return EditIdentifier(row);
 }
 
 void CSampleList::ShowMenu(int row, int x, int y) {
@@ -670,60 +646,7 @@ void CSampleList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
     ShowMenu(item ? list->indexOfTopLevelItem(item) : -1, screen.x, screen.y);
 }
 
-void CSampleList::OnKillFocus(ui::CWnd* next) {
-    if (const int row = FocusedRow(); row >= 0) {
-        m_focusRow = row;
-        if (!m_configuring)
-            SetItemState(row, 0, ui::LVIS_FOCUSED);
-    }
-    m_focusAway = true;
-    ListControl::OnKillFocus(next);
-}
-
-void CSampleList::OnSetFocus(ui::CWnd* previous) {
-    m_focusAway = false;
-    RestoreFocusRow();
-    ListControl::OnSetFocus(previous);
-}
-
-void CSampleList::RestoreFocusRow() {
-    // A row that took the focus state meanwhile was chosen by the user: a click reaches the list
-    // before the focus does when it activates the window. Giving the remembered row back then would
-    // add it to the selection and make it the row F2 and F5 act on.
-    if (!m_configuring && GetNextItem(-1, ui::LVNI_FOCUSED) < 0 && m_focusRow < GetItemCount())
-        SetItemState(m_focusRow, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-}
-
-bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
-    if (IsEditingLabel()) {
-        if (msg.message == ui::WM_RBUTTONDOWN)
-            return true;
-        if (msg.message == ui::WM_KEYDOWN) {
-            const auto key = ui::UINT(msg.wParam);
-            if (key == ui::VK_TAB || key == ui::VK_DOWN || key == ui::VK_UP) {
-                m_editDirection = key == ui::VK_UP ? -1 : 1;
-                m_nextEdit = -1;
-                EndEditLabelNow(false);
-                m_editDirection = 0;
-                // The next row's editor opens before the next key is read: what is typed on goes into it.
-                if (m_nextEdit >= 0 && m_nextEdit < GetItemCount() && !IsEditingLabel()) {
-                    Select(m_nextEdit);
-                    EditIdentifier(m_nextEdit);
-                }
-                return true;
-            }
-        }
-        return ListControl::PreTranslateMessage(msg);
-    }
-    // Keys typed on after a menu or the editor closed can come before the window is active again
-    // (a slow desktop hands the focus back late): they act from the remembered row, as once the focus
-    // is back, not from no row at all.
-    if (m_focusAway && msg.message == ui::WM_KEYDOWN)
-        RestoreFocusRow();
-    if (msg.message != ui::WM_KEYDOWN || ui::GetKeyState(ui::VK_SHIFT) < 0 || ui::GetKeyState(ui::VK_MENU) < 0)
-        return ListControl::PreTranslateMessage(msg);
-    const bool control = ui::GetKeyState(ui::VK_CONTROL) < 0;
-    const auto key = ui::UINT(msg.wParam);
+bool CSampleList::OnRowKey(ui::UINT key, bool control) {
     if (control && key == 'C')
         CopySelected();
     else if (control && key == 'V')
@@ -736,14 +659,11 @@ bool CSampleList::PreTranslateMessage(ui::MSG& msg) {
         EditIdentifier(FocusedRow());
     else if (!control && key == kKeyF5) {
         if (const int row = FocusedRow(); row >= 0) {
-            EnsureVisible(row, false);
-            ui::CPoint at;
-            GetItemPosition(row, &at);
-            ClientToScreen(&at);
+            const ui::CPoint at = rowMenuPoint(row);
             ShowMenu(row, at.x, at.y);
         }
     } else
-        return ListControl::PreTranslateMessage(msg);
+        return false;
     return true;
 }
 

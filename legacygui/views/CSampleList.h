@@ -10,7 +10,7 @@
 
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Export.h"
-#include "viscocommon/ListControl.h"
+#include "viscocommon/SampleListControl.h"
 
 #include <QIcon>
 
@@ -41,7 +41,7 @@ struct SampleClipboard {
     std::array<std::wstring, kCapacity> names, states;
 };
 
-class ORVANTA_EXPORT CSampleList : public HVXCMN::ListControl, public ViscometerArrayMonitor {
+class ORVANTA_EXPORT CSampleList : public HVXCMN::SampleListControl, public ViscometerArrayMonitor {
 public:
     static constexpr int kControlId = 8001;
     static constexpr platform::ui::UINT kSampleStarted = 38400, kTrayFinished = 38401, kSampleUpdated = 38402;
@@ -87,8 +87,8 @@ public:
     void RunCommand(unsigned command);
     void ShowMenu(int row, int x, int y);
 
-    std::vector<int> SelectedRows() const;
-    void Select(int row);
+    std::vector<int> SelectedRows() const { return selectedRows(); }
+    void Select(int row) { selectRow(row); }
     bool EditIdentifier(int row);
     void EndLabelEdit(int row, const std::wstring* text);
     int kindCount() const { return int(m_kinds.size()); }
@@ -97,13 +97,12 @@ public:
 
     void onError(ExceptionInfo*) override {}
     void onArrayChanged(ViscometerGroupArray*) override { RefreshRows(); }
-    bool PreTranslateMessage(platform::ui::MSG& msg) override;
 
 protected:
     void OnDestroy() override;
     void OnContextMenu(platform::ui::CWnd* window, platform::ui::CPoint screen) override;
-    void OnKillFocus(platform::ui::CWnd* next) override;
-    void OnSetFocus(platform::ui::CWnd* previous) override;
+    bool OnRowKey(platform::ui::UINT key, bool control) override;
+    bool OpenNextEditor(int row) override;
 
     // The kinds a file's records may have, with the fields whose trouble is counted; after the file
     // was chosen.
@@ -125,8 +124,6 @@ private:
     bool ConfigureRow(int row);
     void Mark(int row, bool on);
     int FocusedRow() const;
-    // The remembered row focused and selected again, unless a row was chosen while the focus was away.
-    void RestoreFocusRow();
 
     ViscometerGroup& m_group;
     const int m_trayIndex;
@@ -143,13 +140,6 @@ private:
     platform::ui::CStatusBar* m_statusBar = nullptr;
     std::function<void()> m_groupRefresh;
     int m_monitorIndex = -1;
-    int m_focusRow = 0;
-    // Between losing the focus and getting it back.
-    bool m_focusAway = false;
-    bool m_configuring = false;
-    // Set by Tab, Down (+1) or Up (-1) in the in-place editor while it ends, and the row it moves to.
-    int m_editDirection = 0;
-    int m_nextEdit = -1;
 };
 
 } // namespace LX_41

@@ -5,7 +5,7 @@
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/ViscometerGroup.h"
-#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/driver/C_Viscometer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "platform/ui/UiDefs.h"
 #include "platform/ui/CDC.h"
@@ -21,8 +21,8 @@ constexpr ui::COLORREF kBarRed = ui::RGB(255, 0, 0);
 constexpr ui::COLORREF kBarBlack = 0;
 } // namespace
 
-CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group, const char* templateModule)
-    : m_group(group), m_templateModule(templateModule) {
+CTrayStatusBar::CTrayStatusBar(ViscometerGroup& group, const char* templateModule, TrayBarForm form)
+    : m_group(group), m_templateModule(templateModule), m_form(form) {
     onMessage(kRefreshStatus, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         RefreshStatus();
         return 0;
@@ -137,30 +137,25 @@ void CTrayStatusBar::StoreTrayText(const std::wstring& text) {
 
 void CTrayStatusBar::RefreshStatus() {
     int side = 0;
-    auto* instrument = dynamic_cast<CTrayViscometer*>(Followed(side));
+    C_Viscometer* instrument = Followed(side);
     if (!instrument)
         return;
     InstrumentStatus snapshot;
     instrument->GetStatusSnapshot(snapshot);
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
-    const bool running = instrument->trayAvailableToAbort(side);
-    if (!running || instrument->trayAvailableToResume(side)) {
-        const std::wstring text = ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
-        StoreTrayText(text);
-        SetDlgItemText(kTrayText, text);
+    if (ShowsTubeState(*instrument, side, m_form.delayedShowsTubeState)) {
+        const std::wstring tubeState = ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+        StoreTrayText(tubeState);
+        SetDlgItemText(kTrayText, tubeState);
     }
-    m_statics[4]->setFontType(L"", 0, running ? kBarRed : kBarBlack, HVXCMN::AlignCenter);
-    bool celsius = true;
-    {
-        ViscometerData& data = instrument->Data();
-        std::lock_guard record(data);
-        celsius = data.tubes[std::size_t(side)].celsius != 0;
-    }
-    SetDlgItemText(kTarget, StatusTemperatureText(snapshot.targetTemperature, celsius));
-    SetDlgItemText(kCurrent, StatusTemperatureText(snapshot.currentTemperature, celsius));
+    text(TrayStatusText).setFontType(L"", 0, instrument->trayAvailableToAbort(side) ? kBarRed : kBarBlack,
+                                     HVXCMN::AlignCenter);
+    const auto temperatures = BathTemperatureTexts(*instrument, snapshot, side);
+    SetDlgItemText(kTarget, temperatures[0]);
+    SetDlgItemText(kCurrent, temperatures[1]);
     if (!m_calibrated)
         return;
-    m_calibrated->setLED((snapshot.calibrationFlags & 0x80) != 0);
+    m_calibrated->setLED((snapshot.calibrationFlags & m_form.calibratedBit[std::size_t(side)]) != 0);
     m_sensors->setLED((snapshot.calibrationFlags & (side == 0 ? 0x01 : 0x02)) != 0);
 }
 

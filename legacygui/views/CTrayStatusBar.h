@@ -13,6 +13,8 @@
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "platform/system/Export.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,14 @@ namespace LX_41 {
 
 class C_Viscometer;
 
+// Where a family's bar reads the status differently from the TLX-41's.
+struct TrayBarForm {
+    // A tray waiting out its start delay shows its tube's state too.
+    bool delayedShowsTubeState = false;
+    // The diagnostic bit that lights the temperature lamp, by side (the TLX-41's one bath: bit 7).
+    std::array<std::uint8_t, 2> calibratedBit{0x80, 0x80};
+};
+
 class ORVANTA_EXPORT CTrayStatusBar : public ::TrayStatusBar, public InstrStatusClient, public ViscometerArrayMonitor {
 public:
     static constexpr platform::ui::UINT kTemplateId = 103;
@@ -37,7 +47,7 @@ public:
     static constexpr int kCalibratedLamp = 7037, kSensorLamp = 7038;
 
     // templateModule: the resource module whose template 103 the bar is.
-    CTrayStatusBar(ViscometerGroup& group, const char* templateModule);
+    CTrayStatusBar(ViscometerGroup& group, const char* templateModule, TrayBarForm form = {});
     ~CTrayStatusBar() override;
 
     // Builds the bar on the frame and follows the first tray that has an instrument.
@@ -81,6 +91,7 @@ private:
 
     ViscometerGroup& m_group;
     const char* m_templateModule;
+    const TrayBarForm m_form;
     int m_monitorIndex = -1;
     std::vector<std::unique_ptr<HVXCMN::FontStatic>> m_statics;
 

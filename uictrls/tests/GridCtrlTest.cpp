@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -91,7 +92,7 @@ public:
         return rows.back();
     }
     bool allowCopyPaste() const override { return copyPaste; }
-    bool allowDefaults() const override { return true; }
+    bool allowDefaults() const override { return defaults; }
     bool allowUndo() const override { return true; }
     const std::vector<std::wstring>& columnHeaders() const override { return headers; }
     bool createDataSet(const std::wstring&) override { return true; }
@@ -139,6 +140,7 @@ public:
     std::vector<std::wstring> saved;
     unsigned limit = 100;
     bool copyPaste = true;
+    bool defaults = true;
     bool pasteDialog = false;
     bool saveFails = false;
 };
@@ -545,6 +547,41 @@ TEST_F(GridCtrlTest, AHostWithoutColumnsShowsAnEmptyGrid) {
     key(Qt::Key_Right);
     key(Qt::Key_Return);
     EXPECT_EQ(list().editor(), nullptr);
+}
+
+TEST_F(GridCtrlTest, AHostWithoutCopyPasteOrDefaultsHasNoSuchButtons) {
+    const struct {
+        bool copyPaste, defaults;
+        std::vector<UINT> buttons;
+    } cases[] = {
+        {true, true, {kCmdSave, kCmdUndo, kCmdCopy, kCmdPaste, kCmdDefaults}},
+        {false, false, {kCmdSave, kCmdUndo}},
+        {false, true, {kCmdSave, kCmdUndo, kCmdDefaults}},
+        {true, false, {kCmdSave, kCmdUndo, kCmdCopy, kCmdPaste}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "copy/paste " << c.copyPaste << ", defaults " << c.defaults);
+        host->copyPaste = c.copyPaste;
+        host->defaults = c.defaults;
+        open();
+        HVXGridToolbar& bar = grid->toolbar();
+        EXPECT_EQ(bar.commands(), c.buttons);
+        for (UINT command : {kCmdCopy, kCmdPaste, kCmdDefaults}) {
+            const bool wanted = std::find(c.buttons.begin(), c.buttons.end(), command) != c.buttons.end();
+            EXPECT_EQ(bar.button(command) != nullptr, wanted) << command;
+        }
+        // The buttons left stand side by side in that order, none over another or cut.
+        int right = -1;
+        std::vector<QWidget*> shown;
+        for (UINT command : c.buttons) {
+            QWidget* button = bar.button(command)->widget();
+            EXPECT_GT(button->geometry().left(), right) << command;
+            right = button->geometry().right();
+            shown.push_back(button);
+        }
+        EXPECT_TRUE(layoutFaults(bar.widget(), shown).empty());
+        TearDown();
+    }
 }
 
 TEST_F(GridCtrlTest, Screenshot) {

@@ -1,7 +1,8 @@
 // TLX-42 tray runs against the simulated TLX-42 in virtual time, storing into a real samples.mdb: a
 // tray on each side, each side's bath at its own target, rows stored with that side's temperature,
-// tubes washed; an abort frees the tubes; the LAS shuttle leaves out the tray advances. A program of
-// its own: it points the process's data folder and database thread at a test database.
+// tubes washed; an abort frees the tubes; the LAS shuttle leaves out the tray advances; a drop timed
+// away from its bath's target, or one whose efflux time reads 0, gives an invalid row and its message.
+// A program of its own: it points the process's data folder and database thread at a test database.
 
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
@@ -16,13 +17,49 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace LX_42 {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace LX_41::test;
+
+// The simulated TLX-42's status record (16-bit fields low byte first) where its replies carry them.
+constexpr std::size_t kTemperatureAt[] = {2, 4}, kTargetAt[] = {6, 8}, kEffluxAt[] = {10, 12}, kTubeStateAt = 15;
+constexpr std::uint8_t kDropStarted = 10;
+
+std::uint16_t Word(const std::vector<std::uint8_t>& record, std::size_t at) {
+    return std::uint16_t(record[at] | record[at + 1] << 8);
+}
+void SetWord(std::vector<std::uint8_t>& record, std::size_t at, int value) {
+    record[at] = std::uint8_t(value & 0xFF);
+    record[at + 1] = std::uint8_t(value >> 8 & 0xFF);
+}
+
+// Lets edit change the status record of a reply frame of the instrument at address 1; other frames
+// pass as they are.
+void EditStatus(std::string& frame, const std::function<void(std::vector<std::uint8_t>&)>& edit) {
+    constexpr std::size_t kDataAt = 5; // "-1QST"
+    const std::size_t end = frame.find('\r');
+    if (frame.rfind("-1QST", 0) != 0 || end == std::string::npos)
+        return;
+    std::vector<std::uint8_t> record;
+    for (std::size_t i = kDataAt; i + 1 < end; i += 2)
+        record.push_back(std::uint8_t(std::stoi(frame.substr(i, 2), nullptr, 16)));
+    if (record.size() < kSimulatedTlx42.statusSize)
+        return;
+    edit(record);
+    std::string shaped = frame.substr(0, kDataAt);
+    for (std::uint8_t byte : record) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", byte);
+        shaped += hex;
+    }
+    frame = shaped + frame.substr(end);
+}
 
 class Tlx42TrayRunTest : public ::testing::Test {
 protected:
@@ -186,6 +223,63 @@ TEST_F(Tlx42TrayRunTest, EachTubeSoaksAsLongAsItsSettingsSayInItsOwnUnits) {
         EXPECT_LT(*watcher.drop[s] - *watcher.soak[s], least[s] + 60s);
     }
     ASSERT_EQ(StoredSamples().size(), 2u);
+}
+
+// A sample's result is valid only while the mean temperature of its drops lies within 0.05 of its
+// side's target: the left bath read 0.06 above its 40.00 while the drops ran, the right one 0.05 below
+// its 60.00.
+TEST_F(Tlx42TrayRunTest, AMeanTemperatureOverFiveHundredthsFromTheTargetMakesTheRowInvalid) {
+    Start(true);
+    constexpr int kOffset[] = {6, -5}; // hundredths of a degree, by side
+    m_device->ShapeReplies([&](std::string& frame) {
+        EditStatus(frame, [&](std::vector<std::uint8_t>& record) {
+            for (std::size_t side : {0u, 1u})
+                if (record[kTubeStateAt + side] == kDropStarted)
+                    SetWord(record, kTemperatureAt[side], Word(record, kTargetAt[side]) + kOffset[side]);
+        });
+    });
+    Fill(0, {L"left"});
+    Fill(1, {L"right"});
+    m_driver->executeTray(0, &m_events);
+    m_driver->executeTray(1, &m_events);
+    ASSERT_TRUE(Run(4h, [&] { return m_events.finished[0] > 0 && m_events.finished[1] > 0; }));
+
+    const std::vector<SampleRow> rows = StoredSamples();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].description, L"left");
+    EXPECT_NEAR(rows[0].temperature, 40.06, 1e-9);
+    EXPECT_EQ(rows[0].valid, 0) << "the determinations agreed, but not at the bath's target";
+    EXPECT_EQ(rows[1].description, L"right");
+    EXPECT_NEAR(rows[1].temperature, 59.95, 1e-9);
+    EXPECT_EQ(rows[1].valid, 1) << "0.05 away is still within the tolerance";
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reason, L"The average temperature swing during sample testing exceeded \u00B10.05\u00B0C");
+    EXPECT_EQ(reports[0].sampleID, L"left");
+}
+
+// A drop whose efflux time reads 0 once the tube is idle again was stopped by the instrument: the run
+// fails with its message, the side's tray pauses and the failed sample's row is stored invalid. (The
+// pause stops the position at once, so its tube is left to be washed before the tray resumes.)
+TEST_F(Tlx42TrayRunTest, AnEffluxTimeOfZeroFailsTheRunWithItsMessageAndPausesTheTray) {
+    Start(true);
+    m_device->ShapeReplies([](std::string& frame) {
+        EditStatus(frame, [](std::vector<std::uint8_t>& record) { SetWord(record, kEffluxAt[0], 0); });
+    });
+    Fill(0, {L"stopped", L"waits"});
+    m_driver->executeTray(0, &m_events);
+    ASSERT_TRUE(Run(4h, [&] { return !m_services->reports().empty() && m_driver->trayAvailableToResume(0); }));
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().reason, L"Sample drop abort: Instrument Abort");
+    EXPECT_EQ(reports.front().sampleID, L"stopped");
+    ASSERT_TRUE(Run(10min, [] { return !StoredSamples().empty(); })) << "the failed sample's row is stored";
+    ASSERT_TRUE(RunVirtualTime(*m_clock, 30min)) << "the paused tray starts no further sample";
+    const std::vector<SampleRow> rows = StoredSamples();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].description, L"stopped");
+    EXPECT_EQ(rows[0].valid, 0);
+    EXPECT_TRUE(m_driver->trayAvailableToResume(0));
 }
 
 } // namespace
