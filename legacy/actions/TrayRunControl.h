@@ -9,6 +9,7 @@
 // lock, the driver's data lock. Actions taken out of a tray are deleted with no slot lock held,
 // since deleting a running action joins its worker.
 
+#include "appcore/instruments/TrayRunDetails.h"
 #include "legacy/actions/TrayWorkers.h"
 #include "platform/system/Export.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -26,8 +27,9 @@ namespace LX_41 {
 
 class C_Viscometer;
 class TrayRunRecord;
+class TrayOfSampleActions;
 
-class ORVANTA_EXPORT TrayRunControl {
+class ORVANTA_EXPORT TrayRunControl : public TrayRunDetails {
 public:
     static constexpr int kMaxTrays = 2;
     using Worker = void (*)(std::shared_ptr<TrayRunRecord>);
@@ -44,6 +46,9 @@ public:
     void EndWashRun(const std::shared_ptr<TrayRunRecord>& record);
     // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
     ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
+
+    // TrayRunDetails: the position the tray run has come to and the sample ID there.
+    void describeTrayRun(int tray, ExceptionInfo& record) override;
 
 protected:
     // What a run does to the driver's run flags.
@@ -75,6 +80,8 @@ protected:
     virtual void RunAborted(int) {}
     // After a tray run's normal end has told its watcher.
     virtual void TrayRunEnded(int) {}
+    // The tray of the index (the driver checked it is one of its trays).
+    virtual TrayOfSampleActions& TrayOfRun(int index) = 0;
 
 private:
     using Slots = std::array<std::shared_ptr<TrayRunRecord>, kMaxTrays>;
