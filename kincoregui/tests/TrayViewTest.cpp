@@ -191,6 +191,17 @@ TEST_F(TrayViewTest, ClosingAsksOnlyWhileATrayRuns) {
     EXPECT_EQ(calls(1), std::vector<std::wstring>{L"abort"}); // only the first, question-free round
 }
 
+// When the whole program closes, the program asks about its trays and aborts them itself, storing
+// their records: the view neither asks nor aborts.
+TEST_F(TrayViewTest, ClosingTheProgramLeavesTheRunningTraysToIt) {
+    KV_COMMONGUI::TrayView* view = open();
+    m_manager->trays[1]->isRunning = true;
+    EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage, CChildFrame::kProgramCloses), 0);
+    EXPECT_TRUE(m_messages.empty());
+    for (int tray = 0; tray < 4; ++tray)
+        EXPECT_TRUE(calls(tray).empty()) << tray;
+}
+
 // Two instruments with tubes of one pair of names: each tab tells its instrument, and "Select
 // Trays" lists the trays as the tabs name them.
 TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {

@@ -125,13 +125,13 @@ TEST_F(ExceptionMonitorTest, TheTubeIsStoredByItsNameAndShownAsTheUserReadsIt) {
     info.tray = 1;
     info.tubeID = L"Left Tube";
     reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
     ASSERT_TRUE(waitForStoredError(L"Tube not filled"));
     ArrayOfExceptionInfo rows;
     GetErrorArchive()->retrieveErrors(&rows, nullptr);
     ASSERT_EQ(rows.GetSize(), 1);
     EXPECT_EQ(rows.GetAt(0)->tubeID, L"Left Tube");
 
-    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
     monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 3);
     CExceptionView* view = monitor.button(3)->view();
     ASSERT_NE(view, nullptr);

@@ -542,7 +542,9 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     const std::wstring question = L"Closing ORVANTA will abort the executing trays. Select OK to abort them and "
                                   L"close, or Cancel to keep ORVANTA open.";
 
+    // A menu command comes through the event loop.
     GetParam().close(*frame);
+    ASSERT_TRUE(runUntil([&] { return !questions.empty(); })) << "not asked";
     EXPECT_EQ(questions, std::vector<std::wstring>{question});
     EXPECT_EQ(child->m_reason, CMainFrame::kProgramCloses) << "a tray view would ask again";
     EXPECT_TRUE(frameAlive());
@@ -550,8 +552,8 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
 
     answer = ui::IDOK;
     GetParam().close(*frame);
-    EXPECT_EQ(questions.size(), 2u);
     ASSERT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";
+    EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 1);
     std::vector<ExceptionInfo> errors;
     ASSERT_TRUE(runUntil([&] { return !(errors = storedErrors()).empty(); })) << "nothing was stored";
@@ -571,9 +573,11 @@ const ProgramEnd kProgramEnds[] = {
      [](CMainFrame& frame) {
          QMenu* main = qtSubMenu(frame.mainWindow()->menuBar()->actions(), "&Main");
          ASSERT_NE(main, nullptr);
-         for (QAction* item : main->actions())
-             if (item->text() == "E&xit")
-                 item->trigger();
+         emit main->aboutToShow(); // the menus are filled as they open
+         const QList<QAction*> items = main->actions();
+         const auto exit = std::find_if(items.begin(), items.end(), [](QAction* item) { return item->text() == "E&xit"; });
+         ASSERT_NE(exit, items.end());
+         (*exit)->trigger();
      }},
 };
 
