@@ -2,6 +2,7 @@
 
 #include "appcore/database/ErrorArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "forwarders/EntryPointForwarders.h"
@@ -162,6 +163,9 @@ void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
     if (found == m_buttons.end())
         return;
     MonitorButton& button = **found;
+    // Stored as the instrument keeps the tube's name, shown as the user reads it.
+    if (auto* details = dynamic_cast<TrayRunDetails*>(record->source))
+        record->tubeID = details->shownTubeName(record->tubeID);
     if (CExceptionView* view = button.view())
         view->addRecord(*record);
     else

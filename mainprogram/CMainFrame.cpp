@@ -10,6 +10,7 @@
 #include "appcore/frames/ChildFrameFromWindow.h"
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -77,6 +78,7 @@ constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
 constexpr ui::UINT IDS_NOBODY = 375;
 constexpr ui::UINT IDS_TRAY_ABORTED_AT_SESSION_END = 376; // the group's tray number, from 1
+constexpr ui::UINT IDS_CLOSE_PROGRAM_ABORTS_TRAYS = 377;
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
 
@@ -795,9 +797,11 @@ void CMainFrame::OnClose() {
         const auto live = MDIGetChildren();
         if (std::find(live.begin(), live.end(), child) == live.end())
             continue;
-        if (child->SendMessage(kCloseRequestMessage, 0, 0) != 0)
+        if (child->SendMessage(kCloseRequestMessage, kProgramCloses, 0) != 0)
             return; // a child must stay open: so does the frame
     }
+    if (!m_sessionEnding && !confirmAbortOfRunningTrays())
+        return;
     if (m_actions)
         m_actions->signalClosing();
     // An instrument search still running is told to stop; its end reaches onArrayChanged.
@@ -840,7 +844,7 @@ void CMainFrame::OnDestroy() {
     CMDIFrameWnd::OnDestroy();
 }
 
-void CMainFrame::abortTraysAtEndOfSession() {
+void CMainFrame::forEachAbortableTray(const std::function<void(ViscometerInstrument&, int, int)>& visit) {
     try {
         InstrumentManager* manager = GetInstrumentManager();
         for (int g = 0;; ++g) {
@@ -850,12 +854,8 @@ void CMainFrame::abortTraysAtEndOfSession() {
                 if (!instrument)
                     continue;
                 const int trays = instrument->getTrayCount();
-                if (trays <= 0)
-                    continue;
-                if (instrument->trayAvailableToAbort(tray % trays)) {
-                    instrument->abortTray(tray % trays);
-                    reportTrayAbortedAtEndOfSession(*instrument, tray, tray % trays);
-                }
+                if (trays > 0 && instrument->trayAvailableToAbort(tray % trays))
+                    visit(*instrument, tray, tray % trays);
             }
         }
     } catch (const CViscoException&) {
@@ -863,10 +863,38 @@ void CMainFrame::abortTraysAtEndOfSession() {
     }
 }
 
-void CMainFrame::reportTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray) {
-    // An aborted run stores nothing of its own: without this record the sample it was measuring
-    // would leave no trace. Reported here, before the monitors go, so that the error monitor hands it
-    // to the database thread, which writes what it was handed before the program ends.
+bool CMainFrame::confirmAbortOfRunningTrays() {
+    bool running = false;
+    forEachAbortableTray([&](ViscometerInstrument&, int, int) { running = true; });
+    if (!running)
+        return true;
+    std::wstring question;
+    {
+        ProgramResources resources;
+        question = load(IDS_CLOSE_PROGRAM_ABORTS_TRAYS);
+    }
+    if (MessageBox(question, {}, ui::MB_OKCANCEL) == ui::IDCANCEL)
+        return false;
+    // The technician's own end of the run is an end of the session: the same records.
+    abortTraysAtEndOfSession();
+    return true;
+}
+
+void CMainFrame::abortTraysAtEndOfSession() {
+    forEachAbortableTray([](ViscometerInstrument& instrument, int groupTray, int ownTray) {
+        // Taken first: the abort empties the run that names the sample.
+        ExceptionInfo info = recordOfTrayAbortedAtEndOfSession(instrument, groupTray, ownTray);
+        instrument.abortTray(ownTray);
+        // An aborted run stores nothing of its own: without this record the sample it was measuring
+        // would leave no trace. Reported here, before the monitors go, so that the error monitor
+        // hands it to the database thread, which writes what it was handed before the program ends.
+        ActionException report(info);
+        GetInstrumentManager()->reportError(&report);
+    });
+}
+
+ExceptionInfo CMainFrame::recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray,
+                                                            int ownTray) {
     ExceptionInfo info;
     {
         ProgramResources resources;
@@ -877,8 +905,9 @@ void CMainFrame::reportTrayAbortedAtEndOfSession(ViscometerInstrument& instrumen
     info.instrument = instrument.getName();
     info.tray = ownTray + 1;
     info.tubeID = instrument.getTrayName(ownTray);
+    if (auto* details = dynamic_cast<TrayRunDetails*>(&instrument))
+        details->describeTrayRun(ownTray, info);
     info.technician = GetSecurityManager()->getUserName();
     info.archived = true;
-    ActionException report(info);
-    GetInstrumentManager()->reportError(&report);
+    return info;
 }

@@ -12,7 +12,8 @@
 // thread, so that the frame paints and answers while instruments are searched and initialised. The end of the session
 // (WM_ENDSESSION with TRUE: a signal or the desktop's logout, see SessionEnd) aborts every tray that
 // can be aborted, reporting a stored record of each, and closes the same way, without asking the
-// children.
+// children. A close by the user asks the children (telling them the program closes), then, while
+// trays run, asks once whether to abort them, and aborts them with the same records.
 //
 // The frame deletes itself when its window is gone, and its end ends the program. GUI thread.
 
@@ -24,12 +25,14 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 class CExceptionMonitor;
+class ExceptionInfo;
 class ExceptionLogFile;
 class RunningActions;
 class ViscometerInstrument;
@@ -45,6 +48,7 @@ public:
     // Messages.
     static constexpr platform::ui::UINT kDeferredStartMessage = 5632;
     static constexpr platform::ui::UINT kCloseRequestMessage = 38144; // to each MDI child: non-zero keeps it
+    static constexpr platform::ui::WPARAM kProgramCloses = 1;         // its word parameter: trays are the frame's
     static constexpr platform::ui::UINT kPerformCreationMessage = 38145;
     static constexpr platform::ui::UINT kLoadResourcesMessage = 38146;
 
@@ -127,9 +131,15 @@ private:
     bool closeMayFinish() const;
     void onActionThreadEnded();
     void removeMonitors();
+    // Every tray of every group that can be aborted: the instrument, the group's tray number and the
+    // instrument's own.
+    void forEachAbortableTray(const std::function<void(ViscometerInstrument&, int, int)>& visit);
+    // Asks whether running trays may be aborted, and aborts them; false keeps the program open.
+    bool confirmAbortOfRunningTrays();
+    // Aborts every tray that can be aborted, storing the record of each.
     void abortTraysAtEndOfSession();
-    // The stored record of a tray the end of the session aborted.
-    void reportTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray);
+    // The record of a tray aborted at the end of the session, taken while its run is still there.
+    static ExceptionInfo recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray);
 
     void runInstrumentAction(platform::ui::UINT command);
     void configureAnalysis(platform::ui::UINT command);

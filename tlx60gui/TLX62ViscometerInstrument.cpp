@@ -21,6 +21,7 @@
 #include "platform/system/Registry.h"
 #include "utilities/HVXException.h"
 #include "utilities/IRegistry.h"
+#include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
 #include <algorithm>
@@ -123,6 +124,24 @@ std::wstring TLX62ViscometerInstrument::getTrayName(int tray) {
     if (tray < 0 || tray >= getTrayCount())
         return {};
     return TLX60GUI::shownTubeName(driver().tubeID(static_cast<std::uint8_t>(tray)));
+}
+
+void TLX62ViscometerInstrument::describeTrayRun(int tray, ExceptionInfo& record) {
+    if (tray < 0 || tray >= getTrayCount())
+        return;
+    const auto tube = static_cast<std::uint8_t>(tray);
+    // Rows are filtered by the stored name, whatever the language they were written in.
+    record.tubeID = driver().tubeID(tube);
+    std::uint8_t index = 0;
+    std::wstring sampleID;
+    if (TLX60::TestActionTray::runningTestOn(kinematicInstrument(), tube, index, sampleID)) {
+        record.sample = index + 1;
+        record.sampleID = sampleID;
+    }
+}
+
+std::wstring TLX62ViscometerInstrument::shownTubeName(const std::wstring& stored) {
+    return TLX60GUI::shownTubeName(stored);
 }
 
 std::wstring TLX62ViscometerInstrument::getType() {

@@ -5,6 +5,7 @@
 // (signature from the identification reply, link, error logger, model initialisation, local/remote
 // monitor).
 
+#include "appcore/instruments/TrayRunDetails.h"
 #include "kincoregui/instrument/IInterimViscometerInstrument.h"
 
 #include "framework/InstrumentAddress.h"
@@ -40,7 +41,7 @@ private:
     std::shared_ptr<TLX62> m_driver;
 };
 
-class TLX62ViscometerInstrument : public KV_COMMONGUI::IInterimViscometerInstrument {
+class TLX62ViscometerInstrument : public KV_COMMONGUI::IInterimViscometerInstrument, public TrayRunDetails {
 public:
     static constexpr double kRenameFirmwareVersion = 1.13;
 
@@ -70,7 +71,11 @@ public:
     std::wstring saveTray() override { return {}; }
     void* getTrayRecord(int tray) override;
     int getTrayCount() override;
+    // The tube's name as the user reads it; records keep the stored one (describeTrayRun).
     std::wstring getTrayName(int tray) override;
+    // TrayRunDetails: the tube's stored name and the test its tray view runs.
+    void describeTrayRun(int tray, ExceptionInfo& record) override;
+    std::wstring shownTubeName(const std::wstring& stored) override;
     std::wstring getType() override;
     std::wstring getDisplayName() override;
     std::wstring getName() override;

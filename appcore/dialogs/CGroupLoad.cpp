@@ -19,6 +19,8 @@ CGroupLoad::CGroupLoad(const int* leaveOut, ui::CWnd* parent, InstrumentManager*
     // This dialog offers no help: the request is answered without action.
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT { return 1; });
     onCommand(ui::ID_HELP, [] {});
+    // A double click on a group opens it, as OK does.
+    onNotify(kGroupListId, ui::NM_DBLCLK, [this](ui::NMHDR&, ui::LRESULT&) { OnOK(); });
 }
 
 std::intptr_t CGroupLoad::DoModal() {

@@ -2,6 +2,7 @@
 
 #include "appcore/common/CoreLibrary.h"
 #include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/instruments/TrayTitles.h"
 #include "platform/system/Format.h"
 #include "viscocommon/InvalidException.h"
 
@@ -22,6 +23,17 @@ constexpr unsigned kTrayCaptionString = 510; // "Tray &%d"
 constexpr unsigned kNowString = 511;
 constexpr unsigned kAfterSampleString = 512;
 
+// A name as a button shows it: an ampersand of its own is no mnemonic.
+std::wstring escapedMnemonics(const std::wstring& name) {
+    std::wstring shown;
+    for (const wchar_t c : name) {
+        if (c == L'&')
+            shown += L'&';
+        shown += c;
+    }
+    return shown;
+}
+
 } // namespace
 
 TrayPicker::TrayPicker(HVXViscometerGroup* group, int trayCount, ui::CWnd* parent)
@@ -39,11 +51,17 @@ TrayPicker::TrayPicker(HVXViscometerGroup* group, int trayCount, ui::CWnd* paren
         m_ownAnswers.push_back(std::make_unique<InstrumentTrayAvailability>(*instrument, tray % count));
         m_trays[static_cast<std::size_t>(tray)] = m_ownAnswers.back().get();
     }
+    if (group)
+        m_names = trayTitles(*group, m_trayCount);
 }
 
 TrayPicker::TrayPicker(std::vector<ITrayAvailability*> trays, ui::CWnd* parent)
+    : TrayPicker(std::move(trays), {}, parent) {}
+
+TrayPicker::TrayPicker(std::vector<ITrayAvailability*> trays, std::vector<std::wstring> names, ui::CWnd* parent)
     : CDialog(kTemplateId, parent), m_trayCount(static_cast<int>(trays.size())),
-      m_selected(trays.size(), false), m_now(trays.size(), false), m_trays(std::move(trays)) {
+      m_selected(trays.size(), false), m_now(trays.size(), false), m_trays(std::move(trays)),
+      m_names(std::move(names)) {
     onControl(kSelectAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(true); });
     onControl(kClearAllId, ui::BN_CLICKED, [this] { checkEnabledBoxes(false); });
 }
@@ -93,7 +111,9 @@ void TrayPicker::makeRows() {
         return button;
     };
     for (int tray = 0; tray < m_trayCount; ++tray) {
-        const std::wstring trayText = platform::format::formatW(std::locale::classic(), caption, tray + 1);
+        const std::wstring name = std::size_t(tray) < m_names.size() ? m_names[std::size_t(tray)] : std::wstring();
+        const std::wstring trayText = name.empty() ? platform::format::formatW(std::locale::classic(), caption, tray + 1)
+                                                   : escapedMnemonics(name);
         m_trayBoxes.push_back(make(trayText, ui::WS_GROUP | ui::BS_AUTOCHECKBOX, trayBoxId(tray), tray, 0));
         m_nowButtons.push_back(
             make(nowText, ui::WS_GROUP | ui::BS_AUTORADIOBUTTON, nowButtonId(tray), tray, 1));

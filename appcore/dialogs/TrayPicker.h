@@ -13,6 +13,7 @@
 #include "platform/ui/CDialog.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ViscometerInstrument;
@@ -35,10 +36,13 @@ public:
     static constexpr int nowButtonId(int tray) { return tray < 10 ? 1210 + tray : 10001 + 3 * tray; }
     static constexpr int afterButtonId(int tray) { return tray < 10 ? 1220 + tray : 10002 + 3 * tray; }
 
-    // The trays of the group, asked through their instruments.
+    // The trays of the group, asked through their instruments and named as its tray tabs name them.
     TrayPicker(HVXViscometerGroup* group, int trayCount, platform::ui::CWnd* parent = nullptr);
-    // The trays as given, in order; the answers are not owned and must outlive the dialog.
+    // The trays as given, in order; the answers are not owned and must outlive the dialog. names:
+    // the trays' names as their tabs show them; a tray without one is "Tray n".
     explicit TrayPicker(std::vector<ITrayAvailability*> trays, platform::ui::CWnd* parent = nullptr);
+    TrayPicker(std::vector<ITrayAvailability*> trays, std::vector<std::wstring> names,
+               platform::ui::CWnd* parent = nullptr);
 
     int trayCount() const { return m_trayCount; }
     // After OK: whether the tray was chosen, and whether "Now" was chosen for it.
@@ -68,6 +72,7 @@ private:
     void makeRows();
     std::vector<std::unique_ptr<ITrayAvailability>> m_ownAnswers;
     std::vector<ITrayAvailability*> m_trays;
+    std::vector<std::wstring> m_names;
     void checkEnabledBoxes(bool check);
 };
 

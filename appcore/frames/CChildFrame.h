@@ -22,6 +22,9 @@ public:
     // Sent to a frame, which passes it on to its active view: non-zero keeps the window open. Both
     // parameters go on unchanged.
     static constexpr platform::ui::UINT kCloseRequestMessage = 38144;
+    // Its word parameter when the whole program closes: the program asks about the running trays
+    // and aborts them itself, so a tray view neither asks nor aborts.
+    static constexpr platform::ui::WPARAM kProgramCloses = 1;
     // Sent to a view that has become its frame's active view (both parameters 0).
     static constexpr platform::ui::UINT kViewActivatedMessage = 38147;
 

@@ -39,7 +39,9 @@ public:
     std::wstring saveTray() override { return {}; }
     void* getTrayRecord(int) override { return nullptr; }
     int getTrayCount() override { return m_trayCount; }
-    std::wstring getTrayName(int tray) override { return std::to_wstring(tray); }
+    std::wstring getTrayName(int tray) override {
+        return std::size_t(tray) < m_trayNames.size() ? m_trayNames[std::size_t(tray)] : std::to_wstring(tray);
+    }
     std::wstring getType() override { return L"TEST"; }
     std::wstring getDisplayName() override { return m_name; }
     std::wstring getName() override { return m_name; }
@@ -61,6 +63,7 @@ public:
 
     // Own tray numbers for which the instrument answers yes.
     std::set<int> m_abortable, m_pausable, m_resumable, m_runnable, m_pausePending;
+    std::vector<std::wstring> m_trayNames; // by own tray; its number where none is given
 
 private:
     void note(const std::wstring& what) {

@@ -4,11 +4,16 @@
 #include "GroupTestDoubles.h"
 #include "appcore/dialogs/TrayPicker.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/TrayTitles.h"
+#include "platform/system/Resources.h"
+#include "platform/ui/TestSupport.h"
 #include "platform/ui/CButton.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/InvalidException.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <list>
@@ -136,6 +141,59 @@ TEST_F(HVXViscometerGroupTest, RunsTheTraysChosenInThePicker) {
     EXPECT_EQ(m_offered.checked, (std::map<int, bool>{{0, false}, {1, false}, {2, false}}));
     EXPECT_EQ(m_offered.radiosShown, (std::map<int, bool>{{0, false}, {1, false}, {2, false}}));
     EXPECT_EQ(m_log, (Log{L"i0: execute 0 watched", L"i2: execute 2 watched"}));
+}
+
+// A tray reads the same in its tab and in "Select Trays"; where two trays of a group would read
+// alike, each tells its instrument.
+TEST_F(HVXViscometerGroupTest, TraysAreNamedSoThatEachTellsItsInstrument) {
+    using Names = std::vector<std::wstring>;
+    const struct {
+        const char* name;
+        std::vector<Names> instruments; // each instrument's tray names, in group order
+        Names titles;
+    } cases[] = {
+        {"two instruments with one pair of tube names",
+         {{L"Left Tube", L"Right Tube"}, {L"Left Tube", L"Right Tube"}},
+         {L"1: Left Tube", L"1: Right Tube", L"2: Left Tube", L"2: Right Tube"}},
+        {"names that tell the instruments apart", {{L"1-1", L"1-2"}, {L"2-1", L"2-2"}}, {L"1-1", L"1-2", L"2-1", L"2-2"}},
+        {"unnamed trays", {{L"", L""}, {L"", L""}}, {L"1", L"2", L"3", L"4"}},
+        {"a place without an instrument", {{L"Left Tube", L"Right Tube"}, {}}, {L"Left Tube", L"Right Tube", L"", L""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGroup group(2, 2);
+        int position = 1;
+        for (const Names& names : c.instruments) {
+            if (!names.empty())
+                add(group, L"i" + std::to_wstring(position), 2, position)->m_trayNames = names;
+            ++position;
+        }
+        EXPECT_EQ(APPCORE::trayTitles(group, group.getMaxTrayCount()), c.titles);
+    }
+}
+
+TEST_F(HVXViscometerGroupTest, SelectTraysNamesTheTraysAsTheirTabsDo) {
+    TestGroup group(2, 2);
+    add(group, L"a", 2, 1)->m_trayNames = {L"Left Tube", L"Right Tube"};
+    add(group, L"b", 2, 2)->m_trayNames = {L"Left Tube", L"Right & Rear"};
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        std::vector<QString> shown;
+        onPicker([&](ui::CWnd& dialog) {
+            for (int tray = 0; tray < 4; ++tray)
+                shown.push_back(ui::shownText(dialog.GetDlgItem(TrayPicker::trayBoxId(tray))->widget()));
+            // Laid out as shown by the picture first.
+            EXPECT_TRUE(ui::saveWindowImage(dialog, (folder / (std::string("TrayPicker.") + language + ".png")).string()));
+            EXPECT_EQ(ui::layoutFaults(dialog.widget()), std::vector<std::string>{});
+            return int(ui::IDCANCEL);
+        });
+        group.executeTrays(nullptr);
+        EXPECT_EQ(shown, (std::vector<QString>{"1: Left Tube", "1: Right Tube", "2: Left Tube", "2: Right & Rear"}));
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(HVXViscometerGroupTest, PickerOffersEveryTrayOfALargeGroupAndSelectAllTakesOnlyTheAvailable) {

@@ -14,6 +14,8 @@
 #include "viscocommon/InvalidException.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,25 @@ TEST_F(InstrumentSettingsListsTest, GroupChooserListsTrayGroupsNotLeftOutAndRetu
     APPCORE::CoreResourceScope resources;
     EXPECT_EQ(dialog.DoModal(), ui::IDOK);
     EXPECT_EQ(messages, std::vector<std::wstring>{L"Please select an instrument group."});
+    EXPECT_EQ(dialog.selectedGroup(), 3);
+}
+
+// The user double-clicks the group, as the mouse delivers it: the dialog ends as OK would.
+TEST_F(InstrumentSettingsListsTest, ADoubleClickOnAGroupOpensIt) {
+    CGroupLoad dialog(nullptr, nullptr, &manager);
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        EXPECT_EQ(request.kind, ui::ModalKind::Dialog) << "no message: a group is chosen";
+        if (request.round == 0) {
+            dialog.widget()->show();
+            auto* tree = qobject_cast<QTreeWidget*>(dialog.GetDlgItemAs<ui::CListCtrl>(CGroupLoad::kGroupListId)->widget());
+            const QPoint centre = tree->visualItemRect(tree->topLevelItem(2)).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+        }
+        return int(ui::IDCANCEL); // only reached when the double click left the dialog open
+    });
+    APPCORE::CoreResourceScope resources;
+    EXPECT_EQ(dialog.DoModal(), ui::IDOK);
     EXPECT_EQ(dialog.selectedGroup(), 3);
 }
 

@@ -10,6 +10,7 @@
 #include "kincoregui/config/ParameterCells.h"
 #include "kincoregui/config/ParameterConfigGridItem.h"
 #include "platform/ui/CWaitCursor.h"
+#include "platform/ui/MessageBox.h"
 
 #include <cwchar>
 
@@ -17,6 +18,12 @@ namespace KV_COMMONGUI {
 
 using ORVANTA_CMN::IConfigParameter;
 using ORVANTA_CMN::IConfigurable;
+
+namespace {
+
+constexpr unsigned kNoDefaultsString = 404;
+
+} // namespace
 
 std::shared_ptr<HVXCMN::IGridDataHost> ParameterConfigDataHost::create(const ActionList& actions, std::uint32_t bathIndex,
                                                                        bool runOnSave,
@@ -224,8 +231,11 @@ void ParameterConfigDataHost::restoreDefaultData() {
     platform::ui::CWaitCursor wait;
     const std::wstring key = m_ownerKey.empty() ? m_classification : m_ownerKey + L'\x0B' + m_classification;
     std::map<std::wstring, std::wstring> values;
-    if (!m_defaultInfoProvider->getDefaultValues(key, values, m_bathIndex))
+    if (!m_defaultInfoProvider->getDefaultValues(key, values, m_bathIndex)) {
+        // A log line alone would leave the user pressing Defaults to no effect.
+        platform::ui::AfxMessageBox(guiString(kNoDefaultsString), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
         return;
+    }
     for (const auto& [cellKey, cell] : m_cellsByKey) {
         auto value = values.find(cellKey);
         if (value == values.end())

@@ -278,6 +278,8 @@ class FakeInterimInstrument : public KV_COMMONGUI::IInterimViscometerInstrument 
 public:
     explicit FakeInterimInstrument(KV_COMMON::IKinematicInstrument& kinematic) : m_kinematic(kinematic) {}
 
+    std::vector<std::wstring> trayNames; // by own tray; none by default
+
     std::wstring displayName = L"Fake 1";
     std::wstring name;
     std::wstring settingsName;
@@ -300,7 +302,9 @@ public:
     std::wstring saveTray() override { return {}; }
     void* getTrayRecord(int) override { return nullptr; }
     int getTrayCount() override { return trays; }
-    std::wstring getTrayName(int) override { return {}; }
+    std::wstring getTrayName(int tray) override {
+        return std::size_t(tray) < trayNames.size() ? trayNames[std::size_t(tray)] : std::wstring();
+    }
     std::wstring getType() override { return L"FAKE7"; }
     std::wstring getDisplayName() override { return displayName; }
     std::wstring getName() override { return name; }

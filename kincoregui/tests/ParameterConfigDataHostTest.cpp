@@ -2,6 +2,7 @@
 #include "kincoregui/config/ParameterConfigDataHost.h"
 #include "kincoregui/config/ParameterConfigGridItem.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
+#include "platform/ui/ModalHook.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,29 @@ TEST_F(HostTest, DefaultsByTextAndByChoicePosition) {
     security.level = 10;
     provider.defaults = {{L"Name", L"later"}};
     host->restoreDefaultData();
+    EXPECT_EQ(action->parameter(L"Name")->value(), L"fresh");
+}
+
+// Without the installation's defaults file (or without an entry for the group) Defaults must not
+// pass in silence: the user is told, and the values stay.
+TEST_F(HostTest, DefaultsThatCannotBeReadAreToldToTheUser) {
+    FakeCapableKinematic provider; // no defaults: as a missing file answers
+    security.level = 50;
+    build({param(L"Name", L"n")}, false, &provider);
+    std::vector<std::wstring> messages;
+    platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
+        if (request.kind == platform::ui::ModalKind::MessageBox)
+            messages.push_back(request.text);
+        return int(platform::ui::IDOK);
+    });
+    host->restoreDefaultData();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(L"defaults file is missing"), std::wstring::npos);
+    EXPECT_EQ(action->parameter(L"Name")->value(), L"n");
+
+    provider.defaults = {{L"Name", L"fresh"}};
+    host->restoreDefaultData();
+    EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(action->parameter(L"Name")->value(), L"fresh");
 }
 

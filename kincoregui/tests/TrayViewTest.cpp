@@ -11,6 +11,7 @@
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "kincoregui/tray/TrayPage.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QRect>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -187,6 +189,66 @@ TEST_F(TrayViewTest, ClosingAsksOnlyWhileATrayRuns) {
     EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage), 1);
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(calls(1), std::vector<std::wstring>{L"abort"}); // only the first, question-free round
+}
+
+// When the whole program closes, the program asks about its trays and aborts them itself, storing
+// their records: the view neither asks nor aborts.
+TEST_F(TrayViewTest, ClosingTheProgramLeavesTheRunningTraysToIt) {
+    KV_COMMONGUI::TrayView* view = open();
+    m_manager->trays[1]->isRunning = true;
+    EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage, CChildFrame::kProgramCloses), 0);
+    EXPECT_TRUE(m_messages.empty());
+    for (int tray = 0; tray < 4; ++tray)
+        EXPECT_TRUE(calls(tray).empty()) << tray;
+}
+
+// Two instruments with tubes of one pair of names: each tab tells its instrument, and "Select
+// Trays" lists the trays as the tabs name them.
+TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        m_group = std::make_unique<TrayGroup>(2, 2);
+        for (int position : {1, 2}) {
+            auto* instrument = new guitest::FakeInterimInstrument(m_kinematic);
+            instrument->trayNames = {L"Left Tube", L"Right Tube"};
+            m_group->AddInstrument(instrument, position);
+        }
+        auto* frame = new CChildFrame(-1, 0, true);
+        ASSERT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
+        auto* view = new KV_COMMONGUI::TrayView(*m_group, m_manager);
+        ASSERT_TRUE(view->Create(frame));
+        frame->setActiveView(view);
+        frame->ActivateFrame();
+        frame->MoveWindow(0, 0, 720, 560);
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        const std::vector<std::wstring> expected{L"1: Left Tube", L"1: Right Tube", L"2: Left Tube", L"2: Right Tube"};
+        auto* tabs = view->sheet().widget()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        std::vector<std::wstring> tabTexts;
+        for (int i = 0; i < tabs->count(); ++i)
+            tabTexts.push_back(tabs->tabText(i).toStdWString());
+        EXPECT_EQ(tabTexts, expected);
+        EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
+        ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / (std::string("tray_view_two_instruments.") + language + ".png")).string()));
+
+        std::vector<std::wstring> rows;
+        m_dialogScript = [&](ui::ModalRequest& request) {
+            for (int tray = 0; tray < 4; ++tray)
+                rows.push_back(ui::shownText(request.window->GetDlgItem(TrayPicker::trayBoxId(tray))->widget()).toStdWString());
+            // Laid out as shown by the picture first.
+            EXPECT_TRUE(ui::saveWindowImage(*request.window, (folder / (std::string("tray_picker_two_instruments.") + language + ".png")).string()));
+            EXPECT_EQ(ui::layoutFaults(request.window->widget()), std::vector<std::string>{});
+            return int(ui::IDCANCEL);
+        };
+        view->sheet().PressButton(TraySheet::kRunId);
+        EXPECT_EQ(rows, expected);
+        frame->DestroyWindow();
+        m_group.reset();
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(TrayViewTest, HelpComesFromTheProgramsFolder) {

@@ -11,6 +11,7 @@
 #include "appcore/dialogs/ResumeTrayPicker.h"
 #include "appcore/dialogs/RunTrayPicker.h"
 #include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/TrayTitles.h"
 #include "appcore/frames/TrayStatusBar.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/TrayWatcher.h"
@@ -77,7 +78,7 @@ TraySheet::TraySheet(ViscometerGroup& group, std::shared_ptr<ITestActionManager>
         updateButtons();
         return 0;
     });
-    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return closeQuery(); });
+    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM w, ui::LPARAM) { return closeQuery(w); });
     onNotify(kTabsId, ui::TCN_SELCHANGE, [this](ui::NMHDR&, ui::LRESULT&) {
         showPage(m_tabs->GetCurSel());
         if (m_frame)
@@ -123,6 +124,8 @@ bool TraySheet::create(ui::CWnd* view, CChildFrame* frame) {
     ui::CStatusBar* statusBar = frame ? frame->getStatusBar() : nullptr;
 
     const int n = m_group.getMaxTrayCount();
+    // Named as the "Select Trays" dialog names them.
+    const std::vector<std::wstring> titles = APPCORE::trayTitles(m_group, n);
     for (int position = 0; position < n; ++position) {
         ViscometerInstrument* legacy = instrumentFor(m_group, position);
         auto* instrument = dynamic_cast<IInterimViscometerInstrument*>(legacy);
@@ -132,9 +135,7 @@ bool TraySheet::create(ui::CWnd* view, CChildFrame* frame) {
         std::shared_ptr<KV_COMMON::ITestActionTray> tray;
         if (instrument && instrument->getTrayCount() > 0) {
             trayIndex = position % instrument->getTrayCount();
-            title = instrument->getTrayName(trayIndex);
-            if (title.empty())
-                title = std::to_wstring(position + 1);
+            title = titles[std::size_t(position)];
             driver = &instrument->kinematicInstrument();
             if (m_manager)
                 tray = m_manager->createTestActionTray(*driver, static_cast<std::uint8_t>(trayIndex));
@@ -197,9 +198,13 @@ void TraySheet::refresh() {
         }
     }
     int toActivate = m_active;
+    // An instrument joining the group may make two trays' names alike.
+    const std::vector<std::wstring> titles = trayNames();
     for (int position = 0; position < m_group.getMaxTrayCount() && position < pageCount(); ++position) {
         ViscometerInstrument* instrument = instrumentFor(m_group, position);
         const bool present = instrument && instrument->getTrayCount() > 0;
+        if (present && !titles[std::size_t(position)].empty())
+            m_tabs->SetItemText(position, titles[std::size_t(position)]);
         m_tabs->EnableTab(position, present);
         if (present && toActivate < 0)
             toActivate = position;
@@ -234,6 +239,12 @@ void TraySheet::updateButtons() {
     enable(kWashId, run || resume);
 }
 
+std::vector<std::wstring> TraySheet::trayNames() const {
+    std::vector<std::wstring> names = APPCORE::trayTitles(m_group, pageCount());
+    names.resize(std::size_t(pageCount()));
+    return names;
+}
+
 std::vector<ITrayAvailability*> TraySheet::answers() const {
     std::vector<ITrayAvailability*> list;
     for (const auto& p : m_pages)
@@ -242,7 +253,7 @@ std::vector<ITrayAvailability*> TraySheet::answers() const {
 }
 
 void TraySheet::runTrays() {
-    APPCORE::RunTrayPicker picker(answers(), this);
+    APPCORE::RunTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() == ui::IDOK) {
         for (int i = 0; i < pageCount(); ++i)
             if (picker.selected(i) && page(i)->tray())
@@ -252,7 +263,7 @@ void TraySheet::runTrays() {
 }
 
 void TraySheet::abortTrays() {
-    APPCORE::AbortTrayPicker picker(answers(), this);
+    APPCORE::AbortTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() != ui::IDOK)
         return;
     for (int i = 0; i < pageCount(); ++i)
@@ -261,7 +272,7 @@ void TraySheet::abortTrays() {
 }
 
 void TraySheet::pauseTrays() {
-    APPCORE::PauseTrayPicker picker(answers(), this);
+    APPCORE::PauseTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() != ui::IDOK)
         return;
     for (int i = 0; i < pageCount(); ++i)
@@ -270,7 +281,7 @@ void TraySheet::pauseTrays() {
 }
 
 void TraySheet::resumeTrays() {
-    APPCORE::ResumeTrayPicker picker(answers(), this);
+    APPCORE::ResumeTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() != ui::IDOK)
         return;
     for (int i = 0; i < pageCount(); ++i)
@@ -278,7 +289,9 @@ void TraySheet::resumeTrays() {
             page(i)->tray()->resume();
 }
 
-ui::LRESULT TraySheet::closeQuery() {
+ui::LRESULT TraySheet::closeQuery(ui::WPARAM reason) {
+    if (reason == CChildFrame::kProgramCloses)
+        return 0; // the program asks about its trays and aborts them itself
     if (anyPage(&ITrayAvailability::availableToAbort)) {
         TrayUiScope resources;
         if (ui::AfxMessageBox(trayUiString(kCloseQuestionString), ui::MB_OKCANCEL) == ui::IDCANCEL)

@@ -63,8 +63,8 @@ public:
     bool isTabEnabled(int position) const;
     void updateButtons();
     void refresh();
-    // The close question: non-zero keeps the frame open.
-    platform::ui::LRESULT closeQuery();
+    // The close question: non-zero keeps the frame open. reason: the close request's word parameter.
+    platform::ui::LRESULT closeQuery(platform::ui::WPARAM reason = 0);
 
     void runTrays();
     void abortTrays();
@@ -92,6 +92,8 @@ protected:
 
 private:
     std::vector<ITrayAvailability*> answers() const;
+    // One name per page, as its tab and the tray pickers show it; empty for a page without a tray.
+    std::vector<std::wstring> trayNames() const;
     void showPage(int position);
     void postUpdate();
     bool anyPage(bool (ITrayAvailability::*question)()) const;

@@ -21,7 +21,7 @@ constexpr unsigned kStatusHintString = 38025;
 
 TrayView::TrayView(ViscometerGroup& group, std::shared_ptr<ITestActionManager> manager)
     : m_sheet(group, std::move(manager)), m_group(group) {
-    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return m_sheet.closeQuery(); });
+    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM w, ui::LPARAM) { return m_sheet.closeQuery(w); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         if (auto* frame = dynamic_cast<CChildFrame*>(GetParentFrame())) {
             if (ui::CControlBar* bar = frame->getTrayStatusBar())

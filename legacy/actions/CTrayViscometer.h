@@ -87,6 +87,7 @@ protected:
     void ChangeRunFlags(int index, RunChange change) override;
     std::vector<std::unique_ptr<Action>> EmptyTray(int index) override;
     void TrayRunEnded(int index) override;
+    TrayOfSampleActions& TrayOfRun(int index) override { return m_trays[std::size_t(index)]; }
 
 private:
     void CheckTrayIndex(int tray);

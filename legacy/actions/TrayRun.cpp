@@ -170,6 +170,7 @@ void TrayRun::Run() {
 
     for (int i = 0; i < positions;) {
         const std::wstring context = Context(i);
+        m_record->position = i;
         CActionWatcher watcher(m_record);
         if (!Sleep(m_instrument.Clock().now() + kBeforePosition))
             return;

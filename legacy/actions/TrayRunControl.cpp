@@ -2,6 +2,7 @@
 
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/C_Viscometer.h"
 #include "legacy/driver/IViscometerServices.h"
@@ -31,6 +32,24 @@ ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int tr
     info.sample = sample;
     info.tubeID = m_instrument.getTrayName(trayIndex);
     return info;
+}
+
+void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record) {
+    if (tray < 0 || tray >= kMaxTrays)
+        return;
+    int position = -1;
+    {
+        std::lock_guard guard(m_trayRunLock);
+        if (const auto& run = m_trayRuns[std::size_t(tray)])
+            position = run->position;
+    }
+    if (position < 0)
+        return;
+    record.sample = position + 1;
+    TrayOfSampleActions& actions = TrayOfRun(tray);
+    std::lock_guard lock(actions.Lock());
+    if (position < actions.GetSize())
+        record.sampleID = actions.GetAt(position)->getSampleID();
 }
 
 void TrayRunControl::Fail(unsigned id, int index, int level) {

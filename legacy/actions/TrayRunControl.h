@@ -11,6 +11,7 @@
 // worker; a worker that begins an action waits for its previous worker with no lock held
 // (TrayRunSteps).
 
+#include "appcore/instruments/TrayRunDetails.h"
 #include "legacy/actions/TrayWorkers.h"
 #include "platform/system/Export.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -28,8 +29,9 @@ namespace LX_41 {
 
 class C_Viscometer;
 class TrayRunRecord;
+class TrayOfSampleActions;
 
-class ORVANTA_EXPORT TrayRunControl {
+class ORVANTA_EXPORT TrayRunControl : public TrayRunDetails {
 public:
     static constexpr int kMaxTrays = 2;
     using Worker = void (*)(std::shared_ptr<TrayRunRecord>);
@@ -48,6 +50,9 @@ public:
     ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
     // The run flags of a tray run that pauses or goes on after a pause (the pause request cleared).
     void SetRunPaused(int index, bool paused) { ChangeRunFlags(index, paused ? RunChange::paused : RunChange::resumed); }
+
+    // TrayRunDetails: the position the tray run has come to and the sample ID there.
+    void describeTrayRun(int tray, ExceptionInfo& record) override;
 
 protected:
     // What a run does to the driver's run flags.
@@ -80,6 +85,8 @@ protected:
     virtual void RunAborted(int) {}
     // After a tray run's normal end has told its watcher.
     virtual void TrayRunEnded(int) {}
+    // The tray of the index (the driver checked it is one of its trays).
+    virtual TrayOfSampleActions& TrayOfRun(int index) = 0;
 
 private:
     using Slots = std::array<std::shared_ptr<TrayRunRecord>, kMaxTrays>;

@@ -10,6 +10,7 @@
 #include "utilities/IClockSleeper.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,8 @@ public:
     TrayWatcher* watcher;
     C_Viscometer* instrument; // the driver that runs the tray
     const int trayNumber, trayIndex;
+    // The tray position the worker has come to, from 0; -1 before the first. Written by the worker.
+    std::atomic<int> position{-1};
 
 private:
     std::mutex m_eventLock;

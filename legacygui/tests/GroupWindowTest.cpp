@@ -273,6 +273,14 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.
     if (m_group->trayAvailableToAbort()) {
+        // When the whole program closes it asks and aborts itself: the views leave the trays alone.
+        int asked = 0;
+        m_messageAnswer = [&](ui::ModalRequest&) { return ++asked, int(ui::IDCANCEL); };
+        EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, CChildFrame::kProgramCloses, 0), 0);
+        EXPECT_EQ(m_groupView->SendMessage(CChildFrame::kCloseRequestMessage, CChildFrame::kProgramCloses, 0), 0);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(m_group->trayAvailableToAbort());
+
         m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
         EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 1);
         EXPECT_TRUE(m_group->trayAvailableToAbort());

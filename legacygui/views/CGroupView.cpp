@@ -57,7 +57,7 @@ CGroupView::CGroupView(ViscometerGroup& group, const char* templateModule, ui::U
             p->ShowTrayStatusText(int(tray));
         return 0;
     });
-    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return CloseQuery(); });
+    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM w, ui::LPARAM) { return CloseQuery(w); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         ShowViewChrome(*this, false, HintText());
         return 0;
@@ -139,7 +139,9 @@ void CGroupView::onArrayChanged(ViscometerGroupArray*) {
     }
 }
 
-ui::LRESULT CGroupView::CloseQuery() {
+ui::LRESULT CGroupView::CloseQuery(ui::WPARAM reason) {
+    if (reason == CChildFrame::kProgramCloses)
+        return 0; // the program asks about its trays and aborts them itself
     if (m_group.trayAvailableToAbort()) {
         ViewResourceScope resources;
         if (ui::AfxMessageBox(ViewString(kViewCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)

@@ -79,7 +79,8 @@ protected:
 private:
     void StopMonitoring();
     TrayWatcher* FrameWatcher();
-    platform::ui::LRESULT CloseQuery();
+    // reason: the close request's word parameter.
+    platform::ui::LRESULT CloseQuery(platform::ui::WPARAM reason);
 
     ViscometerGroup& m_group;
     const char* m_templateModule;

@@ -4,6 +4,7 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/frames/CChildFrame.h"
+#include "appcore/instruments/TrayTitles.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/frames/TrayStatusBar.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -109,8 +110,10 @@ CTrayPage* CTraySheet::page(int tray) const {
 }
 
 std::wstring CTraySheet::TabTitle(int tray) {
-    ViscometerInstrument* instrument = GroupInstrument(m_group, tray);
-    return instrument ? TrayTitle(*instrument, tray % instrument->getTrayCount()) : ViewString(kNotAvailableString);
+    // Named as the "Select Trays" dialog names them.
+    const std::vector<std::wstring> titles = APPCORE::trayTitles(m_group, m_group.getMaxTrayCount());
+    const std::wstring title = std::size_t(tray) < titles.size() ? titles[std::size_t(tray)] : std::wstring();
+    return title.empty() ? ViewString(kNotAvailableString) : title;
 }
 
 bool CTraySheet::CreateSheet(ui::CWnd* view, CChildFrame* frame) {
@@ -255,7 +258,9 @@ void CTraySheet::UpdateButtons() {
     enable(kRestoreIds, run);
 }
 
-ui::LRESULT CTraySheet::CloseQuery() {
+ui::LRESULT CTraySheet::CloseQuery(ui::WPARAM reason) {
+    if (reason == CChildFrame::kProgramCloses)
+        return 0; // the program asks about its trays and aborts them itself
     if (m_group.trayAvailableToAbort()) {
         ViewResourceScope resources;
         if (ui::AfxMessageBox(ViewString(kSheetCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)

@@ -65,8 +65,8 @@ public:
     // Enables the buttons by the group's answers: Run, Wash Tubes, Save IDs and Restore IDs while
     // trays can run, the others while they can pause, resume or abort.
     virtual void UpdateButtons();
-    // The frame's close question: non-zero keeps it open.
-    platform::ui::LRESULT CloseQuery();
+    // The frame's close question: non-zero keeps it open. reason: the close request's word parameter.
+    platform::ui::LRESULT CloseQuery(platform::ui::WPARAM reason);
 
     void onError(ExceptionInfo*) override {}
     void onArrayChanged(ViscometerGroupArray*) override { RefreshTabs(); }

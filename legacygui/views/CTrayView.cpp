@@ -22,7 +22,7 @@ constexpr unsigned kTrayHintString = 8015;
 
 CTrayView::CTrayView(ViscometerGroup& group, std::unique_ptr<CTraySheet> sheet)
     : m_sheet(sheet ? std::move(sheet) : std::make_unique<CTraySheet>(group)), m_group(group) {
-    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) { return m_sheet->CloseQuery(); });
+    onMessage(CChildFrame::kCloseRequestMessage, [this](ui::WPARAM w, ui::LPARAM) { return m_sheet->CloseQuery(w); });
     onMessage(CChildFrame::kViewActivatedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         ShowViewChrome(*this, true, HintText());
         return 0;

@@ -111,6 +111,34 @@ TEST_F(ExceptionMonitorTest, AnErrorFromAWorkerThreadReachesItsButtonAndIsStored
     EXPECT_EQ(monitor.button(3)->view(), nullptr);
 }
 
+// An error log filtered by tube finds the rows of every language: the row keeps the tube's stored
+// name, and the error window shows it as the instrument names it to the user.
+TEST_F(ExceptionMonitorTest, TheTubeIsStoredByItsNameAndShownAsTheUserReadsIt) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    ASSERT_EQ(monitor.button(3)->instrument(), &instrument(1, 0));
+    ExceptionInfo info;
+    info.source = &instrument(1, 0);
+    info.reason = L"Tube not filled";
+    info.archived = true;
+    info.tray = 1;
+    info.tubeID = L"Left Tube";
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
+    ASSERT_TRUE(waitForStoredError(L"Tube not filled"));
+    ArrayOfExceptionInfo rows;
+    GetErrorArchive()->retrieveErrors(&rows, nullptr);
+    ASSERT_EQ(rows.GetSize(), 1);
+    EXPECT_EQ(rows.GetAt(0)->tubeID, L"Left Tube");
+
+    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 3);
+    CExceptionView* view = monitor.button(3)->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetListCtrl().GetItemCount(), 1);
+    EXPECT_EQ(view->GetListCtrl().GetItemText(0, 3), L"Left (shown)(1)");
+}
+
 TEST_F(ExceptionMonitorTest, RecordsArrivingAsTheFrameEndsAreStillStored) {
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);

@@ -4,6 +4,8 @@
 
 #include "appcore/analysis/Analysis.h"
 #include "appcore/analysis/AnalysisManager.h"
+#include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/ErrorArchive.h"
 #include "appcore/tests/TestAnalysisControl.h"
 
 #include "appcore/instruments/UserInterfaceClient.h"
@@ -272,8 +274,9 @@ TEST_F(MainFrameTest, ClosingWaitsForTheRunningActionWhileTheMessageLoopRuns) {
 class StubbornChild : public ui::CMDIChildWnd {
 public:
     StubbornChild() {
-        onMessage(CMainFrame::kCloseRequestMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        onMessage(CMainFrame::kCloseRequestMessage, [this](ui::WPARAM reason, ui::LPARAM) -> ui::LRESULT {
             ++m_asked;
+            m_reason = reason;
             if (m_askedOutside)
                 ++*m_askedOutside;
             return m_refuse ? 1 : 0;
@@ -281,6 +284,7 @@ public:
     }
     bool m_refuse = true;
     int m_asked = 0;
+    ui::WPARAM m_reason = 0;
     int* m_askedOutside = nullptr; // a count that outlives the window
 };
 
@@ -488,6 +492,97 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     EXPECT_EQ(m_log.count(L"abort Check 0.0.0"), 1);
     EXPECT_EQ(asked, 0);
 }
+
+// The technician ends the program while a tray measures: once, asked in the program's words, and
+// then the record of the abort names the sample under way, the tube by its stored name and the user.
+struct ProgramEnd {
+    const char* name;
+    std::function<void(CMainFrame&)> close;
+};
+
+class ProgramCloseTest : public fakecore::FakeCoreTest, public testing::WithParamInterface<ProgramEnd> {
+protected:
+    std::vector<ExceptionInfo> storedErrors() {
+        std::vector<ExceptionInfo> errors;
+        ArrayOfExceptionInfo rows;
+        GetErrorArchive()->retrieveErrors(&rows, nullptr);
+        for (int i = 0; i < rows.GetSize(); ++i)
+            errors.push_back(*rows.GetAt(i));
+        return errors;
+    }
+};
+
+TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay) {
+    addUser(L"Anna", 10);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    m_dialogScript = [](ui::ModalRequest& request) {
+        auto* names = request.window->GetDlgItemAs<ui::CComboBox>(1011);
+        if (!names)
+            return int(ui::IDCANCEL);
+        names->SetCurSel(names->FindStringExact(-1, L"Anna"));
+        request.window->SetDlgItemText(1012, L"");
+        return int(ui::IDOK);
+    };
+    frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_IN);
+    instrument(0, 1).m_abortableTray = 1; // group tray 4
+    instrument(0, 1).m_sampleUnderWay = 3;
+    auto* child = new StubbornChild;
+    child->m_refuse = false;
+    ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
+
+    std::vector<std::wstring> questions;
+    int answer = ui::IDCANCEL;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::MessageBox)
+            return int(ui::IDCANCEL);
+        questions.push_back(request.text);
+        return answer;
+    });
+    const std::wstring question = L"Closing ORVANTA will abort the executing trays. Select OK to abort them and "
+                                  L"close, or Cancel to keep ORVANTA open.";
+
+    // A menu command comes through the event loop.
+    GetParam().close(*frame);
+    ASSERT_TRUE(runUntil([&] { return !questions.empty(); })) << "not asked";
+    EXPECT_EQ(questions, std::vector<std::wstring>{question});
+    EXPECT_EQ(child->m_reason, CMainFrame::kProgramCloses) << "a tray view would ask again";
+    EXPECT_TRUE(frameAlive());
+    EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 0);
+
+    answer = ui::IDOK;
+    GetParam().close(*frame);
+    ASSERT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 1);
+    std::vector<ExceptionInfo> errors;
+    ASSERT_TRUE(runUntil([&] { return !(errors = storedErrors()).empty(); })) << "nothing was stored";
+    ASSERT_EQ(errors.size(), 1u);
+    const ExceptionInfo& stored = errors[0];
+    EXPECT_EQ(stored.reason, L"Tray 4 aborted at the end of the session");
+    EXPECT_EQ(stored.tray, 2);
+    EXPECT_EQ(stored.sample, 3);
+    EXPECT_EQ(stored.sampleID, L"S-3");
+    EXPECT_EQ(stored.technician, L"Anna");
+    EXPECT_EQ(stored.tubeID, L"Left Tube") << "the stored name, whatever the language";
+}
+
+const ProgramEnd kProgramEnds[] = {
+    {"TheWindowsCloseBox", [](CMainFrame& frame) { frame.widget()->close(); }},
+    {"MainExit",
+     [](CMainFrame& frame) {
+         QMenu* main = qtSubMenu(frame.mainWindow()->menuBar()->actions(), "&Main");
+         ASSERT_NE(main, nullptr);
+         emit main->aboutToShow(); // the menus are filled as they open
+         const QList<QAction*> items = main->actions();
+         const auto exit = std::find_if(items.begin(), items.end(), [](QAction* item) { return item->text() == "E&xit"; });
+         ASSERT_NE(exit, items.end());
+         (*exit)->trigger();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, ProgramCloseTest, testing::ValuesIn(kProgramEnds),
+                         [](const testing::TestParamInfo<ProgramEnd>& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, TheServiceFolderIsOnlyEverOpenedAsAFolder) {
     CMainFrame* frame = makeFrame();

@@ -10,6 +10,7 @@
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
 #include "viscocommon/ActionException.h"
+#include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
 #include <atomic>
@@ -165,15 +167,21 @@ private:
     ActionWatcher* m_watcher = nullptr;
 };
 
-// Actions "Set g.k.i" (Configure) and "Check g.k.i" (Service), actionCount of each.
-class FakeInstrument : public ViscometerInstrument {
+// Actions "Set g.k.i" (Configure) and "Check g.k.i" (Service), actionCount of each. Its abortable
+// tray, once aborted, is no longer; while it runs it measures m_sampleUnderWay (from 1; 0 none),
+// "S-<sample>", in its tube "Left Tube", shown as "Left (shown)".
+class FakeInstrument : public ViscometerInstrument, public TrayRunDetails {
 public:
     FakeInstrument(int group, int position, int actionCount, ActionScript& script, ActionLog& log)
         : m_prefix(std::to_wstring(group) + L"." + std::to_wstring(position) + L"."),
           m_displayName(L"TLX-" + std::to_wstring(group + 1) + std::to_wstring(position + 1)),
           m_actionCount(actionCount), m_script(script), m_log(log) {}
 
-    void abortTray(int tray) override { m_log.add(L"abort tray " + m_prefix + std::to_wstring(tray)); }
+    void abortTray(int tray) override {
+        m_log.add(L"abort tray " + m_prefix + std::to_wstring(tray));
+        if (tray == m_abortableTray)
+            m_abortableTray = -1;
+    }
     void executeTray(int, TrayWatcher*) override {}
     Action* createActionByName(std::wstring) override { return nullptr; }
     Action* createAction(int) override { return nullptr; }
@@ -201,8 +209,20 @@ public:
     bool trayAvailableToRun(int) override { return false; }
     void washTray(int, TrayWatcher*) override {}
 
+    void describeTrayRun(int tray, ExceptionInfo& record) override {
+        if (tray != m_abortableTray || m_sampleUnderWay == 0)
+            return;
+        record.tubeID = L"Left Tube";
+        record.sample = m_sampleUnderWay;
+        record.sampleID = L"S-" + std::to_wstring(m_sampleUnderWay);
+    }
+    std::wstring shownTubeName(const std::wstring& stored) override {
+        return stored == L"Left Tube" ? L"Left (shown)" : stored;
+    }
+
     int m_trayCount = 2;
     int m_abortableTray = -1;
+    int m_sampleUnderWay = 0;
 
 private:
     Action* make(const wchar_t* verb, int index) {

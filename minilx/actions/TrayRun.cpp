@@ -98,6 +98,7 @@ bool TrayRun::Positions() {
     }
     for (int w = 0; w < positions; ++w) {
         const std::wstring context = Context(w);
+        m_record->position = w;
         if (!m_record->sleepUnlessAborted(m_instrument.Clock().now() + kBeforePosition))
             return false;
         CActionWatcher watcher(m_record);

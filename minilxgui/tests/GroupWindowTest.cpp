@@ -177,7 +177,8 @@ TEST_F(MiniLXWindowTest, TheTrayManagerHasATabPerInstrumentAndItsOwnButtonRules)
     Open(2);
     CTraySheet& sheet = dynamic_cast<CTraySheet&>(m_trayView->sheet());
     ASSERT_EQ(sheet.pageCount(), 4);
-    const wchar_t* titles[] = {L"1", L"1", L"N/A", L"N/A"};
+    // Both tubes have the serial number "1": each tab leads with its instrument's place.
+    const wchar_t* titles[] = {L"1: 1", L"2: 1", L"N/A", L"N/A"};
     for (int tray = 0; tray < 4; ++tray) {
         SCOPED_TRACE(tray);
         EXPECT_EQ(sheet.tabs().GetItemText(tray), titles[tray]) << "the tube's serial number";

@@ -90,6 +90,22 @@ void TestActionTray::abortRunningOn(const KV_COMMON::IKinematicInstrument& instr
             tray->abort();
 }
 
+bool TestActionTray::runningTestOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
+                                   std::uint8_t& index, std::wstring& sampleID) {
+    for (const auto& tray : LiveTraysOn(instrument, tubeIndex)) {
+        if (!tray->running())
+            continue;
+        const std::uint8_t running = tray->currentRunningIndex();
+        if (running == INVALID_INDEX)
+            continue;
+        index = running;
+        const std::shared_ptr<ORVANTA_CMN::IAction> test = tray->getAction(running);
+        sampleID = test ? test->getID() : std::wstring();
+        return true;
+    }
+    return false;
+}
+
 TestActionTray::TestActionTray(KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
                                std::chrono::milliseconds nullRunTime)
     : KV_COMMON::TestActionTray(tubeIndex, static_cast<std::uint8_t>(instrument.traySize(tubeIndex) + TRAY_SIZE_CORRECTION),

@@ -68,6 +68,9 @@ public:
     // User-interface thread.
     static bool runningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
     static void abortRunningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
+    // The test index (from 0) and sample ID of the test running on such a tray; false when none runs.
+    static bool runningTestOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
+                              std::uint8_t& index, std::wstring& sampleID);
 
     TestActionTray(const TestActionTray&) = delete;
     TestActionTray& operator=(const TestActionTray&) = delete;

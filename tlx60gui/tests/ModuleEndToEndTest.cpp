@@ -6,6 +6,8 @@
 // time, its link over TCP in real time (ModuleEndToEndTest).
 
 #include "ModuleEndToEndFixture.h"
+#include "appcore/instruments/TrayRunDetails.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
@@ -126,6 +128,42 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrume
     first->abortTray(0);
     EXPECT_FALSE(tray->running());
     EXPECT_FALSE(first->trayAvailableToAbort(0));
+    EXPECT_FALSE(m_pump->failure());
+}
+
+// The program's record of a tray it aborts names the tube as stored, in whatever language the user
+// reads it, and the test under way with its sample ID.
+TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUnderWay) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    KV_COMMONGUI::IInterimViscometerInstrument* first = ready.instrument;
+    auto* details = dynamic_cast<TrayRunDetails*>(first);
+    ASSERT_NE(details, nullptr);
+    KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
+    const auto test = TLX60::TestActionFactory::getFactory().createAction(
+        KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
+    ASSERT_TRUE(test);
+    test->setID(L"OIL-7");
+    ASSERT_TRUE(ready.tray->insertAction(test, 0, false));
+    ASSERT_TRUE(ready.tray->start(nullptr, std::make_shared<EndWatcher>()));
+    ASSERT_TRUE(eventually([&] { return first->trayAvailableToAbort(0); })) << "the running tray is not seen";
+
+    platform::resources::setLanguageOverride("ru");
+    ExceptionInfo record;
+    ASSERT_TRUE(eventually([&] {
+        record = ExceptionInfo();
+        details->describeTrayRun(0, record);
+        return record.sample != 0;
+    })) << "no test under way";
+    EXPECT_EQ(record.tubeID, L"Left Tube");
+    EXPECT_EQ(record.sample, 1);
+    EXPECT_EQ(record.sampleID, L"OIL-7");
+    EXPECT_EQ(first->getTrayName(0), L"Левая трубка");
+    EXPECT_EQ(details->shownTubeName(record.tubeID), L"Левая трубка");
+    platform::resources::setLanguageOverride("en");
+
+    first->abortTray(0);
     EXPECT_FALSE(m_pump->failure());
 }
 

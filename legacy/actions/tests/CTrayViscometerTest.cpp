@@ -253,6 +253,30 @@ TEST_F(CTrayViscometerTest, PausesAfterThePositionResumesAndAborts) {
     EXPECT_NO_THROW(m_driver->executeTray(1, nullptr));
 }
 
+// The program's record of a tray it aborts names the sample under way: the position the run has
+// come to and its sample ID, until the abort has emptied the tray.
+TEST_F(CTrayViscometerTest, TheRunTellsTheSampleUnderWayUntilItIsAborted) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(1); }));
+    fill(1, 3);
+    const auto begins = place(1, 1, true);
+    {
+        TrayOfSampleActions& actions = m_driver->Tray(1);
+        std::lock_guard lock(actions.Lock());
+        actions.GetAt(1)->setSampleID(L"OIL-2");
+    }
+    const auto described = [&] {
+        ExceptionInfo record;
+        m_driver->describeTrayRun(1, record);
+        return std::make_pair(record.sample, record.sampleID);
+    };
+    EXPECT_EQ(described(), std::make_pair(0, std::wstring())) << "no run";
+    m_driver->executeTray(1, &m_watcher);
+    ASSERT_TRUE(runUntil([&] { return begins->load() == 1; }));
+    EXPECT_EQ(described(), std::make_pair(2, std::wstring(L"OIL-2")));
+    m_driver->abortTray(1);
+    EXPECT_EQ(described(), std::make_pair(0, std::wstring())) << "the run has gone";
+}
+
 // Aborting a wash stops the tube, tells the watcher once and leaves the tray's positions alone.
 TEST_F(CTrayViscometerTest, AWashAbortedUnderWayEndsOnceAndKeepsTheTray) {
     ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(1); }));

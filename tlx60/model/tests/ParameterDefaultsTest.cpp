@@ -1,10 +1,13 @@
 #include "tlx60/model/ParameterDefaults.h"
 
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "tlx60/model/ParameterPaths.h"
 #include "tlx60/model/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,9 @@ const std::filesystem::path kDataFolder = [] {
     }
     return here;
 }();
+
+// The file the build places beside the program.
+const std::filesystem::path kShippedFolder = kDataFolder.parent_path().parent_path();
 
 struct LoggedError {
     std::wstring message;
@@ -123,6 +129,36 @@ TEST_F(ParameterDefaultsTest, ChoosesEntriesByFirmwareAndBulbs) {
             EXPECT_EQ(defaultsIn(kDataFolder).getDefaultValues(c.path, result, bath), c.found);
             EXPECT_EQ(result, c.expected);
         }
+    }
+    EXPECT_TRUE(m_logged.empty());
+}
+
+// What the installation ships: a value for the parameters of every group that Defaults resets, of
+// the bath's default wash and of each method, named as the pages name them.
+TEST_F(ParameterDefaultsTest, TheShippedFileGivesEveryDefaultableGroupOnlyParametersItHas) {
+    const std::wstring kSeparator(1, TLX60::kParameterPathSeparator);
+    for (const std::uint16_t tube : {kTwoBulbTube, kThreeBulbTube}) {
+        SCOPED_TRACE(tube);
+        m_baths[0] = makeBath(1.16, tube);
+        std::vector<std::wstring> paths{L"DefaultWash"};
+        for (const auto& method : methodDescriptions())
+            if (method.name != KV_COMMON::NullMethod::methodDescription().name)
+                for (const wchar_t* group : {L"Test", L"Wash", L"Restricted"})
+                    paths.push_back(method.name + kSeparator + group);
+        for (const std::wstring& path : paths) {
+            SCOPED_TRACE(platform::format::wideToUtf8(path));
+            Defaults result;
+            ASSERT_TRUE(defaultsIn(kShippedFolder).getDefaultValues(path, result, 0));
+            EXPECT_FALSE(result.empty());
+            std::vector<ORVANTA_CMN::ItemDescription> items;
+            m_baths[0]->configParameters(items, path, ORVANTA_CMN::UserAccessLevel3);
+            const std::vector<std::wstring> keys = keysOf(items);
+            for (const auto& [key, value] : result)
+                EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << platform::format::wideToUtf8(key);
+        }
+        Defaults wash;
+        ASSERT_TRUE(defaultsIn(kShippedFolder).getDefaultValues(L"DefaultWash", wash, 0));
+        EXPECT_EQ(wash.at(L"Final Air Dry Time"), tube == kThreeBulbTube ? L"120" : L"80");
     }
     EXPECT_TRUE(m_logged.empty());
 }
