@@ -40,21 +40,26 @@ std::unique_ptr<ManualClockChannel> ManualClockChannel::fromEnvironment() {
     const char* path = std::getenv(kVariable);
     if (!path || !*path)
         return nullptr;
+    // Bound under another name and given its own once it listens: a test that waits for the socket to
+    // appear may connect at once.
+    const std::string binding = std::string(path) + ".new";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (std::strlen(path) >= sizeof address.sun_path) {
+    if (binding.size() >= sizeof address.sun_path) {
         std::cerr << "orvanta: " << kVariable << " is too long a socket path\n";
         return nullptr;
     }
-    std::strcpy(address.sun_path, path);
+    std::strcpy(address.sun_path, binding.c_str());
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::unlink(path);
+    ::unlink(binding.c_str());
     if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0) {
+        ::listen(listener, 1) != 0 || ::rename(binding.c_str(), path) != 0) {
         std::cerr << "orvanta: cannot listen on " << path << " for the manual clock: " << std::strerror(errno)
                   << "\n";
         if (listener >= 0)
             ::close(listener);
+        ::unlink(binding.c_str());
         return nullptr;
     }
     auto clock = std::make_shared<HVXCMN::ManualClock>();

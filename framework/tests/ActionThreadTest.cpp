@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <stdexcept>
 
 using namespace ORVANTA_CMN;
@@ -101,6 +103,42 @@ private:
     const std::wstring m_name;
     EventLog& m_log;
     std::atomic<bool> m_asked{false};
+};
+
+// An action that, once begun, waits at a gate before it loads its commands and clears its abort
+// request: the moment in which a stop for the thread may reach it before its run has truly begun.
+class GatedAction : public ScriptedAction {
+public:
+    GatedAction(std::wstring name, std::vector<std::wstring> codes, TestInstrument& instrument, EventLog& log)
+        : ScriptedAction(name, std::move(codes), instrument, log), m_log(log) {}
+
+    void abort() override {
+        m_log.add(L"told to abort");
+        ScriptedAction::abort();
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+protected:
+    void LoadCommandVector() override {
+        m_log.add(L"at the gate");
+        {
+            std::unique_lock lock(m_mutex);
+            m_opened.wait(lock, [this] { return m_open; });
+        }
+        ScriptedAction::LoadCommandVector();
+    }
+
+private:
+    EventLog& m_log;
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
 };
 
 class ActionThreadTest : public ::testing::Test {
@@ -281,6 +319,27 @@ TEST_F(ActionThreadTest, AbortIsNotHeldUpByAnElementThatNeverFinishes) {
     EXPECT_FALSE(thread->running());
     EXPECT_EQ(m_log.count(L"thread finish"), 1u);
     EXPECT_LE(m_log.count(L"instrument abort 0"), 1u);
+}
+
+// A stop that reaches the action just before its run clears its abort request must still end it: the
+// window that aborts the thread (a service page closing) would otherwise wait for ever.
+TEST_F(ActionThreadTest, AbortEndsAnActionThatItReachedBeforeTheActionsRunBegan) {
+    m_instrument.firmware().holdFirst(L"HLD");
+    auto gated = std::make_shared<GatedAction>(L"A", std::vector<std::wstring>{L"HLD"}, m_instrument, m_log);
+    auto thread = startThread({gated});
+    ASSERT_TRUE(m_log.waitFor(L"at the gate"));
+
+    auto aborted = std::async(std::launch::async, [&] { thread->abort(); });
+    ASSERT_TRUE(m_log.waitFor(L"told to abort"));
+    gated->open(); // the action clears its abort request and sends a command that is never answered
+    const bool ended = aborted.wait_for(kEventDeadline) == std::future_status::ready;
+    if (!ended)
+        gated->ScriptedAction::abort(); // lets the worker go, so that the case can end
+    aborted.get();
+    EXPECT_TRUE(ended) << "the abort still waits for a worker whose action never heard of it";
+    EXPECT_FALSE(thread->running());
+    EXPECT_EQ(m_log.count(L"thread finish"), 1u);
+    EXPECT_EQ(gated->status(), ActionAborted);
 }
 
 TEST_F(ActionThreadTest, DroppingARunningThreadAbortsAndJoinsIt) {

@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +115,7 @@ private:
 inline bool waitForFile(const fs::path& folder, const std::string& name, ProgramRun& run,
                         std::chrono::milliseconds timeout = kDeadline) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
         return false;
     bool found = fs::exists(folder / name);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -132,6 +134,30 @@ inline bool waitForFile(const fs::path& folder, const std::string& name, Program
     }
     ::close(watch);
     return found;
+}
+
+// One command to the manual clock of a program started with ORVANTA_MANUAL_CLOCK=<socket>
+// (mainprogram/ManualClockChannel.h): its answer line ("ok <ms>" or "error <text>"), empty when the
+// program does not answer.
+inline std::string clockCommand(const fs::path& socket, const std::string& command) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string line = command + "\n";
+        if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
+            char buffer[128];
+            ssize_t got = 0;
+            while (answer.find('\n') == std::string::npos && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+                answer.append(buffer, std::size_t(got));
+        }
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find('\n'));
 }
 
 // A virtual X display of its own: Xvfb takes the first free display and tells its number once it

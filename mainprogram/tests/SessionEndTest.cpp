@@ -35,6 +35,8 @@ constexpr char kModule[] = "orvanta_session_instruments";
 constexpr wchar_t kAbortedReason[] = L"Tray 1 aborted at the end of the session";
 // A family's simulated instrument is searched for, set up and ready for a tray before it measures.
 constexpr std::chrono::milliseconds kFamilyTrayDeadline = 3 * kDeadline;
+// The manual clock's socket in a family case's data folder (ORVANTA_MANUAL_CLOCK).
+constexpr char kClockSocket[] = "clock.sock";
 
 fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
@@ -161,8 +163,13 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
     ASSERT_FALSE(home.empty()) << "the data folder was not made";
     {
         VirtualDisplay display;
+        // The simulated instruments run on the program's manual clock: their start-up and the way to a
+        // measuring tray take minutes of instrument time, which the clock runs through as fast as the
+        // program's threads let it.
+        const fs::path clock = home / kClockSocket;
         std::vector<std::string> environment{"ORVANTA_HOME=" + home.string(),
-                                             std::string("ORVANTA_SESSION_FAMILY_GROUP=") + c.group};
+                                             std::string("ORVANTA_SESSION_FAMILY_GROUP=") + c.group,
+                                             "ORVANTA_MANUAL_CLOCK=" + clock.string()};
         if (c.ending == Ending::LostDisplay) {
             display = startVirtualDisplay();
             ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -172,16 +179,22 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         }
         ProgramRun run(outputFolder() / "orvanta", environment);
         ASSERT_TRUE(run.started());
-        // The simulated instrument is ready once its own start-up has run: that takes a while.
+        ASSERT_TRUE(waitForFile(home, kClockSocket, run)) << "the program's manual clock did not come";
+        ASSERT_TRUE(clockCommand(clock, "run").starts_with("ok")) << "the manual clock did not answer";
         ASSERT_TRUE(waitForFile(home, "tray-running", run, kFamilyTrayDeadline))
             << "the tray never measured" << (fs::exists(home / "tray-refused") ? " (it was refused)" : "");
-        if (c.ending == Ending::LostDisplay) {
+        // Time stands still while the session is ended, so that the tray is still measuring when the
+        // program comes to abort it; the abort's exchanges with the instrument then need it to run.
+        ASSERT_TRUE(clockCommand(clock, "stop").starts_with("ok"));
+        if (c.ending == Ending::LostDisplay)
             ASSERT_TRUE(display.server->signal(SIGKILL));
-            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
-        } else {
+        else
             ASSERT_TRUE(run.signal(c.ending == Ending::Sigterm ? SIGTERM : SIGHUP));
+        clockCommand(clock, "run"); // no answer once the program has ended
+        if (c.ending == Ending::LostDisplay)
+            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
+        else
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
-        }
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(kAbortedReason)), 1)

@@ -14,8 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,17 +72,19 @@ struct Language {
     // of kGroups: which group opened. They differ by two or more; the windows' widths, and so where
     // their captions' text falls on the pixels, depend on the language.
     int captionText[std::size(kGroups)];
+    // Where Log In's password field begins, right of its label.
+    int passwordFieldX;
 };
 
 const Language kEnglish{"en", "Log In", "View Instrument Group", "Choose Analysis",
                         "TLX Analysis Configuration", "Save Configuration", 48, 100,
-                        {202, 162, 176, 174, 225}};
+                        {202, 162, 176, 174, 225}, 105};
 const Language kLanguages[] = {
     kEnglish,
     {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
-     "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}},
+     "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}, 122},
     {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
-     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}},
+     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}, 140},
 };
 
 // What one family's journey does its own way; the rest of the journey is the same for every family.
@@ -224,6 +225,51 @@ protected:
     // Dark as text is on a white or grey ground.
     int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
 
+    // How many characters a password field shows: the most runs of dark pixels along a row of a part of
+    // the screen, its bullets (a run of a pixel or two is the text cursor).
+    int bulletsShown(int x, int y, int width, int height) {
+        const std::string gray =
+            output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
+                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                   " png:- 2>/dev/null | convert png:- -colorspace gray -depth 8 -compress none pgm:-");
+        std::istringstream values(gray);
+        std::string magic;
+        int columns = 0, rows = 0, maximum = 0;
+        if (!(values >> magic >> columns >> rows >> maximum) || magic != "P2" || maximum <= 0)
+            return -1;
+        int most = 0;
+        for (int row = 0; row < rows; ++row) {
+            int runs = 0, dark = 0;
+            for (int column = 0; column <= columns; ++column) {
+                int value = maximum;
+                if (column < columns && !(values >> value))
+                    return -1;
+                if (value < maximum * 2 / 5) {
+                    ++dark;
+                    continue;
+                }
+                runs += dark >= 3;
+                dark = 0;
+            }
+            most = std::max(most, runs);
+        }
+        return most;
+    }
+
+    // Until the window has the keyboard (the X input focus), so that the keys typed next are its own
+    // as they would be a user's; false when it never came.
+    bool waitForFocus(const std::string& window) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            const std::string focused = xdo("getwindowfocus -f");
+            if (focused.substr(0, focused.find('\n')) == window)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
     // Until no visible window has the name: a dialog that was closed has gone before the next opens.
     void waitUntilGone(const std::string& name) {
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
@@ -232,25 +278,7 @@ protected:
     }
 
     // One command to the program's manual clock; its answer.
-    std::string clock(const std::string& command) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = (m_home / "clock.sock").string();
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        std::string answer;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string line = command + "\n";
-            if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
-                char buffer[128];
-                const ssize_t got = ::read(fd, buffer, sizeof buffer);
-                if (got > 0)
-                    answer.assign(buffer, std::size_t(got));
-            }
-        }
-        ::close(fd);
-        return answer;
-    }
+    std::string clock(const std::string& command) { return clockCommand(m_home / "clock.sock", command); }
 
     // The program's virtual time in milliseconds; -1 when the clock does not answer.
     long long clockTime() {
@@ -322,10 +350,26 @@ protected:
         chooseFromMainMenu(kLogInItem);
         const std::string login = waitForWindow(title(m_language->logIn));
         ASSERT_FALSE(login.empty()) << "Log In did not open";
-        // The password field, below the user's name.
+        // The password field, below the user's name, once the dialog shows it (a white box) and has
+        // the keyboard; OK once the field shows every character typed.
+        const auto [left, top] = origin(login);
+        // Inside the field's frame, where its characters show.
+        const int fieldX = left + m_language->passwordFieldX + 3, fieldY = top + 44, fieldWidth = 134, fieldHeight = 14;
+        auto fieldShown = [&] { return pixels(fieldX, fieldY, fieldWidth, fieldHeight, "intensity>0.9") > fieldWidth * fieldHeight * 9 / 10; };
+        const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
+        while (!fieldShown() && std::chrono::steady_clock::now() < shownBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fieldShown()) << "Log In never showed its password field";
         clickIn(login, 190, 50);
-        type("journey-pass");
+        ASSERT_TRUE(waitForFocus(login)) << "Log In never had the keyboard";
+        const std::string password = "journey-pass";
+        type(password);
+        auto typed = [&] { return bulletsShown(fieldX, fieldY, fieldWidth, fieldHeight); };
+        const auto typedBy = std::chrono::steady_clock::now() + kDeadline;
+        while (typed() != int(password.size()) && std::chrono::steady_clock::now() < typedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         screenshot("02-login");
+        ASSERT_EQ(typed(), int(password.size())) << "the password field does not show the password typed";
         keys("Return");
         ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
     }
@@ -551,6 +595,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     keys("alt+y");
     const std::string saveAs = waitForWindow("^Save Configuration$");
     ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    ASSERT_TRUE(waitForFocus(saveAs)) << "Save Configuration never had the keyboard";
     type("journey");
     screenshot("13-save-as");
     keys("Return");
@@ -572,6 +617,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const std::string print = waitForWindow("^Print$");
     ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
     clickIn(print, 189, 119);
+    ASSERT_TRUE(waitForFocus(print)) << "the print dialog never had the keyboard";
     keys("ctrl+a");
     type(pdf.string());
     screenshot("15-print");
@@ -645,6 +691,7 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     keys("Return");
     const std::string saveAs = waitForWindow(title(m_language->saveConfiguration));
     ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    ASSERT_TRUE(waitForFocus(saveAs)) << "Save Configuration never had the keyboard";
     type("journey");
     screenshot("12-save-as");
     keys("Return");

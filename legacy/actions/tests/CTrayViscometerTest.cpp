@@ -125,23 +125,13 @@ protected:
     void TearDown() override {
         m_driver->RemoveStatusClient(&m_status);
         m_driver.reset();
+        m_peer->stopReplying();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    // Virtual time in 5 ms steps, each once the peer's replies so far have been processed.
-    template <class Done> bool runUntil(Done done, std::chrono::milliseconds limit = 60000ms) {
-        for (auto spent = 0ms; spent < limit; spent += 5ms) {
-            if (done())
-                return true;
-            // Time stands still while a command or its reply crosses the port's threads (real time),
-            // lest a loaded machine see a silence that is not there.
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (((m_driver->IsAwaitingReply() && !m_peer->isSilent()) ||
-                    m_status.count.load() < int(m_peer->replies())) &&
-                   std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            m_clock->advance(5ms);
-        }
-        return done();
+    // Virtual time from one event to the next until `done` holds: the simulated ports run on the
+    // test's clock, so a command or its reply crossing them holds the time still.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60000ms) {
+        return RunVirtualTime(*m_clock, limit, done);
     }
     void fill(int tray, int positions) {
         TrayOfSampleActions& actions = m_driver->Tray(tray);
@@ -156,10 +146,7 @@ protected:
         return count;
     }
     std::size_t advances() { return sent("CAT"); }
-    bool runFor(std::chrono::milliseconds span) {
-        const auto until = m_clock->now() + span;
-        return runUntil([&] { return m_clock->now() >= until; }, span + 5ms);
-    }
+    bool runFor(std::chrono::milliseconds span) { return RunVirtualTime(*m_clock, span); }
     void setPositions(int positions) {
         {
             std::lock_guard lock(m_driver->Data());
@@ -196,6 +183,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     CountingStatusClient m_status;
@@ -396,6 +384,10 @@ TEST_F(CTrayViscometerTest, APositionTheInstrumentIsNotReadyForPausesTheTrayAndR
         {0, 0x02, 0x25, false}, // the other tube's error
     };
     const std::wstring notReady = LoadLegacyString(kStrNotReadyPaused);
+    // The instrument keeps its error in every reply, also in that to the clear-error request the
+    // driver sends for it: each exchange takes the time of a real line, or the requests would follow
+    // each other without end in no time at all.
+    m_peer->setReplyTime(m_clock, 20ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tray " << c.tray << " flags " << int(c.flags) << " error " << int(c.error));
         ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(c.tray); }));

@@ -49,38 +49,17 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    // Moves virtual time in small steps, each once every reply the peer sent has been processed: a
-    // reply on its way through the port takes real time, in which virtual time must stand still.
-    void step() {
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        // A request on its way to the peer, or the peer's reply on its way back.
-        auto inFlight = [&] {
-            const std::size_t received = m_peer->lines().size(), answered = m_peer->replies();
-            return m_driver->IsAwaitingReply() && received == answered &&
-                   m_status.count.load() < int(answered);
-        };
-        auto requestUnseen = [&] { return m_driver->IsAwaitingReply() && m_peer->lines().size() == m_peer->replies() &&
-                                          m_status.count.load() >= int(m_peer->replies()); };
-        while ((inFlight() || requestUnseen()) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        ASSERT_TRUE(m_status.waitFor(m_peer->replies()));
-        m_clock->advance(5ms);
-    }
-    void run(std::chrono::milliseconds span) {
-        for (auto done = 0ms; done < span; done += 5ms)
-            step();
-    }
+    // Moves virtual time from one event to the next: the simulated ports run on the test's clock, so
+    // a request or a reply crossing them holds the time still until it has been processed.
+    void run(std::chrono::milliseconds span) { RunVirtualTime(*m_clock, span); }
     template <class Future>
     void runUntilReady(Future& future, std::chrono::milliseconds limit) {
-        for (auto done = 0ms; done < limit && future.wait_for(0s) != std::future_status::ready; done += 5ms)
-            step();
+        RunVirtualTime(*m_clock, limit, [&] { return future.wait_for(0s) == std::future_status::ready; });
         ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
     }
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    // A request or reply crossing the port holds virtual time: after a silence the peer's lines and
-    // replies no longer pair up, and step() alone could not tell a reply still on its way.
     VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
@@ -185,9 +164,7 @@ TEST_F(C_ViscometerTest, LossAfterTwentySecondsEndsEveryWaitWithAnError) {
     // The instrument answers again: the link is back with the next polls (a reply racing the
     // moment the peer spoke again may be lost, so a few polls are allowed).
     m_peer->setSilent(false);
-    for (auto done = 0ms; done < 20000ms && m_driver->IsLinkLost(); done += 5ms)
-        step();
-    EXPECT_FALSE(m_driver->IsLinkLost());
+    EXPECT_TRUE(RunVirtualTime(*m_clock, 20000ms, [&] { return !m_driver->IsLinkLost(); }));
 }
 
 TEST_F(C_ViscometerTest, IdentityAndStoredSettings) {

@@ -11,6 +11,7 @@
 #include "legacy/driver/C_Viscometer.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyFrame.h"
+#include "utilities/IClockSleeper.h"
 #include "utilities/ManualClock.h"
 #include "utilities/ProcessClock.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -42,6 +43,7 @@ public:
     enum class Layout { Real, Simulated };
     explicit ScriptedPeer(Layout layout = Layout::Real, const StatusLayout& status = kTlx41Status)
         : m_layout(layout), m_status(status) {}
+    ~ScriptedPeer() override { stopReplying(); }
     void cleanUp() override {}
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
         std::lock_guard lock(m_mutex);
@@ -50,6 +52,7 @@ public:
     void write(const std::string& bytes) override {
         std::string replies;
         HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
+        HVXCMN::IClockSleeper* replier = nullptr;
         {
             std::lock_guard lock(m_mutex);
             m_partial += bytes;
@@ -63,10 +66,38 @@ public:
                 }
             }
             recipient = m_recipient;
+            if (m_replyClock && !replies.empty()) {
+                m_pending.push_back({m_replyClock->now() + m_replyTime, std::move(replies)});
+                replies.clear();
+                replier = m_replySleeper.get();
+            }
         }
         m_changed.notify_all();
+        if (replier)
+            replier->wake();
         if (recipient && !replies.empty())
             recipient->write(replies);
+    }
+
+    // From now on each reply reaches the port `time` after its request, on the clock, from a thread of
+    // the peer's own: the instrument's line and answer time. An exchange the driver repeats at once
+    // (a clear-error request while the instrument keeps reporting its error) then takes instrument
+    // time, as over a real line, instead of none.
+    void setReplyTime(std::shared_ptr<HVXCMN::IClock> clock, std::chrono::milliseconds time) {
+        std::lock_guard lock(m_mutex);
+        m_replyTime = time;
+        if (m_replier.joinable())
+            return;
+        m_replyClock = std::move(clock);
+        m_replySleeper = m_replyClock->makeSleeper(); // before the thread: the clock waits for it
+        m_replier = std::thread([this] { deliverReplies(); });
+    }
+    // Ends the delivery of delayed replies (before the port closes); those still on their way are lost.
+    void stopReplying() {
+        if (!m_replier.joinable())
+            return;
+        m_replySleeper->stop();
+        m_replier.join();
     }
 
     void script(const std::string& code, std::vector<std::uint8_t> acks) {
@@ -117,6 +148,37 @@ public:
     }
 
 private:
+    struct PendingReply {
+        HVXCMN::IClock::TimePoint due;
+        std::string text;
+    };
+
+    void deliverReplies() {
+        for (;;) {
+            std::string due;
+            HVXCMN::IClock::TimePoint next = HVXCMN::IClock::kNever;
+            HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                const auto now = m_replyClock->now();
+                while (!m_pending.empty() && m_pending.front().due <= now) {
+                    due += m_pending.front().text;
+                    m_pending.pop_front();
+                }
+                if (!m_pending.empty())
+                    next = m_pending.front().due;
+                recipient = m_recipient;
+            }
+            if (!due.empty()) {
+                if (recipient)
+                    recipient->write(due);
+                continue;
+            }
+            if (!m_replySleeper->sleepUntil(next))
+                return;
+        }
+    }
+
     std::string statusFor(const std::string& line) {
         const std::string code = line.substr(2, 3);
         std::uint8_t ack = 0;
@@ -161,6 +223,11 @@ private:
     std::uint8_t m_flags = 0x02;
     std::uint16_t m_interruptCount = 0;
     std::size_t m_replies = 0;
+    std::shared_ptr<HVXCMN::IClock> m_replyClock;
+    std::chrono::milliseconds m_replyTime{0};
+    std::unique_ptr<HVXCMN::IClockSleeper> m_replySleeper;
+    std::deque<PendingReply> m_pending;
+    std::thread m_replier;
 };
 
 class RecordingServices : public IViscometerServices {
