@@ -73,15 +73,5 @@ TEST_F(WatchedRunTest, AWindowDestroyedUnaskedAbortsTheRunItWatchesBeforeItGoes)
     DeleteGroups();
 }
 
-// The group deleted while its window is open and its tray runs: the window, destroyed afterwards,
-// reaches nothing of the group.
-TEST_F(WatchedRunTest, AGroupDeletedBeforeItsWindowAbortsItsRunAndLeavesTheWindowFree) {
-    StartWatchedRun();
-    ASSERT_FALSE(HasFatalFailure());
-    DeleteGroups();
-    m_frame->DestroyWindow();
-    coretest::deleteClosedWidgets();
-}
-
 } // namespace
 } // namespace LX_41

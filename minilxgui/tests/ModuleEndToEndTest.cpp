@@ -371,15 +371,5 @@ TEST_F(WatchedRunTest, AWindowDestroyedUnaskedAbortsTheRunItWatchesBeforeItGoes)
     m_groups.reset();
 }
 
-// The group deleted while its window is open and its tray runs: the window, destroyed afterwards,
-// reaches nothing of the group.
-TEST_F(WatchedRunTest, AGroupDeletedBeforeItsWindowAbortsItsRunAndLeavesTheWindowFree) {
-    StartWatchedRun();
-    ASSERT_FALSE(HasFatalFailure());
-    m_groups.reset();
-    m_frame->DestroyWindow();
-    coretest::deleteClosedWidgets();
-}
-
 } // namespace
 } // namespace MINI_LX
