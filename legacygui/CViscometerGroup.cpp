@@ -27,8 +27,10 @@ CViscometerGroup::~CViscometerGroup() { CleanUp(); }
 bool CViscometerGroup::view(int groupIndex, bool create) {
     const bool existed = getFrame() != nullptr;
     const bool answer = HVXViscometerGroup::view(groupIndex, create);
-    if (!existed)
+    if (!existed) {
         FitNewGroupWindow(getFrame());
+        AbortTraysWithWindow();
+    }
     return answer;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace ui = platform::ui;
 
@@ -16,6 +17,12 @@ CMultiViewWatcherFrame::~CMultiViewWatcherFrame() {
     m_activeView = nullptr;
     for (ui::CView* view : m_views)
         delete view;
+}
+
+void CMultiViewWatcherFrame::OnDestroy() {
+    if (auto whenGoing = std::exchange(m_whenGoing, nullptr))
+        whenGoing();
+    CChildFrame::OnDestroy();
 }
 
 void CMultiViewWatcherFrame::addView(ui::CView* view) {

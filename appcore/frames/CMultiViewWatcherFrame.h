@@ -12,6 +12,7 @@
 #include "appcore/instruments/TrayWatcher.h"
 #include "platform/system/Export.h"
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     // Makes the previous (or next) view of the list the shown and active one, wrapping at the ends.
     void switchView(bool previous);
     const std::list<platform::ui::CView*>& views() const { return m_views; }
+    // Called as the window is destroyed (closed or destroyed unasked), its views still whole; an
+    // empty function clears it.
+    void setWhenGoing(std::function<void()> whenGoing) { m_whenGoing = std::move(whenGoing); }
 
     void trayStarted(int tray) override;
     void trayFinished(int tray) override;
@@ -35,8 +39,12 @@ public:
 
     bool PreTranslateMessage(platform::ui::MSG& msg) override;
 
+protected:
+    void OnDestroy() override;
+
 private:
     template <class Call> void forEachWatchingView(Call call);
 
     std::list<platform::ui::CView*> m_views; // in the order they were added
+    std::function<void()> m_whenGoing;
 };

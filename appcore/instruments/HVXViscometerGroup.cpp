@@ -32,6 +32,9 @@ HVXViscometerGroup::HVXViscometerGroup(std::wstring port, int maxViscometerCount
       m_traysPerInstrument(traysPerInstrument) {}
 
 HVXViscometerGroup::~HVXViscometerGroup() {
+    // A window that outlives its group has nothing of it to abort when it goes.
+    if (auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(liveFrame()))
+        frame->setWhenGoing(nullptr);
     // The table only refers to the instruments; the instrument list deletes them.
     m_trayTable.clear();
 }
@@ -68,14 +71,26 @@ void HVXViscometerGroup::AddInstrument(ViscometerInstrument* instrument, int pos
 }
 
 void HVXViscometerGroup::CleanUp() {
+    abortRunningTrays();
     std::lock_guard lock(m_lock);
-    for (int tray = 0; tray < static_cast<int>(m_trayTable.size()); ++tray) {
+    m_trayTable.clear();
+}
+
+void HVXViscometerGroup::AbortTraysWithWindow() {
+    if (auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(liveFrame()))
+        frame->setWhenGoing([this] { abortRunningTrays(); });
+}
+
+void HVXViscometerGroup::abortRunningTrays() {
+    // An abort joins the workers of the tray's actions: no group lock is held meanwhile, since an
+    // instrument may call back into the group from its threads.
+    const int trays = getMaxTrayCount();
+    for (int tray = 0; tray < trays; ++tray) {
         ViscometerInstrument* instrument = nullptr;
         int ownTray = 0;
         if (instrumentTray(tray, instrument, ownTray) && instrument->trayAvailableToAbort(ownTray))
             instrument->abortTray(ownTray);
     }
-    m_trayTable.clear();
 }
 
 CChildFrame* HVXViscometerGroup::liveFrame() {

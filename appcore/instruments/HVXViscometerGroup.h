@@ -72,6 +72,10 @@ protected:
     virtual void AddInstrument(ViscometerInstrument* instrument, int position);
     // Aborts every tray that can be aborted and empties the tray table.
     void CleanUp();
+    // For a group whose window aborts its trays when it closes: the window's destruction, however it
+    // comes (with the main window's, say), aborts them too, before the window goes, since the runs
+    // started from it tell it of their progress. Called once the window is made.
+    void AbortTraysWithWindow();
     int TraysPerInstrument() const { return m_traysPerInstrument; }
 
 public:
@@ -93,6 +97,8 @@ private:
     template <class Test> bool anyTray(Test test);
     // The frame while it exists; forgets it when it has gone.
     CChildFrame* liveFrame();
+    // Aborts every tray that can be aborted, with no group lock held.
+    void abortRunningTrays();
 
     std::wstring m_port;
     int m_maxViscometerCount;

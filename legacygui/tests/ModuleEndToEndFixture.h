@@ -86,6 +86,8 @@ protected:
         EXPECT_EQ(group->getViscometerCount(), 2);
         return group->getViscometerCount() == 2 ? group : nullptr;
     }
+    // Deletes the groups, as the instrument manager's shutdown does.
+    void DeleteGroups() { m_groups.reset(); }
     // The group window, opened on the tray manager.
     CMultiViewWatcherFrame* OpenGroupWindow(ViscometerGroup& group) {
         group.view(0, true);

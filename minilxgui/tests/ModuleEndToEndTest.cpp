@@ -332,5 +332,44 @@ TEST_F(ModuleEndToEndTest, SaveIdsThenRestoreIdsBringsTheSavedTrayBack) {
     EXPECT_EQ(solution->Param<std::wstring>(L"BlankLastUsed")->value, L"Toluene");
 }
 
+// The tray measuring one sample, started from the group window, which watches it.
+class WatchedRunTest : public ModuleEndToEndTest {
+protected:
+    void StartWatchedRun() {
+        ASSERT_EQ(m_groups->GetSize(), 1);
+        m_group = m_groups->GetAt(0);
+        m_instrument = dynamic_cast<CTrayViscometer*>(m_group->getInstrumentForTray(0));
+        ASSERT_TRUE(m_instrument);
+        ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+            return (m_instrument->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+        })) << "the simulated MiniLX never came ready";
+        place(*m_instrument, 0, L"Measure Viscosity Action", L"diesel 7", [](CViscAction&) {});
+        m_frame = openWindow(*m_group);
+        ASSERT_TRUE(m_frame);
+        m_group->executeTrays(m_frame);
+        ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 600s, [&] {
+            QCoreApplication::processEvents();
+            LX_41::TrayOfSampleActions& tray = m_instrument->Tray();
+            std::lock_guard lock(tray.Lock());
+            return tray.GetAt(0)->running();
+        })) << "the sample never started";
+    }
+
+    ViscometerGroup* m_group = nullptr;
+    CTrayViscometer* m_instrument = nullptr;
+    CMultiViewWatcherFrame* m_frame = nullptr;
+};
+
+// The window destroyed unasked, as the main window's end destroys it, then the group deleted at
+// shutdown: the run that told the window of its progress ends with it, not at the group's end.
+TEST_F(WatchedRunTest, AWindowDestroyedUnaskedAbortsTheRunItWatchesBeforeItGoes) {
+    StartWatchedRun();
+    ASSERT_FALSE(HasFatalFailure());
+    m_frame->DestroyWindow();
+    coretest::deleteClosedWidgets();
+    EXPECT_FALSE(m_instrument->trayAvailableToAbort(0));
+    m_groups.reset();
+}
+
 } // namespace
 } // namespace MINI_LX

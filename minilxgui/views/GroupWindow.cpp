@@ -13,8 +13,10 @@ namespace MINI_LX {
 bool CViscometerGroup::view(int groupIndex, bool create) {
     const bool existed = getFrame() != nullptr;
     const bool answer = HVXViscometerGroup::view(groupIndex, create);
-    if (!existed)
+    if (!existed) {
         LX_41::FitNewGroupWindow(getFrame());
+        AbortTraysWithWindow();
+    }
     return answer;
 }
 
