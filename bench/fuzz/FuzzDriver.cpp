@@ -26,7 +26,16 @@
 
 #include <unistd.h>
 
-#if defined(__has_include)
+// The header ships with the compiler whether or not the build runs a sanitizer; the callback links
+// only where one does (the release build has none).
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_DRIVER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_DRIVER_SANITIZED 1
+#endif
+#endif
+#if defined(FUZZ_DRIVER_SANITIZED) && defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define FUZZ_DRIVER_HAS_SANITIZER_CALLBACK 1
