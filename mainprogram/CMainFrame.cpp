@@ -854,7 +854,7 @@ void CMainFrame::forEachAbortableTray(const std::function<void(ViscometerInstrum
                 if (!instrument)
                     continue;
                 const int trays = instrument->getTrayCount();
-                if (trays > 0 && instrument->trayAvailableToAbort(tray % trays))
+                if (trays > 0 && trayRunUnderWay(*instrument, tray % trays))
                     visit(*instrument, tray, tray % trays);
             }
         }

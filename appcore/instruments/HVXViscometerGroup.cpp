@@ -7,6 +7,7 @@
 #include "appcore/dialogs/RunTrayPicker.h"
 #include "appcore/dialogs/WashTrayPicker.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
@@ -88,7 +89,7 @@ void HVXViscometerGroup::abortRunningTrays() {
     for (int tray = 0; tray < trays; ++tray) {
         ViscometerInstrument* instrument = nullptr;
         int ownTray = 0;
-        if (instrumentTray(tray, instrument, ownTray) && instrument->trayAvailableToAbort(ownTray))
+        if (instrumentTray(tray, instrument, ownTray) && trayRunUnderWay(*instrument, ownTray))
             instrument->abortTray(ownTray);
     }
 }

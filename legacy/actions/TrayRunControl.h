@@ -53,6 +53,7 @@ public:
 
     // TrayRunDetails: the position the tray run has come to and the sample ID there.
     void describeTrayRun(int tray, ExceptionInfo& record) override;
+    bool trayHoldsRun(int tray) override { return tray >= 0 && tray < kMaxTrays && HasRun(tray); }
 
 protected:
     // What a run does to the driver's run flags.

@@ -14,6 +14,7 @@
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/SearchStop.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -212,6 +213,12 @@ public:
     explicit FamilyTrayRunner(std::wstring port) : m_port(std::move(port)) {
         m_looks.moveToThread(QCoreApplication::instance()->thread());
     }
+    // The manager deletes its monitors before its groups: a run the end of the session left going
+    // ends here, as it does when its window goes, so that the watcher is not left behind it.
+    ~FamilyTrayRunner() override {
+        if (m_running && trayRunUnderWay(*m_running, 0))
+            m_running->abortTray(0);
+    }
 
     void onError(ExceptionInfo*) override {}
     void onArrayChanged(ViscometerGroupArray*) override {
@@ -244,6 +251,7 @@ private:
         try {
             instrument->loadTray(1, filledTray(*instrument)); // 1: the samples too
             instrument->executeTray(0, &m_watcher);
+            m_running = instrument;
         } catch (const CViscoException&) {
             touch("tray-refused");
         }
@@ -270,6 +278,7 @@ private:
 
     const std::wstring m_port;
     bool m_looking = false;
+    ViscometerInstrument* m_running = nullptr; // the tray 1 that runs with m_watcher
     std::shared_ptr<KV_COMMON::ITestActionTray> m_trayView;
     QObject m_looks; // a look still to come goes with the runner
     FamilyTrayWatcher m_watcher;

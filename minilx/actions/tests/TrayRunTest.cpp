@@ -3,6 +3,7 @@
 // folder and database thread at a test database.
 
 #include "appcore/database/Sample.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
@@ -301,6 +302,19 @@ TEST_F(TrayRunTest, AnAbortedWashEndsOnceAndKeepsTheTray) {
     EXPECT_TRUE(refusedAsInUse([&] { m_driver->executeTray(0, &m_watcher); })) << "a second run of a running tray";
     m_driver->abortTray(0);
     EXPECT_EQ(m_watcher.finished, 2);
+}
+
+// While the motors move the user's Abort waits, but the end of the program still finds the run and
+// aborts it: the watcher goes with the program.
+TEST_F(TrayRunTest, ARunWhoseMotorsMoveIsStillUnderWayForTheEndOfTheProgram) {
+    Place(0, L"Measure Viscosity Action", L"diesel 13");
+    m_driver->executeTray(0, &m_watcher);
+    ASSERT_TRUE(Run(600s, [&] { return m_driver->GetTubeStatus() == CTrayViscometer::kTubeStateMotorsMoving; }));
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+    EXPECT_TRUE(trayRunUnderWay(*m_driver, 0));
+    m_driver->abortTray(0);
+    EXPECT_EQ(m_watcher.finished, 1);
+    EXPECT_FALSE(trayRunUnderWay(*m_driver, 0));
 }
 
 TEST_F(TrayRunTest, AFinishedTrayWaitsForItsUserAndBeeps) {
