@@ -54,13 +54,13 @@ std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
     }
 }
 
-bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
+bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleArchive& archive,
                                         const SampleQuery& query, const SampleRecordBuilder& build) {
     PostStatus(kReadingText);
     ArrayOfSamples rows;
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredSample(archive); },
-        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, rowsPerPage); });
+        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, m_rowsPerPage); });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {

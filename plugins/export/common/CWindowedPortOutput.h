@@ -26,7 +26,14 @@ class CWindowedPortOutput : public CASCIIPortOutput {
 public:
     using CASCIIPortOutput::CASCIIPortOutput;
 
+    // The rows one statement reads; a window with more is read page after page.
+    static constexpr int kRowsPerPage = 10'000;
+
 protected:
+    // A test pages through a few rows with a small page; set before the export runs.
+    void SetRowsPerPage(int rows) { m_rowsPerPage = rows; }
+    int RowsPerPage() const { return m_rowsPerPage; }
+
     // One row read for a pass.
     struct PassRow {
         std::size_t source = 0; // the row's place in what the export read
@@ -62,14 +69,14 @@ protected:
     using SampleQuery = std::function<platform::database::BoundQuery(const platform::database::BoundQuery& rows)>;
     using SampleRecordBuilder =
         std::function<OutputRecord(const Sample& sample, const std::wstring& templateText, bool useUSLocale)>;
-    bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, int rowsPerPage,
-                       const SampleQuery& query, const SampleRecordBuilder& build);
+    bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, const SampleQuery& query, const SampleRecordBuilder& build);
 
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
     void ExportRestarted() override { m_follow.restart(); }
 
 private:
+    int m_rowsPerPage = kRowsPerPage;
     CExportedRows m_exported;
     StoredRowFollow m_follow; // under the settings lock
 };

@@ -73,7 +73,7 @@ bool CErrASCIIPortOutput::UpdateExport() {
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredError(Archive()); },
         [&](const db::BoundQuery& terms) {
-            RetrieveAllErrors(Archive(), CErrexportSql(config, terms), errors, kErrorRowsPerPage);
+            RetrieveAllErrors(Archive(), CErrexportSql(config, terms), errors, RowsPerPage());
         });
 
     // Errors have no key of their own: where the table stored them tells them apart.

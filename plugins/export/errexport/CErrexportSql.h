@@ -8,9 +8,6 @@
 
 class CErrexportConfig;
 
-// The rows read per statement; a window with more errors is read page after page.
-constexpr int kErrorRowsPerPage = 10'000;
-
 // The errors the settings select among those the terms choose (the window, or the rows a moving
 // window follows), as a query RetrieveAllErrors reads.
 platform::database::BoundQuery CErrexportSql(const CErrexportConfig& settings, const platform::database::BoundQuery& rows);

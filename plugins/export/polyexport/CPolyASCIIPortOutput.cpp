@@ -43,7 +43,7 @@ bool CPolyASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
 
 bool CPolyASCIIPortOutput::UpdateExport() {
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    return ExportSamples(config, Archive(), kPolyRowsPerPage,
+    return ExportSamples(config, Archive(),
                          [&](const db::BoundQuery& rows) { return PolySamplesQuery(config, rows); },
                          BuildPolyRecord);
 }

@@ -15,9 +15,6 @@ class CSampleExportConfig;
 class Sample;
 class SampleArchive;
 
-// The rows read per statement; later rows are read by further statements.
-constexpr int kPolyRowsPerPage = 10'000;
-
 // The polymer rows the settings select among those the terms choose (SampleExportQuery). The
 // selection lists are bound values.
 platform::database::BoundQuery PolySamplesQuery(const CSampleExportConfig& settings,

@@ -46,6 +46,6 @@ bool CStdASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
 
 bool CStdASCIIPortOutput::UpdateExport() {
     auto& config = static_cast<CSampleExportConfig&>(settings());
-    return ExportSamples(config, Archive(), kStdRowsPerPage,
+    return ExportSamples(config, Archive(),
                          [&](const db::BoundQuery& rows) { return StdSamplesQuery(config, rows); }, BuildSampleRecord);
 }

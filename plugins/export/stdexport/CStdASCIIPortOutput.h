@@ -14,9 +14,6 @@ class CSampleExportConfig;
 class Sample;
 class SampleArchive;
 
-// The rows read per statement; later rows are read by further statements.
-constexpr int kStdRowsPerPage = 10'000;
-
 // The rows the settings select among those the terms choose (SampleExportQuery). Rows whose Average
 // Viscosity is 0 only with "Output Unsuccessful Samples", rows not Valid only with "Output Invalid
 // Samples". The selection lists are bound values.

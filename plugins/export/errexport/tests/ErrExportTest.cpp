@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ namespace {
 class TestErrExport : public frameworktest::ExportUnderTest<CErrASCIIPortOutput> {
 public:
     TestErrExport() : ExportUnderTest(L"Error Export", L"Errors out") {}
+    using CWindowedPortOutput::SetRowsPerPage;
     // One pass on this thread, as the worker runs it; its rows are posted when it returns.
     bool runPass() {
         std::lock_guard lock(settingsLock());
@@ -148,11 +150,14 @@ TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
 
 TEST_F(ErrExportTest, AWindowWithMoreErrorsThanOneStatementReadsExportsThemAll) {
     std::vector<ErrorRow> rows;
-    const int count = kErrorRowsPerPage + 2;
+    // Two whole pages and a part of a third, of a page small enough to fill.
+    constexpr int kPage = 4;
+    const int count = 2 * kPage + 2;
     for (int i = 0; i < count; ++i)
         rows.push_back({"E" + std::to_string(i), "2026-01-10 10:00:00"});
     insert(rows);
     TestErrExport module;
+    module.SetRowsPerPage(kPage);
     module.SetConfiguration(settingsText(false));
     Rows view;
     module.attachView(&view);
@@ -161,6 +166,9 @@ TEST_F(ErrExportTest, AWindowWithMoreErrorsThanOneStatementReadsExportsThemAll) 
     EXPECT_TRUE(runWhileProgressing([&] { return view.keys.size() == std::size_t(count) + 2; },
                                     [&] { return view.keys.size(); }))
         << view.keys.size();
+    // Each row once: none left out or sent again where a page ends among rows of one time stamp.
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(std::count(view.keys.begin(), view.keys.end(), L"E" + std::to_wstring(i)), 1) << i;
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     module.attachView(nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ namespace {
 class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput> {
 public:
     TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
+    using CWindowedPortOutput::SetRowsPerPage;
 };
 
 using Rows = frameworktest::RowKeys;
@@ -216,11 +218,14 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
 
 TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
     std::vector<Row> rows;
-    const int count = kStdRowsPerPage + 2;
+    // Two whole pages and a part of a third, of a page small enough to fill.
+    constexpr int kPage = 4;
+    const int count = 2 * kPage + 2;
     for (int i = 0; i < count; ++i)
         rows.push_back({"R" + std::to_string(i), "2026-01-10 10:00:00", 1.5});
     insert(rows);
     TestStdExport module;
+    module.SetRowsPerPage(kPage);
     module.SetConfiguration(settingsText(false, L"0\v1\v"));
     Rows view;
     module.attachView(&view);
@@ -230,6 +235,9 @@ TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
     EXPECT_TRUE(runWhileProgressing([&] { return view.keys.size() == std::size_t(count) + 2; },
                                     [&] { return view.keys.size(); }))
         << view.keys.size();
+    // Each row once: none left out or sent again where a page ends among rows of one time stamp.
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(std::count(view.keys.begin(), view.keys.end(), L"R" + std::to_wstring(i)), 1) << i;
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     module.attachView(nullptr);
 }
