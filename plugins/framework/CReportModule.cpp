@@ -209,10 +209,10 @@ std::int64_t CReportModule::ReadPassSamples(bool dynamic, const platform::databa
                                             ArrayOfSamples& rows) {
     SampleArchive& archive = *GetSampleArchive();
     if (!dynamic) {
-        RetrieveAllSamples(archive, query(window), rows);
+        RetrieveAllSamples(archive, query(window), rows, RowsPerPage());
         return 0;
     }
-    return m_follow.readPass(archive, window, query, rows);
+    return m_follow.readPass(archive, window, query, rows, RowsPerPage());
 }
 
 std::vector<VIPair> CReportModule::ReadPassPairs(const VIPairSelection& selection) {

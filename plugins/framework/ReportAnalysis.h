@@ -7,6 +7,7 @@
 // IsAutoUpdate, QueryClose). The core calls only the operations of Analysis.
 
 #include "appcore/analysis/Analysis.h"
+#include "plugins/framework/SampleFilters.h"
 #include "viscocommon/OleDateTime.h"
 
 #include <cstdint>
@@ -75,6 +76,15 @@ public:
     std::wstring WindowTitle();
     // The heading of its printouts: the kind of report, then the saved configuration printed.
     std::wstring PrintedTitle();
+    // The rows one statement reads of the archive; a window with more is read page after page. A
+    // test pages through a few rows with a small page; set before the plug-in's worker runs.
+    void SetRowsPerPage(int rows) { m_rowsPerPage = rows; }
+
+protected:
+    int RowsPerPage() const { return m_rowsPerPage; }
+
+private:
+    int m_rowsPerPage = kSampleRowsPerPage;
 };
 
 // The lines the report-title dialog stores to head every printed report: the text (at most 250

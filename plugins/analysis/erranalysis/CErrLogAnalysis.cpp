@@ -73,7 +73,7 @@ bool CErrLogAnalysis::RunPass() {
 
     ArrayOfExceptionInfo errors;
     try {
-        RetrieveAllErrors(*GetErrorArchive(), CErrLogSql(m_settings), errors, kErrLogRowsPerPage);
+        RetrieveAllErrors(*GetErrorArchive(), CErrLogSql(m_settings), errors, RowsPerPage());
     } catch (CViscoException& error) {
         Report(error);
     }

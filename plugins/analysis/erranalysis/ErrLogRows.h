@@ -11,9 +11,6 @@
 
 #include <functional>
 
-// The rows read per statement; a range with more errors is read page after page.
-constexpr int kErrLogRowsPerPage = 10'000;
-
 // The errors in the settings' range, of the selected sources and technicians, as a query
 // RetrieveAllErrors reads. The range texts and lists are bound values; a range text that is no date
 // matches nothing.

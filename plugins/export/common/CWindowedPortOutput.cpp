@@ -60,7 +60,7 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
     ArrayOfSamples rows;
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredSample(archive); },
-        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, m_rowsPerPage); });
+        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, RowsPerPage()); });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {

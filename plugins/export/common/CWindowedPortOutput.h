@@ -26,14 +26,7 @@ class CWindowedPortOutput : public CASCIIPortOutput {
 public:
     using CASCIIPortOutput::CASCIIPortOutput;
 
-    // The rows one statement reads; a window with more is read page after page.
-    static constexpr int kRowsPerPage = 10'000;
-
 protected:
-    // A test pages through a few rows with a small page; set before the export runs.
-    void SetRowsPerPage(int rows) { m_rowsPerPage = rows; }
-    int RowsPerPage() const { return m_rowsPerPage; }
-
     // One row read for a pass.
     struct PassRow {
         std::size_t source = 0; // the row's place in what the export read
@@ -76,7 +69,6 @@ protected:
     void ExportRestarted() override { m_follow.restart(); }
 
 private:
-    int m_rowsPerPage = kRowsPerPage;
     CExportedRows m_exported;
     StoredRowFollow m_follow; // under the settings lock
 };

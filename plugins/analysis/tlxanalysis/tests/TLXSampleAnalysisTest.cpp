@@ -278,14 +278,16 @@ TEST_F(TLXSampleAnalysisTest, ADynamicWindowShowsEveryRunStoredAfterAPassWhateve
 
 TEST_F(TLXSampleAnalysisTest, AWindowWithMoreRunsThanOneRequestReadsShowsThemAll) {
     std::vector<StoredRun> runs;
-    for (int i = 0; i < kSampleRowsPerPage + 5; ++i)
+    // Two whole pages and a part of a third, of a page small enough to fill.
+    constexpr int kPage = 4;
+    for (int i = 0; i < 2 * kPage + 2; ++i)
         runs.push_back({"R" + std::to_string(i), 0.0, 2.0, 40.0, 1, {0, 1, 2, 3}});
     insert(runs);
     TestAnalysis analysis;
+    analysis.SetRowsPerPage(kPage);
     analysis.SetConfiguration(settingsText(false, L"[Sample ID,,,]"));
     Rows view;
-    // Ten thousand rows under the sanitizers on a loaded two-core machine: only a failure waits this long.
-    ASSERT_TRUE(aPassShows(analysis, view, runs.size(), std::chrono::minutes(3)));
+    ASSERT_TRUE(aPassShows(analysis, view, runs.size()));
     std::set<std::wstring> ids;
     for (const auto& row : view.rows)
         ids.insert(row.at(0));

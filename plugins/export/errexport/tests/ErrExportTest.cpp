@@ -33,7 +33,6 @@ namespace {
 class TestErrExport : public frameworktest::ExportUnderTest<CErrASCIIPortOutput> {
 public:
     TestErrExport() : ExportUnderTest(L"Error Export", L"Errors out") {}
-    using CWindowedPortOutput::SetRowsPerPage;
     // One pass on this thread, as the worker runs it; its rows are posted when it returns.
     bool runPass() {
         std::lock_guard lock(settingsLock());

@@ -34,7 +34,6 @@ namespace {
 class TestPolyExport : public frameworktest::ExportUnderTest<CPolyASCIIPortOutput> {
 public:
     TestPolyExport() : ExportUnderTest(L"Polymer Export", L"Polymer runs") {}
-    using CWindowedPortOutput::SetRowsPerPage;
 };
 
 using Rows = frameworktest::RowKeys;

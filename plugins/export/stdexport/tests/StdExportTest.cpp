@@ -34,7 +34,6 @@ namespace {
 class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput> {
 public:
     TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
-    using CWindowedPortOutput::SetRowsPerPage;
 };
 
 using Rows = frameworktest::RowKeys;
