@@ -22,7 +22,6 @@ constexpr unsigned kNameLabel = 302;
 constexpr unsigned kNameDescription = 303;
 constexpr unsigned kDescriptionLabel = 304;
 constexpr unsigned kDescriptionDescription = 305;
-constexpr unsigned kMiscellaneousCaption = 5005;
 constexpr std::uint32_t kNameMaxLength = 30;
 constexpr std::uint32_t kDescriptionMaxLength = 256;
 const std::wstring kNameKey = L"Method Name";

@@ -24,7 +24,6 @@ constexpr unsigned kDisplayName = 1112;
 constexpr unsigned kDescription = 1113;
 constexpr unsigned kMsgTimeout = 230;
 constexpr unsigned kMsgWrongReply = 231;
-constexpr unsigned kMiscellaneousCaption = 5005;
 constexpr unsigned kInitialDeltaLabel = 416;
 constexpr unsigned kInitialDeltaDescription = 417;
 constexpr unsigned kCoveredDeltaLabel = 418;
