@@ -1,6 +1,7 @@
 #include "framework/ActionThread.h"
 
 #include "framework/ErrorInfo.h"
+#include "framework/FrameworkStrings.h"
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IActionWatcher.h"
@@ -12,14 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <locale>
 #include <utility>
 
 namespace ORVANTA_CMN {
 
 namespace {
 
-constexpr const char* kModuleName = "orvantacmn";
 // "A resource allocation error occurred while running an action thread."
 constexpr unsigned kMsgActionThreadResource = 202;
 
@@ -37,16 +36,9 @@ constexpr long kRetellAbortMs = 50;
 // The action thread whose worker is the calling thread, if any.
 thread_local const ActionThread* t_workerOf = nullptr;
 
-std::wstring userMessage(unsigned id) {
-    const std::locale global;
-    std::wstring text;
-    HVXCMN::FormatStringW(text, id, kModuleName, &global);
-    return text;
-}
-
 // A lock or thread failure of the action thread at the place the context names.
 HVXCMN::ThreadResourceFailure resourceFailure(std::string context) {
-    return {std::move(context), HVXCMN::HVXLevel1, userMessage(kMsgActionThreadResource)};
+    return {std::move(context), HVXCMN::HVXLevel1, frameworkstrings::userMessage(kMsgActionThreadResource)};
 }
 
 HVXCMN::HVXExceptionLevel levelOf(const HVXCMN::HVXException& error) {

@@ -6,6 +6,7 @@
 #include "framework/CommandResponse.h"
 #include "framework/DefaultStatusQuery.h"
 #include "framework/EchoedCodeFrameRule.h"
+#include "framework/FrameworkStrings.h"
 #include "framework/ICommandClient.h"
 #include "framework/ICommandResponseClient.h"
 #include "framework/IInstrumentCommand.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <locale>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,8 +23,6 @@
 namespace ORVANTA_CMN {
 
 namespace {
-
-constexpr const char* kModuleName = "orvantacmn";
 
 // Milliseconds x baud per character: twelve bit times, a ten-bit character and a margin.
 constexpr std::uint32_t kCharacterTimeFactor = 12000;
@@ -36,13 +34,6 @@ constexpr std::size_t kFirstBodyIndex = 2;
 
 // Keeps poll deadlines representable whatever interval a driver asks for.
 constexpr std::int64_t kLongestPollInterval = std::int64_t(100) * 365 * 24 * 3600 * 1000;
-
-std::wstring userMessage(unsigned id) {
-    const std::locale global;
-    std::wstring text;
-    HVXCMN::FormatStringW(text, id, kModuleName, &global);
-    return text;
-}
 
 // A positive decimal number that fits 32 bits, or 0.
 std::uint32_t parseBaudRate(const std::wstring& field) {
@@ -251,7 +242,7 @@ void CommunicationsInterface::setCommunicationsLossInterval(std::chrono::millise
 HVXCMN::ThreadResourceFailure CommunicationsInterface::ResourceFailure(const std::string& context,
                                                                        unsigned stringId,
                                                                        HVXCMN::HVXExceptionLevel level) {
-    return {context, level, userMessage(stringId)};
+    return {context, level, frameworkstrings::userMessage(stringId)};
 }
 
 void CommunicationsInterface::LogThreadEnd(const std::string& threadName, std::exception_ptr error) {

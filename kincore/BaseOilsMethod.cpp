@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace baseoils {
 constexpr const wchar_t* kInternalName = L"BaseOils";
 constexpr unsigned kNameId = 604;
 constexpr unsigned kDescriptionId = 605;
 constexpr bool kUserDefinable = true;
+} // namespace baseoils
 } // namespace
 
 BaseOilsMethod::BaseOilsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), baseoils::kUserDefinable) {}
 
 BaseOilsMethod::BaseOilsMethod(const BaseOilsMethod& other) = default;
 BaseOilsMethod& BaseOilsMethod::operator=(const BaseOilsMethod& other) = default;
@@ -27,10 +29,10 @@ std::shared_ptr<ITestMethod> BaseOilsMethod::create(std::shared_ptr<ORVANTA_CMN:
 ORVANTA_CMN::ActionDescription BaseOilsMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(baseoils::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = baseoils::kInternalName,
+        .displayName = LoadKincoreString(baseoils::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace dieselfuels {
 constexpr const wchar_t* kInternalName = L"DieselFuels";
 constexpr unsigned kNameId = 606;
 constexpr unsigned kDescriptionId = 607;
 constexpr bool kUserDefinable = true;
+} // namespace dieselfuels
 } // namespace
 
 DieselFuelsMethod::DieselFuelsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), dieselfuels::kUserDefinable) {}
 
 DieselFuelsMethod::DieselFuelsMethod(const DieselFuelsMethod& other) = default;
 DieselFuelsMethod& DieselFuelsMethod::operator=(const DieselFuelsMethod& other) = default;
@@ -27,10 +29,10 @@ std::shared_ptr<ITestMethod> DieselFuelsMethod::create(std::shared_ptr<ORVANTA_C
 ORVANTA_CMN::ActionDescription DieselFuelsMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(dieselfuels::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = dieselfuels::kInternalName,
+        .displayName = LoadKincoreString(dieselfuels::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

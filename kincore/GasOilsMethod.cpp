@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace gasoils {
 constexpr const wchar_t* kInternalName = L"GasOils";
 constexpr unsigned kNameId = 616;
 constexpr unsigned kDescriptionId = 617;
 constexpr bool kUserDefinable = true;
+} // namespace gasoils
 } // namespace
 
 GasOilsMethod::GasOilsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), gasoils::kUserDefinable) {}
 
 GasOilsMethod::GasOilsMethod(const GasOilsMethod& other) = default;
 GasOilsMethod& GasOilsMethod::operator=(const GasOilsMethod& other) = default;
@@ -27,10 +29,10 @@ std::shared_ptr<ITestMethod> GasOilsMethod::create(std::shared_ptr<ORVANTA_CMN::
 ORVANTA_CMN::ActionDescription GasOilsMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(gasoils::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = gasoils::kInternalName,
+        .displayName = LoadKincoreString(gasoils::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -13,12 +13,14 @@ namespace KV_COMMON {
 namespace {
 
 // Positions in the record's constants (0-based; the columns "Constant 1" ... "Constant 20").
+namespace position {
 constexpr std::size_t kConstantC = 0;
 constexpr std::size_t kConstantE = 1;
 constexpr std::size_t kMaxPercentDiff = 2;
 constexpr std::size_t kFirstMatchedIndex = 3;
 constexpr std::size_t kMatchedIndexCount = 4;
 constexpr std::size_t kMaxTimeDiff = 7;
+} // namespace position
 constexpr unsigned kEffluxTimeCount = 20;
 
 APPCORE::InterimSample toInterimSample(const IKinematicSample& sample) {
@@ -37,15 +39,15 @@ APPCORE::InterimSample toInterimSample(const IKinematicSample& sample) {
     row.averageTemperature = sample.averageTemperature();
     row.averageViscosity = sample.result();
     row.valid = sample.valid() ? 1 : 0;
-    row.constants[kConstantC] = sample.tubeConstantC();
-    row.constants[kConstantE] = sample.tubeConstantE();
+    row.constants[position::kConstantC] = sample.tubeConstantC();
+    row.constants[position::kConstantE] = sample.tubeConstantE();
     const KVDropCriteria& criteria = sample.dropCriteria();
-    row.constants[kMaxPercentDiff] = criteria.usePercentDiff() ? criteria.maxPercentDiff() : 0.0;
-    row.constants[kMaxTimeDiff] = criteria.useTime() ? criteria.maxTime() : 0.0;
+    row.constants[position::kMaxPercentDiff] = criteria.usePercentDiff() ? criteria.maxPercentDiff() : 0.0;
+    row.constants[position::kMaxTimeDiff] = criteria.useTime() ? criteria.maxTime() : 0.0;
     std::vector<unsigned> matched;
     sample.matchedEffluxIndices(matched);
-    for (std::size_t i = 0; i < std::min(kMatchedIndexCount, matched.size()); ++i)
-        row.constants[kFirstMatchedIndex + i] = matched[i];
+    for (std::size_t i = 0; i < std::min(position::kMatchedIndexCount, matched.size()); ++i)
+        row.constants[position::kFirstMatchedIndex + i] = matched[i];
     for (unsigned i = 0; i < kEffluxTimeCount; ++i) {
         double seconds = 0.0;
         if (!sample.effluxTime(i, seconds))
@@ -71,24 +73,25 @@ std::shared_ptr<KVSample> toSample(const APPCORE::InterimSample& row) {
     sample->technician(row.technician);
     sample->timeStamp(row.timestamp);
     sample->trayIndex(std::uint8_t(row.trayPosition - 1));
-    sample->tubeConstantC(row.constants[kConstantC]);
-    sample->tubeConstantE(row.constants[kConstantE]);
+    sample->tubeConstantC(row.constants[position::kConstantC]);
+    sample->tubeConstantE(row.constants[position::kConstantE]);
     sample->valid(row.valid != 0);
     sample->methodName(row.spareString1);
     sample->comment(row.spareString2);
 
     // Only the two differences are stored; a difference of 0 means its criterion was not used.
     KVDropCriteria criteria;
-    criteria.maxPercentDiff(row.constants[kMaxPercentDiff]);
+    criteria.maxPercentDiff(row.constants[position::kMaxPercentDiff]);
     criteria.usePercentDiff(criteria.maxPercentDiff() != 0.0);
-    criteria.maxTime(row.constants[kMaxTimeDiff]);
+    criteria.maxTime(row.constants[position::kMaxTimeDiff]);
     criteria.useTime(criteria.maxTime() != 0.0);
     sample->dropCriteria(criteria);
 
     // The first index is always taken, so a record stored without a matched set reads back with the
     // first efflux time as its set; zeros after it mark unused slots.
-    sample->matchedEffluxIndex(unsigned(row.constants[kFirstMatchedIndex]));
-    for (std::size_t i = kFirstMatchedIndex + 1; i < kFirstMatchedIndex + kMatchedIndexCount; ++i)
+    sample->matchedEffluxIndex(unsigned(row.constants[position::kFirstMatchedIndex]));
+    for (std::size_t i = position::kFirstMatchedIndex + 1;
+         i < position::kFirstMatchedIndex + position::kMatchedIndexCount; ++i)
         if (row.constants[i] != 0.0)
             sample->matchedEffluxIndex(unsigned(row.constants[i]));
     // All twenty, zeros included, so the matched indices keep their positions; the average ignores zeros.

@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace jetfuels {
 constexpr const wchar_t* kInternalName = L"JetFuels";
 constexpr unsigned kNameId = 610;
 constexpr unsigned kDescriptionId = 611;
 constexpr bool kUserDefinable = true;
+} // namespace jetfuels
 } // namespace
 
 JetFuelsMethod::JetFuelsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), jetfuels::kUserDefinable) {}
 
 JetFuelsMethod::JetFuelsMethod(const JetFuelsMethod& other) = default;
 JetFuelsMethod& JetFuelsMethod::operator=(const JetFuelsMethod& other) = default;
@@ -27,10 +29,10 @@ std::shared_ptr<ITestMethod> JetFuelsMethod::create(std::shared_ptr<ORVANTA_CMN:
 ORVANTA_CMN::ActionDescription JetFuelsMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(jetfuels::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = jetfuels::kInternalName,
+        .displayName = LoadKincoreString(jetfuels::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -21,18 +21,20 @@ constexpr std::chrono::milliseconds kRunSlice{50};
 } // namespace
 
 namespace {
+namespace nullaction {
 constexpr const wchar_t* kName = L"Null Action";
 constexpr unsigned kDisplayNameId = 400;
 constexpr unsigned kDescriptionId = 401;
+} // namespace nullaction
 } // namespace
 
 ORVANTA_CMN::ActionDescription NullAction::actionDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(nullaction::kDescriptionId),
         .extraText2 = {},
-        .name = kName,
-        .displayName = LoadKincoreString(kDisplayNameId),
+        .name = nullaction::kName,
+        .displayName = LoadKincoreString(nullaction::kDisplayNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = 0,
     };

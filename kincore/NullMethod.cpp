@@ -7,13 +7,15 @@
 namespace KV_COMMON {
 
 namespace {
+namespace null {
 constexpr const wchar_t* kInternalName = L"Null Action";
 constexpr unsigned kNameId = 600;
 constexpr unsigned kDescriptionId = 601;
 constexpr bool kUserDefinable = false;
+} // namespace null
 } // namespace
 
-NullMethod::NullMethod() : KVTestMethod(methodDescription(), nullptr, kUserDefinable) {}
+NullMethod::NullMethod() : KVTestMethod(methodDescription(), nullptr, null::kUserDefinable) {}
 
 NullMethod::NullMethod(const NullMethod& other) = default;
 NullMethod& NullMethod::operator=(const NullMethod& other) = default;
@@ -26,10 +28,10 @@ std::shared_ptr<ITestMethod> NullMethod::create() {
 ORVANTA_CMN::ActionDescription NullMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(null::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = null::kInternalName,
+        .displayName = LoadKincoreString(null::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

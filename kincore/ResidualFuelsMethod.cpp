@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace residualfuels {
 constexpr const wchar_t* kInternalName = L"ResidualFuels";
 constexpr unsigned kNameId = 614;
 constexpr unsigned kDescriptionId = 615;
 constexpr bool kUserDefinable = true;
+} // namespace residualfuels
 } // namespace
 
 ResidualFuelsMethod::ResidualFuelsMethod(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), residualfuels::kUserDefinable) {}
 
 ResidualFuelsMethod::ResidualFuelsMethod(const ResidualFuelsMethod& other) = default;
 ResidualFuelsMethod& ResidualFuelsMethod::operator=(const ResidualFuelsMethod& other) = default;
@@ -27,10 +29,10 @@ std::shared_ptr<ITestMethod> ResidualFuelsMethod::create(std::shared_ptr<ORVANTA
 ORVANTA_CMN::ActionDescription ResidualFuelsMethod::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(residualfuels::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId),
+        .name = residualfuels::kInternalName,
+        .displayName = LoadKincoreString(residualfuels::kNameId),
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

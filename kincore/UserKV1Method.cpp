@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace userkv1 {
 constexpr const wchar_t* kInternalName = L"UserKV1";
 constexpr unsigned kNameId = 620;
 constexpr unsigned kDescriptionId = 621;
 constexpr bool kUserDefinable = true;
+} // namespace userkv1
 } // namespace
 
 UserKV1Method::UserKV1Method(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), userkv1::kUserDefinable) {}
 
 UserKV1Method::UserKV1Method(const UserKV1Method& other) = default;
 UserKV1Method& UserKV1Method::operator=(const UserKV1Method& other) = default;
@@ -28,10 +30,10 @@ std::shared_ptr<ITestMethod> UserKV1Method::create(std::shared_ptr<ORVANTA_CMN::
 ORVANTA_CMN::ActionDescription UserKV1Method::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(userkv1::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId) + L"1",
+        .name = userkv1::kInternalName,
+        .displayName = LoadKincoreString(userkv1::kNameId) + L"1",
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace userkv2 {
 constexpr const wchar_t* kInternalName = L"UserKV2";
 constexpr unsigned kNameId = 620;
 constexpr unsigned kDescriptionId = 621;
 constexpr bool kUserDefinable = true;
+} // namespace userkv2
 } // namespace
 
 UserKV2Method::UserKV2Method(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), userkv2::kUserDefinable) {}
 
 UserKV2Method::UserKV2Method(const UserKV2Method& other) = default;
 UserKV2Method& UserKV2Method::operator=(const UserKV2Method& other) = default;
@@ -28,10 +30,10 @@ std::shared_ptr<ITestMethod> UserKV2Method::create(std::shared_ptr<ORVANTA_CMN::
 ORVANTA_CMN::ActionDescription UserKV2Method::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(userkv2::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId) + L"2",
+        .name = userkv2::kInternalName,
+        .displayName = LoadKincoreString(userkv2::kNameId) + L"2",
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -7,14 +7,16 @@
 namespace KV_COMMON {
 
 namespace {
+namespace userkv3 {
 constexpr const wchar_t* kInternalName = L"UserKV3";
 constexpr unsigned kNameId = 620;
 constexpr unsigned kDescriptionId = 621;
 constexpr bool kUserDefinable = true;
+} // namespace userkv3
 } // namespace
 
 UserKV3Method::UserKV3Method(std::shared_ptr<ORVANTA_CMN::IConfigurable> parameters)
-    : KVTestMethod(methodDescription(), std::move(parameters), kUserDefinable) {}
+    : KVTestMethod(methodDescription(), std::move(parameters), userkv3::kUserDefinable) {}
 
 UserKV3Method::UserKV3Method(const UserKV3Method& other) = default;
 UserKV3Method& UserKV3Method::operator=(const UserKV3Method& other) = default;
@@ -28,10 +30,10 @@ std::shared_ptr<ITestMethod> UserKV3Method::create(std::shared_ptr<ORVANTA_CMN::
 ORVANTA_CMN::ActionDescription UserKV3Method::methodDescription() {
     return ORVANTA_CMN::ActionDescription{
         .extraText1 = {},
-        .description = LoadKincoreString(kDescriptionId),
+        .description = LoadKincoreString(userkv3::kDescriptionId),
         .extraText2 = {},
-        .name = kInternalName,
-        .displayName = LoadKincoreString(kNameId) + L"3",
+        .name = userkv3::kInternalName,
+        .displayName = LoadKincoreString(userkv3::kNameId) + L"3",
         .actionType = ORVANTA_CMN::ActionDescription::kTestType,
         .number = RANK,
     };

@@ -8,6 +8,7 @@
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/ManualClockChannel.h"
+#include "mainprogram/MiscellaneousType.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/SessionEnd.h"
 #include "mainprogram/SettingsDamage.h"
@@ -57,9 +58,8 @@ constexpr int kExitCannotRun = 2;
 
 constexpr unsigned kErrorMessageSize = 32;
 constexpr wchar_t kFamilyName[] = L"CViscoException";
-// The texts a record gets when its reporter left them empty; stored in the Errors table as they are.
+// The reason a record gets when its reporter left it empty; stored in the Errors table as it is.
 constexpr wchar_t kUnknownReason[] = L"Unknown";
-constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
 
 constexpr UINT kKeyE = 0x45;
 

@@ -22,6 +22,7 @@
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
+#include "mainprogram/MiscellaneousType.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/RunningActions.h"
 #include "mainprogram/SettingsDamage.h"
@@ -86,7 +87,6 @@ constexpr int kTechnicianLevel = 10;
 constexpr int kManagerLevel = 50;
 constexpr int kServiceLevel = 100;
 constexpr wchar_t kNobody[] = L"Unknown";
-constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
 constexpr wchar_t kServiceFolder[] = L"Service/";
 // Help page of the frame (and of everything that has none of its own).
 constexpr wchar_t kFrameHelpPage[] = L"Working_with_instrument_groups.htm";

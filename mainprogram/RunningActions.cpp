@@ -5,6 +5,7 @@
 #include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/CActionWatcher.h"
 #include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/MiscellaneousType.h"
 #include "utilities/HVXException.h"
 #include "viscocommon/CViscoException.h"
 #include "viscocommon/InvalidException.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr wchar_t kMiscellaneousType[] = L"Miscellaneous";
 
 // Shows the failure on the error monitor, as the instrument manager's monitors receive it.
 void reportToMonitor(CViscoException& error) {

@@ -4,6 +4,7 @@
 #include "appcore/analysis/AnalysisListMonitor.h"
 #include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/common/CoreLibrary.h"
+#include "appcore/common/CoreStrings.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/dialogs/CAnalysisTypeDlg.h"
 #include "appcore/frames/CChildFrame.h"
@@ -29,12 +30,11 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr unsigned kUnableToOpenString = 501;
 constexpr unsigned kLayoutRefusedString = 513;
 constexpr int kLayoutIntegers = 7;
 
 void showUnableToOpen() {
-    ui::AfxMessageBox(APPCORE::LoadCoreString(kUnableToOpenString), ui::MB_OK);
+    ui::AfxMessageBox(APPCORE::LoadCoreString(APPCORE::kUnableToOpenAnalysis), ui::MB_OK);
 }
 
 APPCORE::MdiClientArea* mdiClientArea() {

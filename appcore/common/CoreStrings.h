@@ -1,6 +1,7 @@
 #pragma once
 
-// Numbers of the application core's message texts (resources/strings.*.txt) used by the archives.
+// Numbers of the application core's message texts (resources/strings.*.txt) used by the archives and
+// the analysis manager and its dialogs.
 
 #include <string>
 
@@ -21,6 +22,7 @@ inline constexpr unsigned kErrorsReadFailed = 254;
 inline constexpr unsigned kErrorsWriteFailed = 255;
 inline constexpr unsigned kStateInitFailed = 265;
 inline constexpr unsigned kTubeIdColumnFailed = 266;
+inline constexpr unsigned kUnableToOpenAnalysis = 501; // "Unable to open selected analysis."
 
 // The text in the user's language; empty when the number has none.
 std::wstring loadCoreText(unsigned id);

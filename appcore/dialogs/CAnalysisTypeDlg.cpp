@@ -3,6 +3,7 @@
 #include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/common/CoreHelp.h"
 #include "appcore/common/CoreLibrary.h"
+#include "appcore/common/CoreStrings.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/dialogs/ConfigurationDelete.h"
 #include "platform/ui/CTreeCtrl.h"
@@ -17,7 +18,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr unsigned kRegistryErrorString = 237;
-constexpr unsigned kUnableToOpenString = 501;
 
 } // namespace
 
@@ -177,7 +177,7 @@ void CAnalysisTypeDlg::OnOK() {
     std::wstring type;
     std::wstring library;
     if (!selectedType(package, type) || !APPCORE::readAnalysisLibrary(package, type, library)) {
-        ui::AfxMessageBox(APPCORE::LoadCoreString(kUnableToOpenString), ui::MB_OK);
+        ui::AfxMessageBox(APPCORE::LoadCoreString(APPCORE::kUnableToOpenAnalysis), ui::MB_OK);
         return;
     }
     m_library = library;

@@ -133,14 +133,14 @@ private:
 // A command "/0<code>\r" whose reply goes to the given client. Codes have three characters, which
 // the firmware echoes at the start of its reply. A code beginning with "!" cannot make its line, as a
 // command with a value out of range: its user message is "The value of <code> is out of range.".
-class TestCommand : public IInstrumentCommand {
+class CodeCommand : public IInstrumentCommand {
 public:
-    TestCommand(std::wstring code, std::shared_ptr<ICommandClient> client)
+    CodeCommand(std::wstring code, std::shared_ptr<ICommandClient> client)
         : m_code(std::move(code)), m_client(std::move(client)) {}
 
     std::wstring commandText() override {
         if (!m_code.empty() && m_code.front() == L'!')
-            BOOST_THROW_EXCEPTION(HVXCMN::HVXInvalidArgumentException("TestCommand : value out of range.")
+            BOOST_THROW_EXCEPTION(HVXCMN::HVXInvalidArgumentException("CodeCommand : value out of range.")
                                   << HVXCMN::tagUserMessage(L"The value of " + m_code + L" is out of range."));
         return L"/0" + m_code + L"\r";
     }
@@ -408,7 +408,7 @@ public:
     // The instrument stays busy for this many polls after each reply.
     void setBusyPolls(int polls) { m_busyPollsPerCommand = polls; }
 
-    std::vector<std::shared_ptr<TestCommand>> commands() { return m_commands; }
+    std::vector<std::shared_ptr<CodeCommand>> commands() { return m_commands; }
 
     using CommonCommandAction::ElementIndex;
     using CommonCommandAction::ParseContext;
@@ -438,7 +438,7 @@ protected:
         m_commands.clear();
         CommandVector().clear();
         for (const std::wstring& code : m_codes) {
-            auto command = std::make_shared<TestCommand>(code, CommandClientFromThis());
+            auto command = std::make_shared<CodeCommand>(code, CommandClientFromThis());
             m_commands.push_back(command);
             CommandVector().push_back(command);
         }
@@ -457,7 +457,7 @@ private:
     const std::vector<std::wstring> m_codes;
     EventLog& m_log;
     const bool m_rerun;
-    std::vector<std::shared_ptr<TestCommand>> m_commands;
+    std::vector<std::shared_ptr<CodeCommand>> m_commands;
     int m_busyPollsPerCommand = 0;
     // Read and written on the action thread and in the reply handler, which runs before the wait ends.
     std::atomic<int> m_busyPolls{0};

@@ -22,10 +22,10 @@ void addText(std::vector<std::shared_ptr<IConfigParameter>>& list, const std::ws
 }
 
 // A command that carries parameters of its own, as the firmware's configuration commands do.
-class ConfigurableCommand : public TestCommand, public IConfigurable {
+class ConfigurableCommand : public CodeCommand, public IConfigurable {
 public:
     ConfigurableCommand(std::wstring code, std::shared_ptr<ICommandClient> client)
-        : TestCommand(std::move(code), std::move(client)) {}
+        : CodeCommand(std::move(code), std::move(client)) {}
 
     void classifications(std::vector<std::wstring>&) const override {}
     void configParameters(std::vector<ItemDescription>& out, const std::wstring&, UserAccessLevel,
@@ -94,7 +94,7 @@ protected:
             CommandVector().push_back(command);
         }
         // Not configurable: contributes no parameters.
-        CommandVector().push_back(std::make_shared<TestCommand>(L"S01", CommandClientFromThis()));
+        CommandVector().push_back(std::make_shared<CodeCommand>(L"S01", CommandClientFromThis()));
     }
 };
 

@@ -15,7 +15,6 @@ namespace {
 using namespace kvtest;
 using KV_COMMON::CommonKVTestAction;
 
-constexpr std::uint8_t kTube = 1;
 const std::wstring kContext = L"1,6,255"; // tube 1, position 6
 
 class CommonKVTestActionTest : public ::testing::Test {

@@ -40,6 +40,9 @@ namespace kvtest {
 // Every wait of the tests ends by this deadline; a test that reaches it has failed.
 constexpr std::chrono::seconds kDeadline{20};
 
+// The tube the tests' actions and trays run on.
+constexpr std::uint8_t kTube = 1;
+
 // Waits on a condition with the deadline; true when the predicate came true.
 template <class Predicate>
 bool waitFor(std::mutex& mutex, std::condition_variable& changed, Predicate predicate) {

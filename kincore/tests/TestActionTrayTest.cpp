@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using KV_COMMON::ITestActionTray;
 using KV_COMMON::TestActionTray;
 
-constexpr std::uint8_t kTube = 1;
 constexpr std::uint8_t kSize = 14;
 constexpr auto kShortNullRun = 1ms;
 

@@ -51,7 +51,7 @@ std::wstring formatNumber(long long n, int precision) {
     return buffer;
 }
 
-std::wstring trimmed(const std::wstring& text) {
+std::wstring trimmedOfWhiteSpace(const std::wstring& text) {
     const auto first = std::find_if_not(text.begin(), text.end(), [](wchar_t c) { return std::iswspace(c); });
     const auto last = std::find_if_not(text.rbegin(), text.rend(), [](wchar_t c) { return std::iswspace(c); });
     return first < last.base() ? std::wstring(first, last.base()) : std::wstring();
@@ -151,7 +151,7 @@ void SequentialIDsDlg::OnOK() {
     m_numberText = GetDlgItemText(kNumberId);
     m_prefixText = m_prefixBox.GetWindowText();
     m_suffixText = m_suffixBox.GetWindowText();
-    m_startText = trimmed(GetDlgItemText(kStartId));
+    m_startText = trimmedOfWhiteSpace(GetDlgItemText(kStartId));
     m_useFormat = IsDlgButtonChecked(kUseFormatId) == ui::BST_CHECKED ? 1 : 0;
     // Without a starting number the format would have no digits and the first identifiers none.
     if (m_startText.empty())

@@ -15,13 +15,13 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr ui::UINT_PTR kTimer = 17;
-constexpr const wchar_t* kHelpTopic = L"tlx4x.chm::/tlx4x/Calibrating_the_TLX.htm";
+constexpr const wchar_t* kCalibrationHelpTopic = L"tlx4x.chm::/tlx4x/Calibrating_the_TLX.htm";
 constexpr unsigned kStoreFailed = 832;
 
 } // namespace
 
 C_CalVw::C_CalVw(CTrayViscometer& instrument, std::wstring actionName)
-    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, kHelpTopic),
+    : CFormCfgVw(instrument, std::move(actionName), kTemplate, kTitle, kTimer, kCalibrationHelpTopic),
       m_form(*this, *this, {kDays, kDaysSpin, kBulb, kBulbSpin, kToggle, kTubeSpin, true}) {
     onControl(kCalculate, ui::BN_CLICKED, [this] { CalculateConstants(); });
     onControl(kUpdate, ui::BN_CLICKED, [this] { UpdateBulb(); });

@@ -16,7 +16,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr const wchar_t* kHelpTopic = L"tlx4x.chm::/tlx4x/Tray_settings__advanced.htm";
+constexpr const wchar_t* kAdvancedSettingsHelpTopic = L"tlx4x.chm::/tlx4x/Tray_settings__advanced.htm";
 constexpr std::array<const wchar_t*, 5> kFormat{L"%.f", L"%.1f", L"%.1f", L"%.f", L"%.f"};
 // Ticks every ten positions from 10 on the first four sliders; the tube empty time ticks at every
 // position inside its ends.
@@ -81,7 +81,7 @@ CAdvSetup::CAdvSetup() : CPropertyPage(kTemplate) {
     });
     onCommand(kOverDraw, [this] { OnOverDrawTimes(); });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        ShowModuleHelp(kHelpTopic);
+        ShowModuleHelp(kAdvancedSettingsHelpTopic);
         return 1;
     });
 }

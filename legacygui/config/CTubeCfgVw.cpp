@@ -27,7 +27,7 @@ namespace {
 constexpr unsigned kStrSerialUsed = 525, kStrSerialEmpty = 526, kStrNoCPT = 322, kStrNoCKV = 326, kStrNoCTE = 321,
                    kStrQueryFailed = 3021;
 constexpr double kWarningCelsius = 80.0;
-constexpr const wchar_t* kHelpTopic = L"tlx4x.chm::/tlx4x/Tray_settings__tube_and_bath.htm";
+constexpr const wchar_t* kTubeAndBathHelpTopic = L"tlx4x.chm::/tlx4x/Tray_settings__tube_and_bath.htm";
 
 std::wstring Trimmed(const std::wstring& text) {
     const auto first = text.find_first_not_of(L' ');
@@ -63,7 +63,7 @@ CTubeSetup::CTubeSetup() : CPropertyPage(kTemplate) {
             m_serial->Sanitize();
     });
     onMessage(ui::WM_COMMANDHELP, [](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        ShowModuleHelp(kHelpTopic);
+        ShowModuleHelp(kTubeAndBathHelpTopic);
         return 1;
     });
 }

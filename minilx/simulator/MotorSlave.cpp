@@ -10,7 +10,9 @@ int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 
 } // namespace motorslave
 
 std::string MotorSlave::Command(const std::string& line, TimePoint now) {
-    using namespace motorslave;
+    using motorslave::HexDigit;
+    using motorslave::kAck;
+    using motorslave::kNak;
     if (line.size() < 4 || line.compare(0, 2, "/1") != 0 || line.back() != '\r')
         return {};
     const std::string body = line.substr(2, std::min<std::size_t>(line.size() - 3, 21));

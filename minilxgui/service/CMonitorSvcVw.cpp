@@ -6,6 +6,7 @@
 #include "minilx/record/ViscometerData.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/service/CForceTempDlg.h"
+#include "minilxgui/service/LampColours.h"
 #include "minilxgui/service/ReplyRelay.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CFileDialog.h"
@@ -29,7 +30,6 @@ constexpr ui::UINT kSelfTestReply = 38423;
 constexpr unsigned kHeadings[] = {800, 801, 803, 805, 807};
 constexpr unsigned kStrFileFilter = 34005;
 // Rows of the lamps: covered, opened, shorted, learned, enabled; lit green or red, grey when clear.
-constexpr ui::COLORREF kGreen = ui::RGB(0, 255, 0), kRed = ui::RGB(255, 0, 0), kGrey = ui::RGB(128, 128, 128);
 constexpr ui::COLORREF kLampColours[5] = {kGreen, kRed, kRed, kGreen, kGreen};
 
 } // namespace

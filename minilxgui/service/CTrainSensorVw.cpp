@@ -9,6 +9,7 @@
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/service/CSetPowerLevelDlg.h"
 #include "minilxgui/service/CTemperatureList.h"
+#include "minilxgui/service/LampColours.h"
 #include "minilxgui/service/ReplyRelay.h"
 #include "minilxgui/views/StatusDisplay.h"
 #include "platform/system/Format.h"
@@ -27,7 +28,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr ui::COLORREF kGreen = ui::RGB(0, 255, 0), kRed = ui::RGB(255, 0, 0), kGrey = ui::RGB(128, 128, 128);
 // The lamp rows: voltages learned (green), opened and shorted (red); bit 0 is the bottom sensor.
 constexpr int kLearnedLeds = 2509, kOpenedLeds = 2503, kShortedLeds = 2506;
 // Only a service user may change the sensors' power level.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ControlWidgets.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/QtText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -10,10 +11,6 @@
 namespace platform::ui {
 
 namespace {
-
-QString toQ(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
-}
 
 // Windows' search: from the item after start to the end, then from the first item up to start.
 template <class Match> int search(const QComboBox* combo, int start, Match match) {

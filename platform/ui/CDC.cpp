@@ -2,6 +2,7 @@
 
 #include "platform/system/Resources.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -26,10 +27,6 @@ QColor toQColor(COLORREF color) {
 
 COLORREF fromQColor(const QColor& color) {
     return RGB(unsigned(color.red()), unsigned(color.green()), unsigned(color.blue()));
-}
-
-QString toQString(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
 }
 
 // Windows draws "&x" as an underlined x and "&&" as "&"; Qt's mnemonic flag does the same on screen,
@@ -110,7 +107,7 @@ int CDC::StartDoc(std::wstring_view documentName) {
     if (!m_device || m_ownPainter)
         return -1;
     if (auto* printer = dynamic_cast<QPrinter*>(m_device))
-        printer->setDocName(toQString(documentName));
+        printer->setDocName(toQ(documentName));
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(m_device)) {
         // Nothing else would say why nothing comes out of the printer.
@@ -406,7 +403,7 @@ UINT CDC::SetTextAlign(UINT align) {
 bool CDC::TextOut(int x, int y, std::wstring_view text) {
     if (!m_painter)
         return false;
-    const QString qtext = toQString(text);
+    const QString qtext = toQ(text);
     const QFontMetricsF metrics(m_painter->font(), m_painter->device());
     const QPointF anchor = toDevice(x, y);
     LOGFONT font;
@@ -441,7 +438,7 @@ bool CDC::TextOut(int x, int y, std::wstring_view text) {
 int CDC::DrawText(std::wstring_view text, CRect* rect, UINT format) {
     if (!rect)
         return 0;
-    QString qtext = toQString(text);
+    QString qtext = toQ(text);
     int flags = 0;
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE) {
@@ -486,7 +483,7 @@ CSize CDC::GetTextExtent(std::wstring_view text) const {
     const QFont font =
         m_painter ? m_painter->font() : (m_state.font ? m_state.font->toQFont(scaleY()) : QFont());
     const QFontMetricsF metrics(font, m_painter ? m_painter->device() : static_cast<QPaintDevice*>(m_device));
-    return CSize(int(std::lround(metrics.horizontalAdvance(toQString(text)) / scaleX())),
+    return CSize(int(std::lround(metrics.horizontalAdvance(toQ(text)) / scaleX())),
                  int(std::lround(metrics.height() / scaleY())));
 }
 

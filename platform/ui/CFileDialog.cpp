@@ -3,6 +3,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/QtText.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,10 +17,6 @@ QWidget* parentWidget(CWnd* parent) {
     if (CWnd* top = parent ? parent->GetTopLevelParent() : nullptr)
         return top->widget();
     return AfxGetMainWnd() ? AfxGetMainWnd()->widget() : nullptr;
-}
-
-QString toQ(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "platform/ui/CListBox.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/QtText.h"
 
 #include <QListWidget>
 
 namespace platform::ui {
 
 namespace {
-
-QString toQ(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
-}
 
 template <class Match> int search(const QListWidget* list, int start, Match match) {
     const int count = list ? list->count() : 0;

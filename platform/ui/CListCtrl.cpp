@@ -1,6 +1,7 @@
 #include "platform/ui/CListCtrl.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/QtText.h"
 
 #include <algorithm>
 #include <QHeaderView>
@@ -17,10 +18,6 @@
 namespace platform::ui {
 
 namespace {
-
-QString toQ(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
-}
 
 Qt::Alignment alignmentOf(int format) {
     switch (format & 0x3) {

@@ -16,9 +16,11 @@ namespace TLX60 {
 
 namespace {
 
+namespace checkkv {
 constexpr unsigned kDisplayNameId = 1202;
 constexpr unsigned kDescriptionId = 1203;
 constexpr std::uint16_t kActionNumber = 101;
+} // namespace checkkv
 
 constexpr unsigned kCheckStandardLabelId = 588;
 constexpr unsigned kCheckStandardDescriptionId = 589;
@@ -50,8 +52,8 @@ std::shared_ptr<ORVANTA_CMN::IAction> CheckKVAction::create(KV_COMMON::IKinemati
 }
 
 ORVANTA_CMN::ActionDescription CheckKVAction::actionDescription() {
-    return describeAction(L"Check KV Action", kDisplayNameId, kDescriptionId, ORVANTA_CMN::ActionDescription::kTestType,
-                          kActionNumber);
+    return describeAction(L"Check KV Action", checkkv::kDisplayNameId, checkkv::kDescriptionId,
+                          ORVANTA_CMN::ActionDescription::kTestType, checkkv::kActionNumber);
 }
 
 CheckKVAction::CheckKVAction(KV_COMMON::IKinematicInstrument& instrument,

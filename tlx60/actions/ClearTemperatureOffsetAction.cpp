@@ -13,10 +13,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace cleartemperatureoffset {
 constexpr unsigned kDisplayName = 1116;
 constexpr unsigned kDescription = 1117;
 constexpr unsigned kMsgTimeout = 238;
 constexpr unsigned kMsgWrongReply = 239;
+} // namespace cleartemperatureoffset
 
 } // namespace
 
@@ -26,17 +28,18 @@ ClearTemperatureOffsetAction::create(KV_COMMON::IKinematicInstrument& instrument
 }
 
 ORVANTA_CMN::ActionDescription ClearTemperatureOffsetAction::actionDescription() {
-    return describeAction(L"Clear Temperature Offset Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kServiceType);
+    return describeAction(L"Clear Temperature Offset Action", cleartemperatureoffset::kDisplayName,
+                          cleartemperatureoffset::kDescription, ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 ClearTemperatureOffsetAction::ClearTemperatureOffsetAction(ConstructionKey,
                                                            KV_COMMON::IKinematicInstrument& instrument,
                                                            std::uint8_t elementIndex)
-    : CommonServiceAction(
-          actionDescription(), instrument,
-          ActionReplyCheck("TLX60::ClearTemperatureOffsetAction", kMsgTimeout, kMsgWrongReply),
-          WaitForm::TrayBusy),
+    : CommonServiceAction(actionDescription(), instrument,
+                          ActionReplyCheck("TLX60::ClearTemperatureOffsetAction",
+                                           cleartemperatureoffset::kMsgTimeout,
+                                           cleartemperatureoffset::kMsgWrongReply),
+                          WaitForm::TrayBusy),
       m_elementIndex(elementIndex) {
     LoadCommandVector();
 }

@@ -57,12 +57,16 @@ constexpr unsigned kPreheatTypeLabelId = 400;
 constexpr unsigned kPreheatTypeDescriptionId = 401;
 constexpr std::uint32_t kPreheatTypeSettingId = 5;
 
+namespace commontest {
 constexpr const wchar_t* kMiscellaneous = L"Miscellaneous";
+} // namespace commontest
 constexpr const wchar_t* kSimulatedTestTimes = L"Simulated Test Times";
 constexpr const wchar_t* kDropCriteria = L"Drop Criteria";
 constexpr const wchar_t* kWetTubeKey = L"Wet Tube";
+namespace commontest {
 constexpr const wchar_t* kTargetBulbKey = L"Target Bulb";
 constexpr const wchar_t* kPullTimeKey = L"Pull Time";
+} // namespace commontest
 constexpr const wchar_t* kDrainTimeKey = L"Drain Time";
 constexpr const wchar_t* kTargetTemperatureKey = L"Target Temperature";
 constexpr const wchar_t* kToleranceKey = L"Temperature Tolerance";
@@ -77,7 +81,9 @@ constexpr std::uint16_t kSeekingTemperature = 2;
 // The bath temperature is averaged at this period while the instrument times a drop.
 constexpr std::int64_t kAveragingIntervalMs = 500;
 // Tray elevations around the drain of a Veltra tube.
+namespace commontest {
 constexpr unsigned kElevationDown = 0;
+} // namespace commontest
 constexpr unsigned kElevationUp = 2;
 // Status temperatures come in thousandths of a degree: a difference equal to the tolerance must
 // not fail for the rounding of the subtraction.
@@ -116,9 +122,10 @@ CommonTestAction::CommonTestAction(KV_COMMON::IKinematicInstrument& instrument,
                                     tubeIndex, std::move(sample)),
       m_method(std::move(method)) {
     ORVANTA_CMN::ConfigParameterMap own;
-    KV_COMMON::AddPreheatType(own, KV_COMMON::NoPreheat, kPreheatTypeSettingId, LoadTLX60String(kPreheatTypeLabelId),
-                              LoadTLX60String(kPreheatTypeDescriptionId), kPreheatTypeSettingKey, kMiscellaneous,
-                              std::wstring(), ORVANTA_CMN::UserAccessLevel1, {});
+    KV_COMMON::AddPreheatType(own, KV_COMMON::NoPreheat, kPreheatTypeSettingId,
+                              LoadTLX60String(kPreheatTypeLabelId),
+                              LoadTLX60String(kPreheatTypeDescriptionId), kPreheatTypeSettingKey,
+                              commontest::kMiscellaneous, std::wstring(), ORVANTA_CMN::UserAccessLevel1, {});
     for (auto& [key, parameter] : own)
         AddParameterToDataMap(key, parameter);
 }
@@ -255,7 +262,7 @@ bool CommonTestAction::PerformDetermination(unsigned index, std::shared_ptr<ORVA
     // Their outcome does not decide the determination.
     SendThermalSoak(watcher, context, index);
     SendTripPointAdjust(watcher, context);
-    PositionVeltraMotors(watcher, context, kElevationDown);
+    PositionVeltraMotors(watcher, context, commontest::kElevationDown);
 
     TemperatureAverager()->start(kAveragingIntervalMs);
     const bool ok = SendDrain(watcher, context, index);
@@ -430,8 +437,9 @@ std::uint16_t CommonTestAction::DeterminationNumber(unsigned index) {
 bool CommonTestAction::SendPull(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context,
                                 std::uint16_t targetBulb, unsigned index) {
     const auto pull = PullSample::create(KinematicInstrument(), DeterminationNumber(index), CommandClientFromThis());
-    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, kTargetBulbKey, targetBulb);
-    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, kPullTimeKey, SimulatedPullTime(index == kWettingRun ? 0 : index));
+    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, commontest::kTargetBulbKey, targetBulb);
+    setNumber<ORVANTA_CMN::UINT16DataItem>(*pull, commontest::kPullTimeKey,
+                                           SimulatedPullTime(index == kWettingRun ? 0 : index));
     return Run(pull, watcher, context);
 }
 

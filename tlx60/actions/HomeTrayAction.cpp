@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace hometray {
 constexpr unsigned kDisplayName = 1102;
 constexpr unsigned kDescription = 1103;
 constexpr unsigned kMsgTimeout = 222;
 constexpr unsigned kMsgWrongReply = 223;
+} // namespace hometray
 
 } // namespace
 
@@ -20,14 +22,15 @@ std::shared_ptr<ORVANTA_CMN::IAction> HomeTrayAction::create(KV_COMMON::IKinemat
 }
 
 ORVANTA_CMN::ActionDescription HomeTrayAction::actionDescription() {
-    return describeAction(L"Home Tray Action", kDisplayName, kDescription,
+    return describeAction(L"Home Tray Action", hometray::kDisplayName, hometray::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 HomeTrayAction::HomeTrayAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument)
-    : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::HomeTrayAction", kMsgTimeout, kMsgWrongReply),
-                          WaitForm::TrayMotion) {
+    : CommonServiceAction(
+          actionDescription(), instrument,
+          ActionReplyCheck("TLX60::HomeTrayAction", hometray::kMsgTimeout, hometray::kMsgWrongReply),
+          WaitForm::TrayMotion) {
     LoadCommandVector();
 }
 

@@ -10,9 +10,11 @@
 namespace TLX60 {
 
 namespace {
+namespace measurekv {
 constexpr unsigned kDisplayNameId = 1200;
 constexpr unsigned kDescriptionId = 1201;
 constexpr std::uint16_t kActionNumber = 100;
+} // namespace measurekv
 } // namespace
 
 std::shared_ptr<ORVANTA_CMN::IAction> MeasureKVAction::create(KV_COMMON::IKinematicInstrument& instrument,
@@ -24,8 +26,8 @@ std::shared_ptr<ORVANTA_CMN::IAction> MeasureKVAction::create(KV_COMMON::IKinema
 }
 
 ORVANTA_CMN::ActionDescription MeasureKVAction::actionDescription() {
-    return describeAction(L"Measure KV Action", kDisplayNameId, kDescriptionId, ORVANTA_CMN::ActionDescription::kTestType,
-                          kActionNumber);
+    return describeAction(L"Measure KV Action", measurekv::kDisplayNameId, measurekv::kDescriptionId,
+                          ORVANTA_CMN::ActionDescription::kTestType, measurekv::kActionNumber);
 }
 
 MeasureKVAction::MeasureKVAction(KV_COMMON::IKinematicInstrument& instrument,

@@ -17,10 +17,12 @@ namespace TLX_62 {
 
 namespace {
 
+namespace modelinitialization {
 constexpr unsigned kDisplayName = 1000;
 constexpr unsigned kDescription = 1001;
 constexpr unsigned kMsgTimeout = 200;
 constexpr unsigned kMsgWrongReply = 201;
+} // namespace modelinitialization
 
 } // namespace
 
@@ -30,13 +32,14 @@ ModelInitializationAction::create(ORVANTA_CMN::IInstrument& instrument) {
 }
 
 ORVANTA_CMN::ActionDescription ModelInitializationAction::actionDescription() {
-    return TLX60::describeAction(L"Model Initialization Action", kDisplayName, kDescription,
-                                 TLX60::kInstrumentActionType);
+    return TLX60::describeAction(L"Model Initialization Action", modelinitialization::kDisplayName,
+                                 modelinitialization::kDescription, TLX60::kInstrumentActionType);
 }
 
 ModelInitializationAction::ModelInitializationAction(ConstructionKey, ORVANTA_CMN::IInstrument& instrument)
     : CommonInstrumentAction(actionDescription(), instrument),
-      m_replyCheck("TLX_62::ModelInitializationAction", kMsgTimeout, kMsgWrongReply, "Q", "query") {}
+      m_replyCheck("TLX_62::ModelInitializationAction", modelinitialization::kMsgTimeout,
+                   modelinitialization::kMsgWrongReply, "Q", "query") {}
 
 bool ModelInitializationAction::mustConfigure() const {
     return false;

@@ -12,7 +12,9 @@ namespace TLX60 {
 namespace {
 
 // "Instrument communications loss. ..."
+namespace operationwait {
 constexpr unsigned kMsgCommunicationsLost = 4000;
+} // namespace operationwait
 // "The instrument did not finish the operation within the time allowed."
 constexpr unsigned kMsgOperationTimedOut = 272;
 
@@ -51,7 +53,7 @@ std::optional<ReplyFault> OperationWait::fault(Outcome outcome, const std::strin
     const std::string code = "'" + HVXCMN::WStringToString(commandType) + "'";
     switch (outcome) {
     case Outcome::LinkLost:
-        return ReplyFault{LoadTLX60String(kMsgCommunicationsLost),
+        return ReplyFault{LoadTLX60String(operationwait::kMsgCommunicationsLost),
                           actionName + " - communication lost while waiting for the " + code +
                               " command to finish."};
     case Outcome::TimedOut:

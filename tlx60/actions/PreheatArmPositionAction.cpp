@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace preheatarmposition {
 constexpr unsigned kDisplayName = 1122;
 constexpr unsigned kDescription = 1123;
 constexpr unsigned kMsgTimeout = 240;
 constexpr unsigned kMsgWrongReply = 241;
+} // namespace preheatarmposition
 
 } // namespace
 
@@ -21,14 +23,15 @@ PreheatArmPositionAction::create(KV_COMMON::IKinematicInstrument& instrument) {
 }
 
 ORVANTA_CMN::ActionDescription PreheatArmPositionAction::actionDescription() {
-    return describeAction(L"PreheatArm Position Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kServiceType);
+    return describeAction(L"PreheatArm Position Action", preheatarmposition::kDisplayName,
+                          preheatarmposition::kDescription, ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 PreheatArmPositionAction::PreheatArmPositionAction(ConstructionKey,
                                                    KV_COMMON::IKinematicInstrument& instrument)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::PreheatArmPositionAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::PreheatArmPositionAction", preheatarmposition::kMsgTimeout,
+                                           preheatarmposition::kMsgWrongReply),
                           WaitForm::TrayMotion) {
     LoadCommandVector();
 }

@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace preheatsample {
 constexpr unsigned kDisplayName = 1106;
 constexpr unsigned kDescription = 1107;
 constexpr unsigned kMsgTimeout = 226;
 constexpr unsigned kMsgWrongReply = 227;
+} // namespace preheatsample
 
 } // namespace
 
@@ -21,13 +23,14 @@ PreheatSampleAction::create(KV_COMMON::IKinematicInstrument& instrument) {
 }
 
 ORVANTA_CMN::ActionDescription PreheatSampleAction::actionDescription() {
-    return describeAction(L"Preheat Sample Action", kDisplayName, kDescription,
+    return describeAction(L"Preheat Sample Action", preheatsample::kDisplayName, preheatsample::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 PreheatSampleAction::PreheatSampleAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::PreheatSampleAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::PreheatSampleAction", preheatsample::kMsgTimeout,
+                                           preheatsample::kMsgWrongReply),
                           WaitForm::TrayBusy) {
     LoadCommandVector();
 }

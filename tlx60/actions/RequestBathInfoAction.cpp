@@ -10,10 +10,12 @@ namespace TLX_62 {
 
 namespace {
 
+namespace requestbathinfo {
 constexpr unsigned kDisplayName = 1014;
 constexpr unsigned kDescription = 1015;
 constexpr unsigned kMsgTimeout = 214;
 constexpr unsigned kMsgWrongReply = 215;
+} // namespace requestbathinfo
 
 } // namespace
 
@@ -23,14 +25,15 @@ std::shared_ptr<ORVANTA_CMN::IAction> RequestBathInfoAction::create(ORVANTA_CMN:
 }
 
 ORVANTA_CMN::ActionDescription RequestBathInfoAction::actionDescription() {
-    return TLX60::describeAction(L"Request BathInfo Action", kDisplayName, kDescription,
-                                 TLX60::kInstrumentActionType);
+    return TLX60::describeAction(L"Request BathInfo Action", requestbathinfo::kDisplayName,
+                                 requestbathinfo::kDescription, TLX60::kInstrumentActionType);
 }
 
 RequestBathInfoAction::RequestBathInfoAction(ConstructionKey, ORVANTA_CMN::IInstrument& instrument,
                                              std::uint8_t bathIndex)
     : CommonInstrumentAction(actionDescription(), instrument), m_bathIndex(bathIndex),
-      m_replyCheck("TLX_62::RequestBathInfoAction", kMsgTimeout, kMsgWrongReply, "C"),
+      m_replyCheck("TLX_62::RequestBathInfoAction", requestbathinfo::kMsgTimeout,
+                   requestbathinfo::kMsgWrongReply, "C"),
       m_operationWait(TLX60::OperationWait::kTrayOperationLimit) {}
 
 bool RequestBathInfoAction::mustConfigure() const {

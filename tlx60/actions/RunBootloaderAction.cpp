@@ -9,11 +9,13 @@ namespace TLX60 {
 
 namespace {
 
+namespace runbootloader {
 constexpr unsigned kDisplayName = 1118;
 constexpr unsigned kDescription = 1119;
 constexpr unsigned kMsgTimeout = 270;
 constexpr unsigned kMsgWrongReply = 271;
 constexpr const char* kActionName = "TLX60::RunBootloaderAction";
+} // namespace runbootloader
 
 } // namespace
 
@@ -23,14 +25,16 @@ std::shared_ptr<ORVANTA_CMN::IAction> RunBootloaderAction::create(KV_COMMON::IKi
 }
 
 ORVANTA_CMN::ActionDescription RunBootloaderAction::actionDescription() {
-    return describeAction(L"Run Bootloader Action", kDisplayName, kDescription,
+    return describeAction(L"Run Bootloader Action", runbootloader::kDisplayName, runbootloader::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 RunBootloaderAction::RunBootloaderAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument,
                                          std::uint8_t elementIndex)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck(kActionName, kMsgTimeout, kMsgWrongReply), WaitForm::TrayBusy),
+                          ActionReplyCheck(runbootloader::kActionName, runbootloader::kMsgTimeout,
+                                           runbootloader::kMsgWrongReply),
+                          WaitForm::TrayBusy),
       m_elementIndex(elementIndex) {
     LoadCommandVector();
 }
@@ -40,7 +44,8 @@ void RunBootloaderAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watch
     // Asked at every run: the user may have changed since the action was made.
     if (!ServiceAccess::granted()) {
         RefuseRun(std::move(watcher), context, ServiceAccess::refusalMessage(),
-                  std::string(kActionName) + " - refused: the boot loader needs a user with service level.");
+                  std::string(runbootloader::kActionName) +
+                      " - refused: the boot loader needs a user with service level.");
         return;
     }
     CommonServiceAction::run(std::move(watcher), context);

@@ -10,10 +10,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace senddefaultwashparams {
 constexpr unsigned kDisplayName = 1018;
 constexpr unsigned kDescription = 1019;
 constexpr unsigned kMsgTimeout = 218;
 constexpr unsigned kMsgWrongReply = 219;
+} // namespace senddefaultwashparams
 
 } // namespace
 
@@ -23,7 +25,8 @@ SendDefaultWashParamsAction::create(KV_COMMON::IKinematicInstrument& instrument,
 }
 
 ORVANTA_CMN::ActionDescription SendDefaultWashParamsAction::actionDescription() {
-    return describeAction(L"Default Wash Parameters Action", kDisplayName, kDescription,
+    return describeAction(L"Default Wash Parameters Action", senddefaultwashparams::kDisplayName,
+                          senddefaultwashparams::kDescription,
                           ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
@@ -31,7 +34,9 @@ SendDefaultWashParamsAction::SendDefaultWashParamsAction(ConstructionKey,
                                                          KV_COMMON::IKinematicInstrument& instrument,
                                                          std::uint8_t elementIndex)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck("TLX60::SendDefaultWashParamsAction", kMsgTimeout, kMsgWrongReply)),
+                         ActionReplyCheck("TLX60::SendDefaultWashParamsAction",
+                                          senddefaultwashparams::kMsgTimeout,
+                                          senddefaultwashparams::kMsgWrongReply)),
       m_elementIndex(elementIndex) {
     refresh();
 }

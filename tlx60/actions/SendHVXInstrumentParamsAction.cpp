@@ -9,6 +9,7 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendhvxinstrumentparams {
 constexpr unsigned kDisplayName = 1022;
 constexpr unsigned kDescription = 1023;
 // Shared with the instrument parameters action.
@@ -16,6 +17,7 @@ constexpr unsigned kMsgTimeout = 236;
 constexpr unsigned kMsgWrongReply = 237;
 constexpr std::uint8_t kNoElement = 0xFF;
 constexpr const char* kActionName = "TLX60::SendHVXInstrumentParamsAction";
+} // namespace sendhvxinstrumentparams
 
 } // namespace
 
@@ -25,19 +27,22 @@ SendHVXInstrumentParamsAction::create(KV_COMMON::IKinematicInstrument& instrumen
 }
 
 ORVANTA_CMN::ActionDescription SendHVXInstrumentParamsAction::actionDescription() {
-    return describeAction(L"HVX Instrument Parameters Action", kDisplayName, kDescription,
+    return describeAction(L"HVX Instrument Parameters Action", sendhvxinstrumentparams::kDisplayName,
+                          sendhvxinstrumentparams::kDescription,
                           ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
 SendHVXInstrumentParamsAction::SendHVXInstrumentParamsAction(ConstructionKey,
                                                              KV_COMMON::IKinematicInstrument& instrument)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck(kActionName, kMsgTimeout, kMsgWrongReply)) {
+                         ActionReplyCheck(sendhvxinstrumentparams::kActionName,
+                                          sendhvxinstrumentparams::kMsgTimeout,
+                                          sendhvxinstrumentparams::kMsgWrongReply)) {
     refresh();
 }
 
 void SendHVXInstrumentParamsAction::refresh() {
-    Refresh(L"HVXInstrument", kNoElement);
+    Refresh(L"HVXInstrument", sendhvxinstrumentparams::kNoElement);
 }
 
 void SendHVXInstrumentParamsAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
@@ -45,7 +50,7 @@ void SendHVXInstrumentParamsAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatc
     // Asked at every run: the user may have changed since the action was made.
     if (!ServiceAccess::granted()) {
         RefuseRun(std::move(watcher), context, ServiceAccess::refusalMessage(),
-                  std::string(kActionName) +
+                  std::string(sendhvxinstrumentparams::kActionName) +
                       " - refused: the instrument's identity needs a user with service level.");
         return;
     }

@@ -14,11 +14,13 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendinstrumentparams {
 constexpr unsigned kDisplayName = 1020;
 constexpr unsigned kDescription = 1021;
 constexpr unsigned kMsgTimeout = 236;
 constexpr unsigned kMsgWrongReply = 237;
 constexpr std::uint8_t kNoElement = 0xFF;
+} // namespace sendinstrumentparams
 const std::wstring kAddressKey = L"Instrument Address";
 const std::wstring kSetAddressCode = L"SA";
 
@@ -30,19 +32,22 @@ SendInstrumentParamsAction::create(KV_COMMON::IKinematicInstrument& instrument) 
 }
 
 ORVANTA_CMN::ActionDescription SendInstrumentParamsAction::actionDescription() {
-    return describeAction(L"Instrument Parameters Action", kDisplayName, kDescription,
+    return describeAction(L"Instrument Parameters Action", sendinstrumentparams::kDisplayName,
+                          sendinstrumentparams::kDescription,
                           ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
 SendInstrumentParamsAction::SendInstrumentParamsAction(ConstructionKey,
                                                        KV_COMMON::IKinematicInstrument& instrument)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck("TLX60::SendInstrumentParamsAction", kMsgTimeout, kMsgWrongReply)) {
+                         ActionReplyCheck("TLX60::SendInstrumentParamsAction",
+                                          sendinstrumentparams::kMsgTimeout,
+                                          sendinstrumentparams::kMsgWrongReply)) {
     refresh();
 }
 
 void SendInstrumentParamsAction::refresh() {
-    Refresh(L"Instrument", kNoElement);
+    Refresh(L"Instrument", sendinstrumentparams::kNoElement);
 }
 
 void SendInstrumentParamsAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
@@ -85,7 +90,7 @@ bool SendInstrumentParamsAction::ValidateCommand(std::shared_ptr<ORVANTA_CMN::II
 }
 
 std::wstring SendInstrumentParamsAction::RequestedAddress() const {
-    const auto address = getConfigParameter(kAddressKey, kNoElement);
+    const auto address = getConfigParameter(kAddressKey, sendinstrumentparams::kNoElement);
     return address ? address->toString(std::wstring()) : std::wstring();
 }
 

@@ -14,20 +14,23 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendmethodname {
 constexpr unsigned kDisplayName = 1024;
 constexpr unsigned kDescription = 1025;
 constexpr unsigned kMsgTimeout = 244;
 constexpr unsigned kMsgWrongReply = 245;
+} // namespace sendmethodname
 constexpr unsigned kNameLabel = 302;
 constexpr unsigned kNameDescription = 303;
 constexpr unsigned kDescriptionLabel = 304;
 constexpr unsigned kDescriptionDescription = 305;
-constexpr unsigned kMiscellaneousCaption = 5005;
 constexpr std::uint32_t kNameMaxLength = 30;
 constexpr std::uint32_t kDescriptionMaxLength = 256;
 const std::wstring kNameKey = L"Method Name";
 const std::wstring kDescriptionKey = L"Method Description";
+namespace sendmethodname {
 const std::wstring kMiscellaneous = L"Miscellaneous";
+} // namespace sendmethodname
 
 } // namespace
 
@@ -38,7 +41,7 @@ SendMethodNameAction::create(std::uint16_t methodNumber, KV_COMMON::IKinematicIn
 }
 
 ORVANTA_CMN::ActionDescription SendMethodNameAction::actionDescription() {
-    return describeAction(L"Method Name Action", kDisplayName, kDescription,
+    return describeAction(L"Method Name Action", sendmethodname::kDisplayName, sendmethodname::kDescription,
                           ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
@@ -46,7 +49,8 @@ SendMethodNameAction::SendMethodNameAction(ConstructionKey, std::uint16_t method
                                            KV_COMMON::IKinematicInstrument& instrument,
                                            std::uint8_t elementIndex)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck("TLX60::SendMethodNameAction", kMsgTimeout, kMsgWrongReply)),
+                         ActionReplyCheck("TLX60::SendMethodNameAction", sendmethodname::kMsgTimeout,
+                                          sendmethodname::kMsgWrongReply)),
       m_methodNumber(methodNumber), m_elementIndex(elementIndex) {
     AssignConfigurableData();
     refresh();
@@ -107,11 +111,12 @@ void SendMethodNameAction::LoadCommandVector() {
 void SendMethodNameAction::AssignConfigurableData() {
     const std::wstring caption = LoadTLX60String(kMiscellaneousCaption);
     ORVANTA_CMN::AddWString(m_ownParameters, std::wstring(), 0, LoadTLX60String(kNameLabel),
-                            LoadTLX60String(kNameDescription), kNameKey, kMiscellaneous, caption,
-                            kNameMaxLength, std::wstring(), ORVANTA_CMN::UserAccessLevel0);
+                            LoadTLX60String(kNameDescription), kNameKey, sendmethodname::kMiscellaneous,
+                            caption, kNameMaxLength, std::wstring(), ORVANTA_CMN::UserAccessLevel0);
     ORVANTA_CMN::AddWString(m_ownParameters, std::wstring(), 1, LoadTLX60String(kDescriptionLabel),
-                            LoadTLX60String(kDescriptionDescription), kDescriptionKey, kMiscellaneous,
-                            caption, kDescriptionMaxLength, std::wstring(), ORVANTA_CMN::UserAccessLevel0);
+                            LoadTLX60String(kDescriptionDescription), kDescriptionKey,
+                            sendmethodname::kMiscellaneous, caption, kDescriptionMaxLength, std::wstring(),
+                            ORVANTA_CMN::UserAccessLevel0);
 }
 
 void SendMethodNameAction::UpdateParameter(const std::wstring& name, const std::wstring& value) {

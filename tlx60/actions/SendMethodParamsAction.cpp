@@ -12,6 +12,7 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendmethodparams {
 constexpr unsigned kDisplayName = 1012;
 constexpr unsigned kDescription = 1013;
 constexpr unsigned kMsgTimeout = 212;
@@ -19,6 +20,7 @@ constexpr unsigned kMsgWrongReply = 213;
 constexpr const char* kActionName = "TLX60::SendMethodParamsAction";
 // Ends the method name in the classification of a method's parameters.
 constexpr wchar_t kMethodClassificationEnd = L'\v';
+} // namespace sendmethodparams
 
 } // namespace
 
@@ -29,17 +31,19 @@ SendMethodParamsAction::create(const std::wstring& methodName, KV_COMMON::IKinem
 }
 
 ORVANTA_CMN::ActionDescription SendMethodParamsAction::actionDescription() {
-    return describeAction(L"Method Parameters Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kConfigurationType);
+    return describeAction(L"Method Parameters Action", sendmethodparams::kDisplayName,
+                          sendmethodparams::kDescription, ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
 SendMethodParamsAction::SendMethodParamsAction(ConstructionKey, const std::wstring& methodName,
                                                KV_COMMON::IKinematicInstrument& instrument,
                                                std::uint8_t elementIndex)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck(kActionName, kMsgTimeout, kMsgWrongReply)),
+                         ActionReplyCheck(sendmethodparams::kActionName, sendmethodparams::kMsgTimeout,
+                                          sendmethodparams::kMsgWrongReply)),
       m_elementIndex(elementIndex), m_methodName(methodName),
-      m_methodReplyCheck(kActionName, kMsgTimeout, kMsgWrongReply, std::string(), "command",
+      m_methodReplyCheck(sendmethodparams::kActionName, sendmethodparams::kMsgTimeout,
+                         sendmethodparams::kMsgWrongReply, std::string(), "command",
                          " for the '" + HVXCMN::WStringToString(methodName) + "' method") {
     refresh();
 }
@@ -107,7 +111,7 @@ const ORVANTA_CMN::IControlSource* SendMethodParamsAction::GetControlSource() co
 }
 
 std::wstring SendMethodParamsAction::Classification() const {
-    return m_methodName + kMethodClassificationEnd;
+    return m_methodName + sendmethodparams::kMethodClassificationEnd;
 }
 
 } // namespace TLX60

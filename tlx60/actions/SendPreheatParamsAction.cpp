@@ -11,10 +11,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendpreheatparams {
 constexpr unsigned kDisplayName = 1004;
 constexpr unsigned kDescription = 1005;
 constexpr unsigned kMsgTimeout = 204;
 constexpr unsigned kMsgWrongReply = 205;
+} // namespace sendpreheatparams
 
 } // namespace
 
@@ -24,13 +26,15 @@ SendPreheatParamsAction::create(KV_COMMON::IKinematicInstrument& instrument, std
 }
 
 ORVANTA_CMN::ActionDescription SendPreheatParamsAction::actionDescription() {
-    return describeAction(L"Preheat Parameters Action", kDisplayName, kDescription, kInstrumentActionType);
+    return describeAction(L"Preheat Parameters Action", sendpreheatparams::kDisplayName,
+                          sendpreheatparams::kDescription, kInstrumentActionType);
 }
 
 SendPreheatParamsAction::SendPreheatParamsAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument,
                                                  std::uint8_t element)
     : CommonInstrumentAction(actionDescription(), instrument), m_element(element),
-      m_replyCheck("TLX60::SendPreheatParamsAction", kMsgTimeout, kMsgWrongReply) {
+      m_replyCheck("TLX60::SendPreheatParamsAction", sendpreheatparams::kMsgTimeout,
+                   sendpreheatparams::kMsgWrongReply) {
     LoadCommandVector();
 }
 

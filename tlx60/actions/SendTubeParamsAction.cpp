@@ -24,15 +24,19 @@ namespace TLX60 {
 
 namespace {
 
+namespace sendtubeparams {
 constexpr unsigned kDisplayName = 1008;
 constexpr unsigned kDescription = 1009;
 constexpr unsigned kMsgTimeout = 208;
 constexpr unsigned kMsgWrongReply = 209;
 const std::wstring kTubeTypeKey = L"Tube Type";
+} // namespace sendtubeparams
 const std::wstring kTubeSerialNumberKey = L"Tube SN";
 const std::wstring kDefaultWashClassification = L"DefaultWash";
 // Ends the method name in the classification of a method's parameters.
+namespace sendtubeparams {
 constexpr wchar_t kMethodClassificationEnd = L'\v';
+} // namespace sendtubeparams
 // The codes of the commands that depend on the tube type, and on the tube serial number.
 const std::wstring kWashCode = L"PW";
 const std::wstring kTestMethodCode = L"SM";
@@ -49,14 +53,15 @@ SendTubeParamsAction::create(KV_COMMON::IKinematicInstrument& instrument, bool c
 }
 
 ORVANTA_CMN::ActionDescription SendTubeParamsAction::actionDescription() {
-    return describeAction(L"Tube Parameters Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kConfigurationType);
+    return describeAction(L"Tube Parameters Action", sendtubeparams::kDisplayName,
+                          sendtubeparams::kDescription, ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
 SendTubeParamsAction::SendTubeParamsAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument,
                                            bool calibrationFlag, std::uint8_t elementIndex)
     : CommonConfigAction(actionDescription(), instrument,
-                         ActionReplyCheck("TLX60::SendTubeParamsAction", kMsgTimeout, kMsgWrongReply)),
+                         ActionReplyCheck("TLX60::SendTubeParamsAction", sendtubeparams::kMsgTimeout,
+                                          sendtubeparams::kMsgWrongReply)),
       m_elementIndex(elementIndex), m_calibrationFlag(calibrationFlag) {
     refresh();
 }
@@ -70,7 +75,7 @@ void SendTubeParamsAction::LoadCommandVector() {
     auto& instrument = KinematicInstrument();
     const ORVANTA_CMN::InstrumentSignature signature = instrument.instrumentSignature();
     const ORVANTA_CMN::ActionDescription method = instrument.defaultMethod(m_elementIndex);
-    m_savedTubeType = DriverValue(kTubeTypeKey);
+    m_savedTubeType = DriverValue(sendtubeparams::kTubeTypeKey);
     m_savedTubeSerialNumber = DriverValue(kTubeSerialNumberKey);
     const auto client = CommandClientFromThis();
 
@@ -91,7 +96,7 @@ void SendTubeParamsAction::LoadCommandVector() {
                                      std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(
                                          instrument.getTestMethodCopy(method, m_elementIndex)),
                                      client);
-    SetSpecialParameterData(testMethod, method.name + kMethodClassificationEnd);
+    SetSpecialParameterData(testMethod, method.name + sendtubeparams::kMethodClassificationEnd);
     CommandVector().push_back(testMethod);
 
     if (signature.firmwareVersion > kCalibrationInfoFirmware) {
@@ -107,7 +112,7 @@ bool SendTubeParamsAction::ValidateCommand(std::shared_ptr<ORVANTA_CMN::IInstrum
     // reply, so the driver's values are what the instrument accepted.
     const std::wstring& code = command->commandType();
     if (code == kWashCode || code == kTestMethodCode) {
-        if (DriverValue(kTubeTypeKey) == m_savedTubeType)
+        if (DriverValue(sendtubeparams::kTubeTypeKey) == m_savedTubeType)
             return false;
         if (code == kTestMethodCode) {
             auto& instrument = KinematicInstrument();

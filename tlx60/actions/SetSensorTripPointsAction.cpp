@@ -20,11 +20,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace setsensortrippoints {
 constexpr unsigned kDisplayName = 1112;
 constexpr unsigned kDescription = 1113;
 constexpr unsigned kMsgTimeout = 230;
 constexpr unsigned kMsgWrongReply = 231;
-constexpr unsigned kMiscellaneousCaption = 5005;
+} // namespace setsensortrippoints
 constexpr unsigned kInitialDeltaLabel = 416;
 constexpr unsigned kInitialDeltaDescription = 417;
 constexpr unsigned kCoveredDeltaLabel = 418;
@@ -39,8 +40,10 @@ constexpr std::uint16_t kNoDetermination = 0xFFFF;
 
 const std::wstring kInitialDeltaKey = L"InitialTripPointDelta";
 const std::wstring kCoveredDeltaKey = L"CoveredTripPointDelta";
+namespace setsensortrippoints {
 const std::wstring kTargetBulbKey = L"Target Bulb";
 const std::wstring kPullTimeKey = L"Pull Time";
+} // namespace setsensortrippoints
 const std::wstring kTripPointDeltaKey = L"TripPointDelta";
 const std::wstring kSaveTripPointsKey = L"SaveTripPoints";
 const std::wstring kUseDefaultParamsKey = L"Use Default Params";
@@ -63,15 +66,17 @@ SetSensorTripPointsAction::create(KV_COMMON::IKinematicInstrument& instrument, s
 }
 
 ORVANTA_CMN::ActionDescription SetSensorTripPointsAction::actionDescription() {
-    return describeAction(L"Set Sensor Trip Points Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kServiceType);
+    return describeAction(L"Set Sensor Trip Points Action", setsensortrippoints::kDisplayName,
+                          setsensortrippoints::kDescription, ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 SetSensorTripPointsAction::SetSensorTripPointsAction(ConstructionKey,
                                                      KV_COMMON::IKinematicInstrument& instrument,
                                                      std::uint8_t elementIndex)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::SetSensorTripPointsAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::SetSensorTripPointsAction",
+                                           setsensortrippoints::kMsgTimeout,
+                                           setsensortrippoints::kMsgWrongReply),
                           WaitForm::TrayBusy),
       m_elementIndex(elementIndex) {
     AssignConfigurableData();
@@ -87,8 +92,8 @@ void SetSensorTripPointsAction::refresh() {
     };
     copy(kInitialDeltaKey, INITIAL_TRIPPOINT_CMD_INDEX, kTripPointDeltaKey);
     copy(kCoveredDeltaKey, COVERED_TRIPPOINT_CMD_INDEX, kTripPointDeltaKey);
-    copy(kTargetBulbKey, PULL_FLUID_CMD_INDEX, kTargetBulbKey);
-    copy(kPullTimeKey, PULL_FLUID_CMD_INDEX, kPullTimeKey);
+    copy(setsensortrippoints::kTargetBulbKey, PULL_FLUID_CMD_INDEX, setsensortrippoints::kTargetBulbKey);
+    copy(setsensortrippoints::kPullTimeKey, PULL_FLUID_CMD_INDEX, setsensortrippoints::kPullTimeKey);
 }
 
 void SetSensorTripPointsAction::classifications(std::vector<std::wstring>&) const {}
@@ -159,11 +164,12 @@ void SetSensorTripPointsAction::AssignConfigurableData() {
                           LoadTLX60String(kCoveredDeltaDescription), kCoveredDeltaKey, L"Miscellaneous",
                           caption, L"%d", ORVANTA_CMN::UserAccessLevel0, {}, ORVANTA_CMN::UITypeText);
     KV_COMMON::AddTargetBulb(m_ownParameters, DetermineTargetBulb(), 2, LoadTLX60String(kTargetBulbLabel),
-                             LoadTLX60String(kTargetBulbDescription), kTargetBulbKey, L"Test", caption,
-                             ORVANTA_CMN::UserAccessLevel0);
+                             LoadTLX60String(kTargetBulbDescription), setsensortrippoints::kTargetBulbKey,
+                             L"Test", caption, ORVANTA_CMN::UserAccessLevel0);
     ORVANTA_CMN::AddUINT16(m_ownParameters, pullTime, 3, LoadTLX60String(kPullTimeLabel),
-                           LoadTLX60String(kPullTimeDescription), kPullTimeKey, L"Simulated Test Times",
-                           caption, L"%d", ORVANTA_CMN::UserAccessLevel0, {}, ORVANTA_CMN::UITypeText);
+                           LoadTLX60String(kPullTimeDescription), setsensortrippoints::kPullTimeKey,
+                           L"Simulated Test Times", caption, L"%d", ORVANTA_CMN::UserAccessLevel0, {},
+                           ORVANTA_CMN::UITypeText);
 }
 
 KV_COMMON::TargetBulb SetSensorTripPointsAction::DetermineTargetBulb() const {

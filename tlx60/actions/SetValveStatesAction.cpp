@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace setvalvestates {
 constexpr unsigned kDisplayName = 1114;
 constexpr unsigned kDescription = 1115;
 constexpr unsigned kMsgTimeout = 232;
 constexpr unsigned kMsgWrongReply = 233;
+} // namespace setvalvestates
 
 } // namespace
 
@@ -21,14 +23,15 @@ SetValveStatesAction::create(KV_COMMON::IKinematicInstrument& instrument, std::u
 }
 
 ORVANTA_CMN::ActionDescription SetValveStatesAction::actionDescription() {
-    return describeAction(L"Valve States Action", kDisplayName, kDescription,
+    return describeAction(L"Valve States Action", setvalvestates::kDisplayName, setvalvestates::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 SetValveStatesAction::SetValveStatesAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument,
                                            std::uint8_t elementIndex)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::SetValveStatesAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::SetValveStatesAction", setvalvestates::kMsgTimeout,
+                                           setvalvestates::kMsgWrongReply),
                           WaitForm::None),
       m_elementIndex(elementIndex) {
     LoadCommandVector();

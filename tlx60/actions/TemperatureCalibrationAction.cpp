@@ -17,6 +17,7 @@ namespace TLX60 {
 
 namespace {
 
+namespace temperaturecalibration {
 constexpr unsigned kDisplayName = 1108;
 constexpr unsigned kDescription = 1109;
 constexpr unsigned kMsgTimeout = 216;
@@ -24,6 +25,7 @@ constexpr unsigned kMsgWrongReply = 217;
 // "Instrument communications loss. ..."
 constexpr unsigned kMsgCommunicationsLost = 4000;
 constexpr const char* kActionName = "TLX60::TemperatureCalibrationAction";
+} // namespace temperaturecalibration
 const std::wstring kOffsetKey = L"Temperature Offset";
 constexpr double kThousandthsPerDegree = 1000.0;
 
@@ -54,15 +56,18 @@ TemperatureCalibrationAction::create(KV_COMMON::IKinematicInstrument& instrument
 }
 
 ORVANTA_CMN::ActionDescription TemperatureCalibrationAction::actionDescription() {
-    return describeAction(L"Temperature Calibration Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kServiceType);
+    return describeAction(L"Temperature Calibration Action", temperaturecalibration::kDisplayName,
+                          temperaturecalibration::kDescription, ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 TemperatureCalibrationAction::TemperatureCalibrationAction(ConstructionKey,
                                                            KV_COMMON::IKinematicInstrument& instrument,
                                                            double referenceTemp, std::uint8_t elementIndex)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck(kActionName, kMsgTimeout, kMsgWrongReply), WaitForm::TrayBusy),
+                          ActionReplyCheck(temperaturecalibration::kActionName,
+                                           temperaturecalibration::kMsgTimeout,
+                                           temperaturecalibration::kMsgWrongReply),
+                          WaitForm::TrayBusy),
       m_referenceTemp(referenceTemp), m_elementIndex(elementIndex) {
     LoadCommandVector();
 }
@@ -77,8 +82,10 @@ void TemperatureCalibrationAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatch
                                        const std::wstring& context) {
     const auto status = KinematicInstrument().currentStatus();
     if (!status || OperationWait::linkLost(status.get())) {
-        RefuseRun(std::move(watcher), context, LoadTLX60String(kMsgCommunicationsLost),
-                  std::string(kActionName) + " - no current bath temperature to calibrate against.");
+        RefuseRun(std::move(watcher), context,
+                  LoadTLX60String(temperaturecalibration::kMsgCommunicationsLost),
+                  std::string(temperaturecalibration::kActionName) +
+                      " - no current bath temperature to calibrate against.");
         return;
     }
     CommonServiceAction::run(std::move(watcher), context);

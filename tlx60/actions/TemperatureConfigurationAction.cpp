@@ -10,10 +10,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace temperatureconfiguration {
 constexpr unsigned kDisplayName = 1002;
 constexpr unsigned kDescription = 1003;
 constexpr unsigned kMsgTimeout = 202;
 constexpr unsigned kMsgWrongReply = 203;
+} // namespace temperatureconfiguration
 
 } // namespace
 
@@ -24,16 +26,18 @@ TemperatureConfigurationAction::create(KV_COMMON::IKinematicInstrument& instrume
 }
 
 ORVANTA_CMN::ActionDescription TemperatureConfigurationAction::actionDescription() {
-    return describeAction(L"Temperature Configuration Action", kDisplayName, kDescription,
+    return describeAction(L"Temperature Configuration Action", temperatureconfiguration::kDisplayName,
+                          temperatureconfiguration::kDescription,
                           ORVANTA_CMN::ActionDescription::kConfigurationType);
 }
 
 TemperatureConfigurationAction::TemperatureConfigurationAction(ConstructionKey,
                                                                KV_COMMON::IKinematicInstrument& instrument,
                                                                std::uint8_t elementIndex)
-    : CommonConfigAction(
-          actionDescription(), instrument,
-          ActionReplyCheck("TLX60::TemperatureConfigurationAction", kMsgTimeout, kMsgWrongReply)),
+    : CommonConfigAction(actionDescription(), instrument,
+                         ActionReplyCheck("TLX60::TemperatureConfigurationAction",
+                                          temperatureconfiguration::kMsgTimeout,
+                                          temperatureconfiguration::kMsgWrongReply)),
       m_elementIndex(elementIndex) {
     refresh();
 }

@@ -32,7 +32,9 @@ constexpr const wchar_t* kEndOfTrayPauseKey = L"End Of Tray Pause";
 constexpr double kEndOfTrayPauseFirmware = 1.12;
 constexpr std::uint16_t kNoIndex = KV_COMMON::ITestActionTray::INVALID_INDEX;
 // Elevation of a tray move the tray makes for a preheat.
+namespace testactiontray {
 constexpr std::uint16_t kElevationDown = 0;
+} // namespace testactiontray
 
 std::shared_ptr<ORVANTA_CMN::IConfigurable> configurable(const std::shared_ptr<ORVANTA_CMN::IAction>& action) {
     return std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(action);
@@ -402,7 +404,7 @@ void TestActionTray::AddHomeTrayAction(std::uint8_t position) {
 
 void TestActionTray::AddMoveTrayAction(std::uint8_t position, std::uint8_t sample) {
     std::shared_ptr<ORVANTA_CMN::IAction> action = TrayPositionAction::create(m_instrument);
-    action->setContext(FormatContext(TubeIndex(), sample, kElevationDown));
+    action->setContext(FormatContext(TubeIndex(), sample, testactiontray::kElevationDown));
     AddAction(std::move(action), position, false);
 }
 

@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace timingverification {
 constexpr unsigned kDisplayName = 1124;
 constexpr unsigned kDescription = 1125;
 constexpr unsigned kMsgTimeout = 242;
 constexpr unsigned kMsgWrongReply = 243;
+} // namespace timingverification
 
 } // namespace
 
@@ -21,14 +23,15 @@ TimingVerificationAction::create(KV_COMMON::IKinematicInstrument& instrument) {
 }
 
 ORVANTA_CMN::ActionDescription TimingVerificationAction::actionDescription() {
-    return describeAction(L"Timing Verification Action", kDisplayName, kDescription,
-                          ORVANTA_CMN::ActionDescription::kServiceType);
+    return describeAction(L"Timing Verification Action", timingverification::kDisplayName,
+                          timingverification::kDescription, ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 TimingVerificationAction::TimingVerificationAction(ConstructionKey,
                                                    KV_COMMON::IKinematicInstrument& instrument)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::TimingVerificationAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::TimingVerificationAction", timingverification::kMsgTimeout,
+                                           timingverification::kMsgWrongReply),
                           WaitForm::TrayMotion) {
     LoadCommandVector();
 }

@@ -12,10 +12,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace togglecommunicationsmode {
 constexpr unsigned kDisplayName = 1016;
 constexpr unsigned kDescription = 1017;
 constexpr unsigned kMsgTimeout = 234;
 constexpr unsigned kMsgWrongReply = 235;
+} // namespace togglecommunicationsmode
 const std::wstring kLocalModeKey = L"Local Mode";
 
 } // namespace
@@ -26,16 +28,18 @@ ToggleCommunicationsModeAction::create(KV_COMMON::IKinematicInstrument& instrume
 }
 
 ORVANTA_CMN::ActionDescription ToggleCommunicationsModeAction::actionDescription() {
-    return describeAction(L"Toggle Communications Mode Action", kDisplayName, kDescription,
+    return describeAction(L"Toggle Communications Mode Action", togglecommunicationsmode::kDisplayName,
+                          togglecommunicationsmode::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 ToggleCommunicationsModeAction::ToggleCommunicationsModeAction(ConstructionKey,
                                                                KV_COMMON::IKinematicInstrument& instrument)
-    : CommonServiceAction(
-          actionDescription(), instrument,
-          ActionReplyCheck("TLX60::ToggleCommunicationsModeAction", kMsgTimeout, kMsgWrongReply),
-          WaitForm::Own, OperationWait::kModeSwitchLimit) {
+    : CommonServiceAction(actionDescription(), instrument,
+                          ActionReplyCheck("TLX60::ToggleCommunicationsModeAction",
+                                           togglecommunicationsmode::kMsgTimeout,
+                                           togglecommunicationsmode::kMsgWrongReply),
+                          WaitForm::Own, OperationWait::kModeSwitchLimit) {
     LoadCommandVector();
     refresh();
 }

@@ -10,10 +10,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace trainsensors {
 constexpr unsigned kDisplayName = 1110;
 constexpr unsigned kDescription = 1111;
 constexpr unsigned kMsgTimeout = 228;
 constexpr unsigned kMsgWrongReply = 229;
+} // namespace trainsensors
 
 } // namespace
 
@@ -23,14 +25,15 @@ std::shared_ptr<ORVANTA_CMN::IAction> TrainSensorsAction::create(KV_COMMON::IKin
 }
 
 ORVANTA_CMN::ActionDescription TrainSensorsAction::actionDescription() {
-    return describeAction(L"Train Sensors Action", kDisplayName, kDescription,
+    return describeAction(L"Train Sensors Action", trainsensors::kDisplayName, trainsensors::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 TrainSensorsAction::TrainSensorsAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument,
                                        std::uint8_t elementIndex)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::TrainSensorsAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::TrainSensorsAction", trainsensors::kMsgTimeout,
+                                           trainsensors::kMsgWrongReply),
                           WaitForm::TrayBusy),
       m_elementIndex(elementIndex) {
     LoadCommandVector();

@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace trayposition {
 constexpr unsigned kDisplayName = 1104;
 constexpr unsigned kDescription = 1105;
 constexpr unsigned kMsgTimeout = 224;
 constexpr unsigned kMsgWrongReply = 225;
+} // namespace trayposition
 
 } // namespace
 
@@ -21,13 +23,14 @@ TrayPositionAction::create(KV_COMMON::IKinematicInstrument& instrument) {
 }
 
 ORVANTA_CMN::ActionDescription TrayPositionAction::actionDescription() {
-    return describeAction(L"Tray Position Action", kDisplayName, kDescription,
+    return describeAction(L"Tray Position Action", trayposition::kDisplayName, trayposition::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 TrayPositionAction::TrayPositionAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument)
     : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::TrayPositionAction", kMsgTimeout, kMsgWrongReply),
+                          ActionReplyCheck("TLX60::TrayPositionAction", trayposition::kMsgTimeout,
+                                           trayposition::kMsgWrongReply),
                           WaitForm::TrayMotion) {}
 
 void TrayPositionAction::LoadCommandVector() {

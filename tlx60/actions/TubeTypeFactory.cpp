@@ -16,8 +16,8 @@ namespace TLX60 {
 
 namespace {
 
-boost::once_flag g_factoryOnce = BOOST_ONCE_INIT;
-TubeTypeFactory* g_factory = nullptr;
+boost::once_flag g_tubeTypeFactoryOnce = BOOST_ONCE_INIT;
+TubeTypeFactory* g_tubeTypeFactory = nullptr;
 
 // A proxy that registers itself while the module loads; it outlives the registration because the
 // factory, made by the first registration, is destroyed after every proxy.
@@ -40,11 +40,11 @@ const SelfRegisteringTubeType<KV_COMMON::TwoBulbOpticalUbbelohde> g_twoBulbOptic
 TubeTypeFactory::TubeTypeFactory() = default;
 
 KV_COMMON::IKVTubeTypeFactory& TubeTypeFactory::getFactory() {
-    boost::call_once(g_factoryOnce, [] {
+    boost::call_once(g_tubeTypeFactoryOnce, [] {
         static TubeTypeFactory factory;
-        g_factory = &factory;
+        g_tubeTypeFactory = &factory;
     });
-    return *g_factory;
+    return *g_tubeTypeFactory;
 }
 
 } // namespace TLX60

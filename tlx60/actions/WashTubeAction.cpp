@@ -8,10 +8,12 @@ namespace TLX60 {
 
 namespace {
 
+namespace washtube {
 constexpr unsigned kDisplayName = 1100;
 constexpr unsigned kDescription = 1101;
 constexpr unsigned kMsgTimeout = 220;
 constexpr unsigned kMsgWrongReply = 221;
+} // namespace washtube
 
 } // namespace
 
@@ -20,14 +22,15 @@ std::shared_ptr<ORVANTA_CMN::IAction> WashTubeAction::create(KV_COMMON::IKinemat
 }
 
 ORVANTA_CMN::ActionDescription WashTubeAction::actionDescription() {
-    return describeAction(L"Wash Tube Action", kDisplayName, kDescription,
+    return describeAction(L"Wash Tube Action", washtube::kDisplayName, washtube::kDescription,
                           ORVANTA_CMN::ActionDescription::kServiceType);
 }
 
 WashTubeAction::WashTubeAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument)
-    : CommonServiceAction(actionDescription(), instrument,
-                          ActionReplyCheck("TLX60::WashTubeAction", kMsgTimeout, kMsgWrongReply),
-                          WaitForm::TrayMotion) {
+    : CommonServiceAction(
+          actionDescription(), instrument,
+          ActionReplyCheck("TLX60::WashTubeAction", washtube::kMsgTimeout, washtube::kMsgWrongReply),
+          WaitForm::TrayMotion) {
     LoadCommandVector();
 }
 

@@ -11,7 +11,6 @@ namespace {
 const std::wstring kDeltaKey = L"TripPointDelta";
 constexpr unsigned kDeltaLabel = 412;
 constexpr unsigned kDeltaDescription = 413;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<AdjustSensorTripPoints>

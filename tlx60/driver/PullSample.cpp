@@ -19,7 +19,6 @@ constexpr unsigned kPullTimeLabel = 546;
 constexpr unsigned kPullTimeDescription = 547;
 constexpr unsigned kUseDefaultParamsLabel = 300;
 constexpr unsigned kUseDefaultParamsDescription = 301;
-constexpr unsigned kMiscellaneousCaption = 5005;
 constexpr std::size_t kSamplePosition = 1;
 } // namespace
 

@@ -11,7 +11,6 @@ namespace TLX60 {
 namespace {
 
 const std::wstring kClassification = L"Miscellaneous";
-constexpr unsigned kMiscellaneousCaption = 5005;
 const std::wstring kName = L"Method Name";
 const std::wstring kDescription = L"Method Description";
 constexpr std::uint32_t kNameLength = 30;

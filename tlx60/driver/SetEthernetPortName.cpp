@@ -11,7 +11,6 @@ namespace {
 const std::wstring kTextKey = L"Ethernet Port Name";
 constexpr unsigned kTextLabel = 808;
 constexpr unsigned kTextDescription = 809;
-constexpr unsigned kInstrumentCaption = 5006;
 } // namespace
 
 std::shared_ptr<SetEthernetPortName>

@@ -11,7 +11,6 @@ namespace {
 const std::wstring kTextKey = L"Instrument ID";
 constexpr unsigned kTextLabel = 802;
 constexpr unsigned kTextDescription = 803;
-constexpr unsigned kInstrumentCaption = 5006;
 constexpr std::uint32_t kMaxLength = 12;
 } // namespace
 

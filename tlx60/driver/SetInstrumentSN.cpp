@@ -11,7 +11,6 @@ namespace {
 const std::wstring kTextKey = L"Instrument SN";
 constexpr unsigned kTextLabel = 804;
 constexpr unsigned kTextDescription = 805;
-constexpr unsigned kInstrumentCaption = 5006;
 constexpr std::uint32_t kMaxLength = 10;
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "tlx60/emulator/ArgumentFields.h"
 #include "tlx60/emulator/BathRecords.h"
 #include "tlx60/emulator/EmulatorContext.h"
+#include "tlx60/emulator/ErrorCodes.h"
 #include "tlx60/emulator/Instrument.h"
 #include "tlx60/emulator/Model.h"
 #include "tlx60/emulator/ModelRecords.h"
@@ -21,7 +22,6 @@ namespace {
 
 using E_TLX60::CommandResult;
 
-constexpr std::uint16_t kInvalidCommand = 0x8000;
 // Codes of the commands whose model or instrument write failed.
 constexpr std::uint16_t kTemperatureNotSaved = 0x800A;
 constexpr std::uint16_t kMethodNameNotSaved = 0x800B;

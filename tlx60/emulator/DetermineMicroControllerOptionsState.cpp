@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::int64_t kTimeoutMs = 2000;
 constexpr std::uint16_t kNoAnswer = 0xFFFF;
-constexpr const wchar_t* kMicroBoardInfo = L"MicroBoardInfo";
 
 } // namespace
 
@@ -45,7 +44,7 @@ DetermineMicroControllerOptionsState::execute(const std::shared_ptr<E_TLX60::Sta
         Model& store = model();
         store.resetKeyPath();
         store.selectBath(m_params.bath);
-        store.appendKey(kMicroBoardInfo);
+        store.appendKey(Model::kMicroBoardInfoKey);
         store.setValue(Model::valueName(ModelValueId::MicroOptions), m_options);
     } catch (const HVXCMN::HVXException& exception) {
         HVXCMN::GetExceptionLogger().logException(exception);

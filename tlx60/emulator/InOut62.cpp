@@ -2,6 +2,7 @@
 
 #include "tlx60/emulator/ArgumentFields.h"
 #include "tlx60/emulator/EmulatorContext.h"
+#include "tlx60/emulator/ErrorCodes.h"
 #include "tlx60/emulator/Instrument.h"
 #include "tlx60/emulator/Model.h"
 #include "utilities/HVXException.h"
@@ -16,8 +17,6 @@ namespace {
 
 using E_TLX60::CommandResult;
 
-constexpr std::uint16_t kInvalidCommand = 0x8000;
-constexpr std::uint16_t kInvalidQuery = 0x8001;
 // The class letter, then the two code letters; the argument follows.
 constexpr std::size_t kCodeEnd = 3;
 constexpr std::size_t kModeArgumentLength = 2;

@@ -22,9 +22,7 @@ namespace {
 constexpr const wchar_t* kLeftBath = L"LeftBath";
 constexpr const wchar_t* kRightBath = L"RightBath";
 constexpr const wchar_t* kTestMethod = L"TestMethod";
-constexpr const wchar_t* kUserMethods = L"UserMethods";
 constexpr const wchar_t* kTemperatureCalibration = L"TemperatureCalibration";
-constexpr const wchar_t* kMicroBoardInfo = L"MicroBoardInfo";
 constexpr const wchar_t* kTubeCalibration = L"TubeCalibration";
 constexpr const wchar_t* kSensorTraining = L"SensorTraining";
 constexpr const wchar_t* kSensor = L"Sensor";
@@ -800,7 +798,7 @@ void Model::filterMultiTestTemps(const std::wstring& tube, std::int32_t bath) {
 
 bool Model::getUserMethodName(std::int32_t bath, std::uint16_t n, std::vector<std::uint8_t>& name) {
     std::vector<std::uint8_t> stored;
-    if (!readAt(bathPath(bath) + kUserMethods + numbered(kTestMethod, n),
+    if (!readAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n),
                 [&] { stored = readBytes(valueName(ModelValueId::Name)); }))
         return false;
     name = std::move(stored);
@@ -810,7 +808,7 @@ bool Model::getUserMethodName(std::int32_t bath, std::uint16_t n, std::vector<st
 bool Model::getUserMethodDescription(std::int32_t bath, std::uint16_t n,
                                      std::vector<std::uint8_t>& description) {
     std::vector<std::uint8_t> stored;
-    if (!readAt(bathPath(bath) + kUserMethods + numbered(kTestMethod, n),
+    if (!readAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n),
                 [&] { stored = readBytes(valueName(ModelValueId::Description)); }))
         return false;
     description = std::move(stored);
@@ -819,17 +817,17 @@ bool Model::getUserMethodDescription(std::int32_t bath, std::uint16_t n,
 
 void Model::setUserMethodName(const std::vector<std::uint8_t>& name, std::uint16_t n, std::int32_t bath) {
     if (name.empty()) {
-        deleteSubKeyAt(bathPath(bath) + kUserMethods, numbered(kTestMethod, n));
+        deleteSubKeyAt(bathPath(bath) + kUserMethodsKey, numbered(kTestMethod, n));
         return;
     }
-    writeAt(bathPath(bath) + kUserMethods + numbered(kTestMethod, n), [&] {
+    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), [&] {
         m_registry->setByteArray(valueName(ModelValueId::Name), name.data(), std::uint32_t(name.size()));
     });
 }
 
 void Model::setUserMethodDescription(const std::vector<std::uint8_t>& description, std::uint16_t n,
                                      std::int32_t bath) {
-    writeAt(bathPath(bath) + kUserMethods + numbered(kTestMethod, n), [&] {
+    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), [&] {
         m_registry->setByteArray(valueName(ModelValueId::Description), description.data(),
                                  std::uint32_t(description.size()));
     });
@@ -839,7 +837,7 @@ void Model::setUserMethodDescription(const std::vector<std::uint8_t>& descriptio
 
 bool Model::getMicroBoardInfo(std::int32_t bath, std::uint32_t index, BoardInfo& board) {
     BoardInfo stored;
-    if (!readAt(bathPath(bath) + kMicroBoardInfo + decimal(index), [&] {
+    if (!readAt(bathPath(bath) + kMicroBoardInfoKey + decimal(index), [&] {
             stored.boardType = std::uint16_t(m_registry->getDWORD(valueName(ModelValueId::BoardType)));
             stored.firmwareVersion =
                 std::uint16_t(m_registry->getDWORD(valueName(ModelValueId::FirmwareVersion)));
@@ -856,7 +854,7 @@ bool Model::getMicroBoardInfo(std::int32_t bath, std::uint32_t index, BoardInfo&
 bool Model::getMicroBoards(std::list<std::shared_ptr<BoardInfo>>& boards, std::int32_t bath) {
     boards.clear();
     std::uint8_t count = 0;
-    if (!getAt(bathPath(bath) + kMicroBoardInfo, valueName(ModelValueId::NumberBoards), count))
+    if (!getAt(bathPath(bath) + kMicroBoardInfoKey, valueName(ModelValueId::NumberBoards), count))
         return false;
     for (std::uint32_t index = 0; index < count; ++index) {
         BoardInfo board;
@@ -867,7 +865,7 @@ bool Model::getMicroBoards(std::list<std::shared_ptr<BoardInfo>>& boards, std::i
 }
 
 void Model::setMicroBoardInfo(std::int32_t bath, std::uint32_t index, const BoardInfo& board) {
-    writeAt(bathPath(bath) + kMicroBoardInfo + decimal(index), [&] {
+    writeAt(bathPath(bath) + kMicroBoardInfoKey + decimal(index), [&] {
         m_registry->setDWORD(valueName(ModelValueId::BoardType), board.boardType);
         m_registry->setDWORD(valueName(ModelValueId::FirmwareVersion), board.firmwareVersion);
         m_registry->setDWORD(valueName(ModelValueId::BoardSerialNumber), board.serialNumber);
@@ -878,7 +876,7 @@ void Model::setMicroBoardInfo(std::int32_t bath, std::uint32_t index, const Boar
 void Model::setMicroBoards(const std::list<std::shared_ptr<BoardInfo>>& boards, std::int32_t bath) {
     if (boards.empty())
         return;
-    setAt(bathPath(bath) + kMicroBoardInfo, valueName(ModelValueId::NumberBoards),
+    setAt(bathPath(bath) + kMicroBoardInfoKey, valueName(ModelValueId::NumberBoards),
           std::uint8_t(boards.size()));
     std::uint32_t index = 0;
     for (const std::shared_ptr<BoardInfo>& board : boards)
@@ -886,7 +884,7 @@ void Model::setMicroBoards(const std::list<std::shared_ptr<BoardInfo>>& boards, 
 }
 
 void Model::clearMicroBoardInfo(std::int32_t bath) {
-    deleteSubKeyAt(bathPath(bath), kMicroBoardInfo);
+    deleteSubKeyAt(bathPath(bath), kMicroBoardInfoKey);
 }
 
 // ---- sensor training

@@ -37,6 +37,9 @@ public:
     static constexpr std::int32_t kDefaultTolerance = 20;
     static constexpr std::uint16_t kDefaultTubeType = 1;
     static constexpr std::uint16_t kDefaultMethod = 2;
+    // Keys of a bath: the user methods' names and descriptions, the micro boards' records.
+    static constexpr const wchar_t* kUserMethodsKey = L"UserMethods";
+    static constexpr const wchar_t* kMicroBoardInfoKey = L"MicroBoardInfo";
     // Size error of a stored block shorter than its record.
     static constexpr std::uint32_t kBadSizeError = 24;
     // TrainedStatus values.

@@ -9,7 +9,9 @@ namespace E_TLX62 {
 
 namespace {
 
+namespace preheatsamplesm {
 constexpr std::uint32_t kArmIn = 1;
+} // namespace preheatsamplesm
 
 } // namespace
 
@@ -19,7 +21,7 @@ PreheatSampleSM::PreheatSampleSM(const StateMachineParams& params)
     if (params.instrument->getPreheatSettings(params.bath).type == 0)
         return;
     addState(std::make_shared<StartPreheatState>(params));
-    addState(std::make_shared<WaitPreheatPositionState>(params, kArmIn));
+    addState(std::make_shared<WaitPreheatPositionState>(params, preheatsamplesm::kArmIn));
     addState(std::make_shared<WaitPreheatState>(params));
 }
 

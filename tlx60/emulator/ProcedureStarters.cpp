@@ -6,6 +6,7 @@
 #include "tlx60/emulator/ClearTemperatureOffsetSM.h"
 #include "tlx60/emulator/EmulatorContext.h"
 #include "tlx60/emulator/EnterBootloaderSM.h"
+#include "tlx60/emulator/ErrorCodes.h"
 #include "tlx60/emulator/HomeTrayMotorsSM.h"
 #include "tlx60/emulator/Instrument.h"
 #include "tlx60/emulator/PositionPreheatArmSM.h"
@@ -29,7 +30,6 @@ namespace {
 
 using E_TLX60::CommandResult;
 
-constexpr std::uint16_t kInvalidCommand = 0x8000;
 constexpr std::uint16_t kInstrumentBusy = 0x8002;
 // Bath numbers; the code adds the bath's bit.
 constexpr std::uint16_t kBathInUse = 0x000;

@@ -1,6 +1,7 @@
 #include "tlx60/emulator/QueryResponders.h"
 
 #include "tlx60/emulator/CommandInterpreter.h"
+#include "tlx60/emulator/ErrorCodes.h"
 #include "tlx60/emulator/InOut62.h"
 #include "tlx60/emulator/Model.h"
 #include "tlx60/emulator/ModelRecords.h"
@@ -24,7 +25,6 @@ namespace {
 
 using E_TLX60::CommandResult;
 
-constexpr std::uint16_t kInvalidQuery = 0x8001;
 constexpr std::uint16_t kTemperatureNotRead = 0x8003;
 constexpr std::uint16_t kMachineTypeNotRead = 0x8006;
 constexpr std::uint16_t kTestMethodsNotRead = 0x8007;
@@ -34,8 +34,6 @@ constexpr std::uint16_t kWashNotRead = 0x8009;
 constexpr std::int32_t kBaths[] = {0, 1};
 // The identifier the model stores until the host sets one; the instrument shows its address with it.
 constexpr const wchar_t* kDefaultIdentifier = L"TLX7.1";
-constexpr const wchar_t* kMicroBoardInfo = L"MicroBoardInfo";
-constexpr const wchar_t* kUserMethods = L"UserMethods";
 constexpr const wchar_t* kMethodKeyPrefix = L"TestMethod";
 constexpr std::size_t kMethodKeyPrefixLength = 10;
 
@@ -63,7 +61,7 @@ void send(const QueryContext& context, const std::string& reply) {
 std::vector<std::uint16_t> listUserMethods(const ModelKey& key, std::int32_t bath) {
     namespace reg = platform::registry;
     const std::vector<std::wstring> path = {key.root, key.instance, bath == 0 ? L"LeftBath" : L"RightBath",
-                                            kUserMethods};
+                                            Model::kUserMethodsKey};
     std::vector<std::uint16_t> numbers;
     const std::shared_ptr<HVXCMN::IRegistry> registry = HVXCMN::GetRegistry();
     try {
@@ -105,7 +103,7 @@ CommandResult boardInfo(const QueryContext& context, Model& model) {
         model.getMicroBoards(boards, bath);
         std::uint16_t options = 0;
         model.selectBath(bath);
-        model.appendKey(kMicroBoardInfo);
+        model.appendKey(Model::kMicroBoardInfoKey);
         model.getValue(Model::valueName(ModelValueId::MicroOptions), options);
         appendHex(reply, options);
         appendHex(reply, std::uint8_t(boards.size()));

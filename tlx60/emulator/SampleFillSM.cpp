@@ -18,8 +18,10 @@ namespace {
 constexpr std::size_t kParameterBytes = 7;
 constexpr std::size_t kTrayPositionOffset = 0;
 constexpr std::size_t kTargetBulbOffset = 1;
+namespace samplefillsm {
 constexpr std::size_t kStatusOffset = 2;
 constexpr std::size_t kDefaultParamsOffset = 6;
+} // namespace samplefillsm
 // Sequence values: the first pull of a sample (which may preheat) and a pull from anywhere; both
 // bring the vial under the tube.
 constexpr std::int16_t kFirstPull = 1;
@@ -39,12 +41,12 @@ SampleFillSM::SampleFillSM(const StateMachineParams& params)
     const std::vector<std::uint8_t>& bytes = params.parameterBytes;
     const std::uint8_t trayPosition = parameterByte(bytes, kTrayPositionOffset);
     const std::int32_t targetBulb = parameterByte(bytes, kTargetBulbOffset);
-    const auto sequence = std::int16_t(parameterWordBE(bytes, kStatusOffset));
+    const auto sequence = std::int16_t(parameterWordBE(bytes, samplefillsm::kStatusOffset));
     Instrument& instrument = *params.instrument;
     const bool homed = instrument.trayMotorsHomed(params.bath);
     const PreheatSettings preheat = instrument.getPreheatSettings(params.bath);
-    const RestrictedParams timing =
-        instrument.getRestrictedParams(params.bath, parameterByte(bytes, kDefaultParamsOffset) != 0);
+    const RestrictedParams timing = instrument.getRestrictedParams(
+        params.bath, parameterByte(bytes, samplefillsm::kDefaultParamsOffset) != 0);
     const bool preheatFirst =
         sequence == kFirstPull && preheat.type != kNoPreheat && preheat.type != kPreheatInTube;
 

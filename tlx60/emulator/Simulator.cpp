@@ -22,7 +22,6 @@ namespace {
 using E_TLX62::Model;
 using E_TLX62::ModelValueId;
 
-constexpr const wchar_t* kMicroBoardInfo = L"MicroBoardInfo";
 constexpr const char* kSerialNumberPrefix = "Simulator";
 
 // The boards every simulated bath reports: main, motor and preheat board.
@@ -203,7 +202,7 @@ void Simulator::run() {
         instrument.loadBoardTable(bath);
     for (std::int32_t bath : {0, 1}) {
         model.selectBath(bath);
-        model.appendKey(kMicroBoardInfo);
+        model.appendKey(Model::kMicroBoardInfoKey);
         model.setValue(Model::valueName(ModelValueId::MicroOptions), instrument.getCapabilities(bath));
     }
 

@@ -8,14 +8,16 @@ namespace E_TLX62 {
 
 namespace {
 
+namespace startsamplefillstate {
 constexpr std::size_t kStatusOffset = 2;
+} // namespace startsamplefillstate
 constexpr std::size_t kPullTimeOffset = 4;
 constexpr std::int64_t kPullTimeUnitMs = 10;
 
 } // namespace
 
 StartSampleFillState::StartSampleFillState(const StateMachineParams& params, std::int32_t targetBulb)
-    : ProcedureState(params, 3, parameterWordBE(params.parameterBytes, kStatusOffset)),
+    : ProcedureState(params, 3, parameterWordBE(params.parameterBytes, startsamplefillstate::kStatusOffset)),
       m_targetBulb(targetBulb), m_pullTime(parameterWordBE(params.parameterBytes, kPullTimeOffset)) {}
 
 std::shared_ptr<E_TLX60::State> StartSampleFillState::execute(const std::shared_ptr<E_TLX60::State>& next) {

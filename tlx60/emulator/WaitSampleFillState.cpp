@@ -8,8 +8,10 @@ namespace E_TLX62 {
 
 namespace {
 
+namespace waitsamplefillstate {
 constexpr std::size_t kStatusOffset = 2;
 constexpr std::size_t kDefaultParamsOffset = 6;
+} // namespace waitsamplefillstate
 constexpr std::int64_t kUnsupervisedMinimumMs = 2000;
 // Sensors 0 and 1 covered, or any higher one.
 constexpr std::uint8_t kTubeReached = 3;
@@ -30,9 +32,10 @@ std::uint8_t sensorOfBulb(std::int32_t bulb) {
 } // namespace
 
 WaitSampleFillState::WaitSampleFillState(const StateMachineParams& params, std::int32_t targetBulb)
-    : ProcedureState(params, 3, parameterWordBE(params.parameterBytes, kStatusOffset)),
+    : ProcedureState(params, 3, parameterWordBE(params.parameterBytes, waitsamplefillstate::kStatusOffset)),
       m_targetSensor(sensorOfBulb(targetBulb)),
-      m_defaultParams(parameterByte(params.parameterBytes, kDefaultParamsOffset) != 0), m_timer(makeTimer()) {
+      m_defaultParams(parameterByte(params.parameterBytes, waitsamplefillstate::kDefaultParamsOffset) != 0),
+      m_timer(makeTimer()) {
     setCountdown(0);
 }
 

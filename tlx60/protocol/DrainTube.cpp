@@ -14,7 +14,6 @@ constexpr unsigned kDrainTimeLabel = 558;
 constexpr unsigned kDrainTimeDescription = 559;
 constexpr unsigned kUseDefaultParamsLabel = 300;
 constexpr unsigned kUseDefaultParamsDescription = 301;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<DrainTube> DrainTube::create(ORVANTA_CMN::IInstrument& instrument,

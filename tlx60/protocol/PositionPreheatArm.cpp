@@ -10,7 +10,6 @@ namespace {
 const std::wstring kArmPositionKey = L"ArmPosition";
 constexpr unsigned kArmPositionLabel = 534;
 constexpr unsigned kArmPositionDescription = 535;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<PositionPreheatArm>

@@ -10,7 +10,6 @@ namespace {
 const std::wstring kPortKey = L"BootloaderPort";
 constexpr unsigned kPortLabel = 1120;
 constexpr unsigned kPortDescription = 1121;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<RunBootloader> RunBootloader::create(ORVANTA_CMN::IInstrument& instrument,

@@ -10,7 +10,6 @@ namespace {
 const std::wstring kLocalModeKey = L"Local Mode";
 constexpr unsigned kLocalModeLabel = 404;
 constexpr unsigned kLocalModeDescription = 405;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<SetCommunicationsMode>

@@ -11,7 +11,6 @@ namespace {
 const std::wstring kAddressKey = L"Instrument Address";
 constexpr unsigned kAddressLabel = 800;
 constexpr unsigned kAddressDescription = 801;
-constexpr unsigned kInstrumentCaption = 5006;
 
 bool isAddressCode(std::uint8_t code) {
     return (code >= std::uint8_t(L'0') && code <= std::uint8_t(L'9')) ||

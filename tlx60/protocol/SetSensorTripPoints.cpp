@@ -14,7 +14,6 @@ constexpr unsigned kDeltaLabel = 412;
 constexpr unsigned kDeltaDescription = 413;
 constexpr unsigned kSaveLabel = 414;
 constexpr unsigned kSaveDescription = 415;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<SetSensorTripPoints>

@@ -10,7 +10,6 @@ namespace {
 const std::wstring kValveStatesKey = L"ValveStates";
 constexpr unsigned kValveStatesLabel = 425;
 constexpr unsigned kValveStatesDescription = 426;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<SetValveStates> SetValveStates::create(ORVANTA_CMN::IInstrument& instrument,

@@ -12,7 +12,6 @@ namespace TLX60 {
 namespace {
 
 const std::wstring kClassification = L"Wash";
-constexpr unsigned kMiscellaneousCaption = 5005;
 
 // Above it the firmware takes the default-parameters bit.
 constexpr double kDefaultParamsBitFirmware = 1.0;

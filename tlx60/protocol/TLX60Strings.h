@@ -11,4 +11,8 @@ namespace TLX60 {
 // The entry's text; empty when the entry or the module is missing. Any thread.
 ORVANTA_EXPORT std::wstring LoadTLX60String(unsigned stringId);
 
+// The captions of the parameter groups "Miscellaneous" and "Instrument".
+constexpr unsigned kMiscellaneousCaption = 5005;
+constexpr unsigned kInstrumentCaption = 5006;
+
 } // namespace TLX60

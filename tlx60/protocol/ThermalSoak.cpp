@@ -11,7 +11,6 @@ namespace {
 const std::wstring kUseDefaultParamsKey = L"Use Default Params";
 constexpr unsigned kUseDefaultParamsLabel = 300;
 constexpr unsigned kUseDefaultParamsDescription = 301;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<ThermalSoak> ThermalSoak::create(ORVANTA_CMN::IInstrument& instrument,

@@ -11,7 +11,6 @@ const std::wstring kPowerLevelKey = L"PowerLevel";
 constexpr std::uint16_t kDefaultPowerLevel = 6500;
 constexpr unsigned kPowerLevelLabel = 410;
 constexpr unsigned kPowerLevelDescription = 411;
-constexpr unsigned kMiscellaneousCaption = 5005;
 } // namespace
 
 std::shared_ptr<TrainSensors> TrainSensors::create(ORVANTA_CMN::IInstrument& instrument,

@@ -32,8 +32,6 @@ using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 using Parameters = std::vector<std::shared_ptr<ORVANTA_CMN::IConfigParameter>>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 const std::wstring kWashKey = L"B1 Solvent A Washes";
 
 std::shared_ptr<ORVANTA_CMN::IConfigurable>

@@ -17,8 +17,6 @@ namespace {
 using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 const Traces kInitialization{L"QBI", L"QPI", L"QBT", L"QPU", L"QPW", L"QPM", L"QMN", L"QCI"};
 
 // Tells the test when the monitor's thread has finished or paused, after the monitor has.

@@ -22,8 +22,6 @@ namespace {
 using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 // Every parameter query is answered with its own code.
 void answerAllQueries(ScriptedLink& link) {
     for (const wchar_t* code : {L"BI", L"PI", L"BT", L"PU", L"PW", L"PM", L"MN", L"CI"})

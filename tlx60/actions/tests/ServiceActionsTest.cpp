@@ -31,9 +31,6 @@ namespace {
 using namespace serviceactiontest;
 using Traces = std::vector<std::wstring>;
 
-// Installed before anything in this program asks for the process-wide logger.
-const std::shared_ptr<protocoltest::RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 // A tray that stays busy for far longer than any test runs.
 Answer busyFor(std::uint8_t statusCode) {
     Answer answer;

@@ -7,6 +7,7 @@
 #include "tlx60/driver/AdjustSensorTripPoints.h"
 #include "tlx60/driver/SetInstrumentID.h"
 #include "tlx60/driver/SetInstrumentSN.h"
+#include "tlx60/model/tests/ModelTestSupport.h"
 #include "tlx60/protocol/DrainTube.h"
 #include "tlx60/protocol/QueryBathTemperature.h"
 #include "tlx60/protocol/QueryCalibrationInfo.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace protocoltest;
+using TLX60::ModelTest::keysOf;
 
 class CommonCommandTest : public ::testing::Test {
 protected:
@@ -37,13 +39,6 @@ protected:
 
     FakeInstrument m_instrument{makeSignature(L"3", 1.16)};
 };
-
-std::vector<std::wstring> keysOf(const std::vector<ORVANTA_CMN::ItemDescription>& listed) {
-    std::vector<std::wstring> keys;
-    for (const auto& description : listed)
-        keys.push_back(description.key);
-    return keys;
-}
 
 TEST_F(CommonCommandTest, QueriesSendTheirCodeAloneWhateverTheContext) {
     struct Case {

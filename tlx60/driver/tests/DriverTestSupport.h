@@ -221,6 +221,9 @@ inline const std::shared_ptr<RecordingExceptionSink>& processLogSink() {
     return sink;
 }
 
+// Installed before anything in a test program asks for the process-wide logger.
+inline const std::shared_ptr<RecordingExceptionSink> gLogSink = processLogSink();
+
 // Every field of the status record with its own value; the builder writes them at the offsets of
 // either layout.
 struct StatusFields {

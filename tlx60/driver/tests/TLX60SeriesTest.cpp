@@ -31,9 +31,6 @@ namespace {
 using namespace protocoltest;
 using namespace std::chrono_literals;
 
-// Installed before anything in this program asks for the process-wide logger.
-const std::shared_ptr<RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 // What happened, in order, across the driver, its status clients, the link and the command client.
 class EventLog {
 public:
@@ -472,8 +469,6 @@ TEST(TLX60SeriesLinkTest, CommandsAndStatusTravelOverARealLink) {
     link->disconnect();
 }
 
-} // namespace
-
 // Answers every line with the pieces of input the case gives, as a port may deliver them.
 class ScriptedInstrument : public HVXCMN::IPortWatcher {
 public:
@@ -569,3 +564,5 @@ TEST_F(TLX60SeriesTest, NewAddressReachesTheSignatureAndTheLinkAndOnlyHexDigitsA
         EXPECT_THROW(m_driver->changeAddress(bad), HVXCMN::HVXInvalidArgumentException) << bad.size();
     EXPECT_EQ(m_driver->instrumentSignature().addressText, L"A");
 }
+
+} // namespace

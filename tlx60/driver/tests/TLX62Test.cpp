@@ -59,9 +59,6 @@ const std::filesystem::path kDataFolder = [] {
     return here;
 }();
 
-// Installed before anything in this program asks for the process-wide logger.
-const std::shared_ptr<RecordingExceptionSink> gLogSink = protocoltest::processLogSink();
-
 // The test methods the module offers, as its test-action factory lists them.
 std::vector<ORVANTA_CMN::ActionDescription> moduleMethods() {
     using namespace KV_COMMON;
