@@ -64,6 +64,11 @@ function(orvanta_tests name prefix)
   # Test files compile in batches, so a fixture in one file's anonymous namespace reads to the
   # compiler as one in a header's.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The undefined-behaviour checks take a third of a test file's compile time: the test code goes
+  # without them, the libraries under test keep them, and the address checks stay everywhere.
+  if(ORVANTA_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
 
   if(NOT T_COST)
     list(LENGTH T_SOURCES T_COST)
