@@ -1,7 +1,8 @@
 #pragma once
 
 // What an instrument tells about a tray run beyond ViscometerInstrument, for the records the main
-// program stores of it (a tray aborted when the program or the session ends) and for showing them.
+// program stores of it (a tray aborted when the program or the session ends) and for showing them,
+// and whether a run goes on that its user may not abort just now.
 // Optional: the main program finds it on an instrument by dynamic_cast; an instrument without it
 // gives the tray's name and no sample. Called on the GUI thread while the instrument lives.
 
