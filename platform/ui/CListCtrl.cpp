@@ -176,9 +176,10 @@ void CListCtrl::OnAttach() {
         NotifyParent(click.hdr, LVN_COLUMNCLICK);
     }));
     m_connections.push_back(
-        QObject::connect(list, &QTreeWidget::itemClicked, list, [this, list](QTreeWidgetItem* item) {
+        QObject::connect(list, &QTreeWidget::itemClicked, list, [this, list](QTreeWidgetItem* item, int column) {
             NMLISTVIEW click;
             click.iItem = list->indexOfTopLevelItem(item);
+            click.iSubItem = column;
             NotifyParent(click.hdr, NM_CLICK);
         }));
     m_connections.push_back(

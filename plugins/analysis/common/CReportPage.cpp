@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -88,17 +89,37 @@ bool CInPlaceEdit::Create(const ui::CRect& rect, const std::wstring& text) {
         widget()->setFont(m_list.widget()->font());
     SetLimitText(m_range.second / 10 + 1);
     SetWindowText(text);
-    // The range, below and right of the cell.
-    m_label = new ui::CStatic;
-    const ui::CRect box(rect.left + 20, rect.top + 17, rect.left + 90, rect.top + 17 + rect.Height());
-    const std::wstring limits = std::to_wstring(m_range.first) + L" ... " + std::to_wstring(m_range.second);
-    if (!m_label->Create(limits, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::SS_CENTER, box, &m_list)) {
-        delete m_label;
-        m_label = nullptr;
-    }
+    showRange(rect);
     SetFocus();
     SetSel(0, -1);
     return true;
+}
+
+void CInPlaceEdit::showRange(const ui::CRect& cell) {
+    // Below and right of the cell, over the rows beneath: framed and on a background of its own,
+    // or the rows' texts show through it.
+    m_label = new ui::CStatic;
+    const std::wstring limits = std::to_wstring(m_range.first) + L" ... " + std::to_wstring(m_range.second);
+    const QFont font = m_list.widget() ? m_list.widget()->font() : QFont();
+    const QFontMetrics metrics(font);
+    constexpr int kFrameAndMargin = 2 * (1 + 3);
+    const int width = std::max(70, metrics.horizontalAdvance(QString::fromStdWString(limits)) + kFrameAndMargin);
+    const int height = std::max(cell.Height(), metrics.height() + kFrameAndMargin);
+    const ui::CRect box(cell.left + 20, cell.top + 17, cell.left + 20 + width, cell.top + 17 + height);
+    if (!m_label->Create(limits, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::SS_CENTER, box, &m_list)) {
+        delete m_label;
+        m_label = nullptr;
+        return;
+    }
+    if (auto* label = qobject_cast<QLabel*>(m_label->widget())) {
+        label->setFont(font);
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setAlignment(Qt::AlignCenter);
+        label->setBackgroundRole(QPalette::Window);
+        label->setForegroundRole(QPalette::WindowText);
+        label->setAutoFillBackground(true);
+        label->raise();
+    }
 }
 
 void CInPlaceEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
@@ -106,11 +127,11 @@ void CInPlaceEdit::OnChar(ui::UINT ch, ui::UINT repeat, ui::UINT flags) {
         if (GetWindowText().empty())
             beep();
         else
-            end(false);
+            end(false, true);
         return;
     }
     if (ch == ui::VK_ESCAPE) {
-        end(true);
+        end(true, true);
         return;
     }
     if (ch == ui::VK_BACK) {
@@ -155,10 +176,10 @@ void CInPlaceEdit::widenToText() {
 
 void CInPlaceEdit::OnKillFocus(ui::CWnd* next) {
     CEdit::OnKillFocus(next);
-    end(false);
+    end(false, false);
 }
 
-void CInPlaceEdit::end(bool cancelled) {
+void CInPlaceEdit::end(bool cancelled, bool backToGrid) {
     if (m_ended)
         return;
     m_ended = true;
@@ -169,6 +190,10 @@ void CInPlaceEdit::end(bool cancelled) {
         delete m_label;
         m_label = nullptr;
     }
+    // Ended by a key, the grid takes the keys again: the next Enter opens the cell, not the sheet's
+    // default button. Ended by the focus leaving, the focus stays where it went.
+    if (backToGrid)
+        m_list.SetFocus();
     DestroyWindow();
 }
 
@@ -503,15 +528,21 @@ void CDataFormatList::DeleteRow(int row) {
     m_row = std::min(m_row, GetItemCount() - 1);
 }
 
-void CDataFormatList::OnRowClicked(int row) {
-    if (row < 0 || row >= GetItemCount())
+void CDataFormatList::OnCellClicked(int row, int column) {
+    if (row < 0 || row >= GetItemCount() || column < 0 || column > kUnits)
         return;
-    if (row == m_row || row == rowCount()) {
-        m_row = row;
-        EditSubItem(row, m_column);
+    // The last row is only a prompt for a new name, across the whole row.
+    if (row == rowCount())
+        column = kName;
+    const bool current = row == m_row && column == m_column;
+    m_row = row;
+    m_column = column;
+    if (current || row == rowCount()) {
+        EditSubItem(row, column);
         return;
     }
-    m_row = row;
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget()))
+        tree->viewport()->update(); // the focus rectangle moves to the clicked cell
 }
 
 void CDataFormatList::OnContextMenu(ui::CWnd*, ui::CPoint screen) {
@@ -603,9 +634,9 @@ void CDataFormatList::OnKeyDown(ui::UINT key, ui::UINT repeat, ui::UINT flags) {
 
 CReportColumnsPage::CReportColumnsPage(ui::UINT templateId, CReportItemCatalog catalog)
     : CPropertyPage(templateId), m_catalog(std::move(catalog)), m_list(m_catalog) {
-    onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR&, ui::LRESULT&) {
-        // A click on the current cell, or on the last row, opens its editor.
-        m_list.OnRowClicked(m_list.GetNextItem(-1, ui::LVNI_SELECTED));
+    onNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR& header, ui::LRESULT&) {
+        const auto& click = reinterpret_cast<const ui::NMLISTVIEW&>(header);
+        m_list.OnCellClicked(click.iItem, click.iSubItem);
     });
 }
 

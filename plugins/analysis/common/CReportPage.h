@@ -35,7 +35,9 @@ protected:
     void PostNcDestroy() override;
 
 private:
-    void end(bool cancelled);
+    // The bordered range label beside the cell.
+    void showRange(const platform::ui::CRect& cell);
+    void end(bool cancelled, bool backToGrid);
     // As digits are typed the edit grows to show them all.
     void widenToText();
 
@@ -98,10 +100,10 @@ public:
     void editorGone(platform::ui::CWnd* editor);
 
     int currentRow() const { return m_row; }
-    // A click on a row: the row becomes current, or, when it is current already or the last row,
-    // its current cell is edited.
-    void OnRowClicked(int row);
     int currentColumn() const { return m_column; }
+    // A click on a cell: the cell becomes current, or, when it is current already or on the last
+    // row, it is edited.
+    void OnCellClicked(int row, int column);
     // The row menu at a point of the screen ("Insert New", "Delete"); offered for every row but
     // the last, over the name column.
     void ShowRowMenu(int row, int column, int x, int y);

@@ -11,8 +11,11 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -208,10 +211,10 @@ TEST(ReportColumnPageTest, CellsAreEditedInPlaceWithinTheirChoices) {
             names = names32->GetCount();
             names32->end(true);
         }
-        // A first click makes a row current, a second one edits its current cell.
-        list.OnRowClicked(2);
+        // A first click makes a cell current, a second one edits it.
+        list.OnCellClicked(2, CDataFormatList::kName);
         EXPECT_EQ(list.editor(), nullptr);
-        list.OnRowClicked(2);
+        list.OnCellClicked(2, CDataFormatList::kName);
         clickOpened = dynamic_cast<CInPlaceComboBox*>(list.editor()) != nullptr;
         if (auto* open = dynamic_cast<CInPlaceComboBox*>(list.editor()))
             open->end(true);
@@ -291,6 +294,144 @@ TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromI
     EXPECT_EQ(lastRows, (std::vector<std::wstring>{prompt, prompt, prompt, catalog.name(1), L"KV", prompt}));
     EXPECT_EQ(kvPrecision, L"4");
     EXPECT_EQ(rowsAfterEscape, 7);
+}
+
+// Real clicks on the KV row's cells and real keys: a click makes the clicked cell current, a click
+// on the current cell opens its own editor, and once an editor ends by Enter or Escape the next
+// Enter opens the current cell again instead of pressing the sheet's OK. The precision editor's
+// range shows framed, on its own background, above the row beneath.
+TEST(ReportColumnPageTest, ClicksAndEnterOpenTheEditorOfTheCellTheyAreOn) {
+    CSampleRunConfig settings = stored();
+    const std::wstring before = settings.ToString();
+    struct Step {
+        std::string what;
+        bool sheetShown;
+        std::string editor; // "edit", "combo" or "none"
+        int entries;        // in the combo's list
+        int row, column;    // the current cell
+    };
+    std::vector<Step> steps;
+    std::wstring precision;
+    bool labelFramed = false, labelFilled = false, labelOnTop = false, labelInGridFont = false;
+    QRect labelBox, cellBox;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind != ui::ModalKind::PropertySheet)
+            return int(ui::IDOK);
+        CSampleRunConfigSheet& sheet = shownReportPage(request);
+        CDataFormatList& list = sheet.reportPage().list();
+        auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        const auto cellAt = [&](int row, int column) {
+            QRect cell = tree->visualItemRect(tree->topLevelItem(row));
+            cell.setLeft(tree->header()->sectionViewportPosition(column));
+            cell.setWidth(tree->columnWidth(column));
+            return cell;
+        };
+        const auto record = [&](const std::string& what) {
+            settle();
+            Step step{what, sheet.widget()->isVisible(), "none", 0, list.currentRow(), list.currentColumn()};
+            if (dynamic_cast<CInPlaceEdit*>(list.editor())) {
+                step.editor = "edit";
+            } else if (auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor())) {
+                step.editor = "combo";
+                step.entries = combo->GetCount();
+            }
+            steps.push_back(step);
+        };
+        const auto click = [&](int row, int column, const std::string& what) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cellAt(row, column).center());
+            record(what);
+        };
+        const auto key = [&](Qt::Key pressed, const std::string& what) {
+            QWidget* target = QApplication::focusWidget();
+            if (auto* combo = dynamic_cast<CInPlaceComboBox*>(list.editor()); combo && combo->GetDroppedState())
+                target = qobject_cast<QComboBox*>(combo->widget())->view();
+            QTest::keyClick(target, pressed);
+            record(what);
+        };
+        using K = CDataFormatList::Column;
+        click(1, K::kPrecision, "click precision");
+        click(1, K::kPrecision, "click precision again");
+        if (auto* edit = dynamic_cast<CInPlaceEdit*>(list.editor())) {
+            cellBox = cellAt(1, K::kPrecision);
+            cellBox.moveTopLeft(tree->viewport()->mapTo(tree, cellBox.topLeft()));
+            for (QLabel* label : tree->findChildren<QLabel*>()) {
+                if (label->text() != QStringLiteral("0 ... 6") || !label->isVisible())
+                    continue;
+                labelBox = label->geometry();
+                labelFramed = label->frameShape() != QFrame::NoFrame && label->frameWidth() > 0;
+                labelFilled = label->autoFillBackground();
+                labelInGridFont = label->font() == tree->font();
+                labelOnTop = tree->childAt(labelBox.center()) == label &&
+                             tree->childAt(labelBox.bottomRight() - QPoint(2, 2)) == label;
+            }
+            const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(artifacts);
+            tree->window()->grab().save(
+                QString::fromStdString((artifacts / "report-columns-precision-range.png").string()));
+            QTest::keyClicks(edit->widget(), "3");
+        }
+        key(Qt::Key_Return, "precision typed, Enter");
+        precision = list.GetItemText(1, K::kPrecision);
+        key(Qt::Key_Return, "Enter after Enter");
+        key(Qt::Key_Escape, "Escape");
+        key(Qt::Key_Return, "Enter after Escape");
+        key(Qt::Key_Escape, "Escape again");
+        click(1, K::kFormat, "click format");
+        click(1, K::kFormat, "click format again");
+        key(Qt::Key_Escape, "Escape in the format list");
+        key(Qt::Key_Return, "Enter after the list's Escape");
+        key(Qt::Key_Return, "Enter in the format list");
+        key(Qt::Key_Return, "Enter after the list's Enter");
+        key(Qt::Key_Escape, "Escape in the format list again");
+        click(1, K::kUnits, "click units");
+        click(1, K::kUnits, "click units again");
+        key(Qt::Key_Escape, "Escape in the units list");
+        click(3, K::kName, "click a name");
+        return int(ui::IDCANCEL);
+    });
+    CSampleRunConfigSheet sheet(settings, nullptr, listValues, 10);
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+    using K = CDataFormatList::Column;
+    const std::vector<Step> expected{
+        {"click precision", true, "none", 0, 1, K::kPrecision},
+        {"click precision again", true, "edit", 0, 1, K::kPrecision},
+        {"precision typed, Enter", true, "none", 0, 1, K::kPrecision},
+        {"Enter after Enter", true, "edit", 0, 1, K::kPrecision},
+        {"Escape", true, "none", 0, 1, K::kPrecision},
+        {"Enter after Escape", true, "edit", 0, 1, K::kPrecision},
+        {"Escape again", true, "none", 0, 1, K::kPrecision},
+        {"click format", true, "none", 0, 1, K::kFormat},
+        {"click format again", true, "combo", 2, 1, K::kFormat},
+        {"Escape in the format list", true, "none", 0, 1, K::kFormat},
+        {"Enter after the list's Escape", true, "combo", 2, 1, K::kFormat},
+        {"Enter in the format list", true, "none", 0, 1, K::kFormat},
+        {"Enter after the list's Enter", true, "combo", 2, 1, K::kFormat},
+        {"Escape in the format list again", true, "none", 0, 1, K::kFormat},
+        {"click units", true, "none", 0, 1, K::kUnits},
+        {"click units again", true, "combo", 2, 1, K::kUnits},
+        {"Escape in the units list", true, "none", 0, 1, K::kUnits},
+        {"click a name", true, "none", 0, 3, K::kName},
+    };
+    ASSERT_EQ(steps.size(), expected.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_EQ(steps[i].sheetShown, expected[i].sheetShown);
+        EXPECT_EQ(steps[i].editor, expected[i].editor);
+        EXPECT_EQ(steps[i].entries, expected[i].entries);
+        EXPECT_EQ(steps[i].row, expected[i].row);
+        EXPECT_EQ(steps[i].column, expected[i].column);
+    }
+    EXPECT_EQ(precision, L"3");
+    EXPECT_EQ(settings.ToString(), before); // OK never ran
+    EXPECT_TRUE(labelFramed);
+    EXPECT_TRUE(labelFilled);
+    EXPECT_TRUE(labelOnTop);
+    EXPECT_TRUE(labelInGridFont);
+    EXPECT_EQ(labelBox.topLeft(), cellBox.topLeft() + QPoint(20, 17));
 }
 
 // The name picker drops a list of a few rows that scrolls, within the screen and in the same place
