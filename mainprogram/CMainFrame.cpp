@@ -192,6 +192,10 @@ CMainFrame::CMainFrame() {
     });
 
     onCommand(ID_VIEW_INSTRUMENT, [this] { viewInstrument(); });
+    // A report window's menu bar replaces the frame's while it is active: from there too the user
+    // reaches the instruments and opens another analysis.
+    onCommand(ID_REPORT_VIEW_INSTRUMENT, [this] { viewInstrument(); });
+    onCommand(ID_REPORT_NEW_ANALYSIS, [this] { viewAnalysis(); });
     // The search runs on the instrument manager's thread; its groups come as they are found.
     onCommand(ID_POLL_INSTRUMENTS, [] { GetInstrumentManager()->beginInstrumentSearch(); });
     onCommand(ID_LOG_IN, [this] {

@@ -63,6 +63,9 @@ public:
     static constexpr platform::ui::UINT ID_SAVE_LAYOUT = 32795;
     static constexpr platform::ui::UINT ID_RESTORE_LAYOUT = 32796;
     static constexpr platform::ui::UINT ID_SERVICE_FOLDER = 32797;
+    // The File menu of a report window: its own numbers for View Instrument and View Analysis.
+    static constexpr platform::ui::UINT ID_REPORT_VIEW_INSTRUMENT = 32779;
+    static constexpr platform::ui::UINT ID_REPORT_NEW_ANALYSIS = 32772;
 
     // Commands of the dynamic menus.
     static constexpr platform::ui::UINT kFirstConfigureCommand = 4000;

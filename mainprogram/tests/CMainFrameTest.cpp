@@ -362,6 +362,51 @@ TEST_F(MainFrameTest, WithAMaximisedChildTheMenusStayBeforeWindow) {
                                                 L"&Help"}));
 }
 
+// A report window's own menu bar stands in for the frame's while the window is active, minimised
+// too: its File menu's View Instrument and New Analysis open the frame's View Instrument and View
+// Analysis dialogs.
+TEST_F(MainFrameTest, AReportWindowsFileMenuReachesTheInstrumentsAndAnotherAnalysis) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    std::vector<unsigned> dialogs;
+    m_dialogScript = [&](ui::ModalRequest& request) {
+        dialogs.push_back(request.templateId);
+        return int(ui::IDCANCEL);
+    };
+    ui::CMenu reportMenu;
+    ASSERT_TRUE(reportMenu.LoadMenuText("popup \"&File\"\n"
+                                        "  item 32779 \"View Instrument ...\"\n"
+                                        "  item 32772 \"New Analysis ...\"\n"
+                                        "end\n"
+                                        "popup \"&Help\"\n"
+                                        "  item 57664 \"&About...\"\n"
+                                        "end\n"));
+    auto* child = new StubbornChild;
+    child->m_refuse = false;
+    ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
+    child->m_hMenuShared = reportMenu.GetSafeHmenu();
+    child->ActivateFrame();
+    child->ShowWindow(ui::SW_MINIMIZE);
+    frame->DrawMenuBar();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->MDIGetActive(), child);
+
+    QMenu* file = qtSubMenu(frame->mainWindow()->menuBar()->actions(), "&File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow(); // the menus are filled as they open
+    std::vector<std::string> enabled;
+    for (QAction* item : file->actions()) {
+        if (item->isEnabled())
+            enabled.push_back(item->text().toStdString());
+    }
+    EXPECT_EQ(enabled, (std::vector<std::string>{"View Instrument ...", "New Analysis ..."}));
+    for (QAction* item : file->actions())
+        item->trigger();
+    EXPECT_EQ(dialogs, (std::vector<unsigned>{133u, 145u}));
+    child->DestroyWindow();
+    m_dialogScript = nullptr;
+}
+
 TEST_F(MainFrameTest, HelpTopicsComeFromTheProgramsFolder) {
     std::vector<std::wstring> topics;
     ui::setHelpHook([&](const std::wstring& topic) { topics.push_back(topic); });
