@@ -21,6 +21,9 @@ namespace {
 
 // Heights in 0.01 mm of the text, large, number and label fonts.
 constexpr int kTextHeight = 380, kLargeHeight = 500, kNumberHeight = 420, kLabelHeight = 410;
+// The table's columns, in characters of the numbers font.
+constexpr int kColumnChars[5] = {26, 10, 10, 10, 10};
+constexpr ui::UINT kHeadFormat = ui::DT_CENTER | ui::DT_WORDBREAK | ui::DT_NOPREFIX;
 
 void makeFont(ui::CFont& font, int hundredthsMm, int weight, const wchar_t* face, int dpiY) {
     font.DeleteObject();
@@ -55,7 +58,8 @@ bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, 
     ui::CDC dc(painter);
     makeFonts(96);
     const Metrics m = measure(dc);
-    SetScrollSizes(ui::MM_TEXT, ui::CSize(68 * m.c2, 45 * m.L), ui::CSize(68 * m.c2 / 4, 45 * m.L / 4),
+    const int height = 45 * m.L + m.head - m.L;
+    SetScrollSizes(ui::MM_TEXT, ui::CSize(68 * m.c2, height), ui::CSize(68 * m.c2 / 4, height / 4),
                    ui::CSize(m.c2, m.L));
     return true;
 }
@@ -157,6 +161,14 @@ CIntrinsicReportVw::Metrics CIntrinsicReportVw::measure(ui::CDC& dc) {
     const ui::CSize number = dc.GetTextExtent(kAlphabet);
     m.c2 = std::max(1, number.cx / 52);
     m.L = number.cy + 2;
+    // A head that wraps (translations are longer) makes the head row taller: its lines stay above
+    // the first sample's row.
+    dc.SelectObject(&m_labelFont);
+    m.head = m.L;
+    for (std::size_t i = 0; i < m_tableHead.size(); ++i) {
+        ui::CRect room(0, 0, kColumnChars[i] * m.c2, 0);
+        m.head = std::max(m.head, dc.DrawText(m_tableHead[i], &room, ui::DT_CALCRECT | kHeadFormat) + 2);
+    }
     return m;
 }
 
@@ -183,7 +195,7 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         // titles and the legend stay on the sheet. The page ends with the legend, 47 lines and 8
         // pixels down; the head's labels and values reach 78 label characters from the block's left.
         const auto neededWidth = [](const Metrics& k) { return std::max(68 * k.c2, 2 * 78 * k.c1 - 68 * k.c2); };
-        const auto neededHeight = [](const Metrics& k) { return 47 * k.L + 8; };
+        const auto neededHeight = [](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L; };
         for (int round = 0; round < 4 && (neededWidth(m) > width || neededHeight(m) > height); ++round) {
             const double scale = std::min(double(width) / neededWidth(m), double(height) / neededHeight(m));
             dpiY = std::max(1, int(dpiY * std::min(scale, 0.98)));
@@ -194,7 +206,9 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     const int c1 = m.c1, c2 = m.c2, L = m.L;
     const int B = 68 * c2;
     const int x0 = (width - B) / 2;
-    const int columns[5] = {26 * c2, 10 * c2, 10 * c2, 10 * c2, 10 * c2};
+    int columns[5];
+    for (int i = 0; i < 5; ++i)
+        columns[i] = kColumnChars[i] * c2;
 
     DataObjectStyle cell;
     cell.background = window;
@@ -217,27 +231,28 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
 
     // Table of the samples.
     const int T = (printing ? 9 : 7) * L;
-    const int R = T + 9 * L + 6;
+    const int body = T + 2 + m.head; // the first sample's row
+    const int R = body + 8 * L + 4;
     if (!printing)
-        dc.FillSolidRect(ui::CRect(x0, T + 2 + L, x0 + B, R), window);
+        dc.FillSolidRect(ui::CRect(x0, body, x0 + B, R), window);
     ui::CRect frame(x0, T, x0 + B, R);
     dc.DrawEdge(&frame, ui::EDGE_SUNKEN, ui::BF_RECT | (printing ? ui::BF_MONO : 0));
     dc.SelectObject(&m_labelFont);
     int x = x0 + 2;
     for (int i = 0; i < 5; ++i) {
-        ui::CRect head(x, T + 2, x + columns[i], T + 2 + L);
-        dc.DrawText(m_tableHead[std::size_t(i)], &head, ui::DT_CENTER | ui::DT_WORDBREAK | ui::DT_NOPREFIX);
+        ui::CRect head(x, T + 2, x + columns[i], body);
+        dc.DrawText(m_tableHead[std::size_t(i)], &head, kHeadFormat);
         x += columns[i];
     }
     ui::CPen line(ui::PS_SOLID, 1, ui::RGB(0, 0, 0));
     dc.SelectObject(&line);
-    dc.MoveTo(x0, T + 2 + L);
-    dc.LineTo(x0 + B, T + 2 + L);
+    dc.MoveTo(x0, body);
+    dc.LineTo(x0 + B, body);
     DataObjectStyle numbers = cell;
     numbers.numberFormat = numberFormat(false);
     numbers.placement = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
     for (std::size_t r = 0; r < m_series.concentrations.size() && r < 8; ++r) {
-        const int top = T + 2 + L * int(r + 1);
+        const int top = body + L * int(r);
         int left = x0 + 8;
         dc.SelectObject(&m_textFont);
         m_series.identifiers[r].Draw(dc, ui::CRect(left, top, left + columns[0] - 6, top + L), cell);

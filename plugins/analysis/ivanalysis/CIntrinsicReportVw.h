@@ -50,6 +50,7 @@ protected:
 private:
     struct Metrics {
         int c1 = 8, c2 = 8, L = 16;
+        int head = 16; // the table's head row: a line, or as many as its longest head wraps to
     };
     // Fonts for a device of that many pixels per inch vertically.
     void makeFonts(int dpiY);

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -380,6 +381,18 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
         };
         EXPECT_GE(count(c.reduced), 2) << text;
         EXPECT_GE(count(c.inherent), 2) << text;
+        // The table's heads keep their lines in their row, however they wrap: the first sample's
+        // row holds its identifier and its numbers only.
+        const auto first = std::find_if(sheet.words.begin(), sheet.words.end(),
+                                        [](const pdftext::Word& w) { return w.text == "PVC-0.2"; });
+        ASSERT_NE(first, sheet.words.end()) << text;
+        for (const pdftext::Word& word : sheet.words) {
+            if (word.yMin >= first->yMax || word.yMax <= first->yMin || word.text == first->text)
+                continue;
+            char* end = nullptr;
+            std::strtod(word.text.c_str(), &end);
+            EXPECT_TRUE(end && *end == '\0' && end != word.text.c_str()) << word.text << " in the first row";
+        }
         // The title heads the sheet: nothing above it.
         double titleTop = 1e9, top = 1e9;
         for (const pdftext::Word& word : sheet.words) {
