@@ -100,7 +100,11 @@ public:
         sqlite3_busy_timeout(m_db, 5000);
         exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
     }
-    ~Raw() { sqlite3_close_v2(m_db); }
+    ~Raw() {
+        sqlite3_finalize(m_match);
+        sqlite3_finalize(m_link);
+        sqlite3_close_v2(m_db);
+    }
     Raw(const Raw&) = delete;
     Raw& operator=(const Raw&) = delete;
 
@@ -141,49 +145,43 @@ public:
         exec("COMMIT");
     }
 
-    // Pairs two rows as the VI matching does, in one transaction: both stamped, the high row linked.
-    void pairOne(int low, int high, const std::string& time) {
-        char lowGuid[40], highGuid[40];
-        std::snprintf(lowGuid, sizeof lowGuid, "{%08X-0000-4000-8000-%012X}", low, low);
-        std::snprintf(highGuid, sizeof highGuid, "{%08X-0000-4000-8000-%012X}", high, high);
-        exec("BEGIN");
-        sqlite3_stmt* match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
-        sqlite3_stmt* link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
-        for (sqlite3_stmt* s : {match, link}) {
-            sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, lowGuid, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 3, highGuid, -1, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-            sqlite3_finalize(s);
-        }
-        exec("COMMIT");
-    }
-
     // Pairs rows first and first + 1 of every ten, as the VI matching does, a minute after the low
     // row's time.
     void pairUp(int first, int count) {
         exec("BEGIN");
-        sqlite3_stmt* match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
-        sqlite3_stmt* link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
-        for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10) {
-            char low[40], high[40];
-            std::snprintf(low, sizeof low, "{%08X-0000-4000-8000-%012X}", i, i);
-            std::snprintf(high, sizeof high, "{%08X-0000-4000-8000-%012X}", i + 1, i + 1);
-            const std::string time = minuteText(i + 1);
-            for (sqlite3_stmt* s : {match, link}) {
-                sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 2, low, -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 3, high, -1, SQLITE_TRANSIENT);
-                sqlite3_step(s);
-                sqlite3_reset(s);
-            }
-        }
-        sqlite3_finalize(match);
-        sqlite3_finalize(link);
+        for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10)
+            stampAndLink(i, i + 1, minuteText(i + 1));
+        exec("COMMIT");
+    }
+
+    // Pairs two rows as the VI matching does, in a transaction of their own.
+    void pairOne(int low, int high, const std::string& time) {
+        exec("BEGIN");
+        stampAndLink(low, high, time);
         exec("COMMIT");
     }
 
 private:
+    // Both rows stamped with the match time, the high row linked to the low row.
+    void stampAndLink(int low, int high, const std::string& time) {
+        if (!m_match) {
+            m_match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
+            m_link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
+        }
+        char lowGuid[40], highGuid[40];
+        std::snprintf(lowGuid, sizeof lowGuid, "{%08X-0000-4000-8000-%012X}", low, low);
+        std::snprintf(highGuid, sizeof highGuid, "{%08X-0000-4000-8000-%012X}", high, high);
+        for (sqlite3_stmt* s : {m_match, m_link}) {
+            sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, lowGuid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 3, highGuid, -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
+
+    sqlite3_stmt* m_match = nullptr;
+    sqlite3_stmt* m_link = nullptr;
     sqlite3* m_db = nullptr;
 };
 

@@ -70,11 +70,10 @@ protected:
     }
 
     // Rows stored as results are, unmatched: each its own low row, never stamped.
-    void storeUnmatched(std::vector<Row> rows) {
-        for (Row& row : rows) {
-            row.lowId.clear();
-            row.matchTime = "1938-01-01 00:00:00";
-        }
+    void storeUnmatched(const std::vector<std::string>& ids, const std::string& instrument = "TLX62-A") {
+        std::vector<Row> rows;
+        for (const std::string& id : ids)
+            rows.push_back({id, "", "1938-01-01 00:00:00", "2026-01-10 09:00:00", instrument});
         insert(rows);
     }
 
@@ -191,21 +190,9 @@ TEST_F(VIPairsTest, MovingWindowSkipsOnlyThePairsItHasSent) {
 TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
     // Every row is stored before the first pass, and the matching stamps rows stored long before:
     // neither the rowid nor the match time tells a pair new.
-    storeUnmatched({{"F-low", "", "", "2026-01-10 09:00:00"},
-                    {"F-high", "", "", "2026-01-10 09:30:00"},
-                    {"Old-low", "", "", "2025-06-01 09:00:00"},
-                    {"Old-high", "", "", "2025-06-01 09:30:00"},
-                    {"Old-high2", "", "", "2025-06-01 09:40:00"},
-                    {"G-low", "", "", "2026-01-10 09:00:00"},
-                    {"G-high", "", "", "2026-01-10 09:30:00"},
-                    {"H-low", "", "", "2026-01-10 09:00:00"},
-                    {"H-high", "", "", "2026-01-10 09:30:00"},
-                    {"I-low", "", "", "2026-01-10 09:00:00"},
-                    {"I-high", "", "", "2026-01-10 09:30:00"},
-                    {"J-low", "", "", "2026-01-10 09:00:00", "Bath-1"},
-                    {"J-high", "", "", "2026-01-10 09:30:00", "Bath-1"},
-                    {"K-low", "", "", "2026-01-10 09:00:00"},
-                    {"K-high", "", "", "2026-01-10 09:30:00"}});
+    storeUnmatched({"F-low", "F-high", "Old-low", "Old-high", "Old-high2", "G-low", "G-high", "H-low", "H-high",
+                    "I-low", "I-high", "K-low", "K-high"});
+    storeUnmatched({"J-low", "J-high"}, "Bath-1");
     // In the window, and one matched long before it.
     match("F-low", "F-high", "2026-01-10 10:00:05");
     match("Old-low", "Old-high", "2025-06-01 10:00:00");
@@ -250,10 +237,7 @@ TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
 }
 
 TEST_F(VIPairsTest, AFollowReadsTheLinksOfAFilePutInPlaceOfTheDatabase) {
-    storeUnmatched({{"A-low", "", "", "2026-01-10 09:00:00"},
-                    {"A-high", "", "", "2026-01-10 09:30:00"},
-                    {"B-low", "", "", "2026-01-10 09:00:00"},
-                    {"B-high", "", "", "2026-01-10 09:30:00"}});
+    storeUnmatched({"A-low", "A-high", "B-low", "B-high"});
     match("A-low", "A-high", "2026-01-10 10:00:00");
     match("B-low", "B-high", "2026-01-10 10:00:01");
     const VIPairSelection selection = SelectionOf(m_settings, true);
@@ -262,7 +246,7 @@ TEST_F(VIPairsTest, AFollowReadsTheLinksOfAFilePutInPlaceOfTheDatabase) {
     follow.passDone();
     // Another file, whose log has fewer entries than the one followed had.
     TestHome::instance().recreateDatabase();
-    storeUnmatched({{"C-low", "", "", "2026-01-10 09:00:00"}, {"C-high", "", "", "2026-01-10 09:30:00"}});
+    storeUnmatched({"C-low", "C-high"});
     match("C-low", "C-high", "2026-01-10 10:00:02");
     const std::vector<VIPair> next = follow.readPass(*GetSampleArchive(), selection);
     ASSERT_EQ(next.size(), 1u);
