@@ -4,7 +4,8 @@
 // - samples stored per second through the sample archive, one request each;
 // - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows;
 // - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
-//   against a plain join of the two rows by the indexes;
+//   against a plain join of the two rows by the indexes, and a later pass of that report, idle and
+//   after one new pair (both should cost alike at every size: at most 1 ms and 5 ms at 300k rows);
 // - reading 10k rows into samples, in alternating passes with plain readers of the same statement (see
 //   below), the median of each and of the per-pass ratios;
 // - how long a request sent to an idle database thread takes to be answered.
@@ -99,7 +100,11 @@ public:
         sqlite3_busy_timeout(m_db, 5000);
         exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
     }
-    ~Raw() { sqlite3_close_v2(m_db); }
+    ~Raw() {
+        sqlite3_finalize(m_match);
+        sqlite3_finalize(m_link);
+        sqlite3_close_v2(m_db);
+    }
     Raw(const Raw&) = delete;
     Raw& operator=(const Raw&) = delete;
 
@@ -144,27 +149,39 @@ public:
     // row's time.
     void pairUp(int first, int count) {
         exec("BEGIN");
-        sqlite3_stmt* match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
-        sqlite3_stmt* link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
-        for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10) {
-            char low[40], high[40];
-            std::snprintf(low, sizeof low, "{%08X-0000-4000-8000-%012X}", i, i);
-            std::snprintf(high, sizeof high, "{%08X-0000-4000-8000-%012X}", i + 1, i + 1);
-            const std::string time = minuteText(i + 1);
-            for (sqlite3_stmt* s : {match, link}) {
-                sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 2, low, -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 3, high, -1, SQLITE_TRANSIENT);
-                sqlite3_step(s);
-                sqlite3_reset(s);
-            }
-        }
-        sqlite3_finalize(match);
-        sqlite3_finalize(link);
+        for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10)
+            stampAndLink(i, i + 1, minuteText(i + 1));
+        exec("COMMIT");
+    }
+
+    // Pairs two rows as the VI matching does, in a transaction of their own.
+    void pairOne(int low, int high, const std::string& time) {
+        exec("BEGIN");
+        stampAndLink(low, high, time);
         exec("COMMIT");
     }
 
 private:
+    // Both rows stamped with the match time, the high row linked to the low row.
+    void stampAndLink(int low, int high, const std::string& time) {
+        if (!m_match) {
+            m_match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
+            m_link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
+        }
+        char lowGuid[40], highGuid[40];
+        std::snprintf(lowGuid, sizeof lowGuid, "{%08X-0000-4000-8000-%012X}", low, low);
+        std::snprintf(highGuid, sizeof highGuid, "{%08X-0000-4000-8000-%012X}", high, high);
+        for (sqlite3_stmt* s : {m_match, m_link}) {
+            sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, lowGuid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 3, highGuid, -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
+
+    sqlite3_stmt* m_match = nullptr;
+    sqlite3_stmt* m_link = nullptr;
     sqlite3* m_db = nullptr;
 };
 
@@ -520,6 +537,21 @@ int main(int argc, char** argv) {
                 medianMs(kQueryRuns, [&] { fresh = follow.readPass(*GetSampleArchive(), selection).size(); });
             std::printf("%-36s suite %9.3f ms (%zu new)\n",
                         ("VI follow pass at " + std::to_string(rows) + " rows").c_str(), followMs, fresh);
+            // A pass after one pair made since the last, matched at an earlier clock time: rows
+            // 2 and 3 of a ten are never paired by the bulk.
+            std::vector<double> newPairTimes;
+            std::size_t made = 0;
+            for (int run = 0; run < kQueryRuns; ++run) {
+                const int low = rows - 10 * (run + 1) + 2;
+                suiteRaw.pairOne(low, low + 1, minuteText(rows - 600));
+                const Clock::time_point start = Clock::now();
+                made += follow.readPass(*GetSampleArchive(), selection).size();
+                newPairTimes.push_back(millisecondsSince(start));
+                follow.passDone();
+            }
+            std::printf("%-36s suite %9.3f ms (%zu of %d new)\n",
+                        ("VI follow pass, one new pair, at " + std::to_string(rows)).c_str(), median(newPairTimes),
+                        made, kQueryRuns);
         }
         sqlite3_finalize(range);
         sqlite3_finalize(pairsRange);

@@ -80,11 +80,13 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
         struct stat opened {};
         if (::stat(file.c_str(), &opened) != 0)
             throw db::DatabaseError(kCannotOpen, "the database file went away: \"" + file.string() + "\"");
-        // Files made before the filters had their indexes get them once, on the first open.
+        // Files made before the filters had their indexes, or before the log of the VI links, get
+        // them once, on the first open.
         try {
             db::upgradeSchema(connection);
         } catch (const db::DatabaseError&) {
-            // Not fatal: the queries run without them, only slower.
+            // Not fatal: the queries run without the indexes, only slower; a moving VI window
+            // reports each pass that it cannot read the log, until the file is opened again.
         }
         t_held.connection.emplace(std::move(connection));
         t_held.device = opened.st_dev;

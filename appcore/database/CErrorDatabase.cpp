@@ -2,16 +2,22 @@
 
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
+#include "appcore/common/TextConversion.h"
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/ErrorArchiveFilter.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ArchiveException.h"
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -74,6 +80,42 @@ void insert(db::Connection& connection, db::Statement& statement, const Exceptio
                        record.technician, std::int64_t{record.bulb}, record.tubeID});
     statement.step();
     transaction.commit();
+}
+
+// A failure of the file or the connection rather than of the one record: every record would fail
+// alike.
+bool refusedByTheFile(const db::DatabaseError& error) {
+    switch (error.primaryCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string quoted(const std::wstring& text) {
+    return "\"" + APPCORE::toUtf8(text) + "\"";
+}
+
+// The record, every field, in the exception log: an Errors row that could not be written must not
+// vanish without a trace.
+void logUnstored(const ExceptionInfo& record, const std::string& why) {
+    const std::string text = "An error record could not be stored in the Errors table (" + why +
+                             "): Reason " + quoted(record.reason) + ", Level " + std::to_string(record.level) +
+                             ", InstrumentType " + quoted(record.instrumentType) + ", Instrument " +
+                             quoted(record.instrument) + ", Tray " + std::to_string(record.tray) + ", Sample " +
+                             std::to_string(record.sample) + ", SampleID " + quoted(record.sampleID) +
+                             ", Technician " + quoted(record.technician) + ", Bulb " + std::to_string(record.bulb) +
+                             ", TubeID " + quoted(record.tubeID);
+    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
 }
 
 } // namespace
@@ -139,20 +181,33 @@ void CErrorDatabase::insertQueued() {
         std::lock_guard lock(m_queueMutex);
         records.swap(m_queue);
     }
-    if (records.empty())
-        return; // an earlier request took this request's record
+    // A record that cannot be written is tried once more on a connection opened anew; what still
+    // fails goes to the exception log with its texts. Once the file itself refuses a second time
+    // (locked past the busy time-out, gone, full), the records behind go there at once: each try
+    // could wait the whole busy time-out again while the session ends.
+    bool fileRefuses = false;
+    for (const ExceptionInfo& record : records) {
+        std::optional<db::DatabaseError> failure;
+        if (!fileRefuses) {
+            failure = tryInsert(record);
+            if (failure) {
+                closeDatabase();
+                failure = tryInsert(record);
+            }
+            fileRefuses = failure && refusedByTheFile(*failure);
+        }
+        if (failure || fileRefuses)
+            logUnstored(record, failure ? failure->what() : "the database refused the records before it");
+    }
+}
+
+std::optional<db::DatabaseError> CErrorDatabase::tryInsert(const ExceptionInfo& record) {
     try {
         db::Connection& connection = openDatabase();
-        db::Statement statement(connection, kInsertSql);
-        for (const ExceptionInfo& record : records) {
-            try {
-                insert(connection, statement, record);
-            } catch (const db::DatabaseError&) {
-                // A record that cannot be written is dropped; the ones behind it still go in.
-            }
-        }
-    } catch (const db::DatabaseError&) {
-        // No database, or no Errors table fit for the insert: the records are dropped.
+        insert(connection, cachedStatement(kInsertSql), record);
+        return std::nullopt;
+    } catch (const db::DatabaseError& error) {
+        return error;
     }
 }
 

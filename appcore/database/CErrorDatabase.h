@@ -2,10 +2,12 @@
 
 #include "appcore/database/CArchiveWindow.h"
 #include "appcore/database/ErrorArchive.h"
+#include "platform/database/DatabaseError.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
@@ -38,6 +40,8 @@ private:
 
     LRESULT retrieve(RetrieveRequest& request);
     void insertQueued();
+    // Writes one record; the failure, if it fails.
+    std::optional<platform::database::DatabaseError> tryInsert(const ExceptionInfo& record);
     void upgrade();
 
     std::mutex m_queueMutex;

@@ -4,11 +4,17 @@
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Resources.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "utilities/IAppExceptionLogger.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -118,6 +124,34 @@ TEST_F(ErrorArchiveTest, QueuedErrorsAreWrittenInOrderBeforeTheProgramEnds) {
     }
 }
 
+TEST_F(ErrorArchiveTest, ARecordThatCannotBeStoredIsTriedAgainAndThenLogged) {
+    // "Refused once" fails its first insert only (the child's connections have the function); the
+    // table never takes "Refused".
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TRIGGER RefuseOnce BEFORE INSERT ON Errors WHEN NEW.Reason = 'Refused once' "
+                           "BEGIN SELECT refuse_once(); END;"
+                           "CREATE TRIGGER Refuse BEFORE INSERT ON Errors WHEN NEW.Reason = 'Refused' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    }
+    // Stored as a session ends: the thread writes them as it stops.
+    ChildProcess child({"store-refused-errors", "{fd}"}, true);
+    std::vector<std::string> logged;
+    while (auto line = child.readLine(std::chrono::steady_clock::now() + 60s))
+        logged.push_back(*line);
+    ASSERT_EQ(child.wait(), 0);
+
+    std::vector<std::wstring> stored;
+    for (const auto& row : retrieve("SELECT * FROM Errors ORDER BY rowid"))
+        stored.push_back(row->reason);
+    EXPECT_EQ(stored, (std::vector<std::wstring>{L"Before", L"Refused once", L"After"}));
+    ASSERT_EQ(logged.size(), 1u);
+    for (const char* text : {"refused by the test", "Reason \"Refused\"", "Level 1", "InstrumentType \"TLX-6'2\"",
+                             "Instrument \"Bath \"1\"\"", "Tray 7", "Sample -7", "SampleID \"S'7\"",
+                             "Technician \"O'Brien\"", "Bulb 2", "TubeID \"T\"7\""})
+        EXPECT_NE(logged[0].find(text), std::string::npos) << text << "\n" << logged[0];
+}
+
 TEST_F(ErrorArchiveTest, ReadsByColumnNameFromAnOldTableAndUpgradesIt) {
     makeOldErrorsTable();
     {
@@ -211,6 +245,34 @@ private:
 
 ReportWriter* g_reportWriter = nullptr;
 
+// Writes what the child logs to the parent's pipe, a line each.
+class LogWriter final : public HVXCMN::IAppExceptionLogger {
+public:
+    explicit LogWriter(int fd) : m_fd(fd) {}
+    void logException(const HVXCMN::HVXException& exception) override {
+        std::string line = exception.what();
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        archivetest::writeLine(m_fd, line);
+    }
+
+private:
+    int m_fd;
+};
+
+// refuse_once(): an error the first time any connection of the process calls it, NULL after that.
+std::atomic<bool> g_refused{false};
+
+void refuseOnce(sqlite3_context* context, int, sqlite3_value**) {
+    if (!g_refused.exchange(true))
+        sqlite3_result_error(context, "refused once by the test", -1);
+    else
+        sqlite3_result_null(context);
+}
+
+int addRefuseOnce(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(db, "refuse_once", 0, SQLITE_UTF8, nullptr, refuseOnce, nullptr, nullptr);
+}
+
 int childMain(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "store-errors" && argc > 3) {
@@ -223,6 +285,18 @@ int childMain(int argc, char** argv) {
         TestHome::instance(); // starts the database thread
         return 0;             // leaving main stops it
     }
+    if (mode == "store-refused-errors" && argc > 3) {
+        HVXCMN::InitializeAppExcptnLogger(std::make_shared<LogWriter>(std::atoi(argv[3])));
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addRefuseOnce));
+        for (const wchar_t* reason : {L"Before", L"Refused once", L"Refused", L"After"}) {
+            ExceptionInfo info = numberedError(7);
+            info.reason = reason;
+            if (GetErrorArchive()->storeError(&info) != 0)
+                return 2; // the thread must not run yet
+        }
+        TestHome::instance();
+        return 0;
+    }
     TestHome::instance();
     if (mode == "upgrade-errors" && argc > 3) {
         g_reportWriter = new ReportWriter(std::atoi(argv[3]));
@@ -231,6 +305,6 @@ int childMain(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kErrorModes({"store-errors", "upgrade-errors"}, childMain);
+const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "upgrade-errors"}, childMain);
 
 } // namespace

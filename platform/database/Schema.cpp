@@ -39,17 +39,30 @@ void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFil
 
 namespace {
 
-// The CREATE INDEX statements of the built-in schema, so an upgrade adds exactly what new files have.
-std::string indexStatements() {
-    constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS ";
+// The statements of the built-in schema that add to a file what it lacks (indexes, the link log and
+// its triggers), so an upgrade adds exactly what new files have. A trigger's body holds statements
+// of its own: it ends at its END.
+std::string upgradeStatements() {
+    constexpr std::string_view kCreate = "CREATE ";
+    constexpr std::string_view kIfNotExists = " IF NOT EXISTS ";
+    constexpr std::string_view kTrigger = "CREATE TRIGGER ";
+    constexpr std::string_view kTriggerEnd = "\nEND;";
     const std::string_view schema = schemaSql();
     std::string statements;
-    for (std::size_t at = schema.find(kCreateIndex); at != std::string_view::npos;
-         at = schema.find(kCreateIndex, at + 1)) {
-        const std::size_t end = schema.find(';', at);
+    for (std::size_t at = schema.find(kCreate); at != std::string_view::npos; at = schema.find(kCreate, at + 1)) {
+        if (at != 0 && schema[at - 1] != '\n')
+            continue;
+        const std::size_t lineEnd = schema.find('\n', at);
+        if (schema.substr(at, lineEnd - at).find(kIfNotExists) == std::string_view::npos)
+            continue;
+        const bool trigger = schema.substr(at, kTrigger.size()) == kTrigger;
+        const std::size_t end = trigger ? schema.find(kTriggerEnd, at) : schema.find(';', at);
         if (end == std::string_view::npos)
             break;
-        statements += schema.substr(at, end + 1 - at);
+        const std::size_t after = end + (trigger ? kTriggerEnd.size() : 1);
+        statements += schema.substr(at, after - at);
+        statements += '\n';
+        at = after - 1;
     }
     return statements;
 }
@@ -57,7 +70,7 @@ std::string indexStatements() {
 } // namespace
 
 void upgradeSchema(Connection& connection) {
-    applySchema(connection, indexStatements());
+    applySchema(connection, upgradeStatements());
 }
 
 void createDatabase(const std::filesystem::path& file) {

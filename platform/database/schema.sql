@@ -1,4 +1,4 @@
--- The suite's database: an empty samples.mdb with its four tables.
+-- The suite's database: an empty samples.mdb with its four tables, and the log of the VI links.
 -- Columns keep their historical names and order; readers look them up by exact name.
 -- Dates and times are TEXT in ISO 8601 local time, "YYYY-MM-DD HH:MM:SS" (fractions of a second
 -- appended when present). GUIDs are TEXT in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
@@ -76,6 +76,27 @@ CREATE INDEX IF NOT EXISTS SamplesByInstrument ON Samples (Instrument, Timestamp
 -- then the high row by its link to the low row.
 CREATE INDEX IF NOT EXISTS SamplesByVIMatchTime ON Samples ("VI Match Time");
 CREATE INDEX IF NOT EXISTS SamplesByVILowGuid ON Samples ("VI Low GUID");
+
+-- Each row whose "VI Low GUID" came to name another row (a high row the VI matching linked to its
+-- low row, or a row stored linked), in the order the links were made. A moving VI window reads the
+-- links made since its last pass: neither the match time (a clock set back) nor the rowid (the
+-- matching changes rows stored long before) tells which pairs are new. Whoever writes the file, the
+-- triggers keep the log; Seq never goes back, not even when the last entries are deleted.
+CREATE TABLE IF NOT EXISTS "VI Links" (
+    Seq    INTEGER PRIMARY KEY AUTOINCREMENT,
+    s_GUID TEXT COLLATE NOCASE
+);
+CREATE TRIGGER IF NOT EXISTS "VI Link Stored" AFTER INSERT ON Samples
+WHEN NEW."VI Low GUID" <> NEW.s_GUID COLLATE NOCASE
+BEGIN
+    INSERT INTO "VI Links" (s_GUID) VALUES (NEW.s_GUID);
+END;
+CREATE TRIGGER IF NOT EXISTS "VI Link Made" AFTER UPDATE OF "VI Low GUID" ON Samples
+WHEN NEW."VI Low GUID" <> NEW.s_GUID COLLATE NOCASE
+    AND NEW."VI Low GUID" IS NOT OLD."VI Low GUID" COLLATE NOCASE
+BEGIN
+    INSERT INTO "VI Links" (s_GUID) VALUES (NEW.s_GUID);
+END;
 
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),

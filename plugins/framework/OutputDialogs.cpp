@@ -61,7 +61,7 @@ bool COutputDataFormatDlg::OnInitDialog() {
             GetDlgItem(id)->EnableWindow(false);
     } else {
         precisionSpin->SetRange(m_lowestPrecision, m_highestPrecision);
-        precisionSpin->SetPos(m_lowestPrecision);
+        precisionSpin->SetPos(std::clamp(precision, m_lowestPrecision, m_highestPrecision));
         // The two buttons' ids run backwards: a range from one to the other would check neither.
         CheckDlgButton(1015, significantFigures ? 1 : 0);
         CheckDlgButton(1030, significantFigures ? 0 : 1);

@@ -18,6 +18,8 @@ public:
     bool OnInitDialog() override;
 
     int width = 0;
+    // Set before DoModal, the precision the dialog opens with (held to the range; the lowest when
+    // left at 0); after it, the one chosen.
     int precision = 0;
     bool significantFigures = false;
     int iterations = 1;

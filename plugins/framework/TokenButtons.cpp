@@ -37,9 +37,10 @@ TokenButton IntegerTokenButton(std::wstring caption, std::wstring field, int low
 }
 
 TokenButton NumberTokenButton(std::wstring caption, std::wstring field, std::wstring decimalPattern,
-                              std::wstring significantPattern, bool significantPreset) {
+                              std::wstring significantPattern, bool significantPreset, int presetPrecision) {
     return {std::move(caption), [=]() -> std::optional<std::wstring> {
                 COutputDataFormatDlg dialog(field, 0, 10, 0, 6, significantPreset);
+                dialog.precision = presetPrecision;
                 if (dialog.DoModal() != ui::IDOK)
                     return std::nullopt;
                 const bool significant = dialog.significantFigures && !significantPattern.empty();

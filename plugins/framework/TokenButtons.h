@@ -19,9 +19,10 @@ TokenButton TextTokenButton(std::wstring caption, std::wstring field, int lowest
                             std::wstring pattern);
 TokenButton IntegerTokenButton(std::wstring caption, std::wstring field, int lowestWidth, int highestWidth,
                                std::wstring pattern);
-// significantPattern empty: the decimal-places pattern whatever is chosen.
+// significantPattern empty: the decimal-places pattern whatever is chosen. The dialog opens with
+// the precision presetPrecision (0 to 6).
 TokenButton NumberTokenButton(std::wstring caption, std::wstring field, std::wstring decimalPattern,
-                              std::wstring significantPattern, bool significantPreset);
+                              std::wstring significantPattern, bool significantPreset, int presetPrecision = 0);
 TokenButton FixedTokenButton(std::wstring caption, std::wstring text);
 // The delay dialog's token in the plug-in's form ("[DELAY, %d]").
 TokenButton DelayTokenButton(std::wstring caption, std::wstring delayFormat);

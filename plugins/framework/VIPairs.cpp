@@ -8,18 +8,11 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <iterator>
 #include <string>
 
 namespace db = platform::database;
 
 namespace {
-
-// The "VI Match Time" of a row never matched.
-constexpr char kNeverMatched[] = "1938-01-01 00:00:00";
-
-// The GUIDs fetched per statement of the pairs a follow pass has not read.
-constexpr std::size_t kPairsPerFetch = 500;
 
 // Either row of the pair matches the list.
 void appendEitherRow(db::BoundQuery& query, const std::string& column, const std::wstring& list) {
@@ -51,13 +44,6 @@ db::BoundQuery pairsWhere(const VIPairSelection& selection, const db::BoundQuery
     appendEitherRow(pairs, "Technician", selection.technicians);
     appendEitherRow(pairs, "Description", selection.sampleIds);
     return pairs;
-}
-
-// Every pair the lists select, whatever its times. Every pair the matching made has a match time
-// after the one of rows never matched; the condition lets the match time index find the pairs
-// instead of a scan of the table.
-db::BoundQuery followedPairs(const VIPairSelection& selection) {
-    return pairsWhere(selection, {"L.\"VI Match Time\" > ?", {db::Value(std::string(kNeverMatched))}});
 }
 
 // Both rows of each of the pairs, the low row first; the rowid column is the high row's, the pair's
@@ -109,37 +95,18 @@ void sortByMatchTime(std::vector<VIPair>& pairs) {
     });
 }
 
-// The rows the matching has stamped, in one row: their number and the sums of their rowids and
-// match times. A match stamps both its rows, so a pair made (or gone) changes it, but for a
-// coincidence no pass meets: rows as many, of the same rowids and times, gone as it is made. The
-// match time index holds all it reads.
-VIPairFollow::Fingerprint matchedRowsFingerprint(SampleArchive& archive) {
-    // In the columns of a Samples row, the only shape the archive reads.
-    CAvailableDataFilter filter({"SELECT count(*) AS rowid, total(rowid) AS \"Average Viscosity\", "
-                                 "total(julianday(\"VI Match Time\")) AS Density FROM Samples "
-                                 "WHERE \"VI Match Time\" > ?",
-                                 {db::Value(std::string(kNeverMatched))}});
-    ArrayOfSamples rows;
-    archive.retrieveSamples(&rows, &filter);
-    if (rows.IsEmpty())
-        return {};
-    const Sample& row = *rows[0];
-    return {row.storedRow, row.averageViscosity, row.density};
+// A pair as the follow knows it: its high row and the row that row links to.
+std::wstring pairIdentity(const VIPair& pair) {
+    return upperGuidText(pair.high->sampleGuid.toString()) + L">" + upperGuidText(pair.high->viLowGuid.toString());
 }
 
-// The high rows of every pair the lists select, whatever its times, page after page.
-std::set<std::wstring> pairKeys(SampleArchive& archive, const VIPairSelection& selection) {
-    std::set<std::wstring> keys;
-    ReadByStoredRow(kVIPairRowsPerPage, [&](std::int64_t after) {
-        CAvailableDataFilter filter(VIPairKeysQuery(selection, after));
-        ArrayOfSamples rows;
-        archive.retrieveSamples(&rows, &filter);
-        for (int i = 0; i < rows.GetSize(); ++i)
-            keys.insert(upperGuidText(rows[i]->sampleGuid.toString()));
-        const int count = static_cast<int>(rows.GetSize());
-        return StoredRowPage{count, count ? rows[count - 1]->storedRow : after};
-    });
-    return keys;
+// The last entry of the log of the links; 0 while it has none.
+std::int64_t lastLink(SampleArchive& archive) {
+    // In the columns of a Samples row, the only shape the archive reads.
+    CAvailableDataFilter filter({"SELECT coalesce(max(Seq), 0) AS rowid FROM \"VI Links\"", {}});
+    ArrayOfSamples rows;
+    archive.retrieveSamples(&rows, &filter);
+    return rows.IsEmpty() ? 0 : rows[0]->storedRow;
 }
 
 } // namespace
@@ -165,14 +132,10 @@ db::BoundQuery VIPairsQuery(const VIPairSelection& selection, std::int64_t after
                   {db::Value(afterRow), db::Value(std::int64_t{kVIPairRowsPerPage / 2})});
 }
 
-db::BoundQuery VIPairKeysQuery(const VIPairSelection& selection, std::int64_t afterRow) {
-    const db::BoundQuery pairs = followedPairs(selection);
-    db::BoundQuery page{"SELECT highGuid AS s_GUID, highRow AS rowid FROM (" + pairs.sql +
-                            ") WHERE highRow > ? ORDER BY highRow LIMIT ?",
-                        pairs.values};
-    page.values.emplace_back(afterRow);
-    page.values.emplace_back(std::int64_t{kVIPairRowsPerPage});
-    return page;
+db::BoundQuery VIPairLinksQuery(const VIPairSelection& selection, std::int64_t afterLink, std::int64_t lastLink) {
+    return rowsOf(pairsWhere(selection, {"H.s_GUID IN (SELECT s_GUID FROM \"VI Links\" WHERE Seq > ? AND Seq <= ?)",
+                                         {db::Value(afterLink), db::Value(lastLink)}}),
+                  "", {});
 }
 
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection) {
@@ -195,50 +158,47 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
 }
 
 std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairSelection& selection) {
-    // Each read before what follows it, so that a pair made in between is left to the next pass,
-    // not lost (it changes the next fingerprint).
-    m_readFingerprint = matchedRowsFingerprint(archive);
-    m_unchanged = m_known && m_readFingerprint == m_knownFingerprint;
-    if (m_unchanged)
-        return {}; // no pair made or gone: nothing to read
-    m_read = pairKeys(archive, selection);
+    // The log's end before the pairs: a link made in between is read by the next pass as well, and
+    // known by then if this one read it.
+    m_readLink = lastLink(archive);
+    m_read.clear();
     std::vector<VIPair> pairs;
     if (!m_known) {
         pairs = RetrieveVIPairs(archive, selection);
         for (const VIPair& pair : pairs)
-            m_read.insert(upperGuidText(pair.high->sampleGuid.toString()));
+            m_read.insert(pairIdentity(pair));
         return pairs;
     }
-    std::vector<std::wstring> fresh;
-    std::set_difference(m_read.begin(), m_read.end(), m_known->begin(), m_known->end(), std::back_inserter(fresh));
-    for (std::size_t first = 0; first < fresh.size(); first += kPairsPerFetch) {
-        const std::size_t last = std::min(fresh.size(), first + kPairsPerFetch);
-        db::BoundQuery terms{"H.s_GUID IN (", {}};
-        for (std::size_t i = first; i < last; ++i) {
-            terms.sql += i == first ? "?" : ", ?";
-            terms.values.emplace_back(fresh[i]);
-        }
-        terms.sql += ")";
-        readPairs(archive, rowsOf(pairsWhere(selection, terms), "", {}), pairs);
+    if (m_readLink == m_knownLink)
+        return {}; // no link made
+    // A log that went back belongs to another file put in place of the database: read it all, the
+    // pairs known are still not sent again.
+    const std::int64_t first = m_readLink < m_knownLink ? 0 : m_knownLink;
+    // An entry names one high row, which reads as two rows: a statement reads at most a page.
+    constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
+    std::vector<VIPair> read;
+    for (std::int64_t after = first; after < m_readLink; after += kLinksPerStatement)
+        readPairs(archive, VIPairLinksQuery(selection, after, std::min(m_readLink, after + kLinksPerStatement)), read);
+    for (VIPair& pair : read) {
+        std::wstring identity = pairIdentity(pair);
+        if (!m_known->count(identity) && m_read.insert(std::move(identity)).second)
+            pairs.push_back(std::move(pair));
     }
     sortByMatchTime(pairs);
-    // What the pairs of a pass hold beyond the keys read (none, unless the archive changed between
-    // the statements) counts as read too.
-    for (const VIPair& pair : pairs)
-        m_read.insert(upperGuidText(pair.high->sampleGuid.toString()));
-    m_read.insert(m_known->begin(), m_known->end());
     return pairs;
 }
 
 void VIPairFollow::passDone() {
-    if (!m_unchanged)
-        m_known = std::move(m_read);
-    m_knownFingerprint = m_readFingerprint;
+    if (!m_known)
+        m_known.emplace();
+    m_known->merge(m_read);
+    m_knownLink = m_readLink;
     m_read.clear();
 }
 
 void VIPairFollow::restart() {
     m_known.reset();
+    m_knownLink = 0;
     m_read.clear();
-    m_unchanged = false;
+    m_readLink = 0;
 }

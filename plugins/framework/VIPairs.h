@@ -49,9 +49,11 @@ platform::database::BoundQuery VIPairsQuery(const VIPairSelection& selection, st
 // row's s_GUID. Throws what the archive throws.
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const VIPairSelection& selection);
 
-// The statement of one page of the high rows (s_GUID and rowid) of every pair the selection's lists
-// choose, whatever its times, stored after the rowid afterRow, kVIPairRowsPerPage at most.
-platform::database::BoundQuery VIPairKeysQuery(const VIPairSelection& selection, std::int64_t afterRow);
+// The statement of the pairs whose high row the log of the links ("VI Links") names in its entries
+// after afterLink up to lastLink, of which either row matches each non-empty selection list,
+// whatever their times: both rows of each, as VIPairsQuery gives them.
+platform::database::BoundQuery VIPairLinksQuery(const VIPairSelection& selection, std::int64_t afterLink,
+                                                std::int64_t lastLink);
 
 // The same for the settings of an export plug-in.
 VIPairSelection SelectionOf(const CPortOutputConfig& settings, bool dynamic);
@@ -60,13 +62,14 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
 // How a moving window follows the pairs the matching makes. A match writes the match time, local
 // wall-clock time, into two rows already stored, so neither the time (earlier than pairs already
 // sent after the autumn clock change, a clock set back or from a computer whose clock is behind)
-// nor the rowid tells which pairs are new: the follow knows the pairs the lists select that it has
-// read, by their high row, and a pass reads those it does not know, whatever their times.
+// nor the rowid tells which pairs are new. The file's log of the links does: its entries follow
+// the order in which the links were made, whatever the clocks said, and a pass reads the pairs of
+// the entries made since the last pass, the lists choosing. An idle pass reads the log's end only.
 class VIPairFollow {
 public:
-    // The pairs of a pass: the selection's window until a pass was done (every pair the lists
-    // select then counts as read, the window's or not), then the pairs made since the last pass.
-    // Throws what the archive throws.
+    // The pairs of a pass: the selection's window until a pass was done (every link made before it
+    // counts as read, the window's or not), then the pairs linked since the last pass, in the order
+    // of the low row's match time. Throws what the archive throws.
     std::vector<VIPair> readPass(SampleArchive& archive, const VIPairSelection& selection);
     // The last pass read has handed on its pairs; a pass not done is read again.
     void passDone();
@@ -74,19 +77,11 @@ public:
     void restart();
     bool following() const { return m_known.has_value(); }
 
-    // What tells cheaply whether the matching stamped or a row lost a match since a pass: a pass
-    // that finds it unchanged reads nothing more.
-    struct Fingerprint {
-        std::int64_t rows = 0; // stamped by the matching
-        double rowids = 0;
-        double matchTimes = 0;
-        friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
-    };
-
 private:
-    std::optional<std::set<std::wstring>> m_known; // high rows' s_GUIDs, upper case
-    Fingerprint m_knownFingerprint;
+    // The pairs handed on, each as its high row and the row it links to (upper case): a link read
+    // again (in the window of the first pass and in the log after it, say) is not sent twice.
+    std::optional<std::set<std::wstring>> m_known;
+    std::int64_t m_knownLink = 0; // the last entry of the log that a pass done has read
     std::set<std::wstring> m_read; // what the last pass read
-    Fingerprint m_readFingerprint;
-    bool m_unchanged = false; // the last pass found the fingerprint it knew
+    std::int64_t m_readLink = 0;
 };

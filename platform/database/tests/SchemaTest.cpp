@@ -33,6 +33,11 @@ std::vector<ColumnInfo> tableInfo(Connection& connection, const std::string& tab
     return columns;
 }
 
+std::int64_t countOf(Connection& connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    return statement.step() ? statement.columnInt64(0) : -1;
+}
+
 std::vector<std::string> names(const std::vector<ColumnInfo>& columns) {
     std::vector<std::string> result;
     for (const auto& column : columns)
@@ -83,12 +88,13 @@ protected:
 
 } // namespace
 
-TEST_F(SchemaTest, CreatesExactlyTheFourTables) {
+TEST_F(SchemaTest, CreatesExactlyTheFourTablesAndTheLogOfTheLinks) {
     Statement statement(*m_connection, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     std::vector<std::string> tables;
     while (statement.step())
         tables.push_back(statement.columnText(0));
-    EXPECT_EQ(tables, (std::vector<std::string>{"Errors", "Samples", "State", "Users"}));
+    EXPECT_EQ(tables,
+              (std::vector<std::string>{"Errors", "Samples", "State", "Users", "VI Links", "sqlite_sequence"}));
 }
 
 TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
@@ -232,15 +238,23 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     Connection connection(directory / "older.mdb", Connection::OpenMode::ReadWriteCreate);
     std::string tablesOnly(schemaSql());
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE INDEX[^;]*;"), "");
+    tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"VI Links\"[^;]*;"), "");
+    tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TRIGGER[^]*?\nEND;"), "");
     applySchema(connection, tablesOnly);
     connection.execute("INSERT INTO Samples (s_GUID, Instrument, Timestamp) VALUES ('{a}', 'S1', '2012-03-05 14:07:09')");
     ASSERT_TRUE(indexesOf(connection, "Samples").empty());
+    ASSERT_TRUE(tableInfo(connection, "VI Links").empty());
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         upgradeSchema(connection);
         EXPECT_EQ(indexesOf(connection, "Samples"), expected);
     }
+    // The log of the links, empty at first, then kept by its triggers.
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 0);
+    connection.execute("INSERT INTO Samples (s_GUID, \"VI Low GUID\") VALUES ('{b}', '{b}');"
+                       "UPDATE Samples SET \"VI Low GUID\" = '{a}' WHERE s_GUID = '{b}'");
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\" WHERE s_GUID = '{b}'"), 1);
     Statement count(connection, "SELECT count(*) FROM Samples INDEXED BY SamplesByInstrument WHERE Instrument = 'S1'");
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.columnInt64(0), 1);

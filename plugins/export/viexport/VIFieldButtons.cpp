@@ -3,17 +3,32 @@
 #include "plugins/export/viexport/VIExportResources.h"
 #include "plugins/framework/TokenButtons.h"
 
+namespace {
+
+// The viscosities are rounded as printed before the index is computed from them: preset, they print
+// with four significant figures, as the VI report shows them by default, so that the index is the
+// report's. At the dialog's lowest precision they printed one figure ("7.e+01" for 68.00).
+constexpr int kViscosityPrecision = 4;
+
+} // namespace
+
 std::vector<TokenPage> VITokenPages() {
     return {
         {{
             TextTokenButton(VIExportString(200), VIExportString(300), 0, 50, L"[ID,%%-%d.%ds]"),
             NumberTokenButton(VIExportString(201), VIExportString(301), L"[VI,%%%d.%df]", L"[VI,%%#%d.%dg]", false),
-            NumberTokenButton(VIExportString(202), VIExportString(302), L"[KV40C,%%%d.%df]", L"[KV40C,%%#%d.%dg]", true),
-            NumberTokenButton(VIExportString(203), VIExportString(303), L"[KV100C,%%%d.%df]", L"[KV100C,%%#%d.%dg]", true),
-            NumberTokenButton(VIExportString(204), VIExportString(304), L"[KV100F,%%%d.%df]", L"[KV100F,%%#%d.%dg]", true),
-            NumberTokenButton(VIExportString(205), VIExportString(305), L"[KV210F,%%%d.%df]", L"[KV210F,%%#%d.%dg]", true),
-            NumberTokenButton(VIExportString(206), VIExportString(306), L"[LKV,%%%d.%df]", L"[LKV,%%#%d.%dg]", true),
-            NumberTokenButton(VIExportString(207), VIExportString(307), L"[HKV,%%%d.%df]", L"[HKV,%%#%d.%dg]", true),
+            NumberTokenButton(VIExportString(202), VIExportString(302), L"[KV40C,%%%d.%df]", L"[KV40C,%%#%d.%dg]", true,
+                              kViscosityPrecision),
+            NumberTokenButton(VIExportString(203), VIExportString(303), L"[KV100C,%%%d.%df]", L"[KV100C,%%#%d.%dg]", true,
+                              kViscosityPrecision),
+            NumberTokenButton(VIExportString(204), VIExportString(304), L"[KV100F,%%%d.%df]", L"[KV100F,%%#%d.%dg]", true,
+                              kViscosityPrecision),
+            NumberTokenButton(VIExportString(205), VIExportString(305), L"[KV210F,%%%d.%df]", L"[KV210F,%%#%d.%dg]", true,
+                              kViscosityPrecision),
+            NumberTokenButton(VIExportString(206), VIExportString(306), L"[LKV,%%%d.%df]", L"[LKV,%%#%d.%dg]", true,
+                              kViscosityPrecision),
+            NumberTokenButton(VIExportString(207), VIExportString(307), L"[HKV,%%%d.%df]", L"[HKV,%%#%d.%dg]", true,
+                              kViscosityPrecision),
             TextTokenButton(VIExportString(208), VIExportString(308), 0, 20, L"[LTUBE,%%%d.%ds]"),
             IntegerTokenButton(VIExportString(209), VIExportString(309), 1, 10, L"[LTRAY,%%%d.d]"),
             IntegerTokenButton(VIExportString(210), VIExportString(310), 1, 10, L"[LCUP,%%%d.d]"),

@@ -5,6 +5,7 @@
 
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
+#include "plugins/framework/tests/VIMatchTestSupport.h"
 
 #include "appcore/database/Sample.h"
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -99,19 +100,30 @@ protected:
         transaction.commit();
     }
 
-    // A pair of a 40 °C and a 100 °C row as the matching leaves it, stamped with the match time.
-    void insertPair(const std::string& id, const boost::posix_time::ptime& matched) {
-        std::string time = boost::posix_time::to_iso_extended_string(matched);
-        time[10] = ' ';
-        time.resize(19);
+    static std::string storedTime(const boost::posix_time::ptime& time) {
+        std::string text = boost::posix_time::to_iso_extended_string(time);
+        text[10] = ' ';
+        text.resize(19);
+        return text;
+    }
+
+    // The rows of a pair, a 40 °C and a 100 °C result, stored unmatched.
+    void storePairRows(const std::string& id) {
         db::Connection connection = TestHome::instance().open();
         db::Statement statement(connection,
                                 "INSERT INTO Samples (s_GUID, \"VI Low GUID\", \"VI Match Time\", Timestamp, Description, "
                                 "\"Average Temperature\", \"Average Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1), "
                                 "(?, ?, ?, ?, ?, ?, ?, 1)");
-        statement.bindAll({guid(id), guid(id), time, time, id, 40.0, 73.30, guid(id + "100"), guid(id), time, time, id,
-                           100.0, 8.86});
+        const std::string never = "1938-01-01 00:00:00";
+        const std::string stored = storedTime(*OleDateTime::now().toPtime());
+        statement.bindAll({guid(id), guid(id), never, stored, id, 40.0, 73.30, guid(id + "100"), guid(id + "100"),
+                           never, stored, id, 100.0, 8.86});
         statement.step();
+    }
+
+    // The pair matched as the matching matches it, stamped with the match time.
+    void matchPair(const std::string& id, const boost::posix_time::ptime& matched) {
+        vimatchtest::matchPair(guid(id), guid(id + "100"), storedTime(matched));
     }
 
     std::string guid(const std::string& id) {
@@ -228,7 +240,10 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
 TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTheirMatchTime) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    insertPair("A", *now - boost::posix_time::minutes(10));
+    // Every row stored before the first pass; the matching stamps them later.
+    for (const char* id : {"A", "D", "E", "F"})
+        storePairRows(id);
+    matchPair("A", *now - boost::posix_time::minutes(10));
     m_analysis.settings().setFlag(ReportFilter::kDynamicUpdate, true);
     m_analysis.settings().setFlag(ReportFilter::kHidePreviousSamples, false);
     m_analysis.settings().setWindow(1.0);
@@ -239,13 +254,13 @@ TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTh
     ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
     // Matched after that pass with the clock an hour back (the autumn change), then three days back;
     // then one at the clock's time.
-    insertPair("D", *now - boost::posix_time::minutes(70));
+    matchPair("D", *now - boost::posix_time::minutes(70));
     m_analysis.Refresh();
     ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 2; }));
-    insertPair("E", *now - boost::posix_time::hours(72));
+    matchPair("E", *now - boost::posix_time::hours(72));
     m_analysis.Refresh();
     ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 3; }));
-    insertPair("F", *now - boost::posix_time::minutes(5));
+    matchPair("F", *now - boost::posix_time::minutes(5));
     m_analysis.Refresh();
     ASSERT_TRUE(runUntil([&] { return view.rows.size() >= 4; }));
     m_analysis.stopWorker();

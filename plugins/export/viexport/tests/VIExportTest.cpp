@@ -6,6 +6,7 @@
 #include "plugins/export/common/tests/ExportPassTestSupport.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
+#include "plugins/framework/tests/VIMatchTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
@@ -66,6 +67,19 @@ protected:
         transaction.commit();
     }
 
+    // Rows stored as results are, unmatched, to be matched later.
+    void storeUnmatched(std::vector<Result> rows) {
+        for (Result& row : rows) {
+            row.lowId.clear();
+            row.matchTime = "1938-01-01 00:00:00";
+        }
+        insert(rows);
+    }
+
+    void match(const std::string& low, const std::string& high, const std::string& matchTime) {
+        vimatchtest::matchPair(guid(low), guid(high), matchTime);
+    }
+
     std::string guid(const std::string& id) {
         auto& text = m_guids[id];
         if (text.empty()) {
@@ -116,7 +130,10 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
     const std::string matched = storedText(*now - boost::posix_time::hours(1));
-    insert({{"A", "", 40, 73.30, matched}, {"A100", "A", 100, 8.86, matched}});
+    // Stored before the export starts; D is matched after its first pass.
+    storeUnmatched({{"A", "", 40, 73.30, ""}, {"A100", "", 100, 8.86, ""}, {"D", "", 40, 22.83, ""},
+                    {"D100", "", 100, 5.05, ""}});
+    match("A", "A100", matched);
     TestVIExport module;
     module.SetConfiguration(settingsText(true));
     module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
@@ -128,7 +145,7 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
     // Matched in the same second as A, after the pass that sent A.
-    insert({{"D", "", 40, 22.83, matched}, {"D100", "D", 100, 5.05, matched}});
+    match("D", "D100", matched);
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
     EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"D"}));
@@ -141,8 +158,9 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
 TEST_F(VIExportTest, MovingWindowSendsPairsMatchedAtAnEarlierClockTime) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    insert({{"A", "", 40, 73.30, storedText(*now - boost::posix_time::minutes(10))},
-            {"A100", "A", 100, 8.86, storedText(*now - boost::posix_time::minutes(10))}});
+    storeUnmatched({{"A", "", 40, 73.30, ""}, {"A100", "", 100, 8.86, ""}, {"D", "", 40, 22.83, ""},
+                    {"D100", "", 100, 5.05, ""}, {"E", "", 40, 73.30, ""}, {"E100", "", 100, 8.86, ""}});
+    match("A", "A100", storedText(*now - boost::posix_time::minutes(10)));
     TestVIExport module;
     module.SetConfiguration(settingsText(true));
     module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
@@ -153,12 +171,10 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedAtAnEarlierClockTime) {
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
     // Matched after that pass with the clock an hour back (the autumn change), then three days back.
-    insert({{"D", "", 40, 22.83, storedText(*now - boost::posix_time::minutes(70))},
-            {"D100", "D", 100, 5.05, storedText(*now - boost::posix_time::minutes(70))}});
+    match("D", "D100", storedText(*now - boost::posix_time::minutes(70)));
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 3; }));
-    insert({{"E", "", 40, 73.30, storedText(*now - boost::posix_time::hours(72))},
-            {"E100", "E", 100, 8.86, storedText(*now - boost::posix_time::hours(72))}});
+    match("E", "E100", storedText(*now - boost::posix_time::hours(72)));
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
     // A pass with nothing new sends nothing.

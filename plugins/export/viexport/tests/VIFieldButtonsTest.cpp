@@ -3,6 +3,8 @@
 
 #include "plugins/export/viexport/VIFieldButtons.h"
 
+#include "plugins/export/viexport/CVIRecordFields.h"
+
 #include "plugins/framework/FrameworkResources.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
@@ -11,6 +13,8 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/TestSupport.h"
+
+#include "appcore/database/Sample.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,53 @@ TEST_F(VIFieldButtonsTest, EachButtonInsertsItsFieldInTheChosenForm) {
     ASSERT_EQ(titles.size(), 6u);
     EXPECT_EQ(titles[0], L"Format Data Output( Viscocity Index )");
     EXPECT_EQ(titles[5], L"Format Data Output( SUS100F )");
+}
+
+TEST_F(VIFieldButtonsTest, PresetFormatsGiveTheIndexTheVIReportShows) {
+    // VI, CR, KV40C, CR, KV100C, each dialog confirmed as it opens. At the dialog's lowest
+    // precision the viscosities printed one figure and the index came from those ("7.e+01").
+    m_settings.FromString(L"1\t\vCOM1\t\v9600,n,8,1,0\t\v1\t\v\t\v\t\v\t\v\v\v\v\v\v\v0.041666666666667\v1\v1\v");
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox)
+            return int(ui::IDYES);
+        if (request.kind == ui::ModalKind::Dialog)
+            return int(ui::IDOK);
+        if (request.round > 0)
+            return int(ui::IDCANCEL);
+        auto& sheet = *static_cast<CExportConfigSheet*>(request.window);
+        sheet.SetActivePage(2);
+        for (const int button : {1, 17, 2, 17, 3})
+            sheet.outputPage().PressButton(CASCIIOutputPage::kButtonIds[button]);
+        return int(ui::IDOK);
+    });
+    CExportConfigSheet sheet(m_settings, VITokenPages(), m_ports, nullptr, {},
+                             [](const platform::database::BoundQuery&) { return std::vector<std::wstring>(); });
+    ASSERT_EQ(sheet.DoModal(), ui::IDOK);
+    const std::wstring recordTemplate = m_settings.ports.find(L"COM1")->recordTemplate;
+    EXPECT_EQ(recordTemplate, L"[VI,%0.0f]\r[KV40C,%#0.4g]\r[KV100C,%#0.4g]");
+
+    // The index as the VI report shows it with its preset settings (four significant figures).
+    const struct {
+        double lowTemperature, lowViscosity, highTemperature, highViscosity;
+        const wchar_t* record;
+    } pairs[] = {
+        {40, 68.00, 100, 8.70, L"99\r68.00\r8.700"},      // printed "7.e+01" and "9.", index 102
+        {40, 73.30, 100, 8.86, L"92\r73.30\r8.860"},      // 102
+        {40, 22.83, 100, 5.05, L"156\r22.83\r5.050"},     // 192
+        {40, 32.456, 100, 5.8123, L"122\r32.46\r5.812"},  // 151
+        {40.5, 45.123, 99.5, 6.789, L"97\r46.18\r6.714"}, // 88; both extrapolated
+        {40, 150.4, 100, 14.63, L"96\r150.4\r14.63"},     // -81
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.record);
+        Sample low;
+        low.averageTemperature = pair.lowTemperature;
+        low.averageViscosity = pair.lowViscosity;
+        Sample high;
+        high.averageTemperature = pair.highTemperature;
+        high.averageViscosity = pair.highViscosity;
+        EXPECT_EQ(BuildVIRecord(low, high, recordTemplate, true, L"VI Export").text(), pair.record);
+    }
 }
 
 TEST_F(VIFieldButtonsTest, TheSheetShowsTheButtonPages) {

@@ -4,6 +4,7 @@
 
 #include "plugins/framework/PortOutputConfig.h"
 #include "plugins/framework/SampleFilters.h"
+#include "plugins/framework/tests/VIMatchTestSupport.h"
 
 #include "appcore/database/ArrayOfSamples.h"
 
@@ -68,6 +69,18 @@ protected:
         transaction.commit();
     }
 
+    // Rows stored as results are, unmatched: each its own low row, never stamped.
+    void storeUnmatched(const std::vector<std::string>& ids, const std::string& instrument = "TLX62-A") {
+        std::vector<Row> rows;
+        for (const std::string& id : ids)
+            rows.push_back({id, "", "1938-01-01 00:00:00", "2026-01-10 09:00:00", instrument});
+        insert(rows);
+    }
+
+    static void match(const std::string& low, const std::string& high, const std::string& matchTime) {
+        vimatchtest::matchPair(guidOf(low), guidOf(high), matchTime);
+    }
+
     // Each pair as "low>high", checking its link.
     std::vector<std::string> pairs(bool dynamic) {
         std::vector<std::string> out;
@@ -115,7 +128,7 @@ TEST_F(VIPairsTest, NeitherWindowReadsTheWholeTable) {
             EXPECT_EQ(plan.find(scan), std::string::npos) << (dynamic ? "dynamic" : "fixed") << "\n" << plan;
     }
     // Nor does the list of pairs a moving window follows.
-    const std::string plan = db::testing::queryPlan(connection, VIPairKeysQuery(SelectionOf(m_settings, true), 0));
+    const std::string plan = db::testing::queryPlan(connection, VIPairLinksQuery(SelectionOf(m_settings, true), 0, 10));
     for (const char* scan : {"SCAN L", "SCAN H", "SCAN Samples"})
         EXPECT_EQ(plan.find(scan), std::string::npos) << "follow\n" << plan;
 }
@@ -175,11 +188,14 @@ TEST_F(VIPairsTest, MovingWindowSkipsOnlyThePairsItHasSent) {
 }
 
 TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
+    // Every row is stored before the first pass, and the matching stamps rows stored long before:
+    // neither the rowid nor the match time tells a pair new.
+    storeUnmatched({"F-low", "F-high", "Old-low", "Old-high", "Old-high2", "G-low", "G-high", "H-low", "H-high",
+                    "I-low", "I-high", "K-low", "K-high"});
+    storeUnmatched({"J-low", "J-high"}, "Bath-1");
     // In the window, and one matched long before it.
-    insert({{"F-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
-            {"F-high", "F-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"},
-            {"Old-low", "", "2025-06-01 10:00:00", "2025-06-01 09:00:00"},
-            {"Old-high", "Old-low", "2025-06-01 10:00:00", "2025-06-01 09:30:00"}});
+    match("F-low", "F-high", "2026-01-10 10:00:05");
+    match("Old-low", "Old-high", "2025-06-01 10:00:00");
     const VIPairSelection selection = SelectionOf(m_settings, true);
     VIPairFollow follow;
     const auto pass = [&] {
@@ -196,13 +212,10 @@ TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
     EXPECT_TRUE(follow.following());
     // Matched after that pass: an hour earlier (the autumn hour again), months before the window, in
     // the same second, after it; and a row that joins an old low row as a second high row.
-    insert({{"G-low", "", "2026-01-10 09:00:05", "2026-01-10 09:00:00"},
-            {"G-high", "G-low", "2026-01-10 09:00:05", "2026-01-10 09:30:00"},
-            {"H-low", "", "2025-12-01 10:00:00", "2026-01-10 09:00:00"},
-            {"H-high", "H-low", "2025-12-01 10:00:00", "2026-01-10 09:30:00"},
-            {"I-low", "", "2026-01-10 10:00:05", "2026-01-10 09:00:00"},
-            {"I-high", "I-low", "2026-01-10 10:00:05", "2026-01-10 09:30:00"},
-            {"Old-high2", "Old-low", "2025-06-01 10:00:00", "2025-06-01 09:40:00"}});
+    match("G-low", "G-high", "2026-01-10 09:00:05");
+    match("H-low", "H-high", "2025-12-01 10:00:00");
+    match("I-low", "I-high", "2026-01-10 10:00:05");
+    match("Old-low", "Old-high2", "2025-06-01 10:00:00");
     // Not done (the pass was stopped): the same pairs again, in match time order.
     const std::vector<std::string> made{"Old-high2", "H-high", "G-high", "I-high"};
     EXPECT_EQ(pass(), made);
@@ -211,10 +224,8 @@ TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
     EXPECT_TRUE(pass().empty());
     follow.passDone();
     // The lists still choose.
-    insert({{"J-low", "", "2026-01-10 08:00:00", "2026-01-10 09:00:00", "Bath-1"},
-            {"J-high", "J-low", "2026-01-10 08:00:00", "2026-01-10 09:30:00", "Bath-1"},
-            {"K-low", "", "2026-01-10 08:00:01", "2026-01-10 09:00:00"},
-            {"K-high", "K-low", "2026-01-10 08:00:01", "2026-01-10 09:30:00"}});
+    match("J-low", "J-high", "2026-01-10 08:00:00");
+    match("K-low", "K-high", "2026-01-10 08:00:01");
     VIPairSelection bath = selection;
     bath.instruments = L"Bath*";
     EXPECT_EQ(follow.readPass(*GetSampleArchive(), bath).size(), 1u);
@@ -223,6 +234,23 @@ TEST_F(VIPairsTest, AFollowReadsEachPairMadeAfterItsPassWhateverItsMatchTime) {
     std::vector<std::string> window = pass();
     std::sort(window.begin(), window.end());
     EXPECT_EQ(window, (std::vector<std::string>{"F-high", "G-high", "I-high", "J-high", "K-high"}));
+}
+
+TEST_F(VIPairsTest, AFollowReadsTheLinksOfAFilePutInPlaceOfTheDatabase) {
+    storeUnmatched({"A-low", "A-high", "B-low", "B-high"});
+    match("A-low", "A-high", "2026-01-10 10:00:00");
+    match("B-low", "B-high", "2026-01-10 10:00:01");
+    const VIPairSelection selection = SelectionOf(m_settings, true);
+    VIPairFollow follow;
+    EXPECT_EQ(follow.readPass(*GetSampleArchive(), selection).size(), 2u);
+    follow.passDone();
+    // Another file, whose log has fewer entries than the one followed had.
+    TestHome::instance().recreateDatabase();
+    storeUnmatched({"C-low", "C-high"});
+    match("C-low", "C-high", "2026-01-10 10:00:02");
+    const std::vector<VIPair> next = follow.readPass(*GetSampleArchive(), selection);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].high->description, L"C-high");
 }
 
 TEST_F(VIPairsTest, PagesFollowTheStoredOrderSoPairsMadeBetweenThemLoseNone) {
