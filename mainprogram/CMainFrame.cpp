@@ -11,6 +11,7 @@
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/TrayTitles.h"
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -78,7 +79,8 @@ constexpr ui::UINT IDS_FOLDER_DENIED = 362;
 constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
 constexpr ui::UINT IDS_NOBODY = 375;
-constexpr ui::UINT IDS_TRAY_ABORTED_AT_SESSION_END = 376; // the group's tray number, from 1
+constexpr ui::UINT IDS_TRAY_ABORTED_AT_SESSION_END = 376; // the tray's name, as its tab reads
+constexpr ui::UINT IDS_PAUSED_TRAY_ABORTED_AT_SESSION_END = 378;
 constexpr ui::UINT IDS_CLOSE_PROGRAM_ABORTS_TRAYS = 377;
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
@@ -848,18 +850,40 @@ void CMainFrame::OnDestroy() {
     CMDIFrameWnd::OnDestroy();
 }
 
-void CMainFrame::forEachAbortableTray(const std::function<void(ViscometerInstrument&, int, int)>& visit) {
+namespace {
+
+// The group's trays named as their tabs read; empty where the core cannot tell.
+std::vector<std::wstring> trayTitlesOf(ViscometerGroup& group) {
+    std::vector<std::wstring> titles;
+    try {
+        FindCoreEntryPointAs<APPCORE::GroupTrayTitlesFunction>(APPCORE::kGroupTrayTitlesExport)(
+            group, group.getMaxTrayCount(), &titles);
+    } catch (const InvalidException&) {
+        titles.clear();
+    }
+    return titles;
+}
+
+} // namespace
+
+void CMainFrame::forEachAbortableTray(
+    const std::function<void(ViscometerInstrument&, const std::wstring&, int)>& visit) {
     try {
         InstrumentManager* manager = GetInstrumentManager();
         for (int g = 0;; ++g) {
             ViscometerGroup* group = manager->getGroup(g);
+            std::vector<std::wstring> titles;
             for (int tray = 0; tray < group->getMaxTrayCount(); ++tray) {
                 ViscometerInstrument* instrument = group->getInstrumentForTray(tray);
                 if (!instrument)
                     continue;
                 const int trays = instrument->getTrayCount();
-                if (trays > 0 && trayRunUnderWay(*instrument, tray % trays))
-                    visit(*instrument, tray, tray % trays);
+                if (trays <= 0 || !trayRunUnderWay(*instrument, tray % trays))
+                    continue;
+                if (titles.empty())
+                    titles = trayTitlesOf(*group);
+                const std::wstring title = std::size_t(tray) < titles.size() ? titles[std::size_t(tray)] : std::wstring();
+                visit(*instrument, title.empty() ? std::to_wstring(tray + 1) : title, tray % trays);
             }
         }
     } catch (const CViscoException&) {
@@ -869,7 +893,7 @@ void CMainFrame::forEachAbortableTray(const std::function<void(ViscometerInstrum
 
 bool CMainFrame::confirmAbortOfRunningTrays() {
     bool running = false;
-    forEachAbortableTray([&](ViscometerInstrument&, int, int) { running = true; });
+    forEachAbortableTray([&](ViscometerInstrument&, const std::wstring&, int) { running = true; });
     if (!running)
         return true;
     std::wstring question;
@@ -885,9 +909,9 @@ bool CMainFrame::confirmAbortOfRunningTrays() {
 }
 
 void CMainFrame::abortTraysAtEndOfSession() {
-    forEachAbortableTray([](ViscometerInstrument& instrument, int groupTray, int ownTray) {
+    forEachAbortableTray([](ViscometerInstrument& instrument, const std::wstring& trayTitle, int ownTray) {
         // Taken first: the abort empties the run that names the sample.
-        ExceptionInfo info = recordOfTrayAbortedAtEndOfSession(instrument, groupTray, ownTray);
+        ExceptionInfo info = recordOfTrayAbortedAtEndOfSession(instrument, trayTitle, ownTray);
         instrument.abortTray(ownTray);
         // An aborted run stores nothing of its own: without this record the sample it was measuring
         // would leave no trace. Reported here, before the monitors go, so that the error monitor
@@ -897,12 +921,16 @@ void CMainFrame::abortTraysAtEndOfSession() {
     });
 }
 
-ExceptionInfo CMainFrame::recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray,
-                                                            int ownTray) {
+ExceptionInfo CMainFrame::recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument,
+                                                            const std::wstring& trayTitle, int ownTray) {
     ExceptionInfo info;
     {
+        // A paused tray is told apart: its sample was waiting, not being measured.
+        const bool paused = instrument.trayAvailableToResume(ownTray);
         ProgramResources resources;
-        info.reason = platform::format::formatW(std::locale(), load(IDS_TRAY_ABORTED_AT_SESSION_END), groupTray + 1);
+        info.reason = platform::format::formatW(
+            std::locale(), load(paused ? IDS_PAUSED_TRAY_ABORTED_AT_SESSION_END : IDS_TRAY_ABORTED_AT_SESSION_END),
+            trayTitle);
     }
     info.source = &instrument;
     info.instrumentType = instrument.getType();

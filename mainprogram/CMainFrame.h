@@ -134,15 +134,16 @@ private:
     bool closeMayFinish() const;
     void onActionThreadEnded();
     void removeMonitors();
-    // Every tray of every group that can be aborted: the instrument, the group's tray number and the
-    // instrument's own.
-    void forEachAbortableTray(const std::function<void(ViscometerInstrument&, int, int)>& visit);
+    // Every tray of every group that can be aborted: the instrument, the tray's name as its tab reads
+    // and the instrument's own tray number.
+    void forEachAbortableTray(const std::function<void(ViscometerInstrument&, const std::wstring&, int)>& visit);
     // Asks whether running trays may be aborted, and aborts them; false keeps the program open.
     bool confirmAbortOfRunningTrays();
     // Aborts every tray that can be aborted, storing the record of each.
     void abortTraysAtEndOfSession();
     // The record of a tray aborted at the end of the session, taken while its run is still there.
-    static ExceptionInfo recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument, int groupTray, int ownTray);
+    static ExceptionInfo recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument,
+                                                           const std::wstring& trayTitle, int ownTray);
 
     void runInstrumentAction(platform::ui::UINT command);
     void configureAnalysis(platform::ui::UINT command);

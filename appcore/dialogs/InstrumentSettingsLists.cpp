@@ -9,6 +9,8 @@
 #include "viscocommon/ArchiveException.h"
 #include "viscocommon/InvalidException.h"
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -80,6 +82,12 @@ void addGroupColumns(ui::CListCtrl& list, const ui::CWnd& dialog) {
 
 void listGroups(ui::CListCtrl& list, InstrumentManager& manager, const int* leaveOut) {
     list.DeleteAllItems();
+    struct Row {
+        std::wstring port;
+        std::wstring type;
+        int index;
+    };
+    std::vector<Row> rows;
     for (int index = 0;; ++index) {
         ViscometerGroup* group = nullptr;
         try {
@@ -89,9 +97,17 @@ void listGroups(ui::CListCtrl& list, InstrumentManager& manager, const int* leav
         }
         if (leftOut(leaveOut, index) || !group->usesTrays())
             continue;
-        const int row = list.InsertItem(list.GetItemCount(), group->getPort());
-        list.SetItemText(row, 1, group->getType());
-        list.SetItemData(row, static_cast<ui::UINT_PTR>(index));
+        rows.push_back({group->getPort(), group->getType(), index});
+    }
+    // The families' searches end in any order, so the manager's order differs from one start to the
+    // next: listed by name, the preselected group (and what Enter opens) stays the same.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.port, a.type) < std::tie(b.port, b.type);
+    });
+    for (const Row& entry : rows) {
+        const int row = list.InsertItem(list.GetItemCount(), entry.port);
+        list.SetItemText(row, 1, entry.type);
+        list.SetItemData(row, static_cast<ui::UINT_PTR>(entry.index));
     }
     selectFirst(list);
 }

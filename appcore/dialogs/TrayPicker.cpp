@@ -21,6 +21,7 @@ namespace {
 
 constexpr unsigned kTrayCaptionString = 510; // "Tray &%d"
 constexpr unsigned kNowString = 511;
+constexpr unsigned kNotAvailableString = 515; // a tray of the group without instrument, as its tab reads
 constexpr unsigned kAfterSampleString = 512;
 
 // A name as a button shows it: an ampersand of its own is no mnemonic.
@@ -102,6 +103,7 @@ void TrayPicker::makeRows() {
 
     const std::wstring caption = LoadCoreString(kTrayCaptionString);
     const std::wstring nowText = LoadCoreString(kNowString);
+    const std::wstring notAvailable = LoadCoreString(kNotAvailableString);
     const std::wstring afterText = LoadCoreString(kAfterSampleString);
     auto make = [&](const std::wstring& text, ui::DWORD style, int id, int row, int column) {
         auto button = std::make_shared<ui::CButton>();
@@ -112,8 +114,11 @@ void TrayPicker::makeRows() {
     };
     for (int tray = 0; tray < m_trayCount; ++tray) {
         const std::wstring name = std::size_t(tray) < m_names.size() ? m_names[std::size_t(tray)] : std::wstring();
-        const std::wstring trayText = name.empty() ? platform::format::formatW(std::locale::classic(), caption, tray + 1)
-                                                   : escapedMnemonics(name);
+        std::wstring trayText = escapedMnemonics(name);
+        if (name.empty() && !m_names.empty() && !availability(tray))
+            trayText = notAvailable; // the group has no instrument there
+        else if (name.empty())
+            trayText = platform::format::formatW(std::locale::classic(), caption, tray + 1);
         m_trayBoxes.push_back(make(trayText, ui::WS_GROUP | ui::BS_AUTOCHECKBOX, trayBoxId(tray), tray, 0));
         m_nowButtons.push_back(
             make(nowText, ui::WS_GROUP | ui::BS_AUTORADIOBUTTON, nowButtonId(tray), tray, 1));

@@ -14,7 +14,7 @@ namespace APPCORE {
 
 namespace {
 
-constexpr unsigned kQualifiedTrayString = 514; // "%d: %s", the instrument's place and the tray's name
+constexpr unsigned kQualifiedTrayString = 514; // "%s: %s", the instrument and the tray's name
 
 } // namespace
 
@@ -45,11 +45,31 @@ std::vector<std::wstring> trayTitles(ViscometerGroup& group, int trayCount) {
         repeated = (!title.empty() && !seen.insert(title).second) || repeated;
     if (!repeated || instruments.size() < 2)
         return titles;
+    // A tab and the instrument's button then read alike.
+    std::vector<std::wstring> qualifiers;
+    std::set<std::wstring> names;
+    for (ViscometerInstrument* instrument : instruments) {
+        std::wstring name = instrument->getName();
+        if (name.empty() || !names.insert(name).second) {
+            qualifiers.clear();
+            break;
+        }
+        qualifiers.push_back(std::move(name));
+    }
+    if (qualifiers.empty()) {
+        for (std::size_t place = 1; place <= instruments.size(); ++place)
+            qualifiers.push_back(std::to_wstring(place));
+    }
     const std::wstring pattern = LoadCoreString(kQualifiedTrayString);
     for (std::size_t tray = 0; tray < titles.size(); ++tray)
         if (!titles[tray].empty())
-            titles[tray] = platform::format::formatW(std::locale::classic(), pattern, places[tray], titles[tray]);
+            titles[tray] = platform::format::formatW(std::locale::classic(), pattern,
+                                                     qualifiers[std::size_t(places[tray] - 1)], titles[tray]);
     return titles;
 }
 
 } // namespace APPCORE
+
+extern "C" void GroupTrayTitles(ViscometerGroup& group, int trayCount, std::vector<std::wstring>* titles) {
+    *titles = APPCORE::trayTitles(group, trayCount);
+}

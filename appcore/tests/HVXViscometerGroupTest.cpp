@@ -152,9 +152,10 @@ TEST_F(HVXViscometerGroupTest, TraysAreNamedSoThatEachTellsItsInstrument) {
         std::vector<Names> instruments; // each instrument's tray names, in group order
         Names titles;
     } cases[] = {
+        // Told by the instrument's name, as the error monitor bar's buttons read.
         {"two instruments with one pair of tube names",
          {{L"Left Tube", L"Right Tube"}, {L"Left Tube", L"Right Tube"}},
-         {L"1: Left Tube", L"1: Right Tube", L"2: Left Tube", L"2: Right Tube"}},
+         {L"i1: Left Tube", L"i1: Right Tube", L"i2: Left Tube", L"i2: Right Tube"}},
         {"names that tell the instruments apart", {{L"1-1", L"1-2"}, {L"2-1", L"2-2"}}, {L"1-1", L"1-2", L"2-1", L"2-2"}},
         {"unnamed trays", {{L"", L""}, {L"", L""}}, {L"1", L"2", L"3", L"4"}},
         {"a place without an instrument", {{L"Left Tube", L"Right Tube"}, {}}, {L"Left Tube", L"Right Tube", L"", L""}},
@@ -169,6 +170,14 @@ TEST_F(HVXViscometerGroupTest, TraysAreNamedSoThatEachTellsItsInstrument) {
             ++position;
         }
         EXPECT_EQ(APPCORE::trayTitles(group, group.getMaxTrayCount()), c.titles);
+    }
+    // Names that do not tell the instruments apart give way to their places in the group, from 1.
+    for (const std::wstring& name : {std::wstring(L"TLX7.1"), std::wstring()}) {
+        TestGroup group(2, 2);
+        add(group, name, 2, 1)->m_trayNames = {L"Left Tube", L"Right Tube"};
+        add(group, name, 2, 2)->m_trayNames = {L"Left Tube", L"Right Tube"};
+        EXPECT_EQ(APPCORE::trayTitles(group, group.getMaxTrayCount()),
+                  (Names{L"1: Left Tube", L"1: Right Tube", L"2: Left Tube", L"2: Right Tube"}));
     }
 }
 
@@ -191,7 +200,27 @@ TEST_F(HVXViscometerGroupTest, SelectTraysNamesTheTraysAsTheirTabsDo) {
             return int(ui::IDCANCEL);
         });
         group.executeTrays(nullptr);
-        EXPECT_EQ(shown, (std::vector<QString>{"1: Left Tube", "1: Right Tube", "2: Left Tube", "2: Right & Rear"}));
+        EXPECT_EQ(shown, (std::vector<QString>{"a: Left Tube", "a: Right Tube", "b: Left Tube", "b: Right & Rear"}));
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// A place of the group without an instrument reads as its tab does, not as a tray to choose.
+TEST_F(HVXViscometerGroupTest, SelectTraysNamesAPlaceWithoutInstrumentAsItsTabDoes) {
+    TestGroup group(2, 2);
+    add(group, L"a", 2, 1)->m_trayNames = {L"1-1", L"1-2"};
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        std::vector<QString> shown;
+        onPicker([&](ui::CWnd& dialog) {
+            for (int tray = 0; tray < 4; ++tray)
+                shown.push_back(ui::shownText(dialog.GetDlgItem(TrayPicker::trayBoxId(tray))->widget()));
+            return int(ui::IDCANCEL);
+        });
+        group.executeTrays(nullptr);
+        const QString absent = std::string(language) == "en" ? "N/A" : "Н/Д";
+        EXPECT_EQ(shown, (std::vector<QString>{"1-1", "1-2", absent, absent}));
     }
     platform::resources::setLanguageOverride("en");
 }

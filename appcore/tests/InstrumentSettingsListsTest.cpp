@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,7 +147,7 @@ protected:
         manager.groups.push_back(std::make_unique<Group>(L"COM1", L"TLX-41", true));
         manager.groups.push_back(std::make_unique<Group>(L"COM2", L"VI Match", false));
         manager.groups.push_back(std::make_unique<Group>(L"COM3", L"MiniLX", true));
-        manager.groups.push_back(std::make_unique<Group>(L"10.0.0.5", L"TLX62", true));
+        manager.groups.push_back(std::make_unique<Group>(L"Net 10.0.0.5", L"TLX62", true));
     }
 
     Groups manager;
@@ -163,7 +164,7 @@ TEST_F(InstrumentSettingsListsTest, GroupChooserListsTrayGroupsNotLeftOutAndRetu
         }
         if (request.round == 0) {
             EXPECT_EQ(rows(dialog, CGroupLoad::kGroupListId),
-                      (std::vector<Row>{{L"COM1", L"TLX-41", 0}, {L"10.0.0.5", L"TLX62", 3}}));
+                      (std::vector<Row>{{L"COM1", L"TLX-41", 0}, {L"Net 10.0.0.5", L"TLX62", 3}}));
             dialog.GetDlgItemAs<ui::CListCtrl>(CGroupLoad::kGroupListId)->SetItemState(0, 0, ui::LVIS_SELECTED);
         } else {
             select(dialog, CGroupLoad::kGroupListId, 1);
@@ -174,6 +175,21 @@ TEST_F(InstrumentSettingsListsTest, GroupChooserListsTrayGroupsNotLeftOutAndRetu
     EXPECT_EQ(dialog.DoModal(), ui::IDOK);
     EXPECT_EQ(messages, std::vector<std::wstring>{L"Please select an instrument group."});
     EXPECT_EQ(dialog.selectedGroup(), 3);
+}
+
+// The families' searches hand their groups over in any order: the chooser lists and preselects the
+// same group whatever the order was, so Enter opens the same group at every start.
+TEST_F(InstrumentSettingsListsTest, GroupChooserListsTheGroupsInTheSameOrderWhateverOrderTheyWereFound) {
+    std::reverse(manager.groups.begin(), manager.groups.end());
+    CGroupLoad dialog(nullptr, nullptr, &manager);
+    ui::ScopedModalHook hook([&](ui::ModalRequest&) {
+        EXPECT_EQ(rows(dialog, CGroupLoad::kGroupListId),
+                  (std::vector<Row>{{L"COM1", L"TLX-41", 3}, {L"COM3", L"MiniLX", 1}, {L"Net 10.0.0.5", L"TLX62", 0}}));
+        return int(ui::IDOK);
+    });
+    APPCORE::CoreResourceScope resources;
+    EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+    EXPECT_EQ(dialog.selectedGroup(), 3) << "the first listed is preselected";
 }
 
 // The user double-clicks the group, as the mouse delivers it: the dialog ends as OK would.
@@ -214,7 +230,7 @@ TEST_F(InstrumentSettingsListsTest, GroupsHandedOverWhileTheChooserIsOpenJoinIts
         manager.notifyMonitors();
         EXPECT_EQ(rows(dialog, CGroupLoad::kGroupListId).size(), 3u);
         select(dialog, CGroupLoad::kGroupListId, 2);
-        manager.groups.push_back(std::make_unique<Group>(L"COM4", L"TLX-42", true));
+        manager.groups.push_back(std::make_unique<Group>(L"Port 9", L"TLX-42", true));
         manager.notifyMonitors();
         EXPECT_EQ(list->GetNextItem(-1, ui::LVNI_SELECTED), 2);
         EXPECT_EQ(list->GetNextItem(2, ui::LVNI_SELECTED), -1);
@@ -236,7 +252,7 @@ TEST_F(InstrumentSettingsListsTest, SaveInstrumentDialogListsTheGroupsAndTheirSa
     CInstrStr dialog(nullptr, nullptr, &settings, &manager);
     ui::ScopedModalHook hook([&](ui::ModalRequest&) {
         EXPECT_EQ(rows(dialog, CInstrStr::kGroupListId),
-                  (std::vector<Row>{{L"COM1", L"TLX-41", 0}, {L"COM3", L"MiniLX", 2}, {L"10.0.0.5", L"TLX62", 3}}));
+                  (std::vector<Row>{{L"COM1", L"TLX-41", 0}, {L"COM3", L"MiniLX", 2}, {L"Net 10.0.0.5", L"TLX62", 3}}));
         // The first group is selected and its settings are listed, sorted, the first copied as name.
         auto* saved = dialog.GetDlgItemAs<ui::CListCtrl>(CInstrStr::kSettingsListId);
         EXPECT_EQ(saved->GetItemCount(), 1);
@@ -246,7 +262,7 @@ TEST_F(InstrumentSettingsListsTest, SaveInstrumentDialogListsTheGroupsAndTheirSa
         EXPECT_EQ(saved->GetItemText(0, 0), L"Check");
         EXPECT_EQ(saved->GetItemText(1, 0), L"Night run");
 
-        manager.groups.push_back(std::make_unique<Group>(L"COM4", L"TLX-42", true));
+        manager.groups.push_back(std::make_unique<Group>(L"Port 9", L"TLX-42", true));
         dialog.PressButton(CInstrStr::kRefreshId);
         EXPECT_EQ(manager.polls, 1);
         EXPECT_EQ(rows(dialog, CInstrStr::kGroupListId).size(), 4u);

@@ -134,7 +134,7 @@ std::wstring SampleCommands::acceptedID(const std::wstring& text) {
     // quotation marks, apostrophes or commas, and at most kIdLimit characters.
     std::wstring id;
     std::copy_if(text.begin(), text.end(), std::back_inserter(id),
-                 [](wchar_t c) { return c != L'"' && c != L'\'' && c != L','; });
+                 [](wchar_t c) { return std::wstring_view(kIdRefused).find(c) == std::wstring_view::npos; });
     if (id.size() > static_cast<std::size_t>(kIdLimit))
         id.resize(kIdLimit);
     return trimmedText(id);

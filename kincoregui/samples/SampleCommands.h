@@ -37,6 +37,8 @@ class ORVANTA_EXPORT SampleCommands {
 public:
     // The longest identifier the editor takes.
     static constexpr int kIdLimit = 21;
+    // Characters an identifier never holds (they would break the quoted lists of the reports' filters).
+    static constexpr wchar_t kIdRefused[] = L"\"',";
     static std::wstring acceptedID(const std::wstring& text);
 
     // The instrument and the factory may be null (a position without instrument); then nothing changes.

@@ -214,6 +214,7 @@ TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
         for (int position : {1, 2}) {
             auto* instrument = new guitest::FakeInterimInstrument(m_kinematic);
             instrument->trayNames = {L"Left Tube", L"Right Tube"};
+            instrument->name = L"TLX7.1 - " + std::to_wstring(position - 1); // as its monitor bar button reads
             m_group->AddInstrument(instrument, position);
         }
         auto* frame = new CChildFrame(-1, 0, true);
@@ -224,7 +225,8 @@ TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
         frame->ActivateFrame();
         frame->MoveWindow(0, 0, 720, 560);
         guitest::pumpFor(std::chrono::milliseconds(20));
-        const std::vector<std::wstring> expected{L"1: Left Tube", L"1: Right Tube", L"2: Left Tube", L"2: Right Tube"};
+        const std::vector<std::wstring> expected{L"TLX7.1 - 0: Left Tube", L"TLX7.1 - 0: Right Tube",
+                                                 L"TLX7.1 - 1: Left Tube", L"TLX7.1 - 1: Right Tube"};
         auto* tabs = view->sheet().widget()->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         std::vector<std::wstring> tabTexts;

@@ -491,6 +491,7 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     // Group trays 0-1 belong to the first instrument, 2-3 to the second: group tray 3 is its tray 1.
     instrument(0, 1).m_abortableTray = 1;
     instrument(1, 0).m_abortableTray = 0;
+    instrument(1, 0).m_paused = true;
     // A running action, and a window that would keep a plain close from happening.
     auto* child = new StubbornChild;
     int asked = 0;
@@ -503,7 +504,9 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
     frame->SendMessage(ui::WM_ENDSESSION, 0);
     EXPECT_EQ(m_log.count(L"abort tray 0.1.1"), 0);
 
-    // Each tray aborted reports a record for the Errors table, numbered as the group numbers it.
+    // Each tray aborted reports a record for the Errors table, naming the tray as its tab does (the
+    // instruments' trays "0" and "1" read alike, so each tells its instrument's place) and telling a
+    // paused tray apart.
     struct Records : ViscometerArrayMonitor {
         void onError(ExceptionInfo* record) override { m_records.push_back(*record); }
         void onArrayChanged(ViscometerGroupArray*) override {}
@@ -520,8 +523,8 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
         const wchar_t* reason;
         int tray;
         ViscometerInstrument* source;
-    } expected[] = {{L"Tray 4 aborted at the end of the session", 2, &instrument(0, 1)},
-                    {L"Tray 1 aborted at the end of the session", 1, &instrument(1, 0)}};
+    } expected[] = {{L"Tray 2: 1 aborted at the end of the session", 2, &instrument(0, 1)},
+                    {L"Tray 1: 0, paused, aborted at the end of the session", 1, &instrument(1, 0)}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         const ExceptionInfo& record = records.m_records[i];
@@ -570,7 +573,7 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
         return int(ui::IDOK);
     };
     frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_IN);
-    instrument(0, 1).m_abortableTray = 1; // group tray 4
+    instrument(0, 1).m_abortableTray = 1; // group tray 4, its tab "2: 1"
     instrument(0, 1).m_sampleUnderWay = 3;
     auto* child = new StubbornChild;
     child->m_refuse = false;
@@ -604,7 +607,7 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     ASSERT_TRUE(runUntil([&] { return !(errors = storedErrors()).empty(); })) << "nothing was stored";
     ASSERT_EQ(errors.size(), 1u);
     const ExceptionInfo& stored = errors[0];
-    EXPECT_EQ(stored.reason, L"Tray 4 aborted at the end of the session");
+    EXPECT_EQ(stored.reason, L"Tray 2: 1 aborted at the end of the session");
     EXPECT_EQ(stored.tray, 2);
     EXPECT_EQ(stored.sample, 3);
     EXPECT_EQ(stored.sampleID, L"S-3");

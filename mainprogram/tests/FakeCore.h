@@ -205,7 +205,7 @@ public:
     int connect() override { return 0; }
     bool trayAvailableToAbort(int tray) override { return tray == m_abortableTray; }
     bool trayAvailableToPause(int) override { return false; }
-    bool trayAvailableToResume(int) override { return false; }
+    bool trayAvailableToResume(int tray) override { return m_paused && tray == m_abortableTray; }
     bool trayAvailableToRun(int) override { return false; }
     void washTray(int, TrayWatcher*) override {}
 
@@ -222,6 +222,7 @@ public:
 
     int m_trayCount = 2;
     int m_abortableTray = -1;
+    bool m_paused = false; // the abortable tray is paused
     int m_sampleUnderWay = 0;
 
 private:

@@ -146,13 +146,19 @@ struct FamilyCase {
     const wchar_t* module; // its key under Instruments
     const char* group;     // the port of its simulated group
     Ending ending;
+    const wchar_t* reason; // the record, naming the group's first tray as its tab does
 };
 
+constexpr wchar_t kTubeTrayAborted[] = L"Tray 1-1 aborted at the end of the session";
+
 const FamilyCase kFamilyCases[] = {
-    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm},
-    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm},   {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup},
-    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm},   {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm},
-    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm}, {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay},
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm, L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session"},
+    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, kTubeTrayAborted},
+    {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, kTubeTrayAborted},
+    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, kTubeTrayAborted},
+    {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, kTubeTrayAborted},
+    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm, kAbortedReason},
+    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay, kAbortedReason},
 };
 
 class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
@@ -197,7 +203,7 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
-    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(kAbortedReason)), 1)
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(c.reason)), 1)
         << "the abort was not stored once";
     fs::remove_all(home);
 }

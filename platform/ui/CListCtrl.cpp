@@ -30,17 +30,38 @@ Qt::Alignment alignmentOf(int format) {
     }
 }
 
-// The in-place editor of a row's label, with the length limit and the starting text the owner asked
-// for.
+// The in-place editor of a row's label, with the length limit, the refused characters and the
+// starting text the owner asked for.
 class LabelDelegate : public QStyledItemDelegate {
 public:
-    LabelDelegate(const int& limit, const std::optional<std::wstring>& text, QObject* parent)
-        : QStyledItemDelegate(parent), m_limit(limit), m_text(text) {}
+    LabelDelegate(const int& limit, const std::wstring& refused, const std::optional<std::wstring>& text,
+                  QObject* parent)
+        : QStyledItemDelegate(parent), m_limit(limit), m_refused(refused), m_text(text) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_limit > 0)
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && m_limit > 0)
             line->setMaxLength(m_limit);
+        if (line && !m_refused.empty()) {
+            // Taken out as they come, typed or pasted, before the editor is drawn again: what the
+            // editor shows is what the owner will keep.
+            const QString refused = QString::fromStdWString(m_refused);
+            QObject::connect(line, &QLineEdit::textEdited, line, [line, refused](const QString& text) {
+                QString kept;
+                int cursor = line->cursorPosition();
+                for (int i = 0; i < text.size(); ++i) {
+                    if (!refused.contains(text[i]))
+                        kept += text[i];
+                    else if (i < line->cursorPosition())
+                        --cursor;
+                }
+                if (kept == text)
+                    return;
+                line->setText(kept);
+                line->setCursorPosition(cursor);
+            });
+        }
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -67,6 +88,7 @@ public:
 
 private:
     const int& m_limit;
+    const std::wstring& m_refused;
     const std::optional<std::wstring>& m_text;
 };
 
@@ -119,7 +141,7 @@ void CListCtrl::OnAttach() {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     if (!list)
         return;
-    auto* delegate = new LabelDelegate(m_labelLimit, m_editorText, list);
+    auto* delegate = new LabelDelegate(m_labelLimit, m_labelRefused, m_editorText, list);
     list->setItemDelegateForColumn(0, delegate);
     // A changed text is reported by itemChanged below, which comes first; an edit that ends without a
     // change (or is cancelled) is reported here.

@@ -69,6 +69,8 @@ public:
     bool EditLabel(int item);
     bool EditLabel(int item, std::wstring_view editorText);
     void SetLabelEditLimit(int limit) { m_labelLimit = limit; }
+    // Characters the editor does not take, typed or pasted.
+    void SetLabelEditRefused(std::wstring characters) { m_labelRefused = std::move(characters); }
     // Whether a row's label is being edited, and the end of that edit (its text kept or dropped).
     bool IsEditingLabel() const { return m_editing >= 0; }
     void EndEditLabelNow(bool cancel);
@@ -86,6 +88,7 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     DWORD m_extendedStyle = 0;
     int m_labelLimit = 0;
+    std::wstring m_labelRefused;
     int m_editing = -1;
     std::wstring m_editOld;
     std::optional<std::wstring> m_editorText;

@@ -9,6 +9,7 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -160,6 +161,36 @@ TEST_F(ControlInputTest, AnEndedLabelEditShowsWhatTheParentDecided) {
         EXPECT_EQ(frame().ended, std::vector<std::wstring>{c.reported});
         EXPECT_EQ(list.GetItemText(0, 0), c.shown);
     }
+}
+
+// A refused character never shows in the editor, typed or pasted, so what the user sees on Return is
+// what the row keeps.
+TEST_F(ControlInputTest, TheLabelEditorNeverShowsARefusedCharacter) {
+    CListCtrl& list = frame().list;
+    list.InsertColumn(0, L"Sample", LVCFMT_LEFT, 200);
+    list.DeleteAllItems();
+    list.InsertItem(0, L"OIL");
+    list.SetLabelEditRefused(L"',");
+    frame().ended.clear();
+    frame().rewrite.reset();
+    frame().accept = true;
+    ASSERT_TRUE(list.EditLabel(0));
+    QLineEdit* editor = labelEditor(0);
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    QTest::keyClicks(editor, " O'Brien");
+    EXPECT_EQ(editor->text().toStdWString(), L"OIL OBrien");
+    editor->home(false);
+    QTest::keyClicks(editor, "'A,");
+    EXPECT_EQ(editor->text().toStdWString(), L"AOIL OBrien");
+    EXPECT_EQ(editor->cursorPosition(), 1) << "the cursor stays after what was typed";
+    editor->end(false);
+    QApplication::clipboard()->setText(QStringLiteral(" 3,'4"));
+    editor->paste();
+    EXPECT_EQ(editor->text().toStdWString(), L"AOIL OBrien 34");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(frame().ended, std::vector<std::wstring>{L"AOIL OBrien 34"});
+    list.SetLabelEditRefused({});
 }
 
 // Keys typed after Return, all waiting before the first is handled, reach the list and not the

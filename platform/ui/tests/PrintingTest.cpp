@@ -266,6 +266,35 @@ TEST_F(PrintingTest, PrintingToAFileThatExistsAsksBeforeReplacingIt) {
     }
 }
 
+// The dialog speaks the user's language, and a path typed into it pops nothing up over its buttons
+// that the first click on Print would only close.
+TEST_F(PrintingTest, ThePrintDialogSpeaksTheUsersLanguageAndItsFileNameHasNoPopUp) {
+    const struct {
+        const char* language;
+        QString title;
+    } cases[] = {{"en", QStringLiteral("Print")}, {"ru", QStringLiteral("Печать")}, {"fr", QStringLiteral("Imprimer")},
+                 {"en", QStringLiteral("Print")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        resources::setLanguageOverride(c.language);
+        QString title;
+        bool completer = true;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                completer = name->completer() != nullptr;
+            dialog->reject();
+        });
+        CPrintDialog dialog(false, 0);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(title, c.title);
+        EXPECT_FALSE(completer);
+    }
+}
+
 // The user presses Print in the dialog with "Print to File (PDF)" and a file that exists: one
 // question in the user's language; No keeps the dialog open (then cancelled), Yes replaces the file.
 TEST_F(PrintingTest, PrintInTheDialogAsksOnceInTheUsersLanguageBeforeReplacingAFile) {
