@@ -1,4 +1,5 @@
 #include "legacy/simulator/SimulatedViscometer.h"
+#include "legacy/simulator/tests/HoldingReplyLog.h"
 
 #include "platform/system/Registry.h"
 #include "utilities/ManualClock.h"
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,56 +37,6 @@ std::string hex(std::initializer_list<int> bytes) {
     HVXCMN::StringToASCIIHex(text, out);
     return out;
 }
-
-// The driver's side: collects the reply frames. It may hold the simulator thread, which delivers
-// them, away from the clock: a thread a busy machine runs late.
-class ReplyLog : public LX_41::ISimulatorHost {
-public:
-    explicit ReplyLog(HVXCMN::ManualClock& clock) : m_clock(clock) {}
-    char GetSimulatorAddress() override { return '0'; }
-    void OnSimulatorReply(const std::wstring& frame) override {
-        std::unique_lock lock(m_mutex);
-        m_frames.emplace_back(frame.begin(), frame.end());
-        if (m_hold != Hold::next)
-            return;
-        {
-            HVXCMN::ManualClock::Away away(m_clock);
-            m_hold = Hold::held;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_hold == Hold::releasing; });
-        }
-        // Back with the clock before the test moves on, which then waits for this thread again.
-        m_hold = Hold::none;
-        m_changed.notify_all();
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_frames, {});
-    }
-    // The next reply holds its thread until Release; WaitHeld waits until it does.
-    void HoldNext() {
-        std::lock_guard lock(m_mutex);
-        m_hold = Hold::next;
-    }
-    bool WaitHeld() {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_hold == Hold::held; });
-    }
-    void Release() {
-        std::unique_lock lock(m_mutex);
-        m_hold = Hold::releasing;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_hold == Hold::none; });
-    }
-
-private:
-    enum class Hold { none, next, held, releasing };
-    HVXCMN::ManualClock& m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_frames;
-    Hold m_hold = Hold::none;
-};
 
 // A simulated instrument at address 0 in virtual time.
 class SimulatedViscometerTest : public ::testing::Test {
@@ -150,7 +100,7 @@ protected:
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    ReplyLog m_host{*m_clock};
+    LX_41::test::HoldingReplyLog m_host{'0', *m_clock};
     LX_41::SimulatedViscometer m_simulator{m_host, m_clock};
 };
 

@@ -2,6 +2,8 @@
 
 #include "minilx/simulator/SimulatedViscometer.h"
 
+#include "legacy/simulator/tests/HoldingReplyLog.h"
+
 #include "utilities/ManualClock.h"
 #include "utilities/StringUtilities.h"
 
@@ -17,26 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using Status = std::vector<std::uint8_t>;
 
-class ReplyLog : public LX_41::ISimulatorHost {
-public:
-    char GetSimulatorAddress() override { return '1'; }
-    void OnSimulatorReply(const std::wstring& frame) override {
-        std::lock_guard lock(m_mutex);
-        m_frames.emplace_back(frame.begin(), frame.end());
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_frames, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_frames;
-};
-
 class SimulatedMiniLXTest : public ::testing::Test {
 protected:
-    SimulatedMiniLXTest() { m_clock->settle(); }
+    explicit SimulatedMiniLXTest(Surroundings surroundings = Surroundings::kBench)
+        : m_simulator(m_host, m_clock, surroundings) {
+        m_clock->settle();
+    }
     Status Exchange(const std::string& body) {
         m_simulator.Write("/1" + body + "\r");
         m_clock->settle();
@@ -81,8 +69,14 @@ protected:
     static constexpr std::uint8_t kNotTrainedState = 18;
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    ReplyLog m_host;
-    SimulatedViscometer m_simulator{m_host, m_clock, Surroundings::kBench};
+    LX_41::test::HoldingReplyLog m_host{'1', *m_clock};
+    SimulatedViscometer m_simulator;
+};
+
+// As a lab receives it: trained, the sample rising and falling by itself.
+class LabMiniLXTest : public SimulatedMiniLXTest {
+protected:
+    LabMiniLXTest() : SimulatedMiniLXTest(Surroundings::kLab) {}
 };
 
 TEST_F(SimulatedMiniLXTest, RefusesBadLinesAndAnswersQueries) {
@@ -289,6 +283,28 @@ TEST_F(SimulatedMiniLXTest, DeterminationsTimeTrueAcrossTheSensorClocksWrapAndWh
         EXPECT_EQ(s[14], stage.bulb);
         EXPECT_EQ(std::uint32_t(s[10] | s[11] << 8 | s[12] << 16 | s[13] << 24), stage.efflux);
     }
+}
+
+// The simulator thread held for seconds, as a busy machine may, while the meniscus passes the top
+// sensor (about 18 s into the timing): the passing is stamped when it happened, and the
+// determination times what it would have on time.
+TEST_F(LabMiniLXTest, AThreadHeldForSecondsNeverChangesTheTimeOfADetermination) {
+    constexpr std::uint8_t kReady = 2, kTiming = 9;
+    RunUntil([](const Status& s) { return (s[15] & kReady) && s[16] == 0; }, 120s);
+    ASSERT_EQ(Exchange("CST80")[24], 0);
+    RunUntil([](const Status& s) { return s[16] == kTiming; }, 600s);
+    m_clock->advance(5s);
+    m_host.HoldNext();
+    m_simulator.Write("/1QST\r");
+    ASSERT_TRUE(m_host.WaitHeld());
+    m_host.Take();
+    m_clock->advance(20s);
+    m_host.Release();
+    const Status s = RunUntil([](const Status& s) { return s[16] != kTiming; }, 300s);
+    EXPECT_EQ(s[24], 0);
+    EXPECT_EQ(s[14], 2);
+    // A diesel of 3 mm²/s through bulb 2 (C = 0.025 mm²/s²): 120 s, to the sensor clock's hundredth.
+    EXPECT_NEAR(s[10] | s[11] << 8 | s[12] << 16 | s[13] << 24, 12000, 2);
 }
 
 } // namespace
