@@ -397,9 +397,14 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     AcknowledgeCurrentCommand(ack != kCommandNotTaken,
                               {wchar_t((*status)[layout.codeLetters]), wchar_t((*status)[layout.codeLetters + 1])});
     if (ack != 0)
-        SendClearError();
-    if (ack != 0 && ack != kCommandNotTaken)
-        HandleInstrumentError(ack);
+        ClearErrorOncePerPoll();
+    // An instrument may go on reporting an error in every reply: it is handled (offered, stored,
+    // aborting) once, until a reply without it.
+    if (ack != kCommandNotTaken) {
+        if (ack != 0 && ack != m_errorHandled)
+            HandleInstrumentError(ack);
+        m_errorHandled = ack;
+    }
     NotifyStatusClients();
     CheckParameterResend((*status)[layout.flags]);
     CheckEnergySaver();
@@ -576,6 +581,16 @@ bool C_Viscometer::SendAbort(int side, CommandClient* client) {
 bool C_Viscometer::SendAdvanceTray(int side, std::uint8_t flag, CommandClient* client) {
     Queue(L"CAT", Payload::AdvanceTray(side, flag), client);
     return true;
+}
+
+// The answer to a clear-error request is itself a status reply, which may still carry the error:
+// asked again at once, the requests would follow each other at line speed.
+void C_Viscometer::ClearErrorOncePerPoll() {
+    const auto now = m_clock->now();
+    if (m_lastClearError && now - *m_lastClearError < std::chrono::milliseconds(GetPollInterval()))
+        return;
+    m_lastClearError = now;
+    SendClearError();
 }
 
 bool C_Viscometer::SendClearError(CommandClient* client) {

@@ -40,6 +40,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +267,8 @@ private:
     void Send(const std::wstring& line);
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
+    // Queues CCE unless one was queued less than a poll interval ago.
+    void ClearErrorOncePerPoll();
     void NotifyStatusClients();
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
@@ -294,6 +297,9 @@ private:
     int m_rememberedWeekday = -1;
     std::int64_t m_lastWakeDelay = 0;
     bool m_resendLatch = false; // input thread only
+    // Input thread only: the error of the last replies, handled once; when CCE was last queued.
+    std::uint8_t m_errorHandled = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_lastClearError;
 
     std::mutex m_statusClientsMutex;
     std::vector<InstrStatusClient*> m_statusClients;

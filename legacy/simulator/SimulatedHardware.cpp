@@ -1,7 +1,5 @@
 #include "legacy/simulator/SimulatedHardware.h"
 
-#include "utilities/IClockSleeper.h"
-
 #include <algorithm>
 
 namespace LX_41 {
@@ -40,79 +38,43 @@ constexpr std::size_t kInterleavedOverdraw = 14;
 
 using namespace simulatedhardware;
 
-SimulatedHardware::SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport,
-                                     bool bathPerSide, bool blocksPerSide)
-    : m_clock(std::move(clock)), m_onReport(std::move(onReport)), m_origin(m_clock->now()),
-      m_sleeper(m_clock->makeSleeper()), m_bathPerSide(bathPerSide), m_blocksPerSide(blocksPerSide) {
+SimulatedHardware::SimulatedHardware(const HVXCMN::IClock& clock, bool bathPerSide, bool blocksPerSide)
+    : m_origin(clock.now()), m_now(m_origin), m_bathPerSide(bathPerSide), m_blocksPerSide(blocksPerSide) {
     if (m_blocksPerSide)
         for (std::size_t side : {0u, 1u})
             std::copy(kOverdrawTicks.begin(), kOverdrawTicks.end(),
                       advancedBlock.begin() + side * kAdvancedPerSide + kAdvancedReceived);
 }
 
-SimulatedHardware::~SimulatedHardware() { Stop(); }
+void SimulatedHardware::AdvanceTo(TimePoint when) { m_now = std::max(m_now, when); }
 
-void SimulatedHardware::Start() { m_thread = std::thread([this] { HardwareThread(); }); }
-
-void SimulatedHardware::Stop() {
-    m_sleeper->stop();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-std::uint16_t SimulatedHardware::Clock() const {
-    return static_cast<std::uint16_t>((m_clock->now() - m_origin) / kTickPeriod);
-}
+std::uint16_t SimulatedHardware::Clock() const { return static_cast<std::uint16_t>((m_now - m_origin) / kTickPeriod); }
 
 SimulatedHardware::TimePoint SimulatedHardware::NextTick() const {
-    return m_origin + ((m_clock->now() - m_origin) / kTickPeriod + 1) * kTickPeriod;
+    return m_origin + ((m_now - m_origin) / kTickPeriod + 1) * kTickPeriod;
 }
 
 std::uint16_t SimulatedHardware::TemperatureReading(int side) const { return Bath(side).Reading(); }
 
 std::uint16_t SimulatedHardware::SetPointReading(int side) const { return Bath(side).SetPointReading(); }
 
-void SimulatedHardware::SetSetPoint(std::uint16_t target, int side) {
-    Bath(side).SetSetPoint(target, m_clock->now());
-    m_sleeper->wake();
-}
+void SimulatedHardware::SetSetPoint(std::uint16_t target, int side) { Bath(side).SetSetPoint(target, m_now); }
 
 void SimulatedHardware::StartSensors(std::uint8_t mask, bool drain) {
-    {
-        std::lock_guard lock(m_sensorMutex);
-        m_enables |= mask;
-        const int side = (mask & 0xF0) != 0 ? 1 : 0;
-        m_sides[side].draining = drain;
-        if (drain || (m_sensorsOn & SideMask(side)) == 0)
-            m_sides[side].start = m_clock->now();
-    }
-    m_sleeper->wake();
+    m_enables |= mask;
+    const int side = (mask & 0xF0) != 0 ? 1 : 0;
+    m_sides[side].draining = drain;
+    if (drain || (m_sensorsOn & SideMask(side)) == 0)
+        m_sides[side].start = m_now;
 }
 
-void SimulatedHardware::StopSensors(std::uint8_t keep) {
-    {
-        std::lock_guard lock(m_sensorMutex);
-        m_enables &= keep;
-    }
-    // The sensor thread may be waiting for a time that no longer matters.
-    m_sleeper->wake();
-}
+void SimulatedHardware::StopSensors(std::uint8_t keep) { m_enables &= keep; }
 
-std::uint8_t SimulatedHardware::SensorOnBits() const {
-    std::lock_guard lock(m_sensorMutex);
-    return m_sensorsOn;
-}
+std::uint8_t SimulatedHardware::SensorOnBits() const { return m_sensorsOn; }
 
-void SimulatedHardware::ClearSensorOn(std::uint8_t mask) {
-    {
-        std::lock_guard lock(m_sensorMutex);
-        m_sensorsOn &= std::uint8_t(~mask);
-    }
-    m_sleeper->wake();
-}
+void SimulatedHardware::ClearSensorOn(std::uint8_t mask) { m_sensorsOn &= std::uint8_t(~mask); }
 
 int SimulatedHardware::NextReportByte(std::uint8_t& byte) {
-    std::lock_guard lock(m_sensorMutex);
     if (m_reports.empty())
         return 0;
     byte = m_reports.front()[m_reportCursor];
@@ -125,7 +87,6 @@ int SimulatedHardware::NextReportByte(std::uint8_t& byte) {
 }
 
 void SimulatedHardware::ClearReports() {
-    std::lock_guard lock(m_sensorMutex);
     m_reports.clear();
     m_reportCursor = 0;
 }
@@ -166,26 +127,14 @@ unsigned SimulatedHardware::AdvancedValue(int side, Advanced field) const {
     return place.width == 1 ? advancedBlock[at] : advancedBlock[at] | unsigned(advancedBlock[at + 1]) << 8;
 }
 
-void SimulatedHardware::HardwareThread() {
-    TimePoint next = m_clock->now();
-    while (m_sleeper->sleepUntil(next))
-        next = StepModel();
-}
-
-SimulatedHardware::TimePoint SimulatedHardware::StepModel() {
-    const TimePoint now = m_clock->now();
-    TimePoint next = m_baths[0].Step(now);
+bool SimulatedHardware::StepModel() {
+    m_nextStep = m_baths[0].Step(m_now);
     if (m_bathPerSide)
-        next = std::min(next, m_baths[1].Step(now));
+        m_nextStep = std::min(m_nextStep, m_baths[1].Step(m_now));
     bool reported = false;
-    {
-        std::lock_guard lock(m_sensorMutex);
-        for (int side : {0, 1})
-            reported = StepSide(side, now, next) || reported;
-    }
-    if (reported && m_onReport)
-        m_onReport();
-    return next;
+    for (int side : {0, 1})
+        reported = StepSide(side, m_now, m_nextStep) || reported;
+    return reported;
 }
 
 bool SimulatedHardware::StepSide(int side, TimePoint now, TimePoint& next) {

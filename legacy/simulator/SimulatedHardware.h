@@ -8,24 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
-
-namespace HVXCMN {
-class IClockSleeper;
-}
 
 namespace LX_41 {
 
 // The simulated instrument's hardware: valves, outputs and position switches, the bath (the
 // TLX-42: one per side), the four level sensors of each tube, the 1/8 s tick counter and the stored parameter blocks.
 //
-// The bath and the sensors move on the hardware's own thread (the sensor thread), which sleeps
-// until the next bath step or sensor time; while the bath rests at its set point and no sensor is
-// enabled it does not wake at all. Bath values are guarded by the bath lock, the sensor model by the
-// sensor lock; valves, outputs, switches and parameter blocks belong to the simulator thread.
+// It lives in the instrument's own time, which the simulator thread moves on (AdvanceTo) and in
+// which the bath and the sensors move (StepModel): a thread woken late only delays the instrument,
+// whose sensors and sequences meet in the order and at the times they would have on time. While
+// the bath rests at its set point and no sensor is enabled nothing is due. Simulator thread only.
 class SimulatedHardware {
 public:
     using TimePoint = HVXCMN::IClock::TimePoint;
@@ -40,19 +32,22 @@ public:
     // Fields of the advanced block that set the step machines' time limits.
     enum class Advanced { bulb1Fill, bulb1Select, bulb2Fill, bulbEmpty, tubeEmpty };
 
-    // onReport runs on the sensor thread, no lock held, after every new sensor report.
-    SimulatedHardware(std::shared_ptr<HVXCMN::IClock> clock, std::function<void()> onReport, bool bathPerSide = false,
-                      bool blocksPerSide = false);
+    // The instrument's time starts at the clock's present time.
+    SimulatedHardware(const HVXCMN::IClock& clock, bool bathPerSide = false, bool blocksPerSide = false);
     SimulatedHardware(const SimulatedHardware&) = delete;
     SimulatedHardware& operator=(const SimulatedHardware&) = delete;
-    ~SimulatedHardware();
 
-    // Starts the sensor thread (throws std::system_error when it cannot); Stop joins it.
-    void Start();
-    void Stop();
+    // The instrument's time, and moving it on (never back).
+    TimePoint Now() const { return m_now; }
+    void AdvanceTo(TimePoint when);
+    // One pass of the bath and the sensors at the instrument's time; true when a sensor report was
+    // added (a sensor step that is also due comes in the next pass).
+    bool StepModel();
+    // When the bath or a sensor next has a step due, as of the last pass.
+    TimePoint NextModelStep() const { return m_nextStep; }
 
-    // The 16-bit tick counter, one tick per 1/8 s since the hardware was made, and when it next
-    // advances. Taken from the clock, so it stays true while the threads sleep.
+    // The 16-bit tick counter, one tick per 1/8 s of the instrument's time, and when it next
+    // advances.
     std::uint16_t Clock() const;
     TimePoint NextTick() const;
 
@@ -105,17 +100,13 @@ private:
 
     SimulatedBath& Bath(int side) { return m_baths[m_bathPerSide && side == 1 ? 1 : 0]; }
     const SimulatedBath& Bath(int side) const { return m_baths[m_bathPerSide && side == 1 ? 1 : 0]; }
-    void HardwareThread();
-    // One pass of the bath and the sensors at the present time; returns when the next one is due.
-    TimePoint StepModel();
     // Returns whether a report was added; lowers next to the side's next sensor time.
     bool StepSide(int side, TimePoint now, TimePoint& next);
     void AddReport(int sensor, bool on, std::uint32_t milliseconds);
 
-    const std::shared_ptr<HVXCMN::IClock> m_clock;
-    const std::function<void()> m_onReport;
     const TimePoint m_origin;
-    const std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    TimePoint m_now;
+    TimePoint m_nextStep = HVXCMN::IClock::kNever;
 
     std::uint8_t m_valves = 0;
     std::uint8_t m_inputs = 4;
@@ -124,14 +115,11 @@ private:
     const bool m_blocksPerSide;
     std::array<SimulatedBath, 2> m_baths; // the second only with a bath per side
 
-    mutable std::mutex m_sensorMutex; // lock B
     std::uint8_t m_enables = 0;
     std::uint8_t m_sensorsOn = 0;
     std::array<SensorSide, 2> m_sides{};
     std::deque<std::array<std::uint8_t, 3>> m_reports;
     int m_reportCursor = 0;
-
-    std::thread m_thread;
 };
 
 } // namespace LX_41

@@ -9,6 +9,7 @@
 #include "utilities/IRegistry.h"
 #include "utilities/SteadyClock.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -39,20 +40,17 @@ SimulatedViscometer::SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<H
                                          const SimulatedModel* model)
     : m_clock(clock ? std::move(clock) : HVXCMN::SteadyClock::instance()), m_sleeper(m_clock->makeSleeper()) {
     const SimulatedModel& build = model ? *model : Tlx41SimulatedModel();
-    m_hardware = std::make_unique<SimulatedHardware>(m_clock, [this] { m_sleeper->wake(); }, build.bathPerSide,
-                                                     build.blocksPerSide);
+    m_hardware = std::make_unique<SimulatedHardware>(*m_clock, build.bathPerSide, build.blocksPerSide);
     m_sequencer = std::make_unique<SimulatedSequencer>(*m_hardware, build.bathPerSide, build.reportOrderError,
                                                      build.bulbStateTicks);
     m_controller = std::make_unique<SimulatedController>(host, *m_hardware, *m_sequencer, build);
     m_sequencer->Link(*m_controller);
     try {
-        m_hardware->Start();
         m_running = true;
         m_thread = std::thread([this] { SimulatorThread(); });
     } catch (const std::system_error&) {
         m_running = false;
         m_sleeper->stop();
-        m_hardware->Stop();
     }
 }
 
@@ -71,8 +69,6 @@ void SimulatedViscometer::Stop() {
     m_sleeper->stop();
     if (m_thread.joinable())
         m_thread.join();
-    // The sensor thread goes after the simulator thread, which it wakes.
-    m_hardware->Stop();
     m_running = false;
 }
 
@@ -88,22 +84,34 @@ bool SimulatedViscometer::TakeInput() {
     return !input.empty();
 }
 
+// The instrument keeps its own time, behind the clock by the time its thread was late: woken after
+// one of its steps was due, it takes that step as at its time and is that much later from then on.
+// A busy machine thus delays the instrument, never makes it skip part of a fill or a drain, so the
+// host sees every state for as long as it lasts.
 void SimulatedViscometer::SimulatorThread() {
     using namespace simulatedviscometer;
-    HVXCMN::IClock::TimePoint next = m_clock->now();
-    while (m_sleeper->sleepUntil(next)) {
+    using TimePoint = HVXCMN::IClock::TimePoint;
+    std::chrono::steady_clock::duration behind{0};
+    TimePoint wake = m_clock->now();
+    while (m_sleeper->sleepUntil(wake)) {
+        const TimePoint now = m_clock->now();
+        if (wake != HVXCMN::IClock::kNever && now > wake)
+            behind += now - wake;
+        m_hardware->AdvanceTo(now - behind);
         // The readings may have moved while the thread slept.
         m_controller->UpdateStatus();
-        next = m_clock->now() + kRunawayPause;
+        TimePoint next = m_hardware->Now() + kRunawayPause;
         for (int pass = 0; pass < kMaxPassesPerWake; ++pass) {
             const bool input = TakeInput();
+            const bool reported = m_hardware->StepModel();
             const bool changed = m_sequencer->Step();
             m_controller->UpdateStatus();
-            if (!input && !changed) {
-                next = m_sequencer->NextDeadline();
+            if (!input && !reported && !changed) {
+                next = std::min(m_sequencer->NextDeadline(), m_hardware->NextModelStep());
                 break;
             }
         }
+        wake = next == HVXCMN::IClock::kNever ? next : next + behind;
     }
 }
 

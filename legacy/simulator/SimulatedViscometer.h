@@ -35,13 +35,13 @@ ORVANTA_EXPORT bool ReadSimulateSetting(const wchar_t* module = L"LX41");
 // ISimulatorHost, on the simulator thread. Replies differ from a real instrument's as the driver
 // expects of the simulator: 16-bit status fields low byte first, and no answer to QMT.
 //
-// The simulator thread parses input, steps the firmware sequences and refreshes the status record;
-// the hardware's sensor thread moves the bath and the level sensors. Both take their time from the
-// clock (the steady clock when none is given; tests pass a manual clock) and sleep until their next
-// change: an idle instrument does not wake.
+// The simulator thread parses input, moves the bath and the level sensors, steps the firmware
+// sequences and refreshes the status record. It takes its time from the clock (the steady clock
+// when none is given; tests pass a manual clock), less the time it was late for its own steps, and
+// sleeps until its next change: an idle instrument does not wake.
 class ORVANTA_EXPORT SimulatedViscometer : public ISimulatedInstrument {
 public:
-    // Starts both threads. When a thread cannot be started nothing runs and IsRunning is false;
+    // Starts the thread. When it cannot be started nothing runs and IsRunning is false;
     // the driver then meets a silent instrument.
     // The model is the TLX-41's when null; it must outlive the simulator.
     explicit SimulatedViscometer(ISimulatorHost& host, std::shared_ptr<HVXCMN::IClock> clock = nullptr,
@@ -53,7 +53,7 @@ public:
 
     // Any thread. Characters are taken in order; 8-bit ASCII as on the wire.
     void Write(const std::string& text) override;
-    // Stops and joins the simulator thread, then the sensor thread; no reply is delivered
+    // Stops and joins the simulator thread; no reply is delivered
     // afterwards. Any thread but the simulator's own (not from within the host's callbacks).
     void Stop() override;
     bool IsRunning() const { return m_running.load(); }

@@ -26,8 +26,8 @@ SimulatedHardware::TimePoint SimulatedHardware::NextTick() const {
     return m_origin + ((Now() - m_origin) / kTick + 1) * kTick;
 }
 
-std::uint32_t SimulatedHardware::SensorClock() const {
-    return std::uint32_t((Now() - m_origin) / kSensorCount) & 0xFFFFF;
+std::uint32_t SimulatedHardware::SensorClockAt(TimePoint when) const {
+    return std::uint32_t((when - m_origin) / kSensorCount) & 0xFFFFF;
 }
 
 int SimulatedHardware::TrayPositions() const {

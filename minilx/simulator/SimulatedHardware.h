@@ -29,8 +29,9 @@ public:
     // The 16-bit counter of 0.5 s ticks, and when it next advances.
     std::uint16_t Ticks() const;
     TimePoint NextTick() const;
-    // The 20-bit sensor clock of the slave micro link, in hundredths of a second.
-    std::uint32_t SensorClock() const;
+    // The 20-bit sensor clock of the slave micro link, in hundredths of a second: now, or at a time.
+    std::uint32_t SensorClock() const { return SensorClockAt(Now()); }
+    std::uint32_t SensorClockAt(TimePoint when) const;
 
     // Option byte 1 and 2 bits.
     bool Option1(int bit) const { return (options1 >> bit) & 1; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace MINI_LX {
 
@@ -71,9 +72,10 @@ double SimulatedLab::Rate() const {
 
 bool SimulatedLab::Step(TimePoint now) {
     const double seconds = std::chrono::duration<double>(now - m_last).count();
-    m_last = now;
+    const TimePoint last = std::exchange(m_last, now);
     const double bottom = -kCupDepth * Height(1), top = (1.0 + kHeadroom) * Height(2);
-    m_level = std::clamp(m_level + Rate() * seconds, bottom, top);
+    const double rate = Rate(), before = m_level;
+    m_level = std::clamp(m_level + rate * seconds, bottom, top);
 
     const std::uint8_t outputs = m_sequencer.Outputs();
     const double solventRate = (outputs & kSolventFill)    ? 1.0 / kSolventFillSeconds
@@ -93,7 +95,10 @@ bool SimulatedLab::Step(TimePoint now) {
         const bool covered = m_level >= Height(sensor);
         if (covered != bool(m_covered & bit)) {
             m_covered = std::uint8_t(m_covered ^ bit);
-            m_board.SetCovered(sensor, covered);
+            // Stamped when the meniscus passed the sensor, not when this step came: a step that
+            // comes late (a busy machine) must not shift the instrument's times.
+            const TimePoint passed = rate != 0.0 ? After(last, (Height(sensor) - before) / rate) : now;
+            m_board.SetCovered(sensor, covered, m_hardware.SensorClockAt(std::clamp(passed, last, now)));
             changed = true;
         }
     }

@@ -566,7 +566,7 @@ void SimulatedSequencer::StepTube() {
             m_selection = m_hardware.SingleBulb() ? 1 : 2;
             Enter(37);
         } else if (r0.valid && r1.valid && r0.Covered() && r1.Covered()) {
-            const std::uint32_t between = (r1.Time() - r0.Time()) & 0x1FFFFF;
+            const std::uint32_t between = r1.Since(r0);
             if (between > 10u * m_hardware.Advanced16(12)) {
                 m_selection = 1;
                 m_bulb1Forced = true;
@@ -597,7 +597,7 @@ void SimulatedSequencer::StepTube() {
             if (!lowT && !m_hardware.Option2(6)) {
                 const auto& r0 = m_sensors.LatestReport(0);
                 const auto& rs = m_sensors.LatestReport(m_startSensor);
-                const std::uint32_t counts = r0.valid && rs.valid ? (rs.Time() - r0.Time()) & 0x1FFFFF : 0;
+                const std::uint32_t counts = r0.valid && rs.valid ? rs.Since(r0) : 0;
                 m_drainTicks = std::max<std::uint32_t>(1, counts / 50 * m_drainValue / 100);
             } else {
                 m_drainTicks = m_drainValue;
@@ -708,7 +708,7 @@ void SimulatedSequencer::StepTube() {
         const auto& rs = m_sensors.LatestReport(m_startSensor);
         if ((m_sensors.Copy(R::kCovered) & tube) == 0 && r0.valid && rs.valid && !r0.Covered() && !rs.Covered() &&
             idleBus && disable()) {
-            m_controller->RecordEfflux((r0.Time() - rs.Time()) & 0x1FFFFF, std::uint8_t(m_startSensor));
+            m_controller->RecordEfflux(r0.Since(rs), std::uint8_t(m_startSensor));
             m_tubeState = 0;
             m_byTest = false;
             Enter(1);

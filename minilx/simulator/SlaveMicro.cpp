@@ -77,13 +77,14 @@ SlaveMicro::TimePoint SlaveMicro::Tick(TimePoint now) {
     return std::min(m_learnDue, m_busyDue);
 }
 
-void SlaveMicro::SetCovered(int sensor, bool covered) {
+void SlaveMicro::SetCovered(int sensor, bool covered) { SetCovered(sensor, covered, m_sensorClock()); }
+
+void SlaveMicro::SetCovered(int sensor, bool covered, std::uint32_t time) {
     const std::uint8_t bit = std::uint8_t(1u << sensor);
     std::lock_guard lock(m_mutex);
     m_registers[kCovered] = std::uint8_t(covered ? m_registers[kCovered] | bit : m_registers[kCovered] & ~bit);
     if ((m_registers[kEnabled] & bit) == 0)
         return;
-    const std::uint32_t time = m_sensorClock();
     m_ring[m_write] = std::uint8_t((covered ? 0x80 : 0) | 0x40 | ((time >> 14) & 0x3C) | sensor);
     m_ring[m_write + 1] = std::uint8_t(time >> 8);
     m_ring[m_write + 2] = std::uint8_t(time);

@@ -27,8 +27,10 @@ public:
     std::uint8_t Exchange(std::uint8_t byte, TimePoint now);
     // Fires the timers due by now; returns when the next one is due.
     TimePoint Tick(TimePoint now);
-    // A sensor covered or uncovered; an enabled sensor's change is reported.
+    // A sensor covered or uncovered; an enabled sensor's change is reported, stamped with the sensor
+    // clock now or with the clock's value when the change happened.
     void SetCovered(int sensor, bool covered);
+    void SetCovered(int sensor, bool covered, std::uint32_t sensorTime);
     // Open-circuit and short-circuit faults, one bit per sensor.
     void SetFaults(std::uint8_t opened, std::uint8_t shorted);
     std::uint8_t Read(Register r) const;

@@ -119,7 +119,11 @@ std::uint8_t SlaveMicroLink::Exchange(std::uint8_t command, std::uint16_t) {
         Report report;
         for (std::uint8_t& byte : report.bytes)
             byte = m_board.Exchange(0xE0, now);
-        if (report.bytes[0] == 0x55)
+        // Every report the board writes carries bit 6 and a sensor number below 3; a first byte
+        // without them is a ring slot no report was written to. The board's refusal byte, 0x55,
+        // tells nothing here: a report read is always answered with a ring byte, and a valid
+        // report may begin with 0x55.
+        if ((report.bytes[0] & 0x40) == 0 || (report.bytes[0] & 3) == 3)
             return kBadReport;
         report.valid = true;
         m_reports[report.bytes[0] & 3] = report;

@@ -26,6 +26,8 @@ public:
         bool valid = false;
         bool Covered() const { return (bytes[0] & 0x80) != 0; }
         std::uint32_t Time() const { return std::uint32_t((bytes[0] & 0x3C) << 14 | bytes[1] << 8 | bytes[2]); }
+        // Sensor-clock counts from the earlier report to this one, across a wrap of the 20-bit clock.
+        std::uint32_t Since(const Report& earlier) const { return (Time() - earlier.Time()) & 0xFFFFF; }
     };
 
     SlaveMicroLink(SimulatedHardware& hardware, SlaveMicro& board);

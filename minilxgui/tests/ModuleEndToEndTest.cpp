@@ -182,7 +182,7 @@ TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSampl
     });
     place(*instrument, 3, L"miniPX Measure Polymer Viscosity Action", L"PS 1", [](CViscAction& a) {
         a.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
-        a.Param<double>(L"Concentration")->value = 0.2;
+        a.Param<double>(L"Concentration")->value = 0.5;
         a.Param<double>(L"Density")->value = 0.87;
     });
 
@@ -246,8 +246,8 @@ TEST_F(ModuleEndToEndTest, TheSimulatedMiniLXRunsATrayOfKinematicAndPolymerSampl
                 solution.density * KV(solution.c, solution.e, solution.t) /
                     (solution.db * KV(solution.cb, solution.eb, solution.tb)),
                 1e-6);
-    // The lab poured a solution of its polymer at 0.2 g/dL: it drains that much longer than the blank.
-    EXPECT_NEAR(solution.viscosity, 0.87 / 0.867 * SimulatedPolymer().RelativeViscosity(0.2), 0.01);
+    // The lab poured a solution of its polymer at 0.5 g/dL: it drains that much longer than the blank.
+    EXPECT_NEAR(solution.viscosity, 0.87 / 0.867 * SimulatedPolymer().RelativeViscosity(0.5), 0.01);
 }
 
 // Each line of the tray: its action's name and state (kind, sample identifier and parameters).

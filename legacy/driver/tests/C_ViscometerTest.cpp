@@ -47,6 +47,7 @@ protected:
     void TearDown() override {
         m_driver->RemoveStatusClient(&m_status);
         m_driver.reset();
+        m_peer->stopReplying();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     // Moves virtual time from one event to the next: the simulated ports run on the test's clock, so
@@ -92,6 +93,7 @@ TEST_F(C_ViscometerTest, RefusedCommandsAreRepeatedUpToTwelveSends) {
     const RefusalCase cases[] = {{11, CommandWait::Outcome::answered, L"ST"},
                           {12, CommandWait::Outcome::refused, L""}};
     std::size_t sent = 0;
+    const auto start = m_clock->now();
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.refusals);
         m_peer->script("CST", std::vector<std::uint8_t>(c.refusals, kCommandNotTaken));
@@ -104,9 +106,35 @@ TEST_F(C_ViscometerTest, RefusedCommandsAreRepeatedUpToTwelveSends) {
         EXPECT_EQ(outcome.get(), c.outcome);
         EXPECT_EQ(wait.answer(), c.answer);
     }
-    // Every refusal (byte 15 nonzero) asked for the error to be cleared; none was reported.
-    EXPECT_TRUE(m_peer->waitFor("/3CCE", 23));
+    // The refusals (byte 15 nonzero) asked for the error to be cleared, once a poll interval at
+    // most; none was reported.
+    EXPECT_TRUE(m_peer->waitFor("/3CCE", 1));
+    EXPECT_LE(m_peer->count("/3CCE"), 1 + std::size_t((m_clock->now() - start) / 995ms));
     EXPECT_TRUE(m_services->reports().empty());
+}
+
+// An instrument that keeps its error in every reply, also in those to the clear-error requests:
+// one request a poll interval, the polls going on between them, and one stored record while the
+// error lasts; after a reply without it, the error is a new one.
+TEST_F(C_ViscometerTest, AnErrorTheInstrumentKeepsReportingIsClearedOnceAPollAndStoredOnce) {
+    m_peer->setReplyTime(m_clock, 20ms); // else a flood of requests would take no time at all
+    run(2000ms);
+    for (std::size_t spell = 1; spell <= 2; ++spell) {
+        SCOPED_TRACE(spell);
+        const std::size_t clears = m_peer->count("/3CCE"), polls = m_peer->count("/3QST");
+        m_peer->setShaper([](const std::string&, std::string& data) { data[kTlx41Status.acknowledgement] = 0x49; });
+        run(60000ms);
+        const std::size_t cleared = m_peer->count("/3CCE") - clears;
+        EXPECT_GE(cleared, 50u);
+        EXPECT_LE(cleared, 61u);
+        EXPECT_GE(m_peer->count("/3QST") - polls, 50u);
+        EXPECT_EQ(m_services->reports().size(), spell);
+        m_peer->setShaper({});
+        run(3000ms);
+    }
+    const auto reports = m_services->reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].reason, L"Tube already in use");
 }
 
 TEST_F(C_ViscometerTest, AnErrorByteBecomesAStoredErrorRecordUnlessAClientTakesIt) {

@@ -80,9 +80,8 @@ public:
     }
 
     // From now on each reply reaches the port `time` after its request, on the clock, from a thread of
-    // the peer's own: the instrument's line and answer time. An exchange the driver repeats at once
-    // (a clear-error request while the instrument keeps reporting its error) then takes instrument
-    // time, as over a real line, instead of none.
+    // the peer's own: the instrument's line and answer time. Exchanges the driver makes back to back
+    // (a refused request sent again) then take instrument time, as over a real line, instead of none.
     void setReplyTime(std::shared_ptr<HVXCMN::IClock> clock, std::chrono::milliseconds time) {
         std::lock_guard lock(m_mutex);
         m_replyTime = time;

@@ -1,4 +1,5 @@
 #include "legacy/simulator/SimulatedViscometer.h"
+#include "legacy/simulator/tests/HoldingReplyLog.h"
 
 #include "platform/system/Registry.h"
 #include "utilities/ManualClock.h"
@@ -36,24 +37,6 @@ std::string hex(std::initializer_list<int> bytes) {
     HVXCMN::StringToASCIIHex(text, out);
     return out;
 }
-
-// The driver's side: collects the reply frames.
-class ReplyLog : public LX_41::ISimulatorHost {
-public:
-    char GetSimulatorAddress() override { return '0'; }
-    void OnSimulatorReply(const std::wstring& frame) override {
-        std::lock_guard lock(m_mutex);
-        m_frames.emplace_back(frame.begin(), frame.end());
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_frames, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_frames;
-};
 
 // A simulated instrument at address 0 in virtual time.
 class SimulatedViscometerTest : public ::testing::Test {
@@ -117,7 +100,7 @@ protected:
     }
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    ReplyLog m_host;
+    LX_41::test::HoldingReplyLog m_host{'0', *m_clock};
     LX_41::SimulatedViscometer m_simulator{m_host, m_clock};
 };
 
@@ -224,6 +207,32 @@ TEST_F(SimulatedViscometerTest, TestsReportEffluxTimesOfTheChosenBulb) {
     }
     // Without a new bulb selection the side keeps its bulb; skipping the soak changes no time.
     EXPECT_EQ(efflux(RunTest(0, 0x40), 0), 2380);
+}
+
+// The simulator thread held for seconds, as a busy machine may: at the end of the fill (its sensors
+// reached at 0.1, 0.2, 1.2 and 3.2 s, the fill stopped at 3 s) and in the middle of the drain. The
+// instrument goes on where it was: the result comes that much later, and it is the same.
+TEST_F(SimulatedViscometerTest, AThreadHeldForSecondsDelaysTheResultButNeverChangesIt) {
+    Configure(1, 10, 0, 0); // bulb 2: 18.80 s
+    MakeReady();
+    struct Case {
+        std::chrono::milliseconds after, held; // the hold, from the start of the test
+    } cases[] = {{1000ms, 3000ms}, {12000ms, 15000ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after.count());
+        EXPECT_EQ(Exchange("CST80")[kAcknowledgement], 0);
+        m_clock->advance(c.after);
+        m_host.HoldNext();
+        m_simulator.Write("/0QST\r");
+        ASSERT_TRUE(m_host.WaitHeld());
+        m_host.Take();
+        m_clock->advance(c.held);
+        m_host.Release();
+        const Status done = RunUntil([](const Status& s) { return efflux(s, 0) != 0 || s[kAcknowledgement] != 0; }, 120s);
+        EXPECT_EQ(done[kAcknowledgement], 0);
+        EXPECT_EQ(efflux(done, 0), 1880);
+        EXPECT_EQ(tubeState(done, 0), 0);
+    }
 }
 
 TEST_F(SimulatedViscometerTest, FailedFillsReachTheHostOneErrorPerStatusReply) {

@@ -2,11 +2,14 @@
 
 #include "minilx/simulator/SimulatedViscometer.h"
 
+#include "legacy/simulator/tests/HoldingReplyLog.h"
+
 #include "utilities/ManualClock.h"
 #include "utilities/StringUtilities.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -16,26 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using Status = std::vector<std::uint8_t>;
 
-class ReplyLog : public LX_41::ISimulatorHost {
-public:
-    char GetSimulatorAddress() override { return '1'; }
-    void OnSimulatorReply(const std::wstring& frame) override {
-        std::lock_guard lock(m_mutex);
-        m_frames.emplace_back(frame.begin(), frame.end());
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_frames, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_frames;
-};
-
 class SimulatedMiniLXTest : public ::testing::Test {
 protected:
-    SimulatedMiniLXTest() { m_clock->settle(); }
+    explicit SimulatedMiniLXTest(Surroundings surroundings = Surroundings::kBench)
+        : m_simulator(m_host, m_clock, surroundings) {
+        m_clock->settle();
+    }
     Status Exchange(const std::string& body) {
         m_simulator.Write("/1" + body + "\r");
         m_clock->settle();
@@ -77,10 +66,17 @@ protected:
         return seen;
     }
     static std::uint16_t Word(const Status& s, std::size_t at) { return std::uint16_t(s[at] | s[at + 1] << 8); }
+    static constexpr std::uint8_t kNotTrainedState = 18;
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    ReplyLog m_host;
-    SimulatedViscometer m_simulator{m_host, m_clock, Surroundings::kBench};
+    LX_41::test::HoldingReplyLog m_host{'1', *m_clock};
+    SimulatedViscometer m_simulator;
+};
+
+// As a lab receives it: trained, the sample rising and falling by itself.
+class LabMiniLXTest : public SimulatedMiniLXTest {
+protected:
+    LabMiniLXTest() : SimulatedMiniLXTest(Surroundings::kLab) {}
 };
 
 TEST_F(SimulatedMiniLXTest, RefusesBadLinesAndAnswersQueries) {
@@ -215,6 +211,100 @@ TEST_F(SimulatedMiniLXTest, TripPointPowerLevelDrainAndSoakRunAndReturnToIdle) {
     m_simulator.Write("/1QPL\r");
     m_clock->settle();
     EXPECT_EQ(m_host.Take(), std::vector<std::string>{"-1QPL3412\r"});
+}
+
+// The board stamps each sensor report with the 20 low bits of a clock of hundredths of a second
+// since the instrument started, which wraps every 10485.76 s; a report of the middle sensor
+// uncovered while the clock's bits 19-16 read 5 begins with the byte 0x55. Each stage is a
+// determination of its own, the sensors moved by hand at set instants of the clock's cycle.
+TEST_F(SimulatedMiniLXTest, DeterminationsTimeTrueAcrossTheSensorClocksWrapAndWhateverTheirReportBytes) {
+    using ms = std::chrono::milliseconds;
+    constexpr std::uint8_t kBulb1 = 3, kBulb2 = 4, kTiming = 9, kWaitingForSample = 5;
+    constexpr ms kWrap{10485760};
+    const auto origin = m_clock->now(); // the board's clock starts with the simulator
+    Ready();
+    EXPECT_EQ(Exchange("CTS")[24], 0);
+    RunUntil([](const Status& s) { return s[16] >= 19 && s[16] <= 21; }, 10s);
+    RunUntil([](const Status& s) { return s[16] == kNotTrainedState; }, 120s);
+
+    struct Move {
+        ms at; // since the start
+        int sensor;
+        bool covered;
+    };
+    struct Stage {
+        const char* what;
+        ms start;
+        std::vector<Move> moves;
+        std::uint8_t bulb;
+        std::uint32_t efflux; // hundredths
+    };
+    const Stage stages[] = {
+        // A slow fill (11 s to the middle sensor) chooses bulb 1, whose timing starts with the report
+        // 0x55 0x09 0x10 (3300 s).
+        {"a report beginning 0x55", 3000s,
+         {{3100s, 0, true}, {3111s, 1, true}, {3300s, 1, false}, {3600s, 0, false}}, 1, 30000},
+        {"timed across the wrap", kWrap - 300s,
+         {{kWrap - 290s, 0, true}, {kWrap - 290s, 1, true}, {kWrap - 290s, 2, true}, {kWrap - 50s, 2, false},
+          {kWrap + 200s, 1, false}, {kWrap + 200s, 0, false}},
+         2, 25000},
+        // Two seconds from the bottom to the middle sensor: no slow fill, the top one decides. (The
+        // over-draw that follows lasts longer: it is reckoned from the top sensor's last report, the
+        // previous stage's.)
+        {"filled across the wrap", 2 * kWrap - 100s,
+         {{2 * kWrap - 1s, 0, true}, {2 * kWrap + 1s, 1, true}, {2 * kWrap + 5s, 2, true},
+          {2 * kWrap + 250s, 2, false}, {2 * kWrap + 500s, 1, false}, {2 * kWrap + 500s, 0, false}},
+         2, 25000},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        m_clock->advanceTo(origin + stage.start);
+        ASSERT_EQ(Exchange("CST80")[24], 0);
+        RunUntil([&](const Status& s) { return s[16] == kWaitingForSample; }, 60s);
+        std::vector<int> seen;
+        Status s;
+        for (const Move& move : stage.moves) {
+            for (;;) {
+                s = Exchange("QST");
+                if (seen.empty() || seen.back() != s[16])
+                    seen.push_back(s[16]);
+                ASSERT_EQ(s[24], 0) << ::testing::PrintToString(seen);
+                if (m_clock->now() >= origin + move.at)
+                    break;
+                m_clock->advanceTo(std::min(m_clock->now() + 500ms, origin + move.at));
+            }
+            m_simulator.SetSensorCovered(move.sensor, move.covered);
+        }
+        s = RunUntil([](const Status& s) { return s[16] != kTiming; }, 10s);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), stage.bulb == 1 ? kBulb1 : kBulb2), 1)
+            << ::testing::PrintToString(seen);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), kTiming), 1) << ::testing::PrintToString(seen);
+        EXPECT_EQ(s[24], 0);
+        EXPECT_EQ(s[14], stage.bulb);
+        EXPECT_EQ(std::uint32_t(s[10] | s[11] << 8 | s[12] << 16 | s[13] << 24), stage.efflux);
+    }
+}
+
+// The simulator thread held for seconds, as a busy machine may, while the meniscus passes the top
+// sensor (about 18 s into the timing): the passing is stamped when it happened, and the
+// determination times what it would have on time.
+TEST_F(LabMiniLXTest, AThreadHeldForSecondsNeverChangesTheTimeOfADetermination) {
+    constexpr std::uint8_t kReady = 2, kTiming = 9;
+    RunUntil([](const Status& s) { return (s[15] & kReady) && s[16] == 0; }, 120s);
+    ASSERT_EQ(Exchange("CST80")[24], 0);
+    RunUntil([](const Status& s) { return s[16] == kTiming; }, 600s);
+    m_clock->advance(5s);
+    m_host.HoldNext();
+    m_simulator.Write("/1QST\r");
+    ASSERT_TRUE(m_host.WaitHeld());
+    m_host.Take();
+    m_clock->advance(20s);
+    m_host.Release();
+    const Status s = RunUntil([](const Status& s) { return s[16] != kTiming; }, 300s);
+    EXPECT_EQ(s[24], 0);
+    EXPECT_EQ(s[14], 2);
+    // A diesel of 3 mm²/s through bulb 2 (C = 0.025 mm²/s²): 120 s, to the sensor clock's hundredth.
+    EXPECT_NEAR(s[10] | s[11] << 8 | s[12] << 16 | s[13] << 24, 12000, 2);
 }
 
 } // namespace
