@@ -49,7 +49,7 @@ private:
     }
     bool InstrumentReady();
     int PositionTube(int position);
-    // Still running (0) when it was interrupted: it runs again.
+    // Unless it was still running (tube 0) when the pause came: that one runs again.
     bool Completed(Action& action) override { return action.tube() != 0; }
 
     CTrayViscometer& m_instrument;
