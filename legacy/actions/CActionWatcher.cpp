@@ -9,8 +9,17 @@ namespace LX_41 {
 CActionWatcher::CActionWatcher(std::shared_ptr<TrayRunRecord> record) : m_record(std::move(record)) {}
 
 CActionWatcher::~CActionWatcher() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return !m_started || m_finished; });
+    // The run's worker waits in a sleep of its record, which actionFinished wakes: under a virtual
+    // clock time goes on meanwhile for the action it waits for (an advance, which a pause-now
+    // leaves to end).
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_started || m_finished)
+                return;
+        }
+        m_record->sleepUntil(HVXCMN::IClock::kNever);
+    }
 }
 
 void CActionWatcher::actionBegun(std::wstring context) {
@@ -41,7 +50,6 @@ void CActionWatcher::actionFinished(std::wstring) {
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
-        m_changed.notify_all();
     }
     record->wake();
 }

@@ -3,12 +3,12 @@
 // The tray side's watcher of one started action: passes the action's start and status on to the
 // tray run's TrayWatcher (under the run record's lock, so that a detached watcher hears nothing)
 // and wakes the run's worker when the action has finished. The tray and wash workers keep one on
-// their stack per started action; its destructor waits until an action that started has finished.
+// their stack per started action; its destructor, on that worker, waits in a sleep of the run's
+// record until an action that started has finished.
 
 #include "appcore/instruments/ActionWatcher.h"
 #include "platform/system/Export.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -32,7 +32,6 @@ public:
 private:
     std::shared_ptr<TrayRunRecord> m_record;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     bool m_started = false, m_finished = false;
 };
 

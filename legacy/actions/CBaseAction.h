@@ -78,6 +78,10 @@ public:
     // The run record of the worker started last, null before the first begin: a caller that must
     // not begin again before that worker has ended waits for its end with no lock held.
     std::shared_ptr<ActionRunRecord> LastRun();
+    // Whether the last run stored its row but was stopped before its wash ended: begun again, the
+    // action only washes the tube (a sample whose row is stored is done). Meaningful once that
+    // run's worker has ended.
+    virtual bool WashPending() { return false; }
 
     // An error record of this action: instrument, type, name, sample identifier and technician;
     // with a "tray,sample" context also tray, sample and tube identifier.

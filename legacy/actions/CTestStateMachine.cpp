@@ -135,6 +135,9 @@ bool CTestStateMachine::Step() {
     const auto now = Now();
     const auto since = [&](unsigned ms) { return now - m_time > std::chrono::milliseconds(ms); };
     pause = false;
+    // A drop the instrument stopped leaves the sample in the tube: the failed row is stored and the
+    // tube washed before the tray pauses.
+    bool pauseAfter = false;
     // A lost link ends the determination at once: the snapshot no longer follows the tube, and
     // waiting on it would end the run much later, blaming the test time or the tube.
     if (linkLost && m_state != done && m_state != aborting && m_state != failed) {
@@ -214,7 +217,7 @@ bool CTestStateMachine::Step() {
                 m_time = now;
             } else {
                 Fail(kStrInstrumentAbort, failed);
-                pause = true;
+                pauseAfter = true;
             }
             m_sampling = false;
         } else if (tubeState == kTubeDropStarted) {
@@ -236,13 +239,13 @@ bool CTestStateMachine::Step() {
         Throw(reason, false);
     }
     }
-    const bool failedNow = pause && m_state == failed;
+    const bool failedNow = (pause || pauseAfter) && m_state == failed;
     reason = m_reason;
     guard.unlock();
     if (failedNow)
         pausedFailure = FailureRecord(reason, false);
-    if (pause)
-        m_instrument.pauseTray(m_tube, true);
+    if (pause || pauseAfter)
+        m_instrument.pauseTray(m_tube, pause);
     if (pausedFailure)
         throw ActionException(*pausedFailure);
     return true;

@@ -100,6 +100,11 @@ int CViscAction::runResult() {
     return m_result;
 }
 
+bool CViscAction::WashPending() {
+    std::lock_guard guard(m_lock);
+    return m_washPending;
+}
+
 std::wstring CViscAction::getDescription() {
     std::lock_guard guard(m_lock);
     return m_resultText.empty() ? CBaseAction::getDescription() : m_resultText;
@@ -246,8 +251,9 @@ void CViscAction::begin(ActionWatcher* watcher, std::wstring context) {
     const int sample = parsed.sampleIndex + 1;
     if (!parsed.hasComma || tray < 1 || tray > tubes || sample < 1 || sample > positions)
         ThrowActionError(kStrInvalidContext, context);
-    // A build that keeps a measured sample's row as final refuses to measure it again.
-    if (m_run || (disabled() && !instrument.Profile().measuredActionsRunAgain))
+    // A build that keeps a measured sample's row as final refuses to measure it again; a wash
+    // left pending is still done.
+    if (m_run || (disabled() && !instrument.Profile().measuredActionsRunAgain && !m_washPending))
         ThrowActionError(kStrRunning, context);
     // The context names the tray: its tube's settings, whichever thread holds the trays' locks.
     if (!m_parametersSet)
@@ -405,6 +411,10 @@ void CViscAction::StoreResult(const std::shared_ptr<ActionRunRecord>& record, Me
         ExceptionInfo info = error.getInfo();
         ReportSampleError(sample, info.reason);
     }
+    // Also when the run is being aborted: the row is in, and only the wash is left of the sample.
+    std::lock_guard guard(m_lock);
+    m_washPending = true;
+    m_pendingStored = run.stored;
     SetDisabled(true);
 }
 
@@ -425,10 +435,13 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
     InstrumentStatus status;
     instrument.GetStatusSnapshot(status);
     run.targetTemperature = status.bathTarget[std::size_t(run.tube) % 2]; // its own bath's
+    bool washOnly = false;
     {
         std::lock_guard guard(m_lock);
         run.parameters = m_parameters;
         m_result = 0;
+        washOnly = m_washPending;
+        run.stored = m_pendingStored;
     }
     const auto tell = [&](auto call) {
         std::lock_guard recordGuard(record->lock);
@@ -437,9 +450,11 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
     };
     tell([&](ActionWatcher& w) { w.actionBegun(record->context); });
     try {
-        Measure(record, run);
-        tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrWritingData)); });
-        StoreResult(record, run);
+        if (!washOnly) {
+            Measure(record, run);
+            tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrWritingData)); });
+            StoreResult(record, run);
+        }
         tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrClearingTube)); });
         instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
         run.testing = false;
@@ -468,9 +483,14 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
             std::lock_guard guard(m_lock);
             // A row that could not be stored keeps the result at 0: the tray run pauses on it.
             m_result = run.stored ? 1 : 0;
+            m_washPending = false;
         }
         EndRun(record);
     } catch (const ActionException& error) {
+        {
+            std::lock_guard guard(m_lock);
+            m_washPending = false; // the run ends with its failure
+        }
         instrument.Services().reportError(error.getInfo());
         instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
         EndRun(record);

@@ -7,7 +7,8 @@
 //
 // The worker steps its machines every 500 ms of the driver's clock; every wait ends on an abort.
 // runResult: -1 until a measurement starts, 0 while it runs (and when its row could not be stored),
-// 1 when the worker reached its end (row stored, tube washed).
+// 1 when the worker reached its end (row stored, tube washed). A run stopped once its row was stored
+// leaves the wash pending: the next begin clears the tube and washes it, and measures nothing.
 //
 // Text form (getState/setState): fourteen tab-ended fields, "%d\t%s\t%.15f\t%d\t%d\t%.15f\t%d\t%d\t%d\t
 // %.15f\t%d\t%d\t%d\t%d\t": configured, sample identifier, known viscosity, wet tube, solvent choice,
@@ -63,6 +64,7 @@ public:
     // Throws ActionException (303) while running; a text with fewer than 14 fields changes nothing.
     void setState(std::wstring text) override;
     int runResult() override;
+    bool WashPending() override;
 
     // The parameters of the instrument's tube `tray` (the tray that holds this action, which the caller
     // knows), and configured set. Needs no tray lock.
@@ -102,6 +104,9 @@ protected:
     Parameters m_parameters;
     bool m_parametersSet = false; // the configured flag of the text form
     int m_result = -1;
+    // The row of the last run is stored (or its store failed: pendingStored false) and its wash has
+    // not ended.
+    bool m_washPending = false, m_pendingStored = true;
     std::wstring m_resultText; // shown as the description once measured
     // The description ComputeResult and RecordFailure give, on the worker; they run under the tube's
     // lock, inside which the action lock must not be taken.

@@ -16,6 +16,7 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <cmath>
+#include <utility>
 
 namespace LX_41 {
 
@@ -50,6 +51,7 @@ private:
     bool StartDelay();
     bool InstrumentReady();
     int PositionResult(int position);
+    bool Completed(Action& action) override { return RunResultOf(&action) >= 1; }
 
     CTrayViscometer& m_instrument;
     std::unique_ptr<CAdvanceTrayAction> m_advance;
@@ -168,17 +170,20 @@ void TrayRun::Run() {
     if (!StartDelay())
         return;
 
+    bool resumed = false; // the position was interrupted by a pause-now
     for (int i = 0; i < positions;) {
         const std::wstring context = Context(i);
         m_record->position = i;
         CActionWatcher watcher(m_record);
         if (!Sleep(m_instrument.Clock().now() + kBeforePosition))
             return;
+        Begin begun = Begin::begun;
         // Not under the record lock: the action reports to the watcher under its own run's lock,
         // and the watcher takes the record lock inside that.
         if (InstrumentReady()) {
             try {
-                if (!BeginPosition(i, watcher, context))
+                begun = BeginPosition(i, watcher, context, std::exchange(resumed, false));
+                if (begun == Begin::aborted)
                     return;
             } catch (const CViscoException& error) {
                 Report(error.getInfo());
@@ -193,17 +198,17 @@ void TrayRun::Run() {
             info.archived = true;
             Report(info);
         }
-        const WaitEnd end = Wait(watcher);
+        const WaitEnd end = begun == Begin::done ? WaitEnd::finished : Wait(watcher);
         if (end == WaitEnd::aborted) {
             AbortPosition(i);
             return;
         }
         if (end == WaitEnd::pausedNow) {
+            // Whether the position runs again is seen after the resume, once its worker has ended.
             AbortPosition(i);
-            if (PositionResult(i) >= 1)
-                ++i; // a position interrupted before it completed is run again after the resume
             if (!Pause())
                 return;
+            resumed = true;
             continue;
         }
         Tell([&](TrayWatcher& w) { w.sampleUpdated(m_record->trayNumber, i); });

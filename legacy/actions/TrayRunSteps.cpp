@@ -32,12 +32,13 @@ bool TrayRunSteps::Pause() {
     return true;
 }
 
-bool TrayRunSteps::BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context) {
+TrayRunSteps::Begin TrayRunSteps::BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context,
+                                                bool resumed) {
     std::shared_ptr<ActionRunRecord> previous;
     {
         std::lock_guard lock(m_tray.Lock());
         if (position >= m_tray.GetSize())
-            return true;
+            return Begin::begun;
         if (auto* action = dynamic_cast<CBaseAction*>(m_tray.GetAt(position)))
             previous = action->LastRun();
     }
@@ -45,16 +46,25 @@ bool TrayRunSteps::BeginPosition(int position, CActionWatcher& watcher, const st
         previous->wakeWhenEnded([record = m_record] { record->wake(); });
         while (!previous->ended()) {
             if (m_record->take(TrayRunRecord::abortEvent))
-                return false;
+                return Begin::aborted;
             m_record->sleepUntil(HVXCMN::IClock::kNever);
         }
     }
     // An abort meanwhile has emptied the tray: the placeholder begun here reports to no one, and
     // the wait for the action sees the abort.
     std::lock_guard lock(m_tray.Lock());
-    if (position < m_tray.GetSize())
-        m_tray.GetAt(position)->begin(&watcher, context);
-    return true;
+    if (position >= m_tray.GetSize())
+        return Begin::begun;
+    Action* action = m_tray.GetAt(position);
+    // Read once the interrupted worker has ended: it may have stored its row, or even washed and
+    // finished, after the pause came. A position never begun (the instrument was not ready) runs.
+    if (resumed) {
+        auto* base = dynamic_cast<CBaseAction*>(action);
+        if (base && base->LastRun() && !base->WashPending() && Completed(*action))
+            return Begin::done;
+    }
+    action->begin(&watcher, context);
+    return Begin::begun;
 }
 
 void TrayRunSteps::AbortPosition(int position) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+class Action;
 class ExceptionInfo;
 
 namespace LX_41 {
@@ -37,14 +38,21 @@ protected:
     // Paused until resumed (true) or aborted (false); the paused flags and the tray-paused reports
     // around it.
     bool Pause();
+    enum class Begin { aborted, begun, done };
     // Begins the position's action once its previous worker has ended (an action interrupted by a
     // pause-now may still be storing its row when the tray resumes): the wait holds no lock, so
-    // that the windows can read the tray meanwhile. False when the run was aborted in the wait. An
-    // exception of the begin goes to the caller.
-    bool BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context);
+    // that the windows can read the tray meanwhile. aborted when the run was aborted in the wait.
+    // resumed: the position was interrupted by a pause-now. Its action is then begun again only
+    // when its interrupted run left something to do (its wash, which is all a run whose row is
+    // stored begins again, or the whole measurement); otherwise done, and the run goes on with what
+    // was due after the position. An exception of the begin goes to the caller.
+    Begin BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context, bool resumed);
     void AbortPosition(int position);
     // Whether every position after this one holds the placeholder of that name.
     bool OnlyPlaceholdersAfter(int position, const std::wstring& placeholder);
+    // Whether an action that ran, interrupted and with no wash left to do, completed (the family's
+    // own result): not begun again after the resume. Under the tray's lock.
+    virtual bool Completed(Action& action) = 0;
 
     const std::shared_ptr<TrayRunRecord> m_record;
     const int m_index;

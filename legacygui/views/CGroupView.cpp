@@ -13,7 +13,6 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QWidget>
 
@@ -142,15 +141,7 @@ void CGroupView::onArrayChanged(ViscometerGroupArray*) {
 ui::LRESULT CGroupView::CloseQuery(ui::WPARAM reason) {
     if (reason == CChildFrame::kProgramCloses)
         return 0; // the program asks about its trays and aborts them itself
-    if (m_group.trayAvailableToAbort()) {
-        ViewResourceScope resources;
-        if (ui::AfxMessageBox(ViewString(kViewCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
-            return 1;
-    }
-    for (int tray = 0; tray < m_group.getMaxTrayCount(); ++tray)
-        if (ViscometerInstrument* instrument = GroupInstrument(m_group, tray))
-            instrument->abortTray(tray);
-    return 0;
+    return MayCloseGroupWindow(m_group, kViewCloseQuestion) ? 0 : 1;
 }
 
 void CGroupView::OnTimer(ui::UINT_PTR id) {

@@ -15,7 +15,6 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QWidget>
 
@@ -261,15 +260,7 @@ void CTraySheet::UpdateButtons() {
 ui::LRESULT CTraySheet::CloseQuery(ui::WPARAM reason) {
     if (reason == CChildFrame::kProgramCloses)
         return 0; // the program asks about its trays and aborts them itself
-    if (m_group.trayAvailableToAbort()) {
-        ViewResourceScope resources;
-        if (ui::AfxMessageBox(ViewString(kSheetCloseQuestion), ui::MB_OKCANCEL) == ui::IDCANCEL)
-            return 1;
-    }
-    for (int tray = 0; tray < pageCount(); ++tray)
-        if (ViscometerInstrument* instrument = GroupInstrument(m_group, tray))
-            instrument->abortTray(tray);
-    return 0;
+    return MayCloseGroupWindow(m_group, kSheetCloseQuestion) ? 0 : 1;
 }
 
 void CTraySheet::OnTimer(ui::UINT_PTR id) {

@@ -3,6 +3,7 @@
 #include "appcore/common/CoreHelp.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
+#include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/views/CGroupView.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/MessageBox.h"
 #include "viscocommon/CViscoException.h"
 
 #include <QWidget>
@@ -33,6 +35,34 @@ ViscometerInstrument* GroupInstrument(ViscometerGroup& group, int tray) {
     } catch (const CViscoException&) {
         return nullptr;
     }
+}
+
+namespace {
+
+// Calls visit(instrument, its own tray number) for each tray of the group whose run goes on.
+template <class Visit> void ForEachRunUnderWay(ViscometerGroup& group, Visit visit) {
+    for (int tray = 0; tray < group.getMaxTrayCount(); ++tray) {
+        ViscometerInstrument* instrument = GroupInstrument(group, tray);
+        const int trays = instrument ? instrument->getTrayCount() : 0;
+        if (trays > 0 && trayRunUnderWay(*instrument, tray % trays))
+            visit(*instrument, tray % trays);
+    }
+}
+
+} // namespace
+
+bool MayCloseGroupWindow(ViscometerGroup& group, unsigned question) {
+    bool running = false;
+    ForEachRunUnderWay(group, [&](ViscometerInstrument&, int) { running = true; });
+    if (!running)
+        return true;
+    {
+        ViewResourceScope resources;
+        if (platform::ui::AfxMessageBox(ViewString(question), platform::ui::MB_OKCANCEL) == platform::ui::IDCANCEL)
+            return false;
+    }
+    ForEachRunUnderWay(group, [](ViscometerInstrument& instrument, int tray) { instrument.abortTray(tray); });
+    return true;
 }
 
 C_Viscometer* DriverOfTray(ViscometerGroup& group, int tray) {

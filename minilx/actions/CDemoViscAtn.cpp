@@ -198,8 +198,10 @@ void CDemoViscAtn::Work(ActionRun& base) {
     auto& run = static_cast<Run&>(base);
     const RunSettings& settings = run.settings;
     const int pull = m_runPull, drop = m_runDrop;
-    SetTube(run, 0);
     try {
+        if (WashOnly(run, settings))
+            return;
+        SetTube(run, 0);
         Determinations d;
         try {
             const DropCriteria& criteria = settings.criteria;
@@ -225,10 +227,10 @@ void CDemoViscAtn::Work(ActionRun& base) {
         } catch (const ActionException& failure) {
             TakeStepFailure(run, failure);
         }
-        const bool stored = StoreSample(run, d, settings);
+        MarkWashPending(StoreSample(run, d, settings));
         WaitBetweenDeterminations(run, std::uint32_t(drop * 1000 / 3));
         FinishRun(run, settings);
-        EndRun(run, stored);
+        EndWashedRun(run);
     } catch (int) {
         run.stopSeen();
         throw;

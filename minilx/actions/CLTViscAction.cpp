@@ -171,8 +171,10 @@ void CLTViscAction::PrepareStage(ActionRun& run, const D2532Params& stages, int 
 void CLTViscAction::Work(ActionRun& base) {
     auto& run = static_cast<Run&>(base);
     const RunSettings& settings = run.settings;
-    SetTube(run, 0);
     try {
+        if (WashOnly(run, settings))
+            return;
+        SetTube(run, 0);
         bool allStored = true;
         int stages = settings.stages.stageCount;
         try {
@@ -200,13 +202,15 @@ void CLTViscAction::Work(ActionRun& base) {
             d.valid = true;
             try {
                 allStored = StoreSample(run, d, settings) && allStored;
+                MarkWashPending(allStored);
             } catch (const ActionException& failure) {
                 TakeStepFailure(run, failure);
                 break;
             }
         }
+        MarkWashPending(allStored);
         FinishRun(run, settings);
-        EndRun(run, allStored);
+        EndWashedRun(run);
     } catch (int) {
         // Aborted: the event is taken, so that the bath can still be sent back to its standby.
         run.stopSeen();

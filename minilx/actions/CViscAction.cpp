@@ -365,10 +365,12 @@ bool CViscAction::IsTraySample() {
 void CViscAction::Work(ActionRun& base) {
     auto& run = static_cast<Run&>(base);
     const RunSettings& settings = run.settings;
-    SetTube(run, 0);
-    // A simulated lab pours what this line holds: a polymer solution, else the lab's sample.
-    Viscometer().PourSimulatedSample(settings.polymer.concentration);
     try {
+        if (WashOnly(run, settings))
+            return;
+        SetTube(run, 0);
+        // A simulated lab pours what this line holds: a polymer solution, else the lab's sample.
+        Viscometer().PourSimulatedSample(settings.polymer.concentration);
         Determinations d;
         try {
             PrepareTemperature(run, settings);
@@ -380,9 +382,9 @@ void CViscAction::Work(ActionRun& base) {
             // Level 0: the failed row is stored and the tube washed.
             TakeStepFailure(run, failure);
         }
-        const bool stored = StoreSample(run, d, settings);
+        MarkWashPending(StoreSample(run, d, settings));
         FinishRun(run, settings);
-        EndRun(run, stored);
+        EndWashedRun(run);
     } catch (int) {
         // Aborted: the event is taken, so that the bath can still be sent back to its standby.
         run.stopSeen();
@@ -421,7 +423,27 @@ void CViscAction::EndRun(ActionRun& run, bool allStored) {
     SetRunResult(allStored ? 1 : 0);
 }
 
+void CViscAction::MarkWashPending(bool allStored) {
+    m_pendingStored = allStored;
+    m_washPending = true;
+}
+
+void CViscAction::EndWashedRun(ActionRun& run) {
+    m_washPending = false;
+    EndRun(run, m_pendingStored);
+}
+
+bool CViscAction::WashOnly(ActionRun& run, const RunSettings& settings) {
+    if (!m_washPending)
+        return false;
+    SetTube(run, -1);
+    FinishRun(run, settings);
+    EndWashedRun(run);
+    return true;
+}
+
 void CViscAction::OnFailure(const ActionException& failure, ActionRun& run) {
+    m_washPending = false; // the run ends with its failure
     Report(failure.getInfo());
     RestoreTemperature(run);
     ExceptionInfo info = ErrorRecord(getSampleID() + LoadMiniLXString(kStrAbortedByError), run.context);

@@ -12,7 +12,9 @@
 //
 // The worker reads the parameters begin copied into its run, and changes the action (tube, result,
 // description) only while its run is still the action's: an aborted worker winding down never
-// touches the run begun after it.
+// touches the run begun after it. But a run stopped once its rows were stored leaves its wash
+// pending, whoever stopped it: begun again, the action only washes the tube and ends as that run
+// would have.
 
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/TestStateMachines.h"
@@ -120,6 +122,7 @@ public:
     void setState(std::wstring line) override;
     // -1 idle, 0 while the worker runs (and after a row that could not be stored), 1 measured.
     int tube() override { return m_tube; }
+    bool WashPending() override { return m_washPending; }
 
     // InvalidException for a name no parameter bears.
     ViscActionParamBase* GetParam(const std::wstring& name);
@@ -194,6 +197,13 @@ protected:
     // The run's end: measured, or left to run again when a row could not be kept.
     void EndRun(ActionRun& run, bool allStored);
     void FinishRun(ActionRun& run, const RunSettings& settings);
+    // The rows are stored (allStored: each of them): what is left of the sample is FinishRun, then
+    // EndWashedRun.
+    void MarkWashPending(bool allStored);
+    // EndRun once FinishRun is over, as the stored rows left it.
+    void EndWashedRun(ActionRun& run);
+    // A run begun while a wash is pending: FinishRun and the end only, true. False otherwise.
+    bool WashOnly(ActionRun& run, const RunSettings& settings);
     void RestoreTemperature(ActionRun& run);
     void NotifyStatus(ActionRun& run, unsigned stringId);
     // Sets the target and waits for the condition; nothing when the set point is there already.
@@ -251,6 +261,7 @@ private:
     const EditorKind m_editor;
     std::atomic<int> m_tube{-1};
     std::atomic<bool> m_measured{false};
+    std::atomic<bool> m_washPending{false}, m_pendingStored{true};
     std::mutex m_textLock;
     std::wstring m_resultText;
 };

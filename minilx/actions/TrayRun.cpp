@@ -15,6 +15,8 @@
 #include "viscocommon/CViscoException.h"
 #include "viscocommon/ExceptionInfo.h"
 
+#include <utility>
+
 namespace MINI_LX {
 
 using namespace std::chrono_literals;
@@ -47,6 +49,8 @@ private:
     }
     bool InstrumentReady();
     int PositionTube(int position);
+    // Unless it was still running (tube 0) when the pause came: that one runs again.
+    bool Completed(Action& action) override { return action.tube() != 0; }
 
     CTrayViscometer& m_instrument;
     bool m_noWaitAtEnd = false, m_beep = false, m_low = false;
@@ -96,16 +100,19 @@ bool TrayRun::Positions() {
         std::lock_guard lock(m_tray.Lock());
         positions = m_tray.GetSize();
     }
+    bool resumed = false; // the position was interrupted by a pause-now
     for (int w = 0; w < positions; ++w) {
         const std::wstring context = Context(w);
         m_record->position = w;
         if (!m_record->sleepUnlessAborted(m_instrument.Clock().now() + kBeforePosition))
             return false;
         CActionWatcher watcher(m_record);
+        Begin begun = Begin::begun;
         // Not under the record lock: the action reports to the watcher under its own run's lock,
         // and the watcher takes the record lock inside that.
         if (InstrumentReady()) {
-            if (!BeginPosition(w, watcher, context))
+            begun = BeginPosition(w, watcher, context, std::exchange(resumed, false));
+            if (begun == Begin::aborted)
                 return false;
         } else {
             m_instrument.pauseTray(m_index, true);
@@ -113,23 +120,26 @@ bool TrayRun::Positions() {
             info.archived = true;
             Report(info);
         }
-        const WaitEnd end = m_record->waitForAction(watcher);
+        const WaitEnd end = begun == Begin::done ? WaitEnd::finished : m_record->waitForAction(watcher);
         if (end == WaitEnd::aborted) {
             AbortPosition(w);
             return false;
         }
         if (end == WaitEnd::pausedNow) {
+            // Whether the position runs again is seen after the resume, once its worker has ended.
             AbortPosition(w);
-            if (PositionTube(w) == 0)
-                --w; // interrupted while it ran: the position runs again after the resume
+            --w;
             if (!Pause())
                 return false;
+            resumed = true;
             continue;
         }
         Tell([&](TrayWatcher& t) { t.sampleUpdated(m_record->trayNumber, w); });
         if (OnlyPlaceholdersAfter(w, CNullAction::GetActionName()))
             break;
-        if ((m_record->take(TrayRunRecord::pauseAfterEvent) || PositionTube(w) < 1) && !Pause())
+        // A position the resume found done has had its pause.
+        const bool unfinished = begun != Begin::done && PositionTube(w) < 1;
+        if ((m_record->take(TrayRunRecord::pauseAfterEvent) || unfinished) && !Pause())
             return false;
     }
     return true;

@@ -1,7 +1,8 @@
 // An action begun again while its aborted worker still stores its row, a tray paused at once during
 // a row's store and resumed, and an abort on the window thread while the worker waits for that
-// thread to make its window: no thread waits for another while it holds a lock the other wants.
-// Against the simulated TLX-41 in virtual time; the rows are kept in memory.
+// thread to make its window: no thread waits for another while it holds a lock the other wants. A
+// tray paused at once from a row's store to the next sample's start: each sample stored once, after
+// its wash. Against the simulated TLX-41 in virtual time; the rows are kept in memory.
 
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/TrayWatcher.h"
@@ -109,8 +110,8 @@ protected:
 };
 
 // The aborted worker takes the action lock once its store returns: a begin that waited for it
-// under that lock never returned.
-TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndRunsAfterThatWorker) {
+// under that lock never returned. The row is in: the new run only washes the tube.
+TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndWashesAfterThatWorker) {
     std::unique_ptr<Action> action(m_driver->createAction(kMeasureId));
     action->setSampleID(L"oil 4");
     m_services->HoldNextStore();
@@ -127,33 +128,53 @@ TEST_F(CBaseActionResumeTest, ABeginWhileTheAbortedWorkerStoresReturnsAndRunsAft
     MustReturn("the new run", [&] { ASSERT_TRUE(Run(7200s, [&] { return second.finished > 0; })); });
     EXPECT_EQ(first.finished, 1);
     EXPECT_EQ(second.begun, 1);
-    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"oil 4", L"oil 4"}));
-    EXPECT_EQ(dynamic_cast<CViscAction&>(*action).runResult(), 1);
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"oil 4"}));
+    auto& measurement = dynamic_cast<CViscAction&>(*action);
+    EXPECT_EQ(measurement.runResult(), 1);
+    EXPECT_FALSE(measurement.WashPending());
     EXPECT_FALSE(action->running());
 }
 
 // While the old worker still stores, the resumed run waits for it with no lock held; only then does
-// the begin look whether the sample may be measured again, as its row is in.
-TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndBeginsOnceTheRowIsIn) {
-    const struct {
-        bool measuredRunAgain;
-        std::vector<std::wstring> rows;
-        std::vector<std::string> reports;
-    } cases[] = {
-        {true, {L"A", L"A", L"B"}, {"paused", "resumed", "updated 0", "updated 1", "finished"}},
-        {false, {L"A", L"B"}, {"paused", "resumed", "updated 1", "finished"}},
-    };
+// it look at the position, whose row is in: its tube is washed and the run goes on with the next
+// sample, in a build that measures a measured sample again as in one that never does.
+TEST_F(CBaseActionResumeTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndWashesOnceTheRowIsIn) {
     Stop();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.measuredRunAgain);
+    for (const bool measuredRunAgain : {true, false}) {
+        SCOPED_TRACE(measuredRunAgain);
         m_services = std::make_shared<Services>(*m_clock);
-        Start(c.measuredRunAgain);
+        Start(measuredRunAgain);
         Place(0, L"A");
         Place(1, L"B");
         TrayReports reports;
         PauseNowDuringAStoreThenResume(*m_driver, m_driver->Tray(0), *m_services, *m_clock, reports);
-        EXPECT_EQ(m_services->Rows(), c.rows);
-        EXPECT_EQ(reports.Reports(), c.reports);
+        EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"B"}));
+        EXPECT_EQ(reports.Reports(),
+                  (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
+        EXPECT_EQ(m_services->reports().size(), 0u) << "no refusal to begin the washed sample";
+        Stop();
+    }
+    Start();
+}
+
+// Pause now anywhere from a result's store to the next sample's start: the sample whose row is in is
+// not measured again, and its tube is washed before the next sample.
+TEST_F(CBaseActionResumeTest, PauseNowFromAStoreToTheNextStartStoresEachSampleOnceAfterItsWash) {
+    Stop();
+    for (const wchar_t* event : {L"row A", L"status 0 Clearing tube", L"status 0 Soak Solvent A",
+                                 L"status 0 Final Air Dry", L"updated 0", L"begun 1"}) {
+        m_services = std::make_shared<Services>(*m_clock);
+        Start();
+        {
+            // One determination a sample: the steps after it are what matters here.
+            std::lock_guard lock(m_driver->Data());
+            ViscometerSettings& tube = m_driver->Data().tubes[0];
+            std::lock_guard tubeLock(tube);
+            tube.drop.requiredDeterminations = tube.drop.maxDeterminations = 1;
+        }
+        Place(0, L"A");
+        Place(1, L"B");
+        PauseNowAtThenResume(*m_driver, *m_services, *m_clock, event);
         Stop();
     }
     Start();

@@ -3,8 +3,9 @@
 // For the tests of an action interrupted while it stores its row, of both families: services that
 // keep the rows in memory and hold one store until the test lets it go, the storing worker away
 // from the test's clock meanwhile, so that virtual time moves on for the tray run and the
-// instrument; a call that must return, where a deadlock would otherwise hang the test program; and
-// a tray paused at once during a held store, then resumed.
+// instrument; a call that must return, where a deadlock would otherwise hang the test program; a
+// tray paused at once during a held store, then resumed; and a tray paused at once at a given point
+// of its run, then resumed, with what it reported and stored in order.
 
 #include "appcore/database/Sample.h"
 #include "appcore/instruments/TrayWatcher.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace LX_41::test {
 
@@ -142,6 +145,125 @@ void PauseNowDuringAStoreThenResume(Driver& driver, TrayOfSampleActions& tray, H
     store.Release();
     MustReturn("the rest of the run",
                [&] { ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return reports.Has("finished"); })); });
+}
+
+// What a tray run reported, in order, with the rows stored named where they came (before the next
+// report, or the next look at the list): "row A", "begun 1", "status 0 Clearing tube", "updated 0",
+// "paused", "resumed", "finished" (sample positions from 0).
+class TrayTimeline : public TrayWatcher {
+public:
+    explicit TrayTimeline(HeldStore<RecordingServices>& store) : m_store(store) {}
+    void trayStarted(int) override {}
+    void trayFinished(int) override { add(L"finished"); }
+    void sampleFinished(int, int paused) override { add(paused ? L"paused" : L"resumed"); }
+    void sampleStarted(int, int sample) override { add(L"begun " + std::to_wstring(sample)); }
+    void sampleStatus(int, int sample, std::wstring text) override {
+        add(L"status " + std::to_wstring(sample) + L" " + text);
+    }
+    void sampleUpdated(int, int sample) override { add(L"updated " + std::to_wstring(sample)); }
+    std::vector<std::wstring> Events() {
+        std::lock_guard lock(m_mutex);
+        takeRows();
+        return m_events;
+    }
+    bool Has(const std::wstring& event) {
+        const std::vector<std::wstring> events = Events();
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+private:
+    void add(std::wstring event) {
+        std::lock_guard lock(m_mutex);
+        takeRows();
+        m_events.push_back(std::move(event));
+    }
+    void takeRows() {
+        const std::vector<std::wstring> rows = m_store.Rows();
+        for (; m_rows < rows.size(); ++m_rows)
+            m_events.push_back(L"row " + rows[m_rows]);
+    }
+    HeldStore<RecordingServices>& m_store;
+    std::mutex m_mutex;
+    std::vector<std::wstring> m_events;
+    std::size_t m_rows = 0;
+};
+
+// The events one a line, a repeated one once, for a failure's message.
+inline std::string Listed(const std::vector<std::wstring>& events) {
+    std::string text;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i > 0 && events[i] == events[i - 1])
+            continue;
+        for (wchar_t c : events[i])
+            text += c < 0x80 ? char(c) : '?';
+        text += '\n';
+    }
+    return text;
+}
+
+inline std::string Reasons(const std::vector<ExceptionInfo>& reports) {
+    std::string text;
+    for (const ExceptionInfo& report : reports) {
+        for (wchar_t c : report.reason)
+            text += c < 0x80 ? char(c) : '?';
+        text += '\n';
+    }
+    return text;
+}
+
+// Whether the tube was washed between the store of the row and the last start of the next position:
+// after the row, a wash of the position reached its last step ("Final Air Dry") and the position
+// then ended ("updated") with no pause between them.
+inline ::testing::AssertionResult WashedBefore(const std::vector<std::wstring>& events, const std::wstring& row,
+                                               int position, int next) {
+    const auto at = [&](const std::wstring& event) {
+        return std::find(events.begin(), events.end(), event) - events.begin();
+    };
+    const std::ptrdiff_t stored = at(L"row " + row);
+    const std::ptrdiff_t ended = at(L"updated " + std::to_wstring(position));
+    const auto last = std::find(events.rbegin(), events.rend(), L"begun " + std::to_wstring(next));
+    const std::ptrdiff_t begun = events.rend() - last - 1;
+    const std::ptrdiff_t size = std::ptrdiff_t(events.size());
+    if (stored >= size || ended >= size || last == events.rend() || !(stored < ended && ended < begun))
+        return ::testing::AssertionFailure() << "no row, end of the position and next start in that order";
+    const std::wstring dry = L"status " + std::to_wstring(position) + L" Final Air Dry";
+    for (std::ptrdiff_t i = ended - 1; i > stored; --i) {
+        if (events[std::size_t(i)] == L"paused")
+            return ::testing::AssertionFailure() << "paused at " << i << " before the wash reached its end";
+        if (events[std::size_t(i)] == dry)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no wash to its end after the row";
+}
+
+// Runs the tray (index 0) of two samples "A" and "B" until the timeline holds the event, pauses it
+// at once, resumes it two minutes after it paused and runs it to its end. Each sample is stored once, in
+// order, and the second measured in a tube washed after the first.
+template <class Driver>
+void PauseNowAtThenResume(Driver& driver, HeldStore<RecordingServices>& store, HVXCMN::ManualClock& clock,
+                          const std::wstring& event) {
+    using namespace std::chrono_literals;
+    SCOPED_TRACE(std::string(event.begin(), event.end()));
+    TrayTimeline timeline(store);
+    driver.executeTray(0, &timeline);
+    // A run that failed the test still reports to the timeline until it is aborted.
+    struct AbortAtEnd {
+        Driver& driver;
+        ~AbortAtEnd() { driver.abortTray(0); }
+    } abortAtEnd{driver};
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return timeline.Has(event); }))
+        << Listed(timeline.Events());
+    driver.pauseTray(0, true);
+    ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] { return timeline.Has(L"paused") && driver.trayAvailableToResume(0); }));
+    // Resumed a while later, as a user does: an instrument stopped in a motion takes a moment to
+    // take commands again.
+    RunVirtualTime(clock, 120s);
+    driver.resumeTray(0);
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return timeline.Has(L"finished"); }))
+        << Listed(timeline.Events()) << Reasons(store.reports());
+    EXPECT_EQ(store.Rows(), (std::vector<std::wstring>{L"A", L"B"}));
+    const std::vector<std::wstring> events = timeline.Events();
+    EXPECT_TRUE(WashedBefore(events, L"A", 0, 1)) << Listed(events);
 }
 
 } // namespace LX_41::test

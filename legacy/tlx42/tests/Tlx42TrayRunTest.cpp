@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace LX_42 {
@@ -259,27 +262,54 @@ TEST_F(Tlx42TrayRunTest, AMeanTemperatureOverFiveHundredthsFromTheTargetMakesThe
 }
 
 // A drop whose efflux time reads 0 once the tube is idle again was stopped by the instrument: the run
-// fails with its message, the side's tray pauses and the failed sample's row is stored invalid. (The
-// pause stops the position at once, so its tube is left to be washed before the tray resumes.)
-TEST_F(Tlx42TrayRunTest, AnEffluxTimeOfZeroFailsTheRunWithItsMessageAndPausesTheTray) {
+// fails with its message and the failed sample's row is stored invalid; the tube is washed, and only
+// then does the side's tray pause. Resumed, it measures the next sample.
+TEST_F(Tlx42TrayRunTest, AnEffluxTimeOfZeroFailsTheRunWithItsMessageAndPausesTheTrayOnceTheTubeIsWashed) {
     Start(true);
     m_device->ShapeReplies([](std::string& frame) {
         EditStatus(frame, [](std::vector<std::uint8_t>& record) { SetWord(record, kEffluxAt[0], 0); });
     });
+    // The side's statuses and pauses, in order.
+    struct Timeline : TrayRunEvents {
+        void sampleStatus(int tray, int sample, std::wstring text) override {
+            add(text);
+            TrayRunEvents::sampleStatus(tray, sample, std::move(text));
+        }
+        void sampleFinished(int, int paused) override { add(paused ? L"paused" : L"resumed"); }
+        void add(std::wstring event) {
+            std::lock_guard lock(mutex);
+            events.push_back(std::move(event));
+        }
+        std::ptrdiff_t First(const std::wstring& event) {
+            std::lock_guard lock(mutex);
+            return std::find(events.begin(), events.end(), event) - events.begin();
+        }
+        std::mutex mutex;
+        std::vector<std::wstring> events;
+    } timeline;
     Fill(0, {L"stopped", L"waits"});
-    m_driver->executeTray(0, &m_events);
-    ASSERT_TRUE(Run(4h, [&] { return !m_services->reports().empty() && m_driver->trayAvailableToResume(0); }));
+    m_driver->executeTray(0, &timeline);
+    ASSERT_TRUE(Run(4h, [&] { return m_driver->trayAvailableToResume(0); }));
     const auto reports = m_services->reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.front().reason, L"Sample drop abort: Instrument Abort");
     EXPECT_EQ(reports.front().sampleID, L"stopped");
-    ASSERT_TRUE(Run(10min, [] { return !StoredSamples().empty(); })) << "the failed sample's row is stored";
-    ASSERT_TRUE(RunVirtualTime(*m_clock, 30min)) << "the paused tray starts no further sample";
-    const std::vector<SampleRow> rows = StoredSamples();
-    ASSERT_EQ(rows.size(), 1u);
+    std::vector<SampleRow> rows = StoredSamples();
+    ASSERT_EQ(rows.size(), 1u) << "the failed sample's row is stored";
     EXPECT_EQ(rows[0].description, L"stopped");
     EXPECT_EQ(rows[0].valid, 0);
+    EXPECT_LT(timeline.First(L"Final Air Dry"), timeline.First(L"paused")) << "the tube is washed before the pause";
+    ASSERT_TRUE(RunVirtualTime(*m_clock, 30min)) << "the paused tray starts no further sample";
+    EXPECT_EQ(StoredSamples().size(), 1u);
     EXPECT_TRUE(m_driver->trayAvailableToResume(0));
+
+    m_device->ShapeReplies({});
+    m_driver->resumeTray(0);
+    ASSERT_TRUE(Run(2h, [&] { return timeline.finished[0] > 0; }));
+    rows = StoredSamples();
+    ASSERT_EQ(rows.size(), 2u) << "each sample stored once";
+    EXPECT_EQ(rows[1].description, L"waits");
+    EXPECT_EQ(rows[1].valid, 1);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // samples.mdb, and its instrument settings text. A program of its own: it points the process's data
 // folder and database thread at a test database.
 
-#include "appcore/database/Sample.h"
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -66,40 +65,6 @@ public:
     void informationBeep() override { ++beeps; }
     std::atomic<int> beeps{0};
 };
-
-// A sample action that measures for a second, then writes its row while it still counts as
-// unfinished (tube 0), as a measurement does when the pause comes between its last determination
-// and its row: the tray runs it again after the resume. Then the tube clears for a second, which an
-// abort cuts short.
-class RowAction : public CMiniLXAction {
-public:
-    explicit RowAction(CTrayViscometer& instrument) : CMiniLXAction(instrument, 0), m_instrument(instrument) {}
-    ~RowAction() override { StopWorker(); }
-    std::wstring getName() override { return L"Row Action"; }
-    void begin(ActionWatcher* watcher, std::wstring context) override {
-        std::lock_guard guard(m_lock);
-        if (m_run)
-            Refuse(kStrRunning, context, 0);
-        Start(std::make_shared<ActionRun>(m_instrument, watcher, this, context));
-    }
-
-protected:
-    // An abort ends the work with an int.
-    void Work(ActionRun& run) override {
-        if (!run.sleepUntil(m_instrument.Clock().now() + 1s))
-            throw 0;
-        Sample sample;
-        sample.description = getSampleID();
-        m_instrument.Services().storeSample(sample);
-        if (!run.sleepUntil(m_instrument.Clock().now() + 1s))
-            throw 0;
-        SetRunResult(1);
-    }
-
-private:
-    CTrayViscometer& m_instrument;
-};
-
 
 class Watcher : public TrayWatcher {
 public:
@@ -259,21 +224,32 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
     EXPECT_TRUE(Rows().empty());
 }
 
-// While the interrupted worker still stores its row, the resumed run waits for it with no lock held.
-TEST_F(TrayRunTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndRunsTheSampleAgain) {
-    const auto place = [&](int position, const std::wstring& sample) {
-        auto action = std::make_unique<RowAction>(*m_driver);
-        action->setSampleID(sample);
-        std::lock_guard lock(m_driver->Tray().Lock());
-        m_driver->Tray().Replace(position, std::move(action));
-    };
-    place(0, L"A");
-    place(1, L"B");
+// While the interrupted worker still stores its row, the resumed run waits for it with no lock held;
+// the row is in, so the sample is not measured again: its tube is washed and the next one follows.
+TEST_F(TrayRunTest, PauseNowDuringAResultWriteThenResumeLeavesTheTrayFreeAndWashesOnceTheRowIsIn) {
+    Place(0, L"Measure Viscosity Action", L"A");
+    Place(1, L"Measure Viscosity Action", L"B");
     LX_41::test::TrayReports reports;
     LX_41::test::PauseNowDuringAStoreThenResume(*m_driver, m_driver->Tray(), *m_services, *m_clock, reports);
-    // The interrupted run's row is kept, and the sample run again once that row is in.
-    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"A", L"B"}));
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"B"}));
     EXPECT_EQ(reports.Reports(), (std::vector<std::string>{"paused", "resumed", "updated 0", "updated 1", "finished"}));
+}
+
+// Pause now anywhere from a result's store to the next sample's start: the sample whose row is in is
+// not measured again, and its tube is washed before the next sample.
+TEST_F(TrayRunTest, PauseNowFromAStoreToTheNextStartStoresEachSampleOnceAfterItsWash) {
+    for (const wchar_t* event : {L"row A", L"status 0 Wash Solvent A - (1)", L"status 0 Final Air Dry", L"begun 1"}) {
+        TearDown();
+        m_services = std::make_shared<Services>(*m_clock);
+        SetUp();
+        if (HasFatalFailure())
+            return;
+        // One determination a sample: the steps after it are what matters here.
+        SetTube([](ViscometerSettings& tube) { tube.drop.requiredDeterminations = tube.drop.maxDeterminations = 1; });
+        Place(0, L"Measure Viscosity Action", L"A");
+        Place(1, L"Measure Viscosity Action", L"B");
+        LX_41::test::PauseNowAtThenResume(*m_driver, *m_services, *m_clock, event);
+    }
 }
 
 // A wash aborted while it runs ends once, frees the instrument and leaves the tray's positions alone;
