@@ -694,9 +694,18 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     }
     screenshot("05-tray");
 
-    // Run; where it asks, tray 1 (its box ticked before OK), OK. Then the instruments' time runs
-    // for the tray.
-    click(frameLeft + family.runX, firstTop + family.runBelowFirstLine);
+    // Run, once the instruments are ready for a tray (their baths settled: Run is no longer greyed),
+    // which may take them instrument time after the search; time stands still again while the user
+    // answers Run. Where it asks, tray 1 (its box ticked before OK), OK. Then the instruments' time
+    // runs for the tray.
+    const int runY = firstTop + family.runBelowFirstLine;
+    auto runEnabled = [&] { return textPixels(frameLeft + family.runX - 12, runY - 6, 24, 12) > 10; };
+    if (!runEnabled()) {
+        ASSERT_NO_FATAL_FAILURE(runClock());
+        ASSERT_TRUE(waitInInstrumentTime(runEnabled, kSearchInstrumentTime)) << "Run stayed greyed";
+        ASSERT_NO_FATAL_FAILURE(holdClock());
+    }
+    click(frameLeft + family.runX, runY);
     if (family.asksForTrays) {
         const std::string trays = waitForWindow("^Select Trays$");
         ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
