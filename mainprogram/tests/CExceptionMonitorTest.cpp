@@ -49,6 +49,8 @@ protected:
                 if (rows.GetAt(i)->reason == reason)
                     return true;
             }
+            // A moment between looks leaves the processor to the database thread on a busy machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }

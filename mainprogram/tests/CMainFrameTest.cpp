@@ -666,13 +666,17 @@ TEST_F(MainFrameTest, TheMainFrameRendersToAnImage) {
     frame->monitor()->button(0)->setHighlighted(true); // the bright phase of the flashing
     QCoreApplication::processEvents();
 
-    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / "mainframe.png";
+    // Read back from the test's own folder: copies of the program side by side write the kept picture
+    // at once.
+    const std::filesystem::path file = m_home / "mainframe.png";
     ASSERT_TRUE(ui::saveWindowImage(*frame, file.string()));
     const QImage image(QString::fromStdString(file.string()));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), frame->widget()->size() * frame->widget()->devicePixelRatio());
+    const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+    std::filesystem::create_directories(folder);
+    std::error_code kept;
+    std::filesystem::copy_file(file, folder / "mainframe.png", std::filesystem::copy_options::overwrite_existing, kept);
 }
 
 } // namespace

@@ -52,7 +52,9 @@ namespace fakecore {
 using namespace std::chrono_literals;
 namespace ui = platform::ui;
 
-constexpr auto kDeadline = 10s;
+// Generous: a start under the sanitizers beside copies of the program and busy cores is slow. Only a
+// failure waits this long.
+constexpr auto kDeadline = 60s;
 
 // The build's output folder with the core and the test module: ctest names it; run by hand, the
 // test sits in <build>/tests beside <build>/bin.

@@ -85,6 +85,7 @@ public:
     }
 
     bool started() const { return m_error == 0 && m_pidfd >= 0; }
+    pid_t pid() const { return m_pid; }
     int pidfd() const { return m_pidfd; }
     bool signal(int number) const { return m_error == 0 && !m_status && ::kill(m_pid, number) == 0; }
 

@@ -118,22 +118,11 @@ fs::path makeFamilyHome(const std::wstring& familyModule) {
                              (outputFolder() / "orvanta-init").string() + "' --user Manager >/dev/null";
     if (std::system(init.c_str()) != 0)
         return {};
-    ::setenv("ORVANTA_HOME", home.c_str(), 1);
-    reg::resetForTests();
-    const std::wstring instruments = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";
-    reg::UniqueKey key;
-    if (reg::openKey(reg::kLocalMachine, instruments, reg::kKeyAllAccess, key.out()) != reg::kSuccess)
+    if (!keepOnlyModules(home, {familyModule}))
         return {};
-    std::vector<std::wstring> others;
-    std::wstring name;
-    for (std::uint32_t i = 0; reg::enumKey(key.get(), i, &name) == reg::kSuccess; ++i)
-        if (name != familyModule)
-            others.push_back(name);
-    for (const std::wstring& other : others)
-        reg::deleteTree(key.get(), other);
-    key.reset();
     const std::wstring module(std::begin(kModule), std::end(kModule) - 1);
-    if (reg::writeString(reg::kLocalMachine, instruments + L"\\" + module, L"Path", module) != reg::kSuccess)
+    if (reg::writeString(reg::kLocalMachine, std::wstring(kInstrumentsKey) + L"\\" + module, L"Path", module) !=
+        reg::kSuccess)
         return {};
     reg::resetForTests();
     return home;

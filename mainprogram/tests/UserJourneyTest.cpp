@@ -1,13 +1,16 @@
 // A first user's tray from start to stored results and the sample-run report, printed to a PDF file
 // and read back, driven as a user drives it: the built program on a virtual X display, a data folder
 // made by orvanta-init, and nothing but X mouse clicks and key presses (xdotool) delivered to its
-// windows. The simulated instruments run on the
-// program's manual clock, which the test lets run freely, so minutes of instrument time take seconds.
-// Every step leaves a screenshot in a folder of the run's own in the build's artifacts folder. Nothing
-// depends on how fast the machine is: the limits in real time are only there to end a hung run.
+// windows. The simulated instruments run on the program's manual clock, which the test lets run
+// freely while it waits for them, so minutes of instrument time take seconds, and holds while the
+// user works in the windows. Only the family's own instrument module is registered. Every step leaves a screenshot in a folder of the run's own
+// in the build's artifacts folder (and a failed one the program's output and its threads' stacks).
+// Nothing depends on how fast the machine is: each step waits for what the user would see, and the
+// limits in real time are only there to end a hung run.
 // A second journey, once per language, opens every simulated group's window and the report's windows
 // without running a tray, so that the pictures show each window in English, Russian and French.
 
+#include "ModuleHome.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,9 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,6 +60,11 @@ std::string output(const std::string& command) {
 
 // The simulated groups of the set-up.
 const char* const kGroups[] = {"sCOM1", "sLX41", "sLX42", "sLX40", "sMiniLX"};
+// The instrument module of the set-up that belongs to no family: a family's journey keeps it.
+constexpr wchar_t kEveryInstallationsModule[] = L"vicompare";
+// The file in the data folder to which the program writes each group its search hands over
+// (ORVANTA_TEST_SEARCH_LOG).
+constexpr char kSearchLog[] = "search.log";
 
 // The texts by which the user finds the windows, in the language the program runs in: ORVANTA_LANG,
 // and the captions of the dialogs the journeys wait for (xdotool regular expressions; "." stands for
@@ -91,17 +102,22 @@ const Language kLanguages[] = {
 // Places are on the screen, where the group window opens at the frame's top left.
 struct Family {
     const char* name;
+    // Its instrument module, the only one besides those every installation loads that the journey's
+    // data folder keeps: the other families' simulated groups would only poll beside it.
+    const wchar_t* module;
     // The group's name, typed into View Instrument's list.
     const char* group;
-    // The tray's first line, the height of a line, and where its Sample ID begins right of the
-    // position number.
-    int lineX, lineY, lineHeight, idX;
+    // Where a click in a line of the tray's list goes across, and where a line's Sample ID begins
+    // right of the position number. Where the lines are, and how high, follows the frame's height and
+    // the icons of the instruments' state: the journey finds them on the screen.
+    int lineX, idX;
     // Keys that give the line its measurement and a sample ID: those before the ID is typed, and those
     // after, which leave the next line focused.
     const char* beforeId;
     const char* afterId;
-    // The Run button, and whether Run asks which trays to run.
-    int runX, runY;
+    // The Run button, its height below the top of the tray's first line, and whether Run asks which
+    // trays to run.
+    int runX, runBelowFirstLine;
     bool asksForTrays;
     // A row's average viscosity as the report prints it, to four significant figures.
     const char* printedViscosity;
@@ -112,9 +128,9 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", "sCOM1", 209, 184, 18, 228, "F2", "Return F5 3 Down", 239, 488, true, "2.998"},
-    {"TLX41", "sLX41", 300, 210, 16, 278, "F2", "Return F5 1 Down", 284, 515, true, "3.001"},
-    {"MiniLX", "sMiniLX", 300, 210, 16, 278, "F5 4 F2", "Return Down", 284, 515, false, "3.000"},
+    {"TLX62", L"TLX60GUI", "sCOM1", 209, 228, "F2", "Return F5 3 Down", 239, 313, true, "2.998"},
+    {"TLX41", L"LX41", "sLX41", 300, 278, "F2", "Return F5 1 Down", 284, 313, true, "3.001"},
+    {"MiniLX", L"MiniLX", "sMiniLX", 300, 278, "F5 4 F2", "Return Down", 284, 313, false, "3.000"},
 };
 
 // What both journeys do: a data folder and a virtual display of the run's own, the program started on
@@ -122,8 +138,8 @@ const Family kFamilies[] = {
 class JourneyTest : public ::testing::Test {
 protected:
     // The data folder, made by orvanta-init in the language, and the screenshots' folder, named after
-    // the run.
-    void prepare(const std::string& run, const Language& language) {
+    // the run. With a family's module, the data folder registers no other family's.
+    void prepare(const std::string& run, const Language& language, const wchar_t* familyModule = nullptr) {
         m_language = &language;
         std::string pattern = (fs::temp_directory_path() / "orvanta-journey-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -143,6 +159,9 @@ protected:
                                  " ORVANTA_HOME='" + m_home.string() + "' '" +
                                  (outputFolder() / "orvanta-init").string() + "' --user Manager";
         ASSERT_EQ(std::system(init.c_str()), 0) << "orvanta-init failed";
+        if (familyModule) {
+            ASSERT_TRUE(keepOnlyModules(m_home, {familyModule, kEveryInstallationsModule}));
+        }
     }
 
     void startDisplay() {
@@ -154,6 +173,12 @@ protected:
     void TearDown() override {
         if (HasFailure() && m_x)
             screenshot("failed");
+        // What each of the program's threads was doing when the journey failed: one that waits for
+        // another, or for the clock, shows there.
+        if (HasFailure() && m_program && m_program->started())
+            std::system(("gdb -p " + std::to_string(m_program->pid()) +
+                         " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
+                         "' 2>&1 </dev/null").c_str());
         m_program.reset();
         m_x.reset();
         fs::remove_all(m_home);
@@ -199,6 +224,19 @@ protected:
         const auto [left, top] = origin(window);
         click(left + x, top + y);
     }
+    // Until the button of a window whose caption is at x, y shows it: a window may be found before it
+    // shows on the screen, and clicks on it then reach what lies below. False when it never showed.
+    bool waitForButton(const std::string& window, int x, int y) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            const auto [left, top] = origin(window);
+            if (textPixels(left + x - 12, top + y - 6, 24, 12) > 10)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
 
     // Each step's screenshot, and when it came, so that a slow step shows in the test's output.
     void screenshot(const std::string& step) {
@@ -225,26 +263,41 @@ protected:
     // Dark as text is on a white or grey ground.
     int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
 
+    // A part of the screen as grey values, 0 to maximum, after ImageMagick's operations; no columns
+    // when it could not be had.
+    struct Grey {
+        int columns = 0, rows = 0, maximum = 0;
+        std::vector<int> values; // row by row
+        int at(int column, int row) const { return values[std::size_t(row * columns + column)]; }
+    };
+    Grey grey(int x, int y, int width, int height, const std::string& operations) {
+        std::istringstream text(output("import -display " + m_display + " -window root -crop " + std::to_string(width) +
+                                       "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                       " png:- 2>/dev/null | convert png:- " + operations +
+                                       " -colorspace gray -depth 8 -compress none pgm:-"));
+        Grey picture;
+        std::string magic;
+        if (!(text >> magic >> picture.columns >> picture.rows >> picture.maximum) || magic != "P2" ||
+            picture.maximum <= 0 || picture.columns <= 0 || picture.rows <= 0)
+            return {};
+        picture.values.resize(std::size_t(picture.columns * picture.rows));
+        for (int& value : picture.values)
+            if (!(text >> value))
+                return {};
+        return picture;
+    }
+
     // How many characters a password field shows: the most runs of dark pixels along a row of a part of
     // the screen, its bullets (a run of a pixel or two is the text cursor).
     int bulletsShown(int x, int y, int width, int height) {
-        const std::string gray =
-            output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
-                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                   " png:- 2>/dev/null | convert png:- -colorspace gray -depth 8 -compress none pgm:-");
-        std::istringstream values(gray);
-        std::string magic;
-        int columns = 0, rows = 0, maximum = 0;
-        if (!(values >> magic >> columns >> rows >> maximum) || magic != "P2" || maximum <= 0)
+        const Grey field = grey(x, y, width, height, "");
+        if (field.columns == 0)
             return -1;
         int most = 0;
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < field.rows; ++row) {
             int runs = 0, dark = 0;
-            for (int column = 0; column <= columns; ++column) {
-                int value = maximum;
-                if (column < columns && !(values >> value))
-                    return -1;
-                if (value < maximum * 2 / 5) {
+            for (int column = 0; column <= field.columns; ++column) {
+                if (column < field.columns && field.at(column, row) < field.maximum * 2 / 5) {
                     ++dark;
                     continue;
                 }
@@ -254,6 +307,34 @@ protected:
             most = std::max(most, runs);
         }
         return most;
+    }
+
+    // The first row of the screen, in a column at x from y down for height rows, from which the column
+    // is white for ten rows (a list's line that shows nothing there); -1 when there is none.
+    int whiteFrom(int x, int y, int height) {
+        const Grey column = grey(x, y, 1, height, "-fx 'min(r,min(g,b))>0.999'");
+        for (int row = 0, white = 0; row < column.rows; ++row) {
+            white = column.at(0, row) == column.maximum ? white + 1 : 0;
+            if (white == 10)
+                return y + row - 9;
+        }
+        return -1;
+    }
+
+    // The first and the last row of the screen's first band of rows, in a part of it, that are blue
+    // across (a selected list line); nullopt when there is none.
+    std::optional<std::pair<int, int>> blueRows(int x, int y, int width, int height) {
+        // Each row's share of blue pixels, as one column.
+        const Grey column = grey(x, y, width, height, "-fx '(b-r)>0.15' -scale 1x" + std::to_string(height) + "!");
+        int first = -1;
+        for (int row = 0; row < column.rows; ++row) {
+            const bool blue = column.at(0, row) > column.maximum * 9 / 10;
+            if (blue && first < 0)
+                first = row;
+            if (!blue && first >= 0)
+                return std::pair{y + first, y + row - 1};
+        }
+        return std::nullopt;
     }
 
     // Until the window has the keyboard (the X input focus), so that the keys typed next are its own
@@ -280,10 +361,61 @@ protected:
     // One command to the program's manual clock; its answer.
     std::string clock(const std::string& command) { return clockCommand(m_home / "clock.sock", command); }
 
+    // The clock moves from deadline to deadline as fast as the program's threads let it, or stands
+    // still.
+    void runClock() { ASSERT_TRUE(clock("run").starts_with("ok")) << "the manual clock did not run"; }
+    void holdClock() { ASSERT_TRUE(clock("stop").starts_with("ok")) << "the manual clock did not stop"; }
+
     // The program's virtual time in milliseconds; -1 when the clock does not answer.
     long long clockTime() {
         const std::string answer = clock("now");
         return answer.starts_with("ok ") ? std::atoll(answer.c_str() + 3) : -1;
+    }
+
+    // Looks at the condition until it holds, as often as the machine lets the program answer. However
+    // slow the machine, the instruments take the same instrument time: false once the clock has run
+    // the limit past its time when the wait began, or has stood still for the whole deadline (a hung
+    // program).
+    bool waitInInstrumentTime(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+        const long long began = clockTime();
+        long long seen = began;
+        auto moved = std::chrono::steady_clock::now();
+        while (!holds()) {
+            const long long now = clockTime();
+            if (now != seen) {
+                seen = now;
+                moved = std::chrono::steady_clock::now();
+            }
+            if (now < 0 || now - began > limit.count() || std::chrono::steady_clock::now() - moved > kDeadline)
+                return holds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return true;
+    }
+
+    // Instrument time runs until the search has handed the groups over, and then stands still while
+    // the user works in the windows, as for a quick user. A clock that ran on would only make the
+    // instruments poll: each poll's news for the windows would queue before the user's clicks and keys
+    // faster than the windows could take it, minutes of instrument time each second.
+    void searchThenHold(const std::vector<std::string>& groups) {
+        for (const std::string& group : groups)
+            ASSERT_NO_FATAL_FAILURE(waitForGroup(group));
+        ASSERT_NO_FATAL_FAILURE(holdClock());
+    }
+
+    // Until the search has handed the group over to the program ("<ms> group <type> <port>" in its
+    // log); the instruments set the search's pace.
+    void waitForGroup(const std::string& group) {
+        auto found = [&] {
+            std::ifstream log(m_home / kSearchLog);
+            for (std::string line; std::getline(log, line);)
+                if (line.find(" group ") != std::string::npos && line.ends_with(" " + group))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitInInstrumentTime(found, kSearchInstrumentTime))
+            << "the search did not hand " << group << " over after " << (clockTime() - m_clockRan) / 1000
+            << " s of instrument time";
     }
 
     // The stored samples, read as a report would read them.
@@ -316,7 +448,9 @@ protected:
             outputFolder() / "orvanta",
             std::vector<std::string>{"ORVANTA_HOME=" + m_home.string(), "DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
                                      "ORVANTA_MANUAL_CLOCK=" + (m_home / "clock.sock").string(), "LC_NUMERIC=C",
-                                     "ORVANTA_LANG=" + std::string(m_language->name)});
+                                     "ORVANTA_TEST_SEARCH_LOG=" + (m_home / kSearchLog).string(),
+                                     "ORVANTA_LANG=" + std::string(m_language->name)},
+            std::vector<std::string>{}, m_artifacts / "program-output.txt");
         ASSERT_TRUE(m_program->started());
         m_frame = waitForWindow("^ORVANTA II");
         const auto frameShown = std::chrono::steady_clock::now();
@@ -338,7 +472,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
         ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
-        ASSERT_EQ(clock("run").rfind("ok", 0), 0u) << "the manual clock did not answer";
+        ASSERT_NO_FATAL_FAILURE(runClock());
         m_clockRan = clockTime();
         screenshot("01-started");
     }
@@ -374,20 +508,20 @@ protected:
         ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
     }
 
-    // Main > View Instrument..., and the group by its name: Ctrl+Space clears the list's selection,
-    // and typing "sCOM1" selects the row it begins. The group may not have been found yet when the
-    // dialog opens, or a slow program may take the typed letters for two names: then no row lights
-    // up, or the row of another group does; the user sees the other group's window, closes it and
-    // looks again. Group windows open at the frame's top left, active, their captions blue; the
-    // group's own is told by its caption's text. The instruments set the search's pace: the looks go
-    // on until the group is chosen, and fail once the search's instrument time is well past, or when
-    // the program's clock has stood still for the whole deadline (a hung program). The group's window
-    // stays open.
+    // Main > View Instrument..., and the group by its name, once the search has handed it over:
+    // Ctrl+Space clears the list's selection, and typing "sCOM1" selects the row it begins once the
+    // list has read the letters. A slow program may take the typed letters for two names: then the
+    // row of another group lights up; the user sees the other group's window, closes it and looks
+    // again. Group windows open at the frame's top left, active, their captions blue; the group's own
+    // is told by its caption's text. The looks go on until the group is chosen, for the search's
+    // instrument time at most, and for the whole deadline at most while that time stands still. The
+    // group's window stays open.
     void openGroup(const char* group) {
         const auto known = std::find_if(std::begin(kGroups), std::end(kGroups),
                                         [&](const char* name) { return std::string(name) == group; });
         ASSERT_NE(known, std::end(kGroups)) << group;
         const int expectedCaption = m_language->captionText[known - std::begin(kGroups)];
+        ASSERT_NO_FATAL_FAILURE(waitForGroup(group));
         long long searchClockSeen = clockTime();
         auto searchClockMoved = std::chrono::steady_clock::now();
         for (int attempt = 1;; ++attempt) {
@@ -401,7 +535,11 @@ protected:
             type(group);
             const auto [left, top] = origin(groups);
             // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
-            const bool chosen = bluePixels(left + 14, top + 42, 240, 130) > 1000;
+            auto rowChosen = [&] { return bluePixels(left + 14, top + 42, 240, 130) > 1000; };
+            const auto chosenBy = std::chrono::steady_clock::now() + kDeadline;
+            bool chosen = false;
+            while (!(chosen = rowChosen()) && std::chrono::steady_clock::now() < chosenBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             screenshot(std::string("03-groups-") + group);
             if (chosen) {
                 clickIn(groups, 316, 39);
@@ -453,6 +591,8 @@ protected:
         keys("Right Return");
         const std::string choose = waitForWindow(title(m_language->chooseAnalysis));
         ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
+        // OK is greyed until an analysis is chosen: Cancel, below it.
+        ASSERT_TRUE(waitForButton(choose, 509, 145)) << "Choose Analysis did not show its Cancel button";
         screenshot("07-choose-analysis");
         clickIn(choose, 23, m_language->reportsRow);
         clickIn(choose, 90, m_language->sampleRunRow);
@@ -501,24 +641,44 @@ protected:
 
 class UserJourneyTest : public JourneyTest, public ::testing::WithParamInterface<Family> {
 protected:
-    void SetUp() override { prepare(GetParam().name, kEnglish); }
+    void SetUp() override { prepare(GetParam().name, kEnglish, GetParam().module); }
 };
 
 TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     const Family& family = GetParam();
     const auto began = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(searchThenHold({family.group}));
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(openGroup(family.group));
     screenshot(std::string("04-group-") + family.group);
+
+    // The tray's first line begins where the column of Sample IDs turns white below the list's
+    // header; a click there selects it, and the selection's blue shows how high the lines are. A
+    // click that the program has not taken is given again.
+    const auto [frameLeft, frameTop] = origin(m_frame);
+    const int firstTop = whiteFrom(frameLeft + family.idX + 60, frameTop + 100, 300);
+    ASSERT_GE(firstTop, 0) << "no tray list in the group window";
+    std::optional<std::pair<int, int>> firstLine;
+    auto firstLineSelected = [&] {
+        firstLine = blueRows(frameLeft + family.idX, firstTop - 2, 70, 60);
+        return firstLine && std::abs(firstLine->first - firstTop) <= 2;
+    };
+    const auto selectedBy = std::chrono::steady_clock::now() + kDeadline;
+    for (int look = 0; !firstLineSelected() && std::chrono::steady_clock::now() < selectedBy; ++look) {
+        if (look % 10 == 0)
+            click(frameLeft + family.lineX, firstTop + 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(firstLineSelected()) << "a click did not select the tray's first line";
+    const int lineHeight = firstLine->second - firstTop + 1;
+    std::printf("the first line is at %d, %d pixels high\n", firstTop - frameTop, lineHeight);
 
     // Three samples on the tray's first lines, each given its measurement and an ID. The keys come
     // faster than the program may handle them; before the next sample the user sees what they did:
     // the line shows its Sample ID (dark text on white right of the position number), and the next
     // line is the selected one (blue).
-    clickIn(m_frame, family.lineX, family.lineY);
-    const auto [frameLeft, frameTop] = origin(m_frame);
-    auto lineTop = [&](int line) { return frameTop + family.lineY - family.lineHeight / 2 + family.lineHeight * line + 3; };
+    auto lineTop = [&](int line) { return firstTop + lineHeight * line + 3; };
     auto idShown = [&](int line) { return textPixels(frameLeft + family.idX, lineTop(line), 70, 12) > 100; };
     auto selected = [&](int line) { return bluePixels(frameLeft + family.idX, lineTop(line), 70, 12) > 500; };
     const char* const ids[] = {"JOURNEY-A", "JOURNEY-B", "JOURNEY-C"};
@@ -534,37 +694,44 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     }
     screenshot("05-tray");
 
-    // Run; where it asks, tray 1, OK.
-    clickIn(m_frame, family.runX, family.runY);
+    // Run, once the instruments are ready for a tray (their baths settled: Run is no longer greyed),
+    // which may take them instrument time after the search; time stands still again while the user
+    // answers Run. Where it asks, tray 1 (its box ticked before OK), OK. Then the instruments' time
+    // runs for the tray.
+    const int runY = firstTop + family.runBelowFirstLine;
+    auto runEnabled = [&] { return textPixels(frameLeft + family.runX - 12, runY - 6, 24, 12) > 10; };
+    if (!runEnabled()) {
+        ASSERT_NO_FATAL_FAILURE(runClock());
+        ASSERT_TRUE(waitInInstrumentTime(runEnabled, kSearchInstrumentTime)) << "Run stayed greyed";
+        ASSERT_NO_FATAL_FAILURE(holdClock());
+    }
+    click(frameLeft + family.runX, runY);
     if (family.asksForTrays) {
         const std::string trays = waitForWindow("^Select Trays$");
         ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
+        ASSERT_TRUE(waitForButton(trays, 55, 228)) << "Select Trays did not show its OK button";
         clickIn(trays, 19, 20);
+        const auto [traysLeft, traysTop] = origin(trays);
+        auto ticked = [&] { return textPixels(traysLeft + 13, traysTop + 14, 12, 12) > 10; };
+        const auto tickedBy = std::chrono::steady_clock::now() + kDeadline;
+        while (!ticked() && std::chrono::steady_clock::now() < tickedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         screenshot("06-select-trays");
+        ASSERT_TRUE(ticked()) << "tray 1's box was not ticked";
         clickIn(trays, 55, 228);
+        waitUntilGone("^Select Trays$");
     }
+    ASSERT_NO_FATAL_FAILURE(runClock());
 
-    // The rows: three samples stored, each with its viscosity. However slow the machine, the tray
-    // takes the same instrument time: the wait ends when that is well past, or when the program's
-    // clock stands still for the whole deadline (a hung program).
+    // The rows: three samples stored, each with its viscosity, within the tray's instrument time.
     const long long trayBegan = clockTime();
-    long long clockSeen = trayBegan;
-    auto clockMoved = std::chrono::steady_clock::now();
     std::vector<std::string> rows;
-    while ((rows = storedSamples()).size() < 3) {
-        const long long now = clockTime();
-        if (now != clockSeen) {
-            clockSeen = now;
-            clockMoved = std::chrono::steady_clock::now();
-        }
-        if (now < 0 || now - trayBegan > kTrayInstrumentTime.count() ||
-            std::chrono::steady_clock::now() - clockMoved > kDeadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    waitInInstrumentTime([&] { return (rows = storedSamples()).size() >= 3; }, kTrayInstrumentTime);
     std::printf("the tray took %lld s of instrument time\n", (clockTime() - trayBegan) / 1000);
     screenshot("06-tray-done");
     ASSERT_EQ(rows.size(), 3u) << "the tray did not store its samples (clock at " << clock("now") << ")";
+    // The report needs no instrument: time stands still again.
+    ASSERT_NO_FATAL_FAILURE(holdClock());
     for (const std::string& row : rows) {
         SCOPED_TRACE(row);
         EXPECT_TRUE(row.starts_with("JOURNEY-"));
@@ -616,6 +783,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     chooseFromMenu(20, "p");
     const std::string print = waitForWindow("^Print$");
     ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
+    ASSERT_TRUE(waitForButton(print, 201, 160)) << "the print dialog did not show its Print button";
     clickIn(print, 189, 119);
     ASSERT_TRUE(waitForFocus(print)) << "the print dialog never had the keyboard";
     keys("ctrl+a");
@@ -665,6 +833,7 @@ protected:
 TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     const auto began = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(searchThenHold({std::begin(kGroups), std::end(kGroups)}));
     ASSERT_NO_FATAL_FAILURE(logIn());
     for (const char* group : kGroups) {
         ASSERT_NO_FATAL_FAILURE(openGroup(group));
