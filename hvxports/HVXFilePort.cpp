@@ -236,9 +236,10 @@ void HVXFilePort::WriteThread() {
                     writeText(text, openFailed);
                     failureLogged = false;
                 } catch (const std::system_error& e) {
-                    // New output is refused until the text is written, so that no caller takes a
-                    // text for written that waits behind it.
-                    {
+                    // After a failed write (a full disk) new output is refused until the text is
+                    // written, so that no caller takes for written a text that waits behind it. A
+                    // file that cannot be opened (its folder gone) keeps taking output, bounded.
+                    if (!openFailed) {
                         std::lock_guard lock(m_mutex);
                         m_writeFailing = true;
                     }

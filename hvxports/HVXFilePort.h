@@ -21,9 +21,9 @@ namespace HVXCMN {
 //
 // A text whose file cannot be opened or written (a full disk, say) is tried again each second
 // (setRetryInterval); a text written in part is cut off the file first, so the file ends in the last
-// whole text. A lasting failure is logged once. While it lasts new output is refused, so that a
-// caller never takes for written what may not be; at most kMaxQueued texts wait, and beyond that the
-// oldest is dropped and logged. Closing the port discards
+// whole text. A lasting failure is logged once. While a failed write waits new output is refused,
+// so that a caller never takes for written what may not be; at most kMaxQueued texts wait, and
+// beyond that the oldest is dropped and logged. Closing the port discards
 // what waits (logged), and waiting texts do not count as a watcher, so the manager closes the port
 // when its watchers are gone.
 class ORVANTA_EXPORT HVXFilePort : public IPort, public IPortTalker {
@@ -49,8 +49,9 @@ public:
     void setPortState(const std::wstring& state) override;
 
     void allowOutput() override;
-    // Appends the text (its characters' low 8 bits) to the queue; false while the text at the front
-    // cannot be written and once the write thread has ended. The device and front are ignored.
+    // Appends the text (its characters' low 8 bits) to the queue; false while a failed write of the
+    // text at the front waits for its retry and once the write thread has ended. The device and front
+    // are ignored.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
@@ -86,7 +87,7 @@ private:
     std::map<IPortWatcher*, unsigned> m_watchers;
     bool m_stop = false;
     bool m_writerFailed = false;
-    bool m_writeFailing = false; // the front one failed and waits for its retry; set before the log
+    bool m_writeFailing = false; // the front one's write failed; it waits for its retry (set before the log)
     std::thread m_writeThread;
 };
 

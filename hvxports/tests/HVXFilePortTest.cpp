@@ -128,6 +128,7 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     std::filesystem::remove_all(dir);
 
     EXPECT_TRUE(talker->sendOutput(L"kept", nullptr, false));
+    EXPECT_TRUE(talker->sendOutput(L" and this", nullptr, false));
     porttest::LoggedError error;
     ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to open file", &error));
     EXPECT_EQ(path.string() + " : HVXFilePort::WriteThread() : unable to open file due to system_error 'open: "
@@ -135,13 +136,10 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
               error.what);
     EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
     EXPECT_EQ(2u, error.level);
-    EXPECT_FALSE(talker->sendOutput(L" refused", nullptr, false)) << "nothing is taken while a text waits";
-
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(waitForContents(path, "kept")) << contents(path);
-    EXPECT_TRUE(sendOnceAccepted(*talker, L" and this"));
     manager.removePortWatcher(path.wstring(), watcher);
     EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "waiting texts are no watcher";
+
+    std::filesystem::create_directories(dir);
     EXPECT_TRUE(waitForContents(path, "kept and this")) << contents(path);
     EXPECT_EQ(1u, porttest::LogRecorder::instance().errors().size()) << "a lasting failure is logged once";
 }
