@@ -528,15 +528,10 @@ int newcomersIn(std::uint16_t port, const char* password, int count, int& nextAd
     return in;
 }
 
-void loggedInPlaces() {
-    const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
-    const int kEach = benchsize::pick(32, 4);
-    const milliseconds kLater = benchsize::pick<milliseconds>(seconds(30), milliseconds(100));
-    for (const bool ethernet : {false, true}) {
-        std::optional<HVXCMN::HVXTCPServerPort> tcp;
-        std::optional<ORVANTA_CMN::EthernetServer> server;
-        Nothing nothing;
-        std::uint16_t number = 0;
+// The TCP server port, or the Ethernet server's, listening on 127.0.0.1, and the password of its
+// logins; the server is cleaned up with it.
+struct Listener {
+    explicit Listener(bool ethernet) : password(ethernet ? kServerPassword : kPortPassword) {
         if (ethernet) {
             server.emplace();
             server->start(kPortName, 0xFFFFFFFF);
@@ -546,7 +541,32 @@ void loggedInPlaces() {
             tcp->addPortWatcher(nothing, 1);
             number = tcp->localPort();
         }
-        const char* password = ethernet ? kServerPassword : kPortPassword;
+    }
+    ~Listener() {
+        if (server) {
+            server->cleanUp();
+            ORVANTA_CMN::GetPortManager().closeAllPorts();
+        }
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    const char* const password;
+    Nothing nothing; // outlives the port it watches
+    std::optional<HVXCMN::HVXTCPServerPort> tcp;
+    std::optional<ORVANTA_CMN::EthernetServer> server;
+    std::uint16_t number = 0;
+};
+
+void loggedInPlaces() {
+    const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
+    const int kEach = benchsize::pick(32, 4);
+    const milliseconds kLater = benchsize::pick<milliseconds>(seconds(30), milliseconds(100));
+    for (const bool ethernet : {false, true}) {
+        Listener listener(ethernet);
+        const std::uint16_t number = listener.number;
+        const char* password = listener.password;
+        std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
         std::vector<int> kept = logInMany(number, password, idle, kEach, 1);
         const std::size_t gateways = kept.size();
         // Single clients of their own addresses take the places kept for such, up to the port's limit.
@@ -573,10 +593,6 @@ void loggedInPlaces() {
                     std::chrono::duration<double>(kLater).count());
         for (int fd : kept)
             ::close(fd);
-        if (server) {
-            server->cleanUp();
-            ORVANTA_CMN::GetPortManager().closeAllPorts();
-        }
     }
 }
 
@@ -706,20 +722,10 @@ void churnedLoginPlaces() {
         for (const milliseconds delay : benchsize::pick(std::vector<milliseconds>{milliseconds(20), milliseconds(50),
                                                                                     milliseconds(100)},
                                                         std::vector<milliseconds>{milliseconds(100)})) {
-            std::optional<HVXCMN::HVXTCPServerPort> tcp;
-            std::optional<ORVANTA_CMN::EthernetServer> server;
-            Nothing nothing;
-            std::uint16_t number = 0;
-            if (ethernet) {
-                server.emplace();
-                server->start(kPortName, 0xFFFFFFFF);
-                number = listeningPort();
-            } else {
-                tcp.emplace(L"127.0.0.1,0");
-                tcp->addPortWatcher(nothing, 1);
-                number = tcp->localPort();
-            }
-            const char* password = ethernet ? kServerPassword : kPortPassword;
+            Listener listener(ethernet);
+            const std::uint16_t number = listener.number;
+            const char* password = listener.password;
+            std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
             std::atomic<bool> stop{false};
             std::vector<std::thread> peers;
             for (int a = 0; a < kHolders; ++a)
@@ -754,10 +760,6 @@ void churnedLoginPlaces() {
             stop = true;
             for (std::thread& peer : peers)
                 peer.join();
-            if (server) {
-                server->cleanUp();
-                ORVANTA_CMN::GetPortManager().closeAllPorts();
-            }
             std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
                         "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
                         "each answer logged in %d times of %d (wanted: at least 50 of 60)\n",
