@@ -746,7 +746,10 @@ void churnedLoginPlaces() {
             pause(milliseconds(500)); // the holders take their places first
             int attempts = 0;
             int loggedIn = 0;
-            for (const auto end = Clock::now() + kTime; Clock::now() < end; pause(kEvery)) {
+            // An attempt every kEvery from the start of the one before, however long a login takes.
+            const auto start = Clock::now();
+            for (; attempts < int(kTime / kEvery); pause(std::chrono::duration_cast<milliseconds>(
+                                                       start + attempts * kEvery - Clock::now()))) {
                 ++attempts;
                 const int fd = logIn(number, password, "2", "127.0.0.2", delay);
                 if (fd < 0)
