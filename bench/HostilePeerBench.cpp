@@ -22,14 +22,19 @@
 //  8. login places: peers of 32, then 40 addresses (127.0.1.x) hold one login each that they never
 //     finish (0xFE, then a byte every 2 s), reopened whenever dropped, for 30 s, while a client of
 //     127.0.0.2 logs in every 0.5 s; how often it got in;
-//  9. logged-in places: four addresses log in 32 clients each and stay idle; how many the port keeps,
-//     and how often clients of other addresses get in, 10 times at once and 5 times after 30 s; on
-//     the TCP server port and on the Ethernet server;
+//  9. logged-in places: four addresses log in 32 clients each and stay idle, and clients of one
+//     address each fill the places left; how many the port keeps, and how often clients of other
+//     addresses get in, 10 times at once and 5 times after 30 s; on the TCP server port and on the
+//     Ethernet server;
 // 10. stray bytes: peers that send bytes which never start a login frame, as fast as they can, one
 //     and then eight at once; how many the port takes before it drops each, how soon, and the CPU
 //     spent;
 // 11. a logged-in peer that never reads while the host writes 537 MB of replies to it; the host's
-//     memory held meanwhile, and whether the connection is closed.
+//     memory held meanwhile, and whether the connection is closed;
+// 12. churned login places: peers of 32 addresses (127.0.1.x) hold a login each that they never
+//     finish, while 4 addresses (127.0.3.x) log in with the password and leave at once, over and
+//     over, for 30 s; a client of 127.0.0.2 that waits 20, 50 or 100 ms before each answer logs in
+//     every 0.5 s; how often it got in; on the TCP server port and on the Ethernet server.
 // Run a release build; the figures vary with the machine. ORVANTA_BENCH_TINY=1 runs every probe
 // briefly (see BenchSize.h).
 
@@ -523,15 +528,10 @@ int newcomersIn(std::uint16_t port, const char* password, int count, int& nextAd
     return in;
 }
 
-void loggedInPlaces() {
-    const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
-    const int kEach = benchsize::pick(32, 4);
-    const milliseconds kLater = benchsize::pick<milliseconds>(seconds(30), milliseconds(100));
-    for (const bool ethernet : {false, true}) {
-        std::optional<HVXCMN::HVXTCPServerPort> tcp;
-        std::optional<ORVANTA_CMN::EthernetServer> server;
-        Nothing nothing;
-        std::uint16_t number = 0;
+// The TCP server port, or the Ethernet server's, listening on 127.0.0.1, and the password of its
+// logins; the server is cleaned up with it.
+struct Listener {
+    explicit Listener(bool ethernet) : password(ethernet ? kServerPassword : kPortPassword) {
         if (ethernet) {
             server.emplace();
             server->start(kPortName, 0xFFFFFFFF);
@@ -541,25 +541,58 @@ void loggedInPlaces() {
             tcp->addPortWatcher(nothing, 1);
             number = tcp->localPort();
         }
-        const char* password = ethernet ? kServerPassword : kPortPassword;
-        const std::vector<int> kept = logInMany(number, password, idle, kEach, 1);
-        int nextAddress = 1;
-        const int atOnce = newcomersIn(number, password, 10, nextAddress, ethernet ? &*server : nullptr);
-        pause(kLater);
-        const int later = newcomersIn(number, password, 5, nextAddress, ethernet ? &*server : nullptr);
-        std::printf("9. logged-in places (%s): %zu idle clients of %zu addresses kept of %zu (port limit %u, "
-                    "address limit %u); clients of other addresses got in %d of 10, and %d of 5 after "
-                    "%.1f s (wanted: all)\n",
-                    ethernet ? "Ethernet server" : "TCP server port", kept.size(), idle.size(),
-                    idle.size() * std::size_t(kEach), HVXCMN::kDefaultTCPServerConnectionLimit,
-                    HVXCMN::kDefaultTCPServerAddressConnectionLimit, atOnce, later,
-                    std::chrono::duration<double>(kLater).count());
-        for (int fd : kept)
-            ::close(fd);
+    }
+    ~Listener() {
         if (server) {
             server->cleanUp();
             ORVANTA_CMN::GetPortManager().closeAllPorts();
         }
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    const char* const password;
+    Nothing nothing; // outlives the port it watches
+    std::optional<HVXCMN::HVXTCPServerPort> tcp;
+    std::optional<ORVANTA_CMN::EthernetServer> server;
+    std::uint16_t number = 0;
+};
+
+void loggedInPlaces() {
+    const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
+    const int kEach = benchsize::pick(32, 4);
+    const milliseconds kLater = benchsize::pick<milliseconds>(seconds(30), milliseconds(100));
+    for (const bool ethernet : {false, true}) {
+        Listener listener(ethernet);
+        const std::uint16_t number = listener.number;
+        const char* password = listener.password;
+        std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
+        std::vector<int> kept = logInMany(number, password, idle, kEach, 1);
+        const std::size_t gateways = kept.size();
+        // Single clients of their own addresses take the places kept for such, up to the port's limit.
+        for (int i = 1; kept.size() < HVXCMN::kDefaultTCPServerConnectionLimit; ++i) {
+            const int fd = logIn(number, password, std::to_string(1000 + i), ("127.0.4." + std::to_string(i)).c_str());
+            if (fd < 0 || (server && !server->waitForClient(unsigned(1000 + i), true, seconds(5)))) {
+                if (fd >= 0)
+                    ::close(fd);
+                break;
+            }
+            kept.push_back(fd);
+        }
+        int nextAddress = 1;
+        const int atOnce = newcomersIn(number, password, 10, nextAddress, ethernet ? &*server : nullptr);
+        pause(kLater);
+        const int later = newcomersIn(number, password, 5, nextAddress, ethernet ? &*server : nullptr);
+        std::printf("9. logged-in places (%s): %zu idle clients of %zu addresses kept of %zu, and %zu of one "
+                    "address each (port limit %u, address limit %u); clients of other addresses got in %d of "
+                    "10, and %d of 5 after %.1f s (wanted: all)\n",
+                    ethernet ? "Ethernet server" : "TCP server port", gateways, idle.size(),
+                    idle.size() * std::size_t(kEach), kept.size() - gateways,
+                    HVXCMN::kDefaultTCPServerConnectionLimit,
+                    HVXCMN::kDefaultTCPServerAddressConnectionLimit, atOnce, later,
+                    std::chrono::duration<double>(kLater).count());
+        for (int fd : kept)
+            ::close(fd);
     }
 }
 
@@ -680,6 +713,64 @@ void deafPeer() {
                 double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedOutput) / kMiB);
 }
 
+void churnedLoginPlaces() {
+    const int kHolders = benchsize::pick(32, 8);
+    constexpr int kChurners = 4;
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
+    const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+    for (const bool ethernet : {false, true})
+        for (const milliseconds delay : benchsize::pick(std::vector<milliseconds>{milliseconds(20), milliseconds(50),
+                                                                                    milliseconds(100)},
+                                                        std::vector<milliseconds>{milliseconds(100)})) {
+            Listener listener(ethernet);
+            const std::uint16_t number = listener.number;
+            const char* password = listener.password;
+            std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> peers;
+            for (int a = 0; a < kHolders; ++a)
+                peers.emplace_back(holdLoginPlace, number, "127.0.1." + std::to_string(1 + a), std::cref(stop));
+            std::atomic<long> churns{0};
+            for (int c = 0; c < kChurners; ++c)
+                peers.emplace_back([&, from = "127.0.3." + std::to_string(1 + c), client = 300 + c] {
+                    while (!stop) {
+                        const int fd = logIn(number, password, std::to_string(client), from.c_str());
+                        if (fd >= 0) {
+                            ++churns;
+                            ::close(fd);
+                        } else {
+                            pause(milliseconds(1));
+                        }
+                    }
+                });
+            pause(milliseconds(500)); // the holders take their places first
+            int attempts = 0;
+            int loggedIn = 0;
+            // An attempt every kEvery from the start of the one before, however long a login takes.
+            const auto start = Clock::now();
+            for (; attempts < int(kTime / kEvery); pause(std::chrono::duration_cast<milliseconds>(
+                                                       start + attempts * kEvery - Clock::now()))) {
+                ++attempts;
+                const int fd = logIn(number, password, "2", "127.0.0.2", delay);
+                if (fd < 0)
+                    continue;
+                if (!server || server->waitForClient(2, true, seconds(5)))
+                    ++loggedIn;
+                ::close(fd);
+                if (server)
+                    server->waitForClient(2, false, seconds(5));
+            }
+            stop = true;
+            for (std::thread& peer : peers)
+                peer.join();
+            std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
+                        "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
+                        "each answer logged in %d times of %d (wanted: at least 50 of 60)\n",
+                        ethernet ? "Ethernet server" : "TCP server port", kHolders, kChurners, churns.load(),
+                        static_cast<long long>(delay.count()), loggedIn, attempts);
+        }
+}
+
 } // namespace
 
 int main() {
@@ -701,6 +792,7 @@ int main() {
         loggedInPlaces();
         strayBytes();
         deafPeer();
+        churnedLoginPlaces();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench failed: %s\n", e.what());
         result = 1;

@@ -95,16 +95,26 @@ inline std::string frame(const std::string& text) {
     return "\xFE" + text + "\xFF";
 }
 
-// Connects (from the loopback address given) and logs in with the password and client address; the
-// socket, or -1 when any step fails.
+// Lets the time pass (the benches measure what happens meanwhile).
+inline void pause(std::chrono::milliseconds time) {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, time, [] { return false; });
+}
+
+// Connects (from the loopback address given) and logs in with the password and client address,
+// waiting answerDelay before each answer (a slow client); the socket, or -1 when any step fails.
 inline int logIn(std::uint16_t port, const std::string& password, const std::string& clientAddress,
-                 const char* from = nullptr) {
+                 const char* from = nullptr, std::chrono::milliseconds answerDelay = {}) {
     const int fd = connectTo(port, from);
     if (fd < 0)
         return -1;
     if (readUntil(fd, frame("ENTER PASSWORD"))) {
+        pause(answerDelay);
         sendAll(fd, frame(password));
         if (readUntil(fd, frame("ENTER CLIENT ADDRESS"))) {
+            pause(answerDelay);
             sendAll(fd, frame(clientAddress));
             if (readUntil(fd, frame("READY")))
                 return fd;
@@ -122,14 +132,6 @@ inline double residentMegabytes() {
         std::fclose(statm);
     }
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Lets the time pass (the benches measure what happens meanwhile).
-inline void pause(std::chrono::milliseconds time) {
-    std::mutex mutex;
-    std::condition_variable never;
-    std::unique_lock lock(mutex);
-    never.wait_for(lock, time, [] { return false; });
 }
 
 } // namespace loopbackpeer

@@ -148,7 +148,7 @@ bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPo
         LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
                                                  "HVXFilePort::sendOutput() : unable to acquire mutex",
                                                  pe::kMsgFileResource));
-    if (m_writerFailed || m_stop)
+    if (m_writerFailed || m_writeFailing || m_stop)
         return false;
     bool reportDrop = false;
     if (m_queue.size() >= kMaxQueued) {
@@ -188,6 +188,15 @@ void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
         throw std::system_error(errno, std::generic_category(),
                                 notRegular ? std::string("open: ") + kNotRegular : std::string("open"));
     }
+    // Where the text starts, so that a text written in part can be taken back: the file then ends
+    // in the last whole text and the retry does not follow half a text.
+    const off_t start = ::lseek(file.get(), 0, SEEK_END);
+    const auto cutBack = [&](const char* operation) {
+        const int cause = errno;
+        if (start >= 0)
+            (void)!::ftruncate(file.get(), start);
+        throw std::system_error(cause, std::generic_category(), operation);
+    };
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -195,7 +204,7 @@ void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::system_error(errno, std::generic_category(), "write");
+            cutBack("write");
         }
         data += written;
         left -= static_cast<std::size_t>(written);
@@ -204,8 +213,8 @@ void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
 }
 
 void HVXFilePort::WriteThread() {
-    // Set while the file cannot be opened, so a lasting failure is logged once, not at every retry.
-    bool openFailureLogged = false;
+    // Set while the text cannot be written, so a lasting failure is logged once, not at every retry.
+    bool failureLogged = false;
     try {
         for (;;) {
             std::string text;
@@ -225,18 +234,25 @@ void HVXFilePort::WriteThread() {
                 bool openFailed = false;
                 try {
                     writeText(text, openFailed);
-                    openFailureLogged = false;
+                    failureLogged = false;
                 } catch (const std::system_error& e) {
-                    const std::string caught = e.what();
-                    if (!openFailed)
-                        throw;
-                    if (!openFailureLogged) {
+                    // After a failed write (a full disk) new output is refused until the text is
+                    // written, so that no caller takes for written a text that waits behind it. A
+                    // file that cannot be opened (its folder gone) keeps taking output, bounded.
+                    if (!openFailed) {
+                        std::lock_guard lock(m_mutex);
+                        m_writeFailing = true;
+                    }
+                    if (!failureLogged) {
+                        const std::string caught = e.what();
                         pe::log(pe::makeError<HVXHardwareException>(
-                                    m_path, m_portName, "HVXFilePort::WriteThread() : unable to open file",
+                                    m_path, m_portName,
+                                    openFailed ? "HVXFilePort::WriteThread() : unable to open file"
+                                               : "HVXFilePort::WriteThread() : unable to write",
                                     pe::kCauseSystem, pe::kMsgFileWrite, &caught)
                                 << tagErrorCode(static_cast<std::uint32_t>(e.code().value()))
                                 << tagNestedException(boost::current_exception()));
-                        openFailureLogged = true;
+                        failureLogged = true;
                     }
                     // Kept at the front and tried again later, unless the port closes meanwhile.
                     std::unique_lock lock(m_mutex);
@@ -249,19 +265,13 @@ void HVXFilePort::WriteThread() {
             std::lock_guard lock(m_mutex);
             m_queue.pop_front();
             m_writing = false;
+            m_writeFailing = false;
             if (m_queue.empty())
                 m_dropping = false;
         }
     } catch (const HVXResourceException& e) {
         markWriterFailed();
         pe::log(e);
-    } catch (const std::system_error& e) {
-        markWriterFailed();
-        const std::string caught = e.what();
-        pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName, "HVXFilePort::WriteThread() : unable to write",
-                                                    pe::kCauseSystem, pe::kMsgFileWrite, &caught)
-                << tagErrorCode(static_cast<std::uint32_t>(e.code().value()))
-                << tagNestedException(boost::current_exception()));
     } catch (const std::exception& e) {
         markWriterFailed();
         const std::string caught = e.what();

@@ -19,8 +19,11 @@ namespace HVXCMN {
 // time. It never produces input. Reached through IPortManager; exported only so that tests can
 // drive one directly.
 //
-// A text whose file cannot be opened is tried again each second (setRetryInterval); at most
-// kMaxQueued texts wait, and beyond that the oldest is dropped and logged. Closing the port discards
+// A text whose file cannot be opened or written (a full disk, say) is tried again each second
+// (setRetryInterval); a text written in part is cut off the file first, so the file ends in the last
+// whole text. A lasting failure is logged once. While a failed write waits new output is refused,
+// so that a caller never takes for written what may not be; at most kMaxQueued texts wait, and
+// beyond that the oldest is dropped and logged. Closing the port discards
 // what waits (logged), and waiting texts do not count as a watcher, so the manager closes the port
 // when its watchers are gone.
 class ORVANTA_EXPORT HVXFilePort : public IPort, public IPortTalker {
@@ -46,12 +49,13 @@ public:
     void setPortState(const std::wstring& state) override;
 
     void allowOutput() override;
-    // Appends the text (its characters' low 8 bits) to the queue; false once the write thread has
-    // ended after a write error. The device and front are ignored.
+    // Appends the text (its characters' low 8 bits) to the queue; false while a failed write of the
+    // text at the front waits for its retry and once the write thread has ended. The device and front
+    // are ignored.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
-    // How long a text whose file cannot be opened waits before it is tried again (kRetryInterval
+    // How long a text whose file cannot be opened or written waits before it is tried again (kRetryInterval
     // unless changed); the wait under way keeps its length.
     void setRetryInterval(std::chrono::milliseconds interval);
 
@@ -63,11 +67,11 @@ private:
     bool Connect();
     void WriteThread();
     // Appends the text; throws std::system_error when the file cannot be opened (openFailed set) or
-    // written.
+    // written (what was written of the text is cut off again).
     void writeText(const std::string& text, bool& openFailed) const;
     void stopWriteThread();
-    // The write thread is ending after an error: output is refused from now on. Set before the error
-    // is logged, so whoever sees the log sees the refusal.
+    // The write thread is ending after an error it cannot retry: output is refused from now on. Set
+    // before the error is logged, so whoever sees the log sees the refusal.
     void markWriterFailed();
 
     const std::wstring m_portName;
@@ -83,6 +87,7 @@ private:
     std::map<IPortWatcher*, unsigned> m_watchers;
     bool m_stop = false;
     bool m_writerFailed = false;
+    bool m_writeFailing = false; // the front one's write failed; it waits for its retry (set before the log)
     std::thread m_writeThread;
 };
 

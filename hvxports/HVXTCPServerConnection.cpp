@@ -38,6 +38,7 @@ void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules, co
         self->m_maxQueuedInput = bounds.maxQueuedInput;
         self->m_maxQueuedOutput = bounds.maxQueuedOutput;
         self->m_startTime = std::chrono::steady_clock::now();
+        self->noteExchange();
         bool passwordEnabled = true;
         {
             std::lock_guard lock(self->m_stateMutex);
@@ -129,6 +130,8 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
         startRead();
         return;
     }
+    if (size > 0)
+        noteExchange();
     if (!m_anyInput) {
         m_anyInput = true;
         armLoginTimer(m_startTime + m_rules.timeLimit);
@@ -312,6 +315,8 @@ void HVXTCPServerConnection::SetLoginState(int state) {
         std::lock_guard lock(m_stateMutex);
         m_loginState = state;
     }
+    if (state >= 2)
+        m_passedPassword = true;
     const std::wstring_view prompt = kPrompts[state];
     if (prompt.empty())
         return;
@@ -359,6 +364,7 @@ void HVXTCPServerConnection::write(std::string bytes) {
         refuseOutput(bytes.size());
         return;
     }
+    noteExchange();
     m_outgoingBytes += bytes.size();
     m_outgoing.push_back(std::move(bytes));
     if (!m_writing)

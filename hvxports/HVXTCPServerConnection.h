@@ -76,6 +76,14 @@ public:
     // Reads on, if reading paused and neither bound is exceeded any more; any thread.
     void resumeInput();
 
+    // Whether the login has passed its password step (or needs none); any thread.
+    bool passedPassword() const { return m_passedPassword.load(); }
+    // When bytes last came from the peer or were given to it to write (the start, before any); any
+    // thread.
+    std::chrono::steady_clock::time_point lastExchange() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastExchange.load()));
+    }
+
     ConnectionInfo getConnectionInfo() const;
     // Takes password, passwordEnabled and connectionID from the record.
     bool setConnectionInfo(const ConnectionInfo& info);
@@ -147,6 +155,9 @@ private:
 
     // Bytes handed to the watcher and not yet delivered; the delivery thread takes them off.
     std::atomic<std::size_t> m_queuedInput{0};
+    std::atomic<bool> m_passedPassword{false};
+    std::atomic<std::chrono::steady_clock::rep> m_lastExchange{0}; // set on the strand
+    void noteExchange() { m_lastExchange = std::chrono::steady_clock::now().time_since_epoch().count(); }
 
     mutable std::mutex m_stateMutex; // guards the two below
     ConnectionInfo m_info;

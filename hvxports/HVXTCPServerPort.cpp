@@ -576,6 +576,10 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
         const auto known = m_addressLoad.find(entry.address);
         const AddressLoad load = known != m_addressLoad.end() ? known->second : AddressLoad{};
         refusal = refusalFor(load);
+        // Every logged-in place is taken: the newcomer logs in, and one that is idle gives way to it
+        // once it has.
+        if (mayTakeIdlePlace(entry.address, load, refusal))
+            refusal = refusalFor(load, false);
         if (refusal == kTooManyLogins)
             evicted = evictFor(entry.address, load);
         if (refusal && !evicted) {
@@ -625,9 +629,9 @@ std::string HVXTCPServerPort::addressOf(const std::wstring& connectionKey) {
     return WStringToString(connectionKey.substr(0, connectionKey.rfind(L',')));
 }
 
-const char* HVXTCPServerPort::refusalFor(const AddressLoad& load) const {
+const char* HVXTCPServerPort::refusalFor(const AddressLoad& load, bool countLoggedIn) const {
     // What no eviction could help comes first.
-    if (const char* refusal = loggedInRefusal(load))
+    if (const char* refusal = countLoggedIn ? loggedInRefusal(load) : nullptr)
         return refusal;
     if (load.loggingIn >= m_maxAddressLoginsInProgress)
         return kTooManyAddressLogins;
@@ -677,42 +681,84 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
     // them, as fast as they reconnect.
     if (load.loggingIn > 0 || unfinishedLately(address))
         return nullptr;
-    ConnectionTable::Entry* oldest = m_table.findFirst(
-        [](const ConnectionTable::Entry& entry) { return !entry.loggedIn && !entry.evicted; });
+    // A login past its password is a client that knows it, and is never pushed out.
+    const auto pushable = [](const ConnectionTable::Entry& entry) {
+        return !entry.loggedIn && !entry.evicted && !entry.connection->passedPassword();
+    };
+    // First the places of addresses that lost a login lately: peers that only hold places. Any
+    // other login gives way to one newcomer of an address per login time limit, so that peers who
+    // log in and leave at once cannot push out a slow client's login over and over.
+    ConnectionTable::Entry* oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
+        return pushable(entry) && unfinishedLately(entry.address);
+    });
+    if (!oldest && !m_pushed.marked(address)) {
+        oldest = m_table.findFirst(pushable);
+        if (oldest)
+            notePush(address);
+    }
     if (!oldest)
         return nullptr;
     oldest->evicted = true;
     return oldest->connection;
 }
 
+bool HVXTCPServerPort::mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal) {
+    if (refusal != kTooManyConnections || load.loggedIn > 0 || m_maxAddressLoggedIn == 0 || m_pushed.marked(address))
+        return false;
+    return m_table.findFirst([](const ConnectionTable::Entry& entry) { return entry.loggedIn && !entry.evicted; }) !=
+           nullptr;
+}
+
+std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::idlePlaceFor(const std::string& address) {
+    ConnectionTable::Entry* idlest = nullptr;
+    m_table.findFirst([&](const ConnectionTable::Entry& entry) {
+        if (entry.loggedIn && !entry.evicted &&
+            (!idlest || entry.connection->lastExchange() < idlest->connection->lastExchange()))
+            idlest = m_table.find(entry.key);
+        return false;
+    });
+    if (!idlest)
+        return nullptr;
+    idlest->evicted = true;
+    notePush(address);
+    return idlest->connection;
+}
+
+void HVXTCPServerPort::notePush(const std::string& address) {
+    m_pushed.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
+}
+
 void HVXTCPServerPort::noteUnfinishedLogin(const std::string& address) {
-    forgetOldUnfinished();
-    const auto until = std::chrono::steady_clock::now() + m_loginRules.timeLimit;
-    m_unfinished[address] = until;
-    m_unfinishedOrder.emplace_back(until, address);
+    m_unfinished.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
+}
+
+void HVXTCPServerPort::AddressMarks::mark(const std::string& address, std::chrono::steady_clock::time_point until) {
+    forgetOld();
+    m_until[address] = until;
+    m_order.emplace_back(until, address);
     // Every mark has its entry in the order, so this bounds both.
-    while (m_unfinishedOrder.size() > kMaxUnfinishedAddresses)
-        forgetOldestUnfinished();
+    while (m_order.size() > kMaxUnfinishedAddresses)
+        forgetOldest();
 }
 
-bool HVXTCPServerPort::unfinishedLately(const std::string& address) {
-    forgetOldUnfinished();
-    return m_unfinished.count(address) != 0;
+bool HVXTCPServerPort::AddressMarks::marked(const std::string& address) {
+    forgetOld();
+    return m_until.count(address) != 0;
 }
 
-void HVXTCPServerPort::forgetOldUnfinished() {
+void HVXTCPServerPort::AddressMarks::forgetOld() {
     const auto now = std::chrono::steady_clock::now();
-    while (!m_unfinishedOrder.empty() && m_unfinishedOrder.front().first <= now)
-        forgetOldestUnfinished();
+    while (!m_order.empty() && m_order.front().first <= now)
+        forgetOldest();
 }
 
-void HVXTCPServerPort::forgetOldestUnfinished() {
-    const auto& [time, address] = m_unfinishedOrder.front();
+void HVXTCPServerPort::AddressMarks::forgetOldest() {
+    const auto& [time, address] = m_order.front();
     // A later mark of the same address stays.
-    const auto found = m_unfinished.find(address);
-    if (found != m_unfinished.end() && found->second == time)
-        m_unfinished.erase(found);
-    m_unfinishedOrder.pop_front();
+    const auto found = m_until.find(address);
+    if (found != m_until.end() && found->second == time)
+        m_until.erase(found);
+    m_order.pop_front();
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
@@ -821,11 +867,14 @@ void HVXTCPServerPort::resumeInput() {
 
 bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
     const std::string address = addressOf(connectionKey);
+    std::shared_ptr<HVXTCPServerConnection> idle;
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
         ConnectionTable::Entry* entry = m_table.find(connectionKey);
         const char* refusal = entry && entry->evicted ? kGaveWay : loggedInRefusal(load);
+        if (mayTakeIdlePlace(address, load, refusal) && (idle = idlePlaceFor(address)))
+            refusal = nullptr;
         if (refusal) {
             // Still counted as logging in: its end takes it off.
             pe::log(pe::makeError<HVXResourceException>(
@@ -843,6 +892,15 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
         ++m_loggedIn;
         if (m_loginsInProgress > 0)
             --m_loginsInProgress;
+    }
+    if (idle) {
+        // Counted until its end is told, like a login that gave way.
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::HandleAccept() : the connection idle longest gave way to '%s'",
+                              WStringToString(connectionKey)),
+            kTooManyConnections, kMsgRefused));
+        idle->close();
     }
     queueDelivery({DeliveryKind::LoggedIn, connectionKey, WStringToString(clientAddress), nullptr});
     return true;

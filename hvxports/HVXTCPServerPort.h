@@ -57,10 +57,15 @@ namespace HVXCMN {
 // taken, a connection from an address with no login in progress takes the place of the login in
 // progress that has waited longest, unless a login of its own address ended unfinished within the
 // login time limit: a real login completes in milliseconds, so peers that only hold places cannot
-// lock every other peer out, and those turned away cannot push each other out in turn. Likewise a
-// connection is closed when the port, or its remote address, holds the settings' number of
-// logged-in connections already, at its accept or at its login, and as many logged-in places as one
-// address may hold (at most half of all) are kept for addresses that hold none.
+// lock every other peer out, and those turned away cannot push each other out in turn. A login past
+// its password never gives way; logins of addresses whose login ended unfinished lately give way
+// first, any other one to one newcomer of an address per login time limit, so that peers that know
+// the password and leave at once cannot push out a slow client's login over and over. Likewise a
+// connection is closed when its remote address holds the settings' number of logged-in connections
+// already, at its accept or at its login, and as many logged-in places as one address may hold (at
+// most half of all) are kept for addresses that hold none. When the port holds its number, a
+// newcomer of an address that holds none may log in all the same, and once it has, the logged-in
+// connection idle the longest gives way to it; an address may do that once per login time limit.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
@@ -133,8 +138,7 @@ private:
     static constexpr std::uint16_t kDefaultPortNumber = 1982;
     // Reads, writes and logins of many connections go on at once; the delivery thread has its own.
     static constexpr unsigned kMinIoThreads = 4;
-    // Unfinished logins remembered at most; the oldest are forgotten first, so peers with many
-    // addresses, or many short connections, cannot fill the host's memory.
+    // Addresses AddressMarks remembers at most.
     static constexpr std::size_t kMaxUnfinishedAddresses = 4096;
 
     void SetPortOptions(const std::wstring& options);
@@ -165,8 +169,9 @@ private:
         unsigned loggedIn = 0;
     };
     static std::string addressOf(const std::wstring& connectionKey);
-    // Why the address cannot have another connection; null when it can. Table lock held.
-    const char* refusalFor(const AddressLoad& load) const;
+    // Why the address cannot have another connection; null when it can. Without countLoggedIn the
+    // logged-in places are left out. Table lock held.
+    const char* refusalFor(const AddressLoad& load, bool countLoggedIn = true) const;
     // Why a connection of the address cannot log in (others of the address counted in the load);
     // null when it can. Table lock held.
     const char* loggedInRefusal(const AddressLoad& load) const;
@@ -174,15 +179,35 @@ private:
     // addresses that hold none. Table lock held.
     unsigned reservedLogins() const;
     unsigned reservedLoggedIn() const;
+    // Remote addresses marked for a while (the login time limit), at most kMaxUnfinishedAddresses:
+    // the oldest marks are forgotten first, so peers with many addresses, or many short connections,
+    // cannot fill the host's memory.
+    class AddressMarks {
+    public:
+        void mark(const std::string& address, std::chrono::steady_clock::time_point until);
+        bool marked(const std::string& address);
+
+    private:
+        void forgetOld();
+        void forgetOldest();
+        std::map<std::string, std::chrono::steady_clock::time_point> m_until;
+        std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_order;
+    };
     // The login in progress that gives way to a connection of the address, marked as such; null when
     // none does. Table lock held.
     std::shared_ptr<HVXTCPServerConnection> evictFor(const std::string& address, const AddressLoad& load);
-    // Addresses whose login ended unfinished lately, which may not push another login out. Table lock
+    // Whether a newcomer of the address, refused only because every logged-in place is taken, may log
+    // in and have the connection idle the longest give way to it. Table lock held.
+    bool mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal);
+    // The logged-in connection idle the longest, marked as giving way to a login of the address; null
+    // when none may. Table lock held.
+    std::shared_ptr<HVXTCPServerConnection> idlePlaceFor(const std::string& address);
+    // Marks the address as having pushed out a login it had no cause to. Table lock held.
+    void notePush(const std::string& address);
+    // An address whose login ended unfinished lately, which may not push another login out. Table lock
     // held.
     void noteUnfinishedLogin(const std::string& address);
-    bool unfinishedLately(const std::string& address);
-    void forgetOldUnfinished();
-    void forgetOldestUnfinished();
+    bool unfinishedLately(const std::string& address) { return m_unfinished.marked(address); }
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
@@ -226,9 +251,11 @@ private:
     unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
     unsigned m_loggedIn = 0;
     std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
-    // Addresses whose login ended unfinished, with when that stops counting, and the same in order.
-    std::map<std::string, std::chrono::steady_clock::time_point> m_unfinished;
-    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_unfinishedOrder;
+    // Addresses whose login ended unfinished lately.
+    AddressMarks m_unfinished;
+    // Addresses that pushed out, lately, a login of an address with no unfinished login or a
+    // logged-in connection: they may not push out another such one meanwhile.
+    AddressMarks m_pushed;
     std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 

@@ -17,6 +17,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <sstream>
+#include <thread>
 
 using namespace HVXCMN;
 using porttest::RecordingWatcher;
@@ -62,6 +63,17 @@ protected:
         }
         ::close(events);
         return found;
+    }
+
+    // Polls until the port takes the text again (it refuses output while a text fails).
+    static bool sendOnceAccepted(IPortTalker& talker, const std::wstring& text) {
+        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+        while (!talker.sendOutput(text, nullptr, false)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     IPortManager& manager = GetPortManager();
@@ -155,20 +167,47 @@ TEST_F(FilePortTest, WaitingTextsAreBoundedAndClosingDiscardsThem) {
     EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
-TEST_F(FilePortTest, AfterAWriteErrorOutputIsRefused) {
-    // Every append to this file fails: it is already longer than a file may grow.
-    const std::filesystem::path path = folder / "full.txt";
-    std::ofstream(path) << "0123456789";
-    rlimit previous{};
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
-    const rlimit small{5, previous.rlim_max};
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+// A full disk, played by a file size limit: the row written in part is cut off, nothing is taken
+// while it fails, and once there is room every row the port took is in the file once, in order.
+TEST_F(FilePortTest, AFailedWriteIsCutBackAndTriedAgainUntilItIsWritten) {
+    const std::filesystem::path path = folder / "limited.txt";
     IPortTalker* talker = open(path);
     ASSERT_NE(nullptr, talker);
-    EXPECT_TRUE(talker->sendOutput(L"lost", nullptr, false));
+    dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
+    rlimit previous{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{27, previous.rlim_max}; // four rows and half of the fifth
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+
+    std::string taken;
+    std::vector<std::wstring> refused;
+    for (int i = 0; i < 10; ++i) {
+        const std::wstring row = L"row " + std::to_wstring(i) + L"\n";
+        if (talker->sendOutput(row, nullptr, false))
+            taken += platform::format::wideToUtf8(row);
+        else
+            refused.push_back(row);
+    }
     porttest::LoggedError error;
     const bool logged = porttest::LogRecorder::instance().waitFor("unable to write", &error);
+    const bool refusing = !talker->sendOutput(L"while full\n", nullptr, false);
+    // A few retries fail before the room returns.
+    bool retried = false;
+    if (const int events = ::inotify_init1(IN_CLOEXEC); events >= 0) {
+        ::inotify_add_watch(events, folder.c_str(), IN_CLOSE_WRITE);
+        int tries = 0;
+        pollfd fd{events, POLLIN, 0};
+        while (tries < 3 && ::poll(&fd, 1, static_cast<int>(porttest::kDeadline / std::chrono::milliseconds(1))) > 0) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t length = ::read(events, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;
+                 at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(buffer + at)->len))
+                ++tries;
+        }
+        ::close(events);
+        retried = tries >= 3;
+    }
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, previousHandler);
     ASSERT_TRUE(logged);
@@ -176,9 +215,22 @@ TEST_F(FilePortTest, AfterAWriteErrorOutputIsRefused) {
                               "large'.\n",
               error.what);
     EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
-    EXPECT_FALSE(talker->sendOutput(L"never", nullptr, false));
+    EXPECT_TRUE(refusing) << "nothing is taken while a text fails";
+    EXPECT_TRUE(retried);
+    EXPECT_EQ(0u, taken.find("row 0\nrow 1\nrow 2\nrow 3\nrow 4\n")) << taken;
+
+    EXPECT_TRUE(waitForContents(path, taken)) << contents(path);
+    for (const std::wstring& row : refused) {
+        EXPECT_TRUE(sendOnceAccepted(*talker, row));
+        taken += platform::format::wideToUtf8(row);
+    }
+    std::string all;
+    for (int i = 0; i < 10; ++i)
+        all += "row " + std::to_string(i) + "\n";
+    EXPECT_EQ(all, taken);
+    EXPECT_TRUE(waitForContents(path, all)) << contents(path);
+    EXPECT_EQ(1u, porttest::LogRecorder::instance().errors().size()) << "a lasting failure is logged once";
     manager.removePortWatcher(path.wstring(), watcher);
-    EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "unwritable texts do not hold the port";
     manager.closePort(path.wstring());
     EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
 }

@@ -516,26 +516,39 @@ TEST_F(ServerPortTest, AFewAddressesHoldingSilentLoginsDoNotLockOutAnother) {
     EXPECT_EQ(finishLogin(instrument, "1"), frameBytes("READY"));
 }
 
-// The port holds only its number of logged-in connections, whatever their addresses: beyond it a
-// connection is refused at its accept, or at its login when others logged in meanwhile.
-TEST_F(ServerPortTest, ThePortHoldsOnlyItsNumberOfLoggedInConnections) {
+// The port holds only its number of logged-in connections, whatever their addresses. When every
+// place is taken, the connection idle the longest (not the oldest) gives way to a newcomer once it has
+// logged in; an address that holds a place, or pushed one out lately, is refused at once.
+TEST_F(ServerPortTest, WhenEveryLoggedInPlaceIsTakenTheConnectionIdleLongestGivesWay) {
+    port->setLoginTimeLimit(std::chrono::minutes(10)); // how long an address that pushed one out waits
     port->setPortLimits(2, HVXTCPServerPort::kDefaultMaxQueuedInput);
     RawSocket a = loggedInClient("1", "127.0.0.21");
-    RawSocket b = connect("127.0.0.22");
+    RawSocket b = loggedInClient("2", "127.0.0.22");
+    // a speaks after b's login: b is the idler.
+    a.send("x");
+    ASSERT_TRUE(watcher.waitForLength(1));
     RawSocket c = connect("127.0.0.23");
-    ASSERT_EQ(b.read(16), frameBytes("ENTER PASSWORD"));
     ASSERT_EQ(c.read(16), frameBytes("ENTER PASSWORD"));
-    ASSERT_EQ(finishLogin(b, "2"), frameBytes("READY"));
-    EXPECT_EQ(finishLogin(c, "3"), "");
-    EXPECT_TRUE(c.waitForClose());
-    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections"));
-    RawSocket d = connect("127.0.0.24");
-    EXPECT_EQ(d.read(16), "");
-    EXPECT_TRUE(d.waitForClose());
+    EXPECT_EQ(finishLogin(c, "3"), frameBytes("READY"));
+    EXPECT_TRUE(b.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("idle longest gave way"));
+    EXPECT_TRUE(waitForConnections(2));
 
-    a.close();
+    c.close();
     EXPECT_TRUE(waitForConnections(1));
-    RawSocket e = loggedInClient("4", "127.0.0.25");
+    RawSocket e = loggedInClient("5", "127.0.0.25");
+    EXPECT_TRUE(waitForConnections(2));
+    struct Case {
+        const char* who;
+        const char* from;
+    };
+    for (const Case& refused : {Case{"an address that holds a place", "127.0.0.21"},
+                                Case{"an address that pushed one out lately", "127.0.0.23"}}) {
+        SCOPED_TRACE(refused.who);
+        RawSocket d = connect(refused.from);
+        EXPECT_EQ(d.read(16), "");
+        EXPECT_TRUE(d.waitForClose());
+    }
     EXPECT_TRUE(waitForConnections(2));
 }
 
@@ -629,6 +642,52 @@ TEST_F(ServerPortTest, WhenEveryLoginPlaceIsTakenTheLongestWaitingGivesWay) {
     EXPECT_TRUE(waitForConnections(4));
 }
 
+// A login past its password is never pushed out. Other logins give way, first those of addresses
+// that lost a login lately (peers that only hold places), at any rate; any other login to one newcomer
+// of an address per login time limit, so that peers who log in and leave at once cannot push out a
+// slow client's login over and over.
+TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setMaxLoginsInProgress(2);
+    const auto hold = [&](const char* from, const std::string& bytes) {
+        RawSocket holder = connect(from);
+        EXPECT_EQ(holder.read(16), frameBytes("ENTER PASSWORD"));
+        holder.send(bytes);
+        return holder;
+    };
+    RawSocket slow = hold("127.0.0.10", frameBytes("Kestrels"));
+    ASSERT_EQ(slow.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    RawSocket holder = hold("127.0.0.11", "\xFE");
+
+    // The holder gives way, not the slow client.
+    RawSocket first = connect("127.0.0.2");
+    ASSERT_EQ(first.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(holder.waitForClose());
+    EXPECT_EQ(finishLogin(first, "1"), frameBytes("READY"));
+    // The holder's address comes back to the place the login freed; its login gives way again, to the
+    // same newcomer address.
+    RawSocket back = hold("127.0.0.11", "\xFE");
+    EXPECT_TRUE(waitForConnections(3));
+    RawSocket second = connect("127.0.0.2");
+    ASSERT_EQ(second.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(back.waitForClose());
+    EXPECT_EQ(finishLogin(second, "2"), frameBytes("READY"));
+
+    // A login of an address that lost none: the newcomer address that pushed one out lately is
+    // refused, another is not.
+    RawSocket other = hold("127.0.0.12", "\xFE");
+    EXPECT_TRUE(waitForConnections(4));
+    RawSocket third = connect("127.0.0.2");
+    EXPECT_EQ(third.read(16), "");
+    EXPECT_TRUE(third.waitForClose());
+    RawSocket fourth = connect("127.0.0.3");
+    ASSERT_EQ(fourth.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(other.waitForClose());
+    slow.send(frameBytes("9"));
+    EXPECT_EQ(slow.read(7), frameBytes("READY"));
+}
+
 // Four addresses that may each hold two of the port's six logged-in places cannot take them all:
 // two are kept for addresses that hold none, at the accept and at the login alike.
 TEST_F(ServerPortTest, LoggedInPlacesAreKeptForAddressesThatHoldNone) {
@@ -651,9 +710,12 @@ TEST_F(ServerPortTest, LoggedInPlacesAreKeptForAddressesThatHoldNone) {
     RawSocket d = loggedInClient("6", "127.0.0.34");
     RawSocket e = loggedInClient("7", "127.0.0.35");
     EXPECT_TRUE(waitForConnections(6));
+    // Every place is taken now: a newcomer of an address that holds none gets in all the same, in the
+    // place of the connection idle the longest.
     RawSocket f = connect("127.0.0.36");
-    EXPECT_EQ(f.read(16), "");
-    EXPECT_TRUE(f.waitForClose());
+    ASSERT_EQ(f.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_EQ(finishLogin(f, "8"), frameBytes("READY"));
+    EXPECT_TRUE(a1.waitForClose());
 }
 
 // Bytes that never begin a login frame end the login as soon as there are more than a login frame

@@ -98,6 +98,11 @@ bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std:
     const std::wstring headerKey = FrameworkString(kPassHeaderString);
     const std::wstring footerKey = FrameworkString(kPassFooterString);
     int footerResult = 0;
+    // Under a moving window a port that refuses a row gets no later row of the pass, so its rows
+    // stay in order; the rows it missed are sent again by the next pass, while those a port took are
+    // not sent to it again.
+    bool rowsLeft = false;
+    std::vector<std::pair<std::wstring, std::wstring>> taken;
     for (const auto& [name, talker] : OpenedPorts()) {
         const CPortStateAndOutputFormat* port = config.ports.find(name);
         if (!port)
@@ -108,11 +113,24 @@ bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std:
             if (!Send(header, *talker, name, headerKey, OleDateTime::now(), result))
                 return false;
         }
+        bool refused = false;
         for (const PassRow* row : fresh) {
+            if (dynamic && m_takenAhead.count({name, row->windowKey}))
+                continue;
+            if (refused) {
+                rowsLeft = true;
+                continue;
+            }
             const auto record = build(row, port->recordTemplate, port->useUSLocale);
-            if (record && !record->segments().empty() &&
-                !Send(*record, *talker, name, row->reportKey, row->reportTime, result))
-                return false;
+            if (record && !record->segments().empty()) {
+                if (!Send(*record, *talker, name, row->reportKey, row->reportTime, result))
+                    return false;
+                refused = dynamic && result == 0;
+            }
+            if (refused)
+                rowsLeft = true;
+            else if (dynamic)
+                taken.emplace_back(name, row->windowKey);
             std::this_thread::yield();
         }
         if (footerWanted && !port->footer.empty()) {
@@ -126,10 +144,14 @@ bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std:
         SetFooterDone(footerResult != 0);
     PostStatus(kIdleText);
 
-    if (dynamic && !fresh.empty()) {
+    m_rowsLeft = rowsLeft;
+    if (rowsLeft) {
+        m_takenAhead.insert(taken.begin(), taken.end());
+    } else if (dynamic && !fresh.empty()) {
         for (const PassRow* row : fresh)
             m_exported.markExported(row->windowTime, row->windowKey);
         SetFilterTime(0, m_exported.boundary());
+        m_takenAhead.clear();
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,13 @@ protected:
                                              const std::function<std::int64_t()>& newestStored,
                                              const std::function<void(const platform::database::BoundQuery& terms)>& read);
     // The pass that read up to newest has sent its rows: the next one reads what is stored after it.
-    void PassSent(std::int64_t newest) { m_follow.passDone(newest); }
-    // Sends the rows read (in their order) to every open port of config; false when the update is to stop.
+    // When a port refused rows of the pass the next one reads the same rows again instead.
+    void PassSent(std::int64_t newest) {
+        if (!m_rowsLeft)
+            m_follow.passDone(newest);
+    }
+    // Sends the rows read (in their order) to every open port of config; false when the update is to
+    // stop. Under a moving window a row counts as exported once every open port has taken it.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
 
     // The pass of an export of Samples rows: query gives the statement for the terms that choose the
@@ -66,9 +72,17 @@ protected:
 
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
-    void ExportRestarted() override { m_follow.restart(); }
+    void ExportRestarted() override {
+        m_follow.restart();
+        m_takenAhead.clear();
+        m_rowsLeft = false;
+    }
 
 private:
     CExportedRows m_exported;
+    // Rows a port took (port name and window key) in passes that left rows for a port that
+    // refused them; the passes that send the rest do not send them to that port again.
+    std::set<std::pair<std::wstring, std::wstring>> m_takenAhead;
+    bool m_rowsLeft = false; // the last pass left rows for the next
     StoredRowFollow m_follow; // under the settings lock
 };

@@ -15,6 +15,9 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <map>
 
@@ -23,6 +26,27 @@ namespace ui = platform::ui;
 using frameworktest::runUntil;
 
 namespace {
+
+// What FilePortProblem says for path when asked from a thread that has given up the capabilities
+// with which the superuser reads and writes any file (capabilities belong to a thread), so that
+// folder permissions hold for root too. dropped tells whether giving them up worked.
+std::wstring ProblemWithoutOverride(const std::wstring& path, bool& dropped) {
+    std::wstring reason;
+    dropped = false;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+            data[capability / 32].effective &= ~(1u << (capability % 32));
+            data[capability / 32].permitted &= ~(1u << (capability % 32));
+        }
+        dropped = ::syscall(SYS_capset, &header, data) == 0;
+        reason = FilePortProblem(path);
+    }).join();
+    return reason;
+}
 
 class ExportFields : public TemplateFields {
 public:
@@ -161,7 +185,6 @@ TEST_F(ExportModuleTest, AFilePortThatCannotBeHadSaysWhy) {
     { std::ofstream(out / "Plain"); }
     std::filesystem::create_directories(out / "Locked");
     std::filesystem::permissions(out / "Locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool permissionsHold = ::geteuid() != 0; // the superuser writes anywhere
     const struct {
         std::filesystem::path file;
         std::wstring reason;
@@ -169,13 +192,14 @@ TEST_F(ExportModuleTest, AFilePortThatCannotBeHadSaysWhy) {
         {out / "Missing" / "R.TXT", L"the folder " + (out / "Missing").wstring() + L" does not exist."},
         {out / "Plain" / "R.TXT", L"the folder " + (out / "Plain").wstring() + L" does not exist."},
         {out / "Folder.TXT", L"it is a folder, a link, a pipe or a device, not a regular file."},
-        {out / "Locked" / "R.TXT",
-         permissionsHold ? L"there is no permission to write to " + (out / "Locked").wstring() + L"." : L""},
+        {out / "Locked" / "R.TXT", L"there is no permission to write to " + (out / "Locked").wstring() + L"."},
         {out / "R.TXT", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());
-        EXPECT_EQ(FilePortProblem(c.file.wstring()), c.reason);
+        bool dropped = false;
+        EXPECT_EQ(ProblemWithoutOverride(c.file.wstring(), dropped), c.reason);
+        EXPECT_TRUE(dropped);
     }
     std::filesystem::permissions(out / "Locked", std::filesystem::perms::owner_all);
 }

@@ -10,6 +10,7 @@
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "hvxports/IPortTalker.h"
 #include "platform/database/Transaction.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -18,6 +19,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,65 @@ public:
 };
 
 using Rows = frameworktest::RowKeys;
+
+// Ports that take every text, or a given number more and then refuse (as a file port does while its
+// disk is full); each keeps the texts it took.
+class CountedPorts : public frameworktest::WatcherCounts {
+public:
+    class Port : public HVXCMN::IPortTalker {
+    public:
+        void allowOutput() override {}
+        bool sendOutput(const std::wstring& text, const std::shared_ptr<HVXCMN::IPortSimulatedDevice>&, bool) override {
+            std::lock_guard lock(m_mutex);
+            if (m_left == 0)
+                return false;
+            if (m_left > 0)
+                --m_left;
+            m_taken += text;
+            return true;
+        }
+        // -1: every text.
+        void takeMore(int count) {
+            std::lock_guard lock(m_mutex);
+            m_left = count;
+        }
+        // The first field of each line taken.
+        std::vector<std::wstring> lines() const {
+            std::lock_guard lock(m_mutex);
+            std::vector<std::wstring> keys;
+            for (std::size_t at = 0; at < m_taken.size();) {
+                const std::size_t end = m_taken.find(L"\r\n", at);
+                const std::wstring line = m_taken.substr(at, end - at);
+                keys.push_back(line.substr(0, line.find(L';')));
+                at = end == std::wstring::npos ? m_taken.size() : end + 2;
+            }
+            return keys;
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        int m_left = -1;
+        std::wstring m_taken;
+    };
+
+    HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&,
+                                  unsigned) override {
+        return &ports[name];
+    }
+    std::map<std::wstring, Port> ports;
+};
+
+class StdExportOnPorts : public TestStdExport {
+public:
+    explicit StdExportOnPorts(HVXCMN::IPortManager& ports) : m_ports(ports) {}
+    ~StdExportOnPorts() override { stopWorker(); }
+
+protected:
+    HVXCMN::IPortManager& PortManager() override { return m_ports; }
+
+private:
+    HVXCMN::IPortManager& m_ports;
+};
 
 struct Row {
     std::string id;
@@ -212,6 +275,50 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
         return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;10.00;58.9\r\n";
     })) << fileText(m_first);
     EXPECT_EQ(module.reported().size(), 1u);
+    module.attachView(nullptr);
+}
+
+// A row counts as exported once every port has taken it: a port that refuses rows gets them, in
+// order, from a later pass, and no port gets a row twice.
+TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(40), 2.0}, {"S3", minutesAgo(30), 3.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    module.SetConfiguration(settingsText(true, L"0\v1\v", true));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_EQ(ports.ports.size(), 2u);
+    CountedPorts::Port& first = ports.ports[m_first.wstring()];
+    CountedPorts::Port& second = ports.ports[m_second.wstring()];
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+
+    // The second port takes its header and one row, then refuses.
+    second.takeMore(2);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(first.lines(), (std::vector<std::wstring>{L"RUNS", L"S1", L"S2", L"S3"}));
+    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
+    // Still refused: nothing moves on.
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
+
+    second.takeMore(-1);
+    insert({{"S4", minutesAgo(20), 4.0}});
+    ASSERT_TRUE(pass());
+    insert({{"S5", minutesAgo(10), 5.0}});
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    const std::vector<std::wstring> all{L"RUNS", L"S1", L"S2", L"S3", L"S4", L"S5"};
+    EXPECT_EQ(first.lines(), all);
+    EXPECT_EQ(second.lines(), all);
     module.attachView(nullptr);
 }
 
