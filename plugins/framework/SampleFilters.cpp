@@ -4,6 +4,8 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/ErrorArchive.h"
 #include "appcore/database/SampleArchive.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/OleDateTime.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
@@ -189,6 +191,32 @@ void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, Array
         return std::make_pair(error.timestamp.value(), error.storedRow);
     };
     readByStoredRow(query, rowsPerPage, readPage, timeAndRow, rows);
+}
+
+std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive) {
+    ArrayOfSamples first;
+    CAvailableDataFilter filter({"SELECT Timestamp FROM Samples WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1", {}});
+    try {
+        archive.retrieveSamples(&first, &filter);
+    } catch (const ArchiveException&) {
+        return std::nullopt;
+    }
+    if (first.IsEmpty() || !first[0]->timestamp.isValid())
+        return std::nullopt;
+    return first[0]->timestamp;
+}
+
+std::optional<OleDateTime> FirstStoredErrorTime(ErrorArchive& archive) {
+    ArrayOfExceptionInfo first;
+    CErrorQueryFilter filter({"SELECT Timestamp FROM Errors WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1", {}});
+    try {
+        archive.retrieveErrors(&first, &filter);
+    } catch (const ArchiveException&) {
+        return std::nullopt;
+    }
+    if (first.IsEmpty() || !first[0]->timestamp.isValid())
+        return std::nullopt;
+    return first[0]->timestamp;
 }
 
 std::int64_t NewestStoredError(ErrorArchive& archive) {
