@@ -46,6 +46,23 @@ void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadPag
         out.Add(std::make_unique<std::remove_pointer_t<decltype(rows[0])>>(*rows[entry.second]));
 }
 
+// The earliest time stamp of a table, read by read(query, rows); nothing when there is none or the
+// archive cannot be read.
+template <class Rows, class Read>
+std::optional<OleDateTime> firstStoredTime(const std::string& table, const Read& read) {
+    Rows first;
+    try {
+        read(db::BoundQuery{"SELECT Timestamp FROM " + table + " WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1",
+                            {}},
+             first);
+    } catch (const ArchiveException&) {
+        return std::nullopt;
+    }
+    if (first.IsEmpty() || !first[0]->timestamp.isValid())
+        return std::nullopt;
+    return first[0]->timestamp;
+}
+
 } // namespace
 
 std::vector<std::wstring> SelectionItems(const std::wstring& list) {
@@ -194,29 +211,18 @@ void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, Array
 }
 
 std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive) {
-    ArrayOfSamples first;
-    CAvailableDataFilter filter({"SELECT Timestamp FROM Samples WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1", {}});
-    try {
-        archive.retrieveSamples(&first, &filter);
-    } catch (const ArchiveException&) {
-        return std::nullopt;
-    }
-    if (first.IsEmpty() || !first[0]->timestamp.isValid())
-        return std::nullopt;
-    return first[0]->timestamp;
+    return firstStoredTime<ArrayOfSamples>("Samples", [&archive](const db::BoundQuery& query, ArrayOfSamples& rows) {
+        CAvailableDataFilter filter(query);
+        archive.retrieveSamples(&rows, &filter);
+    });
 }
 
 std::optional<OleDateTime> FirstStoredErrorTime(ErrorArchive& archive) {
-    ArrayOfExceptionInfo first;
-    CErrorQueryFilter filter({"SELECT Timestamp FROM Errors WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1", {}});
-    try {
-        archive.retrieveErrors(&first, &filter);
-    } catch (const ArchiveException&) {
-        return std::nullopt;
-    }
-    if (first.IsEmpty() || !first[0]->timestamp.isValid())
-        return std::nullopt;
-    return first[0]->timestamp;
+    return firstStoredTime<ArrayOfExceptionInfo>("Errors", [&archive](const db::BoundQuery& query,
+                                                                      ArrayOfExceptionInfo& rows) {
+        CErrorQueryFilter filter(query);
+        archive.retrieveErrors(&rows, &filter);
+    });
 }
 
 std::int64_t NewestStoredError(ErrorArchive& archive) {
