@@ -21,6 +21,7 @@
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/CReportHeaderDlg.h"
 #include "mainprogram/CSplashWnd.h"
+#include "mainprogram/DatabaseLock.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
 #include "mainprogram/MiscellaneousType.h"
@@ -67,6 +68,7 @@ constexpr ui::UINT IDS_DATABASE_UNUSABLE = 368; // the path, the problem
 constexpr ui::UINT IDS_DATABASE_EMPTY = 370;
 constexpr ui::UINT IDS_DATABASE_UNREADABLE = 371;
 constexpr ui::UINT IDS_DATABASE_DAMAGED = 372;
+constexpr ui::UINT IDS_DATABASE_IN_USE = 378; // the path
 constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
 constexpr ui::UINT IDS_SERVICE_MENU = 325;
 constexpr ui::UINT IDS_ANALYSES_MENU = 326;
@@ -320,6 +322,19 @@ void CMainFrame::deferredStart() {
         ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
         return; // only the static menus: the user can still close the program
     }
+    // A second program on the file (a copied data folder still naming this one's database, say)
+    // would mix its results, trays and states into the first one's.
+    auto lock = std::make_unique<DatabaseLock>(std::filesystem::path(file));
+    if (lock->inUseElsewhere()) {
+        std::wstring text;
+        {
+            ProgramResources resources;
+            text = platform::format::formatW(std::locale(), load(IDS_DATABASE_IN_USE), file);
+        }
+        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    m_databaseLock = std::move(lock);
     GetErrorArchive()->upgradeErrorTable();
     // The modules search and initialise their instruments on the manager's search thread: the frame
     // paints and answers meanwhile, the groups come as they are found (onArrayChanged), and the saved

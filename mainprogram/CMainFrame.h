@@ -4,7 +4,8 @@
 // title "ORVANTA II", the menu bar and its keys). It hosts the instrument groups' and analyses'
 // windows and the error monitor bar along its bottom, watches the instrument manager and the
 // analysis manager so that its Configure, Service and Analyses menus follow what is loaded, runs
-// the deferred start of the whole system (message 5632), the static commands of the menu bar, and
+// the deferred start of the whole system (message 5632), which stops with a message when another
+// program works on the same samples.mdb, the static commands of the menu bar, and
 // shows the logged-in user in its title. Configure and Service commands run their action on an
 // action thread each; closing first asks every MDI child, then tells the running actions and the
 // instrument search to stop and waits for them with the message loop running, and only then goes.
@@ -32,6 +33,7 @@
 #include <string>
 
 class CExceptionMonitor;
+class DatabaseLock;
 class ExceptionInfo;
 class ExceptionLogFile;
 class RunningActions;
@@ -164,6 +166,8 @@ private:
     std::unique_ptr<CExceptionMonitor> m_monitor;
     std::shared_ptr<ExceptionLogFile> m_exceptionLog;
     std::unique_ptr<RunningActions> m_actions;
+    // Held from the deferred start on: no second program works on the same samples.mdb unawares.
+    std::unique_ptr<DatabaseLock> m_databaseLock;
     int m_instrumentMonitorIndex = -1;
     int m_analysisMonitorIndex = -1;
     platform::ui::HMENU m_analysesMenu = nullptr;

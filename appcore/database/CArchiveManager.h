@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appcore/database/ArchiveManager.h"
+#include "platform/system/Export.h"
 
 #include <filesystem>
 #include <mutex>
@@ -20,8 +21,11 @@ public:
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;
 
+    // The directory as the registry and the data folder give it now (the data folder's set-up
+    // reads it too).
+    ORVANTA_EXPORT static std::wstring readArchiveDirectory();
+
 private:
-    static std::wstring readArchiveDirectory();
     std::filesystem::path databasePath();
 
     // The directory is read on the starting thread and by every request on the database thread.

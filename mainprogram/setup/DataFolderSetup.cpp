@@ -1,5 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
+#include "appcore/database/CArchiveManager.h"
 #include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
@@ -59,9 +60,6 @@ constexpr AnalysisPlugin kAnalysisPlugins[] = {
 constexpr wchar_t kVersionValue[] = L"Version";
 
 constexpr wchar_t kServiceFolder[] = L"Service";
-// Where the application core looks for the database when the registry names no directory.
-constexpr char kDefaultDatabaseFolder[] = "HalvexInstrument/Orvanta/2.0";
-
 std::string narrow(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();
 }
@@ -102,12 +100,7 @@ void writeDwordIfMissing(std::wstring_view key, std::wstring_view name, std::uin
 } // namespace
 
 std::wstring DataFolderSetup::databaseDirectory() {
-    std::wstring stored;
-    if (reg::readString(reg::kLocalMachine, kProductKey, kDirectoryValue, &stored) == reg::kSuccess &&
-        !stored.empty())
-        return stored;
-    std::wstring directory = (platform::paths::commonAppDataFolder() / kDefaultDatabaseFolder).wstring();
-    return directory + L"/";
+    return CArchiveManager::readArchiveDirectory();
 }
 
 std::filesystem::path DataFolderSetup::databaseFile() {
@@ -138,7 +131,6 @@ void DataFolderSetup::prepareRegistry() {
         writeStringIfMissing(type, L"DLL", plugin.library);
     }
     writeStringIfMissing(kProductKey, kVersionValue, platform::clock::buildVersion());
-    writeStringIfMissing(kProductKey, kDirectoryValue, databaseDirectory());
     createKey(kMakerKey);
     writeDwordIfMissing(kMakerKey, kUseDatabaseValue, 1);
     writeDwordIfMissing(kProductKey, kInterimDatabaseValue, 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Prepares the data folder ($ORVANTA_HOME) for a first start of the program: the registry's product
-// key with its version, the database directory and the empty lists of instrument modules and
+// key with its version and the empty lists of instrument modules and
 // analysis packages, and the two switches that make the instrument modules keep their results in
 // samples.mdb; the simulated instruments, ready to run (prepareSimulatedInstruments); the database samples.mdb from the schema, with a first user of the manager's level,
 // whose password is kept only as its hash; the service folder. What exists already is left as it
@@ -30,8 +30,10 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // The database directory: the registry's when it holds one, else the one the set-up chooses
-    // (below the common application data folder), ending with '/'.
+    // The database directory as the program reads it: the registry's "Archive Directory" when it
+    // holds one (a relative one taken from the data folder), else the data folder's own below its
+    // common folder, ending with '/'. The set-up stores none, so that a moved, restored or copied
+    // data folder uses its own database.
     static std::wstring databaseDirectory();
     static std::filesystem::path databaseFile();
     // Whether the registry and the database are there.

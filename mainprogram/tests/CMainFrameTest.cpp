@@ -10,6 +10,7 @@
 
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "mainprogram/CExceptionMonitor.h"
+#include "mainprogram/DatabaseLock.h"
 #include "mainprogram/MonitorButton.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
@@ -483,6 +484,29 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
         EXPECT_EQ(std::filesystem::file_size(databaseFile()), c.bytes.size()) << "the file was changed";
         destroyFrame();
     }
+}
+
+// Two programs on one samples.mdb (one started from a copied data folder whose registry still names
+// the first one's, say) would mix their results: the second one is told and goes no further.
+TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
+    CMainFrame* first = makeFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(DatabaseLock(databaseFile()).inUseElsewhere()) << "the running frame does not hold the file";
+    destroyFrame();
+    EXPECT_FALSE(DatabaseLock(databaseFile()).inUseElsewhere()) << "the closed frame still holds the file";
+
+    const DatabaseLock otherProgram(databaseFile());
+    m_boxes.clear();
+    auto* frame = new CMainFrame;
+    m_app.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"The database " + databaseFile().wstring() +
+                                            L" is in use by another program"))
+        << m_boxes[0].text;
+    EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start went on";
+    destroyFrame();
 }
 
 TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {

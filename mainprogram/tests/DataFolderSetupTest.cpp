@@ -1,5 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
+#include "appcore/database/CArchiveManager.h"
 #include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
 #include "platform/database/Connection.h"
@@ -98,6 +99,27 @@ TEST_F(DataFolderSetupTest, TheSimulatedInstrumentsAreLeftAsALaboratoryReceivesT
     EXPECT_FALSE(calibrated);
 }
 
+// A copy of the data folder (its registry files and a backup of the database), started with
+// ORVANTA_HOME set to the copy, works on its own database and never on the original's.
+TEST_F(DataFolderSetupTest, ACopiedDataFolderUsesItsOwnDatabase) {
+    DataFolderSetup::prepareRegistry();
+    DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
+    const std::filesystem::path original = DataFolderSetup::databaseFile();
+    const std::filesystem::path copy = m_home.string() + "-copy";
+    std::filesystem::copy(m_home, copy, std::filesystem::copy_options::recursive);
+    struct RemoveCopy {
+        std::filesystem::path folder;
+        ~RemoveCopy() { std::filesystem::remove_all(folder); }
+    } removeCopy{copy};
+
+    ::setenv("ORVANTA_HOME", copy.c_str(), 1);
+    reg::resetForTests(); // the copy's registry files
+    EXPECT_TRUE(DataFolderSetup::isSetUp());
+    const std::filesystem::path own = copy / std::filesystem::relative(original, m_home);
+    EXPECT_EQ(DataFolderSetup::databaseFile(), own);
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(), own.parent_path().wstring() + L"/");
+}
+
 TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     EXPECT_FALSE(DataFolderSetup::isSetUp());
     DataFolderSetup::prepareRegistry();
@@ -107,10 +129,13 @@ TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
     std::wstring version;
     reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, L"Version", &version);
     EXPECT_EQ(version, platform::clock::buildVersion());
+    // The database is the data folder's own, by default: the registry names no directory.
     std::wstring directory;
-    reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue, &directory);
-    EXPECT_EQ(directory, DataFolderSetup::databaseDirectory());
-    EXPECT_TRUE(directory.starts_with(m_home.wstring())) << directory;
+    EXPECT_NE(reg::readString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue,
+                              &directory),
+              reg::kSuccess)
+        << directory;
+    EXPECT_TRUE(DataFolderSetup::databaseDirectory().starts_with(m_home.wstring())) << DataFolderSetup::databaseDirectory();
     EXPECT_TRUE(std::filesystem::is_directory(DataFolderSetup::databaseFile().parent_path() / "Service"));
     reg::Key instruments = nullptr;
     EXPECT_EQ(reg::openKey(reg::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments",

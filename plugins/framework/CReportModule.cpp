@@ -227,11 +227,13 @@ bool CReportModule::ApplySettings() {
         m_follow.restart();
         const Window window = FilterWindow();
         // A fixed range that was never chosen (a new report) would read nothing at all: it is
-        // taken as the window ending now, which the date page then shows.
-        const bool unset = !window.dynamic && window.start.empty() && window.end.empty();
-        if (window.dynamic || unset) {
+        // given the range FillUnsetRange makes, which the date page then shows.
+        if (!window.dynamic) {
+            if (window.start.empty() && window.end.empty())
+                FillUnsetRange(window.start, window.end, FirstStoredTime(), window.span.days);
+        } else {
             const OleDateTime now = OleDateTime::now();
-            const double back = window.hidePrevious && !unset ? 0.0 : window.span.days;
+            const double back = window.hidePrevious ? 0.0 : window.span.days;
             SetTime(window.start, OleDateTime(now.value() - back, now.status()));
             SetTime(window.end, now);
         }

@@ -105,6 +105,9 @@ protected:
         std::wstring& end;
     };
     virtual Window FilterWindow() = 0;
+    // The time of the first row the report reads, where a fixed range never chosen starts
+    // (FillUnsetRange); by default none, so that such a range is the window ending now.
+    virtual std::optional<OleDateTime> FirstStoredTime() { return std::nullopt; }
     virtual std::wstring SettingsText() const = 0;
     virtual void ReadSettings(const std::wstring& text) = 0;
     // Appends the columns; false when the settings name columns the plug-in refuses (it has told

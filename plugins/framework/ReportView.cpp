@@ -9,6 +9,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <system_error>
 
@@ -115,4 +116,15 @@ void SetFilterTimeText(std::wstring& field, const OleDateTime& time) {
     wchar_t text[64];
     const std::size_t length = std::wcsftime(text, std::size(text), kFilterDateFormat, &broken);
     field.assign(text, length);
+}
+
+void FillUnsetRange(std::wstring& start, std::wstring& end, const std::optional<OleDateTime>& firstStored,
+                    double windowDays) {
+    if (!start.empty() || !end.empty())
+        return;
+    const OleDateTime now = OleDateTime::now();
+    const double windowStart = now.value() - windowDays;
+    const double from = firstStored ? std::min(firstStored->value(), windowStart) : windowStart;
+    SetFilterTimeText(start, OleDateTime(from, now.status()));
+    SetFilterTimeText(end, now);
 }

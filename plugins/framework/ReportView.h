@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,3 +78,9 @@ private:
 
 // Writes time into a filter field in the filters' date format; an invalid time leaves it as it is.
 void SetFilterTimeText(std::wstring& field, const OleDateTime& time);
+// A fixed range whose two texts were never set (a new report's) is made to hold the rows stored so
+// far: from the first stored row's time to now, or from the window before now when that is earlier
+// (no rows yet, or only recent ones), so that the end is always after the start. A range with a
+// text set is left as it is.
+void FillUnsetRange(std::wstring& start, std::wstring& end, const std::optional<OleDateTime>& firstStored,
+                    double windowDays);

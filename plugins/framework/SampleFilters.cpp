@@ -4,6 +4,8 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/ErrorArchive.h"
 #include "appcore/database/SampleArchive.h"
+#include "viscocommon/ArchiveException.h"
+#include "viscocommon/OleDateTime.h"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
@@ -42,6 +44,23 @@ void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadPag
     std::sort(order.begin(), order.end());
     for (const auto& entry : order)
         out.Add(std::make_unique<std::remove_pointer_t<decltype(rows[0])>>(*rows[entry.second]));
+}
+
+// The earliest time stamp of a table, read by read(query, rows); nothing when there is none or the
+// archive cannot be read.
+template <class Rows, class Read>
+std::optional<OleDateTime> firstStoredTime(const std::string& table, const Read& read) {
+    Rows first;
+    try {
+        read(db::BoundQuery{"SELECT Timestamp FROM " + table + " WHERE Timestamp IS NOT NULL ORDER BY Timestamp LIMIT 1",
+                            {}},
+             first);
+    } catch (const ArchiveException&) {
+        return std::nullopt;
+    }
+    if (first.IsEmpty() || !first[0]->timestamp.isValid())
+        return std::nullopt;
+    return first[0]->timestamp;
 }
 
 } // namespace
@@ -189,6 +208,21 @@ void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, Array
         return std::make_pair(error.timestamp.value(), error.storedRow);
     };
     readByStoredRow(query, rowsPerPage, readPage, timeAndRow, rows);
+}
+
+std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive) {
+    return firstStoredTime<ArrayOfSamples>("Samples", [&archive](const db::BoundQuery& query, ArrayOfSamples& rows) {
+        CAvailableDataFilter filter(query);
+        archive.retrieveSamples(&rows, &filter);
+    });
+}
+
+std::optional<OleDateTime> FirstStoredErrorTime(ErrorArchive& archive) {
+    return firstStoredTime<ArrayOfExceptionInfo>("Errors", [&archive](const db::BoundQuery& query,
+                                                                      ArrayOfExceptionInfo& rows) {
+        CErrorQueryFilter filter(query);
+        archive.retrieveErrors(&rows, &filter);
+    });
 }
 
 std::int64_t NewestStoredError(ErrorArchive& archive) {

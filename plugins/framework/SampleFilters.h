@@ -15,6 +15,7 @@
 #include <vector>
 
 class ArrayOfExceptionInfo;
+class OleDateTime;
 class ArrayOfSamples;
 class ErrorArchive;
 class SampleArchive;
@@ -85,6 +86,11 @@ inline constexpr char kErrorRowsSelect[] = "SELECT *, rowid AS rowid FROM Errors
 void RetrieveAllErrors(ErrorArchive& archive, const platform::database::BoundQuery& query, ArrayOfExceptionInfo& rows,
                        int rowsPerPage);
 std::int64_t NewestStoredError(ErrorArchive& archive);
+
+// The earliest time stamp of the Samples or the Errors table; nothing while the table holds none,
+// or when the archive cannot be read.
+std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive);
+std::optional<OleDateTime> FirstStoredErrorTime(ErrorArchive& archive);
 
 // Follows the rows a table gains by the order in which the database stored them (each new row gets a
 // larger rowid than any row before it), not by their time stamps: those are local time, may be

@@ -33,7 +33,7 @@ struct ReportFilter {
     std::wstring Tubes;
     std::wstring Technicians;
     std::wstring SampleIds;
-    std::wstring StartTime; // "%m/%d/%Y %H:%M:%S"; empty: now, to the date filter page
+    std::wstring StartTime; // "%m/%d/%Y %H:%M:%S"; both empty: never chosen (FillUnsetSampleRange)
     std::wstring EndTime;
     bool ShowUnsuccessful = false;
     ::TimeWindow TimeWindow{1.0 / 24.0, true};

@@ -1,7 +1,10 @@
 #include "plugins/analysis/common/ReportConfigSheet.h"
 
 #include "plugins/analysis/common/ReportCommonResources.h"
+#include "plugins/framework/ReportView.h"
+#include "plugins/framework/SampleFilters.h"
 
+#include "appcore/database/SampleArchive.h"
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/ShowHelp.h"
@@ -14,6 +17,12 @@ void ShowReportHelp(const std::wstring& topic) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
     ui::showHelp(folder.wstring() + L"/" + topic);
+}
+
+void FillUnsetSampleRange(ReportFilter& filter) {
+    if (!filter.dynamicUpdate() && filter.StartTime.empty() && filter.EndTime.empty())
+        FillUnsetRange(filter.StartTime, filter.EndTime, FirstStoredSampleTime(*GetSampleArchive()),
+                       filter.TimeWindow.days);
 }
 
 namespace REPORT {

@@ -20,6 +20,10 @@
 // Opens a help topic of a help file in the current directory ("Orvanta.chm::/ORVANTA/...").
 void ShowReportHelp(const std::wstring& topic);
 
+// A report's fixed range never chosen, filled as FillUnsetRange does from the first stored sample:
+// what the date page shows and the report reads. A range with a time set is left as it is.
+void FillUnsetSampleRange(ReportFilter& filter);
+
 namespace REPORT {
 
 // Holds the framework-form copy before the framework page that works on it is made.

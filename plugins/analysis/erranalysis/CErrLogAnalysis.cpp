@@ -49,6 +49,10 @@ CReportModule::Window CErrLogAnalysis::FilterWindow() {
             m_settings.start, m_settings.end};
 }
 
+std::optional<OleDateTime> CErrLogAnalysis::FirstStoredTime() {
+    return FirstStoredErrorTime(*GetErrorArchive());
+}
+
 bool CErrLogAnalysis::BuildColumns(ArrayOfDataTypeInfo& columns) {
     BuildErrLogColumns(m_settings, [this](ErrLogLabel which) { return label(which); }, columns);
     return true;

@@ -29,6 +29,7 @@ public:
 protected:
     // A fixed offset moves the range to the window ending now whenever the settings are applied.
     Window FilterWindow() override;
+    std::optional<OleDateTime> FirstStoredTime() override;
     std::wstring SettingsText() const override { return m_settings.ToString(); }
     void ReadSettings(const std::wstring& text) override { m_settings.FromString(text); }
     bool BuildColumns(ArrayOfDataTypeInfo& columns) override;

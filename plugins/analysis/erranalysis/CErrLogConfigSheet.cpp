@@ -4,7 +4,10 @@
 #include "plugins/analysis/erranalysis/ErrAnalysisResources.h"
 #include "plugins/export/errexport/ErrExportResources.h"
 #include "plugins/framework/FrameworkResources.h"
+#include "plugins/framework/ReportView.h"
+#include "plugins/framework/SampleFilters.h"
 
+#include "appcore/database/ErrorArchive.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/ResourceModuleScope.h"
@@ -39,6 +42,9 @@ bool CErrorTimeFilterPage::OnInitDialog() {
     range.StartTime = m_settings.start;
     range.EndTime = m_settings.end;
     range.TimeWindow = {m_settings.window, m_settings.windowValid};
+    // A range never chosen is shown as the one the report reads.
+    if (!range.dynamicUpdate() && range.StartTime.empty() && range.EndTime.empty())
+        FillUnsetRange(range.StartTime, range.EndTime, FirstStoredErrorTime(*GetErrorArchive()), m_settings.window);
     const bool shown = REPORT::CSampleTimeFilterPage::OnInitDialog();
     SetDlgItemText(kOffsetRadio, ErrAnalysisString(kOffsetCaption));
     GetDlgItem(kHidePreviousBox)->ShowWindow(ui::SW_HIDE);

@@ -146,7 +146,10 @@ bool CIntrinsicSampleAnalysis::Configure() {
 
 bool CIntrinsicSampleAnalysis::SelectSamples() {
     ui::ResourceModuleScope resources(platform::resources::findModule("ivanalysis"));
-    m_filter = std::make_unique<CIntrSampleFilter>(CIntrSampleFilter::BuildQuery(m_config));
+    // A range never chosen reads what the date page would show: the rows stored so far.
+    CIntrinsicRunConfig read = m_config;
+    FillUnsetSampleRange(read);
+    m_filter = std::make_unique<CIntrSampleFilter>(CIntrSampleFilter::BuildQuery(read));
     try {
         UpdateColumns();
     } catch (const ColumnLanguageMismatch&) {

@@ -111,6 +111,7 @@ CIntrinsicSettingsSheet::~CIntrinsicSettingsSheet() = default;
 
 std::intptr_t CIntrinsicSettingsSheet::DoModal() {
     m_working = m_settings;
+    FillUnsetSampleRange(m_working);
     const std::intptr_t result = CReportConfigSheet::DoModal();
     if (result == ui::IDOK)
         m_settings = m_working;

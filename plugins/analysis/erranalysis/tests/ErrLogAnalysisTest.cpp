@@ -167,7 +167,9 @@ TEST_F(ErrLogAnalysisTest, FiltersAndAFixedOffsetChooseTheErrors) {
     EXPECT_LT((*now - *end).abs(), boost::posix_time::minutes(1));
 }
 
-TEST_F(ErrLogAnalysisTest, ANewLogShowsTheErrorsOfItsWindowEndingNow) {
+// A new log's range, never chosen, holds the errors stored so far: from the first one to now, or the
+// window ending now while there are none.
+TEST_F(ErrLogAnalysisTest, ANewLogShowsEveryStoredErrorUpToNow) {
     const auto now = boost::posix_time::second_clock::local_time();
     auto stored = [](boost::posix_time::ptime time) {
         std::string text = boost::posix_time::to_iso_extended_string(time);
@@ -176,18 +178,28 @@ TEST_F(ErrLogAnalysisTest, ANewLogShowsTheErrorsOfItsWindowEndingNow) {
     };
     insertErrors({{"Recent error", stored(now - boost::posix_time::minutes(10))},
                   {"Old error", stored(now - boost::posix_time::hours(3))}});
-    TestLog log; // the settings a new report has: fixed range never chosen, a window of one hour
-    Rows view;
-    log.attachView(&view);
+    {
+        TestLog log; // the settings a new report has: a fixed range never chosen, a window of one hour
+        Rows view;
+        log.attachView(&view);
+        log.ApplySettings();
+        log.Refresh();
+        const std::vector<std::wstring> all{L"Bath cold", L"Tube blocked", L"No reply",
+                                            L"Too late",  L"Old error",    L"Recent error"};
+        EXPECT_TRUE(runUntil([&] { return !log.workerRunning() && view.keys == all; })) << view.keys.size();
+        EXPECT_EQ(log.settings().start, L"01/10/2026 10:00:00");
+        const auto end = timeOf(log.settings().end);
+        ASSERT_TRUE(end);
+        EXPECT_LT((*end - now).abs(), boost::posix_time::minutes(1));
+        log.attachView(nullptr);
+    }
+    TestHome::instance().recreateDatabase();
+    TestLog log;
     log.ApplySettings();
-    log.Refresh();
-    EXPECT_TRUE(runUntil([&] { return !log.workerRunning() && view.keys == std::vector<std::wstring>{L"Recent error"}; }))
-        << view.keys.size();
     const auto start = timeOf(log.settings().start);
     const auto end = timeOf(log.settings().end);
     ASSERT_TRUE(start && end);
     EXPECT_EQ(*end - *start, boost::posix_time::hours(1));
-    log.attachView(nullptr);
 }
 
 class ErrLogViewTest : public coretest::UiTest {
@@ -256,6 +268,24 @@ TEST_F(ErrLogViewTest, AReportWhoseWindowWentReadsNothingMore) {
     log->Refresh();
     EXPECT_FALSE(log->workerRunning());
     log.reset(); // without touching the table that went
+}
+
+// The sheet of a log whose range was never chosen shows the range the log reads, and takes it on OK.
+TEST_F(ErrLogViewTest, TheSheetOfANewLogShowsTheRangeItReads) {
+    CErrLogConfig settings;
+    std::vector<std::wstring> boxes;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            boxes.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        return int(request.round == 0 ? ui::IDOK : ui::IDCANCEL); // a page that refuses keeps it open
+    });
+    CErrLogConfigSheet sheet(settings);
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(settings.start, L"01/10/2026 10:00:00");
+    EXPECT_FALSE(settings.end.empty());
 }
 
 TEST_F(ErrLogViewTest, TheSheetEditsTheSettings) {

@@ -252,6 +252,31 @@ TEST_F(IntrinsicReportTest, TheSelectionTakesTwoToEightSamples) {
     EXPECT_EQ(analysis.selectedSamples().GetSize(), 0);
 }
 
+// A new report's range, never chosen, holds the rows stored so far: the selection offers them, and
+// the date page shows that range, from the first stored row to now, and takes it on OK.
+TEST_F(IntrinsicReportTest, ARangeNeverChosenHoldsTheStoredRows) {
+    CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Series N");
+    analysis.config().ReportItems = CIntrinsicReportPage::FixedReportItems();
+    {
+        ui::ScopedModalHook hook(selecting({}));
+        EXPECT_FALSE(analysis.SelectSamples());
+    }
+    EXPECT_EQ(m_offered, (std::vector<std::wstring>{L"PVC-0.2", L"PVC-0.4", L"PVC-0.6", L"Late"}));
+
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            m_messages.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        return int(request.round == 0 ? ui::IDOK : ui::IDCANCEL); // a page that refuses keeps it open
+    });
+    CIntrinsicSettingsSheet sheet(analysis.config());
+    EXPECT_EQ(sheet.DoModal(), ui::IDOK);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    EXPECT_EQ(analysis.config().StartTime, L"01/10/2026 10:00:00");
+    EXPECT_FALSE(analysis.config().EndTime.empty());
+}
+
 TEST_F(IntrinsicReportTest, TheSelectionFollowsArrivingRowsOnlyWhenShownAtItsEnd) {
     insert({{"Same-1", "2026-01-11 10:00:00", 0.4, 1.5}});
     CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Series D");

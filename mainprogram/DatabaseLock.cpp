@@ -1,0 +1,39 @@
+#include "mainprogram/DatabaseLock.h"
+
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+Q_LOGGING_CATEGORY(databaseLockLog, "orvanta.databaselock")
+}
+
+DatabaseLock::DatabaseLock(const std::filesystem::path& database) {
+    const std::string name = database.string() + ".lock";
+    m_file = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_file < 0) {
+        qCWarning(databaseLockLog) << "cannot open" << name.c_str() << ":" << std::strerror(errno);
+        return;
+    }
+    int result = 0;
+    while ((result = ::flock(m_file, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return;
+    if (errno == EWOULDBLOCK)
+        m_inUseElsewhere = true;
+    else
+        qCWarning(databaseLockLog) << "cannot lock" << name.c_str() << ":" << std::strerror(errno);
+    ::close(m_file);
+    m_file = -1;
+}
+
+DatabaseLock::~DatabaseLock() {
+    if (m_file >= 0)
+        ::close(m_file); // drops the lock too
+}
