@@ -180,19 +180,17 @@ void CExceptionMonitor::onArrayChanged(ViscometerGroupArray*) {
     // Errors nobody has looked at keep their buttons.
     if (m_newErrors)
         return;
-    rebuildButtons();
-    if (m_frame)
+    if (rebuildButtons() && m_frame)
         layoutButtons();
 }
 
-void CExceptionMonitor::rebuildButtons() {
-    m_buttons.clear();
+bool CExceptionMonitor::rebuildButtons() {
     PushResourceHandle();
     const std::wstring general = ui::loadResourceString(IDS_GENERAL);
     const std::wstring captionFormat = ui::loadResourceString(IDS_INSTRUMENT_CAPTION);
     PopResourceHandle();
     // Always there, so that errors of no instrument (a low disk) have somewhere to go.
-    m_buttons.push_back(std::make_unique<MonitorButton>(general, nullptr));
+    std::vector<std::pair<std::wstring, ViscometerInstrument*>> wanted{{general, nullptr}};
 
     InstrumentManager* manager = GetInstrumentManager();
     for (int g = 0;; ++g) {
@@ -212,10 +210,21 @@ void CExceptionMonitor::rebuildButtons() {
                 break;
             }
             if (instrument)
-                m_buttons.push_back(
-                    std::make_unique<MonitorButton>(instrumentCaption(*instrument, captionFormat), instrument));
+                wanted.emplace_back(instrumentCaption(*instrument, captionFormat), instrument);
         }
     }
+    // An instrument tells the monitors at each result it stores: the same buttons stay as they are.
+    const bool same =
+        std::equal(wanted.begin(), wanted.end(), m_buttons.begin(), m_buttons.end(),
+                   [](const auto& entry, const std::unique_ptr<MonitorButton>& button) {
+                       return entry.first == button->caption() && entry.second == button->instrument();
+                   });
+    if (same)
+        return false;
+    m_buttons.clear();
+    for (auto& [caption, instrument] : wanted)
+        m_buttons.push_back(std::make_unique<MonitorButton>(std::move(caption), instrument));
+    return true;
 }
 
 void CExceptionMonitor::layoutButtons() {

@@ -76,7 +76,8 @@ private:
     void receive(std::unique_ptr<ExceptionInfo> record);
     // Hands a record marked for the Errors table to the error archive; any thread.
     static void storeIfArchived(ExceptionInfo& record);
-    void rebuildButtons();
+    // Makes the buttons of the groups' instruments anew; false when they would be the same ones.
+    bool rebuildButtons();
     platform::ui::CRect errorWindowRect() const;
 
     platform::ui::CMDIFrameWnd* m_frame = nullptr;

@@ -463,25 +463,22 @@ int CMainFrame::detachDynamicMenus() {
 
 void CMainFrame::rebuildInstrumentMenus() {
     ProgramResources resources;
-    ui::CMenu configure;
-    ui::CMenu service;
-    configure.CreatePopupMenu();
-    service.CreatePopupMenu();
-    m_instrumentCommands.clear();
+    std::vector<InstrumentMenuItem> configureItems;
+    std::vector<InstrumentMenuItem> serviceItems;
+    std::map<ui::UINT, unsigned> commands;
     int configureNumber = 0;
     int serviceNumber = 0;
     const std::wstring numbered = load(IDS_NUMBERED);
     const std::wstring numberedPair = load(IDS_NUMBERED_PAIR);
 
-    // Adds the instrument's actions of one kind as a sub-menu of the group's; true when it has any.
-    auto addActions = [&](ViscometerInstrument& instrument, bool isConfigure, int g, int k, const std::wstring& title,
-                          ui::CMenu& groupMenu, int& number) {
+    // Adds the instrument's title and its actions of one kind to the group's items, when it has any.
+    auto addActions = [&](ViscometerInstrument& instrument, bool isConfigure, int g, int k,
+                          const std::wstring& title, std::vector<InstrumentMenuItem>& groupItems,
+                          int& number) {
         const ui::UINT firstCommand = isConfigure ? kFirstConfigureCommand : kFirstServiceCommand;
-        ui::CMenu menu;
-        menu.CreatePopupMenu();
+        std::vector<InstrumentMenuItem> items{{InstrumentMenuItem::Instrument, 0, title}};
         // The running numbers grow by the instrument's index before its entries.
         number += k;
-        int added = 0;
         for (int i = 0; number <= kMaxInstrumentEntry; ++i) {
             std::unique_ptr<Action> action;
             try {
@@ -492,15 +489,13 @@ void CMainFrame::rebuildInstrumentMenus() {
             if (!action)
                 break;
             const ui::UINT command = firstCommand + ui::UINT(number);
-            menu.AppendMenu(ui::MF_STRING, command, format(numbered, i + 1, action->getDescription()) + L"...");
-            m_instrumentCommands[command] = unsigned(g) | unsigned(k) << 8 | unsigned(i) << 16;
+            items.push_back({InstrumentMenuItem::Entry, command,
+                             format(numbered, i + 1, action->getDescription()) + L"..."});
+            commands[command] = unsigned(g) | unsigned(k) << 8 | unsigned(i) << 16;
             ++number;
-            ++added;
         }
-        if (added == 0)
-            return false;
-        groupMenu.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(menu.Detach()), title);
-        return true;
+        if (items.size() > 1)
+            groupItems.insert(groupItems.end(), items.begin(), items.end());
     };
 
     InstrumentManager* manager = GetInstrumentManager();
@@ -511,12 +506,8 @@ void CMainFrame::rebuildInstrumentMenus() {
         } catch (const InvalidException&) {
             break;
         }
-        ui::CMenu groupConfigure;
-        ui::CMenu groupService;
-        groupConfigure.CreatePopupMenu();
-        groupService.CreatePopupMenu();
-        bool hasConfigure = false;
-        bool hasService = false;
+        std::vector<InstrumentMenuItem> groupConfigure;
+        std::vector<InstrumentMenuItem> groupService;
         ViscometerInstrument* first = nullptr;
         for (int k = 0;; ++k) {
             ViscometerInstrument* instrument = nullptr;
@@ -535,8 +526,8 @@ void CMainFrame::rebuildInstrumentMenus() {
             const std::wstring title = name.empty()
                                            ? format(numbered, k + 1, instrument->getDisplayName())
                                            : format(numberedPair, k + 1, instrument->getDisplayName(), name);
-            hasConfigure |= addActions(*instrument, true, g, k, title, groupConfigure, configureNumber);
-            hasService |= addActions(*instrument, false, g, k, title, groupService, serviceNumber);
+            addActions(*instrument, true, g, k, title, groupConfigure, configureNumber);
+            addActions(*instrument, false, g, k, title, groupService, serviceNumber);
         }
         // A group without a port (the VI matcher) is named as its instrument is, in the user's
         // language: its type is a key (window layouts, stored settings) and stays English.
@@ -544,13 +535,71 @@ void CMainFrame::rebuildInstrumentMenus() {
         const std::wstring groupTitle =
             !port.empty() ? format(numberedPair, g + 1, group->getType(), port)
                           : format(numbered, g + 1, first ? first->getDisplayName() : group->getType());
-        if (hasConfigure)
-            configure.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupConfigure.Detach()), groupTitle);
-        if (hasService)
-            service.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupService.Detach()), groupTitle);
+        for (auto [groupItems, items] :
+             {std::pair{&groupConfigure, &configureItems}, std::pair{&groupService, &serviceItems}}) {
+            if (groupItems->empty())
+                continue;
+            items->push_back({InstrumentMenuItem::Group, 0, groupTitle});
+            items->insert(items->end(), groupItems->begin(), groupItems->end());
+        }
     }
 
+    // A store of a result tells the monitors, and with them this frame, each time: menus that would
+    // come out as they are stay, so that the GUI thread spends nothing on making them anew.
     ui::CMenu* bar = GetMenu();
+    const bool unchanged = bar && configureItems == m_configureItems && serviceItems == m_serviceItems &&
+                           commands == m_instrumentCommands &&
+                           (configureItems.empty() || ui::CMenu::IsMenu(m_configureMenu)) &&
+                           (serviceItems.empty() || ui::CMenu::IsMenu(m_serviceMenu));
+    if (unchanged)
+        return;
+    m_instrumentCommands = std::move(commands);
+    m_configureItems = configureItems;
+    m_serviceItems = serviceItems;
+
+    // The pop-ups the items describe: a group's holds its instruments', which hold the entries.
+    auto makeMenu = [](const std::vector<InstrumentMenuItem>& items) {
+        ui::CMenu menu;
+        menu.CreatePopupMenu();
+        ui::CMenu groupMenu;
+        ui::CMenu instrumentMenu;
+        std::wstring groupTitle;
+        std::wstring instrumentTitle;
+        auto closeInstrument = [&] {
+            if (instrumentMenu.GetSafeHmenu())
+                groupMenu.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(instrumentMenu.Detach()),
+                                     instrumentTitle);
+        };
+        auto closeGroup = [&] {
+            closeInstrument();
+            if (groupMenu.GetSafeHmenu())
+                menu.AppendMenu(ui::MF_POPUP, reinterpret_cast<ui::UINT_PTR>(groupMenu.Detach()), groupTitle);
+        };
+        for (const InstrumentMenuItem& item : items) {
+            switch (item.kind) {
+            case InstrumentMenuItem::Group:
+                closeGroup();
+                groupMenu.CreatePopupMenu();
+                groupTitle = item.text;
+                break;
+            case InstrumentMenuItem::Instrument:
+                closeInstrument();
+                instrumentMenu.CreatePopupMenu();
+                instrumentTitle = item.text;
+                break;
+            case InstrumentMenuItem::Entry:
+                instrumentMenu.AppendMenu(ui::MF_STRING, item.command, item.text);
+                break;
+            }
+        }
+        closeGroup();
+        return menu.Detach();
+    };
+    ui::CMenu configure;
+    ui::CMenu service;
+    configure.Attach(makeMenu(configureItems));
+    service.Attach(makeMenu(serviceItems));
+
     int position = detachDynamicMenus();
     destroyMenu(m_configureMenu);
     destroyMenu(m_serviceMenu);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CExceptionMonitor;
 class DatabaseLock;
@@ -174,6 +175,16 @@ private:
     platform::ui::HMENU m_configureMenu = nullptr;
     platform::ui::HMENU m_serviceMenu = nullptr;
     std::map<platform::ui::UINT, unsigned> m_instrumentCommands;
+    // What the Configure and Service menus were last made of, in order: a group's pop-up, the
+    // pop-ups of its instruments after it, each followed by its entries.
+    struct InstrumentMenuItem {
+        enum Kind { Group, Instrument, Entry } kind;
+        platform::ui::UINT command; // an entry's
+        std::wstring text;
+        bool operator==(const InstrumentMenuItem&) const = default;
+    };
+    std::vector<InstrumentMenuItem> m_configureItems;
+    std::vector<InstrumentMenuItem> m_serviceItems;
     std::map<platform::ui::UINT, int> m_analysisCommands;
     bool m_closePending = false;
     bool m_sessionEnding = false; // the session ends: closing asks no MDI child

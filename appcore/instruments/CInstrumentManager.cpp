@@ -174,7 +174,7 @@ void CInstrumentManager::notifyMonitors() {
     // Like a notify-send: at once on the window's own thread, queued from any other.
     if (msg::windowThreadId(m_window) == msg::currentThreadId())
         msg::sendMessage(m_window, kNotifyMonitorsMessage, 0, 0);
-    else
+    else if (!m_notifyQueued.exchange(true))
         msg::postMessage(m_window, kNotifyMonitorsMessage, 0, 0);
 }
 
@@ -184,6 +184,9 @@ msg::LRESULT CInstrumentManager::windowProc(msg::UINT message) {
         return 0;
     }
     if (message == kNotifyMonitorsMessage) {
+        // Cleared before the monitors look at the groups: a notice that comes while they do is
+        // queued anew.
+        m_notifyQueued = false;
         std::lock_guard lock(m_monitorLock);
         for (std::size_t i = 0; i < m_monitors.size(); ++i) {
             if (ViscometerArrayMonitor* monitor = m_monitors[i])

@@ -7,6 +7,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "platform/system/Messages.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -98,6 +99,9 @@ private:
     std::map<int, CChildFrame*> m_openFrames;        // by group index; GUI thread
     std::wstring m_layoutText;                       // GUI thread
     platform::messages::Window m_window = nullptr;
+    // A notice queued to the window and not yet handled: the notices of other threads that come
+    // meanwhile ride on it, so that a burst of them costs the GUI thread one round of the monitors.
+    std::atomic<bool> m_notifyQueued{false};
 
     // The search (beginInstrumentSearch). Each module is given an array of its own holding the
     // groups known when the search began, and appends its groups there; the snapshot holds the known

@@ -375,6 +375,28 @@ TEST_F(CInstrumentManagerTest, NotifyFromAnotherThreadIsQueuedToTheManagersThrea
     EXPECT_EQ(m_monitor.m_changeThreads[0], std::this_thread::get_id());
 }
 
+// A burst of notices from an instrument's thread (a result stored, its tray text, its settings
+// name) costs the GUI thread one round of the monitors, and a notice after that round another.
+TEST_F(CInstrumentManagerTest, NoticesQueuedTogetherReachTheMonitorsOnce) {
+    auto pump = [] {
+        msg::Message message;
+        while (msg::peekMessage(&message))
+            msg::dispatchMessage(message);
+    };
+    std::thread burst([this] {
+        for (int i = 0; i < 5; ++i)
+            m_manager->notifyMonitors();
+    });
+    burst.join();
+    pump();
+    EXPECT_EQ(m_monitor.m_changes.size(), 1u);
+
+    std::thread later([this] { m_manager->notifyMonitors(); });
+    later.join();
+    pump();
+    EXPECT_EQ(m_monitor.m_changes.size(), 2u);
+}
+
 // Runs this thread's messages until the condition holds or a generous deadline has passed.
 bool pumpUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

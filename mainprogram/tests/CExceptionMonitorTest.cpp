@@ -210,6 +210,27 @@ TEST_F(ExceptionMonitorTest, UnacknowledgedErrorsKeepTheButtonsUntilClicked) {
     EXPECT_EQ(monitor.buttonCount(), 2);
 }
 
+// An instrument tells the monitors at each result it stores: buttons that would come out the same
+// stay as they are (with what they show), and a renamed instrument still gets its new caption.
+TEST_F(ExceptionMonitorTest, AChangeNoticeThatChangesNothingKeepsTheButtons) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    const int count = monitor.buttonCount();
+    ASSERT_GT(count, 1);
+    monitor.button(1)->setHighlighted(true); // a mark a button made anew would not carry
+
+    monitor.onArrayChanged(nullptr);
+    ASSERT_EQ(monitor.buttonCount(), count);
+    EXPECT_TRUE(monitor.button(1)->highlighted());
+
+    instrument(0, 0).setName(L"Renamed");
+    monitor.onArrayChanged(nullptr);
+    ASSERT_EQ(monitor.buttonCount(), count);
+    EXPECT_NE(monitor.button(1)->caption().find(L"Renamed"), std::wstring::npos);
+    EXPECT_FALSE(monitor.button(1)->highlighted());
+}
+
 TEST_F(ExceptionMonitorTest, ARightClickBringsTheInstrumentsGroupForward) {
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);

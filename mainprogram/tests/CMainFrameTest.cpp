@@ -103,6 +103,38 @@ TEST_F(MainFrameTest, AGroupWithoutAPortIsNamedAsItsInstrument) {
         EXPECT_EQ(itemTexts(subMenu(bar, menu)), (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX-21"})) << menu;
 }
 
+// An instrument tells the monitors at each result it stores; menus that would come out the same
+// are kept as they are, and a change in what they show still makes them anew.
+TEST_F(MainFrameTest, AChangeNoticeThatChangesNothingKeepsTheInstrumentMenus) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    auto handles = [frame] {
+        std::vector<ui::HMENU> menus;
+        for (const wchar_t* text : {L"&Configure", L"&Service"}) {
+            ui::CMenu* menu = subMenu(frame->GetMenu(), text);
+            menus.push_back(menu ? menu->GetSafeHmenu() : nullptr);
+        }
+        return menus;
+    };
+    const std::vector<ui::HMENU> before = handles();
+    ASSERT_NE(before[0], nullptr);
+    ASSERT_NE(before[1], nullptr);
+
+    frame->onArrayChanged(nullptr);
+    EXPECT_EQ(handles(), before);
+    EXPECT_EQ(frame->instrumentCommandCode(4004), 0u | 1u << 8);
+
+    group(1).setPort(L"COM7");
+    frame->onArrayChanged(nullptr);
+    const std::vector<ui::HMENU> after = handles();
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_NE(after[1], before[1]);
+    for (const wchar_t* menu : {L"&Configure", L"&Service"})
+        EXPECT_EQ(itemTexts(subMenu(frame->GetMenu(), menu)),
+                  (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX62 : COM7"}))
+            << menu;
+}
+
 // The menu a pop-up item of the bar opens.
 QMenu* qtSubMenu(const QList<QAction*>& actions, const QString& text) {
     for (QAction* action : actions)
