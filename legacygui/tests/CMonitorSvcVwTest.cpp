@@ -123,7 +123,7 @@ TEST_F(CMonitorSvcVwSilentTest, NoAnswerToTheSelfTestIsToldAtTheTimeOutAndTheVie
         std::lock_guard lock(m_driver->Data());
         m_driver->Data().commandTimeout = 300;
     }
-    m_peer->setSilent(true);
+    m_peer->leaveUnanswered("QTR");
     std::vector<std::wstring> texts;
     ui::ScopedModalHook answers([&](ui::ModalRequest& request) {
         texts.push_back(request.text);

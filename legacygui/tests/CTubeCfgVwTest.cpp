@@ -91,7 +91,7 @@ TEST_F(CTubeCfgVwTest, ARefusalOrSilenceIsReportedAndTheSettingsAreStoredAnyway)
     EXPECT_EQ(m_services->reports()[0].reason, L"Instrument did not recognize Test Parameters Command (CPT).");
     EXPECT_EQ(m_services->stored().size(), 1u);
 
-    m_peer->setSilent(true);
+    m_peer->leaveUnanswered("CPT");
     view = open();
     ASSERT_TRUE(view);
     press(*view, ui::IDOK);
@@ -109,7 +109,8 @@ TEST_F(CTubeCfgVwTest, OkFollowsTheUsersLevelAndLocalMode) {
     EXPECT_TRUE(guitest::pumpUntil([&] { return okEnabled(*view); })) << "within a tick, without reopening";
     EXPECT_FALSE(view->GetDlgItem(KV_COMMONGUI::CConfigView::kBannerId)->IsWindowVisible());
     m_peer->setStatusFlags(0x03);
-    ASSERT_TRUE(runUntil([&] { return (m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0; }));
+    ASSERT_TRUE(runUntil([&] { return (m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0; }))
+        << "local mode read";
     EXPECT_TRUE(guitest::pumpUntil([&] { return !okEnabled(*view); }));
     EXPECT_FALSE(view->GetDlgItem(KV_COMMONGUI::CConfigView::kBannerId)->IsWindowVisible()) << "no note for local mode";
 }

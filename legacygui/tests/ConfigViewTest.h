@@ -124,7 +124,8 @@ protected:
     }
     // Moves the instrument's time on, with the GUI thread's events handled at each step, until the
     // condition holds; false after `span` of that time.
-    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds span = std::chrono::seconds(100)) {
+    bool runUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds span = std::chrono::seconds(100)) {
         return RunVirtualTime(*m_clock, span, [&] {
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

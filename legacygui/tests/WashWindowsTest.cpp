@@ -56,7 +56,9 @@ protected:
     }
     // Moves the instrument's time on until the driver has read the status flags the peer now sends.
     void awaitLocalMode(bool on) {
-        ASSERT_TRUE(runUntil([&] { return ((m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0) == on; }));
+        ASSERT_TRUE(runUntil([&] {
+            return ((m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0) == on;
+        }));
     }
 };
 
@@ -142,8 +144,8 @@ TEST_F(WashWindowsTest, WashSettingsFollowTheTubeAndWarnOfSolventBInAHotBath) {
     m_driver->SetTubeFlags(0, [](ViscometerSettings& t) { t.fastRun = 1; });
     EXPECT_TRUE(guitest::pumpUntil([&] { return !shown(first, CWashSetup::kSpinA[2]); }));
 
-    // Silence: the time-out is reported and the values are kept and stored.
-    m_peer->setSilent(true);
+    // No answer to CPW: the time-out is reported and the values are kept and stored.
+    m_peer->leaveUnanswered("CPW");
     press(*view, ui::IDOK);
     ASSERT_TRUE(m_services->waitForReports(1));
     EXPECT_EQ(m_services->reports()[0].reason, L"Command Response Timeout : \"CPW\".");
