@@ -49,7 +49,7 @@ TEST_F(CAdvCfgVwTest, OkStoresTheSlidersStepsSendsCprAndStoresTheSettings) {
     saveImage(*view->GetParentFrame(), "lx41_advanced_settings.png");
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(commands(), std::vector<std::string>{"CPR"});
     {

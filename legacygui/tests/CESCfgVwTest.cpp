@@ -99,7 +99,7 @@ TEST_F(CESCfgVwTest, AWeekendShutdownCoversSaturdayAndSundayAndAConflictIsRefuse
     EXPECT_EQ(step(*view, CESCfgVw::kReadyHour, CESCfgVw::kReadySpin, -12), L"06");
     EXPECT_TRUE(update(*view).empty());
 
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     {
         std::lock_guard lock(m_driver->Data());

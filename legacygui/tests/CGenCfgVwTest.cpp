@@ -46,7 +46,7 @@ TEST_F(CGenCfgVwTest, OkStoresTheRecordAndRebuildsTheTraysOnlyForANewSize) {
     saveImage(*view->GetParentFrame(), "lx41_general_settings.png");
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     const int notified = m_services->notifications();
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     {
         std::lock_guard lock(m_driver->Data());
@@ -60,7 +60,7 @@ TEST_F(CGenCfgVwTest, OkStoresTheRecordAndRebuildsTheTraysOnlyForANewSize) {
     view = open();
     ASSERT_TRUE(view);
     view->CheckRadioButton(1031, 1034, 1034); // 20
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(m_driver->Tray(0).GetSize(), 20);
     EXPECT_EQ(m_driver->Tray(1).GetSize(), 20);
@@ -94,7 +94,7 @@ TEST_F(CGenCfgVwTest, DefaultsLevelAndBusyTubesGateTheControls) {
     EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kSamples), L"25");
     EXPECT_EQ(view->GetDlgItemText(CGenCfgVw::kId), L"Left") << "the ID stays";
     view->CheckRadioButton(1031, 1034, 1031);
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().samplesPerTray, 13) << "the size stays while a tube runs";

@@ -21,19 +21,12 @@ using namespace test;
 class CMonitorSvcVwTest : public ConfigViewTest {
 protected:
     std::shared_ptr<ScriptedPeer> makePeer() override { return m_queryPeer; }
-    std::shared_ptr<HVXCMN::IClock> makeClock() override { return m_clock; }
-    CMonitorSvcVw* open() { return ConfigViewTest::open<CMonitorSvcVw>(0, true); } // "LX41 Monitor Action"
+    CMonitorSvcVw* open() { return openAsking<CMonitorSvcVw>(0, true); } // "LX41 Monitor Action"
     // The instrument's next status reports carry that count; the view's next tick after they came.
     void report(CMonitorSvcVw& view, std::uint16_t count) {
         m_peer->setInterruptCount(count);
         const std::size_t before = m_peer->replies();
-        ASSERT_TRUE(guitest::pumpUntil([&] {
-            // Never while a request is out: its reply crosses the port in real time, and the
-            // driver's reply time-out on this clock would run out first on a loaded machine.
-            if (!m_driver->IsAwaitingReply())
-                m_clock->advance(std::chrono::milliseconds(250));
-            return m_peer->replies() > before + 1;
-        }));
+        ASSERT_TRUE(runUntil([&] { return m_peer->replies() > before + 1; }));
         view.SendMessage(ui::WM_TIMER, CMonitorSvcVw::kTimer);
     }
     std::vector<std::wstring> labels(CMonitorSvcVw& view) {
@@ -45,7 +38,6 @@ protected:
 
     std::shared_ptr<QueryPeer> m_queryPeer =
         std::make_shared<QueryPeer>(std::map<std::string, std::string>{{"QTR", "0181"}});
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
 };
 
 TEST(FormatBinaryByteTest, BitSevenFirst) {
@@ -99,7 +91,7 @@ TEST_F(CMonitorSvcVwTest, TheFastRateLastsWhileTheViewIsOpen) {
     view->CheckDlgButton(CMonitorSvcVw::kFastRate, true);
     click(*view, CMonitorSvcVw::kFastRate);
     EXPECT_EQ(m_driver->GetPollInterval(), 199);
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     // As the window closes, not later when the view is deleted with its widget.
     EXPECT_EQ(m_driver->GetPollInterval(), 995);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
@@ -107,7 +99,7 @@ TEST_F(CMonitorSvcVwTest, TheFastRateLastsWhileTheViewIsOpen) {
 
 class CMonitorSvcVwSilentTest : public ConfigViewTest {
 protected:
-    CMonitorSvcVw* open() { return ConfigViewTest::open<CMonitorSvcVw>(0, true); }
+    CMonitorSvcVw* open() { return openAsking<CMonitorSvcVw>(0, true); }
 };
 
 TEST_F(CMonitorSvcVwSilentTest, AnotherAnswerToTheSelfTestIsToldAndTheViewOpensAnyway) {
@@ -131,7 +123,7 @@ TEST_F(CMonitorSvcVwSilentTest, NoAnswerToTheSelfTestIsToldAtTheTimeOutAndTheVie
         std::lock_guard lock(m_driver->Data());
         m_driver->Data().commandTimeout = 300;
     }
-    m_peer->setSilent(true);
+    m_peer->leaveUnanswered("QTR");
     std::vector<std::wstring> texts;
     ui::ScopedModalHook answers([&](ui::ModalRequest& request) {
         texts.push_back(request.text);

@@ -97,7 +97,7 @@ TEST_F(CSecLevelCfgVwTest, AManagerSetsAnAdjustableLevelAndSaveStoresIt) {
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     const int notified = m_services->notifications();
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(level(L"Wash Configuration"), 10);
     EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 10);
@@ -164,7 +164,7 @@ TEST_F(CSecLevelCfgVwTest, TheUsersLevelGatesTheViewAndItsSave) {
     m_services->level = 10;
     EXPECT_TRUE(guitest::pumpUntil([&] { return !view->GetDlgItem(ui::IDOK)->IsWindowEnabled(); }));
     EXPECT_TRUE(view->GetDlgItem(CFormCfgVw::kSecurityNote)->IsWindowVisible());
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     settle();
     EXPECT_EQ(childCount(), 1u) << "the view stays open";
     EXPECT_EQ(level(L"General Configuration"), 50);
@@ -214,7 +214,7 @@ TEST_F(CSecLevelCfgVwTest, AFailedStoreIsReported) {
     CSecLevelCfgVw* view = open();
     ASSERT_TRUE(view);
     choose(view->ConfigList(), 1, 0);
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(level(L"Tube Configuration"), 10) << "the new level holds in memory";
     ASSERT_TRUE(m_services->waitForReports(1));

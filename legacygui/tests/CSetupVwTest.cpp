@@ -18,7 +18,6 @@ using namespace test;
 class CSetupVwTest : public ConfigViewTest {
 protected:
     std::shared_ptr<ScriptedPeer> makePeer() override { return m_modelPeer; }
-    std::shared_ptr<HVXCMN::IClock> makeClock() override { return m_clock; }
     CSetupVw* open() {
         m_services->level = CTrayViscometer::kService;
         return ConfigViewTest::open<CSetupVw>(11); // "LX41 Setup"
@@ -38,7 +37,6 @@ protected:
     }
 
     std::shared_ptr<QueryPeer> m_modelPeer = std::make_shared<QueryPeer>(std::map<std::string, std::string>{{"QMT", "LX41DH01.03NEW77"}});
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
 };
 
 TEST_F(CSetupVwTest, AnAcknowledgedSerialNumberIsReadBackFromTheModelReply) {
@@ -54,7 +52,7 @@ TEST_F(CSetupVwTest, AnAcknowledgedSerialNumberIsReadBackFromTheModelReply) {
     int boxes = 0;
     ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
     click(*view, CSetupVw::kUpdateSerial);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return !view->Pending() && updatesEnabled(*view); }));
+    EXPECT_TRUE(runUntil([&] { return !view->Pending() && updatesEnabled(*view); }));
     EXPECT_EQ(commands(), std::vector<std::string>{"CSN"});
     EXPECT_EQ(m_modelPeer->queries, 1);
     EXPECT_EQ(boxes, 0);
@@ -76,7 +74,7 @@ TEST_F(CSetupVwTest, ARefusedUpdateIsToldAtOnceAndAgainAtTheTimeOutWhichShowsThe
     view->CheckDlgButton(CSetupVw::kDual, false);
     click(*view, CSetupVw::kUpdateSolvent);
     EXPECT_FALSE(updatesEnabled(*view));
-    ASSERT_TRUE(guitest::pumpUntil([&] { return texts.size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return texts.size() == 1; }));
     EXPECT_EQ(texts[0], L"The instrument was unable to accept the last command. Try to send the command again.");
     EXPECT_TRUE(view->Pending());
     EXPECT_TRUE(closeRefused(*view));
@@ -97,20 +95,13 @@ TEST_F(CSetupVwTest, CloseWithACommandOutWithdrawsIt) {
     click(*view, CSetupVw::kUpdateTemperature);
     // A status request the silent instrument never answers may be out first: the driver gives up
     // on it after its reply time, on the virtual clock.
-    ASSERT_TRUE(guitest::pumpUntil([&] {
-        if (commands().empty())
-            m_clock->advance(std::chrono::milliseconds(50));
-        return commands() == std::vector<std::string>{"COT"};
-    }));
+    ASSERT_TRUE(runUntil([&] { return commands() == std::vector<std::string>{"COT"}; }));
     click(*view, CSetupVw::kClose);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     // The instrument answers now; the closed view must hear nothing of it.
     m_peer->setSilent(false);
     const std::size_t before = m_peer->replies();
-    EXPECT_TRUE(guitest::pumpUntil([&] {
-        m_clock->advance(std::chrono::milliseconds(500));
-        return m_peer->replies() > before + 1;
-    }));
+    EXPECT_TRUE(runUntil([&] { return m_peer->replies() > before + 1; }));
 }
 
 TEST_F(CSetupVwTest, TheSerialNumberTakesSixteenIdentifierCharacters) {

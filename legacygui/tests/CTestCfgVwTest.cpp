@@ -45,7 +45,7 @@ TEST_F(CTestCfgVwTest, CountsPullEachOtherAndOneDeterminationGreysTheCriteria) {
     saveImage(*view->GetParentFrame(), "lx41_test_settings.png");
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
-    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().tubes[0].drop.requiredDeterminations, 1);
@@ -89,7 +89,7 @@ TEST_F(CTestCfgVwTest, CriteriaDifferencesAndDefaultsReachOnlyTheirTubeOnOk) {
     click(first, CTestSetup::kUseAbsolute);
     first.SetDlgItemText(CTestSetup::kAbsolute, L"0.5");
 
-    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     {
         std::lock_guard lock(m_driver->Data());

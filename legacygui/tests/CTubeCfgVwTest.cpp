@@ -64,7 +64,7 @@ TEST_F(CTubeCfgVwTest, OkSendsTheTubeCommandsStoresTheSettingsAndCloses) {
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
 
     ui::ScopedModalHook answers([](ui::ModalRequest&) { return ui::IDYES; }); // the used-number question
-    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(commands(), (std::vector<std::string>{"CPT", "CKV", "CTE"}));
     {
@@ -86,15 +86,15 @@ TEST_F(CTubeCfgVwTest, ARefusalOrSilenceIsReportedAndTheSettingsAreStoredAnyway)
     }
     CTubeCfgVw* view = open();
     ASSERT_TRUE(view);
-    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(m_services->waitForReports(1));
     EXPECT_EQ(m_services->reports()[0].reason, L"Instrument did not recognize Test Parameters Command (CPT).");
     EXPECT_EQ(m_services->stored().size(), 1u);
 
-    m_peer->setSilent(true);
+    m_peer->leaveUnanswered("CPT");
     view = open();
     ASSERT_TRUE(view);
-    view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(m_services->waitForReports(2));
     EXPECT_EQ(m_services->reports()[1].reason, L"Command Response Timeout : \"CPT\".");
 }
@@ -109,6 +109,8 @@ TEST_F(CTubeCfgVwTest, OkFollowsTheUsersLevelAndLocalMode) {
     EXPECT_TRUE(guitest::pumpUntil([&] { return okEnabled(*view); })) << "within a tick, without reopening";
     EXPECT_FALSE(view->GetDlgItem(KV_COMMONGUI::CConfigView::kBannerId)->IsWindowVisible());
     m_peer->setStatusFlags(0x03);
+    ASSERT_TRUE(runUntil([&] { return (m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0; }))
+        << "local mode read";
     EXPECT_TRUE(guitest::pumpUntil([&] { return !okEnabled(*view); }));
     EXPECT_FALSE(view->GetDlgItem(KV_COMMONGUI::CConfigView::kBannerId)->IsWindowVisible()) << "no note for local mode";
 }
@@ -204,7 +206,7 @@ TEST_F(CTubeCfgVwTest, SwitchingTheSoakUnitConvertsTheSoakTimesAndTheirRange) {
     EXPECT_EQ(typed(page, CTubeSetup::kSoak[0], "126"), L"12");
     EXPECT_EQ(typed(page, CTubeSetup::kSoak[0], "3"), L"3");
     EXPECT_EQ(typed(page, CTubeSetup::kDelay, "7"), L"7");
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().tubes[0].soakUnits, 1);
@@ -268,7 +270,7 @@ TEST_F(CTubeCfgVwTest, FastRunChecksWetTubeHidesBulbThreeAndResetsTheTubesTimesA
     EXPECT_EQ(page.GetDlgItemText(CTubeSetup::kSoak[0]), L"50");
     EXPECT_FALSE(shown(page, CTubeSetup::kSoak[2]));
 
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     std::lock_guard lock(m_driver->Data());
     const ViscometerSettings& fast = m_driver->Data().tubes[0];
@@ -297,7 +299,7 @@ TEST_F(CTubeCfgVwTest, AnEmptySerialNumberIsConfirmedAnUnchangedOneAsksNothing) 
     EXPECT_TRUE(texts.empty());
 
     page.SetDlgItemText(CTubeSetup::kSerial, L"  ");
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], L"You have not entered a tube serial number. Tube serial numbers are helpful in tracking sample "
                         L"results, so please confirm that you do not wish to enter a serial number.");
@@ -307,7 +309,7 @@ TEST_F(CTubeCfgVwTest, AnEmptySerialNumberIsConfirmedAnUnchangedOneAsksNothing) 
     EXPECT_EQ(ui::CWnd::GetFocus(), page.GetDlgItem(CTubeSetup::kSerial));
 
     answer = ui::IDYES;
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_EQ(texts.size(), 2u);
     std::lock_guard lock(m_driver->Data());

@@ -165,7 +165,7 @@ TEST_P(ModelCalibrationTest, AFitKeepsTheModelsOwnRecord) {
     EXPECT_EQ(ui::layoutFaults(view->GetParentFrame()->widget()), std::vector<std::string>{});
     for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
-        guitest::pumpFor(std::chrono::milliseconds(1));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);
@@ -238,7 +238,7 @@ TEST_F(CalibrationViewTest, FitsSelectedStandardsUpdatesTheBulbAndShowsTheRecord
 
     for (const char* language : {"ru", "fr", "en"}) {
         view->GetParentFrame()->DestroyWindow();
-        guitest::pumpFor(std::chrono::milliseconds(1));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A configuration window of the module opened through its catalogue action, against a scripted
-// instrument on a simulated serial port and services that record reports and stores.
+// instrument on a simulated serial port and services that record reports and stores, the driver and
+// the port in virtual time.
 
 #include "appcore/frames/CChildFrame.h"
 #include "framework/InterimPortManager.h"
@@ -15,10 +16,14 @@
 #include "platform/ui/TestSupport.h"
 #include "utilities/ManualClock.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,24 +73,13 @@ protected:
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         setup.device = m_peer;
         setup.services = m_services;
-        setup.clock = makeClock();
+        setup.clock = m_clock;
         configure(setup);
         m_driver = makeDriver(setup);
-        // A manual clock is moved on until the first status poll has been answered, for up to 100 s
-        // of the instrument's time. With the ports on that clock too, each step waits for what is on
-        // its way; otherwise never while a request is out, whose answer crosses the port in real
-        // time (on a loaded machine the clock would run past the driver's link-loss time first).
-        const auto answered = [&] { return m_peer->replies() > 0 && !m_driver->IsLinkLost(); };
-        auto manual = std::dynamic_pointer_cast<HVXCMN::ManualClock>(setup.clock);
-        if (manual && HVXCMN::processClock() == manual) {
-            ASSERT_TRUE(RunVirtualTime(*manual, std::chrono::seconds(100), answered));
-        } else {
-            ASSERT_TRUE(guitest::pumpUntil([&] {
-                if (manual && !m_driver->IsAwaitingReply())
-                    manual->advance(std::chrono::milliseconds(250));
-                return answered();
-            }));
-        }
+        ASSERT_TRUE(runUntil([&] { return m_peer->replies() > 0 && !m_driver->IsLinkLost(); }))
+            << "the first status poll was never answered";
+        // The main window active, as the desktop makes it once shown: a view's controls take the focus.
+        ASSERT_TRUE(guitest::pumpUntil([&] { return m_mainFrame->widget()->isActiveWindow(); }));
     }
     void TearDown() override {
         MainWindowTest::TearDown();
@@ -93,9 +87,8 @@ protected:
         m_driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
-    // The instrument behind the port and the driver's clock (null: the steady clock) of a test.
+    // The instrument behind the port.
     virtual std::shared_ptr<ScriptedPeer> makePeer() { return std::make_shared<ScriptedPeer>(); }
-    virtual std::shared_ptr<HVXCMN::IClock> makeClock() { return nullptr; }
     // Another model's driver: its profile and model reply, and the driver class that speaks it.
     virtual void configure(ViscometerSetup&) {}
     virtual std::unique_ptr<CTrayViscometer> makeDriver(const ViscometerSetup& setup) {
@@ -113,9 +106,31 @@ protected:
         auto* frame = window ? dynamic_cast<CChildFrame*>(platform::ui::CWnd::FromHandle(window)) : nullptr;
         return frame ? dynamic_cast<View*>(frame->getActiveView()) : nullptr;
     }
+    // The view of a window that asks the instrument as it opens (the monitor its self test): the
+    // instrument's time runs on until the window is open.
+    template <class View> View* openAsking(int position, bool service = false) {
+        View* view = nullptr;
+        RunWithVirtualTime(*m_clock, [&] { view = open<View>(position, service); });
+        return view;
+    }
     // A click on a button of the window, as the user's.
     static void click(platform::ui::CWnd& window, int id) {
         window.SendMessage(platform::ui::WM_COMMAND, platform::ui::MAKEWPARAM(id, platform::ui::BN_CLICKED), 0);
+    }
+    // A click on a button whose handler talks to the instrument (OK sends and waits for each
+    // answer): the instrument's time runs on until the handler has returned.
+    void press(platform::ui::CWnd& window, int id) {
+        RunWithVirtualTime(*m_clock, [&] { click(window, id); });
+    }
+    // Moves the instrument's time on, with the GUI thread's events handled at each step, until the
+    // condition holds; false after `span` of that time.
+    bool runUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds span = std::chrono::seconds(100)) {
+        return RunVirtualTime(*m_clock, span, [&] {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return condition();
+        });
     }
     static void saveImage(const platform::ui::CWnd& window, const std::string& name) {
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
@@ -132,6 +147,10 @@ protected:
     }
     std::wstring settingsKey() const { return std::wstring(m_driver->Profile().model) + m_port + L":3"; }
 
+    // The driver, its port and its link on one virtual clock, the process clock: a request or a
+    // reply on its way holds that time still, however slowly the machine runs.
+    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    VirtualPorts m_ports{m_clock};
     std::shared_ptr<ScriptedPeer> m_peer;
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<CTrayViscometer> m_driver;

@@ -47,10 +47,13 @@ protected:
             this->m_action.reset(this->m_driver->createAction(window.catalogueId));
             auto* client = dynamic_cast<CViewAction*>(this->m_action.get());
             ASSERT_TRUE(client);
-            auto handle = reinterpret_cast<platform::ui::HWND>(static_cast<std::intptr_t>(client->performCreation()));
+            // The monitor asks for its self test as it opens: the instrument's time runs meanwhile.
+            long created = 0;
+            RunWithVirtualTime(*this->m_clock, [&] { created = client->performCreation(); });
+            auto handle = reinterpret_cast<platform::ui::HWND>(static_cast<std::intptr_t>(created));
             auto* frame = handle ? dynamic_cast<CChildFrame*>(platform::ui::CWnd::FromHandle(handle)) : nullptr;
             ASSERT_TRUE(frame);
-            guitest::pumpFor(std::chrono::milliseconds(1));
+            QApplication::processEvents();
             EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
             if (language == "ru") {
                 EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";

@@ -1,16 +1,13 @@
-// The wash settings and wash service windows against a scripted instrument: OK sends CPW with the
-// pages' values and stores the settings; the service pages start and abort a wash (CSW, CAB) and
-// follow the tube's availability.
+// The wash settings and wash service windows against a scripted instrument in virtual time: OK sends
+// CPW with the pages' values and stores the settings; the service pages start and abort a wash (CSW,
+// CAB) and follow the tube's availability.
 
 #include "appcore/frames/CChildFrame.h"
-#include "framework/InterimPortManager.h"
-#include "hvxports/IPortManager.h"
-#include "kincoregui/tests/GuiUiSupport.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacygui/config/CViewAction.h"
 #include "legacygui/config/CWashCfgVw.h"
 #include "legacygui/config/CWashSvcVw.h"
+#include "legacygui/tests/ConfigViewTest.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CSpinButtonCtrl.h"
@@ -27,28 +24,11 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
-class WashWindowsTest : public guitest::MainWindowTest {
+class WashWindowsTest : public ConfigViewTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        RegisterViewActions(Tlx41Profile().model);
-        static int port = 0;
-        m_port = L"sLXW" + std::to_wstring(++port);
-        ViscometerSetup setup;
-        setup.portName = m_port;
+    void configure(ViscometerSetup& setup) override {
         setup.address = L'4';
         setup.modelReply = L"4QMTLX41DH01.03SN78"; // dual solvent
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_peer;
-        setup.services = m_services;
-        m_driver = CTrayViscometer::Create(setup);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return m_peer->replies() > 0; }));
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_action.reset();
-        m_driver.reset();
-        ORVANTA_CMN::GetPortManager().closePort(m_port);
     }
     template <class View> View* open(Action* action) {
         m_action.reset(action);
@@ -60,9 +40,6 @@ protected:
     }
     CWashCfgVw* openSettings() { return open<CWashCfgVw>(m_driver->createConfigAction(7)); } // "Wash Configuration"
     CWashSvcVw* openService() { return open<CWashSvcVw>(m_driver->createAction(16)); }     // "Wash Tubes Service"
-    static void click(ui::CWnd& window, int id) {
-        window.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(id, ui::BN_CLICKED), 0);
-    }
     static void setSpin(ui::CWnd& page, int id, int position) {
         page.GetDlgItemAs<ui::CSpinButtonCtrl>(id)->SetPos(position);
     }
@@ -77,12 +54,12 @@ protected:
         std::lock_guard lock(m_driver->Data());
         return m_driver->Data().tubes[std::size_t(index)];
     }
-
-    std::shared_ptr<ScriptedPeer> m_peer = std::make_shared<ScriptedPeer>();
-    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
-    std::unique_ptr<CTrayViscometer> m_driver;
-    std::unique_ptr<Action> m_action;
-    std::wstring m_port;
+    // Moves the instrument's time on until the driver has read the status flags the peer now sends.
+    void awaitLocalMode(bool on) {
+        ASSERT_TRUE(runUntil([&] {
+            return ((m_driver->GetStatusFlags() & CTrayViscometer::kStatusLocalMode) != 0) == on;
+        }));
+    }
 };
 
 bool SentCode(ScriptedPeer& peer, const std::string& code) {
@@ -97,7 +74,7 @@ TEST_F(WashWindowsTest, WashSettingsSendTheirPagesWithCpwAndStoreThem) {
         ASSERT_TRUE(view);
         render(*view, std::string("lx41_wash_settings_") + language + ".png");
         view->GetParentFrame()->DestroyWindow();
-        guitest::pumpFor(std::chrono::milliseconds(1));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     }
     CWashCfgVw* view = openSettings();
     ASSERT_TRUE(view);
@@ -130,7 +107,7 @@ TEST_F(WashWindowsTest, WashSettingsSendTheirPagesWithCpwAndStoreThem) {
     view->TubePage(1).OnDefaults();
     EXPECT_EQ(second.GetDlgItemAs<ui::CSpinButtonCtrl>(CWashSetup::kSpinA[0])->GetPos(), 15);
 
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     EXPECT_TRUE(SentCode(*m_peer, "CPW"));
     const ViscometerSettings washed = tube(0);
@@ -167,9 +144,9 @@ TEST_F(WashWindowsTest, WashSettingsFollowTheTubeAndWarnOfSolventBInAHotBath) {
     m_driver->SetTubeFlags(0, [](ViscometerSettings& t) { t.fastRun = 1; });
     EXPECT_TRUE(guitest::pumpUntil([&] { return !shown(first, CWashSetup::kSpinA[2]); }));
 
-    // Silence: the time-out is reported and the values are kept and stored.
-    m_peer->setSilent(true);
-    click(*view, ui::IDOK);
+    // No answer to CPW: the time-out is reported and the values are kept and stored.
+    m_peer->leaveUnanswered("CPW");
+    press(*view, ui::IDOK);
     ASSERT_TRUE(m_services->waitForReports(1));
     EXPECT_EQ(m_services->reports()[0].reason, L"Command Response Timeout : \"CPW\".");
     EXPECT_EQ(tube(0).solventSelection, 1);
@@ -183,7 +160,7 @@ TEST_F(WashWindowsTest, WashServiceStartsAndAbortsAWashAndFollowsTheTube) {
         ASSERT_TRUE(view);
         render(*view, std::string("lx41_wash_service_") + language + ".png");
         view->GetParentFrame()->DestroyWindow();
-        guitest::pumpFor(std::chrono::milliseconds(1));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     }
     m_services->level = 10;
     CWashSvcVw* view = openService();
@@ -195,29 +172,34 @@ TEST_F(WashWindowsTest, WashServiceStartsAndAbortsAWashAndFollowsTheTube) {
     EXPECT_EQ(second.GetDlgItemText(CWashTube::kStatus), L"Ready to wash");
 
     click(second, CWashTube::kBeginWash);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return SentCode(*m_peer, "CSW"); }));
+    EXPECT_TRUE(runUntil([&] { return SentCode(*m_peer, "CSW"); }));
     EXPECT_EQ(second.GetDlgItemText(CWashTube::kBeginWash), L"&Abort Wash");
     EXPECT_FALSE(second.GetDlgItem(CWashTube::kDry)->IsWindowEnabled());
     EXPECT_EQ(tube(1).washing, 1);
     click(second, CWashTube::kBeginWash);
     EXPECT_EQ(tube(1).washing, 0);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return SentCode(*m_peer, "CAB"); }));
+    EXPECT_TRUE(runUntil([&] { return SentCode(*m_peer, "CAB"); }));
     EXPECT_TRUE(guitest::pumpUntil([&] { return second.GetDlgItemText(CWashTube::kBeginWash) == L"&Begin Wash"; }));
 
     // Local mode takes both tubes; leaving it frees them within a tick.
     m_peer->setStatusFlags(0x03);
+    awaitLocalMode(true);
     EXPECT_TRUE(guitest::pumpUntil([&] { return second.GetDlgItemText(CWashTube::kStatus) == L"Tube in use..."; }));
     EXPECT_FALSE(second.GetDlgItem(CWashTube::kBeginWash)->IsWindowEnabled());
     m_peer->setStatusFlags(0x02);
+    awaitLocalMode(false);
     EXPECT_TRUE(guitest::pumpUntil([&] { return second.GetDlgItemText(CWashTube::kStatus) == L"Ready to wash"; }));
 
     // Closing the view while a tube washes aborts that wash; "D&one" stores the settings.
     click(second, CWashTube::kBeginWash);
     EXPECT_EQ(tube(1).washing, 1);
     const std::size_t aborts = m_peer->lines().size();
-    click(*view, ui::IDOK);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0 && tube(1).washing == 0; }));
-    EXPECT_TRUE(guitest::pumpUntil([&] {
+    // The wash's end waits for its abort in the instrument's time, which runs until the view is gone.
+    RunWithVirtualTime(*m_clock, [&] {
+        click(*view, ui::IDOK);
+        EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0 && tube(1).washing == 0; }));
+    });
+    EXPECT_TRUE(runUntil([&] {
         const auto lines = m_peer->lines();
         return std::any_of(lines.begin() + std::ptrdiff_t(aborts), lines.end(),
                            [](const std::string& line) { return line.substr(2, 3) == "CAB"; });

@@ -257,7 +257,7 @@ TEST_F(CalibrationViewTest, OneCalibrationViewInTheModuleAndItsPictures) {
     ASSERT_TRUE(view->IsWindow());
     for (const char* language : {"en", "ru", "fr"}) {
         view->GetParentFrame()->DestroyWindow();
-        guitest::pumpFor(std::chrono::milliseconds(1));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
         platform::resources::setLanguageOverride(language);
         view = open();
         ASSERT_TRUE(view);

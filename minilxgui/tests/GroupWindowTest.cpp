@@ -549,14 +549,16 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
         test::SavePicture(*m_frame, "minilx_tray_manager" + suffix);
         m_frame->switchView(false);
         coretest::deleteClosedWidgets();
+        // Each pane shows its instrument once a status with the learned sensors has reached it.
         ASSERT_TRUE(PumpUntil([&] {
-            return !m_groupView->GetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::Target)
-                        .empty() &&
-                   !m_groupView
-                        ->GetDlgItemText(CInstrStatusPane::kFirstId + CInstrStatusPane::kIdStep +
-                                         CInstrStatusPane::Target)
-                        .empty();
-        }));
+            for (int position = 0; position < 2; ++position) {
+                auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(position));
+                if (!pane || !pane->lampOn(CInstrStatusPane::TrainedLamp) ||
+                    m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::Target)).empty())
+                    return false;
+            }
+            return true;
+        })) << "the lab's instruments come trained";
         EXPECT_EQ(platform::ui::layoutFaults(m_frame->widget()), std::vector<std::string>{})
             << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);

@@ -100,16 +100,17 @@ protected:
                    m_driver->IsSensorTrainedAt(target);
         })) << "the lab's instrument comes calibrated and trained";
     }
-    // A left click on the row of the list, which has the focus already.
+    // A left click on the row of the list, which has the focus already; it is the current row after.
     static void ClickRow(QTreeWidget& tree, int row) {
         tree.setFocus();
-        guitest::pumpFor(5ms);
+        EXPECT_TRUE(guitest::pumpUntil([&] { return tree.hasFocus(); }));
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(row)).center());
-        guitest::pumpFor(5ms);
+        EXPECT_TRUE(guitest::pumpUntil([&] { return tree.currentItem() == tree.topLevelItem(row); }));
     }
-    static void Key(QTreeWidget& tree, Qt::Key key) {
+    // A key typed into the list's window; the GUI thread's events are handled until `done` holds.
+    static void Key(QTreeWidget& tree, Qt::Key key, const std::function<bool()>& done) {
         QTest::keyClick(tree.window()->windowHandle(), key);
-        guitest::pumpFor(5ms);
+        EXPECT_TRUE(guitest::pumpUntil(done));
     }
     // The command of the pop-up menu's entry that holds the text; 0 when none does.
     static int MenuEntry(ui::ModalRequest& request, const std::wstring& text) {
@@ -125,7 +126,7 @@ protected:
     // The dialog shown as the program shows it, for its controls' visibility and its picture.
     static void Show(ui::CWnd& dialog) {
         dialog.widget()->show();
-        guitest::pumpFor(5ms);
+        QApplication::processEvents();
     }
     static bool Shown(ui::CWnd& dialog, int id) {
         ui::CWnd* control = dialog.GetDlgItem(id);
@@ -218,9 +219,10 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
     auto choose = [&](int row, const std::wstring& text) {
         pick = text;
         editors = 0;
+        entries.clear();
         const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
         QTest::mouseClick(window, Qt::RightButton, {}, tree->viewport()->mapTo(tree->window(), rect.center()));
-        guitest::pumpFor(20ms);
+        EXPECT_TRUE(guitest::pumpUntil([&] { return !entries.empty(); })) << "the sample menu";
     };
     choose(2, L"Measure Kinematic Viscosity");
 
@@ -290,12 +292,12 @@ TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorW
         return ui::IDOK;
     });
     ClickRow(*tree, 4);
-    Key(*tree, Qt::Key_F2);
+    Key(*tree, Qt::Key_F2, [&] { return tree->window()->focusWidget() != tree; }); // the identifier's editor
     QWidget* idEdit = tree->window()->focusWidget();
     ASSERT_TRUE(idEdit);
     QTest::keyClicks(idEdit, "P1");
     QTest::keyClick(idEdit, Qt::Key_Return);
-    guitest::pumpFor(20ms);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !rounds.empty(); })) << "the solution's editor";
 
     EXPECT_EQ(rounds, std::vector<int>{0}) << "one editor, accepted at its first OK";
     EXPECT_EQ(notices, 0);
@@ -333,8 +335,7 @@ TEST_F(ModuleActionsTest, ARinseChosenWithF5AsksItsNumberOfRinsesAndKeepsItAsThe
         return ui::IDOK;
     });
     ClickRow(*tree, 5);
-    Key(*tree, Qt::Key_F5);
-    guitest::pumpFor(20ms);
+    Key(*tree, Qt::Key_F5, [&] { return rounds.size() >= 2; });
 
     EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
     {
@@ -383,8 +384,7 @@ TEST_F(ModuleActionsTest, ACheckStandardChosenFromTheMenuIsEditedUnderTheTraysLo
         return ui::IDOK;
     });
     ClickRow(*tree, 3);
-    Key(*tree, Qt::Key_F5);
-    guitest::pumpFor(20ms);
+    Key(*tree, Qt::Key_F5, [&] { return editors > 0; });
 
     EXPECT_EQ(editors, 1);
     {
@@ -425,15 +425,13 @@ TEST_F(ModuleActionsTest, AManagerHandsALevelDownInTheSecurityLevelsViewAndItIsS
     config.currentRow = unsigned(row);
     config.currentColumn = 1;
     QTest::keyClick(config.widget(), Qt::Key_Return);
-    guitest::pumpFor(5ms);
-    auto* choices = dynamic_cast<HVXCMN::HVXInPlaceComboBox*>(config.editor());
-    ASSERT_TRUE(choices);
-    choices->SetCurSel(0);
+    const auto choices = [&] { return dynamic_cast<HVXCMN::HVXInPlaceComboBox*>(config.editor()); };
+    ASSERT_TRUE(guitest::pumpUntil([&] { return choices() && choices()->widget()->hasFocus(); }));
+    choices()->SetCurSel(0);
     config.SetFocus();
-    guitest::pumpFor(5ms);
-    EXPECT_EQ(config.CellText(row, 1), L"Technician");
+    EXPECT_TRUE(guitest::pumpUntil([&] { return config.CellText(row, 1) == L"Technician"; }));
     view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
-    guitest::pumpFor(20ms);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return m_driver->GetRequiredLevel(L"Test Configuration") == 10; }));
     EXPECT_EQ(m_driver->GetRequiredLevel(L"Test Configuration"), 10);
     // Stored under the MiniLX's key, with the menu levels in its settings text.
     const auto stored = m_services->stored();
@@ -477,21 +475,18 @@ TEST_F(ModuleActionsTest, TheInstrumentsNoticeOpensAndClosesOnTheGuiThreadWhenIt
     }).join();
     EXPECT_FALSE(again) << "one notice at a time";
     EXPECT_TRUE(OpenNotices(*m_driver).empty()) << "shown by the GUI thread's loop, not the worker";
-    guitest::pumpFor(5ms);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !OpenNotices(*m_driver).empty(); }));
     EXPECT_EQ(OpenNotices(*m_driver), std::vector<std::wstring>{L"Insert Sample Cup into instrument and raise cup."});
     EXPECT_EQ(ui::beepCount(), beeps + 1);
 
     std::thread([&] { EXPECT_TRUE(m_driver->ClosePrompt()); }).join();
-    guitest::pumpFor(5ms);
-    EXPECT_TRUE(OpenNotices(*m_driver).empty());
+    EXPECT_TRUE(guitest::pumpUntil([&] { return OpenNotices(*m_driver).empty(); }));
 
     // A box still open when the driver lets its handler go closes with it.
     std::thread([&] { m_driver->ShowPrompt(689, true); }).join();
-    guitest::pumpFor(5ms);
-    EXPECT_EQ(OpenNotices(*m_driver).size(), 1u);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return OpenNotices(*m_driver).size() == 1u; }));
     m_driver->SetPromptHandler({});
-    guitest::pumpFor(5ms);
-    EXPECT_TRUE(OpenNotices(*m_driver).empty());
+    EXPECT_TRUE(guitest::pumpUntil([&] { return OpenNotices(*m_driver).empty(); }));
 }
 
 } // namespace

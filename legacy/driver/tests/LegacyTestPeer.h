@@ -60,7 +60,7 @@ public:
                 const std::string line = m_partial.substr(0, end);
                 m_partial.erase(0, end + 1);
                 m_lines.push_back(line);
-                if (!m_silent) {
+                if (!m_silent && line.compare(2, 3, m_unanswered) != 0) {
                     replies += statusFor(line);
                     ++m_replies;
                 }
@@ -110,6 +110,12 @@ public:
     bool isSilent() {
         std::lock_guard lock(m_mutex);
         return m_silent;
+    }
+    // Lines of this code ("CPT") are heard but never answered, while the polls still are: the
+    // instrument ignores one command without its link going quiet. An empty code answers every line.
+    void leaveUnanswered(std::string code) {
+        std::lock_guard lock(m_mutex);
+        m_unanswered = std::move(code);
     }
     // Status byte 10 of later replies (0x02 ready; 0x01 adds local mode).
     void setStatusFlags(std::uint8_t flags) {
@@ -219,6 +225,7 @@ private:
     std::string m_lastCode = "ST";
     std::function<void(const std::string&, std::string&)> m_shaper;
     bool m_silent = false;
+    std::string m_unanswered;
     std::uint8_t m_flags = 0x02;
     std::uint16_t m_interruptCount = 0;
     std::size_t m_replies = 0;

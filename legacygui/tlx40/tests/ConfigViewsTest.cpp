@@ -54,7 +54,6 @@ protected:
         });
         return peer;
     }
-    std::shared_ptr<HVXCMN::IClock> makeClock() override { return m_clock; }
     void configure(LX_41::ViscometerSetup& setup) override {
         setup.profile = &Tlx40Profile();
         setup.modelReply = L"3QMTLX40DL01.00SN77";
@@ -63,18 +62,9 @@ protected:
         return CTlx40Viscometer::Create(setup);
     }
     // OK on the GUI thread, which waits for each answer and pauses on the driver's clock, while
-    // another thread moves that clock on until OK has returned: every wait of the view ends on that
-    // clock, and the clock also runs while the GUI thread works between its waits, so no span of
-    // instrument time is sure to be enough; the window is gone afterwards.
+    // that clock runs on until OK has returned; the window is gone afterwards.
     void apply(ui::CWnd& view) {
-        std::atomic<bool> done{false};
-        std::thread time([&] {
-            while (!RunVirtualTime(*m_clock, 60s, [&] { return done.load(); })) {
-            }
-        });
-        view.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
-        done = true;
-        time.join();
+        press(view, ui::IDOK);
         ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     }
     // The commands the instrument received with their tube byte ("CPT00"), retries included, from
@@ -103,8 +93,6 @@ protected:
         }));
     }
 
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
-    VirtualPorts m_ports{m_clock};
     std::array<std::atomic<int>, 2> m_tubeStates{};
     std::mutex m_answersLock;
     std::vector<HVXCMN::IClock::TimePoint> m_answers;

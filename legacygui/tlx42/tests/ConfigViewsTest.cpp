@@ -44,7 +44,6 @@ protected:
         });
         return peer;
     }
-    std::shared_ptr<HVXCMN::IClock> makeClock() override { return m_clock; }
     void configure(LX_41::ViscometerSetup& setup) override {
         setup.profile = &Tlx42Profile();
         setup.modelReply = L"3QMTLX42DL" + m_firmware + L"SN77";
@@ -67,12 +66,11 @@ protected:
         view->TubePage(0).SetDlgItemText(LX_41::CTubeSetup::kTemperature, L"50.00");
         view->TubePage(1).SetDlgItemText(LX_41::CTubeSetup::kTemperature, L"40.00");
         EXPECT_EQ(view->TubePage(1).GetDlgItemText(LX_41::CTubeSetup::kTemperature), L"40.00") << "a bath per tube";
-        view->SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+        press(*view, ui::IDOK);
         ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     }
 
     std::wstring m_firmware = L"02.04";
-    std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
 };
 
 TEST_F(Tlx42ConfigViewsTest, TheTubePageSendsOneTemperaturePerBath) {
@@ -159,7 +157,7 @@ TEST_F(Tlx42ConfigViewsTest, TheGeneralPageShowsTheOptionsAndKeepsThem) {
     EXPECT_FALSE(view->GetDlgItem(CGenCfgVw::kLasShuttle)->IsWindowEnabled());
     saveImage(*view->GetParentFrame(), "lx42_general_settings.png");
     click(*view, 3); // the defaults leave the instrument's options
-    click(*view, ui::IDOK);
+    press(*view, ui::IDOK);
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().dualSolvent, 1);
@@ -176,20 +174,19 @@ TEST_F(Tlx42ConfigViewsTest, TheSetupPageOffersSerialNumberAndSolventOnly) {
     EXPECT_EQ(m_action->getDescription(), L"LX42 Setup");
     view->CheckRadioButton(LX_41::CSetupVw::kSingle, LX_41::CSetupVw::kDual, LX_41::CSetupVw::kDual);
     click(*view, LX_41::CSetupVw::kUpdateSolvent);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return !view->Pending(); }));
+    EXPECT_TRUE(runUntil([&] { return !view->Pending(); }));
     EXPECT_EQ(commands(), std::vector<std::string>{"CSO"});
 }
 
 TEST_F(Tlx42ConfigViewsTest, TheMonitorShowsBothBathsAndEachBathsCalibration) {
     int boxes = 0;
     ui::ScopedModalHook answers([&](ui::ModalRequest&) { return ++boxes, int(ui::IDOK); });
-    auto* view = open<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-42's own
+    auto* view = openAsking<CMonitorSvcVw>(0, true); // "LX41 Monitor Action", the TLX-42's own
     ASSERT_TRUE(view);
     EXPECT_EQ(boxes, 0) << "the self test was answered";
     EXPECT_NE(view->GetParentFrame()->GetTitle().find(L"LX42 Monitor"), std::wstring::npos);
     m_peer->setInterruptCount(7);
-    ASSERT_TRUE(guitest::pumpUntil([&] {
-        m_clock->advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(runUntil([&] {
         view->SendMessage(ui::WM_TIMER, CMonitorSvcVw::kTimer);
         return view->List().GetItemCount() > 0 && view->List().GetItemText(view->List().GetItemCount() - 1, 0) == L" 7";
     }));

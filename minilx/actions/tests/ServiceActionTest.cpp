@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 
 namespace MINI_LX {
 namespace {
@@ -117,21 +116,10 @@ protected:
         std::lock_guard lock(m_logLock);
         return m_log;
     }
-    // Waits, in real time, until the instrument has had the code `count` times. A worker keeps step
-    // with the virtual clock only from its first sleep on: what it sends before is awaited so.
+    // Moves virtual time until the instrument has had the code `count` times: a worker holds the
+    // clock from its start, so what it sends before its first sleep has arrived once the clock rests.
     bool Arrives(const std::string& code, std::size_t count) {
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        while (m_peer->count(code) < count && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        return m_peer->count(code) >= count;
-    }
-    // Waits, in real time, until the worker has told the watcher it began: it sleeps on the virtual
-    // clock soon after.
-    static bool Begun(Watcher& watcher, int count) {
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        while (watcher.begun < count && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        return watcher.begun >= count;
+        return Await([&] { return m_peer->count(code) >= count; });
     }
     // Begins the training and waits for its homing to reach the instrument.
     void BeginTraining(CTrainSensorAction& action, Watcher& watcher, const std::wstring& context) {
@@ -355,8 +343,8 @@ TEST_F(ServiceActionTest, PurgeOpensTheChosenLinesThirtySecondsEach) {
         std::lock_guard lock(valveLock);
         EXPECT_EQ(valves, c.valves);
         EXPECT_EQ(m_watcher.Texts(), c.statuses);
-        // Arrival times: the link's queue shifts each command by up to a poll period, and the virtual
-        // clock keeps step with the worker only from its first sleep on: the span counts the waits.
+        // Arrival times: the link's queue shifts each command by up to a poll period; the span counts
+        // the waits.
         const auto span = times.back() - times.front();
         EXPECT_GT(span, c.waits * CPurgeSolventLinesAtn::kPurgeTime - 1s);
         EXPECT_LT(span, c.waits * CPurgeSolventLinesAtn::kPurgeTime + CPurgeSolventLinesAtn::kPurgeTime / 2);
@@ -451,7 +439,7 @@ TEST_F(ServiceActionTest, ARinseFailingAtLevelOneSkipsTheWashAndIsReported) {
     CRinseAction action(*m_driver);
     action.setSampleID(L"S-7");
     action.begin(&m_watcher, L"0,4");
-    ASSERT_TRUE(Begun(m_watcher, 1));
+    ASSERT_TRUE(Await([&] { return m_watcher.begun >= 1; }));
     ASSERT_TRUE(Await([&] { return m_services->reports().size() == 2 && !action.running(); }));
     const auto reports = m_services->reports();
     EXPECT_EQ(reports[0].reason, L"Pull Oil abort : Bad Command Response (CMP)");

@@ -49,6 +49,7 @@ protected:
 
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts m_ports{m_clock}; // a request or a reply on its way holds the time still
     std::shared_ptr<MiniLXPeer> m_peer = std::make_shared<MiniLXPeer>();
     std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     CountingStatusClient m_status;
@@ -91,18 +92,10 @@ TEST_F(MiniLXDriverTest, DecodesTheStatusAndClearsARefusal) {
     // A refused CPT (129): a clear-error request follows, and nothing is reported.
     m_peer->nextAck = 129;
     m_driver->SendTestParams(false);
-    // The answers cross the port's own threads in real time: virtual time moves on only as the
-    // instrument hears more, lest a loaded machine see a silence that is not there.
-    bool sawClear = false;
-    for (int i = 0; i < 100 && !sawClear; ++i) {
-        const std::size_t heard = m_peer->lines().size();
-        m_clock->advance(100ms);
-        m_peer->waitForLines(heard + 1, 200ms);
-        m_peer->waitQuiet();
+    EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 10s, [&] {
         const auto all = codes();
-        sawClear = std::find(all.begin(), all.end(), "CCE") != all.end();
-    }
-    EXPECT_TRUE(sawClear);
+        return std::find(all.begin(), all.end(), "CCE") != all.end();
+    })) << "no clear-error request";
     EXPECT_TRUE(m_services->reports().empty());
 }
 
