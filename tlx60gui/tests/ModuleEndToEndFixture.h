@@ -1,11 +1,13 @@
 #pragma once
 
 // The fixtures of the module's end-to-end tests: the module loaded by name, as the core loads it.
-// ModuleEndToEndTest runs the emulators and the host side's status pauses in virtual time, each on a
-// clock of its own, with links that poll often in real time (host time moves on with the statuses).
 // VirtualTimeModuleTest runs everything on one manual clock, the process clock: the emulators, the
-// simulated port, the links' polls and reply time-outs and the status pauses, moved on from deadline
-// to deadline as fast as the threads let it, so a tray of minutes takes a moment of real time.
+// simulated port, the links' polls and reply time-outs, the search's probes and the status pauses,
+// moved on from deadline to deadline as fast as the threads let it, so a tray of minutes takes a
+// moment of real time and a loaded machine only makes it take longer.
+// ModuleEndToEndTest is for an instrument behind a real socket, whose link cannot wait in virtual
+// time: its emulator runs in virtual time, the host side's status pauses on a clock of their own, and
+// the links poll often in real time (host time moves on with the statuses).
 
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -40,8 +42,11 @@
 #include "tlx60/emulator/DeliveredState.h"
 #include "tlx60/emulator/ManualClock.h"
 #include "tlx60/emulator/Simulator.h"
+#include "utilities/IClockSleeper.h"
 #include "utilities/ProcessClock.h"
 #include "utilities/StringUtilities.h"
+
+#include "VirtualTimePump.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace moduletest {
@@ -61,13 +67,17 @@ namespace moduletest {
 using namespace std::chrono_literals;
 
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
-// Real time allowed for each step; the emulators' minutes pass in virtual time meanwhile.
+// Real time after which a step is taken for hung; the emulators' minutes pass in virtual time
+// meanwhile, and a step that the instrument paces is bounded in its time (waitInClockTime).
 constexpr auto kStepDeadline = 240s;
 // Every command of an action waits two status intervals after its reply and two after its operation,
 // for the status to catch up with it. The host side waits them out on a clock of its own, so the
 // links the module makes poll often.
 constexpr std::int64_t kPollInterval = 5;
 constexpr std::chrono::milliseconds kStatusInterval{500};
+// Instrument time a fresh instrument takes at most to read its parameters and settle its baths, and a
+// service procedure to run.
+constexpr auto kSettlingTime = std::chrono::hours(1);
 
 // Host time while the module searches: its instruments carry no status client of the test's until
 // the search is over, so host time moves one status interval for about ten polls of real time.
@@ -111,37 +121,83 @@ private:
     const std::shared_ptr<E_TLX62::ManualClock> m_clock;
 };
 
-// Moves the emulators' virtual time on for as long as it lives: the links wait for replies in real
-// time, so virtual time runs by itself, as fast as the emulators' threads let it.
-class VirtualTimePump {
+// The emulators' view of a manual clock, which a test can hold still: while held, their time stands
+// and they answer nothing (their sleepers sleep through wake-ups, as an instrument whose cable was
+// pulled), while the host side's time goes on; let go, their time goes on from where it stood.
+class HeldClock : public HVXCMN::IClock {
+    struct State {
+        std::mutex mutex;
+        bool held = false;
+        TimePoint heldSince;             // the clock's time when held
+        std::chrono::nanoseconds lag{0}; // the time held so far
+        std::set<HVXCMN::IClockSleeper*> sleepers;
+    };
+
+    class Sleeper : public HVXCMN::IClockSleeper {
+    public:
+        Sleeper(std::shared_ptr<State> state, std::unique_ptr<HVXCMN::IClockSleeper> inner)
+            : m_state(std::move(state)), m_inner(std::move(inner)) {
+            std::lock_guard lock(m_state->mutex);
+            m_state->sleepers.insert(m_inner.get());
+        }
+        ~Sleeper() override {
+            std::lock_guard lock(m_state->mutex);
+            m_state->sleepers.erase(m_inner.get());
+        }
+        bool sleepUntil(TimePoint deadline) override {
+            for (;;) {
+                TimePoint target = kNever;
+                {
+                    std::lock_guard lock(m_state->mutex);
+                    if (!m_state->held && deadline != kNever)
+                        target = deadline + m_state->lag;
+                }
+                if (!m_inner->sleepUntil(target))
+                    return false;
+                std::lock_guard lock(m_state->mutex);
+                if (!m_state->held)
+                    return true;
+            }
+        }
+        void wake() override { m_inner->wake(); }
+        void stop() override { m_inner->stop(); }
+
+    private:
+        const std::shared_ptr<State> m_state;
+        const std::unique_ptr<HVXCMN::IClockSleeper> m_inner;
+    };
+
 public:
-    explicit VirtualTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    VirtualTimePump(const VirtualTimePump&) = delete;
-    VirtualTimePump& operator=(const VirtualTimePump&) = delete;
-    ~VirtualTimePump() {
-        m_stop = true;
-        m_thread.join();
+    explicit HeldClock(std::shared_ptr<HVXCMN::ManualClock> clock) : m_clock(std::move(clock)) {}
+
+    TimePoint now() const override {
+        std::lock_guard lock(m_state->mutex);
+        return (m_state->held ? m_state->heldSince : m_clock->now()) - m_state->lag;
     }
-    std::exception_ptr failure() const { return m_failure; }
+    std::unique_ptr<HVXCMN::IClockSleeper> makeSleeper() override {
+        return std::make_unique<Sleeper>(m_state, m_clock->makeSleeper());
+    }
+
+    void hold() { setHeld(true); }
+    void release() { setHeld(false); }
 
 private:
-    void run() {
-        try {
-            while (!m_stop) {
-                const auto limit = m_clock->now() + 1s;
-                if (m_clock->advanceToNextEvent(limit) >= limit)
-                    std::this_thread::sleep_for(100us);
-            }
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
+    void setHeld(bool held) {
+        std::lock_guard lock(m_state->mutex);
+        if (held == m_state->held)
+            return;
+        if (held)
+            m_state->heldSince = m_clock->now();
+        else
+            m_state->lag += m_clock->now() - m_state->heldSince;
+        m_state->held = held;
+        // Each sleeper takes its new deadline.
+        for (HVXCMN::IClockSleeper* sleeper : m_state->sleepers)
+            sleeper->wake();
     }
 
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_failure;
-    std::thread m_thread;
+    const std::shared_ptr<HVXCMN::ManualClock> m_clock;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Waits for an action thread's end, resuming it whenever it pauses (a tray pauses at its end when
@@ -185,6 +241,23 @@ private:
     bool m_paused = false;
 };
 
+// Checks the condition, running step between the checks, until it holds: false once `limit` of the
+// clock's time has passed without it (the condition is asked once more then), or kStepDeadline of
+// real time (a hung run).
+template <class Condition, class Step>
+bool waitInClockTime(const HVXCMN::IClock& clock, std::chrono::steady_clock::duration limit,
+                     Condition condition, Step step) {
+    const auto until = clock.now() + limit;
+    const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+    while (!condition()) {
+        if (clock.now() > until || std::chrono::steady_clock::now() > hung)
+            return condition();
+        step();
+    }
+    return true;
+}
+
+// Waits for a state set by another thread, in real time (a hung run's bound only).
 template <class Condition> inline bool eventually(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
     while (!condition()) {
@@ -305,6 +378,12 @@ protected:
         return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
     }
 
+    // Waits for a state that the instrument brings about, within `limit` of the instrument's time.
+    template <class Condition>
+    bool eventuallyWithin(std::chrono::steady_clock::duration limit, Condition condition) {
+        return waitInClockTime(*m_clock, limit, condition, [] { std::this_thread::sleep_for(1ms); });
+    }
+
     struct ReadyTray {
         KV_COMMONGUI::IInterimViscometerInstrument* instrument = nullptr;
         std::shared_ptr<KV_COMMON::ITestActionTray> tray;
@@ -325,7 +404,7 @@ protected:
         KV_COMMON::IKinematicInstrument& kinematic = ready.instrument->kinematicInstrument();
         ready.tray = TLX60::TestActionTray::create(kinematic, 0);
         KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, ready.tray);
-        return eventually([&] { return rules.availableToRun(); }) ? ready : ReadyTray{};
+        return eventuallyWithin(kSettlingTime, [&] { return rules.availableToRun(); }) ? ready : ReadyTray{};
     }
 
     const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
