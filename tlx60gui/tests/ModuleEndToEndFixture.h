@@ -6,8 +6,8 @@
 // moved on from deadline to deadline as fast as the threads let it, so a tray of minutes takes a
 // moment of real time and a loaded machine only makes it take longer.
 // ModuleEndToEndTest is for an instrument behind a real socket, whose link cannot wait in virtual
-// time: its emulator runs in virtual time, the host side's status pauses on a clock of their own, and
-// the links poll often in real time (host time moves on with the statuses).
+// time: its emulator runs in virtual time, the host side (the link, the search's probes, the status
+// pauses) in real time, with links that poll often.
 
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -17,11 +17,9 @@
 #include "framework/ActionStatus.h"
 #include "framework/ActionThread.h"
 #include "framework/CommunicationsInterface.h"
-#include "framework/HostClock.h"
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IInstrument.h"
-#include "framework/IInstrumentStatusClient.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -70,56 +68,11 @@ constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\I
 // Real time after which a step is taken for hung; the emulators' minutes pass in virtual time
 // meanwhile, and a step that the instrument paces is bounded in its time (waitInClockTime).
 constexpr auto kStepDeadline = 240s;
-// Every command of an action waits two status intervals after its reply and two after its operation,
-// for the status to catch up with it. The host side waits them out on a clock of its own, so the
-// links the module makes poll often.
+// The links of an instrument behind a real socket poll often: they wait in real time.
 constexpr std::int64_t kPollInterval = 5;
-constexpr std::chrono::milliseconds kStatusInterval{500};
 // Instrument time a fresh instrument takes at most to read its parameters and settle its baths, and a
 // service procedure to run.
 constexpr auto kSettlingTime = std::chrono::hours(1);
-
-// Host time while the module searches: its instruments carry no status client of the test's until
-// the search is over, so host time moves one status interval for about ten polls of real time.
-class HostTimePump {
-public:
-    explicit HostTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    HostTimePump(const HostTimePump&) = delete;
-    HostTimePump& operator=(const HostTimePump&) = delete;
-    ~HostTimePump() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
-            m_clock->advance(kStatusInterval);
-    }
-
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-// Host time once the instruments are found: one status interval with each status the instrument
-// under test reads, so each pause lasts two of its statuses however fast its link polls.
-class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
-public:
-    explicit StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock) : m_clock(std::move(clock)) {}
-    void refreshStatus() override { m_clock->advance(kStatusInterval); }
-
-private:
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-};
 
 // The emulators' view of a manual clock, which a test can hold still: while held, their time stands
 // and they answer nothing (their sleepers sleep through wake-ups, as an instrument whose cable was
@@ -277,7 +230,6 @@ protected:
         m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
         TLX_62::Simulator::setDefaultClock(m_clock);
         ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
-        ORVANTA_CMN::setHostClock(m_hostClock);
         m_module = platform::modules::load("tlx60gui.dll");
         if (!m_module)
             return;
@@ -293,8 +245,6 @@ protected:
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
         m_pump.reset();
-        m_hostPump.reset();
-        ORVANTA_CMN::setHostClock(nullptr);
         ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
             ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
@@ -321,8 +271,6 @@ protected:
 
     std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
     std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
-    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     platform::modules::Module m_module = nullptr;
     APPCORE::CreateInstrumentsFunction* m_create = nullptr;
