@@ -20,6 +20,7 @@
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IInstrument.h"
+#include "framework/IInstrumentStatusClient.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -40,7 +41,6 @@
 #include "tlx60/emulator/DeliveredState.h"
 #include "tlx60/emulator/ManualClock.h"
 #include "tlx60/emulator/Simulator.h"
-#include "utilities/IClockSleeper.h"
 #include "utilities/ProcessClock.h"
 #include "utilities/StringUtilities.h"
 
@@ -57,7 +57,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace moduletest {
@@ -68,89 +67,57 @@ constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\I
 // Real time after which a step is taken for hung; the emulators' minutes pass in virtual time
 // meanwhile, and a step that the instrument paces is bounded in its time (waitInClockTime).
 constexpr auto kStepDeadline = 240s;
-// The links of an instrument behind a real socket poll often: they wait in real time.
+// Every command of an action waits two status intervals after its reply and two after its operation,
+// for the status to catch up with it. The vacuum and calibration windows' test waits them out on a
+// host clock of its own, so the links it makes poll often; the links of an instrument behind a real
+// socket poll often too: they wait in real time.
 constexpr std::int64_t kPollInterval = 5;
+constexpr std::chrono::milliseconds kStatusInterval{500};
 // Instrument time a fresh instrument takes at most to read its parameters and settle its baths, and a
 // service procedure to run.
 constexpr auto kSettlingTime = std::chrono::hours(1);
 
-// The emulators' view of a manual clock, which a test can hold still: while held, their time stands
-// and they answer nothing (their sleepers sleep through wake-ups, as an instrument whose cable was
-// pulled), while the host side's time goes on; let go, their time goes on from where it stood.
-class HeldClock : public HVXCMN::IClock {
-    struct State {
-        std::mutex mutex;
-        bool held = false;
-        TimePoint heldSince;             // the clock's time when held
-        std::chrono::nanoseconds lag{0}; // the time held so far
-        std::set<HVXCMN::IClockSleeper*> sleepers;
-    };
-
-    class Sleeper : public HVXCMN::IClockSleeper {
-    public:
-        Sleeper(std::shared_ptr<State> state, std::unique_ptr<HVXCMN::IClockSleeper> inner)
-            : m_state(std::move(state)), m_inner(std::move(inner)) {
-            std::lock_guard lock(m_state->mutex);
-            m_state->sleepers.insert(m_inner.get());
-        }
-        ~Sleeper() override {
-            std::lock_guard lock(m_state->mutex);
-            m_state->sleepers.erase(m_inner.get());
-        }
-        bool sleepUntil(TimePoint deadline) override {
-            for (;;) {
-                TimePoint target = kNever;
-                {
-                    std::lock_guard lock(m_state->mutex);
-                    if (!m_state->held && deadline != kNever)
-                        target = deadline + m_state->lag;
-                }
-                if (!m_inner->sleepUntil(target))
-                    return false;
-                std::lock_guard lock(m_state->mutex);
-                if (!m_state->held)
-                    return true;
-            }
-        }
-        void wake() override { m_inner->wake(); }
-        void stop() override { m_inner->stop(); }
-
-    private:
-        const std::shared_ptr<State> m_state;
-        const std::unique_ptr<HVXCMN::IClockSleeper> m_inner;
-    };
-
+// Host time while the module searches: its instruments carry no status client of the test's until
+// the search is over, so host time moves one status interval for about ten polls of real time.
+class HostTimePump {
 public:
-    explicit HeldClock(std::shared_ptr<HVXCMN::ManualClock> clock) : m_clock(std::move(clock)) {}
-
-    TimePoint now() const override {
-        std::lock_guard lock(m_state->mutex);
-        return (m_state->held ? m_state->heldSince : m_clock->now()) - m_state->lag;
+    explicit HostTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
+        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
+    HostTimePump(const HostTimePump&) = delete;
+    HostTimePump& operator=(const HostTimePump&) = delete;
+    ~HostTimePump() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
-    std::unique_ptr<HVXCMN::IClockSleeper> makeSleeper() override {
-        return std::make_unique<Sleeper>(m_state, m_clock->makeSleeper());
-    }
-
-    void hold() { setHeld(true); }
-    void release() { setHeld(false); }
 
 private:
-    void setHeld(bool held) {
-        std::lock_guard lock(m_state->mutex);
-        if (held == m_state->held)
-            return;
-        if (held)
-            m_state->heldSince = m_clock->now();
-        else
-            m_state->lag += m_clock->now() - m_state->heldSince;
-        m_state->held = held;
-        // Each sleeper takes its new deadline.
-        for (HVXCMN::IClockSleeper* sleeper : m_state->sleepers)
-            sleeper->wake();
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (
+            !m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
+            m_clock->advance(kStatusInterval);
     }
 
-    const std::shared_ptr<HVXCMN::ManualClock> m_clock;
-    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Host time once the instruments are found: one status interval with each status the instrument
+// under test reads, so each pause lasts two of its statuses however fast its link polls.
+class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
+public:
+    explicit StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock) : m_clock(std::move(clock)) {}
+    void refreshStatus() override { m_clock->advance(kStatusInterval); }
+
+private:
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
 };
 
 // Waits for an action thread's end, resuming it whenever it pauses (a tray pauses at its end when

@@ -1,7 +1,6 @@
-// The module's vacuum adjustment and tube calibration windows over an emulated TLX62, opened from the
-// instrument's Service and Configure menus as the main program opens them, with the samples and
-// calibrations in a real samples.mdb. The emulator, the search, the simulated port, the link and the
-// status pauses all run on the process's manual clock.
+// The module's vacuum adjustment and tube calibration windows over an emulated TLX62 in virtual
+// time, opened from the instrument's Service and Configure menus as the main program opens them,
+// with the samples and calibrations in a real samples.mdb.
 
 #include "tlx60gui/AdjustVacuumPressureView.h"
 #include "tlx60gui/TlxCalView.h"
@@ -15,7 +14,9 @@
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "appcore/tests/CoreTestEnvironment.h"
+#include "framework/CommunicationsInterface.h"
 #include "framework/EthernetServer.h"
+#include "framework/HostClock.h"
 #include "framework/IArchive.h"
 #include "framework/IClientSideSecurityManager.h"
 #include "framework/IConfigurable.h"
@@ -138,47 +139,58 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
         m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
-        HVXCMN::setProcessClock(m_clock);
-        TLX_62::Simulator::setDefaultClock(m_emulatorClock);
-        m_pump = std::make_unique<VirtualTimePump>(m_clock);
+        TLX_62::Simulator::setDefaultClock(m_clock);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
+        ORVANTA_CMN::setHostClock(m_hostClock);
         TLX60::ServiceAccess::setLevelSource([this] { return m_security.level.load(); });
         ASSERT_EQ(platform::registry::writeDword(platform::registry::kLocalMachine, kSettingsKey, L"Simulate", 1),
                   platform::registry::kSuccess);
         ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, kSettingsKey, L"Addresses", L"0"),
                   platform::registry::kSuccess);
         ViscometerGroupArray* groups = m_groups.get();
-        TLX_62::TLX62Factory(&groups, m_server).run();
+        // The program searches again at its next poll when a search finds nothing; on a loaded
+        // machine the first one can.
+        for (int search = 0; search < 3 && m_groups->GetSize() == 0; ++search)
+            TLX_62::TLX62Factory(&groups, m_server).run();
         ASSERT_EQ(m_groups->GetSize(), 1);
         m_instrument = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(
             m_groups->GetAt(0)->getInstrumentForTray(0));
         ASSERT_TRUE(m_instrument);
+        m_hostPump.reset();
+        kinematic().addStatusClient(m_ticker);
         ASSERT_TRUE(
-            pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0) && kinematic().currentStatus(); }));
+            guitest::pumpUntil([&] { return !kinematic().busy(0) && kinematic().currentStatus(); }, 240s));
     }
 
     void TearDown() override {
-        // The emulator answers again for the windows' last commands.
-        m_emulatorClock->release();
+        // Host time runs by itself while the windows close: a page still adjusting sends a last valve
+        // command, whose status pauses must end even when no status comes any more.
+        runHostTime();
+        if (m_instrument)
+            kinematic().removeStatusClient(m_ticker);
         MainWindowTest::TearDown();
         // The windows are gone: every run ends and tells the watcher, which must outlive that.
         EXPECT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
+        m_hostPump.reset();
         m_groups.reset();
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
-        EXPECT_FALSE(m_pump && m_pump->failure());
         m_pump.reset();
-        HVXCMN::setProcessClock(nullptr);
+        ORVANTA_CMN::setHostClock(nullptr);
+        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
+            ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
         TLX60::ServiceAccess::setLevelSource({});
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
         KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
+        EXPECT_FALSE(m_pump && m_pump->failure());
     }
 
     KV_COMMON::IKinematicInstrument& kinematic() { return m_instrument->kinematicInstrument(); }
 
-    // Runs the GUI thread until the condition holds, within `limit` of the instrument's time: for the
-    // steps that the instrument paces.
-    bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
-        return waitInClockTime(*m_clock, limit, condition, [] { guitest::pumpFor(1ms); });
+    // Host time as the program's: it moves without the instrument's statuses.
+    void runHostTime() {
+        if (!m_hostPump)
+            m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
     }
 
     // The view of the action's window, opened as the main program opens a menu entry.
@@ -239,9 +251,11 @@ protected:
         return records;
     }
 
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
-    const std::shared_ptr<HeldClock> m_emulatorClock = std::make_shared<HeldClock>(m_clock);
-    std::unique_ptr<VirtualTimePump> m_pump;
+    std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
+    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
+    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
+    std::shared_ptr<StatusTicker> m_ticker = std::make_shared<StatusTicker>(m_hostClock);
     ORVANTA_CMN::EthernetServer m_server;
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
@@ -278,7 +292,7 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
         EXPECT_TRUE(kinematic().busy(0));
         EXPECT_EQ(page.GetDlgItemText(Page::kStartId), L"&Stop");
         EXPECT_FALSE(page.GetDlgItem(Page::kVacuumId)->IsWindowEnabled());
-        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == c.valves; }, 240s)) << valveStates(0);
         // Open valves keep the window open.
         click(*view, ui::IDOK);
         guitest::pumpFor(100ms);
@@ -286,7 +300,7 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
         EXPECT_TRUE(page.adjusting());
 
         click(page, Page::kStartId);
-        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !page.adjusting(); }));
+        ASSERT_TRUE(guitest::pumpUntil([&] { return !page.adjusting(); }, 240s));
         EXPECT_EQ(valveStates(0), 0u);
         ASSERT_TRUE(guitest::pumpUntil([&] { return page.GetDlgItemText(Page::kStartId) == L"&Start"; }));
         EXPECT_FALSE(kinematic().busy(0));
@@ -310,13 +324,13 @@ TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndRele
     Page& page = *view->Pages()[0];
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
-    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; })) << valveStates(0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, 240s)) << valveStates(0);
 
     // The program closing takes the window down without asking it.
     m_mainFrame->MDIGetChildren().front()->DestroyWindow();
     ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
-    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0; })) << valveStates(0);
-    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0); }));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }));
 }
 
 TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesAndReleasesTheTube) {
@@ -326,15 +340,19 @@ TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesA
     Page& page = *view->Pages()[0];
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
-    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; })) << valveStates(0);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, kStepDeadline))
+        << valveStates(0);
 
-    // The emulator's time stops: it answers no command and sends no status, while the host side's
-    // time goes on.
-    m_emulatorClock->hold();
+    // The emulator's time stops: it falls behind its input and answers no command in time, and its
+    // statuses no longer move host time on.
+    m_pump.reset();
+    runHostTime();
     m_mainFrame->MDIGetChildren().front()->DestroyWindow();
     // The page's valve command ends at the link's reply time-out, its status pauses in host time.
-    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return childCount() == 0; }));
-    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0); }));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }, kStepDeadline));
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }, kStepDeadline));
+    // Running again for the instrument's own ending.
+    m_pump = std::make_unique<VirtualTimePump>(m_clock);
 }
 
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
@@ -446,7 +464,7 @@ TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAnd
     ASSERT_TRUE(view->busy());
     EXPECT_FALSE(view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled());
     view->GetDlgItemAs<ui::CSpinButtonCtrl>(TLX60::TlxCalView::kBulbSpinId)->Step(1);
-    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !view->busy(); }));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
 
     // Sent as the boxes show them, to five decimals.
     EXPECT_NEAR(constant(L"B1 C Constant", 0), fit.c, 1e-5);
@@ -497,7 +515,7 @@ TEST_F(TubeCalibrationTest, ShowingStoredDataDisablesUpdateAtOnceAndListsOnlyThe
     click(*view, TLX60::TlxCalView::kCalculateId);
     ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
     click(*view, TLX60::TlxCalView::kUpdateId);
-    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !view->busy(); }));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
 
     click(*view, TLX60::TlxCalView::kShowCalibrationId);
     ASSERT_EQ(list.GetItemCount(), 2);
