@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -34,7 +35,10 @@ bool saveWidgetImage(QWidget* widget, const std::string& pngPath) {
     if (!widget->isVisible() && widget->layout())
         widget->resize(widget->sizeHint().expandedTo(widget->minimumSize()));
     const QPixmap image = widget->grab();
-    return !image.isNull() && image.save(QString::fromStdString(pngPath), "PNG");
+    // Written beside the file and put in its place whole: copies of a test program that run side by
+    // side save the same pictures, and none may read another's half-written one.
+    QSaveFile file(QString::fromStdString(pngPath));
+    return !image.isNull() && file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 bool saveWindowImage(const CWnd& window, const std::string& pngPath) {

@@ -141,24 +141,39 @@ void Simulator::MainLoop(Simulator* simulator) {
     {
         std::lock_guard lock(simulator->m_startMutex);
         simulator->m_ended = true;
+        simulator->wakeStartWaiters();
     }
-    simulator->m_startChanged.notify_all();
     // A thread that ended on its own must not keep a manual clock waiting for it.
     simulator->m_sleeper->stop();
 }
 
 bool Simulator::waitUntilRunning(std::chrono::milliseconds within) {
+    // On the emulator's clock: a manual clock waits for the start-up's thread, so the time allowed
+    // does not run out while a loaded machine takes long over the start-up's writes.
+    const std::unique_ptr<E_TLX62::IClockSleeper> sleeper = m_clock->makeSleeper();
+    const E_TLX62::IClock::TimePoint deadline = m_clock->now() + within;
     std::unique_lock lock(m_startMutex);
-    m_startChanged.wait_for(lock, within, [this] { return m_running || m_ended || m_abandoned; });
+    m_startWaiters.push_back(sleeper.get());
+    while (!(m_running || m_ended || m_abandoned) && m_clock->now() < deadline) {
+        lock.unlock();
+        const bool awake = sleeper->sleepUntil(deadline);
+        lock.lock();
+        if (!awake)
+            break;
+    }
+    std::erase(m_startWaiters, sleeper.get());
     return m_running && !m_ended && !m_abandoned;
 }
 
 void Simulator::abandonWaits() {
-    {
-        std::lock_guard lock(m_startMutex);
-        m_abandoned = true;
-    }
-    m_startChanged.notify_all();
+    std::lock_guard lock(m_startMutex);
+    m_abandoned = true;
+    wakeStartWaiters();
+}
+
+void Simulator::wakeStartWaiters() {
+    for (E_TLX62::IClockSleeper* waiter : m_startWaiters)
+        waiter->wake();
 }
 
 void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
@@ -232,8 +247,8 @@ void Simulator::run() {
     {
         std::lock_guard lock(m_startMutex);
         m_running = true;
+        wakeStartWaiters();
     }
-    m_startChanged.notify_all();
     for (;;) {
         std::uint8_t byte = 0;
         if (GetNextSerial(byte))

@@ -11,12 +11,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace E_TLX62 {
 using HVXCMN::IClockSleeper;
@@ -56,8 +56,9 @@ public:
     static std::shared_ptr<E_TLX62::IClock> defaultClock();
 
     // Waits until the emulator answers its line (its start-up, which writes its store, is over); false
-    // when it has not within the time or has stopped. Bytes written before are answered afterwards,
-    // so a caller that waits for a reply for a short time waits for this first.
+    // when it has not within the time (of the emulator's clock, which a manual clock does not move on
+    // while the start-up works) or has stopped. Bytes written before are answered afterwards, so a
+    // caller that waits for a reply for a short time waits for this first.
     bool waitUntilRunning(std::chrono::milliseconds within);
     // Ends a wait of waitUntilRunning (and every later one) with false at once: the waiter gives up,
     // for instance as the program ends during a search. Any thread; does not block.
@@ -100,9 +101,11 @@ private:
     std::mutex m_mutex; // guards the input
     E_TLX62::InputRing m_input;
 
+    void wakeStartWaiters(); // m_startMutex held
+
     // Start-up: running once the line is answered, ended once the thread has left its loop.
     std::mutex m_startMutex;
-    std::condition_variable m_startChanged;
+    std::vector<E_TLX62::IClockSleeper*> m_startWaiters; // the sleepers of waitUntilRunning
     bool m_running = false;
     bool m_ended = false;
     bool m_abandoned = false;

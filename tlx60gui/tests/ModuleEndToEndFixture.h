@@ -1,11 +1,13 @@
 #pragma once
 
 // The fixtures of the module's end-to-end tests: the module loaded by name, as the core loads it.
-// ModuleEndToEndTest runs the emulators and the host side's status pauses in virtual time, each on a
-// clock of its own, with links that poll often in real time (host time moves on with the statuses).
 // VirtualTimeModuleTest runs everything on one manual clock, the process clock: the emulators, the
-// simulated port, the links' polls and reply time-outs and the status pauses, moved on from deadline
-// to deadline as fast as the threads let it, so a tray of minutes takes a moment of real time.
+// simulated port, the links' polls and reply time-outs, the search's probes and the status pauses,
+// moved on from deadline to deadline as fast as the threads let it, so a tray of minutes takes a
+// moment of real time and a loaded machine only makes it take longer.
+// ModuleEndToEndTest is for an instrument behind a real socket, whose link cannot wait in virtual
+// time: its emulator runs in virtual time, the host side (the link, the search's probes, the status
+// pauses) in real time, with links that poll often.
 
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/ViscometerGroup.h"
@@ -15,7 +17,6 @@
 #include "framework/ActionStatus.h"
 #include "framework/ActionThread.h"
 #include "framework/CommunicationsInterface.h"
-#include "framework/HostClock.h"
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IInstrument.h"
@@ -43,6 +44,8 @@
 #include "utilities/ProcessClock.h"
 #include "utilities/StringUtilities.h"
 
+#include "VirtualTimePump.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -61,13 +64,18 @@ namespace moduletest {
 using namespace std::chrono_literals;
 
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\TLX60GUI\\TLX62";
-// Real time allowed for each step; the emulators' minutes pass in virtual time meanwhile.
+// Real time after which a step is taken for hung; the emulators' minutes pass in virtual time
+// meanwhile, and a step that the instrument paces is bounded in its time (waitInClockTime).
 constexpr auto kStepDeadline = 240s;
 // Every command of an action waits two status intervals after its reply and two after its operation,
-// for the status to catch up with it. The host side waits them out on a clock of its own, so the
-// links the module makes poll often.
+// for the status to catch up with it. The vacuum and calibration windows' test waits them out on a
+// host clock of its own, so the links it makes poll often; the links of an instrument behind a real
+// socket poll often too: they wait in real time.
 constexpr std::int64_t kPollInterval = 5;
 constexpr std::chrono::milliseconds kStatusInterval{500};
+// Instrument time a fresh instrument takes at most to read its parameters and settle its baths, and a
+// service procedure to run.
+constexpr auto kSettlingTime = std::chrono::hours(1);
 
 // Host time while the module searches: its instruments carry no status client of the test's until
 // the search is over, so host time moves one status interval for about ten polls of real time.
@@ -89,7 +97,8 @@ public:
 private:
     void run() {
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
+        while (
+            !m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
             m_clock->advance(kStatusInterval);
     }
 
@@ -109,39 +118,6 @@ public:
 
 private:
     const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-};
-
-// Moves the emulators' virtual time on for as long as it lives: the links wait for replies in real
-// time, so virtual time runs by itself, as fast as the emulators' threads let it.
-class VirtualTimePump {
-public:
-    explicit VirtualTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    VirtualTimePump(const VirtualTimePump&) = delete;
-    VirtualTimePump& operator=(const VirtualTimePump&) = delete;
-    ~VirtualTimePump() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::exception_ptr failure() const { return m_failure; }
-
-private:
-    void run() {
-        try {
-            while (!m_stop) {
-                const auto limit = m_clock->now() + 1s;
-                if (m_clock->advanceToNextEvent(limit) >= limit)
-                    std::this_thread::sleep_for(100us);
-            }
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
-    }
-
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_failure;
-    std::thread m_thread;
 };
 
 // Waits for an action thread's end, resuming it whenever it pauses (a tray pauses at its end when
@@ -185,6 +161,23 @@ private:
     bool m_paused = false;
 };
 
+// Checks the condition, running step between the checks, until it holds: false once `limit` of the
+// clock's time has passed without it (the condition is asked once more then), or kStepDeadline of
+// real time (a hung run).
+template <class Condition, class Step>
+bool waitInClockTime(const HVXCMN::IClock& clock, std::chrono::steady_clock::duration limit,
+                     Condition condition, Step step) {
+    const auto until = clock.now() + limit;
+    const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+    while (!condition()) {
+        if (clock.now() > until || std::chrono::steady_clock::now() > hung)
+            return condition();
+        step();
+    }
+    return true;
+}
+
+// Waits for a state set by another thread, in real time (a hung run's bound only).
 template <class Condition> inline bool eventually(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + kStepDeadline;
     while (!condition()) {
@@ -204,7 +197,6 @@ protected:
         m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
         TLX_62::Simulator::setDefaultClock(m_clock);
         ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
-        ORVANTA_CMN::setHostClock(m_hostClock);
         m_module = platform::modules::load("tlx60gui.dll");
         if (!m_module)
             return;
@@ -220,8 +212,6 @@ protected:
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
         m_pump.reset();
-        m_hostPump.reset();
-        ORVANTA_CMN::setHostClock(nullptr);
         ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
             ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
@@ -248,8 +238,6 @@ protected:
 
     std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
     std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
-    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     platform::modules::Module m_module = nullptr;
     APPCORE::CreateInstrumentsFunction* m_create = nullptr;
@@ -305,6 +293,12 @@ protected:
         return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
     }
 
+    // Waits for a state that the instrument brings about, within `limit` of the instrument's time.
+    template <class Condition>
+    bool eventuallyWithin(std::chrono::steady_clock::duration limit, Condition condition) {
+        return waitInClockTime(*m_clock, limit, condition, [] { std::this_thread::sleep_for(1ms); });
+    }
+
     struct ReadyTray {
         KV_COMMONGUI::IInterimViscometerInstrument* instrument = nullptr;
         std::shared_ptr<KV_COMMON::ITestActionTray> tray;
@@ -325,7 +319,7 @@ protected:
         KV_COMMON::IKinematicInstrument& kinematic = ready.instrument->kinematicInstrument();
         ready.tray = TLX60::TestActionTray::create(kinematic, 0);
         KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, ready.tray);
-        return eventually([&] { return rules.availableToRun(); }) ? ready : ReadyTray{};
+        return eventuallyWithin(kSettlingTime, [&] { return rules.availableToRun(); }) ? ready : ReadyTray{};
     }
 
     const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();

@@ -91,7 +91,8 @@ TEST_F(VirtualTimeModuleTest, TwoSimulatedInstrumentsAreFoundAndATrayIsMeasuredI
     // Bath 0 of the first instrument at its temperature, its sensors trained, as a fresh instrument
     // needs before a test.
     KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
-    ASSERT_TRUE(eventually([&] { return !kinematic.busy(0); })) << "bath 0 stays busy";
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return !kinematic.busy(0); }))
+        << "bath 0 stays busy";
     const auto training = TLX60::TrainSensorsAction::create(kinematic, 0);
     const auto trainingThread = ORVANTA_CMN::ActionThread::create(training);
     const auto trainingEnd = std::make_shared<EndWatcher>();
@@ -122,7 +123,8 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrume
     ASSERT_TRUE(test);
     ASSERT_TRUE(tray->insertAction(test, 0, false));
     ASSERT_TRUE(tray->start(nullptr, std::make_shared<EndWatcher>()));
-    ASSERT_TRUE(eventually([&] { return first->trayAvailableToAbort(0); })) << "the running tray is not seen";
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return first->trayAvailableToAbort(0); }))
+        << "the running tray is not seen";
     EXPECT_FALSE(first->trayAvailableToAbort(1)) << "the other tube's tray";
 
     first->abortTray(0);
@@ -147,11 +149,12 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUn
     test->setID(L"OIL-7");
     ASSERT_TRUE(ready.tray->insertAction(test, 0, false));
     ASSERT_TRUE(ready.tray->start(nullptr, std::make_shared<EndWatcher>()));
-    ASSERT_TRUE(eventually([&] { return first->trayAvailableToAbort(0); })) << "the running tray is not seen";
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return first->trayAvailableToAbort(0); }))
+        << "the running tray is not seen";
 
     platform::resources::setLanguageOverride("ru");
     ExceptionInfo record;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
         record = ExceptionInfo();
         details->describeTrayRun(0, record);
         return record.sample != 0;

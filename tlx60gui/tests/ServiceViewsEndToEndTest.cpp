@@ -1,6 +1,7 @@
 // The service windows as a service user opens them from the Service menu of a simulated TLX62 found
-// by the module: the controls pressed by their ids, the procedures run by the emulator in virtual
-// time. The windows are rendered to build-test/artifacts for a look at their layout.
+// by the module: the controls pressed by their ids, the procedures run by the emulator, with the
+// search, the links and the status pauses, on the process's manual clock. The windows are rendered to
+// build-test/artifacts for a look at their layout.
 
 #include "ModuleEndToEndFixture.h"
 
@@ -19,7 +20,10 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QApplication>
+
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -46,7 +50,29 @@ constexpr int kTrainPrewash = 3079;
 constexpr int kWashBegin = 1087;
 constexpr int kWashStatus = 1088;
 
-class ServiceViewsEndToEndTest : public moduletest::ModuleEndToEndTest {
+// Every text a control shows while the GUI thread handles its events: the instrument's time runs
+// ahead of the GUI thread, so a text shown between two looks of the test would be missed.
+class ShownTexts : public QObject {
+public:
+    ShownTexts(ui::CWnd& window, int id) : m_window(window), m_id(id) { qApp->installEventFilter(this); }
+    ~ShownTexts() override { qApp->removeEventFilter(this); }
+    ShownTexts(const ShownTexts&) = delete;
+    ShownTexts& operator=(const ShownTexts&) = delete;
+
+    std::set<std::wstring> texts() const { return m_texts; }
+
+    bool eventFilter(QObject*, QEvent*) override {
+        m_texts.insert(m_window.GetDlgItemText(m_id));
+        return false;
+    }
+
+private:
+    ui::CWnd& m_window;
+    const int m_id;
+    std::set<std::wstring> m_texts;
+};
+
+class ServiceViewsEndToEndTest : public moduletest::VirtualTimeModuleTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_create) << "the module or its export is missing";
@@ -60,9 +86,7 @@ protected:
         ASSERT_EQ(m_groups->GetSize(), 1);
         m_instrument = instrumentOfTray(*m_groups->GetAt(0), 0);
         ASSERT_TRUE(m_instrument);
-        m_hostPump.reset();
-        kinematic().addStatusClient(m_ticker);
-        ASSERT_TRUE(moduletest::eventually([&] { return !kinematic().busy(0); }));
+        ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return !kinematic().busy(0); }));
     }
 
     void TearDown() override {
@@ -70,8 +94,6 @@ protected:
             child->DestroyWindow();
         guitest::pumpFor(1ms);
         m_actions.clear();
-        if (m_instrument)
-            kinematic().removeStatusClient(m_ticker);
         m_application.m_pMainWnd = nullptr;
         m_mainFrame->DestroyWindow();
         guitest::pumpFor(1ms);
@@ -95,9 +117,15 @@ protected:
         return *view.ConfigSheet().GetPage(index);
     }
 
-    // Pumps the GUI thread until the page's control reads the text.
-    static bool waitForText(ui::CWnd& page, int id, const std::wstring& text) {
-        return guitest::pumpUntil([&] { return page.GetDlgItemText(id) == text; }, 240s);
+    // Runs the GUI thread until the condition holds, within `limit` of the instrument's time: for the
+    // steps of a procedure, which the instrument paces.
+    bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
+        return moduletest::waitInClockTime(*m_clock, limit, condition, [] { guitest::pumpFor(1ms); });
+    }
+
+    // Runs the GUI thread until the page's control reads the text.
+    bool waitForText(ui::CWnd& page, int id, const std::wstring& text) {
+        return pumpWithin(moduletest::kSettlingTime, [&] { return page.GetDlgItemText(id) == text; });
     }
 
     static void screenshot(KV_COMMONGUI::CConfigView& view, const std::string& name) {
@@ -116,8 +144,6 @@ protected:
     ui::CWinApp m_application;
     guitest::TestMainFrame* m_mainFrame = nullptr;
     KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
-    std::shared_ptr<moduletest::StatusTicker> m_ticker =
-        std::make_shared<moduletest::StatusTicker>(m_hostClock);
     std::vector<std::unique_ptr<Action>> m_actions;
 };
 
@@ -131,7 +157,8 @@ TEST_F(ServiceViewsEndToEndTest, TheTrayIsHomedThenMovedAndItsPositionShown) {
     EXPECT_FALSE(motors.GetDlgItem(kMotorHome)->IsWindowEnabled());
     screenshot(*view, "MotorControl");
 
-    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); }, 240s));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); },
+                                   moduletest::kStepDeadline));
     motors.PressButton(kMotorStart);
     EXPECT_EQ(motors.GetDlgItemText(kMotorStart), L"&Abort");
     ASSERT_TRUE(waitForText(motors, kMotorStart, L"&Start")) << "the homing did not end";
@@ -140,12 +167,14 @@ TEST_F(ServiceViewsEndToEndTest, TheTrayIsHomedThenMovedAndItsPositionShown) {
     EXPECT_FALSE(kinematic().busy(0));
 
     // Position 5, elevator in the middle.
-    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorHome)->IsWindowEnabled(); }, 240s));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorHome)->IsWindowEnabled(); },
+                                   moduletest::kStepDeadline));
     motors.CheckDlgButton(kMotorHome, 0);
     motors.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(kMotorHome, ui::BN_CLICKED), 0);
     motors.GetDlgItemAs<ui::CSpinButtonCtrl>(kMotorSpin)->SetPos(5);
     motors.GetDlgItemAs<ui::CComboBox>(kMotorElevator)->SetCurSel(1);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); }, 240s));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return motors.GetDlgItem(kMotorStart)->IsWindowEnabled(); },
+                                   moduletest::kStepDeadline));
     motors.PressButton(kMotorStart);
     ASSERT_TRUE(waitForText(motors, kMotorStart, L"&Start")) << "the move did not end";
     ASSERT_TRUE(waitForText(motors, kMotorPosition, L"5"));
@@ -161,18 +190,13 @@ TEST_F(ServiceViewsEndToEndTest, ATubeIsWashedAfterItsTrayIsHomed) {
     ASSERT_FALSE(kinematic().currentStatus()->trayPositionInitialized(0));
 
     const auto started = m_clock->now();
-    std::set<std::wstring> progress;
+    const ShownTexts shown(wash, kWashStatus);
     wash.PressButton(kWashBegin);
     EXPECT_EQ(wash.GetDlgItemText(kWashBegin), L"&Abort");
-    ASSERT_TRUE(guitest::pumpUntil(
-        [&] {
-            progress.insert(wash.GetDlgItemText(kWashStatus));
-            return wash.GetDlgItemText(kWashBegin) == L"&Begin Wash";
-        },
-        240s))
-        << "the wash did not end";
+    ASSERT_TRUE(waitForText(wash, kWashBegin, L"&Begin Wash")) << "the wash did not end";
     EXPECT_EQ(wash.GetDlgItemText(kWashStatus), L"Ready to wash");
     // The actions' own progress was shown on the way, and the wash took the instrument's time.
+    std::set<std::wstring> progress = shown.texts();
     progress.erase(L"Ready to wash");
     progress.erase(L"Tube in use...");
     EXPECT_FALSE(progress.empty());
@@ -187,7 +211,8 @@ TEST_F(ServiceViewsEndToEndTest, AReferenceFarFromTheTargetIsRefusedAndANearOneC
     KV_COMMONGUI::CConfigView* view = openService(kTemperatureEntry);
     ASSERT_TRUE(view);
     ui::CPropertyPage& bath = page(*view, 0);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); }, 240s));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); },
+                                   moduletest::kStepDeadline));
     const double target = kinematic().currentStatus()->targetTemperature(0);
     const double offset = kinematic().temperatureOffset(0);
     std::vector<std::wstring> boxes;
@@ -211,9 +236,9 @@ TEST_F(ServiceViewsEndToEndTest, AReferenceFarFromTheTargetIsRefusedAndANearOneC
     bath.PressButton(kCalibrate);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(bath.GetDlgItem(kCalibrate)->IsWindowEnabled());
-    ASSERT_TRUE(guitest::pumpUntil(
-        [&] { return !kinematic().busy(0) && bath.GetDlgItem(kCalibrate)->IsWindowEnabled(); }, 240s))
-        << "the calibration did not end";
+    ASSERT_TRUE(pumpWithin(moduletest::kSettlingTime, [&] {
+        return !kinematic().busy(0) && bath.GetDlgItem(kCalibrate)->IsWindowEnabled();
+    })) << "the calibration did not end";
     EXPECT_NEAR(kinematic().temperatureOffset(0), offset + 2.0, 0.05);
 }
 
@@ -221,7 +246,8 @@ TEST_F(ServiceViewsEndToEndTest, TheSensorsOfATubeAreTrained) {
     KV_COMMONGUI::CConfigView* view = openService(kTrainingEntry);
     ASSERT_TRUE(view);
     ui::CPropertyPage& tube = page(*view, 0);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return tube.GetDlgItem(kTrainStart)->IsWindowEnabled(); }, 240s));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return tube.GetDlgItem(kTrainStart)->IsWindowEnabled(); },
+                                   moduletest::kStepDeadline));
     tube.CheckDlgButton(kTrainPrewash, 0);
     tube.PressButton(kTrainStart);
     EXPECT_EQ(tube.GetDlgItemText(kTrainStart), L"&Abort");

@@ -11,6 +11,7 @@
 #include "framework/ICommandClient.h"
 #include "framework/IConfigParameter.h"
 #include "framework/IConfigurable.h"
+#include "framework/IControlSource.h"
 #include "framework/IInstrumentCommand.h"
 #include "kincore/tests/KVTestDoubles.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
@@ -40,11 +41,18 @@ namespace ui = platform::ui;
 
 namespace {
 
-// The driver double with a status the test sets, its busy flags and its temperature unit. It can
-// refuse every command at once, and hold a page's setting of a busy flag until the flag has been
-// cleared (a sequence that ended before the page got on: what a loaded machine may do).
-class ServiceDriver : public moduletest::CountingInstrument {
+// The driver double with a status the test sets, its busy flags, its temperature unit, its firmware
+// version and its control mode. It can refuse every command at once, and hold a page's setting of a
+// busy flag until the flag has been cleared (a sequence that ended before the page got on: what a
+// loaded machine may do).
+class ServiceDriver : public moduletest::CountingInstrument, public ORVANTA_CMN::IControlSource {
 public:
+    ORVANTA_CMN::InstrumentSignature instrumentSignature() const override {
+        ORVANTA_CMN::InstrumentSignature signature = CountingInstrument::instrumentSignature();
+        signature.firmwareVersion = firmware;
+        return signature;
+    }
+    bool isRemote() const override { return remote; }
     std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> currentStatus() const override {
         return status;
     }
@@ -72,6 +80,8 @@ public:
     ORVANTA_CMN::TemperatureUnits units = ORVANTA_CMN::TemperatureCelsius;
     std::atomic<bool> refuseCommands{false};
     bool holdBusyUntilCleared = false;
+    std::atomic<double> firmware{1.19};
+    std::atomic<bool> remote{true};
 
 private:
     std::mutex m_mutex;
@@ -234,6 +244,114 @@ TEST_F(ServiceViewsTest, TheReferenceTemperatureMustLieWithinTenDegreesCelsiusOf
         m_frame->DestroyWindow();
         m_frame = nullptr;
         guitest::pumpFor(std::chrono::milliseconds(20));
+    }
+}
+
+// Clear Current Offset while a calibration runs: from firmware 1.05 on it aborts the calibration
+// before it asks, and only Yes clears the offset; before 1.05 it is off and does nothing.
+TEST_F(ServiceViewsTest, ClearCurrentOffsetDuringACalibrationAbortsItFromFirmware105) {
+    using Page = TLX60::CTemperatureCalibrationPage;
+    const struct {
+        double firmware;
+        int answer; // to the question, when it is asked
+        bool asked;
+        std::vector<std::wstring> sequence; // the page's sequence afterwards
+    } cases[] = {
+        {1.04, ui::IDYES, false, {L"Temperature Calibration Action [0]"}},
+        {1.05, ui::IDNO, true, {L"Temperature Calibration Action [0]"}},
+        {1.05, ui::IDYES, true, {L"Clear Temperature Offset Action [0]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firmware) + (c.answer == ui::IDYES ? " yes" : " no"));
+        instrument.service.firmware = c.firmware;
+        auto* view = open<TLX60::CTemperatureCalibrationView>();
+        ASSERT_TRUE(view);
+        auto& calibration = page<Page>(*view, 0);
+        calibration.GetDlgItem(Page::kReferenceId)->SetWindowText(L"40.000");
+        calibration.PressButton(Page::kCalibrateId);
+        // The double never answers: the calibration runs until it is aborted.
+        ASSERT_TRUE(calibration.isBusy());
+        calibration.RefreshControls();
+        EXPECT_FALSE(calibration.GetDlgItem(Page::kCalibrateId)->IsWindowEnabled());
+        EXPECT_EQ(calibration.GetDlgItem(Page::kClearId)->IsWindowEnabled(), c.firmware >= 1.05);
+
+        std::vector<ui::ModalRequest> asked;
+        {
+            ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+                // The calibration has ended before the question.
+                EXPECT_FALSE(calibration.isBusy());
+                EXPECT_FALSE(instrument.service.busy(0));
+                asked.push_back(request);
+                return c.answer;
+            });
+            calibration.SendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(Page::kClearId, ui::BN_CLICKED), 0);
+        }
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(
+                asked[0].text,
+                L"Are you sure you want to clear the current temperature offset? This temperature will be "
+                L"removed from the multi-temperature settings for all methods and stored sample test "
+                L"actions associated with this bath.");
+            EXPECT_EQ(asked[0].flags, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+        }
+        EXPECT_EQ(sequence(calibration), c.sequence);
+        if (c.firmware < 1.05) {
+            EXPECT_TRUE(calibration.isBusy()) << "the calibration goes on";
+        } else if (c.answer == ui::IDYES) {
+            EXPECT_TRUE(calibration.isBusy());
+            EXPECT_TRUE(instrument.service.busy(0));
+            EXPECT_FALSE(calibration.GetDlgItem(Page::kCalibrateId)->IsWindowEnabled());
+            EXPECT_FALSE(calibration.GetDlgItem(Page::kClearId)->IsWindowEnabled());
+        } else {
+            // Aborted, and nothing started in its place.
+            EXPECT_FALSE(calibration.isBusy());
+            EXPECT_FALSE(instrument.service.busy(0));
+        }
+        calibration.shutDown();
+        m_frame->DestroyWindow();
+        m_frame = nullptr;
+        guitest::pumpUntil([&] { return childCount() == 0; });
+    }
+}
+
+// An instrument under local control: both buttons off and "Local Mode" shown, also while a
+// calibration runs, whatever the firmware.
+TEST_F(ServiceViewsTest, ALocalInstrumentOffersNeitherCalibrationNorClearing) {
+    using Page = TLX60::CTemperatureCalibrationPage;
+    for (const double firmware : {1.04, 1.05}) {
+        SCOPED_TRACE(firmware);
+        instrument.service.firmware = firmware;
+        instrument.service.remote = true;
+        auto* view = open<TLX60::CTemperatureCalibrationView>();
+        ASSERT_TRUE(view);
+        auto& calibration = page<Page>(*view, 0);
+        const auto offered = [&] {
+            return std::pair{calibration.GetDlgItem(Page::kCalibrateId)->IsWindowEnabled(),
+                             calibration.GetDlgItem(Page::kClearId)->IsWindowEnabled()};
+        };
+        EXPECT_EQ(offered(), std::pair(true, true));
+
+        instrument.service.remote = false;
+        calibration.RefreshControls();
+        EXPECT_EQ(offered(), std::pair(false, false));
+        EXPECT_EQ(calibration.GetDlgItemText(TLX60::CServicePage::kStatusId), L"Local Mode");
+
+        // Taken to local control while a calibration runs.
+        instrument.service.remote = true;
+        calibration.RefreshControls();
+        calibration.GetDlgItem(Page::kReferenceId)->SetWindowText(L"40.000");
+        calibration.PressButton(Page::kCalibrateId);
+        ASSERT_TRUE(calibration.isBusy());
+        instrument.service.remote = false;
+        calibration.RefreshControls();
+        EXPECT_EQ(offered(), std::pair(false, false));
+        EXPECT_EQ(calibration.GetDlgItemText(TLX60::CServicePage::kStatusId), L"Local Mode");
+
+        calibration.shutDown();
+        m_frame->DestroyWindow();
+        m_frame = nullptr;
+        guitest::pumpUntil([&] { return childCount() == 0; });
     }
 }
 

@@ -1,16 +1,26 @@
 #include "tlx60gui/ModuleSettings.h"
 #include "tlx60gui/TLX62Factory.h"
 
+#include "appcore/instruments/ViscometerGroup.h"
+#include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/tests/CoreTestEnvironment.h"
 #include "framework/EthernetServer.h"
+#include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
+#include "hvxports/IPortWatcher.h"
 #include "platform/system/Registry.h"
 #include "utilities/HVXException.h"
 #include "utilities/IRegistry.h"
+#include "utilities/ManualClock.h"
+#include "utilities/ProcessClock.h"
+
+#include "VirtualTimePump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -139,6 +149,85 @@ TEST_F(TLX62FactoryTest, PortsAreOrderedByTheirNumber) {
     std::vector<std::wstring> ports{L"COM10", L"sCOM1", L"none", L"COM2", L"X0"};
     EXPECT_TRUE(TLX62Factory::SortPorts(ports));
     EXPECT_EQ(ports, (std::vector<std::wstring>{L"X0", L"sCOM1", L"COM2", L"COM10"}));
+}
+
+// Another user of the simulated port.
+class IdleWatcher : public HVXCMN::IPortWatcher {
+public:
+    void onNewInput(const std::wstring&) override {}
+};
+
+// Simulation on, the search and its emulators on the process's manual clock, the groups found kept
+// in an array as the core keeps them.
+class SimulatedSearchTest : public TLX62FactoryTest {
+protected:
+    SimulatedSearchTest() {
+        HVXCMN::setProcessClock(m_clock);
+        setDWORD(TLX60GUI::kSimulateValue, 1);
+    }
+    ~SimulatedSearchTest() override {
+        m_found.reset();
+        HVXCMN::GetPortManager().closeAllPorts();
+        m_pump.reset();
+        HVXCMN::setProcessClock(nullptr);
+    }
+
+    void run() {
+        ViscometerGroupArray* groups = m_found.get();
+        TLX62Factory(&groups, m_server).run();
+    }
+
+    // The other user registers with the port.
+    bool openForOtherUser() {
+        return HVXCMN::GetPortManager().openPort(TLX60GUI::kSimulatedPortName, HVXCMN::HVXPortSimulatedSerial,
+                                                 m_otherUser, 0) != nullptr;
+    }
+
+    static bool simulatedPortExists() {
+        const std::vector<std::wstring> names =
+            HVXCMN::GetPortManager().portNames(HVXCMN::HVXPortSimulatedSerial);
+        return std::find(names.begin(), names.end(), TLX60GUI::kSimulatedPortName) != names.end();
+    }
+
+    const std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
+    std::unique_ptr<moduletest::VirtualTimePump> m_pump =
+        std::make_unique<moduletest::VirtualTimePump>(m_clock);
+    IdleWatcher m_otherUser;
+    std::unique_ptr<ViscometerGroupArray> m_found = std::make_unique<ViscometerGroupArray>();
+};
+
+TEST_F(SimulatedSearchTest, APortAtTheWatcherMaximumIsLeftAloneAndSearchedOnceBelowIt) {
+    setString(TLX60GUI::kAddressesValue, L"0");
+    setDWORD(TLX60GUI::kMaxInstrumentsValue, 1);
+    ASSERT_TRUE(openForOtherUser());
+
+    // As many watchers as instruments allowed: no group, and the port stays as it was.
+    run();
+    EXPECT_EQ(m_found->GetSize(), 0);
+    EXPECT_TRUE(simulatedPortExists());
+    EXPECT_EQ(HVXCMN::GetPortManager().getWatcherCount(TLX60GUI::kSimulatedPortName), 1u);
+
+    // One more allowed: the instrument that answers at address 0 is found.
+    setDWORD(TLX60GUI::kMaxInstrumentsValue, 2);
+    run();
+    ASSERT_EQ(m_found->GetSize(), 1);
+    EXPECT_EQ(m_found->GetAt(0)->getViscometerCount(), 1);
+    EXPECT_FALSE(m_pump->failure());
+}
+
+TEST_F(SimulatedSearchTest, AGroupThatFindsNothingReleasesTheSimulatedPort) {
+    // No emulator at any address: the new group stays empty and goes, and the port with it.
+    setString(TLX60GUI::kAddressesValue, L"");
+    run();
+    EXPECT_EQ(m_found->GetSize(), 0);
+    EXPECT_FALSE(simulatedPortExists());
+
+    // A port another user still holds stays.
+    ASSERT_TRUE(openForOtherUser());
+    run();
+    EXPECT_EQ(m_found->GetSize(), 0);
+    EXPECT_TRUE(simulatedPortExists());
+    EXPECT_FALSE(m_pump->failure());
 }
 
 } // namespace

@@ -158,7 +158,8 @@ protected:
         ASSERT_TRUE(m_instrument);
         m_hostPump.reset();
         kinematic().addStatusClient(m_ticker);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0) && kinematic().currentStatus(); }, 240s));
+        ASSERT_TRUE(
+            guitest::pumpUntil([&] { return !kinematic().busy(0) && kinematic().currentStatus(); }, 240s));
     }
 
     void TearDown() override {

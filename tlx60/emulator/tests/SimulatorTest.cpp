@@ -222,6 +222,17 @@ TEST_F(SimulatorTest, BoardRequestKeepsTheStoredInventory) {
     EXPECT_EQ(exchange("QBI"), dataLine("fresh-boards.txt"));
 }
 
+// The start-up is waited for in the emulator's time, which a manual clock does not move on while the
+// start-up writes its store: however long the writes take in real time, the wait sees the emulator
+// run. Abandoned, every wait ends at once.
+TEST_F(SimulatorTest, TheStartUpIsWaitedForInTheEmulatorsTime) {
+    TLX_62::Simulator other(ORVANTA_CMN::InstrumentAddress3, false, m_clock);
+    EXPECT_TRUE(other.waitUntilRunning(1ms));
+    other.abandonWaits();
+    EXPECT_FALSE(other.waitUntilRunning(std::chrono::hours(1)));
+    other.cleanUp();
+}
+
 TEST_F(SimulatorTest, CleanUpEndsTheThreadOnce) {
     m_simulator->cleanUp();
     m_simulator->cleanUp();
