@@ -1,7 +1,8 @@
 // Fuzz target for the emulated TLX62's line input: framing, the status reply, the command
 // table's length and bath checks, the field decoders, the query responders and the starters. Each
 // input is fed byte by byte, followed by a carriage return; the procedures are stepped and the status
-// refreshed after it, as the emulator's loop does. A malformed reply aborts.
+// refreshed after it, as the emulator's loop does. A malformed reply, or one at another address than
+// the emulator answers at, aborts.
 //
 // Run:
 //   tlx60_emulator_line_fuzz -runs=100000 <scratch folder> bench/fuzz/corpus/tlx60_emulator_line_fuzz
@@ -28,10 +29,15 @@
 
 namespace {
 
+// Replies carry the address the emulator answers at when it sends them; a "SA" line moves it for
+// the lines after it.
 class CheckingRecipient : public HVXCMN::ISimulatorDataRecipient {
 public:
+    explicit CheckingRecipient(const E_TLX62::InOut62& inOut) : m_inOut(inOut) {}
+
     void write(const std::string& bytes) override {
-        if (bytes.size() < 6 || bytes.compare(0, 2, "-0") != 0 || bytes.back() != '\r') {
+        const char address = m_inOut.address();
+        if (bytes.size() < 6 || bytes[0] != '-' || bytes[1] != address || bytes.back() != '\r') {
             std::fprintf(stderr, "malformed reply: %s\n", bytes.c_str());
             std::abort();
         }
@@ -40,6 +46,9 @@ public:
             std::abort();
         }
     }
+
+private:
+    const E_TLX62::InOut62& m_inOut;
 };
 
 struct Emulator {
@@ -48,7 +57,7 @@ struct Emulator {
           key(std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress('0'))),
           instrument(key, clock),
           context(instrument, queue, E_TLX62::EmulatorContext::kRemoteMode),
-          inOut('0', &context, &queue, key, E_TLX62::EmulatorContext::kRemoteMode) {
+          inOut('0', &context, &queue, key, E_TLX62::EmulatorContext::kRemoteMode), recipient(inOut) {
         inOut.setRecipient(&recipient);
     }
 
@@ -60,6 +69,11 @@ struct Emulator {
     E_TLX62::InOut62 inOut;
     CheckingRecipient recipient;
 };
+
+void send(Emulator& emulator, const std::string& line) {
+    for (char c : line)
+        emulator.inOut.receiveByte(std::uint8_t(c));
+}
 
 Emulator* g_emulator = nullptr;
 std::string g_scratchHome; // made by this run, for the emulator's store
@@ -93,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emulator.context.stepControllers();
     emulator.clock->settle();
     emulator.inOut.update();
-    // Clear the error so that later inputs are recorded and answered alike.
-    for (char c : std::string("/0CCE\r"))
-        emulator.inOut.receiveByte(std::uint8_t(c));
+    // Back at address 0 with the error cleared, so that later inputs are recorded and answered alike
+    // whatever this one did.
+    send(emulator, std::string("/") + emulator.inOut.address() + "CSA30\r");
+    send(emulator, "/0CCE\r");
     return 0;
 }

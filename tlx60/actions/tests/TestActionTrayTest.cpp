@@ -16,6 +16,7 @@
 #include "kincore/MockKVArchive.h"
 #include "kincore/NullAction.h"
 #include "kincore/PreheatTypes.h"
+#include "platform/system/tests/BlockedThread.h"
 #include "tlx60/actions/MeasureKVAction.h"
 #include "tlx60/actions/TestActionTray.h"
 
@@ -287,11 +288,19 @@ TEST_F(TestActionTrayTest, ARestartWhileTheLastRunEndsKeepsWhatItPutIn) {
     }
 
     const auto next = std::make_shared<KV_COMMON::NullAction>(kNullRunTime);
+    std::promise<pid_t> restarterId;
     auto restart = std::async(std::launch::async, [&] {
-        return std::make_pair(m_tray->insertAction(next, 0, false), m_tray->start(nullptr, threadWatcher));
+        restarterId.set_value(threadtest::currentThreadId());
+        // One after the other: as two arguments of one call they may come in either order, and an
+        // insert behind the worker of a run already started is refused.
+        const bool inserted = m_tray->insertAction(next, 0, false);
+        return std::make_pair(inserted, m_tray->start(nullptr, threadWatcher));
     });
+    // No return before the gate opens: the restart's future waits for the restart when it goes.
+    const auto restarted = [&] { return restart.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    EXPECT_TRUE(threadtest::waitUntilBlockedOrDone(restarterId.get_future().get(), restarted, kEventDeadline));
     // A restart that does not wait for the end of the last run is over before that end goes on.
-    static_cast<void>(restart.wait_for(std::chrono::milliseconds(200)));
+    EXPECT_FALSE(restarted());
     openGate();
     ASSERT_EQ(restart.wait_for(kEventDeadline), std::future_status::ready);
     EXPECT_EQ(restart.get(), std::make_pair(true, true));

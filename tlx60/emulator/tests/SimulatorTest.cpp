@@ -6,6 +6,7 @@
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
 #include "hvxports/IPortWatcher.h"
+#include "platform/system/tests/BlockedThread.h"
 
 #include "EmulatorRig.h"
 
@@ -193,12 +194,16 @@ TEST_F(SimulatorTest, ANewRecipientWaitsForTheReplyUnderWayToTheOldOne) {
     ASSERT_TRUE(held.waitEntered());
 
     std::atomic<bool> changed{false};
+    std::atomic<pid_t> changer{0};
     std::thread change([&] {
+        changer = threadtest::currentThreadId();
         m_simulator->setRecipient(&m_replies);
         changed = true;
     });
     // The old recipient may go away once the change returns, so it must not return before the reply.
-    std::this_thread::sleep_for(200ms);
+    while (changer == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(threadtest::waitUntilBlockedOrDone(changer, [&] { return changed.load(); }, 10s));
     EXPECT_FALSE(changed);
     held.release();
     change.join();
