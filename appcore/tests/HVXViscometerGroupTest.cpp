@@ -182,45 +182,40 @@ TEST_F(HVXViscometerGroupTest, TraysAreNamedSoThatEachTellsItsInstrument) {
 }
 
 TEST_F(HVXViscometerGroupTest, SelectTraysNamesTheTraysAsTheirTabsDo) {
-    TestGroup group(2, 2);
-    add(group, L"a", 2, 1)->m_trayNames = {L"Left Tube", L"Right Tube"};
-    add(group, L"b", 2, 2)->m_trayNames = {L"Left Tube", L"Right & Rear"};
+    // A place of the group without an instrument reads as its tab does, not as a tray to choose.
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::wstring>> instruments; // each instrument's tray names, by place
+        std::vector<QString> en, ru;
+    } cases[] = {
+        {"TwoInstruments",
+         {{L"Left Tube", L"Right Tube"}, {L"Left Tube", L"Right & Rear"}},
+         {"a: Left Tube", "a: Right Tube", "b: Left Tube", "b: Right & Rear"},
+         {"a: Left Tube", "a: Right Tube", "b: Left Tube", "b: Right & Rear"}},
+        {"APlaceWithoutInstrument", {{L"1-1", L"1-2"}}, {"1-1", "1-2", "N/A", "N/A"}, {"1-1", "1-2", "Н/Д", "Н/Д"}},
+    };
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
-    for (const char* language : {"en", "ru"}) {
-        SCOPED_TRACE(language);
-        platform::resources::setLanguageOverride(language);
-        std::vector<QString> shown;
-        onPicker([&](ui::CWnd& dialog) {
-            for (int tray = 0; tray < 4; ++tray)
-                shown.push_back(ui::shownText(dialog.GetDlgItem(TrayPicker::trayBoxId(tray))->widget()));
-            // Laid out as shown by the picture first.
-            EXPECT_TRUE(ui::saveWindowImage(dialog, (folder / (std::string("TrayPicker.") + language + ".png")).string()));
-            EXPECT_EQ(ui::layoutFaults(dialog.widget()), std::vector<std::string>{});
-            return int(ui::IDCANCEL);
-        });
-        group.executeTrays(nullptr);
-        EXPECT_EQ(shown, (std::vector<QString>{"a: Left Tube", "a: Right Tube", "b: Left Tube", "b: Right & Rear"}));
-    }
-    platform::resources::setLanguageOverride("en");
-}
-
-// A place of the group without an instrument reads as its tab does, not as a tray to choose.
-TEST_F(HVXViscometerGroupTest, SelectTraysNamesAPlaceWithoutInstrumentAsItsTabDoes) {
-    TestGroup group(2, 2);
-    add(group, L"a", 2, 1)->m_trayNames = {L"1-1", L"1-2"};
-    for (const char* language : {"en", "ru"}) {
-        SCOPED_TRACE(language);
-        platform::resources::setLanguageOverride(language);
-        std::vector<QString> shown;
-        onPicker([&](ui::CWnd& dialog) {
-            for (int tray = 0; tray < 4; ++tray)
-                shown.push_back(ui::shownText(dialog.GetDlgItem(TrayPicker::trayBoxId(tray))->widget()));
-            return int(ui::IDCANCEL);
-        });
-        group.executeTrays(nullptr);
-        const QString absent = std::string(language) == "en" ? "N/A" : "Н/Д";
-        EXPECT_EQ(shown, (std::vector<QString>{"1-1", "1-2", absent, absent}));
+    for (const auto& c : cases) {
+        TestGroup group(2, 2);
+        for (std::size_t place = 0; place < c.instruments.size(); ++place)
+            add(group, std::wstring(1, wchar_t(L'a' + place)), 2, int(place) + 1)->m_trayNames = c.instruments[place];
+        for (const char* language : {"en", "ru"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            platform::resources::setLanguageOverride(language);
+            std::vector<QString> shown;
+            onPicker([&](ui::CWnd& dialog) {
+                for (int tray = 0; tray < 4; ++tray)
+                    shown.push_back(ui::shownText(dialog.GetDlgItem(TrayPicker::trayBoxId(tray))->widget()));
+                // Laid out as shown by the picture first.
+                EXPECT_TRUE(ui::saveWindowImage(
+                    dialog, (folder / (std::string("TrayPicker.") + c.name + "." + language + ".png")).string()));
+                EXPECT_EQ(ui::layoutFaults(dialog.widget()), std::vector<std::string>{});
+                return int(ui::IDCANCEL);
+            });
+            group.executeTrays(nullptr);
+            EXPECT_EQ(shown, std::string(language) == "en" ? c.en : c.ru);
+        }
     }
     platform::resources::setLanguageOverride("en");
 }
