@@ -16,6 +16,7 @@
 #include "legacygui/dialogs/CViscEditor.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/tests/GroupWindowFixture.h"
+#include "legacygui/tests/SimulatedGroupWindowFixture.h"
 #include "legacygui/ModuleResources.h"
 #include "appcore/database/InstrumentArchive.h"
 #include "viscocommon/ArchiveException.h"
@@ -105,26 +106,12 @@ std::vector<int> shownImages(CSampleList& list, int rows) {
     return images;
 }
 
-class GroupWindowTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
+class GroupWindowTest : public SimulatedGroupWindowTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        GroupSetup setup;
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        OpenGroupWindow(setup, &LX_41::CreateInstrumentGroups, kSimulatedPort,
-                        [] { return std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated); }, 1100, 760);
-        if (HasFatalFailure())
-            return;
-        m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());
-        ASSERT_TRUE(m_trayView);
-    }
     CTrayViscometer* instrument(int position) {
         return dynamic_cast<CTrayViscometer*>(m_group->getViscometerInstrument(position));
     }
     CSampleList& grid(int tray) { return m_trayView->sheet().page(tray)->list(); }
-
-    CTrayView* m_trayView = nullptr;
 };
 
 TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {

@@ -5,11 +5,7 @@
 #include "appcore/instruments/TrayRunDetails.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "legacygui/CViscometerGroup.h"
-#include "legacygui/ModuleEntry.h"
-#include "legacygui/tests/GroupWindowFixture.h"
-#include "legacygui/views/CTrayStatusBar.h"
-#include "legacygui/views/CTrayView.h"
+#include "legacygui/tests/SimulatedGroupWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +15,14 @@ namespace {
 namespace ui = platform::ui;
 using namespace test;
 
-class TrayCloseQuestionTest : public GroupWindowFixture<CViscometerGroup, CGroupView, CTrayStatusBar> {
+class TrayCloseQuestionTest : public SimulatedGroupWindowTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        GroupSetup setup;
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        OpenGroupWindow(setup, &LX_41::CreateInstrumentGroups, kSimulatedPort,
-                        [] { return std::make_shared<ScriptedPeer>(ScriptedPeer::Layout::Simulated); }, 1100, 760);
+        SimulatedGroupWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_trayView = dynamic_cast<CTrayView*>(m_frame->views().front());
         m_driver = dynamic_cast<CTrayViscometer*>(m_group->getViscometerInstrument(0));
-        ASSERT_TRUE(m_trayView && m_driver);
+        ASSERT_TRUE(m_driver);
     }
     void RunTray() {
         std::unique_ptr<Action> action(m_driver->createAction(kMeasureId));
@@ -44,7 +34,6 @@ protected:
         m_driver->executeTray(0, m_frame);
     }
 
-    CTrayView* m_trayView = nullptr;
     CTrayViscometer* m_driver = nullptr;
 };
 
