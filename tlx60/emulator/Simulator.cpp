@@ -250,11 +250,17 @@ void Simulator::run() {
         wakeStartWaiters();
     }
     for (;;) {
-        std::uint8_t byte = 0;
-        if (GetNextSerial(byte))
-            inOut.receiveByte(byte);
-        context.stepControllers();
-        inOut.update();
+        // A cycle per byte, but the bytes that have come run their cycles back to back: a pause
+        // after each would wake the thread once for every byte of every line on the port.
+        bool taken = false;
+        do {
+            std::uint8_t byte = 0;
+            taken = GetNextSerial(byte);
+            if (taken)
+                inOut.receiveByte(byte);
+            context.stepControllers();
+            inOut.update();
+        } while (taken);
 
         const E_TLX62::IClock::TimePoint now = m_clock->now();
         E_TLX62::IClock::TimePoint next = context.nextStepTime();

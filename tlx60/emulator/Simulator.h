@@ -28,9 +28,9 @@ namespace TLX_62 {
 // An emulated TLX62 behind a simulated serial port. The constructor starts the emulator's thread,
 // which builds the instrument (its registry-backed store under SOFTWARE\HalvexInstrument\E_TLX62_<address>,
 // two simulated baths, the line input and output) and then runs a cycle: at most one input byte,
-// one step of the procedures, one refresh of the status record. It sleeps 1 ms between cycles while
-// input waits or a procedure is due, and otherwise until input, a procedure or the simulated
-// hardware needs it.
+// one step of the procedures, one refresh of the status record. The cycles of the bytes that have
+// come run one after another; then it sleeps 1 ms while a procedure is due, and otherwise until
+// input, a procedure or the simulated hardware needs it.
 //
 // Threads: the port calls write and setRecipient; replies go to the recipient from the emulator's
 // thread. Once setRecipient has changed the recipient, the old one is never called again, so a port

@@ -121,6 +121,17 @@ TEST_F(SimulatorTest, AFreshEmulatorIdentifiesItselfAndItsBoards) {
     }
 }
 
+// A line that has come is read in one go: the emulator does not wake once for each of its bytes.
+TEST_F(SimulatorTest, ALineIsAnsweredWithoutTimeMovingOnForEachByte) {
+    const auto start = m_clock->now();
+    m_simulator->write("/0QMT\r");
+    m_clock->settle();
+    const std::vector<std::string> replies = m_replies.take();
+    EXPECT_EQ(m_clock->now(), start);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].substr(0, 5), "-0QMT");
+}
+
 TEST_F(SimulatorTest, TheEmulatorReportsTheAddressItAnswersAt) {
     ReplyCollector replies;
     TLX_62::Simulator other(ORVANTA_CMN::InstrumentAddress3, false, m_clock);
