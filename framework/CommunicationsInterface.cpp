@@ -157,7 +157,9 @@ void CommunicationsInterface::onNewInput(const std::wstring& input) {
         const std::size_t longestFrame = std::size_t(m_currentReplyLength) + kFrameOverhead;
         while (!m_replyBuffer.empty() &&
                (m_replyBuffer.back() == kFrameEnd || m_replyBuffer.size() > longestFrame)) {
-            if (m_replyBuffer.back() == kFrameEnd) {
+            // On a line shared with other instruments most frames are theirs: those are passed over
+            // here, so that the rule's refusal (an exception) is left to frames that are damaged.
+            if (m_replyBuffer.back() == kFrameEnd && addressedHere(m_replyBuffer)) {
                 std::wstring text;
                 bool taken = false;
                 try {
@@ -187,6 +189,10 @@ void CommunicationsInterface::onNewInput(const std::wstring& input) {
             m_replyBuffer.erase(0, next == std::wstring::npos ? m_replyBuffer.size() : next);
         }
     }
+}
+
+bool CommunicationsInterface::addressedHere(std::wstring_view frame) const {
+    return frame.size() > 1 && !m_signature.addressText.empty() && frame[1] == m_signature.addressText.front();
 }
 
 void CommunicationsInterface::setReplyFrameRule(std::shared_ptr<const IReplyFrameRule> rule) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace HVXCMN {
@@ -136,6 +137,8 @@ private:
     void RequestStop();
     // Wakes the link's thread from its sleep (something to send, a reply, the end).
     void WakeLink();
+    // Whether a frame (start character first) carries this instrument's address; m_linkMutex held.
+    bool addressedHere(std::wstring_view frame) const;
 
     InstrumentSignature m_signature; // the address changes under m_linkMutex
 

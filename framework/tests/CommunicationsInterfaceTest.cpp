@@ -2,12 +2,14 @@
 
 #include "LinkTestSupport.h"
 #include "framework/DefaultStatusQuery.h"
+#include "framework/EchoedCodeFrameRule.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 #include "utilities/IAppExceptionLogger.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cwchar>
 #include <functional>
 
@@ -215,6 +217,29 @@ TEST_F(LinkTest, AcceptsOnlyWellFormedReplyFrames) {
         EXPECT_EQ(m_client->responses().back().text, c.body ? c.body : L"");
         EXPECT_EQ(m_client->responses().back().tag, L"QST");
     }
+}
+
+// On a line shared with other instruments their replies are passed over without asking the frame
+// rule, whose refusal (an exception) is kept for damaged frames.
+TEST_F(LinkTest, FramesOfAnotherAddressNeverReachTheFrameRule) {
+    class CountingRule : public EchoedCodeFrameRule {
+    public:
+        std::wstring replyText(std::wstring_view frame, const std::wstring& addressText,
+                               std::size_t expectedReplyLength) const override {
+            ++asked;
+            return EchoedCodeFrameRule::replyText(frame, addressText, expectedReplyLength);
+        }
+        mutable std::atomic<int> asked{0};
+    };
+    const auto rule = std::make_shared<CountingRule>();
+    m_link->setReplyFrameRule(rule);
+    m_link->setAnswer([](const std::wstring&) {
+        return std::vector<std::wstring>{L"-1QST00\r-2QS", L"T00\r-0QST01\r"};
+    });
+    m_link->sendCommand(command(L"QST", 60000));
+    ASSERT_TRUE(m_client->waitForResponses(1));
+    EXPECT_EQ(m_client->responses()[0].text, L"QST01");
+    EXPECT_EQ(rule->asked, 1);
 }
 
 TEST_F(LinkTest, ReplyStartCharacterCanBeChanged) {
