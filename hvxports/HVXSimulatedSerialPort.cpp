@@ -111,6 +111,7 @@ void HVXSimulatedSerialPort::setPortState(const std::wstring& state) {
 }
 
 void HVXSimulatedSerialPort::allowOutput() {
+    bool awaited = false;
     {
         auto lock =
             LockOrRaise(m_outputMutex,
@@ -118,9 +119,11 @@ void HVXSimulatedSerialPort::allowOutput() {
                                             "HVXSimulatedSerialPort::allowOutput() : unable to acquire mutex",
                                             pe::kMsgSerialResource));
         m_outputAllowed = true;
+        awaited = m_awaitingAllowance;
     }
     m_outputSignal.notify_all();
-    wakeWriter();
+    if (awaited)
+        wakeWriter();
 }
 
 void HVXSimulatedSerialPort::wakeWriter() {
@@ -228,68 +231,81 @@ void HVXSimulatedSerialPort::WriteThread() {
         ~StopSleeper() { sleeper.stop(); }
     } stopSleeper{sleeper};
     try {
+        const auto lockFor = [this](std::mutex& mutex) {
+            return LockOrRaise(mutex, pe::resourceFailure(
+                                          m_source, m_portName,
+                                          "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
+                                          pe::kMsgSerialWrite));
+        };
         bool written = false;
+        IClock::TimePoint writtenAt{};
+        // With the state lock held: empty texts are dropped without ending the wait for a text.
+        const auto textWaiting = [this] {
+            while (!m_queue.empty() && m_queue.front()->text().empty())
+                m_queue.pop_front();
+            return !m_queue.empty();
+        };
         for (;;) {
+            // A text to send first, left at the queue's front until it goes, so that a text queued
+            // in front meanwhile still goes first.
             bool halfDuplex = false;
-            {
-                auto lock = LockOrRaise(
-                    m_stateMutex,
-                    pe::resourceFailure(m_source, m_portName,
-                                        "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                        pe::kMsgSerialWrite));
-                halfDuplex = m_halfDuplex;
-            }
-            if (halfDuplex && written) {
-                // Goes on after the wait whether or not allowOutput came. The waits are sleeps on the
-                // port's clock (the process clock), which allowOutput, a text to send and the end wake.
-                std::chrono::milliseconds wait{0};
-                {
-                    auto lock = LockOrRaise(
-                        m_outputMutex,
-                        pe::resourceFailure(m_source, m_portName,
-                                            "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                            pe::kMsgSerialWrite));
-                    wait = m_halfDuplexWait;
-                }
-                const IClock::TimePoint deadline = m_clock->now() + wait;
-                for (;;) {
-                    {
-                        std::lock_guard lock(m_outputMutex);
-                        if (m_outputAllowed || m_stopping)
-                            break;
-                    }
-                    if (m_clock->now() >= deadline || !sleeper.sleepUntil(deadline))
-                        break;
-                }
-            }
-            written = true;
-
-            std::shared_ptr<SimulatedPortOutput> output;
-            // Empty texts are dropped without ending the wait for a text to send.
             for (;;) {
                 {
-                    auto lock = LockOrRaise(
-                        m_stateMutex,
-                        pe::resourceFailure(m_source, m_portName,
-                                            "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
-                                            pe::kMsgSerialWrite));
+                    auto lock = lockFor(m_stateMutex);
                     if (m_stopping)
                         return;
-                    if (!m_queue.empty()) {
-                        output = m_queue.front();
-                        m_queue.pop_front();
-                        if (!output->text().empty())
-                            break;
-                        continue;
+                    if (textWaiting()) {
+                        halfDuplex = m_halfDuplex;
+                        break;
                     }
                 }
                 if (!sleeper.sleepUntil(IClock::kNever))
                     return;
             }
+            if (halfDuplex && written) {
+                // Then, in half-duplex, allowOutput or the end of the wait counted from the text
+                // before; by the time the next text comes the permission has mostly been given, so
+                // the thread does not sleep once more for it. Goes on after the wait whether or not
+                // allowOutput came. The waits are sleeps on the port's clock (the process clock),
+                // which allowOutput, a text to send and the end wake.
+                std::chrono::milliseconds wait{0};
+                {
+                    auto lock = lockFor(m_outputMutex);
+                    wait = m_halfDuplexWait;
+                }
+                const IClock::TimePoint deadline = writtenAt + wait;
+                for (;;) {
+                    {
+                        std::lock_guard lock(m_outputMutex);
+                        m_awaitingAllowance = !(m_outputAllowed || m_stopping);
+                        if (!m_awaitingAllowance)
+                            break;
+                    }
+                    if (m_clock->now() >= deadline || !sleeper.sleepUntil(deadline))
+                        break;
+                }
+                {
+                    std::lock_guard lock(m_outputMutex);
+                    m_awaitingAllowance = false;
+                }
+            }
+
+            std::shared_ptr<SimulatedPortOutput> output;
+            {
+                auto lock = lockFor(m_stateMutex);
+                if (m_stopping)
+                    return;
+                if (!textWaiting())
+                    continue;
+                output = m_queue.front();
+                m_queue.pop_front();
+            }
             {
                 std::lock_guard lock(m_outputMutex);
                 m_outputAllowed = false;
             }
+            written = true;
+            writtenAt = m_clock->now();
             output->device()->write(output->text());
         }
     } catch (const HVXResourceException& e) {

@@ -91,6 +91,9 @@ private:
     // Set by allowOutput, cleared when an output goes to its device: an allowOutput that comes
     // before the write thread waits for it is not lost.
     bool m_outputAllowed = false;
+    // While the write thread waits for allowOutput: only then does allowOutput wake it, not at every
+    // reply while it waits for a text to send.
+    bool m_awaitingAllowance = false;
     std::chrono::milliseconds m_halfDuplexWait = kAllowOutputWait;
 
     mutable std::mutex m_stateMutex; // guards everything below

@@ -6,9 +6,13 @@
 #include "hvxports/IPortSimulatedDevice.h"
 #include "hvxports/IPortTalker.h"
 #include "hvxports/ISimulatorDataRecipient.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/ManualClock.h"
+#include "utilities/ProcessClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -264,6 +268,59 @@ TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionGivenBeforeThePortWaitsIsKep
         talker->sendOutput(text, device, false);
     ASSERT_TRUE(device->waitForReceived(3));
     EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), device->received());
+}
+
+// A manual clock whose sleepers count how often their threads went to sleep.
+class CountingClock : public IClock {
+public:
+    TimePoint now() const override { return manual.now(); }
+    std::unique_ptr<IClockSleeper> makeSleeper() override {
+        class Sleeper : public IClockSleeper {
+        public:
+            Sleeper(std::unique_ptr<IClockSleeper> inner, std::atomic<int>& sleeps)
+                : m_inner(std::move(inner)), m_sleeps(sleeps) {}
+            bool sleepUntil(TimePoint deadline) override {
+                ++m_sleeps;
+                return m_inner->sleepUntil(deadline);
+            }
+            void wake() override { m_inner->wake(); }
+            void stop() override { m_inner->stop(); }
+
+        private:
+            const std::unique_ptr<IClockSleeper> m_inner;
+            std::atomic<int>& m_sleeps;
+        };
+        return std::make_unique<Sleeper>(manual.makeSleeper(), sleeps);
+    }
+
+    ManualClock manual;
+    std::atomic<int> sleeps{0};
+};
+
+// In half-duplex the permission that the reply brings does not wake a writer that has nothing to
+// send, and the next text costs it one wake-up: an idle polled line wakes it once per poll.
+TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionWakesNoWriterWithoutAText) {
+    const auto clock = std::make_shared<CountingClock>();
+    setProcessClock(clock);
+    manager.createPort(kName, HVXPortSimulatedSerial);
+    setProcessClock(nullptr);
+    manager.setPortState(kName, L"9600,n,8,1,1");
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    talker->sendOutput(L"first", device, false);
+    ASSERT_TRUE(device->waitForReceived(1));
+    clock->manual.settle();
+
+    const int resting = clock->sleeps;
+    talker->allowOutput();
+    clock->manual.settle();
+    EXPECT_EQ(clock->sleeps, resting);
+
+    talker->sendOutput(L"second", device, false);
+    ASSERT_TRUE(device->waitForReceived(2));
+    clock->manual.settle();
+    EXPECT_EQ(clock->sleeps, resting + 1);
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), device->received());
 }
 
 TEST_F(SimulatedSerialPortTest, ADeviceFailureEndsTheWriteThreadAndLaterOutputIsRefused) {
