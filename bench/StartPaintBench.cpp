@@ -16,9 +16,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,36 +31,19 @@
 #include <vector>
 
 #include "BenchSize.h"
-
-extern char** environ;
+#include "ProgramProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using benchprogram::end;
+using benchprogram::spawn;
 
 constexpr auto kPaintDeadline = 60s;
 // The search of the set-up's simulated instruments; beyond it the round fails.
 constexpr auto kSearchDeadline = 120s;
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
-    std::vector<std::string> environment(settings);
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
-}
 
 // True when some pixel of the screen (every 7th of every 7th row) is not black.
 bool painted(Display* display) {
@@ -92,12 +72,6 @@ bool waitFor(Display* display, bool wantPainted, Clock::duration& took) {
         std::this_thread::sleep_for(2ms);
     }
     return false;
-}
-
-void end(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
 }
 
 // The groups of the program's search log (ORVANTA_TEST_SEARCH_LOG) in milliseconds after `begun`, once

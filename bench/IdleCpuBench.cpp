@@ -1,0 +1,164 @@
+// CPU use of the built program at rest: a fresh data folder made by orvanta-init beside it, so that
+// the set-up's simulated groups (TLX62, TLX-41, TLX-42, TLX-40, MiniLX) are found and polled, and
+// nothing else happens. Once the search has ended (the program writes it to the file named by
+// ORVANTA_TEST_SEARCH_LOG) and the program has settled, the CPU seconds of the process and of each of
+// its threads (utime + stime of /proc) and their wake-ups (voluntary context switches) are read at
+// two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
+// 0.25 % of one core. Run it on an X display (under xvfb-run on a machine without one):
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/idle_cpu_bench [settle seconds] [measured seconds]
+
+#include "BenchSize.h"
+#include "ProgramProcess.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kSearchDeadline = 120s;
+constexpr double kGoalPercent = 0.25;
+
+struct ThreadFigures {
+    long long ticks = 0;    // utime + stime, in clock ticks
+    long long wakeUps = 0;  // voluntary context switches
+};
+
+// utime + stime of a /proc stat line: the 14th and 15th fields, counted after the command's ")".
+long long statTicks(const fs::path& stat) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::atoll(field.c_str());
+        if (i == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+long long voluntarySwitches(const fs::path& status) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atoll(line.c_str() + line.find(':') + 1);
+    return 0;
+}
+
+std::map<long, ThreadFigures> threads(pid_t pid) {
+    std::map<long, ThreadFigures> figures;
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        figures[std::atol(task.path().filename().c_str())] = {statTicks(task.path() / "stat"),
+                                                              voluntarySwitches(task.path() / "status")};
+    return figures;
+}
+
+bool searchEnded(const fs::path& log) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < kSearchDeadline) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            long long at = 0;
+            std::string what;
+            if (fields >> at >> what && what == "ended")
+                return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double settle = argc > 1 ? std::atof(argv[1]) : benchsize::pick(30.0, 0.5);
+    const double span = argc > 2 ? std::atof(argv[2]) : benchsize::pick(60.0, 1.0);
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
+    char pattern[] = "/tmp/orvanta-idle-bench-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 2;
+    const std::string home = pattern;
+    const std::string init = "printf 'bench-password\\n' | ORVANTA_HOME=" + home + " " +
+                             (bin / "orvanta-init").string() + " --user Manager > /dev/null";
+    if (std::system(init.c_str()) != 0) {
+        std::fprintf(stderr, "idle_cpu_bench: orvanta-init failed\n");
+        return 2;
+    }
+    const fs::path searchLog = fs::path(home) / "search.log";
+    const pid_t pid = benchprogram::spawn({(bin / "orvanta").string()},
+                                          {"ORVANTA_HOME=" + home, "ORVANTA_TEST_SEARCH_LOG=" + searchLog.string()});
+    if (pid < 0) {
+        std::fprintf(stderr, "idle_cpu_bench: the program did not start\n");
+        return 2;
+    }
+    int status = 0;
+    if (!searchEnded(searchLog)) {
+        std::fprintf(stderr, "idle_cpu_bench: the instrument search did not end\n");
+        status = 1;
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+        const std::map<long, ThreadFigures> before = threads(pid);
+        const long long processBefore = statTicks("/proc/" + std::to_string(pid) + "/stat");
+        const auto wallBefore = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(span));
+        const std::map<long, ThreadFigures> after = threads(pid);
+        const long long processTicks = statTicks("/proc/" + std::to_string(pid) + "/stat") - processBefore;
+        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        const double tick = double(::sysconf(_SC_CLK_TCK));
+
+        struct Row {
+            long tid;
+            long long ticks;
+            long long wakeUps;
+        };
+        std::vector<Row> rows;
+        long long wakeUps = 0;
+        for (const auto& [tid, figures] : after) {
+            const auto found = before.find(tid);
+            const ThreadFigures start = found == before.end() ? ThreadFigures{} : found->second;
+            rows.push_back({tid, figures.ticks - start.ticks, figures.wakeUps - start.wakeUps});
+            wakeUps += rows.back().wakeUps;
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return a.ticks != b.ticks ? a.ticks > b.ticks : a.wakeUps > b.wakeUps;
+        });
+        const double percent = 100.0 * double(processTicks) / tick / wall;
+        std::printf("idle program for %.1f s (after %.1f s at rest): %.2f s CPU = %.3f %% of one core, %.1f "
+                    "wake-ups a second in %zu threads (goal: at most %.2f %%): %s\n",
+                    wall, settle, double(processTicks) / tick, percent, double(wakeUps) / wall, rows.size(),
+                    kGoalPercent, percent <= kGoalPercent ? "met" : "NOT met");
+        std::printf("  thread    CPU s   wake-ups/s\n");
+        for (const Row& row : rows)
+            if (row.ticks > 0 || row.wakeUps > 0)
+                std::printf("  %6ld  %6.2f  %8.1f\n", row.tid, double(row.ticks) / tick, double(row.wakeUps) / wall);
+    }
+    benchprogram::end(pid);
+    std::filesystem::remove_all(home);
+    return status;
+}
