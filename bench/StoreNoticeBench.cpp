@@ -3,15 +3,17 @@
 // (tabs, buttons, the frame's status bar panes). The bench opens five group windows' frames with
 // their status bars (four trays each, one for the MiniLX) on the X display of the environment and
 // lets a thread store results: each is a notice posted to the GUI thread, and right after it a user's
-// click (what opening the Pause picker waits for) whose wait is measured; a click half-way between
-// two results is the same at other times. A 20 ms timer on the GUI thread records its worst lateness.
+// click on Pause whose wait is measured until the Pause picker is built and filled (four running
+// trays); a click half-way between two results is the same at other times. A 20 ms timer on the GUI thread records its worst lateness.
 // Once with the panes made again at every notice, once with them made only when the trays change
 // (what the sheets do). Run it beside busy loops to see a loaded machine (goal: a click waits at
 // most 0.5 s after a store under that load, as at other times).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/store_notice_bench [results]
 
+#include "appcore/dialogs/PauseTrayPicker.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/UiDefs.h"
 
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchSize.h"
@@ -41,6 +44,16 @@ constexpr int kTrays[] = {4, 4, 4, 4, 1};
 constexpr auto kBetweenResults = 1000ms;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A running tray, as the Pause picker asks it.
+class RunningTray : public APPCORE::ITrayAvailability {
+public:
+    bool pausePending() override { return false; }
+    bool availableToAbort() override { return true; }
+    bool availableToPause() override { return true; }
+    bool availableToResume() override { return false; }
+    bool availableToRun() override { return false; }
+};
 
 struct Window {
     ui::CFrameWnd* frame = nullptr;
@@ -90,8 +103,21 @@ Figures run(std::vector<Window>& windows, bool onlyWhenChanged, int results) {
     std::atomic<int> handled{0};
     auto click = [&](std::vector<double>& into) {
         const Clock::time_point posted = Clock::now();
-        QMetaObject::invokeMethod(app, [&into, posted, &handled] {
-            into.push_back(ms(Clock::now() - posted));
+        QMetaObject::invokeMethod(app, [&into, posted, &handled, &windows] {
+            std::vector<RunningTray> trays(4);
+            std::vector<APPCORE::ITrayAvailability*> answers;
+            for (RunningTray& tray : trays)
+                answers.push_back(&tray);
+            bool measured = false;
+            ui::ScopedModalHook hook([&](ui::ModalRequest&) {
+                if (!std::exchange(measured, true))
+                    into.push_back(ms(Clock::now() - posted));
+                return int(ui::IDCANCEL);
+            });
+            APPCORE::PauseTrayPicker picker(answers, {}, windows.front().frame);
+            picker.DoModal();
+            if (!measured)
+                into.push_back(ms(Clock::now() - posted));
             ++handled;
         }, Qt::QueuedConnection);
     };
@@ -140,7 +166,7 @@ int main(int argc, char** argv) {
         windows.push_back(std::move(window));
     }
     QCoreApplication::processEvents();
-    std::printf("%d results, one every %lld ms, %zu group windows; a click's wait in ms (median / max)\n", results,
+    std::printf("%d results, one every %lld ms, %zu group windows; a click on Pause until its picker is ready, in ms (median / max)\n", results,
                 static_cast<long long>(kBetweenResults.count()), windows.size());
     std::fflush(stdout);
     for (const bool onlyWhenChanged : {false, true}) {
