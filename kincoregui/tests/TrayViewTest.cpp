@@ -13,6 +13,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ShowHelp.h"
+#include "platform/ui/CStatusBar.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
 
@@ -91,6 +92,7 @@ protected:
         for (int position : {1, 3})
             m_group->AddInstrument(new guitest::FakeInterimInstrument(m_kinematic), position);
         auto* frame = new CChildFrame(-1, 0, true);
+        m_frame = frame;
         EXPECT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
         auto* view = new KV_COMMONGUI::TrayView(*m_group, m_manager);
         EXPECT_TRUE(view->Create(frame));
@@ -114,6 +116,7 @@ protected:
     std::vector<std::wstring> calls(int tray) { return m_manager->trays[static_cast<std::size_t>(tray)]->calls; }
 
     traytest::TrayInstrument m_kinematic;
+    CChildFrame* m_frame = nullptr;
     std::shared_ptr<FakeManager> m_manager = std::make_shared<FakeManager>();
     std::unique_ptr<TrayGroup> m_group;
     std::unique_ptr<ui::ScopedModalHook> m_hook;
@@ -140,6 +143,19 @@ TEST_F(TrayViewTest, PagesFollowTheGroupsTrays) {
     EXPECT_EQ(view->getTrayAvailability(6), nullptr);
     EXPECT_FALSE(view->getTrayAvailability(2)->availableToRun());
     EXPECT_TRUE(view->getTrayAvailability(4)->availableToRun());
+}
+
+// Any group's stored result is a notice of the instrument manager: the status bar's key hint and a
+// running tray's sample number stay.
+TEST_F(TrayViewTest, ANoticeKeepsTheStatusPanes) {
+    TraySheet& sheet = open()->sheet();
+    ui::CStatusBar& bar = *m_frame->getStatusBar();
+    ASSERT_EQ(bar.GetCount(), sheet.pageCount() + 1);
+    bar.SetPaneText(0, L"hint");
+    bar.SetPaneText(1, L"2");
+    sheet.onArrayChanged(nullptr);
+    EXPECT_EQ(bar.GetPaneText(0), L"hint");
+    EXPECT_EQ(bar.GetPaneText(1), L"2");
 }
 
 TEST_F(TrayViewTest, RunsPausesResumesAndAbortsTheChosenTrays) {

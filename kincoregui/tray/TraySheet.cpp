@@ -194,7 +194,9 @@ void TraySheet::refresh() {
             std::vector<ui::UINT> ids{8002};
             for (int i = 1; i <= pageCount(); ++i)
                 ids.push_back(static_cast<ui::UINT>(8002 + i));
-            bar->SetIndicators(ids.data(), static_cast<int>(ids.size()));
+            // Made only when the trays change: every group's stored result is a refresh, and a
+            // running tray's pane keeps its sample number.
+            bar->SetIndicatorsIfChanged(ids.data(), static_cast<int>(ids.size()));
         }
     }
     int toActivate = m_active;

@@ -238,9 +238,12 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     grid(2).PasteSelected();
     EXPECT_EQ(grid(2).GetItemText(0, 0), L"  (1)  ABCD") << "pasted on the other instrument";
 
-    // A sample started: the frame's status bar pane of the tray shows its number, then a blank.
+    // A sample started: the frame's status bar pane of the tray shows its number, also after a
+    // notice of the instrument manager (any group's stored result is one), then a blank.
     m_frame->sampleStarted(0, 1);
     ASSERT_TRUE(pumpUntil([&] { return m_frame->getStatusBar()->GetPaneText(1) == L"2"; }));
+    m_trayView->sheet().onArrayChanged(nullptr);
+    EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(1), L"2");
     m_frame->trayFinished(0);
     ASSERT_TRUE(pumpUntil([&] { return m_frame->getStatusBar()->GetPaneText(1) == L" "; }));
 

@@ -211,14 +211,16 @@ void CTraySheet::RefreshTabs() {
         std::vector<ui::UINT> ids{8002};
         for (int i = 1; i <= pageCount(); ++i)
             ids.push_back(ui::UINT(8002 + i));
-        // The panes are made again at every refresh (a tray starting is one): the view's key hint
-        // stays in the first.
+        // Every group's stored result is a refresh: the panes are made only when the trays change,
+        // so that a running tray's pane keeps its sample number. The view's key hint stays in the
+        // first.
         const std::wstring hint = bar->GetPaneText(0);
-        bar->SetIndicators(ids.data(), int(ids.size()));
-        bar->SetPaneText(0, hint);
-        // The pane ids share their numbers with menu strings: the tray panes start blank.
-        for (int i = 1; i <= pageCount(); ++i)
-            bar->SetPaneText(i, L" ");
+        if (bar->SetIndicatorsIfChanged(ids.data(), int(ids.size()))) {
+            bar->SetPaneText(0, hint);
+            // The pane ids share their numbers with menu strings: the tray panes start blank.
+            for (int i = 1; i <= pageCount(); ++i)
+                bar->SetPaneText(i, L" ");
+        }
         bar->ShowWindow(ui::SW_SHOW);
     }
     int active = m_active;

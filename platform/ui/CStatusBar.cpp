@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 bool CStatusBar::Create(CWnd* parentFrame, DWORD style, int id) {
@@ -27,6 +29,7 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count) {
         delete pane;
     }
     m_panes.clear();
+    m_ids.assign(ids, ids + count);
     for (int i = 0; i < count; ++i) {
         auto* pane = new QLabel(bar);
         if (ids[i] != ID_SEPARATOR)
@@ -38,6 +41,12 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count) {
         m_panes.push_back(pane);
     }
     return true;
+}
+
+bool CStatusBar::SetIndicatorsIfChanged(const UINT* ids, int count) {
+    if (count >= 0 && (count == 0 || ids) && std::equal(m_ids.begin(), m_ids.end(), ids, ids + count))
+        return false;
+    return SetIndicators(ids, count);
 }
 
 bool CStatusBar::SetPaneText(int index, std::wstring_view text) {
