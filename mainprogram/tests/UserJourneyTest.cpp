@@ -33,6 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace fs = std::filesystem;
 using namespace programrun;
 
@@ -168,6 +171,10 @@ protected:
         VirtualDisplay display = startVirtualDisplay();
         m_x = std::move(display.server);
         m_display = display.name;
+        // A request the server refuses (a window gone) fails that look, not the whole run.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (!m_display.empty())
+            m_screen.reset(XOpenDisplay(m_display.c_str()));
     }
 
     void TearDown() override {
@@ -180,6 +187,7 @@ protected:
                          " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
                          "' 2>&1 </dev/null").c_str());
         m_program.reset();
+        m_screen.reset();
         m_x.reset();
         fs::remove_all(m_home);
     }
@@ -249,55 +257,76 @@ protected:
                      "' 2>/dev/null").c_str());
     }
 
-    // How many pixels of a part of the screen pass a test (an ImageMagick -fx expression).
-    int pixels(int x, int y, int width, int height, const std::string& test) {
-        const std::string count =
-            output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
-                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                   " png:- 2>/dev/null | convert png:- -fx '" + test + "' -format '%[fx:round(mean*w*h)]' info:");
-        return count.empty() ? -1 : std::atoi(count.c_str());
-    }
-    // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
-    // the frame's or a dialog's.
-    int bluePixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "(b-r)>0.15"); }
-    // Dark as text is on a white or grey ground.
-    int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
-
-    // A part of the screen as grey values, 0 to maximum, after ImageMagick's operations; no columns
-    // when it could not be had.
-    struct Grey {
-        int columns = 0, rows = 0, maximum = 0;
-        std::vector<int> values; // row by row
-        int at(int column, int row) const { return values[std::size_t(row * columns + column)]; }
+    // A part of the screen as the X server holds it, row by row; empty when it could not be had (a
+    // part beyond the screen's edges). Read in the test's own connection: a look costs no process.
+    struct Pixel {
+        double r, g, b; // 0 to 1
+        double intensity() const { return 0.212656 * r + 0.715158 * g + 0.072186 * b; }
+        // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
+        // the frame's or a dialog's.
+        bool blue() const { return b - r > 0.15; }
     };
-    Grey grey(int x, int y, int width, int height, const std::string& operations) {
-        std::istringstream text(output("import -display " + m_display + " -window root -crop " + std::to_string(width) +
-                                       "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                       " png:- 2>/dev/null | convert png:- " + operations +
-                                       " -colorspace gray -depth 8 -compress none pgm:-"));
-        Grey picture;
-        std::string magic;
-        if (!(text >> magic >> picture.columns >> picture.rows >> picture.maximum) || magic != "P2" ||
-            picture.maximum <= 0 || picture.columns <= 0 || picture.rows <= 0)
+    std::vector<Pixel> screen(int x, int y, int width, int height) {
+        Display* const display = m_screen.get();
+        if (!display || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+            x + width > DisplayWidth(display, DefaultScreen(display)) ||
+            y + height > DisplayHeight(display, DefaultScreen(display)))
             return {};
-        picture.values.resize(std::size_t(picture.columns * picture.rows));
-        for (int& value : picture.values)
-            if (!(text >> value))
-                return {};
-        return picture;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        auto part = [](unsigned long pixel, unsigned long mask) {
+            if (mask == 0)
+                return 0.0;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                pixel >>= 1;
+            }
+            return double(pixel & mask) / double(mask);
+        };
+        std::vector<Pixel> pixels;
+        pixels.reserve(std::size_t(width * height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                pixels.push_back({part(pixel, image->red_mask), part(pixel, image->green_mask),
+                                  part(pixel, image->blue_mask)});
+            }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // How many pixels of a part of the screen pass a test; -1 when the part could not be had.
+    int pixels(int x, int y, int width, int height, const std::function<bool(const Pixel&)>& test) {
+        const std::vector<Pixel> part = screen(x, y, width, height);
+        if (part.empty())
+            return -1;
+        return int(std::count_if(part.begin(), part.end(), test));
+    }
+    int bluePixels(int x, int y, int width, int height) {
+        return pixels(x, y, width, height, [](const Pixel& pixel) { return pixel.blue(); });
+    }
+    // Dark as text is on a white or grey ground.
+    int textPixels(int x, int y, int width, int height) {
+        return pixels(x, y, width, height, [](const Pixel& pixel) { return pixel.intensity() < 0.4; });
+    }
+    // Light, as a white field or a caption's text.
+    int lightPixels(int x, int y, int width, int height, double above) {
+        return pixels(x, y, width, height, [&](const Pixel& pixel) { return pixel.intensity() > above; });
     }
 
     // How many characters a password field shows: the most runs of dark pixels along a row of a part of
     // the screen, its bullets (a run of a pixel or two is the text cursor).
     int bulletsShown(int x, int y, int width, int height) {
-        const Grey field = grey(x, y, width, height, "");
-        if (field.columns == 0)
+        const std::vector<Pixel> field = screen(x, y, width, height);
+        if (field.empty())
             return -1;
         int most = 0;
-        for (int row = 0; row < field.rows; ++row) {
+        for (int row = 0; row < height; ++row) {
             int runs = 0, dark = 0;
-            for (int column = 0; column <= field.columns; ++column) {
-                if (column < field.columns && field.at(column, row) < field.maximum * 2 / 5) {
+            for (int column = 0; column <= width; ++column) {
+                if (column < width && field[std::size_t(row * width + column)].intensity() < 0.4) {
                     ++dark;
                     continue;
                 }
@@ -312,9 +341,10 @@ protected:
     // The first row of the screen, in a column at x from y down for height rows, from which the column
     // is white for ten rows (a list's line that shows nothing there); -1 when there is none.
     int whiteFrom(int x, int y, int height) {
-        const Grey column = grey(x, y, 1, height, "-fx 'min(r,min(g,b))>0.999'");
-        for (int row = 0, white = 0; row < column.rows; ++row) {
-            white = column.at(0, row) == column.maximum ? white + 1 : 0;
+        const std::vector<Pixel> column = screen(x, y, 1, height);
+        for (int row = 0, white = 0; row < int(column.size()); ++row) {
+            const Pixel& pixel = column[std::size_t(row)];
+            white = std::min({pixel.r, pixel.g, pixel.b}) > 0.999 ? white + 1 : 0;
             if (white == 10)
                 return y + row - 9;
         }
@@ -324,11 +354,11 @@ protected:
     // The first and the last row of the screen's first band of rows, in a part of it, that are blue
     // across (a selected list line); nullopt when there is none.
     std::optional<std::pair<int, int>> blueRows(int x, int y, int width, int height) {
-        // Each row's share of blue pixels, as one column.
-        const Grey column = grey(x, y, width, height, "-fx '(b-r)>0.15' -scale 1x" + std::to_string(height) + "!");
+        const std::vector<Pixel> part = screen(x, y, width, height);
         int first = -1;
-        for (int row = 0; row < column.rows; ++row) {
-            const bool blue = column.at(0, row) > column.maximum * 9 / 10;
+        for (int row = 0; row < int(part.size()) / width; ++row) {
+            const auto begin = part.begin() + row * width;
+            const bool blue = std::count_if(begin, begin + width, [](const Pixel& pixel) { return pixel.blue(); }) * 10 > width * 9;
             if (blue && first < 0)
                 first = row;
             if (!blue && first >= 0)
@@ -489,7 +519,7 @@ protected:
         const auto [left, top] = origin(login);
         // Inside the field's frame, where its characters show.
         const int fieldX = left + m_language->passwordFieldX + 3, fieldY = top + 44, fieldWidth = 134, fieldHeight = 14;
-        auto fieldShown = [&] { return pixels(fieldX, fieldY, fieldWidth, fieldHeight, "intensity>0.9") > fieldWidth * fieldHeight * 9 / 10; };
+        auto fieldShown = [&] { return lightPixels(fieldX, fieldY, fieldWidth, fieldHeight, 0.9) > fieldWidth * fieldHeight * 9 / 10; };
         const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
         while (!fieldShown() && std::chrono::steady_clock::now() < shownBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -547,7 +577,7 @@ protected:
                 while (!childWindowShown() && std::chrono::steady_clock::now() < shownBy)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 ASSERT_TRUE(childWindowShown()) << "no group window opened";
-                const int caption = pixels(400, 23, 400, 14, "intensity>0.7");
+                const int caption = lightPixels(400, 23, 400, 14, 0.7);
                 std::printf("the caption's text is %d pixels\n", caption);
                 if (std::abs(caption - expectedCaption) <= 1) {
                     std::printf("%s was opened after %lld s of instrument time\n", group,
@@ -634,6 +664,10 @@ protected:
     fs::path m_artifacts;
     std::string m_display;
     std::unique_ptr<ProgramRun> m_x;
+    struct CloseDisplay {
+        void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    std::unique_ptr<Display, CloseDisplay> m_screen; // the test's own connection, for its looks
     std::unique_ptr<ProgramRun> m_program;
     std::string m_frame;
     long long m_clockRan = 0;
