@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace programrun;
@@ -59,6 +61,38 @@ std::string output(const std::string& command) {
         ::pclose(pipe);
     }
     return text;
+}
+
+// A picture as a PNG file: 8-bit RGB rows, unfiltered, quickly compressed (a step's screenshot is
+// looked at by a person, seldom, and written on every step).
+bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rgb) {
+    std::vector<unsigned char> rows;
+    rows.reserve(rgb.size() + std::size_t(height));
+    for (int row = 0; row < height; ++row) {
+        rows.push_back(0);
+        const auto begin = rgb.begin() + std::ptrdiff_t(row) * width * 3;
+        rows.insert(rows.end(), begin, begin + width * 3);
+    }
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<unsigned char> packed(size);
+    if (compress2(packed.data(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
+        return false;
+    packed.resize(size);
+    std::ofstream out(file, std::ios::binary);
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    auto big = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string typed = type + data;
+        const auto crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+        out << big(std::uint32_t(data.size())) << typed << big(std::uint32_t(crc));
+    };
+    // 8 bits a channel, RGB, no interlace.
+    chunk("IHDR", big(std::uint32_t(width)) + big(std::uint32_t(height)) + std::string("\x08\x02\x00\x00\x00", 5));
+    chunk("IDAT", std::string(packed.begin(), packed.end()));
+    chunk("IEND", "");
+    return bool(out);
 }
 
 // The simulated groups of the set-up.
@@ -208,8 +242,18 @@ protected:
     // --sync waits until the pointer has moved, which it never does when it is there already.
     void click(int x, int y) {
         const std::string to = std::to_string(x) + " " + std::to_string(y);
-        const bool there = xdo("getmouselocation --shell").starts_with("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n");
+        const bool there = pointer() == std::pair{x, y};
         xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
+    }
+    // Where the pointer is on the screen.
+    std::pair<int, int> pointer() {
+        Display* const display = m_screen.get();
+        Window root = 0, child = 0;
+        int x = -1, y = -1, inWindowX = 0, inWindowY = 0;
+        unsigned int buttons = 0;
+        if (display)
+            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inWindowX, &inWindowY, &buttons);
+        return {x, y};
     }
     void keys(const std::string& names) { xdo("key --delay 120 " + names); }
     // A menu of the frame's bar by a click on its title, and an item by its underlined letter.
@@ -221,12 +265,13 @@ protected:
 
     // A window's top left corner on the screen, so that clicks follow its placement.
     std::pair<int, int> origin(const std::string& window) {
-        const std::string shell = xdo("getwindowgeometry --shell " + window);
-        auto value = [&](const std::string& name) {
-            const auto at = shell.find(name + "=");
-            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + name.size() + 1);
-        };
-        return {value("X"), value("Y")};
+        Display* const display = m_screen.get();
+        const Window id = std::strtoul(window.c_str(), nullptr, 10);
+        int x = 0, y = 0;
+        Window child = 0;
+        if (display && id != 0)
+            XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y};
     }
     void clickIn(const std::string& window, int x, int y) {
         const auto [left, top] = origin(window);
@@ -253,8 +298,23 @@ protected:
                                                std::chrono::steady_clock::now() - m_began).count()),
                     step.c_str());
         std::fflush(stdout);
-        std::system(("import -display " + m_display + " -window root '" + (m_artifacts / (step + ".png")).string() +
-                     "' 2>/dev/null").c_str());
+        Display* const display = m_screen.get();
+        if (!display)
+            return;
+        const int width = DisplayWidth(display, DefaultScreen(display));
+        const int height = DisplayHeight(display, DefaultScreen(display));
+        const Image image = grab(0, 0, width, height);
+        if (!image)
+            return;
+        std::vector<unsigned char> rgb;
+        rgb.reserve(std::size_t(width * height * 3));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image.get(), column, row);
+                for (const unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask})
+                    rgb.push_back(static_cast<unsigned char>(channel(pixel, mask) * 255 + 0.5));
+            }
+        writePng(m_artifacts / (step + ".png"), width, height, rgb);
     }
 
     // A part of the screen as the X server holds it, row by row; empty when it could not be had (a
@@ -267,34 +327,41 @@ protected:
         bool blue() const { return b - r > 0.15; }
     };
     std::vector<Pixel> screen(int x, int y, int width, int height) {
-        Display* const display = m_screen.get();
-        if (!display || x < 0 || y < 0 || width <= 0 || height <= 0 ||
-            x + width > DisplayWidth(display, DefaultScreen(display)) ||
-            y + height > DisplayHeight(display, DefaultScreen(display)))
-            return {};
-        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
-                                  AllPlanes, ZPixmap);
+        const Image image = grab(x, y, width, height);
         if (!image)
             return {};
-        auto part = [](unsigned long pixel, unsigned long mask) {
-            if (mask == 0)
-                return 0.0;
-            while (!(mask & 1)) {
-                mask >>= 1;
-                pixel >>= 1;
-            }
-            return double(pixel & mask) / double(mask);
-        };
         std::vector<Pixel> pixels;
         pixels.reserve(std::size_t(width * height));
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                pixels.push_back({part(pixel, image->red_mask), part(pixel, image->green_mask),
-                                  part(pixel, image->blue_mask)});
+                const unsigned long pixel = XGetPixel(image.get(), column, row);
+                pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                  channel(pixel, image->blue_mask)});
             }
-        XDestroyImage(image);
         return pixels;
+    }
+    struct DestroyImage {
+        void operator()(XImage* image) const { XDestroyImage(image); }
+    };
+    using Image = std::unique_ptr<XImage, DestroyImage>;
+    Image grab(int x, int y, int width, int height) {
+        Display* const display = m_screen.get();
+        if (!display || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+            x + width > DisplayWidth(display, DefaultScreen(display)) ||
+            y + height > DisplayHeight(display, DefaultScreen(display)))
+            return nullptr;
+        return Image(XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                               AllPlanes, ZPixmap));
+    }
+    // A colour's share of a pixel, 0 to 1.
+    static double channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return 0.0;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return double(pixel & mask) / double(mask);
     }
 
     // How many pixels of a part of the screen pass a test; -1 when the part could not be had.
