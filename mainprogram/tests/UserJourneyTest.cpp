@@ -702,10 +702,23 @@ protected:
     // On the Report page of the sheet: a click on "Click here to add new item" drops the list of report
     // items with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops
     // the list again, on the next item.
+    // The list drops after the click has been handled: each key and click waits until the user sees
+    // the list open or closed (its items below the rows, where the grid is otherwise empty).
     void dropReportItems(const std::string& sheet) {
+        const auto [left, top] = origin(sheet);
+        auto listShown = [&] { return textPixels(left + 30, top + 130, 100, 100) > 100; };
+        auto until = [&](bool shown) {
+            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+            while (listShown() != shown && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return listShown() == shown;
+        };
         clickIn(sheet, 113, 82);
+        ASSERT_TRUE(until(true)) << "the first row did not drop the list of report items";
         keys("Return");
+        ASSERT_TRUE(until(false)) << "Enter did not take the first report item";
         clickIn(sheet, 113, 100);
+        ASSERT_TRUE(until(true)) << "the next row did not drop the list of report items";
         screenshot("10-report-items");
     }
 
@@ -849,7 +862,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // Alt+R, the Report tab: the first item and the list dropped on the next; "k" typed in it goes to
     // "KV", the first item of that letter, and Enter takes it.
     keys("alt+r");
-    dropReportItems(sheet);
+    ASSERT_NO_FATAL_FAILURE(dropReportItems(sheet));
     keys("k Return");
     screenshot("11-report-columns");
     // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
@@ -951,7 +964,7 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
         keys("Right");
     }
     // On the Report page, the first item, and the list dropped on the next row closed again.
-    dropReportItems(sheet);
+    ASSERT_NO_FATAL_FAILURE(dropReportItems(sheet));
     keys("Escape");
     // OK asks whether to save the configuration (Yes is its default button), then its name; the
     // report window opens in the frame, in front.
