@@ -317,15 +317,16 @@ protected:
         writePng(m_artifacts / (step + ".png"), width, height, rgb);
     }
 
-    // A part of the screen as the X server holds it, row by row; empty when it could not be had (a
-    // part beyond the screen's edges). Read in the test's own connection: a look costs no process.
     struct Pixel {
         double r, g, b; // 0 to 1
+        // Luma as the pictures' light and dark limits were set on: the captions' pixel counts hang on it.
         double intensity() const { return 0.212656 * r + 0.715158 * g + 0.072186 * b; }
         // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
         // the frame's or a dialog's.
         bool blue() const { return b - r > 0.15; }
     };
+    // A part of the screen as the X server holds it, row by row; empty when it could not be had (a
+    // part beyond the screen's edges). Read in the test's own connection: a look costs no process.
     std::vector<Pixel> screen(int x, int y, int width, int height) {
         const Image image = grab(x, y, width, height);
         if (!image)
