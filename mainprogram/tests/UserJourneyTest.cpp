@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -32,6 +33,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace programrun;
@@ -56,6 +61,38 @@ std::string output(const std::string& command) {
         ::pclose(pipe);
     }
     return text;
+}
+
+// A picture as a PNG file: 8-bit RGB rows, unfiltered, quickly compressed (a step's screenshot is
+// looked at by a person, seldom, and written on every step).
+bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rgb) {
+    std::vector<unsigned char> rows;
+    rows.reserve(rgb.size() + std::size_t(height));
+    for (int row = 0; row < height; ++row) {
+        rows.push_back(0);
+        const auto begin = rgb.begin() + std::ptrdiff_t(row) * width * 3;
+        rows.insert(rows.end(), begin, begin + width * 3);
+    }
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<unsigned char> packed(size);
+    if (compress2(packed.data(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
+        return false;
+    packed.resize(size);
+    std::ofstream out(file, std::ios::binary);
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    auto big = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string typed = type + data;
+        const auto crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+        out << big(std::uint32_t(data.size())) << typed << big(std::uint32_t(crc));
+    };
+    // 8 bits a channel, RGB, no interlace.
+    chunk("IHDR", big(std::uint32_t(width)) + big(std::uint32_t(height)) + std::string("\x08\x02\x00\x00\x00", 5));
+    chunk("IDAT", std::string(packed.begin(), packed.end()));
+    chunk("IEND", "");
+    return bool(out);
 }
 
 // The simulated groups of the set-up.
@@ -168,6 +205,10 @@ protected:
         VirtualDisplay display = startVirtualDisplay();
         m_x = std::move(display.server);
         m_display = display.name;
+        // A request the server refuses (a window gone) fails that look, not the whole run.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (!m_display.empty())
+            m_screen.reset(XOpenDisplay(m_display.c_str()));
     }
 
     void TearDown() override {
@@ -180,6 +221,7 @@ protected:
                          " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
                          "' 2>&1 </dev/null").c_str());
         m_program.reset();
+        m_screen.reset();
         m_x.reset();
         fs::remove_all(m_home);
     }
@@ -200,8 +242,18 @@ protected:
     // --sync waits until the pointer has moved, which it never does when it is there already.
     void click(int x, int y) {
         const std::string to = std::to_string(x) + " " + std::to_string(y);
-        const bool there = xdo("getmouselocation --shell").starts_with("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n");
+        const bool there = pointer() == std::pair{x, y};
         xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
+    }
+    // Where the pointer is on the screen.
+    std::pair<int, int> pointer() {
+        Display* const display = m_screen.get();
+        Window root = 0, child = 0;
+        int x = -1, y = -1, inWindowX = 0, inWindowY = 0;
+        unsigned int buttons = 0;
+        if (display)
+            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inWindowX, &inWindowY, &buttons);
+        return {x, y};
     }
     void keys(const std::string& names) { xdo("key --delay 120 " + names); }
     // A menu of the frame's bar by a click on its title, and an item by its underlined letter.
@@ -213,12 +265,13 @@ protected:
 
     // A window's top left corner on the screen, so that clicks follow its placement.
     std::pair<int, int> origin(const std::string& window) {
-        const std::string shell = xdo("getwindowgeometry --shell " + window);
-        auto value = [&](const std::string& name) {
-            const auto at = shell.find(name + "=");
-            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + name.size() + 1);
-        };
-        return {value("X"), value("Y")};
+        Display* const display = m_screen.get();
+        const Window id = std::strtoul(window.c_str(), nullptr, 10);
+        int x = 0, y = 0;
+        Window child = 0;
+        if (display && id != 0)
+            XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y};
     }
     void clickIn(const std::string& window, int x, int y) {
         const auto [left, top] = origin(window);
@@ -245,59 +298,103 @@ protected:
                                                std::chrono::steady_clock::now() - m_began).count()),
                     step.c_str());
         std::fflush(stdout);
-        std::system(("import -display " + m_display + " -window root '" + (m_artifacts / (step + ".png")).string() +
-                     "' 2>/dev/null").c_str());
+        Display* const display = m_screen.get();
+        if (!display)
+            return;
+        const int width = DisplayWidth(display, DefaultScreen(display));
+        const int height = DisplayHeight(display, DefaultScreen(display));
+        const Image image = grab(0, 0, width, height);
+        if (!image)
+            return;
+        std::vector<unsigned char> rgb;
+        rgb.reserve(std::size_t(width * height * 3));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image.get(), column, row);
+                for (const unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask})
+                    rgb.push_back(static_cast<unsigned char>(channel(pixel, mask) * 255 + 0.5));
+            }
+        writePng(m_artifacts / (step + ".png"), width, height, rgb);
     }
 
-    // How many pixels of a part of the screen pass a test (an ImageMagick -fx expression).
-    int pixels(int x, int y, int width, int height, const std::string& test) {
-        const std::string count =
-            output("import -display " + m_display + " -window root -crop " + std::to_string(width) + "x" +
-                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                   " png:- 2>/dev/null | convert png:- -fx '" + test + "' -format '%[fx:round(mean*w*h)]' info:");
-        return count.empty() ? -1 : std::atoi(count.c_str());
-    }
-    // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
-    // the frame's or a dialog's.
-    int bluePixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "(b-r)>0.15"); }
-    // Dark as text is on a white or grey ground.
-    int textPixels(int x, int y, int width, int height) { return pixels(x, y, width, height, "intensity<0.4"); }
-
-    // A part of the screen as grey values, 0 to maximum, after ImageMagick's operations; no columns
-    // when it could not be had.
-    struct Grey {
-        int columns = 0, rows = 0, maximum = 0;
-        std::vector<int> values; // row by row
-        int at(int column, int row) const { return values[std::size_t(row * columns + column)]; }
+    struct Pixel {
+        double r, g, b; // 0 to 1
+        // Luma as the pictures' light and dark limits were set on: the captions' pixel counts hang on it.
+        double intensity() const { return 0.212656 * r + 0.715158 * g + 0.072186 * b; }
+        // Blue rather than grey: the splash's, an active caption's and a selected row's colour, never
+        // the frame's or a dialog's.
+        bool blue() const { return b - r > 0.15; }
     };
-    Grey grey(int x, int y, int width, int height, const std::string& operations) {
-        std::istringstream text(output("import -display " + m_display + " -window root -crop " + std::to_string(width) +
-                                       "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                       " png:- 2>/dev/null | convert png:- " + operations +
-                                       " -colorspace gray -depth 8 -compress none pgm:-"));
-        Grey picture;
-        std::string magic;
-        if (!(text >> magic >> picture.columns >> picture.rows >> picture.maximum) || magic != "P2" ||
-            picture.maximum <= 0 || picture.columns <= 0 || picture.rows <= 0)
+    // A part of the screen as the X server holds it, row by row; empty when it could not be had (a
+    // part beyond the screen's edges). Read in the test's own connection: a look costs no process.
+    std::vector<Pixel> screen(int x, int y, int width, int height) {
+        const Image image = grab(x, y, width, height);
+        if (!image)
             return {};
-        picture.values.resize(std::size_t(picture.columns * picture.rows));
-        for (int& value : picture.values)
-            if (!(text >> value))
-                return {};
-        return picture;
+        std::vector<Pixel> pixels;
+        pixels.reserve(std::size_t(width * height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image.get(), column, row);
+                pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                  channel(pixel, image->blue_mask)});
+            }
+        return pixels;
+    }
+    struct DestroyImage {
+        void operator()(XImage* image) const { XDestroyImage(image); }
+    };
+    using Image = std::unique_ptr<XImage, DestroyImage>;
+    Image grab(int x, int y, int width, int height) {
+        Display* const display = m_screen.get();
+        if (!display || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+            x + width > DisplayWidth(display, DefaultScreen(display)) ||
+            y + height > DisplayHeight(display, DefaultScreen(display)))
+            return nullptr;
+        return Image(XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                               AllPlanes, ZPixmap));
+    }
+    // A colour's share of a pixel, 0 to 1.
+    static double channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return 0.0;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return double(pixel & mask) / double(mask);
+    }
+
+    // How many pixels of a part of the screen pass a test; -1 when the part could not be had.
+    int pixels(int x, int y, int width, int height, const std::function<bool(const Pixel&)>& test) {
+        const std::vector<Pixel> part = screen(x, y, width, height);
+        if (part.empty())
+            return -1;
+        return int(std::count_if(part.begin(), part.end(), test));
+    }
+    int bluePixels(int x, int y, int width, int height) {
+        return pixels(x, y, width, height, [](const Pixel& pixel) { return pixel.blue(); });
+    }
+    // Dark as text is on a white or grey ground.
+    int textPixels(int x, int y, int width, int height) {
+        return pixels(x, y, width, height, [](const Pixel& pixel) { return pixel.intensity() < 0.4; });
+    }
+    // Light, as a white field or a caption's text.
+    int lightPixels(int x, int y, int width, int height, double above) {
+        return pixels(x, y, width, height, [&](const Pixel& pixel) { return pixel.intensity() > above; });
     }
 
     // How many characters a password field shows: the most runs of dark pixels along a row of a part of
     // the screen, its bullets (a run of a pixel or two is the text cursor).
     int bulletsShown(int x, int y, int width, int height) {
-        const Grey field = grey(x, y, width, height, "");
-        if (field.columns == 0)
+        const std::vector<Pixel> field = screen(x, y, width, height);
+        if (field.empty())
             return -1;
         int most = 0;
-        for (int row = 0; row < field.rows; ++row) {
+        for (int row = 0; row < height; ++row) {
             int runs = 0, dark = 0;
-            for (int column = 0; column <= field.columns; ++column) {
-                if (column < field.columns && field.at(column, row) < field.maximum * 2 / 5) {
+            for (int column = 0; column <= width; ++column) {
+                if (column < width && field[std::size_t(row * width + column)].intensity() < 0.4) {
                     ++dark;
                     continue;
                 }
@@ -312,9 +409,10 @@ protected:
     // The first row of the screen, in a column at x from y down for height rows, from which the column
     // is white for ten rows (a list's line that shows nothing there); -1 when there is none.
     int whiteFrom(int x, int y, int height) {
-        const Grey column = grey(x, y, 1, height, "-fx 'min(r,min(g,b))>0.999'");
-        for (int row = 0, white = 0; row < column.rows; ++row) {
-            white = column.at(0, row) == column.maximum ? white + 1 : 0;
+        const std::vector<Pixel> column = screen(x, y, 1, height);
+        for (int row = 0, white = 0; row < int(column.size()); ++row) {
+            const Pixel& pixel = column[std::size_t(row)];
+            white = std::min({pixel.r, pixel.g, pixel.b}) > 0.999 ? white + 1 : 0;
             if (white == 10)
                 return y + row - 9;
         }
@@ -324,11 +422,11 @@ protected:
     // The first and the last row of the screen's first band of rows, in a part of it, that are blue
     // across (a selected list line); nullopt when there is none.
     std::optional<std::pair<int, int>> blueRows(int x, int y, int width, int height) {
-        // Each row's share of blue pixels, as one column.
-        const Grey column = grey(x, y, width, height, "-fx '(b-r)>0.15' -scale 1x" + std::to_string(height) + "!");
+        const std::vector<Pixel> part = screen(x, y, width, height);
         int first = -1;
-        for (int row = 0; row < column.rows; ++row) {
-            const bool blue = column.at(0, row) > column.maximum * 9 / 10;
+        for (int row = 0; row < int(part.size()) / width; ++row) {
+            const auto begin = part.begin() + row * width;
+            const bool blue = std::count_if(begin, begin + width, [](const Pixel& pixel) { return pixel.blue(); }) * 10 > width * 9;
             if (blue && first < 0)
                 first = row;
             if (!blue && first >= 0)
@@ -489,7 +587,7 @@ protected:
         const auto [left, top] = origin(login);
         // Inside the field's frame, where its characters show.
         const int fieldX = left + m_language->passwordFieldX + 3, fieldY = top + 44, fieldWidth = 134, fieldHeight = 14;
-        auto fieldShown = [&] { return pixels(fieldX, fieldY, fieldWidth, fieldHeight, "intensity>0.9") > fieldWidth * fieldHeight * 9 / 10; };
+        auto fieldShown = [&] { return lightPixels(fieldX, fieldY, fieldWidth, fieldHeight, 0.9) > fieldWidth * fieldHeight * 9 / 10; };
         const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
         while (!fieldShown() && std::chrono::steady_clock::now() < shownBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -547,7 +645,7 @@ protected:
                 while (!childWindowShown() && std::chrono::steady_clock::now() < shownBy)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 ASSERT_TRUE(childWindowShown()) << "no group window opened";
-                const int caption = pixels(400, 23, 400, 14, "intensity>0.7");
+                const int caption = lightPixels(400, 23, 400, 14, 0.7);
                 std::printf("the caption's text is %d pixels\n", caption);
                 if (std::abs(caption - expectedCaption) <= 1) {
                     std::printf("%s was opened after %lld s of instrument time\n", group,
@@ -605,10 +703,23 @@ protected:
     // On the Report page of the sheet: a click on "Click here to add new item" drops the list of report
     // items with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops
     // the list again, on the next item.
+    // The list drops after the click has been handled: each key and click waits until the user sees
+    // the list open or closed (its items below the rows, where the grid is otherwise empty).
     void dropReportItems(const std::string& sheet) {
+        const auto [left, top] = origin(sheet);
+        auto listShown = [&] { return textPixels(left + 30, top + 130, 100, 100) > 100; };
+        auto until = [&](bool shown) {
+            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+            while (listShown() != shown && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return listShown() == shown;
+        };
         clickIn(sheet, 113, 82);
+        ASSERT_TRUE(until(true)) << "the first row did not drop the list of report items";
         keys("Return");
+        ASSERT_TRUE(until(false)) << "Enter did not take the first report item";
         clickIn(sheet, 113, 100);
+        ASSERT_TRUE(until(true)) << "the next row did not drop the list of report items";
         screenshot("10-report-items");
     }
 
@@ -634,6 +745,10 @@ protected:
     fs::path m_artifacts;
     std::string m_display;
     std::unique_ptr<ProgramRun> m_x;
+    struct CloseDisplay {
+        void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    std::unique_ptr<Display, CloseDisplay> m_screen; // the test's own connection, for its looks
     std::unique_ptr<ProgramRun> m_program;
     std::string m_frame;
     long long m_clockRan = 0;
@@ -748,7 +863,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // Alt+R, the Report tab: the first item and the list dropped on the next; "k" typed in it goes to
     // "KV", the first item of that letter, and Enter takes it.
     keys("alt+r");
-    dropReportItems(sheet);
+    ASSERT_NO_FATAL_FAILURE(dropReportItems(sheet));
     keys("k Return");
     screenshot("11-report-columns");
     // Alt+D, the Date Filter tab: under dynamic update the report shows the past hour once
@@ -850,7 +965,7 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
         keys("Right");
     }
     // On the Report page, the first item, and the list dropped on the next row closed again.
-    dropReportItems(sheet);
+    ASSERT_NO_FATAL_FAILURE(dropReportItems(sheet));
     keys("Escape");
     // OK asks whether to save the configuration (Yes is its default button), then its name; the
     // report window opens in the frame, in front.
