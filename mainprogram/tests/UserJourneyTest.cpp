@@ -626,14 +626,19 @@ protected:
             chooseFromMainMenu(kViewInstrumentItem);
             const std::string groups = waitForWindow(title(m_language->viewInstrument));
             ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
-            keys("ctrl+space");
-            // The list's type-ahead reads keys that come within 0.4 s of each other as one name, and
-            // takes the space of Ctrl+Space as its first letter.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            type(group);
             const auto [left, top] = origin(groups);
             // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
             auto rowChosen = [&] { return bluePixels(left + 14, top + 42, 240, 130) > 1000; };
+            // Ctrl+Space clears the row the list opens with. Until that is seen the list may not have
+            // read the key yet: the preselected row would pass for the group's, and the name typed
+            // next would reach the list within the type-ahead's 0.4 s of the space, which it takes
+            // as the name's first letter.
+            keys("ctrl+space");
+            const auto clearedBy = std::chrono::steady_clock::now() + kDeadline;
+            while (rowChosen() && std::chrono::steady_clock::now() < clearedBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            type(group);
             const auto chosenBy = std::chrono::steady_clock::now() + kDeadline;
             bool chosen = false;
             while (!(chosen = rowChosen()) && std::chrono::steady_clock::now() < chosenBy)
