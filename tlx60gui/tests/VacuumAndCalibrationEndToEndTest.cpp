@@ -389,6 +389,7 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
         EXPECT_EQ(page.GetDlgItemText(Page::kStartId), L"&Stop");
         EXPECT_FALSE(page.GetDlgItem(Page::kVacuumId)->IsWindowEnabled());
         ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
+        ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
         // Open valves keep the window open.
         click(*view, ui::IDOK);
         guitest::pumpFor(100ms);
@@ -425,6 +426,7 @@ TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndRele
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
     ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; })) << valveStates(0);
+    ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
 
     // The program closing takes the window down without asking it.
     {
@@ -445,6 +447,7 @@ TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesA
     ASSERT_TRUE(page.adjusting());
     ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; }))
         << valveStates(0);
+    ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
 
     // The emulator's time stops: it answers no command and sends no status, while the host side's
     // time goes on.
