@@ -36,6 +36,9 @@ public:
 class ParameterConfigViewTest : public MainWindowTest {
 protected:
     ParameterConfigView* open() {
+        // A page is editable until the view's tick first takes its tube's state, which drops any edit
+        // made before: the tubes start busy, so that a locked page tells that tick has come.
+        kinematic.busyTube[0] = kinematic.busyTube[1] = true;
         auto* child = new CChildFrame(-1, 0, true);
         frame = child;
         EXPECT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
@@ -48,7 +51,13 @@ protected:
         // The user looks at the second tube's page too: its window is made when it is first shown.
         view->SetActivePage(1);
         view->SetActivePage(0);
-        pumpUntil([&] { return view->pages()[1]->IsWindow() && editable(*view->pages()[1]); });
+        const auto bothPages = [&](bool editing) {
+            return view->pages()[1]->IsWindow() && editable(*view->pages()[0]) == editing &&
+                   editable(*view->pages()[1]) == editing;
+        };
+        EXPECT_TRUE(pumpUntil([&] { return bothPages(false); }));
+        kinematic.busyTube[0] = kinematic.busyTube[1] = false;
+        EXPECT_TRUE(pumpUntil([&] { return bothPages(true); }));
         return view;
     }
     static bool editable(ParameterConfigPage& page) {

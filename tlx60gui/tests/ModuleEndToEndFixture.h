@@ -20,7 +20,6 @@
 #include "framework/IAction.h"
 #include "framework/IActionThreadWatcher.h"
 #include "framework/IInstrument.h"
-#include "framework/IInstrumentStatusClient.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
@@ -67,58 +66,11 @@ constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\I
 // Real time after which a step is taken for hung; the emulators' minutes pass in virtual time
 // meanwhile, and a step that the instrument paces is bounded in its time (waitInClockTime).
 constexpr auto kStepDeadline = 240s;
-// Every command of an action waits two status intervals after its reply and two after its operation,
-// for the status to catch up with it. The vacuum and calibration windows' test waits them out on a
-// host clock of its own, so the links it makes poll often; the links of an instrument behind a real
-// socket poll often too: they wait in real time.
+// The links of an instrument behind a real socket poll often: they wait in real time.
 constexpr std::int64_t kPollInterval = 5;
-constexpr std::chrono::milliseconds kStatusInterval{500};
 // Instrument time a fresh instrument takes at most to read its parameters and settle its baths, and a
 // service procedure to run.
 constexpr auto kSettlingTime = std::chrono::hours(1);
-
-// Host time while the module searches: its instruments carry no status client of the test's until
-// the search is over, so host time moves one status interval for about ten polls of real time.
-class HostTimePump {
-public:
-    explicit HostTimePump(std::shared_ptr<E_TLX62::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
-    HostTimePump(const HostTimePump&) = delete;
-    HostTimePump& operator=(const HostTimePump&) = delete;
-    ~HostTimePump() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(m_mutex);
-        while (
-            !m_wake.wait_for(lock, std::chrono::milliseconds(10 * kPollInterval), [this] { return m_stop; }))
-            m_clock->advance(kStatusInterval);
-    }
-
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-// Host time once the instruments are found: one status interval with each status the instrument
-// under test reads, so each pause lasts two of its statuses however fast its link polls.
-class StatusTicker : public ORVANTA_CMN::IInstrumentStatusClient {
-public:
-    explicit StatusTicker(std::shared_ptr<E_TLX62::ManualClock> clock) : m_clock(std::move(clock)) {}
-    void refreshStatus() override { m_clock->advance(kStatusInterval); }
-
-private:
-    const std::shared_ptr<E_TLX62::ManualClock> m_clock;
-};
 
 // Waits for an action thread's end, resuming it whenever it pauses (a tray pauses at its end when
 // the instrument's setting asks for it).

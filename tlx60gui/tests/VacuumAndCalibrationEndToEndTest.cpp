@@ -1,6 +1,8 @@
-// The module's vacuum adjustment and tube calibration windows over an emulated TLX62 in virtual
-// time, opened from the instrument's Service and Configure menus as the main program opens them,
-// with the samples and calibrations in a real samples.mdb.
+// The module's vacuum adjustment and tube calibration windows over an emulated TLX62, opened from the
+// instrument's Service and Configure menus as the main program opens them, with the samples and
+// calibrations in a real samples.mdb. The emulator, the search, the simulated port, the link and the
+// status pauses all run on the process's manual clock, which moves only while the test waits for
+// what the instrument or a window does: the clicks between take none of the instrument's time.
 
 #include "tlx60gui/AdjustVacuumPressureView.h"
 #include "tlx60gui/TlxCalView.h"
@@ -14,9 +16,7 @@
 #include "appcore/instruments/ViscometerGroupArray.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "appcore/tests/CoreTestEnvironment.h"
-#include "framework/CommunicationsInterface.h"
 #include "framework/EthernetServer.h"
-#include "framework/HostClock.h"
 #include "framework/IArchive.h"
 #include "framework/IClientSideSecurityManager.h"
 #include "framework/IConfigurable.h"
@@ -47,11 +47,14 @@
 #include "tlx60/actions/ServiceAccess.h"
 #include "tlx60/driver/InputStatusState.h"
 #include "tlx60/emulator/Simulator.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/ProcessClock.h"
 
 #include "ModuleEndToEndFixture.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -63,7 +66,9 @@
 #include <cmath>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -86,6 +91,88 @@ public:
 private:
     KV_COMMONGUI::ScopedSecurityManager m_scope;
 };
+
+// The emulator's view of the process clock, which a test can hold still: while held, its time stands
+// and it answers nothing (its sleepers sleep through wake-ups, as an instrument whose cable was
+// pulled), while the host side's time goes on; let go, its time goes on from where it stood.
+class HeldClock : public HVXCMN::IClock {
+    struct State {
+        std::mutex mutex;
+        bool held = false;
+        TimePoint heldSince;             // the clock's time when held
+        std::chrono::nanoseconds lag{0}; // the time held so far
+        std::set<HVXCMN::IClockSleeper*> sleepers;
+    };
+
+    class Sleeper : public HVXCMN::IClockSleeper {
+    public:
+        Sleeper(std::shared_ptr<State> state, std::unique_ptr<HVXCMN::IClockSleeper> inner)
+            : m_state(std::move(state)), m_inner(std::move(inner)) {
+            std::lock_guard lock(m_state->mutex);
+            m_state->sleepers.insert(m_inner.get());
+        }
+        ~Sleeper() override {
+            std::lock_guard lock(m_state->mutex);
+            m_state->sleepers.erase(m_inner.get());
+        }
+        bool sleepUntil(TimePoint deadline) override {
+            for (;;) {
+                TimePoint target = kNever;
+                {
+                    std::lock_guard lock(m_state->mutex);
+                    if (!m_state->held && deadline != kNever)
+                        target = deadline + m_state->lag;
+                }
+                if (!m_inner->sleepUntil(target))
+                    return false;
+                std::lock_guard lock(m_state->mutex);
+                if (!m_state->held)
+                    return true;
+            }
+        }
+        void wake() override { m_inner->wake(); }
+        void stop() override { m_inner->stop(); }
+
+    private:
+        const std::shared_ptr<State> m_state;
+        const std::unique_ptr<HVXCMN::IClockSleeper> m_inner;
+    };
+
+public:
+    explicit HeldClock(std::shared_ptr<HVXCMN::ManualClock> clock) : m_clock(std::move(clock)) {}
+
+    TimePoint now() const override {
+        std::lock_guard lock(m_state->mutex);
+        return (m_state->held ? m_state->heldSince : m_clock->now()) - m_state->lag;
+    }
+    std::unique_ptr<HVXCMN::IClockSleeper> makeSleeper() override {
+        return std::make_unique<Sleeper>(m_state, m_clock->makeSleeper());
+    }
+
+    void hold() { setHeld(true); }
+    void release() { setHeld(false); }
+
+private:
+    void setHeld(bool held) {
+        std::lock_guard lock(m_state->mutex);
+        if (held == m_state->held)
+            return;
+        if (held)
+            m_state->heldSince = m_clock->now();
+        else
+            m_state->lag += m_clock->now() - m_state->heldSince;
+        m_state->held = held;
+        // Each sleeper takes its new deadline.
+        for (HVXCMN::IClockSleeper* sleeper : m_state->sleepers)
+            sleeper->wake();
+    }
+
+    const std::shared_ptr<HVXCMN::ManualClock> m_clock;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Instrument time a command of a window takes with its pauses for the statuses after it.
+constexpr auto kCommandTime = std::chrono::seconds(30);
 
 // Counts the runs that have told their end. A maintenance run tells it from its own thread after the
 // action has stopped saying it runs, so only this count says the watcher is no longer needed.
@@ -139,9 +226,9 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         m_databaseExists = std::exchange(KV_COMMON::ArchiveFactory::m_databaseExists, true);
         m_useInterimArchive = std::exchange(KV_COMMON::ArchiveFactory::m_useInterimArchive, true);
-        TLX_62::Simulator::setDefaultClock(m_clock);
-        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(kPollInterval);
-        ORVANTA_CMN::setHostClock(m_hostClock);
+        HVXCMN::setProcessClock(m_clock);
+        TLX_62::Simulator::setDefaultClock(m_emulatorClock);
+        m_pump = std::make_unique<VirtualTimePump>(m_clock, false);
         TLX60::ServiceAccess::setLevelSource([this] { return m_security.level.load(); });
         ASSERT_EQ(platform::registry::writeDword(platform::registry::kLocalMachine, kSettingsKey, L"Simulate", 1),
                   platform::registry::kSuccess);
@@ -150,47 +237,58 @@ protected:
         ViscometerGroupArray* groups = m_groups.get();
         // The program searches again at its next poll when a search finds nothing; on a loaded
         // machine the first one can.
-        for (int search = 0; search < 3 && m_groups->GetSize() == 0; ++search)
+        for (int search = 0; search < 3 && m_groups->GetSize() == 0; ++search) {
+            const auto running = runTime();
             TLX_62::TLX62Factory(&groups, m_server).run();
+        }
         ASSERT_EQ(m_groups->GetSize(), 1);
         m_instrument = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(
             m_groups->GetAt(0)->getInstrumentForTray(0));
         ASSERT_TRUE(m_instrument);
-        m_hostPump.reset();
-        kinematic().addStatusClient(m_ticker);
         ASSERT_TRUE(
-            guitest::pumpUntil([&] { return !kinematic().busy(0) && kinematic().currentStatus(); }, 240s));
+            pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0) && kinematic().currentStatus(); }));
     }
 
     void TearDown() override {
-        // Host time runs by itself while the windows close: a page still adjusting sends a last valve
-        // command, whose status pauses must end even when no status comes any more.
-        runHostTime();
-        if (m_instrument)
-            kinematic().removeStatusClient(m_ticker);
+        // Time runs by itself from here on, and the emulator answers again: a page still adjusting
+        // sends a last valve command as its window closes.
+        m_emulatorClock->release();
+        if (m_pump)
+            m_pump->release();
         MainWindowTest::TearDown();
         // The windows are gone: every run ends and tells the watcher, which must outlive that.
-        EXPECT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
-        m_hostPump.reset();
+        EXPECT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }, kStepDeadline));
         m_groups.reset();
         HVXCMN::GetPortManager().closeAllPorts();
         TLX_62::Simulator::setDefaultClock(nullptr);
+        EXPECT_FALSE(m_pump && m_pump->failure());
         m_pump.reset();
-        ORVANTA_CMN::setHostClock(nullptr);
-        ORVANTA_CMN::CommunicationsInterface::setInitialPollInterval(
-            ORVANTA_CMN::CommunicationsInterface::kDefaultPollInterval);
+        HVXCMN::setProcessClock(nullptr);
         TLX60::ServiceAccess::setLevelSource({});
         KV_COMMON::ArchiveFactory::m_databaseExists = m_databaseExists;
         KV_COMMON::ArchiveFactory::m_useInterimArchive = m_useInterimArchive;
-        EXPECT_FALSE(m_pump && m_pump->failure());
     }
 
     KV_COMMON::IKinematicInstrument& kinematic() { return m_instrument->kinematicInstrument(); }
 
-    // Host time as the program's: it moves without the instrument's statuses.
-    void runHostTime() {
-        if (!m_hostPump)
-            m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
+    // Moves the clock on for as long as it lives: for a step that runs the instrument on the GUI
+    // thread itself (a search, a page that closes its valves as it goes).
+    VirtualTimePump::Running runTime() {
+        return VirtualTimePump::Running(*m_pump, [] { QApplication::processEvents(QEventLoop::AllEvents, 1); });
+    }
+
+    // Runs the GUI thread and the instrument's time until the condition holds, within `limit` of the
+    // instrument's time; the clock stands still again once it holds.
+    bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
+        const auto running = runTime();
+        return waitInClockTime(*m_clock, limit, condition, [] { guitest::pumpFor(1ms); });
+    }
+
+    // Lets `span` of the instrument's time pass, as it passes while a user reads a window: the
+    // command a click sent ends its pauses for the instrument's statuses.
+    void letTimePass(std::chrono::steady_clock::duration span) {
+        const auto until = m_clock->now() + span;
+        EXPECT_TRUE(pumpWithin(2 * span, [&] { return m_clock->now() >= until; }));
     }
 
     // The view of the action's window, opened as the main program opens a menu entry.
@@ -198,7 +296,7 @@ protected:
         m_action.reset(action);
         m_action->begin(&m_watcher, L"");
         ++m_runs;
-        if (!guitest::pumpUntil([&] { return childCount() == 1; }))
+        if (!pumpWithin(kSettlingTime, [&] { return childCount() == 1; }))
             return nullptr;
         ui::CFrameWnd* frame = m_mainFrame->MDIGetChildren().front();
         return dynamic_cast<View*>(frame->GetActiveView());
@@ -251,11 +349,9 @@ protected:
         return records;
     }
 
-    std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<VirtualTimePump> m_pump = std::make_unique<VirtualTimePump>(m_clock);
-    std::shared_ptr<E_TLX62::ManualClock> m_hostClock = std::make_shared<E_TLX62::ManualClock>();
-    std::unique_ptr<HostTimePump> m_hostPump = std::make_unique<HostTimePump>(m_hostClock);
-    std::shared_ptr<StatusTicker> m_ticker = std::make_shared<StatusTicker>(m_hostClock);
+    const std::shared_ptr<E_TLX62::ManualClock> m_clock = std::make_shared<E_TLX62::ManualClock>();
+    const std::shared_ptr<HeldClock> m_emulatorClock = std::make_shared<HeldClock>(m_clock);
+    std::unique_ptr<VirtualTimePump> m_pump;
     ORVANTA_CMN::EthernetServer m_server;
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     KV_COMMONGUI::IInterimViscometerInstrument* m_instrument = nullptr;
@@ -292,29 +388,34 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
         EXPECT_TRUE(kinematic().busy(0));
         EXPECT_EQ(page.GetDlgItemText(Page::kStartId), L"&Stop");
         EXPECT_FALSE(page.GetDlgItem(Page::kVacuumId)->IsWindowEnabled());
-        ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == c.valves; }, 240s)) << valveStates(0);
+        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
+        ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
         // Open valves keep the window open.
         click(*view, ui::IDOK);
         guitest::pumpFor(100ms);
         EXPECT_EQ(childCount(), 1u);
         EXPECT_TRUE(page.adjusting());
 
+        // Stop, once the command that opened the valves is over.
+        letTimePass(kCommandTime);
         click(page, Page::kStartId);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return !page.adjusting(); }, 240s));
+        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !page.adjusting(); }));
         EXPECT_EQ(valveStates(0), 0u);
-        ASSERT_TRUE(guitest::pumpUntil([&] { return page.GetDlgItemText(Page::kStartId) == L"&Start"; }));
+        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return page.GetDlgItemText(Page::kStartId) == L"&Start"; }));
         EXPECT_FALSE(kinematic().busy(0));
         EXPECT_TRUE(page.GetDlgItem(Page::kPressureId)->IsWindowEnabled());
+        // The next Start once the command that closed the valves is over.
+        letTimePass(kCommandTime);
     }
 
     // A tube another operation holds cannot be adjusted.
     kinematic().setBusyFlag(true, 0);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return page.GetDlgItemText(Page::kInstructionId) == L"Tube In Use..."; }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return page.GetDlgItemText(Page::kInstructionId) == L"Tube In Use..."; }));
     EXPECT_FALSE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled());
     kinematic().setBusyFlag(false, 0);
 
     click(*view, ui::IDOK);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
+    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return childCount() == 0; }));
 }
 
 TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndReleasesTheTube) {
@@ -324,13 +425,17 @@ TEST_F(VacuumAndCalibrationTest, AWindowGoneWhileAdjustingClosesTheValvesAndRele
     Page& page = *view->Pages()[0];
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
-    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, 240s)) << valveStates(0);
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; })) << valveStates(0);
+    ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
 
     // The program closing takes the window down without asking it.
-    m_mainFrame->MDIGetChildren().front()->DestroyWindow();
-    ASSERT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }));
-    EXPECT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0; }, 240s)) << valveStates(0);
-    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }));
+    {
+        const auto running = runTime();
+        m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    }
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return childCount() == 0; }));
+    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0; })) << valveStates(0);
+    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0); }));
 }
 
 TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesAndReleasesTheTube) {
@@ -340,19 +445,20 @@ TEST_F(VacuumAndCalibrationTest, APageGoneWhileAdjustingASilentInstrumentClosesA
     Page& page = *view->Pages()[0];
     click(page, Page::kStartId);
     ASSERT_TRUE(page.adjusting());
-    ASSERT_TRUE(guitest::pumpUntil([&] { return valveStates(0) == 0x100D; }, kStepDeadline))
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == 0x100D; }))
         << valveStates(0);
+    ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
 
-    // The emulator's time stops: it falls behind its input and answers no command in time, and its
-    // statuses no longer move host time on.
-    m_pump.reset();
-    runHostTime();
-    m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    // The emulator's time stops: it answers no command and sends no status, while the host side's
+    // time goes on.
+    m_emulatorClock->hold();
+    {
+        const auto running = runTime();
+        m_mainFrame->MDIGetChildren().front()->DestroyWindow();
+    }
     // The page's valve command ends at the link's reply time-out, its status pauses in host time.
-    EXPECT_TRUE(guitest::pumpUntil([&] { return childCount() == 0; }, kStepDeadline));
-    EXPECT_TRUE(guitest::pumpUntil([&] { return !kinematic().busy(0); }, kStepDeadline));
-    // Running again for the instrument's own ending.
-    m_pump = std::make_unique<VirtualTimePump>(m_clock);
+    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return childCount() == 0; }));
+    EXPECT_TRUE(pumpWithin(kSettlingTime, [&] { return !kinematic().busy(0); }));
 }
 
 TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
@@ -366,7 +472,7 @@ TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     m_security.level = ORVANTA_CMN::SecurityLevelManager;
     m_action->begin(&m_watcher, L"");
     ++m_runs;
-    ASSERT_TRUE(guitest::pumpUntil([&] { return m_watcher.finished == m_runs; }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return m_watcher.finished == m_runs; }));
     EXPECT_FALSE(m_action->running());
     EXPECT_EQ(childCount(), 0u);
     ASSERT_EQ(told.size(), 1u);
@@ -378,7 +484,7 @@ TEST_F(VacuumAndCalibrationTest, TheVacuumViewItselfAdmitsServiceUsersOnly) {
     ASSERT_TRUE(view);
     TLX62::CAdjustVacuumPressurePage& page = *view->Pages()[0];
     m_security.level = ORVANTA_CMN::SecurityLevelManager;
-    ASSERT_TRUE(guitest::pumpUntil([&] { return !page.GetDlgItem(page.kStartId)->IsWindowEnabled(); }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !page.GetDlgItem(page.kStartId)->IsWindowEnabled(); }));
     click(page, page.kStartId);
     EXPECT_FALSE(page.adjusting());
     EXPECT_FALSE(kinematic().busy(0));
@@ -459,12 +565,12 @@ TEST_F(TubeCalibrationTest, TheFitOfTheSelectedRunsIsSentAndFiledUnderTheTubeAnd
 
     // Update bulb; the user moves to bulb 2 before the constants have gone out.
     selectRows(list, {1, 2, 3});
-    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
     click(*view, TLX60::TlxCalView::kUpdateId);
     ASSERT_TRUE(view->busy());
     EXPECT_FALSE(view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled());
     view->GetDlgItemAs<ui::CSpinButtonCtrl>(TLX60::TlxCalView::kBulbSpinId)->Step(1);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !view->busy(); }));
 
     // Sent as the boxes show them, to five decimals.
     EXPECT_NEAR(constant(L"B1 C Constant", 0), fit.c, 1e-5);
@@ -498,7 +604,7 @@ TEST_F(TubeCalibrationTest, ShowingStoredDataDisablesUpdateAtOnceAndListsOnlyThe
     TLX60::TlxCalView* view = openView();
     ASSERT_TRUE(view);
     auto& list = *view->GetDlgItemAs<ui::CListCtrl>(TLX60::TlxCalView::kListId);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
 
     // Not calibrated yet; Update bulb is off before the next tick and a click on it does nothing.
     click(*view, TLX60::TlxCalView::kShowCalibrationId);
@@ -510,12 +616,12 @@ TEST_F(TubeCalibrationTest, ShowingStoredDataDisablesUpdateAtOnceAndListsOnlyThe
 
     // Back to the samples: a calibration of bulb 1 from two runs.
     click(*view, TLX60::TlxCalView::kShowCalibrationId);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return list.GetItemCount() == 4; }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return list.GetItemCount() == 4; }));
     selectRows(list, {0, 3});
     click(*view, TLX60::TlxCalView::kCalculateId);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return view->GetDlgItem(TLX60::TlxCalView::kUpdateId)->IsWindowEnabled(); }));
     click(*view, TLX60::TlxCalView::kUpdateId);
-    ASSERT_TRUE(guitest::pumpUntil([&] { return !view->busy(); }, 240s));
+    ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !view->busy(); }));
 
     click(*view, TLX60::TlxCalView::kShowCalibrationId);
     ASSERT_EQ(list.GetItemCount(), 2);

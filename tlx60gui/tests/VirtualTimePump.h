@@ -3,37 +3,97 @@
 #include "utilities/HVXException.h"
 #include "utilities/ManualClock.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 namespace moduletest {
 
-// Moves a manual clock on from deadline to deadline for as long as it lives, as fast as the threads
-// that sleep on it let it: virtual time runs by itself. A clock whose threads do not come to rest
-// within kLongestStall of real time ends the pump with the clock's exception (failure()); a loaded
-// machine may hold a thread in its file writes for longer than the clock's own rest time-out.
+// Moves a manual clock on from deadline to deadline, as fast as the threads that sleep on it let it:
+// virtual time runs by itself while the pump runs. Held, it leaves the clock where it stands, so that
+// a test acting on a window between its waits takes none of the instrument's time. A clock whose
+// threads do not come to rest within kLongestStall of real time ends the pump with the clock's
+// exception (failure()); a loaded machine may hold a thread in its file writes for longer than the
+// clock's own rest time-out.
 class VirtualTimePump {
 public:
     static constexpr std::chrono::seconds kLongestStall{240};
 
-    explicit VirtualTimePump(std::shared_ptr<HVXCMN::ManualClock> clock)
-        : m_clock(std::move(clock)), m_thread([this] { run(); }) {}
+    explicit VirtualTimePump(std::shared_ptr<HVXCMN::ManualClock> clock, bool running = true)
+        : m_clock(std::move(clock)), m_held(!running), m_thread([this] { run(); }) {}
     VirtualTimePump(const VirtualTimePump&) = delete;
     VirtualTimePump& operator=(const VirtualTimePump&) = delete;
     ~VirtualTimePump() {
-        m_stop = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
         m_thread.join();
     }
-    std::exception_ptr failure() const { return m_failure; }
+
+    std::exception_ptr failure() const {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+
+    // Returns once the clock stands still. A step under way may need the calling thread (a GUI
+    // thread that another thread sends a message to): `idle` runs on it until the step is over.
+    template <class Idle> void hold(Idle idle) {
+        std::unique_lock lock(m_mutex);
+        m_held = true;
+        while (m_stepping) {
+            lock.unlock();
+            idle();
+            lock.lock();
+            m_changed.wait_for(lock, std::chrono::milliseconds(1), [this] { return !m_stepping; });
+        }
+    }
+    void hold() {
+        hold([] {});
+    }
+
+    // Runs the pump for as long as it lives, and holds it again at its end.
+    class Running {
+    public:
+        Running(VirtualTimePump& pump, std::function<void()> idle) : m_pump(pump), m_idle(std::move(idle)) {
+            m_pump.release();
+        }
+        ~Running() { m_pump.hold(m_idle); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        VirtualTimePump& m_pump;
+        const std::function<void()> m_idle;
+    };
 
 private:
     void run() {
         std::optional<std::chrono::steady_clock::time_point> stalledSince;
-        while (!m_stop) {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_stepping = false;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_stop || !m_held; });
+                if (m_stop)
+                    return;
+                m_stepping = true;
+            }
             try {
                 const auto limit = m_clock->now() + std::chrono::seconds(1);
                 if (m_clock->advanceToNextEvent(limit) >= limit)
@@ -46,17 +106,30 @@ private:
                     stalledSince = now;
                 if (now - *stalledSince < kLongestStall)
                     continue;
-                m_failure = std::current_exception();
+                fail();
                 return;
             } catch (...) {
-                m_failure = std::current_exception();
+                fail();
                 return;
             }
         }
     }
 
+    void fail() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_failure = std::current_exception();
+            m_stepping = false;
+        }
+        m_changed.notify_all();
+    }
+
     const std::shared_ptr<HVXCMN::ManualClock> m_clock;
-    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held;
+    bool m_stepping = false;
+    bool m_stop = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
 };
