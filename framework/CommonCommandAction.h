@@ -87,6 +87,10 @@ protected:
                              HVXCMN::HVXExceptionLevel level, bool alreadyLogged);
     // Forgets an earlier error, pause signal, abort request and reply.
     virtual void Reset();
+    // Reset at the start of a run, except that an abort request stands unless an instrument error
+    // asked for it: the action thread tells the action it has handed a run to before the run gets this
+    // far, and asks only once. One asked of an earlier run was forgotten at that run's end (RunScope).
+    void ResetForRun();
     // Whether RunCommand should send the command; the base accepts every command. A command refused
     // after an error was reported ends the run of a command vector with that error.
     virtual bool ValidateCommand(std::shared_ptr<IInstrumentCommand> command);
@@ -121,6 +125,18 @@ protected:
     void Unlock();
     void ReportError(std::shared_ptr<ErrorInfo> error);
     void SetActionStatus(ActionStatus status);
+    // Held by run for its length: at its end the abort asked of the run is forgotten, so that it does
+    // not stop the next run.
+    class RunScope {
+    public:
+        explicit RunScope(CommonCommandAction& action) : m_action(action) {}
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+    private:
+        CommonCommandAction& m_action;
+    };
     // Ends a run before any command is sent, with the message as the action's error (level 1, passed
     // to the instrument's error log): the watcher is told that the action began and ended.
     void RefuseRun(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context,

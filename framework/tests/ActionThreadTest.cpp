@@ -342,6 +342,39 @@ TEST_F(ActionThreadTest, AbortEndsAnActionThatItReachedBeforeTheActionsRunBegan)
     EXPECT_EQ(gated->status(), ActionAborted);
 }
 
+// A stop asked for before the worker hands the next action its run (here by a watcher as that action
+// comes up) reaches no action: the worker stops there, and the action runs at the next start.
+TEST_F(ActionThreadTest, AnAbortBeforeTheNextActionIsHandedItsRunStopsTheWorkerThere) {
+    class AbortingWatcher : public LoggingThreadWatcher {
+    public:
+        using LoggingThreadWatcher::LoggingThreadWatcher;
+        void onPreAction(std::uint8_t index) override {
+            LoggingThreadWatcher::onPreAction(index);
+            if (index == 1 && !m_aborted.exchange(true))
+                if (const auto thread = m_thread.lock())
+                    thread->abort();
+        }
+        std::weak_ptr<IActionThread> m_thread;
+
+    private:
+        std::atomic<bool> m_aborted{false};
+    };
+    const auto watcher = std::make_shared<AbortingWatcher>(m_log);
+    const auto thread = ActionThread::create();
+    watcher->m_thread = thread;
+    ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"A", m_log), IActionThread::kNoIndex, false));
+    ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"B", m_log), IActionThread::kNoIndex, false));
+    ASSERT_TRUE(thread->start(m_actionWatcher, L"0,5", watcher));
+    ASSERT_TRUE(m_log.waitFor(L"thread finish"));
+    EXPECT_EQ(m_log.count(L"run A"), 1u);
+    EXPECT_EQ(m_log.count(L"run B"), 0u);
+
+    ASSERT_TRUE(thread->start(m_actionWatcher, L"0,5", watcher));
+    ASSERT_TRUE(m_log.waitFor(L"thread finish", 2));
+    EXPECT_EQ(m_log.count(L"run A"), 1u);
+    EXPECT_EQ(m_log.count(L"run B"), 1u);
+}
+
 TEST_F(ActionThreadTest, DroppingARunningThreadAbortsAndJoinsIt) {
     m_instrument.firmware().holdFirst(L"HLD");
     auto held = scripted(L"A", {L"HLD"});
