@@ -352,6 +352,7 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
                 // before has told no action.
                 if (m_stopRequested)
                     return false;
+                action->runHandedOver();
                 if (!m_listChanged)
                     m_currentIndex = index;
             }

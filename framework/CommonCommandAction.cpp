@@ -183,6 +183,12 @@ void CommonCommandAction::abort() {
     m_changed.notify_all();
 }
 
+void CommonCommandAction::runHandedOver() {
+    std::lock_guard lock(m_mutex);
+    m_runHandedOver = true;
+    m_abortRequested = false;
+}
+
 const ActionDescription& CommonCommandAction::description() const {
     return m_actionDescription;
 }
@@ -314,7 +320,7 @@ void CommonCommandAction::Reset() {
 void CommonCommandAction::ResetForRun() {
     std::lock_guard lock(m_mutex);
     // An abort that an instrument error asked for (such an error signals a pause too) goes with it.
-    if (m_pauseSignal)
+    if (!m_runHandedOver || m_pauseSignal)
         m_abortRequested = false;
     m_errorInfo.reset();
     m_pauseSignal = false;
@@ -323,6 +329,7 @@ void CommonCommandAction::ResetForRun() {
 CommonCommandAction::RunScope::~RunScope() {
     std::lock_guard lock(m_action.m_mutex);
     m_action.m_abortRequested = false;
+    m_action.m_runHandedOver = false;
 }
 
 bool CommonCommandAction::ValidateCommand(std::shared_ptr<IInstrumentCommand>) {

@@ -49,6 +49,7 @@ public:
 
     // IAction
     void abort() override;
+    void runHandedOver() override;
     const ActionDescription& description() const override;
     std::shared_ptr<ErrorInfo> error() const override;
     std::wstring getContext() const override;
@@ -87,9 +88,8 @@ protected:
                              HVXCMN::HVXExceptionLevel level, bool alreadyLogged);
     // Forgets an earlier error, pause signal, abort request and reply.
     virtual void Reset();
-    // Reset at the start of a run, except that an abort request stands unless an instrument error
-    // asked for it: the action thread tells the action it has handed a run to before the run gets this
-    // far, and asks only once. One asked of an earlier run was forgotten at that run's end (RunScope).
+    // Reset at the start of a run, except that an abort request that came after the action thread
+    // handed this run over stands (the thread asks only once), unless an instrument error asked for it.
     void ResetForRun();
     // Whether RunCommand should send the command; the base accepts every command. A command refused
     // after an error was reported ends the run of a command vector with that error.
@@ -125,8 +125,8 @@ protected:
     void Unlock();
     void ReportError(std::shared_ptr<ErrorInfo> error);
     void SetActionStatus(ActionStatus status);
-    // Held by run for its length: at its end the abort asked of the run is forgotten, so that it does
-    // not stop the next run.
+    // Held by run for its length: at its end the abort asked of the run and the hand-over are
+    // forgotten, so that neither reaches the next run.
     class RunScope {
     public:
         explicit RunScope(CommonCommandAction& action) : m_action(action) {}
@@ -197,6 +197,8 @@ private:
     ActionStatus m_status = ActionNotStarted;
     bool m_pauseSignal = false;
     bool m_abortRequested = false;
+    // The action thread has handed over the run that comes next or is under way.
+    bool m_runHandedOver = false;
     std::shared_ptr<ErrorInfo> m_errorInfo;
     std::shared_ptr<IErrorLogger> m_errorLogger;
     // Commands sent by RunCommand and replies received, over the action's life; the current command is

@@ -11,6 +11,8 @@
 #include <functional>
 #include <future>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace ORVANTA_CMN;
 using namespace ORVANTA_CMN::actiontest;
@@ -373,6 +375,26 @@ TEST_F(ActionThreadTest, AnAbortBeforeTheNextActionIsHandedItsRunStopsTheWorkerT
     ASSERT_TRUE(m_log.waitFor(L"thread finish", 2));
     EXPECT_EQ(m_log.count(L"run A"), 1u);
     EXPECT_EQ(m_log.count(L"run B"), 1u);
+}
+
+// An abort asked of an action that no run was handed to (a window stopping one that has ended) does
+// not stop a later run of it, whether an action thread runs it or a caller directly.
+TEST_F(ActionThreadTest, AnAbortAskedOfAnIdleActionDoesNotStopItsNextRun) {
+    const std::vector<std::pair<std::wstring, std::function<void(const std::shared_ptr<IAction>&)>>> runs{
+        {L"on a thread",
+         [&](const std::shared_ptr<IAction>& action) {
+             const auto thread = startThread({action});
+             EXPECT_TRUE(m_log.waitFor(L"thread finish"));
+         }},
+        {L"directly", [&](const std::shared_ptr<IAction>& action) { action->run(m_actionWatcher, L"0,5"); }},
+    };
+    for (const auto& [how, run] : runs) {
+        SCOPED_TRACE(how);
+        const auto action = scripted(L"A", {L"A01"});
+        action->abort();
+        run(action);
+        EXPECT_EQ(action->status(), ActionCompleted);
+    }
 }
 
 TEST_F(ActionThreadTest, DroppingARunningThreadAbortsAndJoinsIt) {
