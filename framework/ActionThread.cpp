@@ -30,9 +30,6 @@ constexpr const char* kStartName = "ActionThread::start()";
 // wait.
 constexpr std::chrono::milliseconds kBetweenActions{1};
 
-// How often an abort tells the running action again while it waits for the worker to end.
-constexpr long kRetellAbortMs = 50;
-
 // The action thread whose worker is the calling thread, if any.
 thread_local const ActionThread* t_workerOf = nullptr;
 
@@ -130,15 +127,7 @@ void ActionThread::abort() {
     if (m_worker.joinable()) {
         // Reaches the running action's own interruption points too; the flag covers the worker's.
         m_worker.interrupt();
-        // An action clears its abort request when its run begins: a request that came between the
-        // worker's last look at the stop flag and that moment is lost, and an action waiting on its
-        // instrument would then keep this thread (a window's, often) waiting for ever. The running
-        // action is told again until the worker has ended.
-        while (!m_worker.timed_join(boost::posix_time::milliseconds(kRetellAbortMs))) {
-            std::lock_guard lock(m_mutex);
-            if (m_isRunning && m_currentIndex < m_actions.size())
-                m_actions[m_currentIndex]->abort();
-        }
+        m_worker.join();
     }
 }
 
@@ -359,6 +348,11 @@ bool ActionThread::RunActions(const std::shared_ptr<IActionWatcher>& actionWatch
         if (!action->disabled()) {
             {
                 auto lock = LockThread(kWorkerName);
+                // From here an abort reaches the action, which keeps it into its run; one that came
+                // before has told no action.
+                if (m_stopRequested)
+                    return false;
+                action->runHandedOver();
                 if (!m_listChanged)
                     m_currentIndex = index;
             }

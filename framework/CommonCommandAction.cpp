@@ -183,6 +183,12 @@ void CommonCommandAction::abort() {
     m_changed.notify_all();
 }
 
+void CommonCommandAction::runHandedOver() {
+    std::lock_guard lock(m_mutex);
+    m_runHandedOver = true;
+    m_abortRequested = false;
+}
+
 const ActionDescription& CommonCommandAction::description() const {
     return m_actionDescription;
 }
@@ -309,6 +315,21 @@ void CommonCommandAction::Reset() {
     m_errorInfo.reset();
     m_pauseSignal = false;
     m_abortRequested = false;
+}
+
+void CommonCommandAction::ResetForRun() {
+    std::lock_guard lock(m_mutex);
+    // An abort that an instrument error asked for (such an error signals a pause too) goes with it.
+    if (!m_runHandedOver || m_pauseSignal)
+        m_abortRequested = false;
+    m_errorInfo.reset();
+    m_pauseSignal = false;
+}
+
+CommonCommandAction::RunScope::~RunScope() {
+    std::lock_guard lock(m_action.m_mutex);
+    m_action.m_abortRequested = false;
+    m_action.m_runHandedOver = false;
 }
 
 bool CommonCommandAction::ValidateCommand(std::shared_ptr<IInstrumentCommand>) {
@@ -458,6 +479,7 @@ void CommonCommandAction::Unlock() {
 
 void CommonCommandAction::RefuseRun(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context,
                                     const std::wstring& message, const std::string& logText) {
+    const RunScope scope(*this);
     const std::wstring runContext = context.empty() ? Context() : context;
     if (watcher)
         watcher->onActionBegin(runContext);

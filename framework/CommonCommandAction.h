@@ -49,6 +49,7 @@ public:
 
     // IAction
     void abort() override;
+    void runHandedOver() override;
     const ActionDescription& description() const override;
     std::shared_ptr<ErrorInfo> error() const override;
     std::wstring getContext() const override;
@@ -87,6 +88,9 @@ protected:
                              HVXCMN::HVXExceptionLevel level, bool alreadyLogged);
     // Forgets an earlier error, pause signal, abort request and reply.
     virtual void Reset();
+    // Reset at the start of a run, except that an abort request that came after the action thread
+    // handed this run over stands (the thread asks only once), unless an instrument error asked for it.
+    void ResetForRun();
     // Whether RunCommand should send the command; the base accepts every command. A command refused
     // after an error was reported ends the run of a command vector with that error.
     virtual bool ValidateCommand(std::shared_ptr<IInstrumentCommand> command);
@@ -121,6 +125,18 @@ protected:
     void Unlock();
     void ReportError(std::shared_ptr<ErrorInfo> error);
     void SetActionStatus(ActionStatus status);
+    // Held by run for its length: at its end the abort asked of the run and the hand-over are
+    // forgotten, so that neither reaches the next run.
+    class RunScope {
+    public:
+        explicit RunScope(CommonCommandAction& action) : m_action(action) {}
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+    private:
+        CommonCommandAction& m_action;
+    };
     // Ends a run before any command is sent, with the message as the action's error (level 1, passed
     // to the instrument's error log): the watcher is told that the action began and ended.
     void RefuseRun(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context,
@@ -181,6 +197,8 @@ private:
     ActionStatus m_status = ActionNotStarted;
     bool m_pauseSignal = false;
     bool m_abortRequested = false;
+    // The action thread has handed over the run that comes next or is under way.
+    bool m_runHandedOver = false;
     std::shared_ptr<ErrorInfo> m_errorInfo;
     std::shared_ptr<IErrorLogger> m_errorLogger;
     // Commands sent by RunCommand and replies received, over the action's life; the current command is

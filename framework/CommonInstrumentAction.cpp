@@ -46,6 +46,7 @@ std::wstring CommonInstrumentAction::getID() const {
 void CommonInstrumentAction::setID(const std::wstring&) {}
 
 void CommonInstrumentAction::run(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context) {
+    const RunScope scope(*this);
     const std::wstring runContext = context.empty() ? Context() : context;
     if (watcher)
         watcher->onActionBegin(runContext);
@@ -74,7 +75,7 @@ std::vector<std::shared_ptr<IInstrumentCommand>>& CommonInstrumentAction::Comman
 }
 
 void CommonInstrumentAction::RunCommandVector(std::shared_ptr<IActionWatcher> watcher, const std::wstring& context) {
-    Reset();
+    ResetForRun();
     for (const std::shared_ptr<IInstrumentCommand>& command : m_commandVector) {
         if (CheckForAbort()) {
             SetActionStatus(ActionAborted);

@@ -20,6 +20,9 @@ public:
 
     // Asks the action to stop as soon as it can; returns at once.
     virtual void abort() = 0;
+    // Told by the action thread just before it hands the action a run: an abort that comes from here
+    // on belongs to that run, even before the run begins; one asked of the idle action before does not.
+    virtual void runHandedOver() {}
     virtual const ActionDescription& description() const = 0;
     // A disabled action is skipped by the action thread.
     virtual bool disabled() const = 0;

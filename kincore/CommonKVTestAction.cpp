@@ -159,9 +159,10 @@ void CommonKVTestAction::setID(const std::wstring& id) {
 
 void CommonKVTestAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& givenContext) {
     using namespace ORVANTA_CMN;
+    const RunScope scope(*this);
     const std::wstring context = givenContext.empty() ? Context() : givenContext;
 
-    Reset();
+    ResetForRun();
     if (watcher)
         watcher->onActionBegin(context);
     const std::shared_ptr<IInstrumentErrorClient> errorClient = ErrorClientFromThis();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <future>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace ORVANTA_CMN;
 using namespace ORVANTA_CMN::actiontest;
@@ -340,6 +342,59 @@ TEST_F(ActionThreadTest, AbortEndsAnActionThatItReachedBeforeTheActionsRunBegan)
     EXPECT_FALSE(thread->running());
     EXPECT_EQ(m_log.count(L"thread finish"), 1u);
     EXPECT_EQ(gated->status(), ActionAborted);
+}
+
+// A stop asked for before the worker hands the next action its run (here by a watcher as that action
+// comes up) reaches no action: the worker stops there, and the action runs at the next start.
+TEST_F(ActionThreadTest, AnAbortBeforeTheNextActionIsHandedItsRunStopsTheWorkerThere) {
+    class AbortingWatcher : public LoggingThreadWatcher {
+    public:
+        using LoggingThreadWatcher::LoggingThreadWatcher;
+        void onPreAction(std::uint8_t index) override {
+            LoggingThreadWatcher::onPreAction(index);
+            if (index == 1 && !m_aborted.exchange(true))
+                if (const auto thread = m_thread.lock())
+                    thread->abort();
+        }
+        std::weak_ptr<IActionThread> m_thread;
+
+    private:
+        std::atomic<bool> m_aborted{false};
+    };
+    const auto watcher = std::make_shared<AbortingWatcher>(m_log);
+    const auto thread = ActionThread::create();
+    watcher->m_thread = thread;
+    ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"A", m_log), IActionThread::kNoIndex, false));
+    ASSERT_TRUE(thread->addAction(std::make_shared<StubAction>(L"B", m_log), IActionThread::kNoIndex, false));
+    ASSERT_TRUE(thread->start(m_actionWatcher, L"0,5", watcher));
+    ASSERT_TRUE(m_log.waitFor(L"thread finish"));
+    EXPECT_EQ(m_log.count(L"run A"), 1u);
+    EXPECT_EQ(m_log.count(L"run B"), 0u);
+
+    ASSERT_TRUE(thread->start(m_actionWatcher, L"0,5", watcher));
+    ASSERT_TRUE(m_log.waitFor(L"thread finish", 2));
+    EXPECT_EQ(m_log.count(L"run A"), 1u);
+    EXPECT_EQ(m_log.count(L"run B"), 1u);
+}
+
+// An abort asked of an action that no run was handed to (a window stopping one that has ended) does
+// not stop a later run of it, whether an action thread runs it or a caller directly.
+TEST_F(ActionThreadTest, AnAbortAskedOfAnIdleActionDoesNotStopItsNextRun) {
+    const std::vector<std::pair<std::wstring, std::function<void(const std::shared_ptr<IAction>&)>>> runs{
+        {L"on a thread",
+         [&](const std::shared_ptr<IAction>& action) {
+             const auto thread = startThread({action});
+             EXPECT_TRUE(m_log.waitFor(L"thread finish"));
+         }},
+        {L"directly", [&](const std::shared_ptr<IAction>& action) { action->run(m_actionWatcher, L"0,5"); }},
+    };
+    for (const auto& [how, run] : runs) {
+        SCOPED_TRACE(how);
+        const auto action = scripted(L"A", {L"A01"});
+        action->abort();
+        run(action);
+        EXPECT_EQ(action->status(), ActionCompleted);
+    }
 }
 
 TEST_F(ActionThreadTest, DroppingARunningThreadAbortsAndJoinsIt) {
