@@ -35,10 +35,6 @@ constexpr unsigned kInUseText = 36002;      // "Tube In Use..."
 constexpr unsigned kLocalText = 36003;      // "Local Mode"
 constexpr unsigned kServiceTemplate = 149;
 constexpr unsigned kWideServiceTemplate = 6004;
-// Refreshes after a start before closed valves may end the adjustment: the first statuses can
-// still be those from before the valves opened.
-constexpr int kRefreshesBeforeEnd = 3;
-
 platform::resources::Module moduleResources() {
     return platform::resources::findModule(TLX60GUI::kModuleName);
 }
@@ -133,7 +129,7 @@ void CAdjustVacuumPressurePage::OnStart() {
     if (!SendValveStates(vacuum ? kVacuumCode : kPressureCode, true))
         return;
     m_running = true;
-    m_refreshCount = 0;
+    m_statusAtCommandEnd.reset();
     m_instrument.setBusyFlag(true, m_tube);
     SetDlgItemText(kStartId, m_stopText);
     GetDlgItem(kVacuumId)->EnableWindow(false);
@@ -175,9 +171,27 @@ void CAdjustVacuumPressurePage::RefreshControls() {
         return;
     }
     if (m_running) {
-        const auto status = std::dynamic_pointer_cast<const TLX_62::InputStatusState>(m_instrument.currentStatus());
-        const bool closed = status && status->valveStates(TLX_62::BathEnum(m_tube)).none();
-        if (++m_refreshCount >= kRefreshesBeforeEnd && closed) {
+        // Closed valves end the adjustment only in a status that came after the last valve command
+        // ended: on a slow line the statuses of the first seconds can still be from before the valves
+        // opened, and ending then would leave them open with nobody in charge.
+        bool commandUnderWay = false;
+        {
+            std::lock_guard lock(m_mutex);
+            commandUnderWay = m_actionThread->running();
+        }
+        const auto current = m_instrument.currentStatus();
+        if (commandUnderWay) {
+            m_statusAtCommandEnd.reset();
+            return;
+        }
+        if (!m_statusAtCommandEnd) {
+            m_statusAtCommandEnd = current;
+            return;
+        }
+        const auto status = std::dynamic_pointer_cast<const TLX_62::InputStatusState>(current);
+        const bool closed = current != m_statusAtCommandEnd && status &&
+                            status->valveStates(TLX_62::BathEnum(m_tube)).none();
+        if (closed) {
             m_running = false;
             m_instrument.setBusyFlag(false, m_tube);
             GetDlgItem(kVacuumId)->EnableWindow(true);

@@ -20,6 +20,7 @@
 
 namespace KV_COMMON {
 class IKinematicInstrument;
+class IKinematicInstrumentStatus;
 }
 
 namespace TLX62 {
@@ -63,7 +64,9 @@ private:
     KV_COMMON::IKinematicInstrument& m_instrument;
     const std::uint8_t m_tube;
     bool m_running = false;
-    int m_refreshCount = 0;
+    // The status read at the first refresh after the last valve command ended; only a later status
+    // can tell what that command did.
+    std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> m_statusAtCommandEnd;
     std::wstring m_vacuumText, m_pressureText, m_inUseText, m_localText;
     std::wstring m_startText, m_stopText;
     mutable std::mutex m_mutex;
