@@ -59,6 +59,12 @@ CSampleRunConfigSheet& shownReportPage(ui::ModalRequest& request) {
     return sheet;
 }
 
+// The grid's editors and repaints come through queued events: a few rounds let them take place.
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 TEST(ReportConfigSheetTest, TheSheetShowsTheSettingsOnItsPages) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
@@ -244,10 +250,6 @@ TEST(ReportColumnPageTest, AClickDropsTheListDownAndTheMouseOrTheKeysChooseFromI
         CSampleRunConfigSheet& sheet = shownReportPage(request);
         CDataFormatList& list = sheet.reportPage().list();
         auto* tree = qobject_cast<QTreeWidget*>(list.widget());
-        const auto settle = [] {
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-        };
         // A click on the name of the last row ("Click here to add new item"): its list drops down
         // and nothing is stored yet.
         const auto clickLastRow = [&]() -> CInPlaceComboBox* {
@@ -320,10 +322,6 @@ TEST(ReportColumnPageTest, ClicksAndEnterOpenTheEditorOfTheCellTheyAreOn) {
         CSampleRunConfigSheet& sheet = shownReportPage(request);
         CDataFormatList& list = sheet.reportPage().list();
         auto* tree = qobject_cast<QTreeWidget*>(list.widget());
-        const auto settle = [] {
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-        };
         const auto cellAt = [&](int row, int column) {
             QRect cell = tree->visualItemRect(tree->topLevelItem(row));
             cell.setLeft(tree->header()->sectionViewportPosition(column));
