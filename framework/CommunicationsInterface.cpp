@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -318,6 +319,7 @@ void CommunicationsInterface::RunCommunications() {
     TimePoint pollStart = now();
     TimePoint lossStart = pollStart;
     bool lossSignalled = false;
+    std::optional<std::chrono::steady_clock::duration> roundTrip; // of the last poll answered
 
     for (;;) {
         bool pollDue = false;
@@ -391,16 +393,37 @@ void CommunicationsInterface::RunCommunications() {
         SendOutput(text);
 
         bool answered = false;
-        const TimePoint replyDeadline = now() + std::chrono::milliseconds(replyTimeout);
+        const TimePoint sentAt = now();
+        const TimePoint replyDeadline = sentAt + std::chrono::milliseconds(replyTimeout);
+        // A poll's reply wakes the thread only when a command waits: else the thread would just go
+        // back to sleep until the next poll. It sleeps through to when the next poll is expected,
+        // taking the last poll's round trip for this one's; by then the reply has mostly come. A
+        // command queued after the look at the queue wakes the thread itself, which looks again.
+        const TimePoint quietUntil =
+            pollDue && roundTrip ? sentAt + std::chrono::milliseconds(std::clamp<std::int64_t>(
+                                                pollDuration, 0, kLongestPollInterval)) + *roundTrip
+                                 : sentAt;
         for (;;) {
+            bool queued = false;
+            {
+                std::lock_guard linkLock(m_linkMutex);
+                queued = !m_commandQueue.empty();
+            }
+            const TimePoint current = now();
+            bool wakeOnReply = true;
             {
                 std::lock_guard replyLock(m_replyMutex);
                 answered = m_finishedExchange >= exchange;
+                m_wakeOnReply = wakeOnReply = queued || current >= quietUntil;
             }
-            if (answered || m_stopRequested || now() >= replyDeadline)
+            if (answered || m_stopRequested || current >= replyDeadline)
                 break;
-            if (!m_sleeper->sleepUntil(replyDeadline))
+            if (!m_sleeper->sleepUntil(wakeOnReply ? replyDeadline : std::min(quietUntil, replyDeadline)))
                 return;
+        }
+        {
+            std::lock_guard replyLock(m_replyMutex);
+            m_wakeOnReply = true;
         }
         if (m_stopRequested)
             return;
@@ -426,8 +449,13 @@ void CommunicationsInterface::RunCommunications() {
             lossStart = now();
             lossSignalled = false;
         }
-        if (pollDue)
-            pollStart = now();
+        if (pollDue) {
+            // The poll timer runs from the reply's end, not from when this thread saw it.
+            std::lock_guard replyLock(m_replyMutex);
+            pollStart = answered ? m_finishedAt : now();
+            if (answered)
+                roundTrip = m_finishedAt - sentAt;
+        }
         if (querySet && !lossSignalled && now() - lossStart >= lossInterval) {
             SignalCommunicationsLoss();
             lossSignalled = true;
@@ -442,12 +470,20 @@ void CommunicationsInterface::DeliverResponse(const std::shared_ptr<ICommandResp
 }
 
 void CommunicationsInterface::SignalReplyFinished(std::uint64_t exchange) {
-    std::lock_guard lock(m_replyMutex);
-    if (exchange > m_finishedExchange) {
-        m_finishedExchange = exchange;
-        WakeLink();
+    bool wake = false;
+    {
+        std::lock_guard lock(m_replyMutex);
+        if (exchange > m_finishedExchange) {
+            m_finishedExchange = exchange;
+            m_finishedAt = m_clock->now();
+            wake = m_wakeOnReply;
+        }
+        OnResponseFinished();
     }
-    OnResponseFinished();
+    // Once the port lets the next output go and the lock is free: the thread woken sends at once,
+    // neither queueing its text for the port's writer nor waiting here for the lock.
+    if (wake)
+        WakeLink();
 }
 
 void CommunicationsInterface::SignalCommunicationsLoss() {

@@ -165,6 +165,8 @@ private:
     // The newest exchange whose reply finished; a reply signalled before the thread waits is kept.
     std::mutex m_replyMutex;
     std::uint64_t m_finishedExchange = 0;
+    std::chrono::steady_clock::time_point m_finishedAt{}; // when it finished
+    bool m_wakeOnReply = true; // false while the thread sleeps through a poll's reply
 
     // The process clock when the link was made: the thread sleeps on it, waiting for
     // something to send, for the next poll and for a reply. The sleeper is made as the thread starts.

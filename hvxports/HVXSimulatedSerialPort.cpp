@@ -143,6 +143,8 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
     // Without the state lock: a device may wait in setRecipient for an answer under way, and that
     // answer's watchers may be holding locks of their own that lead back here.
     device->setRecipient(this);
+    auto output = std::make_shared<SimulatedPortOutput>(text, device);
+    bool direct = false;
     {
         auto lock =
             LockOrRaise(m_stateMutex,
@@ -156,15 +158,64 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
         });
         if (known == m_devices.end())
             m_devices.push_back(device);
-        auto output = std::make_shared<SimulatedPortOutput>(text, device);
-        if (front)
+        // A text that nothing is ahead of goes to its device at once, on this thread: a polled line
+        // then costs no wake-up of the writer.
+        direct = m_accepting && !m_delivering && m_queue.empty() && !output->text().empty() && outputPermitted();
+        if (direct) {
+            m_delivering = true;
+            markWritten();
+        } else if (front) {
             m_queue.push_front(std::move(output));
-        else
+        } else {
             m_queue.push_back(std::move(output));
+        }
+    }
+    if (direct) {
+        try {
+            device->write(output->text());
+        } catch (...) {
+            markWriterFailed();
+            logWriteFailure(std::current_exception());
+        }
+        std::lock_guard lock(m_stateMutex);
+        m_delivering = false;
+        if (m_queue.empty())
+            return true;
     }
     m_queueSignal.notify_all();
     wakeWriter();
     return true;
+}
+
+bool HVXSimulatedSerialPort::outputPermitted() const {
+    std::lock_guard lock(m_outputMutex);
+    return !m_halfDuplex || !m_written || m_outputAllowed || m_clock->now() >= m_writtenAt + m_halfDuplexWait;
+}
+
+void HVXSimulatedSerialPort::markWritten() {
+    std::lock_guard lock(m_outputMutex);
+    m_outputAllowed = false;
+    m_written = true;
+    m_writtenAt = m_clock->now();
+}
+
+void HVXSimulatedSerialPort::logWriteFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HVXResourceException& e) {
+        pe::log(e);
+    } catch (const std::exception& e) {
+        const std::string caught = e.what();
+        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
+                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
+                                                    pe::kCauseStd, pe::kMsgSerialWrite, &caught)
+                << tagNestedException(boost::current_exception()));
+    } catch (...) {
+        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
+                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
+                                                    pe::kCauseStd, pe::kMsgSerialWrite)
+                << tagNestedException(boost::current_exception()));
+    }
 }
 
 void HVXSimulatedSerialPort::write(const std::string& bytes) {
@@ -197,6 +248,7 @@ void HVXSimulatedSerialPort::Connect() {
     {
         std::lock_guard lock(m_outputMutex);
         m_outputAllowed = false;
+        m_written = false;
     }
     m_stopping = false;
     // Made here, not on the thread: a manual clock waits for the thread to come to rest. Kept until
@@ -210,6 +262,10 @@ void HVXSimulatedSerialPort::Connect() {
                                                      "HVXSimulatedSerialPort::Connect() : unable to connect",
                                                      pe::kMsgSerialConnect),
                                  e);
+    }
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_accepting = true;
     }
     m_connected = true;
     allowOutput();
@@ -237,13 +293,12 @@ void HVXSimulatedSerialPort::WriteThread() {
                                           "HVXSimulatedSerialPort::WriteThread() : unable to acquire mutex",
                                           pe::kMsgSerialWrite));
         };
-        bool written = false;
-        IClock::TimePoint writtenAt{};
-        // With the state lock held: empty texts are dropped without ending the wait for a text.
+        // With the state lock held: empty texts are dropped without ending the wait for a text. A
+        // text waits while a sender hands its own to the device.
         const auto textWaiting = [this] {
             while (!m_queue.empty() && m_queue.front()->text().empty())
                 m_queue.pop_front();
-            return !m_queue.empty();
+            return !m_queue.empty() && !m_delivering;
         };
         for (;;) {
             // A text to send first, left at the queue's front until it goes, so that a text queued
@@ -252,7 +307,7 @@ void HVXSimulatedSerialPort::WriteThread() {
             for (;;) {
                 {
                     auto lock = lockFor(m_stateMutex);
-                    if (m_stopping)
+                    if (m_stopping || m_writerFailed)
                         return;
                     if (textWaiting()) {
                         halfDuplex = m_halfDuplex;
@@ -262,24 +317,20 @@ void HVXSimulatedSerialPort::WriteThread() {
                 if (!sleeper.sleepUntil(IClock::kNever))
                     return;
             }
-            if (halfDuplex && written) {
+            if (halfDuplex) {
                 // Then, in half-duplex, allowOutput or the end of the wait counted from the text
                 // before; by the time the next text comes the permission has mostly been given, so
                 // the thread does not sleep once more for it. Goes on after the wait whether or not
                 // allowOutput came. The waits are sleeps on the port's clock (the process clock),
                 // which allowOutput, a text to send and the end wake.
-                std::chrono::milliseconds wait{0};
-                {
-                    auto lock = lockFor(m_outputMutex);
-                    wait = m_halfDuplexWait;
-                }
-                const IClock::TimePoint deadline = writtenAt + wait;
                 for (;;) {
+                    IClock::TimePoint deadline{};
                     {
-                        std::lock_guard lock(m_outputMutex);
-                        m_awaitingAllowance = !(m_outputAllowed || m_stopping);
+                        auto lock = lockFor(m_outputMutex);
+                        m_awaitingAllowance = m_written && !(m_outputAllowed || m_stopping);
                         if (!m_awaitingAllowance)
                             break;
+                        deadline = m_writtenAt + m_halfDuplexWait;
                     }
                     if (m_clock->now() >= deadline || !sleeper.sleepUntil(deadline))
                         break;
@@ -293,37 +344,27 @@ void HVXSimulatedSerialPort::WriteThread() {
             std::shared_ptr<SimulatedPortOutput> output;
             {
                 auto lock = lockFor(m_stateMutex);
-                if (m_stopping)
+                if (m_stopping || m_writerFailed)
                     return;
                 if (!textWaiting())
                     continue;
                 output = m_queue.front();
                 m_queue.pop_front();
+                m_delivering = true;
+                markWritten();
             }
-            {
-                std::lock_guard lock(m_outputMutex);
-                m_outputAllowed = false;
-            }
-            written = true;
-            writtenAt = m_clock->now();
+            struct EndDelivery {
+                HVXSimulatedSerialPort& port;
+                ~EndDelivery() {
+                    std::lock_guard lock(port.m_stateMutex);
+                    port.m_delivering = false;
+                }
+            } endDelivery{*this};
             output->device()->write(output->text());
         }
-    } catch (const HVXResourceException& e) {
-        markWriterFailed();
-        pe::log(e);
-    } catch (const std::exception& e) {
-        markWriterFailed();
-        const std::string caught = e.what();
-        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
-                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
-                                                    pe::kCauseStd, pe::kMsgSerialWrite, &caught)
-                << tagNestedException(boost::current_exception()));
     } catch (...) {
         markWriterFailed();
-        pe::log(pe::makeError<HVXHardwareException>(m_source, m_portName,
-                                                    "HVXSimulatedSerialPort::WriteThread() : unable to write",
-                                                    pe::kCauseStd, pe::kMsgSerialWrite)
-                << tagNestedException(boost::current_exception()));
+        logWriteFailure(std::current_exception());
     }
 }
 
@@ -339,6 +380,7 @@ void HVXSimulatedSerialPort::stopWriteThread() {
     }
     {
         std::lock_guard lock(m_stateMutex);
+        m_accepting = false;
     }
     m_outputSignal.notify_all();
     m_queueSignal.notify_all();

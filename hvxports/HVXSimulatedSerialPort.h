@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <vector>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,10 @@ class SimulatedPortOutput;
 // device named with it, and what the device writes back is delivered to the watchers. No device is
 // opened; of the option text only the half-duplex field counts. Internal to the port library.
 //
-// Threads: the write thread calls the device's write with no port lock held; the device's own thread
-// calls write (as ISimulatorDataRecipient) to deliver its output; callers use the rest.
+// Threads: the device's write is called with no port lock held, by sendOutput on the sender's thread
+// when nothing is ahead of the text (connected, nothing queued or being written, in half-duplex the
+// permission given), else by the write thread; the device's own thread calls write (as
+// ISimulatorDataRecipient) to deliver its output; callers use the rest.
 class ORVANTA_EXPORT HVXSimulatedSerialPort : public IPort, public IPortTalker, public ISimulatorDataRecipient {
 public:
     explicit HVXSimulatedSerialPort(const std::wstring& name);
@@ -51,8 +54,8 @@ public:
     // How long a half-duplex output waits at most for allowOutput (kAllowOutputWait unless changed).
     // With a wait longer than a test lasts, only allowOutput releases an output.
     void setHalfDuplexWait(std::chrono::milliseconds wait);
-    // Makes this port the device's recipient and queues the text for it. False without a device and
-    // once the write thread has ended after an error.
+    // Makes this port the device's recipient and hands the text to it, at once or through the queue.
+    // False without a device and once a write has failed.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
@@ -69,6 +72,11 @@ private:
     // Set before the write thread logs the error that ends it, so whoever sees the log sees the refusal.
     void markWriterFailed();
     void applyOptions(); // state lock held
+    // Whether a text may go now; state lock held. In half-duplex a text after the first waits for
+    // allowOutput or the end of the wait counted from the text before.
+    bool outputPermitted() const;
+    void markWritten();
+    void logWriteFailure(std::exception_ptr failure);
     void stopWriteThread();
     void wakeWriter();
 
@@ -86,7 +94,7 @@ private:
     // answer synchronously into a device that replies at once.
     std::recursive_mutex m_inputMutex;
 
-    std::mutex m_outputMutex; // guards the latch and the wait below
+    mutable std::mutex m_outputMutex; // guards the latch and the wait below
     std::condition_variable m_outputSignal;
     // Set by allowOutput, cleared when an output goes to its device: an allowOutput that comes
     // before the write thread waits for it is not lost.
@@ -95,6 +103,8 @@ private:
     // reply while it waits for a text to send.
     bool m_awaitingAllowance = false;
     std::chrono::milliseconds m_halfDuplexWait = kAllowOutputWait;
+    bool m_written = false; // a text has gone since the port connected
+    std::chrono::steady_clock::time_point m_writtenAt{};
 
     mutable std::mutex m_stateMutex; // guards everything below
     std::condition_variable m_queueSignal;
@@ -102,6 +112,8 @@ private:
     bool m_halfDuplex = false;
     std::deque<std::shared_ptr<SimulatedPortOutput>> m_queue;
     bool m_writerFailed = false;
+    bool m_accepting = false;  // connected, the writer not stopping: a text may go straight to its device
+    bool m_delivering = false; // a device's write is under way, from the writer or a sender
     // Every device this port has made itself the recipient of: closing sets them none, so that no
     // device answers into a port that is gone.
     std::vector<std::weak_ptr<IPortSimulatedDevice>> m_devices;

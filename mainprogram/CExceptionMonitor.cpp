@@ -102,7 +102,6 @@ bool CExceptionMonitor::Create(ui::CMDIFrameWnd* frame) {
     widget()->setFocusPolicy(Qt::TabFocus);
     m_handle = GetSafeHwnd();
     ShowWindow(ui::SW_SHOWNA);
-    m_timer = SetTimer(kFlashTimer, kFlashPeriodMs);
     layoutButtons();
     return true;
 }
@@ -174,6 +173,8 @@ void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
         button.setFlashing(true);
         m_newErrors = true;
     }
+    if (!m_timer)
+        m_timer = SetTimer(kFlashTimer, kFlashPeriodMs);
 }
 
 void CExceptionMonitor::onArrayChanged(ViscometerGroupArray*) {
@@ -306,6 +307,8 @@ void CExceptionMonitor::OnTimer(ui::UINT_PTR id) {
     }
     if (flashing)
         ui::MessageBeep(ui::MB_ICONWARNING);
+    else if (m_timer)
+        KillTimer(std::exchange(m_timer, 0));
 }
 
 void CExceptionMonitor::OnSize(ui::UINT type, int cx, int cy) {

@@ -48,7 +48,7 @@ public:
     CExceptionMonitor();
     ~CExceptionMonitor() override;
 
-    // Docks the bar at the bottom of the frame and starts the flashing timer.
+    // Docks the bar at the bottom of the frame.
     bool Create(platform::ui::CMDIFrameWnd* frame);
 
     void onError(ExceptionInfo* record) override;
@@ -57,6 +57,9 @@ public:
     int buttonCount() const { return int(m_buttons.size()); }
     MonitorButton* button(int index) const;
     bool newErrors() const { return m_newErrors; }
+    // The flashing timer runs from a button's first unread error until no button flashes: a program
+    // at rest has no timer of the bar to wake it.
+    bool flashTimerRunning() const { return m_timer != 0; }
 
     // The click on button index: clears its flashing and opens its error window.
     void openErrorWindow(int index);

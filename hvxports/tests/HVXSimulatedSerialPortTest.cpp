@@ -8,6 +8,7 @@
 #include "hvxports/ISimulatorDataRecipient.h"
 #include "utilities/IClockSleeper.h"
 #include "utilities/ManualClock.h"
+#include "utilities/tests/CountingClock.h"
 #include "utilities/ProcessClock.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -270,36 +272,10 @@ TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionGivenBeforeThePortWaitsIsKep
     EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), device->received());
 }
 
-// A manual clock whose sleepers count how often their threads went to sleep.
-class CountingClock : public IClock {
-public:
-    TimePoint now() const override { return manual.now(); }
-    std::unique_ptr<IClockSleeper> makeSleeper() override {
-        class Sleeper : public IClockSleeper {
-        public:
-            Sleeper(std::unique_ptr<IClockSleeper> inner, std::atomic<int>& sleeps)
-                : m_inner(std::move(inner)), m_sleeps(sleeps) {}
-            bool sleepUntil(TimePoint deadline) override {
-                ++m_sleeps;
-                return m_inner->sleepUntil(deadline);
-            }
-            void wake() override { m_inner->wake(); }
-            void stop() override { m_inner->stop(); }
-
-        private:
-            const std::unique_ptr<IClockSleeper> m_inner;
-            std::atomic<int>& m_sleeps;
-        };
-        return std::make_unique<Sleeper>(manual.makeSleeper(), sleeps);
-    }
-
-    ManualClock manual;
-    std::atomic<int> sleeps{0};
-};
-
-// In half-duplex the permission that the reply brings does not wake a writer that has nothing to
-// send, and the next text costs it one wake-up: an idle polled line wakes it once per poll.
-TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionWakesNoWriterWithoutAText) {
+// A text that nothing is ahead of goes to the device on the sender's thread, and in half-duplex the
+// permission that the reply brings wakes no writer: an idle polled line costs the writer no wake-up.
+// A text sent before the permission still waits for it on the writer.
+TEST_F(SimulatedSerialPortTest, ATextWithNothingAheadGoesOnTheSendersThreadAndWakesNoWriter) {
     const auto clock = std::make_shared<CountingClock>();
     setProcessClock(clock);
     manager.createPort(kName, HVXPortSimulatedSerial);
@@ -307,20 +283,31 @@ TEST_F(SimulatedSerialPortTest, HalfDuplexPermissionWakesNoWriterWithoutAText) {
     manager.setPortState(kName, L"9600,n,8,1,1");
     IPortTalker* talker = open(watcher);
     ASSERT_NE(nullptr, talker);
-    talker->sendOutput(L"first", device, false);
-    ASSERT_TRUE(device->waitForReceived(1));
-    clock->manual.settle();
-
+    clock->manual->settle();
     const int resting = clock->sleeps;
+
+    std::thread::id writer;
+    device->onWrite([&writer] { writer = std::this_thread::get_id(); });
+    talker->sendOutput(L"first", device, false);
+    EXPECT_EQ(1u, device->received().size()) << "handed over before sendOutput returned";
+    EXPECT_EQ(std::this_thread::get_id(), writer);
     talker->allowOutput();
-    clock->manual.settle();
+    talker->sendOutput(L"second", device, false);
+    EXPECT_EQ(2u, device->received().size());
+    clock->manual->settle();
     EXPECT_EQ(clock->sleeps, resting);
 
-    talker->sendOutput(L"second", device, false);
-    ASSERT_TRUE(device->waitForReceived(2));
-    clock->manual.settle();
-    EXPECT_EQ(clock->sleeps, resting + 1);
-    EXPECT_EQ((std::vector<std::string>{"first", "second"}), device->received());
+    // Without the permission the text is the writer's, and goes once it is given.
+    std::promise<std::thread::id> thirdWriter;
+    device->onWrite([&thirdWriter] { thirdWriter.set_value(std::this_thread::get_id()); });
+    talker->sendOutput(L"third", device, false);
+    clock->manual->settle();
+    EXPECT_EQ(2u, device->received().size());
+    talker->allowOutput();
+    std::future<std::thread::id> third = thirdWriter.get_future();
+    ASSERT_EQ(std::future_status::ready, third.wait_for(porttest::kDeadline));
+    EXPECT_NE(std::this_thread::get_id(), third.get());
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), device->received());
 }
 
 TEST_F(SimulatedSerialPortTest, ADeviceFailureEndsTheWriteThreadAndLaterOutputIsRefused) {

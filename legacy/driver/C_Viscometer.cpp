@@ -225,16 +225,15 @@ void C_Viscometer::CommunicationThread() {
         }
         Send(line);
         lastSend = m_clock->now();
-        const bool answered = WaitForReply(lastSend + kReplyTimeout);
+        const bool answered = WaitForReply(lastSend, lastSend + kReplyTimeout);
         {
             std::lock_guard lock(m_threadMutex);
             m_awaitingReply = false;
+            if (answered)
+                lastReply = m_replyAt;
         }
         if (answered) {
-            lastReply = m_clock->now();
             lossReported = false;
-            std::lock_guard lock(m_waitsMutex);
-            m_linkLost = false;
         } else {
             {
                 std::lock_guard lock(m_threadMutex);
@@ -252,17 +251,32 @@ void C_Viscometer::CommunicationThread() {
     }
 }
 
-bool C_Viscometer::WaitForReply(std::chrono::steady_clock::time_point deadline) {
+// Until the next poll is due a reply wakes the thread only for a queued request: with none, the
+// thread would just go back to sleep until the poll, so it sleeps through to it (a wake-up less per
+// poll). The reply's arrival counts from when it came, not from when the thread saw it. A request
+// queued after the look at the queue wakes the thread itself, which then looks again.
+bool C_Viscometer::WaitForReply(std::chrono::steady_clock::time_point sent,
+                                std::chrono::steady_clock::time_point deadline) {
     for (;;) {
+        const auto pollAt = sent + std::chrono::milliseconds(GetPollInterval());
+        bool queued = false;
+        {
+            std::lock_guard lock(m_queueMutex);
+            queued = !m_queue.empty();
+        }
+        const auto now = m_clock->now();
+        bool wakeOnReply = false;
         {
             std::lock_guard lock(m_threadMutex);
             if (m_replyArrived)
                 return true;
             if (m_stop)
                 return false;
+            m_wakeOnReply = wakeOnReply = now >= pollAt || queued;
         }
-        if (m_clock->now() >= deadline || !m_sleeper->sleepUntil(deadline)) {
+        if (now >= deadline || !m_sleeper->sleepUntil(wakeOnReply ? deadline : std::min(pollAt, deadline))) {
             std::lock_guard lock(m_threadMutex);
+            m_wakeOnReply = false;
             return m_replyArrived;
         }
     }
@@ -333,14 +347,25 @@ void C_Viscometer::onNewInput(const std::wstring& input) {
             continue; // a damaged frame is no reply: the wait ends by time-out
         }
         HandleReplyPacket(reply);
+        bool wake = false;
         {
             std::lock_guard lock(m_threadMutex);
             m_replyArrived = true;
-            if (m_sleeper)
-                m_sleeper->wake();
+            m_replyAt = m_clock->now();
+            wake = m_wakeOnReply;
+        }
+        {
+            std::lock_guard lock(m_waitsMutex);
+            m_linkLost = false;
         }
         if (m_talker)
             m_talker->allowOutput();
+        // After the port lets the next output go, so that the thread's next line goes out at once.
+        if (wake) {
+            std::lock_guard lock(m_threadMutex);
+            if (m_sleeper)
+                m_sleeper->wake();
+        }
     }
 }
 

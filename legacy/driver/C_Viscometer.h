@@ -263,7 +263,8 @@ private:
 
     void SetCurrentCommand(std::unique_ptr<CommandEntry> entry);
     void CommunicationThread();
-    bool WaitForReply(std::chrono::steady_clock::time_point deadline);
+    // Waits for the reply to the line sent at `sent`, at most until `deadline`; true when it came.
+    bool WaitForReply(std::chrono::steady_clock::time_point sent, std::chrono::steady_clock::time_point deadline);
     void Send(const std::wstring& line);
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
@@ -317,6 +318,8 @@ private:
     std::mutex m_threadMutex;
     bool m_stop = false;
     bool m_replyArrived = false;
+    std::chrono::steady_clock::time_point m_replyAt{}; // when the last reply came
+    bool m_wakeOnReply = false; // a reply wakes the thread: the poll is due or a request waits
     bool m_awaitingReply = false;
     std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper; // the communication thread's
     std::thread m_thread;

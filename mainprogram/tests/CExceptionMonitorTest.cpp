@@ -113,6 +113,31 @@ TEST_F(ExceptionMonitorTest, AnErrorFromAWorkerThreadReachesItsButtonAndIsStored
     EXPECT_EQ(monitor.button(3)->view(), nullptr);
 }
 
+// The flashing timer runs from the first unread error until a tick finds no button flashing.
+TEST_F(ExceptionMonitorTest, TheFlashingTimerRunsOnlyWhileAButtonFlashes) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    EXPECT_FALSE(monitor.flashTimerRunning());
+
+    ExceptionInfo info;
+    info.source = &instrument(1, 0);
+    info.reason = L"Bath too warm";
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(3)->flashing(); }));
+    EXPECT_TRUE(monitor.flashTimerRunning());
+    monitor.SendMessage(ui::WM_TIMER, CExceptionMonitor::kFlashTimer);
+    EXPECT_TRUE(monitor.button(3)->highlighted());
+    EXPECT_TRUE(monitor.flashTimerRunning());
+
+    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 3);
+    monitor.SendMessage(ui::WM_TIMER, CExceptionMonitor::kFlashTimer);
+    EXPECT_FALSE(monitor.flashTimerRunning());
+    EXPECT_FALSE(monitor.button(3)->highlighted());
+    ASSERT_NE(monitor.button(3)->view(), nullptr);
+    monitor.button(3)->view()->GetParentFrame()->SendMessage(ui::WM_CLOSE);
+}
+
 // An error log filtered by tube finds the rows of every language: the row keeps the tube's stored
 // name, and the error window shows it as the instrument names it to the user.
 TEST_F(ExceptionMonitorTest, TheTubeIsStoredByItsNameAndShownAsTheUserReadsIt) {

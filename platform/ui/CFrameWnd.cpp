@@ -336,14 +336,22 @@ void CFrameWnd::addControlBar(CControlBar* bar) {
         m_bottomBars->addWidget(bar->widget());
     }
     if (!m_barTimerStarted) {
-        // Buttons of bars follow their commands' state, refreshed while the program idles.
+        // Buttons of bars follow their commands' state, refreshed while the program idles: after
+        // whatever came to the GUI thread, not while nothing does.
         m_barTimerStarted = true;
-        auto* timer = new QTimer(m_main);
+        QTimer* timer = GuiThread::makeIdleTimer(m_main);
         // The window may outlive this object until Qt deletes it: the timer must not reach a frame
         // that is gone.
-        QObject::connect(timer, &QTimer::timeout, m_main, [this, alive = m_frameAlive] {
-            if (*alive)
-                UpdateControlBars();
+        QObject::connect(timer, &QTimer::timeout, m_main, [this, timer, alive = m_frameAlive] {
+            if (!*alive)
+                return;
+            GuiThread& thread = GuiThread::instance();
+            if (thread.activity() == m_barActivity) {
+                thread.rest(timer);
+                return;
+            }
+            UpdateControlBars();
+            m_barActivity = thread.activity();
         });
         timer->start(500);
     }

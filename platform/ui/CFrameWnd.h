@@ -12,6 +12,7 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWnd.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,7 @@ private:
     int m_commandDepth = 0;
     std::vector<QMenu*> m_replacedMenus;
     bool m_barTimerStarted = false;
+    std::uint64_t m_barActivity = ~std::uint64_t(0); // the GUI thread's activity at the last refresh
     // Cleared when the object dies: a command handler may destroy a frame that deletes itself, and
     // the bars' refresh timer belongs to the window, which Qt deletes later.
     std::shared_ptr<bool> m_frameAlive = std::make_shared<bool>(true);

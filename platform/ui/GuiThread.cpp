@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace platform::ui {
 
@@ -46,8 +47,16 @@ bool isAncestor(QObject* ancestor, QObject* object) {
 
 } // namespace
 
+const QString& GuiThread::idleTimerName() {
+    static const QString name = QStringLiteral("orvanta-idle-timer");
+    return name;
+}
+
 GuiThread::GuiThread() {
     m_timer.setSingleShot(true);
+    // On time, not early: a coarse timer may fire before the message timer is due, and the pump
+    // would then only set itself again for the rest, a second wake-up for one timer.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { pump(); });
     qApp->installEventFilter(this);
     messages::installQueueDriver(this);
@@ -135,8 +144,7 @@ void GuiThread::pump() {
         return;
     }
     if (result.nextTimer) {
-        auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*result.nextTimer - messages::Clock::now());
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(*result.nextTimer - messages::Clock::now());
         m_timer.start(int(std::max<long long>(0, wait.count())));
     }
 }
@@ -149,8 +157,27 @@ bool GuiThread::event(QEvent* event) {
     return QObject::event(event);
 }
 
+QTimer* GuiThread::makeIdleTimer(QObject* parent) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(idleTimerName());
+    return timer;
+}
+
+void GuiThread::rest(QTimer* idleTimer) {
+    idleTimer->stop();
+    m_resting.emplace_back(idleTimer);
+}
+
 bool GuiThread::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type != QEvent::Timer || watched->objectName() != idleTimerName()) {
+        ++m_activity;
+        if (!m_resting.empty()) {
+            for (const QPointer<QTimer>& timer : std::exchange(m_resting, {}))
+                if (timer)
+                    timer->start();
+        }
+    }
     if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
         m_lastInput = nullptr;
         return false;

@@ -4,6 +4,7 @@
 // loop, keeps the maps from widgets and handles to their CWnd objects, runs the pre-translation of
 // keys and mouse buttons, and turns F1 into a help request.
 
+#include "platform/system/Export.h"
 #include "platform/system/Messages.h"
 #include "platform/ui/UiDefs.h"
 
@@ -12,8 +13,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <unordered_map>
+#include <vector>
 
 class QWidget;
 
@@ -39,6 +42,15 @@ public:
 
     void wake() noexcept override;
 
+    // Idle-time refresh timers (a frame's control bars): a timer whose tick finds that nothing came
+    // to the thread since the tick before rests, and starts again at the thread's next event, so a
+    // program at rest is not woken by them. Their own ticks are not counted as something that came.
+    static QTimer* makeIdleTimer(QObject* parent);
+    ORVANTA_EXPORT static const QString& idleTimerName();
+    // Events the thread has had, other than ticks of idle timers.
+    std::uint64_t activity() const { return m_activity; }
+    void rest(QTimer* idleTimer);
+
     ~GuiThread() override;
 
 protected:
@@ -55,6 +67,8 @@ private:
     // Guarded: a receiver's own handler may delete it (a splash gone on a click), and a later event
     // can come at the address of the one before.
     QPointer<QObject> m_lastReceiver;
+    std::uint64_t m_activity = 0;
+    std::vector<QPointer<QTimer>> m_resting;
 };
 
 } // namespace platform::ui

@@ -12,6 +12,7 @@
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyFrame.h"
 #include "utilities/ManualClock.h"
+#include "utilities/tests/CountingClock.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,35 @@ TEST_F(C_ViscometerTest, PollsTheStatusAboutOnceASecondAndFiveTimesInFastMode) {
     EXPECT_LE(m_peer->count("/3QST"), slow + 11);
     EXPECT_EQ(m_driver->GetStatusFlags(), 0x02);
     EXPECT_GE(m_status.count.load(), int(slow));
+}
+
+// At rest the communication thread sleeps once a poll: the reply, which comes well before the next
+// poll, does not wake it with nothing queued. A queued request still goes out as soon as the reply
+// before it is in.
+TEST_F(C_ViscometerTest, AnIdleLineWakesTheCommunicationThreadOnceAPoll) {
+    const std::wstring port = m_port + L"c";
+    const auto counting = std::make_shared<HVXCMN::CountingClock>(m_clock);
+    auto peer = std::make_shared<ScriptedPeer>();
+    peer->setReplyTime(m_clock, 20ms);
+    auto driver = C_Viscometer::Create(ScriptedSetup(port, peer, m_services, counting));
+    run(2000ms);
+    const int sleeps = counting->sleeps;
+    const std::size_t polls = peer->count("/3QST");
+    run(10000ms);
+    const int polled = int(peer->count("/3QST") - polls);
+    EXPECT_GE(polled, 9);
+    EXPECT_LE(counting->sleeps - sleeps, polled + 1);
+
+    {
+        CommandWait wait(*driver);
+        ASSERT_TRUE(driver->SendStartTest(1, true, false, &wait));
+        auto outcome = std::async(std::launch::async, [&] { return wait.wait(6000ms); });
+        runUntilReady(outcome, 500ms);
+        EXPECT_EQ(outcome.get(), CommandWait::Outcome::answered);
+    }
+    driver.reset();
+    peer->stopReplying();
+    ORVANTA_CMN::GetPortManager().closePort(port);
 }
 
 TEST_F(C_ViscometerTest, RefusedCommandsAreRepeatedUpToTwelveSends) {

@@ -1,4 +1,5 @@
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/GuiThread.h"
 
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CDialogBar.h"
@@ -21,6 +22,12 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <QTimer>
+
+#include <QThread>
 
 #include <QPointer>
 #include <functional>
@@ -390,6 +397,36 @@ TEST_F(CFrameWndTest, BarsDockAndTheirButtonsFollowTheirCommands) {
     EXPECT_FALSE(bar.GetDlgItem(1018)->IsWindowEnabled()); // nobody handles it
     bar.PressButton(IDOK);
     EXPECT_EQ(bar.oks, 1);
+}
+
+// The bars' idle refresh rests once a tick finds that nothing came to the GUI thread since the one
+// before, and the next event brings it back.
+TEST_F(CFrameWndTest, BarsAreRefreshedAfterEventsAndNotWhileNothingComes) {
+    struct CountingBar : ButtonBar {
+        void UpdateCmdUI() override {
+            ++refreshes;
+            ButtonBar::UpdateCmdUI();
+        }
+        int refreshes = 0;
+    };
+    const auto runUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return done();
+    };
+    CountingBar bar;
+    ASSERT_TRUE(bar.Create(frame, 100, CBRS_BOTTOM, 141));
+    auto* timer = frame->mainWindow()->findChild<QTimer*>(GuiThread::idleTimerName());
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !timer->isActive(); }));
+    const int refreshes = bar.refreshes;
+
+    QCoreApplication::postEvent(frame->widget(), new QEvent(QEvent::User));
+    ASSERT_TRUE(runUntil([&] { return bar.refreshes > refreshes; }));
+    EXPECT_TRUE(runUntil([&] { return !timer->isActive(); }));
 }
 
 // Each hears of its end once, also when their widgets go afterwards.
