@@ -5,10 +5,15 @@
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortSimulatedDevice.h"
 #include "hvxports/ISimulatorDataRecipient.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/ManualClock.h"
+#include "utilities/ProcessClock.h"
+#include "utilities/tests/CountingClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <thread>
 
 using namespace ORVANTA_CMN;
@@ -122,6 +127,70 @@ private:
     std::thread m_thread;
 };
 
+// An instrument that answers every line with its code and "0A1F", a fixed time after it came, on a
+// thread that sleeps on the test's clock: the reply is part of virtual time.
+class ClockedEcho : public HVXCMN::IPortSimulatedDevice {
+public:
+    using Line = std::pair<HVXCMN::IClock::TimePoint, std::string>;
+
+    ClockedEcho(std::shared_ptr<HVXCMN::IClock> clock, std::chrono::milliseconds delay)
+        : m_clock(std::move(clock)), m_delay(delay), m_sleeper(m_clock->makeSleeper()),
+          m_thread([this] { run(); }) {}
+    ~ClockedEcho() override { cleanUp(); }
+
+    void cleanUp() override {
+        m_sleeper->stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override {
+        std::lock_guard lock(m_mutex);
+        m_recipient = recipient;
+    }
+    void write(const std::string& bytes) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines.emplace_back(m_clock->now(), bytes);
+            m_replies.emplace_back(m_clock->now() + m_delay, "-" + bytes.substr(1, bytes.size() - 2) + "0A1F\r");
+        }
+        m_sleeper->wake();
+    }
+    std::vector<Line> lines() {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    void run() {
+        HVXCMN::IClock::TimePoint next = HVXCMN::IClock::kNever;
+        while (m_sleeper->sleepUntil(next)) {
+            std::vector<std::string> due;
+            HVXCMN::ISimulatorDataRecipient* recipient = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                while (!m_replies.empty() && m_replies.front().first <= m_clock->now()) {
+                    due.push_back(m_replies.front().second);
+                    m_replies.pop_front();
+                }
+                next = m_replies.empty() ? HVXCMN::IClock::kNever : m_replies.front().first;
+                recipient = m_recipient;
+            }
+            for (const std::string& reply : due)
+                if (recipient)
+                    recipient->write(reply);
+        }
+    }
+
+    const std::shared_ptr<HVXCMN::IClock> m_clock;
+    const std::chrono::milliseconds m_delay;
+    const std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
+    std::mutex m_mutex;
+    std::vector<Line> m_lines;
+    std::deque<Line> m_replies;
+    HVXCMN::ISimulatorDataRecipient* m_recipient = nullptr;
+    std::thread m_thread;
+};
+
 // Shortens the communication-loss interval so that silence is noticed within the test.
 class QuickLossSerialLink : public SerialCommunicationsInterface {
 public:
@@ -179,6 +248,40 @@ TEST_F(SerialLinkTest, ExchangesCommandsAndPollsStatusWhileIdle) {
     EXPECT_EQ(responses[0].text, L"CAA0A1F");
     EXPECT_EQ(responses[1].tag, L"");
     EXPECT_EQ(responses[1].text, L"QST0A1F");
+}
+
+// At rest the link's thread sleeps once a poll: it sleeps through the reply to the next poll, whose
+// timer still runs from the reply's end. A command queued meanwhile goes out at once.
+TEST_F(SerialLinkTest, AnIdleLinkWakesItsThreadOnceAPoll) {
+    const auto clock = std::make_shared<HVXCMN::CountingClock>();
+    HVXCMN::setProcessClock(clock); // the link and its port, made now, run on it
+    struct Restore {
+        ~Restore() { HVXCMN::setProcessClock(nullptr); }
+    } restore;
+    HVXCMN::ManualClock& manual = *clock->manual;
+    const auto device = std::make_shared<ClockedEcho>(clock->manual, std::chrono::milliseconds(20));
+    const auto link = SerialCommunicationsInterface::create(
+        m_client, signatureOn(L"SIM-REST", InstrumentAddress0), 170, device);
+    link->setStatusQuery(DefaultStatusQuery::create(L"0", 170), 500);
+    link->allowCommunications();
+    manual.advance(std::chrono::milliseconds(1100));
+    ASSERT_EQ(device->lines().size(), 2u);
+    const int sleeps = clock->sleeps;
+    manual.advance(std::chrono::milliseconds(5200));
+    const auto lines = device->lines();
+    ASSERT_EQ(lines.size(), 12u);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].first - lines[i - 1].first, std::chrono::milliseconds(520)) << i;
+    EXPECT_LE(clock->sleeps - sleeps, 11);
+
+    manual.advance(std::chrono::milliseconds(100)); // no reply is under way now
+    const auto queued = manual.now();
+    link->sendCommand(command(L'0', L"CAA", 60000));
+    manual.settle();
+    ASSERT_EQ(device->lines().size(), 13u);
+    EXPECT_EQ(device->lines().back(), std::make_pair(queued, std::string("/0CAA\r")));
+    device->cleanUp();
+    link->disconnect();
 }
 
 TEST_F(SerialLinkTest, RejectsMalformedRepliesAndTimesOutEmpty) {
