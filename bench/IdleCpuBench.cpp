@@ -37,7 +37,6 @@ constexpr double kGoalPercent = 0.25;
 struct ThreadFigures {
     long long ticks = 0;    // utime + stime, in clock ticks
     long long wakeUps = 0;  // voluntary context switches
-    std::string name;
 };
 
 // utime + stime of a /proc stat line: the 14th and 15th fields, counted after the command's ")".
@@ -73,12 +72,8 @@ std::map<long, ThreadFigures> threads(pid_t pid) {
     std::map<long, ThreadFigures> figures;
     std::error_code error;
     for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
         figures[std::atol(task.path().filename().c_str())] = {statTicks(task.path() / "stat"),
-                                                              voluntarySwitches(task.path() / "status"), name};
-    }
+                                                              voluntarySwitches(task.path() / "status")};
     return figures;
 }
 
@@ -141,14 +136,13 @@ int main(int argc, char** argv) {
             long tid;
             long long ticks;
             long long wakeUps;
-            std::string name;
         };
         std::vector<Row> rows;
         long long wakeUps = 0;
         for (const auto& [tid, figures] : after) {
             const auto found = before.find(tid);
             const ThreadFigures start = found == before.end() ? ThreadFigures{} : found->second;
-            rows.push_back({tid, figures.ticks - start.ticks, figures.wakeUps - start.wakeUps, figures.name});
+            rows.push_back({tid, figures.ticks - start.ticks, figures.wakeUps - start.wakeUps});
             wakeUps += rows.back().wakeUps;
         }
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -159,11 +153,10 @@ int main(int argc, char** argv) {
                     "wake-ups a second in %zu threads (goal: at most %.2f %%): %s\n",
                     wall, settle, double(processTicks) / tick, percent, double(wakeUps) / wall, rows.size(),
                     kGoalPercent, percent <= kGoalPercent ? "met" : "NOT met");
-        std::printf("  thread    CPU s   wake-ups/s  name\n");
+        std::printf("  thread    CPU s   wake-ups/s\n");
         for (const Row& row : rows)
             if (row.ticks > 0 || row.wakeUps > 0)
-                std::printf("  %6ld  %6.2f  %8.1f    %s\n", row.tid, double(row.ticks) / tick, double(row.wakeUps) / wall,
-                            row.name.c_str());
+                std::printf("  %6ld  %6.2f  %8.1f\n", row.tid, double(row.ticks) / tick, double(row.wakeUps) / wall);
     }
     benchprogram::end(pid);
     std::filesystem::remove_all(home);
