@@ -1,7 +1,9 @@
 // CPU use of the built program at rest: a fresh data folder made by orvanta-init beside it, so that
 // the set-up's simulated groups (TLX62, TLX-41, TLX-42, TLX-40, MiniLX) are found and polled, and
 // nothing else happens. Once the search has ended (the program writes it to the file named by
-// ORVANTA_TEST_SEARCH_LOG) and the program has settled, the CPU seconds of the process and of each of
+// ORVANTA_TEST_SEARCH_LOG) and the program has settled (by default 90 s: the emulated TLX62s bring
+// their baths to temperature and wait out a 30 s stability window, about a minute of stepping their
+// procedures, before they rest), the CPU seconds of the process and of each of
 // its threads (utime + stime of /proc) and their wake-ups (voluntary context switches) are read at
 // two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
 // 0.25 % of one core. Run it on an X display (under xvfb-run on a machine without one):
@@ -97,7 +99,7 @@ bool searchEnded(const fs::path& log) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double settle = argc > 1 ? std::atof(argv[1]) : benchsize::pick(30.0, 0.5);
+    const double settle = argc > 1 ? std::atof(argv[1]) : benchsize::pick(90.0, 0.5);
     const double span = argc > 2 ? std::atof(argv[2]) : benchsize::pick(60.0, 1.0);
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
     char pattern[] = "/tmp/orvanta-idle-bench-XXXXXX";
