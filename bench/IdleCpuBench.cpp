@@ -3,9 +3,9 @@
 // nothing else happens. Once the search has ended (the program writes it to the file named by
 // ORVANTA_TEST_SEARCH_LOG) and the program has settled (by default 90 s: the emulated TLX62s bring
 // their baths to temperature and wait out a 30 s stability window, about a minute of stepping their
-// procedures, before they rest), the CPU seconds of the process and of each of
-// its threads (utime + stime of /proc) and their wake-ups (voluntary context switches) are read at
-// two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
+// procedures, before they rest), the CPU seconds of each of its threads (schedstat of /proc, or
+// utime + stime where the kernel keeps no schedstat) and their wake-ups (voluntary context switches)
+// are read at two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
 // 0.25 % of one core. Run it on an X display (under xvfb-run on a machine without one):
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/idle_cpu_bench [settle seconds] [measured seconds]
@@ -38,6 +38,7 @@ constexpr double kGoalPercent = 0.25;
 
 struct ThreadFigures {
     long long ticks = 0;    // utime + stime, in clock ticks
+    long long runNs = -1;   // time on a processor, in ns (schedstat), -1 when the kernel keeps none
     long long wakeUps = 0;  // voluntary context switches
 };
 
@@ -61,6 +62,13 @@ long long statTicks(const fs::path& stat) {
     return utime + stime;
 }
 
+// The first field of schedstat: time on a processor in ns, far finer than the ticks of stat.
+long long runNanoseconds(const fs::path& schedstat) {
+    std::ifstream in(schedstat);
+    long long ns = -1;
+    return in >> ns ? ns : -1;
+}
+
 long long voluntarySwitches(const fs::path& status) {
     std::ifstream in(status);
     std::string line;
@@ -75,6 +83,7 @@ std::map<long, ThreadFigures> threads(pid_t pid) {
     std::error_code error;
     for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
         figures[std::atol(task.path().filename().c_str())] = {statTicks(task.path() / "stat"),
+                                                              runNanoseconds(task.path() / "schedstat"),
                                                               voluntarySwitches(task.path() / "status")};
     return figures;
 }
@@ -136,29 +145,41 @@ int main(int argc, char** argv) {
 
         struct Row {
             long tid;
-            long long ticks;
+            double seconds;
             long long wakeUps;
         };
+        // In ns where the kernel keeps them for every thread, else in ticks (the process's then, which
+        // also holds threads that ended meanwhile).
+        const bool fine = std::all_of(after.begin(), after.end(), [&](const auto& entry) {
+            const auto found = before.find(entry.first);
+            return entry.second.runNs >= 0 && (found == before.end() || found->second.runNs >= 0);
+        });
         std::vector<Row> rows;
         long long wakeUps = 0;
+        double seconds = fine ? 0.0 : double(processTicks) / tick;
         for (const auto& [tid, figures] : after) {
             const auto found = before.find(tid);
-            const ThreadFigures start = found == before.end() ? ThreadFigures{} : found->second;
-            rows.push_back({tid, figures.ticks - start.ticks, figures.wakeUps - start.wakeUps});
+            ThreadFigures start = found == before.end() ? ThreadFigures{} : found->second;
+            if (found == before.end())
+                start.runNs = 0;
+            const double used = fine ? double(figures.runNs - start.runNs) / 1e9 : double(figures.ticks - start.ticks) / tick;
+            rows.push_back({tid, used, figures.wakeUps - start.wakeUps});
             wakeUps += rows.back().wakeUps;
+            if (fine)
+                seconds += used;
         }
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            return a.ticks != b.ticks ? a.ticks > b.ticks : a.wakeUps > b.wakeUps;
+            return a.seconds != b.seconds ? a.seconds > b.seconds : a.wakeUps > b.wakeUps;
         });
-        const double percent = 100.0 * double(processTicks) / tick / wall;
-        std::printf("idle program for %.1f s (after %.1f s at rest): %.2f s CPU = %.3f %% of one core, %.1f "
+        const double percent = 100.0 * seconds / wall;
+        std::printf("idle program for %.1f s (after %.1f s at rest): %.3f s CPU = %.3f %% of one core, %.1f "
                     "wake-ups a second in %zu threads (goal: at most %.2f %%): %s\n",
-                    wall, settle, double(processTicks) / tick, percent, double(wakeUps) / wall, rows.size(),
-                    kGoalPercent, percent <= kGoalPercent ? "met" : "NOT met");
+                    wall, settle, seconds, percent, double(wakeUps) / wall, rows.size(), kGoalPercent,
+                    percent <= kGoalPercent ? "met" : "NOT met");
         std::printf("  thread    CPU s   wake-ups/s\n");
         for (const Row& row : rows)
-            if (row.ticks > 0 || row.wakeUps > 0)
-                std::printf("  %6ld  %6.2f  %8.1f\n", row.tid, double(row.ticks) / tick, double(row.wakeUps) / wall);
+            if (row.seconds > 0 || row.wakeUps > 0)
+                std::printf("  %6ld  %7.3f  %8.1f\n", row.tid, row.seconds, double(row.wakeUps) / wall);
     }
     benchprogram::end(pid);
     std::filesystem::remove_all(home);
