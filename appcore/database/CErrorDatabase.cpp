@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +108,7 @@ std::string quoted(const std::wstring& text) {
 
 // The record, every field, in the exception log: an Errors row that could not be written must not
 // vanish without a trace.
-void logUnstored(const ExceptionInfo& record, const std::string& why) {
+void logUnstored(const ExceptionInfo& record, const std::string& why) noexcept try {
     const std::string text = "An error record could not be stored in the Errors table (" + why +
                              "): Reason " + quoted(record.reason) + ", Level " + std::to_string(record.level) +
                              ", InstrumentType " + quoted(record.instrumentType) + ", Instrument " +
@@ -116,6 +117,8 @@ void logUnstored(const ExceptionInfo& record, const std::string& why) {
                              ", Technician " + quoted(record.technician) + ", Bulb " + std::to_string(record.bulb) +
                              ", TubeID " + quoted(record.tubeID);
     HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+} catch (...) {
+    // A log that cannot take the line must not cost the records behind this one their drain.
 }
 
 } // namespace
@@ -175,39 +178,68 @@ CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM reque
 
 void CErrorDatabase::insertQueued() {
     // Taken out under the lock and written outside it, so storeError never waits for the disk.
-    // Only this thread drains the queue, so the records are still written in the order stored.
-    std::deque<ExceptionInfo> records;
+    // Only this thread drains the queue, so the records are still written in the order stored; the
+    // records kept from earlier drains go first.
+    std::deque<KeptRecord> records;
+    records.swap(m_kept);
     {
         std::lock_guard lock(m_queueMutex);
-        records.swap(m_queue);
+        for (ExceptionInfo& record : m_queue)
+            records.push_back({std::move(record), false});
+        m_queue.clear();
     }
-    // A record that cannot be written is tried once more on a connection opened anew; what still
-    // fails goes to the exception log with its texts. Once the file itself refuses a second time
-    // (locked past the busy time-out, gone, full), the records behind go there at once: each try
-    // could wait the whole busy time-out again while the session ends.
+    // A record that cannot be written is tried once more on a connection opened anew. One the
+    // table itself refuses goes to the exception log with its texts. Once the file refuses (locked
+    // past the busy time-out, gone, full), it and the records behind it are kept for the next drain
+    // without another try: each try could wait the whole busy time-out again while the session
+    // ends, and a full disk usually takes the exception log with it. A failure that is no database
+    // error keeps its record the same way; the records behind it are still tried.
     bool fileRefuses = false;
-    for (const ExceptionInfo& record : records) {
-        std::optional<db::DatabaseError> failure;
-        if (!fileRefuses) {
-            failure = tryInsert(record);
-            if (failure) {
-                closeDatabase();
-                failure = tryInsert(record);
-            }
-            fileRefuses = failure && refusedByTheFile(*failure);
+    for (KeptRecord& kept : records) {
+        if (fileRefuses) {
+            keep(std::move(kept), "the database refused the records before it");
+            continue;
         }
-        if (failure || fileRefuses)
-            logUnstored(record, failure ? failure->what() : "the database refused the records before it");
+        std::optional<InsertFailure> failure = tryInsert(kept.record);
+        if (failure) {
+            closeDatabase();
+            failure = tryInsert(kept.record);
+        }
+        if (!failure)
+            continue;
+        const bool fileFailure = failure->database && refusedByTheFile(*failure->database);
+        if (fileFailure || !failure->database) {
+            fileRefuses = fileFailure;
+            keep(std::move(kept), failure->what);
+        } else {
+            logUnstored(kept.record, failure->what);
+        }
     }
 }
 
-std::optional<db::DatabaseError> CErrorDatabase::tryInsert(const ExceptionInfo& record) {
+void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
+    // Logged the first time it is kept: a trace that lasts if the program ends before the table
+    // takes records again.
+    if (!kept.logged)
+        logUnstored(kept.record, why + "; kept to be stored once the table takes records again");
+    kept.logged = true;
+    if (m_kept.size() >= kMostKept) {
+        logUnstored(m_kept.front().record,
+                    "more than " + std::to_string(kMostKept) + " error records waited to be stored; dropped");
+        m_kept.pop_front();
+    }
+    m_kept.push_back(std::move(kept));
+}
+
+std::optional<CErrorDatabase::InsertFailure> CErrorDatabase::tryInsert(const ExceptionInfo& record) {
     try {
         db::Connection& connection = openDatabase();
         insert(connection, cachedStatement(kInsertSql), record);
         return std::nullopt;
     } catch (const db::DatabaseError& error) {
-        return error;
+        return InsertFailure{error.what(), error};
+    } catch (const std::exception& error) {
+        return InsertFailure{error.what(), std::nullopt};
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/database/DatabaseError.h"
 #include "viscocommon/ExceptionInfo.h"
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -12,7 +13,8 @@
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
 // queue until the database thread writes them; whatever is still queued when the thread stops is
-// written before it ends.
+// written before it ends. Records the file refuses (full, locked, gone) are kept, a bounded number,
+// and written first by the next drain.
 class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {
 public:
     static constexpr UINT kRetrieveErrors = kRequest0;
@@ -20,6 +22,8 @@ public:
     static constexpr UINT kUpgradeTable = kRequest2;
 
     static constexpr int kMaxRows = 10'000;
+    // Records kept while the file refuses them; beyond it the oldest is dropped (it was logged).
+    static constexpr std::size_t kMostKept = 1'000;
 
     int upgradeErrorTable() override;
     int storeError(ExceptionInfo* record) override;
@@ -38,14 +42,26 @@ private:
         bool refused = false; // the filter's statement was not a query
     };
 
+    struct KeptRecord {
+        ExceptionInfo record;
+        bool logged; // written to the exception log when first kept
+    };
+    struct InsertFailure {
+        std::string what;
+        std::optional<platform::database::DatabaseError> database; // none: not a database error
+    };
+
     LRESULT retrieve(RetrieveRequest& request);
     void insertQueued();
+    // Keeps the record for the next drain (why: what refused it), the oldest dropped past kMostKept.
+    void keep(KeptRecord kept, const std::string& why);
     // Writes one record; the failure, if it fails.
-    std::optional<platform::database::DatabaseError> tryInsert(const ExceptionInfo& record);
+    std::optional<InsertFailure> tryInsert(const ExceptionInfo& record);
     void upgrade();
 
     std::mutex m_queueMutex;
     std::deque<ExceptionInfo> m_queue; // oldest first
+    std::deque<KeptRecord> m_kept;     // database thread only; oldest first
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;

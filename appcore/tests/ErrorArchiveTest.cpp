@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <cstring>
 
 namespace {
@@ -63,15 +66,20 @@ void makeOldErrorsTable() {
                        "InstrumentType TEXT, Instrument TEXT, SampleID TEXT, Technician TEXT, Bulb INTEGER);");
 }
 
+// Runs a child process with a pipe ("{fd}") to its end; the lines it wrote there.
+std::vector<std::string> linesOfChild(const char* mode) {
+    ChildProcess child({mode, "{fd}"}, true);
+    std::vector<std::string> lines;
+    while (auto line = child.readLine(std::chrono::steady_clock::now() + 60s))
+        lines.push_back(*line);
+    EXPECT_EQ(child.wait(), 0);
+    return lines;
+}
+
 // Runs the upgrade in a child process, which ends at once: the posted request is handled while its
 // database thread stops. Returns the errors the child reported to its instrument manager.
 std::vector<std::string> upgradeInChild() {
-    ChildProcess child({"upgrade-errors", "{fd}"}, true);
-    std::vector<std::string> reported;
-    while (auto line = child.readLine(std::chrono::steady_clock::now() + 60s))
-        reported.push_back(*line);
-    EXPECT_EQ(child.wait(), 0);
-    return reported;
+    return linesOfChild("upgrade-errors");
 }
 
 bool hasTubeIdColumn() {
@@ -83,6 +91,14 @@ bool hasTubeIdColumn() {
 class ErrorArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override { TestHome::instance().recreateDatabase(); }
+
+    // The reasons of the stored errors, in stored order.
+    static std::vector<std::wstring> storedReasons() {
+        std::vector<std::wstring> reasons;
+        for (const auto& row : retrieve("SELECT * FROM Errors ORDER BY rowid"))
+            reasons.push_back(row->reason);
+        return reasons;
+    }
 
     static std::vector<std::unique_ptr<ExceptionInfo>> retrieve(const char* sql) {
         ArrayOfExceptionInfo out;
@@ -135,21 +151,41 @@ TEST_F(ErrorArchiveTest, ARecordThatCannotBeStoredIsTriedAgainAndThenLogged) {
                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
     }
     // Stored as a session ends: the thread writes them as it stops.
-    ChildProcess child({"store-refused-errors", "{fd}"}, true);
-    std::vector<std::string> logged;
-    while (auto line = child.readLine(std::chrono::steady_clock::now() + 60s))
-        logged.push_back(*line);
-    ASSERT_EQ(child.wait(), 0);
-
-    std::vector<std::wstring> stored;
-    for (const auto& row : retrieve("SELECT * FROM Errors ORDER BY rowid"))
-        stored.push_back(row->reason);
-    EXPECT_EQ(stored, (std::vector<std::wstring>{L"Before", L"Refused once", L"After"}));
+    const std::vector<std::string> logged = linesOfChild("store-refused-errors");
+    EXPECT_EQ(storedReasons(), (std::vector<std::wstring>{L"Before", L"Refused once", L"After"}));
     ASSERT_EQ(logged.size(), 1u);
     for (const char* text : {"refused by the test", "Reason \"Refused\"", "Level 1", "InstrumentType \"TLX-6'2\"",
                              "Instrument \"Bath \"1\"\"", "Tray 7", "Sample -7", "SampleID \"S'7\"",
                              "Technician \"O'Brien\"", "Bulb 2", "TubeID \"T\"7\""})
         EXPECT_NE(logged[0].find(text), std::string::npos) << text << "\n" << logged[0];
+}
+
+TEST_F(ErrorArchiveTest, RecordsStoredWhileTheFileRefusesThemAreStoredOnceItTakesRecordsAgain) {
+    // disk_full() fails as a full disk does while the child's flag is set; the exception log shares
+    // the disk, so what is only logged is lost.
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Errors BEGIN SELECT disk_full(); END;");
+    }
+    const std::vector<std::string> logged = linesOfChild("store-on-full-disk");
+    EXPECT_EQ(storedReasons(),
+              (std::vector<std::wstring>{L"Full 0", L"Full 1", L"Full 2", L"Full 3", L"Full 4", L"After"}));
+    // Each was logged once as it was kept, in case the program ends before the disk has room.
+    ASSERT_EQ(logged.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(logged[std::size_t(i)].find("Reason \"Full " + std::to_string(i) + "\""), std::string::npos)
+            << logged[std::size_t(i)];
+}
+
+TEST_F(ErrorArchiveTest, ALogThatFailsCostsTheRecordsBehindNothing) {
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TRIGGER Refuse BEFORE INSERT ON Errors WHEN NEW.Reason = 'Refused' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    }
+    ChildProcess child({"store-with-failing-log"});
+    ASSERT_EQ(child.wait(), 0);
+    EXPECT_EQ(storedReasons(), (std::vector<std::wstring>{L"Before", L"After"}));
 }
 
 TEST_F(ErrorArchiveTest, ReadsByColumnNameFromAnOldTableAndUpgradesIt) {
@@ -273,6 +309,49 @@ int addRefuseOnce(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return sqlite3_create_function(db, "refuse_once", 0, SQLITE_UTF8, nullptr, refuseOnce, nullptr, nullptr);
 }
 
+// disk_full(): fails as a full disk does while g_diskFull is set, NULL otherwise.
+std::atomic<bool> g_diskFull{false};
+
+void diskFull(sqlite3_context* context, int, sqlite3_value**) {
+    if (g_diskFull)
+        sqlite3_result_error_code(context, SQLITE_FULL);
+    else
+        sqlite3_result_null(context);
+}
+
+int addDiskFull(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(db, "disk_full", 0, SQLITE_UTF8, nullptr, diskFull, nullptr, nullptr);
+}
+
+// Writes what is logged to the parent's pipe and counts the lines, so the child knows when the
+// database thread has dealt with a record.
+class CountingLogWriter final : public HVXCMN::IAppExceptionLogger {
+public:
+    explicit CountingLogWriter(int fd) : m_writer(fd) {}
+    void logException(const HVXCMN::HVXException& exception) override {
+        m_writer.logException(exception);
+        std::lock_guard lock(m_mutex);
+        ++m_lines;
+        m_changed.notify_all();
+    }
+    bool waitForLines(int lines) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 60s, [&] { return m_lines >= lines; });
+    }
+
+private:
+    LogWriter m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_lines = 0;
+};
+
+// A log that cannot write: every line throws.
+class FailingLog final : public HVXCMN::IAppExceptionLogger {
+public:
+    void logException(const HVXCMN::HVXException&) override { throw std::runtime_error("the log cannot write"); }
+};
+
 int childMain(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "store-errors" && argc > 3) {
@@ -297,6 +376,36 @@ int childMain(int argc, char** argv) {
         TestHome::instance();
         return 0;
     }
+    if (mode == "store-on-full-disk" && argc > 3) {
+        auto log = std::make_shared<CountingLogWriter>(std::atoi(argv[3]));
+        HVXCMN::InitializeAppExcptnLogger(log);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addDiskFull));
+        TestHome::instance();
+        g_diskFull = true;
+        for (int i = 0; i < 5; ++i) {
+            ExceptionInfo info = numberedError(i);
+            info.reason = L"Full " + std::to_wstring(i);
+            if (GetErrorArchive()->storeError(&info) == 0)
+                return 2;
+            if (!log->waitForLines(i + 1))
+                return 3;
+        }
+        g_diskFull = false;
+        ExceptionInfo after = numberedError(5);
+        after.reason = L"After";
+        return GetErrorArchive()->storeError(&after) != 0 ? 0 : 2;
+    }
+    if (mode == "store-with-failing-log") {
+        HVXCMN::InitializeAppExcptnLogger(std::make_shared<FailingLog>());
+        for (const wchar_t* reason : {L"Before", L"Refused", L"After"}) {
+            ExceptionInfo info = numberedError(3);
+            info.reason = reason;
+            if (GetErrorArchive()->storeError(&info) != 0)
+                return 2; // the thread must not run yet
+        }
+        TestHome::instance();
+        return 0;
+    }
     TestHome::instance();
     if (mode == "upgrade-errors" && argc > 3) {
         g_reportWriter = new ReportWriter(std::atoi(argv[3]));
@@ -305,6 +414,8 @@ int childMain(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "upgrade-errors"}, childMain);
+const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "store-on-full-disk",
+                                          "store-with-failing-log", "upgrade-errors"},
+                                         childMain);
 
 } // namespace
