@@ -7,9 +7,11 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,27 @@ std::wstring defaultDirectory() {
     return L"/";
 }
 
+// Whether the directory is where some data folder keeps its database by default: its last folders
+// are those of the default directory below the data folder. Set-ups of before stored that place in
+// the registry; a copy or a restore of such a data folder must not reach the original's file.
+bool isSomeDataFoldersDefault(const std::filesystem::path& directory) {
+    const std::filesystem::path home = platform::paths::dataFolder();
+    const std::filesystem::path own = std::filesystem::path(APPCORE::toUtf8(defaultDirectory())).lexically_normal();
+    const std::filesystem::path place = own.lexically_relative(home);
+    if (place.empty() || *place.begin() == "..")
+        return false;
+    // Compared folder by folder from the end; a trailing separator names no folder.
+    std::vector<std::filesystem::path> wanted, given;
+    for (const auto& part : place)
+        if (!part.empty() && part != ".")
+            wanted.push_back(part);
+    for (const auto& part : directory.lexically_normal())
+        if (!part.empty() && part != ".")
+            given.push_back(part);
+    return !wanted.empty() && given.size() > wanted.size() &&
+           std::equal(wanted.rbegin(), wanted.rend(), given.rbegin());
+}
+
 } // namespace
 
 std::wstring CArchiveManager::readArchiveDirectory() {
@@ -50,8 +73,16 @@ std::wstring CArchiveManager::readArchiveDirectory() {
         return defaultDirectory();
     // An absolute directory is used exactly as stored. A relative one belongs to the data folder:
     // the current directory is wherever the program happened to be started.
-    if (std::filesystem::path(APPCORE::toUtf8(stored)).is_absolute())
+    const std::filesystem::path storedPath(APPCORE::toUtf8(stored));
+    if (storedPath.is_absolute()) {
+        try {
+            if (isSomeDataFoldersDefault(storedPath))
+                return defaultDirectory();
+        } catch (const std::exception&) {
+            // No data folder to compare with: the directory as stored.
+        }
         return stored;
+    }
     try {
         return APPCORE::fromUtf8((platform::paths::dataFolder() / APPCORE::toUtf8(stored)).string());
     } catch (const std::exception&) {

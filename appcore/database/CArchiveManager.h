@@ -9,7 +9,8 @@
 
 // The process-wide archive manager. The directory is read from the registry value
 // "Archive Directory" (a relative one taken from the data folder), else taken as
-// <common application data>/HalvexInstrument/Orvanta/2.0/.
+// <common application data>/HalvexInstrument/Orvanta/2.0/. A stored directory that is that place
+// below some data folder (earlier set-ups stored it) is taken as this data folder's own.
 class CArchiveManager final : public ArchiveManager {
 public:
     static constexpr wchar_t kDatabaseFileName[] = L"samples.mdb";

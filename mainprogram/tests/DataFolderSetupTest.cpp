@@ -39,6 +39,17 @@ protected:
     void TearDown() override {
         reg::resetForTests();
         std::filesystem::remove_all(m_home);
+        std::filesystem::remove_all(copyOfHome());
+    }
+
+    std::filesystem::path copyOfHome() const { return m_home.string() + "-copy"; }
+    // Copies the data folder and works in the copy from now on.
+    std::filesystem::path useCopyOfHome() const {
+        const std::filesystem::path copy = copyOfHome();
+        std::filesystem::copy(m_home, copy, std::filesystem::copy_options::recursive);
+        ::setenv("ORVANTA_HOME", copy.c_str(), 1);
+        reg::resetForTests(); // the copy's registry files
+        return copy;
     }
 
     struct User {
@@ -105,19 +116,47 @@ TEST_F(DataFolderSetupTest, ACopiedDataFolderUsesItsOwnDatabase) {
     DataFolderSetup::prepareRegistry();
     DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
     const std::filesystem::path original = DataFolderSetup::databaseFile();
-    const std::filesystem::path copy = m_home.string() + "-copy";
-    std::filesystem::copy(m_home, copy, std::filesystem::copy_options::recursive);
-    struct RemoveCopy {
-        std::filesystem::path folder;
-        ~RemoveCopy() { std::filesystem::remove_all(folder); }
-    } removeCopy{copy};
-
-    ::setenv("ORVANTA_HOME", copy.c_str(), 1);
-    reg::resetForTests(); // the copy's registry files
+    const std::filesystem::path copy = useCopyOfHome();
     EXPECT_TRUE(DataFolderSetup::isSetUp());
     const std::filesystem::path own = copy / std::filesystem::relative(original, m_home);
     EXPECT_EQ(DataFolderSetup::databaseFile(), own);
     EXPECT_EQ(CArchiveManager::readArchiveDirectory(), own.parent_path().wstring() + L"/");
+}
+
+// Set-ups of before stored the data folder's default database directory, absolute, in the
+// registry. A copy of such a folder, or one restored elsewhere, still works on its own database.
+TEST_F(DataFolderSetupTest, AStoredDefaultPlaceOfADataFolderIsTheDataFoldersOwn) {
+    DataFolderSetup::prepareRegistry();
+    DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
+    const std::wstring original = DataFolderSetup::databaseDirectory();
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue,
+                               original),
+              reg::kSuccess);
+    const std::filesystem::path copy = useCopyOfHome();
+    const std::wstring own = (copy / "common/HalvexInstrument/Orvanta/2.0/").wstring();
+
+    const struct {
+        std::wstring stored;
+        std::wstring directory;
+    } cases[] = {
+        {original, own}, // the original's place, as the earlier set-up wrote it
+        {L"/srv/restored/orvanta/common/HalvexInstrument/Orvanta/2.0", own},
+        {own, own},
+        {L"/srv/lab/common/HalvexInstrument/Orvanta/", L"/srv/lab/common/HalvexInstrument/Orvanta/"},
+        {L"/srv/lab/archive/2.0/", L"/srv/lab/archive/2.0/"}, // a directory the user chose
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue,
+                                   c.stored),
+                  reg::kSuccess);
+        EXPECT_EQ(CArchiveManager::readArchiveDirectory(), c.directory);
+    }
+    ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue,
+                               original),
+              reg::kSuccess);
+    EXPECT_TRUE(DataFolderSetup::isSetUp());
+    EXPECT_EQ(DataFolderSetup::databaseFile(), std::filesystem::path(own + L"samples.mdb"));
 }
 
 TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {
