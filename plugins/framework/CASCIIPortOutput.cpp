@@ -247,6 +247,7 @@ void CASCIIPortOutput::RestartExport() {
     {
         std::lock_guard lock(m_settingsLock);
         if (m_settings->dynamicUpdate()) {
+            MovingWindowEnds();
             const OleDateTime now = OleDateTime::now();
             SetFilterTime(0, m_settings->hidePreviousSamples() ? now : shiftedByDays(now, m_settings->window));
             SetFilterTime(1, now);

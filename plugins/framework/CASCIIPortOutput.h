@@ -128,6 +128,8 @@ protected:
     // RestartExport puts new settings into effect (settings lock held): what a moving window
     // followed is forgotten.
     virtual void ExportRestarted() {}
+    // RestartExport is about to set a moving window's end to now (settings lock held).
+    virtual void MovingWindowEnds() {}
 
     // For UpdateExport, on the worker.
     void PostRow(std::unique_ptr<CUpdateData> row);

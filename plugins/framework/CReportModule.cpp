@@ -221,11 +221,17 @@ std::vector<VIPair> CReportModule::ReadPassPairs(const VIPairSelection& selectio
 }
 
 bool CReportModule::ApplySettings() {
+    // Stopped first: a pass between the restart below and the stop would take the window's first
+    // pass, and its rows would go with the pending ones.
+    stopWorker();
     {
         std::lock_guard lock(m_settingsLock);
-        m_pairFollow.restart();
         m_follow.restart();
         const Window window = FilterWindow();
+        // The log of the VI links is read before a moving window's end is set: a pair linked
+        // between that end and the first pass lies past the window.
+        m_pairFollow.restart(window.dynamic && ReadsVIPairs() ? VIPairFollow::LogEnd(*GetSampleArchive())
+                                                              : std::nullopt);
         // A fixed range that was never chosen (a new report) would read nothing at all: it is
         // given the range FillUnsetRange makes, which the date page then shows.
         if (!window.dynamic) {
@@ -238,7 +244,6 @@ bool CReportModule::ApplySettings() {
             SetTime(window.end, now);
         }
     }
-    stopWorker();
     m_pendingRows.Clear();
     bool built = false;
     {

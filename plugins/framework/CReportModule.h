@@ -149,6 +149,9 @@ protected:
     void PassShown(std::int64_t newest) { m_follow.passDone(newest); }
     // Whether a dynamic pass reads the rows stored since the last pass (not the window).
     bool FollowingStoredRows() const { return m_follow.following(); }
+    // Whether the passes read VI pairs (ReadPassPairs): applying a moving window then marks the log
+    // of the links first.
+    virtual bool ReadsVIPairs() const { return false; }
     // The VI pairs of a pass: under dynamic update those VIPairFollow reads (the window until a pass
     // has shown it, then the pairs made since, whatever their match times), else the window's.
     // Throws what the archive throws.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <string>
 
 namespace db = platform::database;
@@ -100,10 +101,14 @@ std::wstring pairIdentity(const VIPair& pair) {
     return upperGuidText(pair.high->sampleGuid.toString()) + L">" + upperGuidText(pair.high->viLowGuid.toString());
 }
 
-// The last entry of the log of the links; 0 while it has none.
+// The last entry ever made in the log of the links; 0 while it has had none. Entries pruned from
+// its end do not take it back: the log's own sequence keeps it.
 std::int64_t lastLink(SampleArchive& archive) {
-    // In the columns of a Samples row, the only shape the archive reads.
-    CAvailableDataFilter filter({"SELECT coalesce(max(Seq), 0) AS rowid FROM \"VI Links\"", {}});
+    // In the columns of a Samples row, the only shape the archive reads. A file without the log
+    // fails, as reading the log would.
+    CAvailableDataFilter filter({"SELECT max(coalesce(max(Seq), 0), coalesce((SELECT seq FROM sqlite_sequence "
+                                 "WHERE name = 'VI Links'), 0)) AS rowid FROM \"VI Links\"",
+                                 {}});
     ArrayOfSamples rows;
     archive.retrieveSamples(&rows, &filter);
     return rows.IsEmpty() ? 0 : rows[0]->storedRow;
@@ -163,17 +168,21 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     m_readLink = lastLink(archive);
     m_read.clear();
     std::vector<VIPair> pairs;
+    std::int64_t first = m_knownLink;
     if (!m_known) {
         pairs = RetrieveVIPairs(archive, selection);
         for (const VIPair& pair : pairs)
             m_read.insert(pairIdentity(pair));
-        return pairs;
+        if (!m_origin)
+            return pairs;
+        first = *m_origin;
     }
-    if (m_readLink == m_knownLink)
-        return {}; // no link made
+    if (m_readLink == first)
+        return pairs; // no link made
     // A log that went back belongs to another file put in place of the database: read it all, the
     // pairs known are still not sent again.
-    const std::int64_t first = m_readLink < m_knownLink ? 0 : m_knownLink;
+    if (m_readLink < first)
+        first = 0;
     // An entry names one high row, which reads as two rows: a statement reads at most a page.
     constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
     std::vector<VIPair> read;
@@ -181,7 +190,7 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
         readPairs(archive, VIPairLinksQuery(selection, after, std::min(m_readLink, after + kLinksPerStatement)), read);
     for (VIPair& pair : read) {
         std::wstring identity = pairIdentity(pair);
-        if (!m_known->count(identity) && m_read.insert(std::move(identity)).second)
+        if (!(m_known && m_known->count(identity)) && m_read.insert(std::move(identity)).second)
             pairs.push_back(std::move(pair));
     }
     sortByMatchTime(pairs);
@@ -196,9 +205,19 @@ void VIPairFollow::passDone() {
     m_read.clear();
 }
 
-void VIPairFollow::restart() {
+void VIPairFollow::restart(std::optional<std::int64_t> origin) {
     m_known.reset();
     m_knownLink = 0;
     m_read.clear();
     m_readLink = 0;
+    m_origin = origin;
+}
+
+std::optional<std::int64_t> VIPairFollow::LogEnd(SampleArchive& archive) {
+    try {
+        return lastLink(archive);
+    } catch (const std::exception&) {
+        // The first pass reads the log's end itself, as it does without an origin.
+        return std::nullopt;
+    }
 }

@@ -67,15 +67,22 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
 // the entries made since the last pass, the lists choosing. An idle pass reads the log's end only.
 class VIPairFollow {
 public:
-    // The pairs of a pass: the selection's window until a pass was done (every link made before it
-    // counts as read, the window's or not), then the pairs linked since the last pass, in the order
-    // of the low row's match time. Throws what the archive throws.
+    // The pairs of a pass: the selection's window until a pass was done, with the pairs linked after
+    // the origin the restart was given (every other link made before that pass counts as read, the
+    // window's or not), then the pairs linked since the last pass, in the order of the low row's
+    // match time. Throws what the archive throws.
     std::vector<VIPair> readPass(SampleArchive& archive, const VIPairSelection& selection);
     // The last pass read has handed on its pairs; a pass not done is read again.
     void passDone();
-    // The next pass reads the window again.
-    void restart();
+    // The next pass reads the window again, and the pairs linked after the log's entry origin: the
+    // log's end read as the window's end was set to now, for a link made after that lies past the
+    // window. Without an origin only the window.
+    void restart(std::optional<std::int64_t> origin = std::nullopt);
     bool following() const { return m_known.has_value(); }
+
+    // The log's end now, read before a moving window's end is set; nothing when the archive cannot
+    // tell it.
+    static std::optional<std::int64_t> LogEnd(SampleArchive& archive);
 
 private:
     // The pairs handed on, each as its high row and the row it links to (upper case): a link read
@@ -84,4 +91,5 @@ private:
     std::int64_t m_knownLink = 0; // the last entry of the log that a pass done has read
     std::set<std::wstring> m_read; // what the last pass read
     std::int64_t m_readLink = 0;
+    std::optional<std::int64_t> m_origin; // for the first pass
 };

@@ -23,6 +23,7 @@ protected:
     void ReadSettings(const std::wstring& text) override { m_settings.FromString(text); }
     bool BuildColumns(ArrayOfDataTypeInfo& columns) override;
     bool RunPass() override;
+    bool ReadsVIPairs() const override { return true; }
     bool RunConfigurationSheet() override;
     Action* NewConfigAction() override;
 

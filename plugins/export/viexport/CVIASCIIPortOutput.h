@@ -7,6 +7,10 @@
 #include "plugins/framework/VIPairs.h"
 #include "plugins/framework/CASCIIPortOutput.h"
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 class CViscoException;
 class SampleArchive;
 
@@ -23,7 +27,10 @@ protected:
     virtual SampleArchive& Archive();
     // A failure of the query or of a record, for the error monitor.
     virtual void ReportException(CViscoException& error);
-    void ExportRestarted() override { m_follow.restart(); }
+    // The log of the links is marked before the window's end: a pair linked between that end and
+    // the first pass lies past the window.
+    void MovingWindowEnds() override { m_origin = VIPairFollow::LogEnd(Archive()); }
+    void ExportRestarted() override { m_follow.restart(std::exchange(m_origin, std::nullopt)); }
 
 private:
     // The record, or nothing (reported) when it cannot be built.
@@ -32,4 +39,5 @@ private:
 
     // Under dynamic update: the pairs made since the last pass, whatever their match times.
     VIPairFollow m_follow; // under the settings lock
+    std::optional<std::int64_t> m_origin; // the log's end as a moving window's end was set
 };

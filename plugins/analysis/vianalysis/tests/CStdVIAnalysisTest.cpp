@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,15 @@ protected:
                 {"B60", "B", 60, 10}});
     }
 
+    // A window of the last day, the pairs matched before it included, applied now.
+    bool applyMovingWindow(RowsSeen& view) {
+        m_analysis.settings().setFlag(ReportFilter::kDynamicUpdate, true);
+        m_analysis.settings().setFlag(ReportFilter::kHidePreviousSamples, false);
+        m_analysis.settings().setWindow(1.0);
+        m_analysis.attachView(&view);
+        return m_analysis.ApplySettings();
+    }
+
     void TearDown() override {
         m_application.m_pMainWnd = nullptr;
         m_mainFrame->DestroyWindow();
@@ -244,12 +254,8 @@ TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTh
     for (const char* id : {"A", "D", "E", "F"})
         storePairRows(id);
     matchPair("A", *now - boost::posix_time::minutes(10));
-    m_analysis.settings().setFlag(ReportFilter::kDynamicUpdate, true);
-    m_analysis.settings().setFlag(ReportFilter::kHidePreviousSamples, false);
-    m_analysis.settings().setWindow(1.0);
     RowsSeen view;
-    m_analysis.attachView(&view);
-    ASSERT_TRUE(m_analysis.ApplySettings());
+    ASSERT_TRUE(applyMovingWindow(view));
     m_analysis.Refresh();
     ASSERT_TRUE(runUntil([&] { return view.rows.size() == 1; }));
     // Matched after that pass with the clock an hour back (the autumn change), then three days back;
@@ -268,6 +274,32 @@ TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTh
     for (auto& row : view.rows)
         shown.push_back(row[L"Sample ID"]);
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"D", L"E", L"F"}));
+    EXPECT_TRUE(m_reasons.empty());
+    m_analysis.attachView(nullptr);
+}
+
+TEST_F(CStdVIAnalysisTest, AMovingWindowShowsAPairMatchedBetweenApplyingItAndItsFirstPass) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    for (const char* id : {"A", "B", "C"})
+        storePairRows(id);
+    matchPair("A", *now - boost::posix_time::minutes(10));
+    RowsSeen view;
+    ASSERT_TRUE(applyMovingWindow(view));
+    // Matched after the window's end was fixed and before its first pass read the log.
+    matchPair("B", *now + boost::posix_time::minutes(1));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return !view.rows.empty(); }));
+    matchPair("C", *now + boost::posix_time::minutes(2));
+    m_analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] {
+        return std::any_of(view.rows.begin(), view.rows.end(), [](auto& row) { return row[L"Sample ID"] == L"C"; });
+    }));
+    m_analysis.stopWorker();
+    std::vector<std::wstring> shown;
+    for (auto& row : view.rows)
+        shown.push_back(row[L"Sample ID"]);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"B", L"C"}));
     EXPECT_TRUE(m_reasons.empty());
     m_analysis.attachView(nullptr);
 }

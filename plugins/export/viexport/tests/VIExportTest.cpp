@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -96,6 +97,15 @@ protected:
                std::wstring(dynamic ? L"1" : L"0") + L"\v1\v";
     }
 
+    // A window of the last day, the pairs matched before it included, started now.
+    void startMovingWindow(TestVIExport& module, Rows& view) const {
+        module.SetConfiguration(settingsText(true));
+        module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
+        module.settings().setWindow(1.0);
+        module.attachView(&view);
+        module.RestartExport();
+    }
+
     std::filesystem::path m_output;
     std::map<std::string, std::string> m_guids;
 };
@@ -135,12 +145,8 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedLaterInTheSameSecond) {
                     {"D100", "", 100, 5.05, ""}});
     match("A", "A100", matched);
     TestVIExport module;
-    module.SetConfiguration(settingsText(true));
-    module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view);
     ASSERT_TRUE(module.settings().dynamicUpdate());
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
@@ -162,12 +168,8 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedAtAnEarlierClockTime) {
                     {"D100", "", 100, 5.05, ""}, {"E", "", 40, 73.30, ""}, {"E100", "", 100, 8.86, ""}});
     match("A", "A100", storedText(*now - boost::posix_time::minutes(10)));
     TestVIExport module;
-    module.SetConfiguration(settingsText(true));
-    module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view);
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
     // Matched after that pass with the clock an hour back (the autumn change), then three days back.
@@ -184,6 +186,30 @@ TEST_F(VIExportTest, MovingWindowSendsPairsMatchedAtAnEarlierClockTime) {
     EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"D", L"E"}));
     EXPECT_TRUE(runUntil([&] {
         return fileText(m_output) == "VI\r\nA;73.30;8.86;92\r\nD;22.83;5.05;156\r\nE;73.30;8.86;92\r\n";
+    })) << fileText(m_output);
+    EXPECT_TRUE(module.reported().empty());
+    module.attachView(nullptr);
+}
+
+TEST_F(VIExportTest, MovingWindowSendsAPairMatchedBetweenItsStartAndItsFirstPass) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    storeUnmatched({{"A", "", 40, 73.30, ""}, {"A100", "", 100, 8.86, ""}, {"B", "", 40, 22.83, ""},
+                    {"B100", "", 100, 5.05, ""}, {"C", "", 40, 73.30, ""}, {"C100", "", 100, 8.86, ""}});
+    match("A", "A100", storedText(*now - boost::posix_time::minutes(10)));
+    TestVIExport module;
+    Rows view;
+    startMovingWindow(module, view);
+    // Matched after the window's end was fixed and before its first pass read the log.
+    match("B", "B100", storedText(*now + boost::posix_time::minutes(1)));
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() >= 2; }));
+    match("C", "C100", storedText(*now + boost::posix_time::minutes(2)));
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return std::count(view.keys.begin(), view.keys.end(), L"C") == 1; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"A", L"B", L"C"}));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(m_output) == "VI\r\nA;73.30;8.86;92\r\nB;22.83;5.05;156\r\nC;73.30;8.86;92\r\n";
     })) << fileText(m_output);
     EXPECT_TRUE(module.reported().empty());
     module.attachView(nullptr);
