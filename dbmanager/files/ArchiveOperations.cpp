@@ -163,12 +163,23 @@ ImportCounts importArchiveRows(const fs::path& workingFile, const fs::path& arch
     db::Transaction transaction(working);
     const std::int64_t archived = countOf(working, "SELECT COUNT(*) FROM archive.Samples") +
                                   countOf(working, "SELECT COUNT(*) FROM archive.Errors");
+    // The log of the VI links (files the program has opened keep one) takes an entry for each linked
+    // row stored; the rows restored were linked long before, and a moving VI window that reads them
+    // as links made now would send their pairs again.
+    const bool linkLog =
+        countOf(working, "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'VI Links'") != 0;
+    const std::int64_t lastLink = linkLog ? countOf(working, "SELECT coalesce(max(Seq), 0) FROM main.\"VI Links\"") : 0;
     // A row the working database holds is never replaced by the archive's older copy.
     run(working, "INSERT INTO main.Samples (" + joined(sampleColumns) + ") SELECT " + joined(sampleColumns, "a.") +
                      " FROM archive.Samples AS a"
                      " WHERE NOT EXISTS (SELECT 1 FROM main.Samples AS w WHERE w.s_GUID = a.s_GUID)");
     ImportCounts counts;
     counts.restored = working.changes();
+    if (linkLog) {
+        db::Statement forget(working, "DELETE FROM main.\"VI Links\" WHERE Seq > ?");
+        forget.bindInt64(1, lastLink);
+        forget.step();
+    }
     // Equal error rows are distinct errors (the same fault twice in one second): the n-th copy of a
     // row in the archive is added unless the working database holds that row n times already, so
     // every row of either file stays and importing the archive again adds nothing.

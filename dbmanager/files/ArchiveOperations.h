@@ -44,8 +44,9 @@ struct ImportCounts {
 
 // Puts back the archive's rows that the working database lacks: a Samples row whose GUID the working
 // database holds stays as it is there (it may have been edited or matched since the archive was
-// made), and error rows the working database already holds are not added again. An archive whose
-// tables lack a column of the working database's is refused.
+// made), and error rows the working database already holds are not added again. Restored rows make
+// no entries in the log of the VI links: their pairs were linked before they were archived. An
+// archive whose tables lack a column of the working database's is refused.
 ImportCounts importArchiveRows(const std::filesystem::path& working, const std::filesystem::path& archive);
 
 } // namespace DBMANAGER

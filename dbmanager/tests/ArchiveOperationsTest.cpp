@@ -116,6 +116,35 @@ TEST_F(ArchiveOperationsTest, ImportRestoresTheRowsOnceHoweverOftenItRuns) {
     EXPECT_TRUE(reporter.failures.empty());
 }
 
+// The rows a moving VI window follows by the log of the links: rows archived away leave the log,
+// and rows restored are no links made now, so the window does not send their pairs again.
+TEST_F(ArchiveOperationsTest, TheLogOfTheVILinksFollowsTheRowsOutAndNotBackIn) {
+    dbtest::execute(m_working, "UPDATE Samples SET \"VI Low GUID\" = '{A1}' WHERE s_GUID = '{A2}';"
+                               "UPDATE Samples SET \"VI Low GUID\" = '{C1}' WHERE s_GUID = '{A3}'");
+    const auto log = [](const fs::path& file) {
+        platform::database::Connection connection(file);
+        platform::database::Statement query(
+            connection, "SELECT group_concat(s_GUID || '@' || Seq, ' ') || ' / ' || "
+                        "(SELECT seq FROM sqlite_sequence WHERE name = 'VI Links') FROM "
+                        "(SELECT * FROM \"VI Links\" ORDER BY Seq)");
+        query.step();
+        return query.isNull(0) ? std::string("(none)") : query.columnText(0);
+    };
+    ASSERT_EQ(log(m_working), "{A2}@1 {A3}@2 / 2");
+
+    archiveOldRows(request(true));
+    EXPECT_EQ(log(m_working), "{A3}@2 / 2");
+    EXPECT_EQ(log(m_archive), "{A2}@1 / 2");
+    Reporter reporter;
+    ASSERT_TRUE(importArchive(m_working, m_archive, reporter));
+    EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples);
+    EXPECT_EQ(log(m_working), "{A3}@2 / 3"); // the restored link took a number, which no window reads
+
+    // A link made afterwards is logged after them.
+    dbtest::execute(m_working, "UPDATE Samples SET \"VI Low GUID\" = '{A1}' WHERE s_GUID = '{C2}'");
+    EXPECT_EQ(log(m_working), "{A3}@2 {C2}@4 / 4");
+}
+
 // Work done after the archive was made (an edited description, a stored VI match) survives an
 // import of that archive; only the rows the working database lacks come back, and the end message
 // says how many came back and how many were kept.

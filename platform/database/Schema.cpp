@@ -2,6 +2,7 @@
 
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
+#include "platform/database/Statement.h"
 #include "platform/database/StrictQuoting.h"
 #include "platform/database/Transaction.h"
 
@@ -71,6 +72,15 @@ std::string upgradeStatements() {
 
 void upgradeSchema(Connection& connection) {
     applySchema(connection, upgradeStatements());
+    // Files of before the log dropped its entries with their rows may hold entries of rows gone.
+    // Looked for first: the deletion would take the file's write lock at every open.
+    constexpr char kEntriesOfRowsGone[] =
+        " FROM \"VI Links\" WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.s_GUID = \"VI Links\".s_GUID)";
+    Statement gone(connection, std::string("SELECT EXISTS (SELECT 1") + kEntriesOfRowsGone + ")");
+    const bool any = gone.step() && gone.columnInt64(0) != 0;
+    gone.reset();
+    if (any)
+        applySchema(connection, std::string("DELETE") + kEntriesOfRowsGone);
 }
 
 void createDatabase(const std::filesystem::path& file) {

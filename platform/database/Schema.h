@@ -18,8 +18,8 @@ ORVANTA_EXPORT void applySchema(Connection& connection, std::string_view sql);
 ORVANTA_EXPORT void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFile);
 
 // Brings a database made by an earlier release up to the built-in schema's indexes and its log of
-// the VI links (empty at first, with the triggers that keep it); the tables of the rows are left as
-// they are. Safe to run on every open: what exists already is kept. Throws DatabaseError
+// the VI links (empty at first, with the triggers that keep it), and drops the log's entries of rows
+// the file no longer holds; the tables of the rows are left as they are. Safe to run on every open: what exists already is kept. Throws DatabaseError
 // (a file without a Samples table, for one).
 ORVANTA_EXPORT void upgradeSchema(Connection& connection);
 

@@ -97,6 +97,13 @@ WHEN NEW."VI Low GUID" <> NEW.s_GUID COLLATE NOCASE
 BEGIN
     INSERT INTO "VI Links" (s_GUID) VALUES (NEW.s_GUID);
 END;
+-- The entries of a row go with it (deleted, or archived out of the file): the log holds only rows
+-- the file has.
+CREATE INDEX IF NOT EXISTS "VI Links By Row" ON "VI Links" (s_GUID);
+CREATE TRIGGER IF NOT EXISTS "VI Link Gone" AFTER DELETE ON Samples
+BEGIN
+    DELETE FROM "VI Links" WHERE s_GUID = OLD.s_GUID;
+END;
 
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),

@@ -265,6 +265,36 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     EXPECT_EQ(indexesOf(made, "Samples"), expected); // new files have them from the start
 }
 
+TEST(Schema, TheLogOfTheLinksHoldsOnlyRowsTheFileHas) {
+    ScratchDirectory directory;
+    // A file whose log kept the entries of rows deleted: made before the log dropped them.
+    Connection connection(directory / "older.mdb", Connection::OpenMode::ReadWriteCreate);
+    std::string older(schemaSql());
+    older = std::regex_replace(older, std::regex("CREATE INDEX IF NOT EXISTS \"VI Links By Row\"[^;]*;"), "");
+    older = std::regex_replace(older, std::regex("CREATE TRIGGER IF NOT EXISTS \"VI Link Gone\"[^]*?\nEND;"), "");
+    ASSERT_NE(older, std::string(schemaSql()));
+    applySchema(connection, older);
+    connection.execute("INSERT INTO Samples (s_GUID, \"VI Low GUID\") VALUES ('{a}', '{a}'), ('{b}', '{a}'), "
+                       "('{c}', '{a}'), ('{d}', '{a}');"
+                       "DELETE FROM Samples WHERE s_GUID IN ('{b}', '{d}')");
+    ASSERT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 3);
+
+    upgradeSchema(connection);
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\" WHERE s_GUID = '{c}'"), 1);
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 1);
+    // From now on a row takes its entries along, in any letter case; the sequence stays where it was.
+    connection.execute("DELETE FROM Samples WHERE s_GUID = '{C}'");
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 0);
+    EXPECT_EQ(countOf(connection, "SELECT seq FROM sqlite_sequence WHERE name = 'VI Links'"), 3);
+
+    ScratchDirectory fresh;
+    createDatabase(fresh / "samples.mdb");
+    Connection made(fresh / "samples.mdb");
+    made.execute("INSERT INTO Samples (s_GUID, \"VI Low GUID\") VALUES ('{a}', '{a}'), ('{b}', '{a}');"
+                 "DELETE FROM Samples WHERE s_GUID = '{b}'");
+    EXPECT_EQ(countOf(made, "SELECT count(*) FROM \"VI Links\""), 0);
+}
+
 TEST(Schema, CreateDatabaseRefusesAnExistingFileAndARelativePath) {
     ScratchDirectory directory;
     const auto file = directory / "samples.mdb";

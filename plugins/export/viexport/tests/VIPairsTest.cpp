@@ -253,6 +253,31 @@ TEST_F(VIPairsTest, AFollowReadsTheLinksOfAFilePutInPlaceOfTheDatabase) {
     EXPECT_EQ(next[0].high->description, L"C-high");
 }
 
+TEST_F(VIPairsTest, AFollowWhoseNewestLinksWentWithTheirRowsSendsNothingOld) {
+    storeUnmatched({"Old-low", "Old-high", "A-low", "A-high", "B-low", "B-high"});
+    // Linked before the window opened and matched long before it: never the window's.
+    match("Old-low", "Old-high", "2025-06-01 10:00:00");
+    const VIPairSelection selection = SelectionOf(m_settings, true);
+    VIPairFollow follow;
+    EXPECT_TRUE(follow.readPass(*GetSampleArchive(), selection).empty());
+    follow.passDone();
+    match("A-low", "A-high", "2026-01-10 10:00:00");
+    ASSERT_EQ(follow.readPass(*GetSampleArchive(), selection).size(), 1u);
+    follow.passDone();
+    // The newest link's row deleted: its entry goes with it, and the log's last entry is older than
+    // the one the follow has read.
+    {
+        db::Connection connection = TestHome::instance().open();
+        connection.execute("DELETE FROM Samples WHERE s_GUID = '" + guidOf("A-high") + "'");
+    }
+    EXPECT_TRUE(follow.readPass(*GetSampleArchive(), selection).empty());
+    follow.passDone();
+    match("B-low", "B-high", "2026-01-10 10:00:01");
+    const std::vector<VIPair> next = follow.readPass(*GetSampleArchive(), selection);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].high->description, L"B-high");
+}
+
 TEST_F(VIPairsTest, PagesFollowTheStoredOrderSoPairsMadeBetweenThemLoseNone) {
     std::vector<Row> rows;
     const int count = kVIPairRowsPerPage / 2 + 3;
