@@ -72,8 +72,16 @@ public:
             return m_low.description;
         if (tag == kInvalid)
             return std::wstring(m_low.valid == 0 || m_high.valid == 0 ? L"X" : L"");
-        if (tag == kVi)
-            return VICALC::RoundVI(VICALC::CalcVI(m_lowPoint, m_highPoint, m_kv40, m_kv100), ViFormat(m_settings));
+        if (tag == kVi) {
+            // The index of the viscosities as stored: a KV column shown at a lower precision must not
+            // change the index the laboratory reports.
+            double storedKv40 = VICALC::kNotComputed;
+            double storedKv100 = VICALC::kNotComputed;
+            return VICALC::RoundVI(VICALC::CalcVI({m_low.averageTemperature, m_low.averageViscosity},
+                                                  {m_high.averageTemperature, m_high.averageViscosity}, storedKv40,
+                                                  storedKv100),
+                                   ViFormat(m_settings));
+        }
         if (tag == kKv40C)
             return kv40();
         if (tag == kKv100C)

@@ -181,9 +181,12 @@ std::optional<FieldValue> CVIRecordFields::fieldValue(const std::wstring& tag) {
             return VICALC::CalcKV210F(lowValue(), highValue());
         }
         if (tag == L"VI") {
-            kv40();
-            kv100();
-            const double vi = VICALC::CalcVI(lowValue(), highValue(), m_kv40, m_kv100);
+            // The index of the viscosities as stored: printing them at a lower precision must not
+            // change the index the laboratory reports.
+            double storedKv40 = VICALC::kNotComputed;
+            double storedKv100 = VICALC::kNotComputed;
+            const double vi = VICALC::CalcVI(measurement(m_low, {}, m_useUSLocale),
+                                             measurement(m_high, {}, m_useUSLocale), storedKv40, storedKv100);
             const std::wstring format = m_nextVI < m_viFormats.size() ? m_viFormats[m_nextVI] : std::wstring();
             ++m_nextVI;
             return VICALC::RoundVI(vi, format);

@@ -5,9 +5,8 @@
 
 namespace {
 
-// The viscosities are rounded as printed before the index is computed from them: preset, they print
-// with four significant figures, as the VI report shows them by default, so that the index is the
-// report's. At the dialog's lowest precision they printed one figure ("7.e+01" for 68.00).
+// Preset, the viscosities print with four significant figures, as the VI report shows them by
+// default. At the dialog's lowest precision they printed one figure ("7.e+01" for 68.00).
 constexpr int kViscosityPrecision = 4;
 
 } // namespace

@@ -169,3 +169,29 @@ TEST_F(VIReportTest, PairsThatGiveNoIndexAreReportedNotShown) {
                             L"VI calculation error. Low temp must be less than high temp. | Oil C2",
                             L"VI calculation error. Low temp must be less than high temp. | Oil D2"}));
 }
+
+TEST_F(VIReportTest, TheIndexIsThatOfTheStoredViscositiesAtAnyPrecisionOfTheirColumns) {
+    // At two significant figures the KV columns show 23 and 5.1, 99 and 14, 20 and 4.4: indices of
+    // 158.6, 143.9 and 133.0 for pairs whose index is 156.5, 148.4 and 138.3.
+    insert({{"F-low", "", 40.0, 22.83, "Oil F"},
+            {"F-high", "F-low", 100.0, 5.051, "Oil F"},
+            {"G-low", "", 40.0, 98.86, "Oil G"},
+            {"G-high", "G-low", 100.0, 14.28, "Oil G"},
+            {"H-low", "", 40.0, 19.54, "Oil H"},
+            {"H-high", "H-low", 100.0, 4.39, "Oil H"}});
+    m_settings.ShowKv = true;
+    m_settings.ShowKv40And100C = true;
+    m_settings.ViDecimals = 1;
+    const std::map<std::wstring, double> expected = {{L"Oil F", 156.5}, {L"Oil G", 148.4}, {L"Oil H", 138.3}};
+    for (const auto& [precision, significant] : {std::pair{2, true}, std::pair{0, false}, std::pair{6, true}}) {
+        SCOPED_TRACE(precision);
+        m_settings.KvPrecision = precision;
+        m_settings.KvSignificant = significant;
+        const auto found = rows();
+        ASSERT_EQ(found.size(), 3u);
+        for (const auto& row : found) {
+            const std::wstring id = std::get<std::wstring>(cell(*row, L"ID").value);
+            EXPECT_NEAR(number(*row, L"VI"), expected.at(id), 0.05) << std::string(id.begin(), id.end());
+        }
+    }
+}

@@ -53,10 +53,28 @@ TEST(VIRecordFields, ViscositiesEnterTheCalculationAsTheRecordShowsThem) {
     const Sample low = result(L"L", 40, 10.0);
     const Sample high = result(L"H", 100, 1.9996);
     EXPECT_EQ(build(low, high, L"[HKV,%.3f] [KV100C,%.3f]"), L"2.000 2.000");
-    // Without a KV field the default "%9.4g" shows 1.9996 as 2.
-    EXPECT_NO_THROW(build(low, high, L"[VI,%.0f]"));
-    EXPECT_EQ(failure(low, high, L"[HKV,%.4f][VI,%.0f]").reason,
-              L"VI calculation error. High temp KV < 2.0  (mm²/s).");
+    // The index is always that of the stored viscosities: KV100 1.9996 gives none, whatever the KV
+    // fields show.
+    for (const wchar_t* templateText : {L"[VI,%.0f]", L"[HKV,%.3f][VI,%.0f]", L"[HKV,%.4f][VI,%.0f]"})
+        EXPECT_EQ(failure(low, high, templateText).reason, L"VI calculation error. High temp KV < 2.0  (mm²/s).");
+}
+
+TEST(VIRecordFields, TheIndexIsThatOfTheStoredViscositiesAtAnyPrecisionOfTheKVFields) {
+    // At two significant figures the KV fields show 23 and 5.1, 99 and 14, 20 and 4.4: indices of
+    // 158.6, 143.9 and 133.0 for pairs whose index is 156.5, 148.4 and 138.3.
+    const struct {
+        double low, high;
+        const wchar_t* expected;
+    } cases[] = {
+        {22.83, 5.051, L"23;5.1;157;156.5"},
+        {98.86, 14.28, L"99;14;148;148.4"},
+        {19.54, 4.39, L"20;4.4;138;138.3"},
+    };
+    for (const auto& c : cases) {
+        const Sample low = result(L"L", 40, c.low);
+        const Sample high = result(L"H", 100, c.high);
+        EXPECT_EQ(build(low, high, L"[LKV,%.2g];[HKV,%.2g];[VI,%.0f];[VI,%.1f]"), c.expected);
+    }
 }
 
 TEST(VIRecordFields, PairsThatGiveNoRecordNameTheSecondRow) {
