@@ -21,14 +21,19 @@ struct FormatButton {
     Kind kind;
     const wchar_t* pattern;
     const wchar_t* decimalPattern = nullptr;
+    int presetPrecision = 0; // what the dialog opens with (the lowest when 0)
 };
+
+// A viscosity preset in significant figures prints four of them: at the lowest precision it printed
+// one ("7.e+01" for 68.00).
+constexpr int kViscosityPrecision = 4;
 
 const FormatButton kFirstPalette[] = {
     {300, 400, 0, 50, -1, 0, false, Kind::text, L"[ID,%%-%d.%ds]"},
     {301, 401, 1, 30, -1, 0, false, Kind::text, L"[INSTR,%%%d.%ds]"},
     {302, 402, 1, 30, -1, 0, false, Kind::text, L"[ITYPE,%%%d.%ds]"},
     {303, 403, 0, 50, -1, 0, false, Kind::text, L"[TECH,%%%d.%ds]"},
-    {304, 404, 0, 10, 0, 6, true, Kind::real, L"[KV,%%#%d.%dg]", L"[KV,%%%d.%df]"},
+    {304, 404, 0, 10, 0, 6, true, Kind::real, L"[KV,%%#%d.%dg]", L"[KV,%%%d.%df]", kViscosityPrecision},
     {305, 405, 0, 10, 0, 6, true, Kind::real, L"[KNOWNKV,%%#%d.%dg]", L"[KNOWNKV,%%%d.%df]"},
     {306, 406, 0, 10, 0, 6, false, Kind::real, L"[TEMPC,%%#%d.%dg]C", L"[TEMPC,%%%d.%df]C"},
     {307, 407, 0, 10, 0, 6, false, Kind::real, L"[TEMPF,%%#%d.%dg]F", L"[TEMPF,%%%d.%df]F"},
@@ -65,6 +70,7 @@ Insert formatInsert(const FormatButton& b) {
     return [b]() -> std::optional<std::wstring> {
         COutputDataFormatDlg dialog(StdexportString(b.title), b.lowestWidth, b.highestWidth, b.lowestPrecision,
                                     b.highestPrecision, b.significantFigures);
+        dialog.precision = b.presetPrecision;
         if (dialog.DoModal() != platform::ui::IDOK)
             return std::nullopt;
         switch (b.kind) {

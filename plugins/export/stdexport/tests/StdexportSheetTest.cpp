@@ -59,6 +59,18 @@ TEST(StdexportSheetTest, InsertButtonsWriteTheirTokensWithTheChosenFormat) {
     EXPECT_TRUE(StdexportTokenPages(false)[1].buttons[5].caption.empty()); // SUS EngLub: service users only
 }
 
+TEST(StdexportSheetTest, TheAverageViscosityIsPresetToKeepItsValue) {
+    ui::ResourceModuleScope resources(FrameworkModule());
+    // Only the width is chosen: the precision and its kind stay as the dialog opens.
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        request.window->GetDlgItemAs<ui::CSpinButtonCtrl>(1012)->SetPos(8);
+        return int(ui::IDOK);
+    });
+    const auto inserted = StdexportTokenPages(true)[0].buttons[4].insert(); // "&f Avg KV"
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(*inserted, L"[KV,%#8.4g]");
+}
+
 TEST(StdexportSheetTest, ButtonPatternsTakeTheirValuesInTurn) {
     EXPECT_EQ(FillTokenPattern(L"[ID,%%-%d.%ds]", {12}), L"[ID,%-12.12s]");
     EXPECT_EQ(FillTokenPattern(L"[CUP,%%%d.d]", {2}), L"[CUP,%2.d]");
