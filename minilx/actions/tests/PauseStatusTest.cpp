@@ -24,13 +24,18 @@ void PauseAtEach(std::initializer_list<const wchar_t*> events) {
     }
 }
 
-// Two determinations a sample: init, bulb selection, fill, soak, drop and the sensors' adjustment
-// of each, the tube cleared between them, the row written.
-TEST(PauseStatusTest, PauseNowAtEachStatusOfAMeasurementStoresEachSampleOnceAfterItsWash) {
+// Two determinations a sample. The first: init, bulb selection, fill, soak, drop and the sensors'
+// adjustment, then the tube cleared.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstDeterminationStoresEachSampleOnceAfterItsWash) {
     PauseAtEach({L"status 0 Init Tube", L"status 0 Bulb Select - (1)", L"status 0 Wait Bulb 1 Fill - (1)",
                  L"status 0 Using Bulb 2 - (1)", L"status 0 Thermal Soak - (1)", L"status 0 Drop Start - (1)",
-                 L"status 0 Adjusting Top Sensor", L"status 0 Clearing tube", L"status 0 Using Bulb 2 - (2)",
-                 L"status 0 Thermal Soak - (2)", L"status 0 Drop Start - (2)", L"status 0 Writing data"});
+                 L"status 0 Adjusting Top Sensor", L"status 0 Clearing tube"});
+}
+
+// The second determination and the row's store.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheSecondDeterminationAndTheStoreStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Using Bulb 2 - (2)", L"status 0 Thermal Soak - (2)", L"status 0 Drop Start - (2)",
+                 L"status 0 Writing data"});
 }
 
 // Each step of the wash after the row.
