@@ -19,20 +19,27 @@ using LX_41::test::CountingStatusClient;
 using LX_41::test::RecordingServices;
 using test::MiniLXPeer;
 
+// A MiniLX of firmware 2.35 at address 1 behind a simulated serial port, the peer as its device.
+LX_41::ViscometerSetup PeerSetup(const std::wstring& port, std::shared_ptr<HVXCMN::IPortSimulatedDevice> peer,
+                                 std::shared_ptr<RecordingServices> services,
+                                 std::shared_ptr<HVXCMN::ManualClock> clock) {
+    LX_41::ViscometerSetup setup;
+    setup.portName = port;
+    setup.address = L'1';
+    setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
+    setup.portType = HVXCMN::HVXPortSimulatedSerial;
+    setup.device = std::move(peer);
+    setup.services = std::move(services);
+    setup.clock = std::move(clock);
+    return setup;
+}
+
 class MiniLXDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int port = 0;
         m_port = L"sMLX" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_peer;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        m_driver = C_Viscometer::Create(setup);
+        m_driver = C_Viscometer::Create(PeerSetup(m_port, m_peer, m_services, m_clock));
         m_driver->AddStatusClient(&m_status);
     }
     void TearDown() override {
@@ -119,16 +126,9 @@ TEST(MiniLXLastingErrorTest, AnErrorTheInstrumentKeepsReportingIsClearedOnceAPol
     LX_41::test::VirtualPorts ports{clock};
     const auto peer = std::make_shared<LX_41::test::ScriptedPeer>(LX_41::test::ScriptedPeer::Layout::Real, kMiniLXStatus);
     const auto services = std::make_shared<RecordingServices>();
-    LX_41::ViscometerSetup setup;
-    setup.portName = L"sMLXLasting";
-    setup.address = L'1';
-    setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
-    setup.portType = HVXCMN::HVXPortSimulatedSerial;
-    setup.device = peer;
-    setup.services = services;
-    setup.clock = clock;
+    const std::wstring port = L"sMLXLasting";
     peer->setReplyTime(clock, 20ms); // else a flood of requests would take no instrument time at all
-    auto driver = C_Viscometer::Create(setup);
+    auto driver = C_Viscometer::Create(PeerSetup(port, peer, services, clock));
     LX_41::test::RunVirtualTime(*clock, 2000ms);
     for (std::size_t spell = 1; spell <= 2; ++spell) {
         SCOPED_TRACE(spell);
@@ -148,7 +148,7 @@ TEST(MiniLXLastingErrorTest, AnErrorTheInstrumentKeepsReportingIsClearedOnceAPol
     EXPECT_EQ(reports[1].reason, L"Exceeded maximum bulb 1 fill time");
     driver.reset();
     peer->stopReplying();
-    ORVANTA_CMN::GetPortManager().closePort(setup.portName);
+    ORVANTA_CMN::GetPortManager().closePort(port);
 }
 
 TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilence) {
