@@ -24,12 +24,16 @@ void PauseAtEach(std::initializer_list<const wchar_t*> events) {
     }
 }
 
-// Two determinations a sample. The first: init, bulb selection, fill, soak, drop and the sensors'
-// adjustment, then the tube cleared.
-TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstDeterminationStoresEachSampleOnceAfterItsWash) {
+// Two determinations a sample. The first's start: init, bulb selection, the fill.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstFillStoresEachSampleOnceAfterItsWash) {
     PauseAtEach({L"status 0 Init Tube", L"status 0 Bulb Select - (1)", L"status 0 Wait Bulb 1 Fill - (1)",
-                 L"status 0 Using Bulb 2 - (1)", L"status 0 Thermal Soak - (1)", L"status 0 Drop Start - (1)",
-                 L"status 0 Adjusting Top Sensor", L"status 0 Clearing tube"});
+                 L"status 0 Using Bulb 2 - (1)"});
+}
+
+// The first's soak, drop and the sensors' adjustment, then the tube cleared.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstDropStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Thermal Soak - (1)", L"status 0 Drop Start - (1)", L"status 0 Adjusting Top Sensor",
+                 L"status 0 Clearing tube"});
 }
 
 // The second determination and the row's store.
