@@ -423,13 +423,8 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
                               {wchar_t((*status)[layout.codeLetters]), wchar_t((*status)[layout.codeLetters + 1])});
     if (ack != 0)
         ClearErrorOncePerPoll();
-    // An instrument may go on reporting an error in every reply: it is handled (offered, stored,
-    // aborting) once, until a reply without it.
-    if (ack != kCommandNotTaken) {
-        if (ack != 0 && ack != m_errorHandled)
-            HandleInstrumentError(ack);
-        m_errorHandled = ack;
-    }
+    if (ack != kCommandNotTaken && ErrorStarts(ack))
+        HandleInstrumentError(ack);
     NotifyStatusClients();
     CheckParameterResend((*status)[layout.flags]);
     CheckEnergySaver();
@@ -616,6 +611,14 @@ void C_Viscometer::ClearErrorOncePerPoll() {
         return;
     m_lastClearError = now;
     SendClearError();
+}
+
+// An error lasting through many replies is one error: handled again only after a reply without it.
+bool C_Viscometer::ErrorStarts(std::uint8_t code, std::size_t slot) {
+    std::uint8_t& last = m_errorHandled[slot];
+    const bool starts = code != 0 && code != last;
+    last = code;
+    return starts;
 }
 
 bool C_Viscometer::SendClearError(CommandClient* client) {

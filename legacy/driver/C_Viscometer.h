@@ -34,6 +34,7 @@
 #include "legacy/record/ViscometerData.h"
 #include "platform/system/Export.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -253,6 +254,12 @@ protected:
     bool OfferToErrorClients(std::uint8_t code);
     // The tube of a tray is running a tray (error handling aborts those trays on a system error).
     bool TubeRunning(int side);
+    // An instrument repeats an error in every status reply until it is gone, the answers to the
+    // clear-error requests included. Queues CCE unless one was queued less than a poll interval ago.
+    void ClearErrorOncePerPoll();
+    // Whether the code read from acknowledgement byte `slot` of a status reply starts an error to
+    // handle (offer, store, abort): not 0 and not what that byte held in the reply before.
+    bool ErrorStarts(std::uint8_t code, std::size_t slot = 0);
 
 private:
     struct CommandEntry {
@@ -268,8 +275,6 @@ private:
     void Send(const std::wstring& line);
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
-    // Queues CCE unless one was queued less than a poll interval ago.
-    void ClearErrorOncePerPoll();
     void NotifyStatusClients();
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
@@ -298,8 +303,9 @@ private:
     int m_rememberedWeekday = -1;
     std::int64_t m_lastWakeDelay = 0;
     bool m_resendLatch = false; // input thread only
-    // Input thread only: the error of the last replies, handled once; when CCE was last queued.
-    std::uint8_t m_errorHandled = 0;
+    // Input thread only: the error of the last replies in each acknowledgement byte, handled once;
+    // when CCE was last queued.
+    std::array<std::uint8_t, 2> m_errorHandled{};
     std::optional<std::chrono::steady_clock::time_point> m_lastClearError;
 
     std::mutex m_statusClientsMutex;

@@ -150,8 +150,10 @@ void CTlx40Viscometer::HandleStatus(const LX_41::ReplyPacket& reply) {
     const bool taken = first != kCommandNotTaken && second != kCommandNotTaken;
     AcknowledgeCurrentCommand(taken, {wchar_t(s[kTlx40Status.codeLetters]), wchar_t(s[kTlx40Status.codeLetters + 1])});
     if (first != kCommandNotTaken || second != kCommandNotTaken) {
-        HandleInstrumentError(first);
-        HandleInstrumentError(second);
+        if (ErrorStarts(first, 0))
+            HandleInstrumentError(first);
+        if (ErrorStarts(second, 1))
+            HandleInstrumentError(second);
     }
     OverrideTubeStates();
     CheckRestore(s[kTlx40Status.flags]);

@@ -149,9 +149,9 @@ void CLTViscAction::SendStageTestParams(ActionRun& run, const D2532Params& stage
     RunStateMachine(run, CSetTestParamsStateMachine::Create(run, modified, 0), 3);
 }
 
-void CLTViscAction::PrepareFirstStage(ActionRun& run, const RunSettings& settings) {
+void CLTViscAction::PrepareFirstStage(ActionRun& run, const RunSettings& settings, int k) {
     C_Viscometer& instrument = Viscometer();
-    SendStageTestParams(run, settings.stages, 0);
+    SendStageTestParams(run, settings.stages, k);
     const int pull = instrument.FirmwareHundredths() >= 215 ? 2 : 1;
     RunStateMachine(run, CManualPullOilStateMachine::Create(run, 0.0, 1, pull, 1), 3);
     // The tube's test temperature, read now: the bath goes where the tube is set up to test.
@@ -168,6 +168,13 @@ void CLTViscAction::PrepareStage(ActionRun& run, const D2532Params& stages, int 
     RunStateMachine(run, CManualDrainOilStateMachine::Create(run), 6);
 }
 
+bool CLTViscAction::WashPending() { return CViscAction::WashPending() || m_stagesStored > 0; }
+
+void CLTViscAction::OnFailure(const ActionException& failure, ActionRun& run) {
+    m_stagesStored = 0;
+    CViscAction::OnFailure(failure, run);
+}
+
 void CLTViscAction::Work(ActionRun& base) {
     auto& run = static_cast<Run&>(base);
     const RunSettings& settings = run.settings;
@@ -175,20 +182,22 @@ void CLTViscAction::Work(ActionRun& base) {
         if (WashOnly(run, settings))
             return;
         SetTube(run, 0);
-        bool allStored = true;
         int stages = settings.stages.stageCount;
+        // A run stopped between its stages goes on with those it did not store.
+        const int first = std::min(m_stagesStored.load(), stages);
+        bool allStored = first == 0 || m_stagesKept;
         try {
             PrepareTemperature(run, settings);
-            PrepareFirstStage(run, settings);
+            PrepareFirstStage(run, settings, first);
         } catch (const ActionException& failure) {
-            // Level 0: no stage is measured, the tube is still washed.
+            // Level 0: no further stage is measured, the tube is still washed.
             TakeStepFailure(run, failure);
-            stages = 0;
+            stages = first;
         }
-        for (int k = 0; k < stages; ++k) {
+        for (int k = first; k < stages; ++k) {
             Determinations d;
             try {
-                if (k > 0)
+                if (k > first)
                     PrepareStage(run, settings.stages, k);
                 // The tube is wet from the soak.
                 RunDeterminations(run, d, settings, true);
@@ -202,13 +211,18 @@ void CLTViscAction::Work(ActionRun& base) {
             d.valid = true;
             try {
                 allStored = StoreSample(run, d, settings) && allStored;
-                MarkWashPending(allStored);
             } catch (const ActionException& failure) {
                 TakeStepFailure(run, failure);
                 break;
             }
+            m_stagesKept = allStored;
+            m_stagesStored = k + 1;
+            // The sample is under way again until its last stage is stored.
+            if (k + 1 < stages)
+                SetTube(run, 0);
         }
         MarkWashPending(allStored);
+        m_stagesStored = 0;
         FinishRun(run, settings);
         EndWashedRun(run);
     } catch (int) {

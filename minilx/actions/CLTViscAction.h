@@ -9,6 +9,10 @@
 // determination was made) and the next stage follows; one in the preparation ends the stages early.
 // Either way the tube is washed. Higher levels and aborts end the run as the kinematic worker does.
 //
+// A run stopped between its stages (Pause now) keeps the rows it stored: begun again, the action
+// goes on with the first stage not stored, drawing the sample in at the standby as a first stage
+// does, and washes once the last is stored.
+//
 // State lines carry, after the criteria fields, the target temperature, the stage count, the three
 // soak times and units, skip wash, use RSD and maximum RSD; a check standard carries its known KV
 // after the sample identifier.
@@ -27,6 +31,8 @@ public:
 
     // The soak stages of the tube record (its stored count).
     static D2532Params TubeStages(C_Viscometer& instrument);
+    // Also while a stopped run has stored some of its stages but not all: those left are still due.
+    bool WashPending() override;
 
 protected:
     // Tray samples take the criteria, wet tube and skip wash of the tube record, others neither
@@ -40,10 +46,13 @@ protected:
     virtual void SendStageTestParams(ActionRun& run, const D2532Params& stages, int k);
     // Draws the sample in again, soaks it for stage k and drains it back (the set point stays).
     virtual void PrepareStage(ActionRun& run, const D2532Params& stages, int k);
-    // Stage 0: draws the sample in at the standby, cools to the test temperature, soaks, drains.
-    void PrepareFirstStage(ActionRun& run, const RunSettings& settings);
+    // The first stage a run measures (0, or the first a stopped run left): draws the sample in at the
+    // standby, cools to the test temperature, soaks for stage k, drains.
+    void PrepareFirstStage(ActionRun& run, const RunSettings& settings, int k = 0);
 
     void Work(ActionRun& run) override;
+    // The run ends with its failure: no stage is left for a later begin.
+    void OnFailure(const ActionException& failure, ActionRun& run) override;
 
     // The fields after the sample identifier, the check standard's knownKV first.
     void WriteLTState(StateLine& line, const ViscActionParam<double>* knownKV);
@@ -57,6 +66,12 @@ protected:
 
     ViscActionParam<double> m_targetTemp;
     ViscActionParam<D2532Params> m_stages;
+
+private:
+    // The stages a stopped run stored, and whether each of their rows was kept; 0 once its rows are
+    // all stored (what is left then is the wash) or when no run was stopped between stages.
+    std::atomic<int> m_stagesStored{0};
+    std::atomic<bool> m_stagesKept{true};
 };
 
 } // namespace MINI_LX

@@ -197,8 +197,8 @@ void C_Viscometer::HandleStatus(const ReplyPacket& reply) {
     AnswerCurrentCommand(ack == kCommandNotAccepted ? std::wstring()
                                                     : std::wstring{wchar_t((*status)[kCode]), wchar_t((*status)[kCode + 1])});
     if (ack != 0)
-        SendClearError();
-    if (ack != 0 && ack != kCommandNotAccepted)
+        ClearErrorOncePerPoll();
+    if (ack != kCommandNotAccepted && ErrorStarts(ack))
         HandleError(ack);
     if (!m_initialQueries) {
         m_initialQueries = true;

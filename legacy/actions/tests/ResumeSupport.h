@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,25 +167,32 @@ public:
         takeRows();
         return m_events;
     }
+    // Asked at every step of virtual time: it looks the event up instead of copying the timeline.
     bool Has(const std::wstring& event) {
-        const std::vector<std::wstring> events = Events();
-        return std::find(events.begin(), events.end(), event) != events.end();
+        std::lock_guard lock(m_mutex);
+        takeRows();
+        return m_seen.count(event) != 0;
     }
 
 private:
     void add(std::wstring event) {
         std::lock_guard lock(m_mutex);
         takeRows();
-        m_events.push_back(std::move(event));
+        push(std::move(event));
     }
     void takeRows() {
         const std::vector<std::wstring> rows = m_store.Rows();
         for (; m_rows < rows.size(); ++m_rows)
-            m_events.push_back(L"row " + rows[m_rows]);
+            push(L"row " + rows[m_rows]);
+    }
+    void push(std::wstring event) {
+        m_seen.insert(event);
+        m_events.push_back(std::move(event));
     }
     HeldStore<RecordingServices>& m_store;
     std::mutex m_mutex;
     std::vector<std::wstring> m_events;
+    std::set<std::wstring> m_seen;
     std::size_t m_rows = 0;
 };
 

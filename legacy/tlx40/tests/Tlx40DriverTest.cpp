@@ -234,6 +234,46 @@ TEST_F(Tlx40DriverTest, EitherAcknowledgementByteCanRefuseACommand) {
     }
 }
 
+// An instrument that keeps an error in one or both acknowledgement bytes for a minute: each error is
+// stored once while it lasts, and again once it has been gone for a reply; no clear-error request.
+TEST_F(Tlx40DriverTest, AnErrorTheInstrumentKeepsReportingIsStoredOnceWhileItLasts) {
+    const struct {
+        std::uint8_t first, second;
+        std::vector<std::wstring> reasons;
+    } cases[] = {
+        {0x45, 0, {L"Exceeded maximum bulb 1 fill time"}},
+        {0x45, 0xE2, {L"Exceeded maximum bulb 1 fill time", L"Bath fluid level is too low"}},
+        {0, 0x26, {L"Exceeded maximum bulb 2 fill time"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.first) * 256 + c.second);
+        m_services = std::make_shared<RecordingServices>();
+        start();
+        m_peer->setReplyTime(m_clock, 20ms);
+        RunVirtualTime(*m_clock, 2000ms);
+        for (std::size_t spell = 1; spell <= 2; ++spell) {
+            SCOPED_TRACE(spell);
+            const std::size_t polls = m_peer->count("/3QST");
+            m_peer->setShaper([&c](const std::string&, std::string& data) {
+                data[kTlx40Status.acknowledgement] = char(c.first);
+                data[kSecondAcknowledgement] = char(c.second);
+            });
+            RunVirtualTime(*m_clock, 60000ms);
+            EXPECT_GE(m_peer->count("/3QST") - polls, 50u);
+            const auto reports = m_services->reports();
+            ASSERT_EQ(reports.size(), spell * c.reasons.size());
+            for (std::size_t i = 0; i < c.reasons.size(); ++i)
+                EXPECT_EQ(reports[(spell - 1) * c.reasons.size() + i].reason, c.reasons[i]);
+            m_peer->setShaper({});
+            RunVirtualTime(*m_clock, 3000ms);
+        }
+        for (const std::string& line : m_peer->lines())
+            EXPECT_NE(line.substr(0, 5), "/3CCE");
+        m_peer->stopReplying();
+        TearDown();
+    }
+}
+
 TEST_F(Tlx40DriverTest, ParametersChangedAtTheInstrumentAreRestoredOneAcknowledgedCommandAtATime) {
     start();
     // Tube 0's CPT is given up: both bytes say not taken, so no refusal is an error of its own.

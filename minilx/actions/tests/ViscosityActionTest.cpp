@@ -10,7 +10,9 @@
 #include "minilx/actions/CDemoViscAtn.h"
 #include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "appcore/database/Sample.h"
 #include "viscocommon/ActionException.h"
@@ -610,6 +612,59 @@ TEST_F(ViscosityActionTest, ALevelZeroErrorInAStageStoresItsRowAndTheNextStageFo
     EXPECT_EQ(m_peer->count("CSW"), 1u);
     EXPECT_EQ(Reasons(), std::vector<std::wstring>{C_Viscometer::GetErrorText(0x41)});
     EXPECT_EQ(action.getDescription().rfind(L"KV = ", 0), 0u);
+}
+
+// A three-stage position of a tray stopped in any of its stages (Pause now, then Resume) goes on with
+// the stages it has not stored: each stage is stored once, in order, none failed, and the tube is
+// washed once, before the next position.
+TEST_F(ViscosityActionTest, AThreeStagePositionPausedInAnyStageStoresEachStageOnceAfterResume) {
+    const struct {
+        const char* code; // the pause comes as the instrument gets this request the count-th time
+        std::size_t count;
+    } cases[] = {{"CST", 1}, {"CMP", 2}, {"CST", 3}, {"CMP", 3}, {"CST", 5}, {"CST", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.count);
+        m_peer = std::make_shared<test::ScriptedMiniLX>();
+        CTrayViscometer* tray = nullptr;
+        m_make = [&tray](const LX_41::ViscometerSetup& setup) -> std::unique_ptr<C_Viscometer> {
+            auto made = CTrayViscometer::Create(setup);
+            tray = made.get();
+            return made;
+        };
+        StartLowTemperature({100.0});
+        {
+            std::lock_guard lock(tray->Data());
+            std::lock_guard tubeLock(tray->Data().tube);
+            tray->Data().tube.noWaitAtTrayEnd = true;
+        }
+        const auto place = [&](int position, const std::wstring& name, const std::wstring& sample) {
+            std::unique_ptr<Action> action(tray->createActionByName(name));
+            action->setSampleID(sample);
+            std::lock_guard lock(tray->Tray().Lock());
+            tray->Tray().Replace(position, std::move(action));
+        };
+        place(0, L"D2532 Action", L"A");
+        place(1, L"Measure Viscosity LT Action", L"B");
+        LX_41::test::TrayReports reports;
+        tray->executeTray(0, &reports);
+        ASSERT_TRUE(Run(3600s, [&] { return m_peer->count(c.code) >= c.count; }));
+        tray->pauseTray(0, true);
+        ASSERT_TRUE(Run(600s, [&] { return reports.Has("paused") && tray->trayAvailableToResume(0); }));
+        Run(60s);
+        tray->resumeTray(0);
+        ASSERT_TRUE(Run(7200s, [&] { return reports.Has("finished"); }));
+        std::vector<std::wstring> stored;
+        for (const Row& row : Rows()) {
+            stored.push_back(row.description);
+            EXPECT_EQ(row.valid, 1);
+        }
+        EXPECT_EQ(stored, (std::vector<std::wstring>{L"A", L"A", L"A", L"B"}));
+        EXPECT_EQ(m_peer->count("CSW"), 2u);
+        EXPECT_EQ(Reasons(), std::vector<std::wstring>{});
+        TearDown();
+        m_make = nullptr;
+    }
+    m_peer = std::make_shared<test::ScriptedMiniLX>();
 }
 
 TEST_F(ViscosityActionTest, LowTemperatureStateLinesRoundTripAndShortLinesAreReadByTheirCount) {

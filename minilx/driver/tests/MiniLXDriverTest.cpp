@@ -19,20 +19,27 @@ using LX_41::test::CountingStatusClient;
 using LX_41::test::RecordingServices;
 using test::MiniLXPeer;
 
+// A MiniLX of firmware 2.35 at address 1 behind a simulated serial port, the peer as its device.
+LX_41::ViscometerSetup PeerSetup(const std::wstring& port, std::shared_ptr<HVXCMN::IPortSimulatedDevice> peer,
+                                 std::shared_ptr<RecordingServices> services,
+                                 std::shared_ptr<HVXCMN::ManualClock> clock) {
+    LX_41::ViscometerSetup setup;
+    setup.portName = port;
+    setup.address = L'1';
+    setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
+    setup.portType = HVXCMN::HVXPortSimulatedSerial;
+    setup.device = std::move(peer);
+    setup.services = std::move(services);
+    setup.clock = std::move(clock);
+    return setup;
+}
+
 class MiniLXDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int port = 0;
         m_port = L"sMLX" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.address = L'1';
-        setup.modelReply = std::wstring(L"1QMTMLX1") + wchar_t(0x01) + wchar_t(0x20) + L"02.35SN42      ";
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = m_peer;
-        setup.services = m_services;
-        setup.clock = m_clock;
-        m_driver = C_Viscometer::Create(setup);
+        m_driver = C_Viscometer::Create(PeerSetup(m_port, m_peer, m_services, m_clock));
         m_driver->AddStatusClient(&m_status);
     }
     void TearDown() override {
@@ -106,6 +113,42 @@ TEST_F(MiniLXDriverTest, AnInstrumentErrorIsReportedWithItsText) {
     ASSERT_TRUE(m_services->waitForReports(1));
     EXPECT_EQ(m_services->reports()[0].reason, L"Sample not detected by tube sensors.");
     EXPECT_EQ(m_services->reports()[0].level, 0);
+}
+
+// An instrument that keeps an error in every reply for a minute, also in those to the clear-error
+// requests, answering 20 ms after each request: one clear-error request a poll interval with the polls
+// going on between them, and one stored record while the error lasts; gone for a reply, it is a new one.
+TEST(MiniLXLastingErrorTest, AnErrorTheInstrumentKeepsReportingIsClearedOnceAPollAndStoredOnce) {
+    // The MiniLX's 27 status bytes as the scripted instrument fills them: target at 4, flags at 15,
+    // acknowledgement at 24, code letters at 25.
+    constexpr LX_41::StatusLayout kMiniLXStatus{27, 0, {2, 2}, {4, 4}, {10, 10}, 15, 16, 18, 23, 24, 25, 23, 0};
+    const auto clock = std::make_shared<HVXCMN::ManualClock>();
+    LX_41::test::VirtualPorts ports{clock};
+    const auto peer = std::make_shared<LX_41::test::ScriptedPeer>(LX_41::test::ScriptedPeer::Layout::Real, kMiniLXStatus);
+    const auto services = std::make_shared<RecordingServices>();
+    const std::wstring port = L"sMLXLasting";
+    peer->setReplyTime(clock, 20ms); // else a flood of requests would take no instrument time at all
+    auto driver = C_Viscometer::Create(PeerSetup(port, peer, services, clock));
+    LX_41::test::RunVirtualTime(*clock, 2000ms);
+    for (std::size_t spell = 1; spell <= 2; ++spell) {
+        SCOPED_TRACE(spell);
+        const std::size_t clears = peer->count("/1CCE"), polls = peer->count("/1QST");
+        peer->setShaper([](const std::string&, std::string& data) { data[kMiniLXStatus.acknowledgement] = 0x40; });
+        LX_41::test::RunVirtualTime(*clock, 60000ms);
+        const std::size_t cleared = peer->count("/1CCE") - clears;
+        EXPECT_GE(cleared, 100u);
+        EXPECT_LE(cleared, 1 + 60000u / C_Viscometer::kPollInterval);
+        EXPECT_GE(peer->count("/1QST") - polls, 100u);
+        EXPECT_EQ(services->reports().size(), spell);
+        peer->setShaper({});
+        LX_41::test::RunVirtualTime(*clock, 3000ms);
+    }
+    const auto reports = services->reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].reason, L"Exceeded maximum bulb 1 fill time");
+    driver.reset();
+    peer->stopReplying();
+    ORVANTA_CMN::GetPortManager().closePort(port);
 }
 
 TEST_F(MiniLXDriverTest, ReportsACommunicationLossOnceAfterTwentySecondsOfSilence) {

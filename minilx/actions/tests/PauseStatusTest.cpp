@@ -1,0 +1,52 @@
+// Pause now at each status of a sample's cycle on the simulated lab MiniLX, in virtual time, then
+// Resume: the tray of "A" and "B" stores each once, in order, the second after the wash of the first,
+// and fails none. A program of its own: it points the process's data folder and database thread at a
+// test database.
+
+#include "minilx/actions/tests/SimulatedTray.h"
+
+#include <gtest/gtest.h>
+
+namespace MINI_LX {
+namespace {
+
+// Each case on a fresh instrument: the first time the tray reports the event, it is paused at once.
+void PauseAtEach(std::initializer_list<const wchar_t*> events) {
+    static int port = 0;
+    for (const wchar_t* event : events) {
+        test::SimulatedTray tray(L"sMLXStatus" + std::to_wstring(++port));
+        ASSERT_TRUE(tray.Ready());
+        tray.Place({L"A", L"B"});
+        LX_41::test::PauseNowAtThenResume(*tray.driver, *tray.services, *tray.clock, event);
+        EXPECT_EQ(LX_41::test::Reasons(tray.services->reports()), "");
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Two determinations a sample. The first's start: init, bulb selection, the fill.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstFillStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Init Tube", L"status 0 Bulb Select - (1)", L"status 0 Wait Bulb 1 Fill - (1)",
+                 L"status 0 Using Bulb 2 - (1)"});
+}
+
+// The first's soak, drop and the sensors' adjustment, then the tube cleared.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheFirstDropStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Thermal Soak - (1)", L"status 0 Drop Start - (1)", L"status 0 Adjusting Top Sensor",
+                 L"status 0 Clearing tube"});
+}
+
+// The second determination and the row's store.
+TEST(PauseStatusTest, PauseNowAtEachStatusOfTheSecondDeterminationAndTheStoreStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Using Bulb 2 - (2)", L"status 0 Thermal Soak - (2)", L"status 0 Drop Start - (2)",
+                 L"status 0 Writing data"});
+}
+
+// Each step of the wash after the row.
+TEST(PauseStatusTest, PauseNowAtEachStepOfTheWashStoresEachSampleOnceAfterItsWash) {
+    PauseAtEach({L"status 0 Empty Cup", L"status 0 Measure Solvent A - (1)", L"status 0 Soak Tip - (1)",
+                 L"status 0 Empty Solvent - (1)", L"status 0 Purging Solvent Lines", L"status 0 Wash Solvent B - (1)"});
+}
+
+} // namespace
+} // namespace MINI_LX
