@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -107,7 +108,7 @@ private:
 using Rows = frameworktest::RowKeys;
 
 // Ports that take every text, or a given number more and then refuse (as a file port does while its
-// disk is full); each keeps the texts it took.
+// disk is full); each keeps the texts it took, and tells them written at once or when let go.
 class CountedPorts : public frameworktest::WatcherCounts {
 public:
     class Port : public HVXCMN::IPortTalker {
@@ -120,7 +121,25 @@ public:
             if (m_left > 0)
                 --m_left;
             m_taken += text;
+            ++m_texts;
+            if (!m_holding)
+                m_written = m_texts;
             return true;
+        }
+        std::uint64_t outputTaken() const override {
+            std::lock_guard lock(m_mutex);
+            return m_texts;
+        }
+        std::uint64_t outputWritten() const override {
+            std::lock_guard lock(m_mutex);
+            return m_written;
+        }
+        // Whether what it takes is written at once (as by default) or waits until it is no longer held.
+        void holdWrites(bool hold) {
+            std::lock_guard lock(m_mutex);
+            m_holding = hold;
+            if (!hold)
+                m_written = m_texts;
         }
         // -1: every text.
         void takeMore(int count) {
@@ -144,6 +163,9 @@ public:
         mutable std::mutex m_mutex;
         int m_left = -1;
         std::wstring m_taken;
+        std::uint64_t m_texts = 0;
+        std::uint64_t m_written = 0;
+        bool m_holding = false;
     };
 
     HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&,
@@ -536,6 +558,46 @@ TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonito
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CAnalysisTable::setCloseAnalysis({});
     module.ports().removePortWatcher(m_first.wstring(), ours);
+}
+
+// A row counts as exported, and the window starts after it, only once the port has written it;
+// meanwhile it is not sent again and rows stored later still go out.
+TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto stamped = [&](int minutes) { return *now - boost::posix_time::minutes(minutes); };
+    insert({{"S1", storedText(stamped(40)), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_EQ(ports.ports.size(), 1u);
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    port.holdWrites(true);
+    const std::wstring start = module.settings().start;
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+
+    ASSERT_TRUE(pass());
+    insert({{"S2", storedText(stamped(30)), 2.0}});
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(port.lines(), (std::vector<std::wstring>{L"RUNS", L"S1", L"S2"}));
+    EXPECT_EQ(module.settings().start, start) << "nothing is written yet";
+
+    port.holdWrites(false);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(port.lines(), (std::vector<std::wstring>{L"RUNS", L"S1", L"S2"}));
+    std::wstring afterS2;
+    SetFilterTimeText(afterS2, OleDateTime::fromPtime(stamped(30)));
+    EXPECT_EQ(module.settings().start, afterS2);
+    module.attachView(nullptr);
 }
 
 TEST_F(StdExportTest, AWindowWithMoreRowsThanOneStatementReadsExportsThemAll) {
