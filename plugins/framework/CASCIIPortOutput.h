@@ -4,7 +4,8 @@
 // descriptors, the ports it has opened and the rows produced and not yet shown; it answers the
 // Analysis operations; it runs the plug-in's update (UpdateExport) on one worker thread, every
 // 30,000 ms in dynamic mode or once per request; and it hands each produced row to the report
-// table on the GUI thread through its hidden window (messages 38400 to 38402).
+// table on the GUI thread through its hidden window (messages 38400 to 38402; 38403 brings what a
+// port says of its output).
 //
 // A port that cannot be obtained (a file port's folder missing, say) is reported with the reason and
 // tried again before each pass; the report is not repeated while the reason stays the same. A pass
