@@ -549,8 +549,8 @@ TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonito
     ASSERT_TRUE(pass());
     EXPECT_TRUE(runUntil([&] { return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n"; }))
         << fileText(m_first);
-    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 4; }));
-    EXPECT_EQ(module.statusText(), L"Idle");
+    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 4 && module.statusText() == L"Idle"; }))
+        << platform::format::wideToUtf8(module.statusText());
     EXPECT_EQ(module.reported().size(), 2u);
     frame->DestroyWindow();
     application.m_pMainWnd = nullptr;
