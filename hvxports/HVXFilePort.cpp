@@ -1,6 +1,8 @@
 #include "hvxports/HVXFilePort.h"
 
 #include "hvxports/HVXPortType.h"
+#include "hvxports/IPortOutputWatcher.h"
+#include "hvxports/IPortWatcher.h"
 #include "hvxports/PortErrors.h"
 #include "platform/system/Format.h"
 #include "utilities/StringUtilities.h"
@@ -82,7 +84,7 @@ bool HVXFilePort::addPortWatcher(IPortWatcher& watcher, unsigned address) {
                                                  pe::kMsgFileResource));
     if (!m_watchers.count(&watcher) && !Connect())
         return false;
-    m_watchers[&watcher] = address;
+    m_watchers[&watcher].address = address;
     return true;
 }
 
@@ -128,6 +130,9 @@ void HVXFilePort::removePortWatcher(IPortWatcher& watcher) {
                                                  "HVXFilePort::removePortWatcher() : unable to acquire mutex",
                                                  pe::kMsgFileResource));
     m_watchers.erase(&watcher);
+    // A call under way into the watcher is waited for, unless it is the one asking.
+    if (std::this_thread::get_id() != m_writeThread.get_id())
+        m_told.wait(lock, [&] { return m_telling != &watcher; });
 }
 
 bool HVXFilePort::setMaxWatchers(unsigned) {
@@ -143,29 +148,42 @@ void HVXFilePort::setRetryInterval(std::chrono::milliseconds interval) {
     m_retryInterval = interval;
 }
 
+void HVXFilePort::setFaultHook(FaultHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_faultHook = std::move(hook);
+}
+
+int HVXFilePort::injectedFault(bool opening) const {
+    FaultHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        hook = m_faultHook;
+    }
+    return hook ? hook(opening) : 0;
+}
+
 bool HVXFilePort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&, bool) {
     auto lock =
         LockOrRaise(m_mutex, pe::resourceFailure(m_path, m_portName,
                                                  "HVXFilePort::sendOutput() : unable to acquire mutex",
                                                  pe::kMsgFileResource));
-    if (m_writerFailed || m_writeFailing || m_stop)
+    // Refused, not dropped later: the caller still has the text and can offer it again.
+    if (m_writerFailed || m_failing || m_stop || m_queue.size() >= kMaxQueued)
         return false;
-    bool reportDrop = false;
-    if (m_queue.size() >= kMaxQueued) {
-        // The oldest that is not being written right now.
-        m_queue.erase(m_writing ? m_queue.begin() + 1 : m_queue.begin());
-        reportDrop = !m_dropping;
-        m_dropping = true;
-    }
     m_queue.push_back(WStringToString(text));
+    ++m_taken;
     m_wake.notify_one();
-    lock.unlock();
-    // A run of drops is logged once.
-    if (reportDrop)
-        pe::log(pe::makeError<HVXResourceException>(
-            m_path, m_portName, "HVXFilePort::sendOutput() : oldest output discarded",
-            std::to_string(kMaxQueued) + " texts already wait to be written", pe::kMsgFileWrite));
     return true;
+}
+
+std::uint64_t HVXFilePort::outputTaken() const {
+    std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
+std::uint64_t HVXFilePort::outputWritten() const {
+    std::lock_guard lock(m_mutex);
+    return m_written;
 }
 
 bool HVXFilePort::Connect() {
@@ -182,6 +200,10 @@ bool HVXFilePort::Connect() {
 void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
     openFailed = false;
     bool notRegular = false;
+    if (const int fault = injectedFault(true)) {
+        openFailed = true;
+        throw std::system_error(fault, std::generic_category(), "open");
+    }
     FileDescriptor file(openForAppend(m_path, notRegular));
     if (file.get() < 0) {
         openFailed = true;
@@ -200,6 +222,12 @@ void HVXFilePort::writeText(const std::string& text, bool& openFailed) const {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
+        if (const int fault = injectedFault(false)) {
+            if (left > 1)
+                (void)!::write(file.get(), data, left / 2);
+            errno = fault;
+            cutBack("write");
+        }
         const ssize_t written = ::write(file.get(), data, left);
         if (written < 0) {
             if (errno == EINTR)
@@ -228,20 +256,17 @@ void HVXFilePort::WriteThread() {
                     return;
                 // The text stays queued until it is written.
                 text = m_queue.front();
-                m_writing = true;
             }
             if (!text.empty()) {
                 bool openFailed = false;
                 try {
                     writeText(text, openFailed);
-                    failureLogged = false;
                 } catch (const std::system_error& e) {
-                    // After a failed write (a full disk) new output is refused until the text is
-                    // written, so that no caller takes for written a text that waits behind it. A
-                    // file that cannot be opened (its folder gone) keeps taking output, bounded.
-                    if (!openFailed) {
+                    // New output is refused until the text is written, so that no caller takes for
+                    // written a text that waits behind it.
+                    {
                         std::lock_guard lock(m_mutex);
-                        m_writeFailing = true;
+                        m_failing = true;
                     }
                     if (!failureLogged) {
                         const std::string caught = e.what();
@@ -254,20 +279,24 @@ void HVXFilePort::WriteThread() {
                                 << tagNestedException(boost::current_exception()));
                         failureLogged = true;
                     }
+                    tellWatchers(true, e.code(), openFailed);
                     // Kept at the front and tried again later, unless the port closes meanwhile.
                     std::unique_lock lock(m_mutex);
-                    m_writing = false;
                     if (m_wake.wait_for(lock, m_retryInterval, [this] { return m_stop; }))
                         return;
                     continue;
                 }
             }
-            std::lock_guard lock(m_mutex);
-            m_queue.pop_front();
-            m_writing = false;
-            m_writeFailing = false;
-            if (m_queue.empty())
-                m_dropping = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_queue.pop_front();
+                ++m_written;
+                m_failing = false;
+            }
+            if (failureLogged) {
+                failureLogged = false;
+                tellWatchers(false, {}, false);
+            }
         }
     } catch (const HVXResourceException& e) {
         markWriterFailed();
@@ -278,6 +307,35 @@ void HVXFilePort::WriteThread() {
         pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName, "HVXFilePort::WriteThread() : unable to write",
                                                     pe::kCauseStd, pe::kMsgFileWrite, &caught)
                 << tagNestedException(boost::current_exception()));
+    }
+}
+
+void HVXFilePort::tellWatchers(bool failing, const std::error_code& cause, bool opening) {
+    for (;;) {
+        IPortOutputWatcher* next = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto& [watcher, entry] : m_watchers) {
+                if (entry.toldFailing == failing)
+                    continue;
+                entry.toldFailing = failing;
+                if ((next = dynamic_cast<IPortOutputWatcher*>(watcher)) != nullptr) {
+                    m_telling = watcher;
+                    break;
+                }
+            }
+        }
+        if (!next)
+            return;
+        if (failing)
+            next->onOutputFailing(m_portName, cause, opening);
+        else
+            next->onOutputWritten(m_portName);
+        {
+            std::lock_guard lock(m_mutex);
+            m_telling = nullptr;
+        }
+        m_told.notify_all();
     }
 }
 

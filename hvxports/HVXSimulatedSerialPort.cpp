@@ -53,7 +53,10 @@ void HVXSimulatedSerialPort::disconnect() {
     }
     std::vector<std::shared_ptr<IPortSimulatedDevice>> devices;
     {
-        std::lock_guard lock(m_stateMutex);
+        // A sender may still be handing its text to a device, or making this port a device's
+        // recipient: the port must outlive that, and the device must be let go after it.
+        std::unique_lock lock(m_stateMutex);
+        m_sendersDone.wait(lock, [this] { return m_sendersInside == 0; });
         while (!m_queue.empty()) {
             if (std::shared_ptr<IPortSimulatedDevice> device = m_queue.front()->device())
                 devices.push_back(std::move(device));
@@ -140,17 +143,35 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
                                         const std::shared_ptr<IPortSimulatedDevice>& device, bool front) {
     if (!device)
         return false;
+    const auto lockState = [this] {
+        return LockOrRaise(m_stateMutex,
+                           pe::resourceFailure(m_source, m_portName,
+                                               "HVXSimulatedSerialPort::sendOutput() : unable to acquire mutex",
+                                               pe::kMsgSerialResource));
+    };
+    {
+        auto lock = lockState();
+        if (m_writerFailed)
+            return false;
+        ++m_sendersInside;
+    }
+    // disconnect waits until this call is done with the port and its device.
+    struct Leave {
+        HVXSimulatedSerialPort& port;
+        ~Leave() {
+            std::lock_guard lock(port.m_stateMutex);
+            if (--port.m_sendersInside == 0)
+                port.m_sendersDone.notify_all();
+        }
+    } leave{*this};
+
     // Without the state lock: a device may wait in setRecipient for an answer under way, and that
     // answer's watchers may be holding locks of their own that lead back here.
     device->setRecipient(this);
     auto output = std::make_shared<SimulatedPortOutput>(text, device);
     bool direct = false;
     {
-        auto lock =
-            LockOrRaise(m_stateMutex,
-                        pe::resourceFailure(m_source, m_portName,
-                                            "HVXSimulatedSerialPort::sendOutput() : unable to acquire mutex",
-                                            pe::kMsgSerialResource));
+        auto lock = lockState();
         if (m_writerFailed)
             return false;
         const auto known = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& entry) {
@@ -171,16 +192,18 @@ bool HVXSimulatedSerialPort::sendOutput(const std::wstring& text,
         }
     }
     if (direct) {
+        bool written = true;
         try {
             device->write(output->text());
         } catch (...) {
+            written = false;
             markWriterFailed();
             logWriteFailure(std::current_exception());
         }
         std::lock_guard lock(m_stateMutex);
         m_delivering = false;
-        if (m_queue.empty())
-            return true;
+        if (!written || m_queue.empty())
+            return written;
     }
     m_queueSignal.notify_all();
     wakeWriter();

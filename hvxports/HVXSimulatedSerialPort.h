@@ -39,7 +39,8 @@ public:
     ~HVXSimulatedSerialPort() override;
 
     bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
-    // Stops the write thread and drops the queued outputs, detaching this port from their devices.
+    // Stops the write thread, waits for a sendOutput still handing a text to its device, and drops the
+    // queued outputs, detaching this port from their devices.
     void disconnect() override;
     unsigned getWatcherCount() const override;
     void getPortState(std::wstring& state) const override;
@@ -55,7 +56,8 @@ public:
     // With a wait longer than a test lasts, only allowOutput releases an output.
     void setHalfDuplexWait(std::chrono::milliseconds wait);
     // Makes this port the device's recipient and hands the text to it, at once or through the queue.
-    // False without a device and once a write has failed.
+    // False without a device, once a write has failed, and when the device's write of this very text,
+    // made on this thread, failed.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
 
@@ -114,6 +116,8 @@ private:
     bool m_writerFailed = false;
     bool m_accepting = false;  // connected, the writer not stopping: a text may go straight to its device
     bool m_delivering = false; // a device's write is under way, from the writer or a sender
+    unsigned m_sendersInside = 0; // sendOutput calls under way; disconnect waits for them
+    std::condition_variable m_sendersDone;
     // Every device this port has made itself the recipient of: closing sets them none, so that no
     // device answers into a port that is gone.
     std::vector<std::weak_ptr<IPortSimulatedDevice>> m_devices;

@@ -23,7 +23,10 @@ public:
     // Where the device's output goes from now on; null stops delivery. Never fails; must not call
     // the recipient before returning.
     virtual void setRecipient(ISimulatorDataRecipient* recipient) = 0;
-    // Bytes from the host to the device. Called on the port's write thread with no port lock held.
+    // Bytes from the host to the device, with no port lock held: on the port's write thread, or on
+    // the thread of the IPortTalker::sendOutput call itself when nothing waits ahead of the text. The
+    // port's disconnect returns only once a write under way has returned. Throwing fails the port's
+    // output: that sendOutput returns false and the port refuses output from then on.
     virtual void write(const std::string& bytes) = 0;
 };
 

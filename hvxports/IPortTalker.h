@@ -2,6 +2,7 @@
 
 #include "platform/system/Export.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,13 @@ public:
     // longer write (its write thread has ended or there is no device to send to).
     virtual bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                             bool front) = 0;
+
+    // For a sender that must know when its texts are out of the port: how many texts the port has
+    // taken since it was made, and how many of those it has written, in the order taken. A text
+    // taken is written once outputWritten reaches the outputTaken read after its sendOutput. A port
+    // that hands each text on as it takes it reports 0 for both.
+    virtual std::uint64_t outputTaken() const { return 0; }
+    virtual std::uint64_t outputWritten() const { return 0; }
 };
 
 } // namespace HVXCMN

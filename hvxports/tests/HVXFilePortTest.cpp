@@ -3,12 +3,15 @@
 #include "hvxports/HVXFilePort.h"
 #include "hvxports/IPort.h"
 #include "hvxports/IPortManager.h"
+#include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <future>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -118,17 +121,50 @@ TEST_F(FilePortTest, AFileThatCannotBeOpenedRefusesTheWatcher) {
     EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
 }
 
+// A watcher that also hears of the port's output: what it was told, in order.
+class OutputWatcher : public RecordingWatcher, public IPortOutputWatcher {
+public:
+    void onOutputFailing(const std::wstring& portName, const std::error_code& cause, bool opening) override {
+        record(portName + (opening ? L" cannot open: " : L" cannot write: ") + std::to_wstring(cause.value()));
+    }
+    void onOutputWritten(const std::wstring& portName) override { record(portName + L" writes"); }
+    bool waitForEvents(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] { return m_events.size() >= count; });
+    }
+    std::vector<std::wstring> events() {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void record(const std::wstring& event) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(event);
+        }
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_events;
+};
+
+// While the file cannot be opened the text waits, nothing more is taken, the failure is logged once
+// and an output watcher hears of it once; once the folder is back the text is written, the watcher
+// hears so, and output is taken again.
 TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     const std::filesystem::path dir = folder / "removable";
     std::filesystem::create_directories(dir);
     const std::filesystem::path path = dir / "out.txt";
-    IPortTalker* talker = open(path);
+    OutputWatcher told;
+    IPortTalker* talker = manager.openPort(path.wstring(), HVXPortFile, told, 48);
     ASSERT_NE(nullptr, talker);
+    ASSERT_EQ(talker, open(path));
     dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
     std::filesystem::remove_all(dir);
 
     EXPECT_TRUE(talker->sendOutput(L"kept", nullptr, false));
-    EXPECT_TRUE(talker->sendOutput(L" and this", nullptr, false));
     porttest::LoggedError error;
     ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to open file", &error));
     EXPECT_EQ(path.string() + " : HVXFilePort::WriteThread() : unable to open file due to system_error 'open: "
@@ -136,35 +172,53 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
               error.what);
     EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
     EXPECT_EQ(2u, error.level);
+    ASSERT_TRUE(told.waitForEvents(1));
+    EXPECT_FALSE(talker->sendOutput(L" and this", nullptr, false)) << "nothing is taken while a text fails";
     manager.removePortWatcher(path.wstring(), watcher);
-    EXPECT_EQ(0u, manager.getWatcherCount(path.wstring())) << "waiting texts are no watcher";
+    EXPECT_EQ(1u, manager.getWatcherCount(path.wstring())) << "waiting texts are no watcher";
 
     std::filesystem::create_directories(dir);
+    EXPECT_TRUE(waitForContents(path, "kept")) << contents(path);
+    EXPECT_TRUE(sendOnceAccepted(*talker, L" and this"));
     EXPECT_TRUE(waitForContents(path, "kept and this")) << contents(path);
     EXPECT_EQ(1u, porttest::LogRecorder::instance().errors().size()) << "a lasting failure is logged once";
+    ASSERT_TRUE(told.waitForEvents(2));
+    EXPECT_EQ(told.events(), (std::vector<std::wstring>{path.wstring() + L" cannot open: " + std::to_wstring(ENOENT),
+                                                         path.wstring() + L" writes"}));
+    EXPECT_EQ(2u, talker->outputTaken());
+    manager.removePortWatcher(path.wstring(), told);
 }
 
-TEST_F(FilePortTest, WaitingTextsAreBoundedAndClosingDiscardsThem) {
-    const std::filesystem::path dir = folder / "gone";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path path = dir / "out.txt";
+// Nothing taken is dropped: once kMaxQueued texts wait, the port refuses more, and only closing
+// discards what waits.
+TEST_F(FilePortTest, WaitingTextsAreBoundedByRefusalAndClosingDiscardsThem) {
+    const std::filesystem::path path = folder / "out.txt";
     IPortTalker* talker = open(path);
     ASSERT_NE(nullptr, talker);
-    dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
-    std::filesystem::remove_all(dir);
+    auto& port = dynamic_cast<HVXFilePort&>(*talker);
+    port.setRetryInterval(std::chrono::milliseconds(10));
+    // The first open is held until the queue has been filled, then fails.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    port.setFaultHook([released](bool opening) {
+        released.wait();
+        return opening ? ENOENT : 0;
+    });
 
+    std::size_t taken = 0;
     for (std::size_t i = 0; i < HVXFilePort::kMaxQueued + 10; ++i)
-        talker->sendOutput(std::to_wstring(i) + L";", nullptr, false);
-    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("oldest output discarded"));
+        taken += talker->sendOutput(std::to_wstring(i) + L";", nullptr, false) ? 1 : 0;
+    EXPECT_EQ(HVXFilePort::kMaxQueued, taken);
+    EXPECT_EQ(HVXFilePort::kMaxQueued, talker->outputTaken());
+    release.set_value();
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("unable to open file"));
+    EXPECT_FALSE(talker->sendOutput(L"while failing", nullptr, false));
+    EXPECT_EQ(0u, talker->outputWritten());
     manager.removePortWatcher(path.wstring(), watcher);
     manager.closePort(path.wstring());
     EXPECT_TRUE(manager.portNames(HVXPortFile).empty());
     EXPECT_TRUE(porttest::LogRecorder::instance().waitFor(std::to_string(HVXFilePort::kMaxQueued) +
                                                           " texts not written"));
-    int dropReports = 0;
-    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
-        dropReports += error.what.find("oldest output discarded") != std::string::npos;
-    EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
 }
 
 // A full disk, played by a file size limit: the row written in part is cut off, nothing is taken

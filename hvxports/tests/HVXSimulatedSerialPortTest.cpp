@@ -133,6 +133,41 @@ private:
     std::thread m_thread;
 };
 
+// A device whose write holds its sender until the port lets the device go, or half a second has
+// passed: it records whether the port let it go while the write was still under way.
+class HoldingDevice : public IPortSimulatedDevice {
+public:
+    void cleanUp() override {}
+    void setRecipient(ISimulatorDataRecipient* recipient) override {
+        std::lock_guard lock(m_mutex);
+        if (!recipient && m_writing)
+            m_letGoWhileWriting = true;
+        m_changed.notify_all();
+    }
+    void write(const std::string&) override {
+        std::unique_lock lock(m_mutex);
+        m_writing = m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return m_letGoWhileWriting; });
+        m_writing = false;
+    }
+    bool waitEntered() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] { return m_entered; });
+    }
+    bool letGoWhileWriting() {
+        std::lock_guard lock(m_mutex);
+        return m_letGoWhileWriting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_writing = false;
+    bool m_letGoWhileWriting = false;
+};
+
 class SimulatedSerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override { porttest::LogRecorder::instance().clear(); }
@@ -315,7 +350,8 @@ TEST_F(SimulatedSerialPortTest, ADeviceFailureEndsTheWriteThreadAndLaterOutputIs
     ASSERT_NE(nullptr, talker);
     device->failOn("jam");
     EXPECT_FALSE(talker->sendOutput(L"x", nullptr, false)) << "no device to send to";
-    ASSERT_TRUE(talker->sendOutput(L"jam", device, false));
+    // Nothing is ahead of it: the device fails on this thread, and the call says so.
+    EXPECT_FALSE(talker->sendOutput(L"jam", device, false));
     porttest::LoggedError error;
     ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("WriteThread()", &error));
     EXPECT_EQ("SIM1 : HVXSimulatedSerialPort::WriteThread() : unable to write due to std::exception 'device "
@@ -328,6 +364,23 @@ TEST_F(SimulatedSerialPortTest, ADeviceFailureEndsTheWriteThreadAndLaterOutputIs
     // Input still flows.
     device->emit("-0X\r");
     ASSERT_TRUE(watcher.waitForLength(4));
+}
+
+// The port is closed and destroyed while a sender's thread is inside the device's write: the close
+// waits for the write, so the sender never comes back into a port that is gone.
+TEST_F(SimulatedSerialPortTest, ClosingWaitsForAHandOverOnTheSendersThread) {
+    const auto holding = std::make_shared<HoldingDevice>();
+    IPortTalker* talker = open(watcher);
+    ASSERT_NE(nullptr, talker);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = talker->sendOutput(L"/0QST\r", holding, false); });
+    ASSERT_TRUE(holding->waitEntered());
+    manager.removePortWatcher(kName, watcher);
+    manager.closePort(kName);
+    sender.join();
+    EXPECT_FALSE(holding->letGoWhileWriting());
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(manager.portNames(HVXPortSimulatedSerial).empty());
 }
 
 TEST_F(SimulatedSerialPortTest, AWatcherRemovedFromItsInputIsNotCalledAgain) {

@@ -11,6 +11,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CWaitCursor.h"
@@ -50,6 +51,11 @@ constexpr unsigned kPortUnavailableBecause = 271;
 constexpr unsigned kFolderMissing = 272;
 constexpr unsigned kNoPermission = 273;
 constexpr unsigned kNotRegularFile = 274;
+constexpr unsigned kPortCannotWrite = 290;
+constexpr unsigned kPortWritesAgain = 291;
+constexpr unsigned kDiskFull = 292;
+constexpr unsigned kFileTooLarge = 293;
+constexpr unsigned kSystemReports = 294;
 
 // Status and label texts of an export module, by index.
 constexpr unsigned kTextIds[] = {236, 237, 0, 242, 243};
@@ -80,6 +86,33 @@ std::wstring FilePortProblem(const std::wstring& path) {
         return FrameworkMessage(kNoPermission, {exists ? file.wstring() : folder.wstring()});
     return {};
 }
+
+namespace {
+
+// Why the port cannot write, in the user's language.
+std::wstring PortWriteProblem(const std::wstring& port, const std::error_code& cause, bool opening) {
+    if (cause.category() == std::generic_category() || cause.category() == std::system_category()) {
+        switch (cause.value()) {
+        case ENOSPC:
+        case EDQUOT:
+            return FrameworkString(kDiskFull);
+        case EFBIG:
+            return FrameworkString(kFileTooLarge);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FrameworkMessage(kNoPermission, {port});
+        default:
+            break;
+        }
+    }
+    // A file that cannot be opened: its folder gone, or no regular file in its place.
+    if (const std::wstring why = opening ? FilePortProblem(port) : std::wstring(); !why.empty())
+        return why;
+    return FrameworkMessage(kSystemReports, {platform::format::utf8ToWide(cause.message())});
+}
+
+} // namespace
 
 CASCIIPortOutput::CASCIIPortOutput(std::wstring type, std::wstring name, std::unique_ptr<CPortOutputConfig> settings)
     : m_type(std::move(type)), m_name(std::move(name)), m_settings(std::move(settings)) {
@@ -137,7 +170,7 @@ void CASCIIPortOutput::workerMain() {
                 m_state.updateRequested = false;
                 stateLock.unlock();
                 bool result = true;
-                if (RetryPorts()) {
+                if (RetryPorts() && (result = FinishRecords())) {
                     stateLock.lock();
                     m_state.updating = true;
                     stateLock.unlock();
@@ -261,12 +294,17 @@ void CASCIIPortOutput::RestartExport() {
     m_pendingRows.Clear();
     {
         std::lock_guard lock(m_settingsLock);
+        m_refusalsListed.clear();
+        // The rest of a record still goes to a port the settings keep.
+        std::erase_if(m_unfinished, [&](const auto& entry) { return !m_settings->ports.find(entry.first); });
         m_columns.clear();
         ui::ResourceModuleScope resources(FrameworkModule());
         BuildColumns(m_columns);
         ReleasePorts();
         OpenPorts();
     }
+    // The ports are opened anew: one that still cannot write says so again.
+    m_portProblems.clear();
     if (m_view)
         m_view->RebuildTable();
     m_settings->setFlag(CPortOutputConfig::kStarted, true);
@@ -434,11 +472,53 @@ int CASCIIPortOutput::SendRecord(const OutputRecord& record, HVXCMN::IPortTalker
     return ::SendRecord(record, talker, m_stop);
 }
 
+int CASCIIPortOutput::FinishRecord(const std::wstring& port, HVXCMN::IPortTalker& talker) {
+    const auto unfinished = m_unfinished.find(port);
+    if (unfinished == m_unfinished.end())
+        return 1;
+    OutputRecord rest;
+    const int result = ::SendRecord(unfinished->second, talker, m_stop, &rest);
+    if (result == 1)
+        m_unfinished.erase(unfinished);
+    else if (!rest.segments().empty())
+        unfinished->second = std::move(rest);
+    return result;
+}
+
+bool CASCIIPortOutput::FinishRecords() {
+    for (const auto& [name, talker] : m_portMap) {
+        if (FinishRecord(name, *talker) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool CASCIIPortOutput::PortHasWritten(const std::wstring& port, HVXCMN::IPortTalker& talker,
+                                      std::uint64_t mark) const {
+    return !m_unfinished.count(port) && talker.outputWritten() >= mark;
+}
+
 bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
                             const std::wstring& key, const OleDateTime& time, int& result) {
-    result = SendRecord(record, talker);
+    result = FinishRecord(port, talker);
+    if (result == 1) {
+        OutputRecord rest;
+        result = ::SendRecord(record, talker, m_stop, &rest);
+        if (!rest.segments().empty()) {
+            // Begun on the port: the rest must follow, and the record is not sent again.
+            m_unfinished[port] = std::move(rest);
+            result = result < 0 ? result : 1;
+        }
+    }
     if (result < 0)
         return false;
+    if (m_settings->dynamicUpdate()) {
+        const auto listed = std::make_tuple(port, key, time.value());
+        if (result == 0 && !m_refusalsListed.insert(listed).second)
+            return true; // refused again: listed once
+        if (result != 0)
+            m_refusalsListed.erase(listed);
+    }
     PostRow(MakeRow({key, port, text(result ? kQueuedText : kUnableToSendText)}, time));
     return true;
 }
@@ -472,8 +552,10 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
         return 1;
     }
     case kStatusTextMessage:
-        if (m_frame.statusBar())
-            m_frame.statusBar()->SetPaneText(0, text(int(wParam)));
+        ShowStatus(text(int(wParam)));
+        return 1;
+    case kPortOutputMessage:
+        ShowPortOutput();
         return 1;
     case kNoDataMessage:
         ui::MessageBeep(ui::MB_OK);
@@ -482,4 +564,57 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
     default:
         return 0;
     }
+}
+
+void CASCIIPortOutput::PortWatcher::onOutputFailing(const std::wstring& portName, const std::error_code& cause,
+                                                   bool opening) {
+    m_module.PostPortOutput({portName, true, cause, opening});
+}
+
+void CASCIIPortOutput::PortWatcher::onOutputWritten(const std::wstring& portName) {
+    m_module.PostPortOutput({portName, false, {}, false});
+}
+
+void CASCIIPortOutput::PostPortOutput(PortOutputEvent event) {
+    {
+        std::lock_guard lock(m_portEventsLock);
+        m_portEvents.push_back(std::move(event));
+    }
+    msg::postMessage(m_window, kPortOutputMessage, 0, 0);
+}
+
+void CASCIIPortOutput::ShowPortOutput() {
+    std::deque<PortOutputEvent> events;
+    {
+        std::lock_guard lock(m_portEventsLock);
+        events.swap(m_portEvents);
+    }
+    for (const PortOutputEvent& event : events) {
+        const auto known = std::find_if(m_portProblems.begin(), m_portProblems.end(),
+                                        [&](const auto& entry) { return entry.first == event.port; });
+        std::wstring told;
+        if (event.failing && known == m_portProblems.end()) {
+            told = FrameworkMessage(kPortCannotWrite,
+                                    {event.port, PortWriteProblem(event.port, event.cause, event.opening)});
+            m_portProblems.emplace_back(event.port, told);
+        } else if (!event.failing && known != m_portProblems.end()) {
+            m_portProblems.erase(known);
+            told = FrameworkMessage(kPortWritesAgain, {event.port});
+            m_statusText = told;
+        }
+        if (told.empty())
+            continue; // told already
+        ReportError(told);
+        ShowStatus(m_statusText);
+    }
+}
+
+std::wstring CASCIIPortOutput::statusText() const {
+    return m_frame.statusBar() ? m_frame.statusBar()->GetPaneText(0) : std::wstring();
+}
+
+void CASCIIPortOutput::ShowStatus(const std::wstring& text) {
+    m_statusText = text;
+    if (m_frame.statusBar())
+        m_frame.statusBar()->SetPaneText(0, m_portProblems.empty() ? text : m_portProblems.back().second);
 }

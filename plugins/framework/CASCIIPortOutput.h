@@ -4,11 +4,17 @@
 // descriptors, the ports it has opened and the rows produced and not yet shown; it answers the
 // Analysis operations; it runs the plug-in's update (UpdateExport) on one worker thread, every
 // 30,000 ms in dynamic mode or once per request; and it hands each produced row to the report
-// table on the GUI thread through its hidden window (messages 38400 to 38402).
+// table on the GUI thread through its hidden window (messages 38400 to 38402; 38403 brings what a
+// port says of its output).
 //
 // A port that cannot be obtained (a file port's folder missing, say) is reported with the reason and
 // tried again before each pass; the report is not repeated while the reason stays the same. A pass
-// while the settings name ports and none is open is left out, so its rows wait for the port.
+// while the settings name ports and none is open is left out, so its rows wait for the port. A port
+// that took output and cannot write it (a full disk) says why once, in the error monitor and the
+// status pane, which keeps showing it until the port writes again; that is reported as well.
+//
+// A record reaches a port whole: when a port refuses a text after taking part of a record, the rest
+// is sent to it before anything else, at the next send or at the start of the next pass.
 //
 // Locks: the settings lock (settings, columns, ports; held by the worker for a whole pass and by a
 // configuration run while its sheet is shown) is always taken before the state lock (the request
@@ -20,13 +26,19 @@
 #include "plugins/framework/ReportAnalysis.h"
 #include "plugins/framework/ReportView.h"
 
+#include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortWatcher.h"
 #include "platform/system/Messages.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <set>
+#include <system_error>
+#include <tuple>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +73,7 @@ public:
     static constexpr platform::messages::UINT kNewRowMessage = 38400;
     static constexpr platform::messages::UINT kStatusTextMessage = 38401;
     static constexpr platform::messages::UINT kNoDataMessage = 38402;
+    static constexpr platform::messages::UINT kPortOutputMessage = 38403;
     static constexpr std::chrono::milliseconds kUpdatePeriod{30000};
     static constexpr std::chrono::milliseconds kPassInterval{1000};
 
@@ -107,8 +120,11 @@ public:
     bool hasPort(const std::wstring& name) const;
     // The worker's passes so far, skipped ones included.
     int passes() const { return m_passes; }
+    // What the status pane of the open view shows; empty without one. GUI thread.
+    std::wstring statusText() const;
     // Attaches a view made by someone else (OpenView makes its own).
     void attachView(AnalysisClient* view) { m_view = view; }
+    AnalysisClient* view() const { return m_view; }
     // Waits until no worker runs; for the tests and the destructor.
     void stopWorker();
 
@@ -139,9 +155,17 @@ protected:
     std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time) const;
     // Sends one record to one port; 1 accepted, 0 refused, -1 stopping.
     int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker);
-    // Sends one record and posts its row (key, port, queued or not); false when the update is to stop.
+    // Sends one record after what the port has not yet taken of an earlier one, and posts its row
+    // (key, port, queued or not); false when the update is to stop. A record the port took part of
+    // counts as taken: its rest goes first next time. Under a moving window a row refused again is
+    // not listed again.
     bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
               const std::wstring& key, const OleDateTime& time, int& result);
+    // Hands every open port the rest of a record it took part of; false when the update is to stop.
+    bool FinishRecords();
+    // Whether the port has taken the whole of every record it was given and written every text up to
+    // mark (its outputTaken read after a send).
+    bool PortHasWritten(const std::wstring& port, HVXCMN::IPortTalker& talker, std::uint64_t mark) const;
     // The ports opened, in the settings' order.
     const std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>>& OpenedPorts() const { return m_portMap; }
     // Under the state lock: whether a footer was asked for and not yet sent; marks it handled.
@@ -160,7 +184,32 @@ private:
         bool footerDone = false;
     };
 
+    // The module's watcher on its ports: ignores their input, and hands what a port says of its
+    // output to the module's window.
+    class PortWatcher : public CDummyWatcher, public HVXCMN::IPortOutputWatcher {
+    public:
+        explicit PortWatcher(CASCIIPortOutput& module) : m_module(module) {}
+        void onOutputFailing(const std::wstring& portName, const std::error_code& cause, bool opening) override;
+        void onOutputWritten(const std::wstring& portName) override;
+
+    private:
+        CASCIIPortOutput& m_module;
+    };
+    struct PortOutputEvent {
+        std::wstring port;
+        bool failing = false;
+        std::error_code cause;
+        bool opening = false;
+    };
+
     platform::messages::LRESULT onMessage(platform::messages::UINT message, platform::messages::WPARAM wParam);
+    // Posted from a port's thread; shown on the GUI thread.
+    void PostPortOutput(PortOutputEvent event);
+    void ShowPortOutput();
+    // The status pane: the text given, or while a port cannot write, why.
+    void ShowStatus(const std::wstring& text);
+    // The rest of what the port was given last; 1 when nothing is left of it.
+    int FinishRecord(const std::wstring& port, HVXCMN::IPortTalker& talker);
     void workerMain();
     void OpenPorts();
     // Tries the ports not obtained yet again (worker, settings lock held); false when the settings
@@ -187,7 +236,16 @@ private:
     AnalysisClient* m_view = nullptr;
     ReportFrame m_frame; // the view OpenView made
     std::unique_ptr<CPortOutputConfig> m_settings;
-    CDummyWatcher m_portWatcher;
+    PortWatcher m_portWatcher{*this};
+    std::mutex m_portEventsLock; // taken alone
+    std::deque<PortOutputEvent> m_portEvents;
+    // GUI thread: the ports that cannot write, each with the text that says why, in the order told.
+    std::vector<std::pair<std::wstring, std::wstring>> m_portProblems;
+    std::wstring m_statusText;
+    // Worker, settings lock: what each port has not taken yet of a record it took part of.
+    std::map<std::wstring, OutputRecord> m_unfinished;
+    // Worker, settings lock: the rows listed as refused (port, key, time) under a moving window.
+    std::set<std::tuple<std::wstring, std::wstring, double>> m_refusalsListed;
     std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> m_portMap;
     // Guards m_portMap where the worker adds a port that opened late and the GUI thread reads it;
     // taken after every other lock, and no other lock is taken under it.

@@ -228,6 +228,13 @@ void OutputRecord::append(const OutputRecord& other) {
     }
 }
 
+OutputRecord OutputRecord::from(std::size_t index) const {
+    OutputRecord part;
+    if (index < m_segments.size())
+        part.m_segments.assign(m_segments.begin() + std::ptrdiff_t(index), m_segments.end());
+    return part;
+}
+
 std::wstring OutputRecord::text() const {
     std::wstring text;
     for (const OutputSegment& segment : m_segments)
@@ -328,35 +335,50 @@ bool StopEvent::waitUntil(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
-int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop) {
+int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop, OutputRecord* rest) {
     const auto send = [&](const std::wstring& text) { return talker.sendOutput(text, nullptr, false); };
     const std::vector<OutputSegment>& segments = record.segments();
     auto handedOver = std::chrono::steady_clock::now();
     bool lastWasText = false;
+    bool anyTaken = false;
+    if (rest)
+        *rest = OutputRecord();
+    // What the port has not taken, from segment index on, once it took something.
+    const auto stopAt = [&](std::size_t index, int result) {
+        if (rest && anyTaken)
+            *rest = index < segments.size() ? record.from(index) : [] {
+                OutputRecord ending;
+                ending.appendPause(std::chrono::milliseconds(0));
+                return ending;
+            }();
+        return result;
+    };
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (stop.waitUntil(std::chrono::steady_clock::now()))
-            return -1;
+            return stopAt(i, -1);
         if (segments[i].isPause) {
             if (stop.waitUntil(handedOver + segments[i].pause))
-                return -1;
+                return stopAt(i, -1);
             handedOver = std::chrono::steady_clock::now(); // a following pause counts from here
             lastWasText = false;
             continue;
         }
         // What lies between two pauses goes as one text.
+        const std::size_t first = i;
         std::wstring bytes = portBytes(segments[i]);
         while (i + 1 < segments.size() && !segments[i + 1].isPause)
             bytes += portBytes(segments[++i]);
         if (!send(bytes))
-            return 0;
+            return stopAt(first, 0);
+        anyTaken = true;
         handedOver = std::chrono::steady_clock::now();
         lastWasText = true;
     }
     if (!lastWasText) {
         if (stop.waitUntil(std::chrono::steady_clock::now()))
-            return -1;
+            return stopAt(segments.size(), -1);
         if (!send(std::wstring()))
-            return 0;
+            return stopAt(segments.size(), 0);
     }
     return 1;
 }

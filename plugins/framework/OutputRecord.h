@@ -47,6 +47,8 @@ public:
     void appendRaw(const std::wstring& bytes);
     void appendPause(std::chrono::milliseconds pause);
     void append(const OutputRecord& other);
+    // The segments from index on.
+    OutputRecord from(std::size_t index) const;
     const std::vector<OutputSegment>& segments() const { return m_segments; }
     // The text without its pauses (a raw byte as the character of its code).
     std::wstring text() const;
@@ -110,5 +112,9 @@ private:
 // hand-over of the text before it. A record that ends in a pause, and an empty record, end with one
 // empty text.
 // 1 when the port took everything, 0 as soon as it refuses a text (the rest is not sent), -1 when
-// the stop event was set before or during the sending (it is consumed).
-int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop);
+// the stop event was set before or during the sending (it is consumed). When the port took part of
+// the record before the refusal or the stop, rest (when given) receives what it has not taken yet,
+// from the text refused or the pause the stop broke off; otherwise rest is left empty. That part
+// must follow before anything else goes to the port, or the record reaches it cut short.
+int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker, StopEvent& stop,
+               OutputRecord* rest = nullptr);

@@ -7,6 +7,7 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "hvxports/IPortTalker.h"
 #include "viscocommon/CViscoException.h"
 
 #include <thread>
@@ -37,6 +38,11 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
 std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
     const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
     const std::function<void(const platform::database::BoundQuery& terms)>& read) {
+    if (m_unwritten && !SettlePass()) {
+        // Not all written yet: this pass reads the same rows again, and sends each port those it
+        // has not taken.
+        m_unwritten.reset();
+    }
     const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     try {
         if (!config.dynamicUpdate()) {
@@ -127,10 +133,12 @@ bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std:
                     return false;
                 refused = dynamic && result == 0;
             }
-            if (refused)
+            if (refused) {
                 rowsLeft = true;
-            else if (dynamic)
+            } else if (dynamic) {
                 taken.emplace_back(name, row->windowKey);
+                m_marks[name] = talker->outputTaken();
+            }
             std::this_thread::yield();
         }
         if (footerWanted && !port->footer.empty()) {
@@ -145,13 +153,40 @@ bool CWindowedPortOutput::ExportPass(const CPortOutputConfig& config, const std:
     PostStatus(kIdleText);
 
     m_rowsLeft = rowsLeft;
-    if (rowsLeft) {
+    m_unwritten.reset();
+    if (dynamic) {
         m_takenAhead.insert(taken.begin(), taken.end());
-    } else if (dynamic && !fresh.empty()) {
-        for (const PassRow* row : fresh)
-            m_exported.markExported(row->windowTime, row->windowKey);
-        SetFilterTime(0, m_exported.boundary());
-        m_takenAhead.clear();
+        if (!rowsLeft) {
+            m_unwritten.emplace();
+            for (const PassRow* row : fresh)
+                m_unwritten->rows.emplace_back(row->windowTime, row->windowKey);
+        }
     }
+    return true;
+}
+
+void CWindowedPortOutput::PassSent(std::int64_t newest) {
+    if (!m_unwritten)
+        return;
+    m_unwritten->newest = newest;
+    SettlePass();
+}
+
+bool CWindowedPortOutput::SettlePass() {
+    if (!m_unwritten || !m_unwritten->newest)
+        return false;
+    for (const auto& [name, talker] : OpenedPorts()) {
+        const auto mark = m_marks.find(name);
+        if (!PortHasWritten(name, *talker, mark == m_marks.end() ? 0 : mark->second))
+            return false;
+    }
+    for (const auto& [time, key] : m_unwritten->rows)
+        m_exported.markExported(time, key);
+    if (!m_unwritten->rows.empty())
+        SetFilterTime(0, m_exported.boundary());
+    m_follow.passDone(*m_unwritten->newest);
+    m_takenAhead.clear();
+    m_marks.clear();
+    m_unwritten.reset();
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,20 +47,18 @@ protected:
     static std::vector<PassRow> SamplePassRows(const ArrayOfSamples& rows);
 
     // Reads the rows of a pass with read(terms): the terms of the settings' window; under dynamic
-    // update, once a pass has sent the window, the rows stored since the last pass whatever their
-    // time stamps, up to the newest row stored now (newestStored), which it returns for PassSent.
-    // A failure goes to the error monitor, with this export's type where it names none.
+    // update, once a pass has exported the window, the rows stored since the last such pass whatever
+    // their time stamps, up to the newest row stored now (newestStored), which it returns for
+    // PassSent. A failure goes to the error monitor, with this export's type where it names none.
     std::optional<std::int64_t> ReadPassRows(const CPortOutputConfig& config,
                                              const std::function<std::int64_t()>& newestStored,
                                              const std::function<void(const platform::database::BoundQuery& terms)>& read);
-    // The pass that read up to newest has sent its rows: the next one reads what is stored after it.
-    // When a port refused rows of the pass the next one reads the same rows again instead.
-    void PassSent(std::int64_t newest) {
-        if (!m_rowsLeft)
-            m_follow.passDone(newest);
-    }
+    // The pass that read up to newest has sent its rows: once every port has written them the next
+    // pass reads what is stored after it. When a port refused rows of the pass, or has not written
+    // what it took by the start of the next pass, that one reads the same rows again instead.
+    void PassSent(std::int64_t newest);
     // Sends the rows read (in their order) to every open port of config; false when the update is to
-    // stop. Under a moving window a row counts as exported once every open port has taken it.
+    // stop. Under a moving window a row counts as exported once every open port has written it.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
 
     // The pass of an export of Samples rows: query gives the statement for the terms that choose the
@@ -76,13 +75,26 @@ protected:
         m_follow.restart();
         m_takenAhead.clear();
         m_rowsLeft = false;
+        m_unwritten.reset();
+        m_marks.clear();
     }
 
 private:
+    // A pass whose rows every port took, waiting for the ports to write them.
+    struct UnwrittenPass {
+        std::vector<std::pair<OleDateTime, std::wstring>> rows; // window time and key
+        std::optional<std::int64_t> newest;
+    };
+    // Once every port has written what it took, the unwritten pass's rows count as exported.
+    bool SettlePass();
+
     CExportedRows m_exported;
-    // Rows a port took (port name and window key) in passes that left rows for a port that
-    // refused them; the passes that send the rest do not send them to that port again.
+    // Rows a port took (port name and window key) in passes not yet exported; the passes that send
+    // the rest do not send them to that port again.
     std::set<std::pair<std::wstring, std::wstring>> m_takenAhead;
     bool m_rowsLeft = false; // the last pass left rows for the next
+    std::optional<UnwrittenPass> m_unwritten;
+    // Each port's outputTaken after the last row it took since the last exported pass.
+    std::map<std::wstring, std::uint64_t> m_marks;
     StoredRowFollow m_follow; // under the settings lock
 };

@@ -117,33 +117,47 @@ public:
     int accepts = 100;
 };
 
+// A port that refuses a text after taking part of a record leaves the rest to the caller, which
+// hands it over before anything else: the record reaches the port whole.
 TEST(OutputRecordTest, TheSenderHandsOverTextsAndWaitsOutPauses) {
     const struct {
         const wchar_t* templateText;
         int accepts;
         int result;
         std::vector<std::wstring> sent;
+        std::vector<std::wstring> rest; // what the rest hands over; empty: no rest
     } cases[] = {
-        {L"AB", 100, 1, {L"AB"}},
-        {L"", 100, 1, {L""}},
-        {L"A[DELAY,1]B", 100, 1, {L"A", L"B"}},
-        {L"A[DELAY,1]", 100, 1, {L"A", L""}},
-        {L"A[DELAY,1]B[DELAY,1]C", 1, 0, {L"A", L"B"}},
+        {L"AB", 100, 1, {L"AB"}, {}},
+        {L"", 100, 1, {L""}, {}},
+        {L"A[DELAY,1]B", 100, 1, {L"A", L"B"}, {}},
+        {L"A[DELAY,1]", 100, 1, {L"A", L""}, {}},
+        {L"A[DELAY,1]B[DELAY,1]C", 1, 0, {L"A", L"B"}, {L"B", L"C"}},
+        {L"A[DELAY,1]B[DELAY,1]C", 0, 0, {L"A"}, {}},
+        {L"A[DELAY,1]", 1, 0, {L"A", L""}, {L""}},
         // Text goes as UTF-8 bytes, one per character; a code of the raw byte token stays its byte,
         // and the bytes between two pauses go together.
         {L"\u0416[ASCII,200]\u00E9=[NAME,%s][DELAY,1][ASCII,255]",
          100,
          1,
-         {L"\u00D0\u0096\u00C8\u00C3\u00A9=\u00D0\u009F\u00D0\u00BE-A\u00E2\u0082\u00AC", L"\u00FF"}},
-        {L"[ASCII,1046]", 100, 1, {L"\u00D0\u0096"}},
+         {L"\u00D0\u0096\u00C8\u00C3\u00A9=\u00D0\u009F\u00D0\u00BE-A\u00E2\u0082\u00AC", L"\u00FF"},
+         {}},
+        {L"[ASCII,1046]", 100, 1, {L"\u00D0\u0096"}, {}},
     };
     SampleFields fields;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.templateText)));
         Talker talker;
         talker.accepts = c.accepts;
         StopEvent stop;
-        EXPECT_EQ(SendRecord(ExpandTemplate(c.templateText, fields, true), talker, stop), c.result);
+        OutputRecord rest;
+        EXPECT_EQ(SendRecord(ExpandTemplate(c.templateText, fields, true), talker, stop, &rest), c.result);
         EXPECT_EQ(talker.sent, c.sent);
+        EXPECT_EQ(rest.segments().empty(), c.rest.empty());
+        if (rest.segments().empty())
+            continue;
+        Talker later;
+        EXPECT_EQ(SendRecord(rest, later, stop), 1);
+        EXPECT_EQ(later.sent, c.rest);
     }
 }
 

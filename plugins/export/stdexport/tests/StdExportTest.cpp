@@ -9,8 +9,14 @@
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
+#include "plugins/framework/CAnalysisTable.h"
+
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "hvxports/HVXFilePort.h"
 #include "hvxports/IPortTalker.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/database/Transaction.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -18,10 +24,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,12 +52,63 @@ namespace {
 class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput> {
 public:
     TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
+    HVXCMN::IPortManager& ports() { return PortManager(); }
+};
+
+// Runs its action when the scope ends, however it ends: a file port outlives the test that put a
+// fault hook into it.
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+    ~AtScopeEnd() { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
+// Opens and writes of a file port that fail in runs, at moments a seeded generator picks: an open
+// with "no such file", a write (after half of it) with "no space". The first open waits until
+// release(), so that a whole pass meets a port that cannot write.
+class FaultPlan {
+public:
+    explicit FaultPlan(unsigned seed) : m_random(seed) {}
+    int next(bool opening) {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_release; });
+        if (m_first) {
+            m_first = false;
+            m_left = 20;
+        } else if (m_left == 0 && std::uniform_int_distribution<int>(0, 79)(m_random) == 0) {
+            m_left = std::uniform_int_distribution<int>(1, 20)(m_random);
+        }
+        if (m_left == 0)
+            return 0;
+        --m_left;
+        return opening ? ENOENT : ENOSPC;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::mt19937 m_random;
+    bool m_release = false;
+    bool m_first = true;
+    int m_left = 0;
 };
 
 using Rows = frameworktest::RowKeys;
 
 // Ports that take every text, or a given number more and then refuse (as a file port does while its
-// disk is full); each keeps the texts it took.
+// disk is full); each keeps the texts it took, and tells them written at once or when let go.
 class CountedPorts : public frameworktest::WatcherCounts {
 public:
     class Port : public HVXCMN::IPortTalker {
@@ -56,7 +121,25 @@ public:
             if (m_left > 0)
                 --m_left;
             m_taken += text;
+            ++m_texts;
+            if (!m_holding)
+                m_written = m_texts;
             return true;
+        }
+        std::uint64_t outputTaken() const override {
+            std::lock_guard lock(m_mutex);
+            return m_texts;
+        }
+        std::uint64_t outputWritten() const override {
+            std::lock_guard lock(m_mutex);
+            return m_written;
+        }
+        // Whether what it takes is written at once (as by default) or waits until it is no longer held.
+        void holdWrites(bool hold) {
+            std::lock_guard lock(m_mutex);
+            m_holding = hold;
+            if (!hold)
+                m_written = m_texts;
         }
         // -1: every text.
         void takeMore(int count) {
@@ -80,6 +163,9 @@ public:
         mutable std::mutex m_mutex;
         int m_left = -1;
         std::wstring m_taken;
+        std::uint64_t m_texts = 0;
+        std::uint64_t m_written = 0;
+        bool m_holding = false;
     };
 
     HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&,
@@ -135,11 +221,12 @@ protected:
 
     // One file port (two with both), fields 8 to 16 of the shared record, then the two flags.
     std::wstring settingsText(bool dynamic, const wchar_t* flags, bool both = false,
-                              const std::wstring& instruments = L"") const {
+                              const std::wstring& instruments = L"",
+                              const std::wstring& record = L"[ID,%s];[KV,%.2f];[SUS,%.1f][ASCII,13][ASCII,10]") const {
         const std::wstring names = m_first.wstring() + L"\t" + (both ? m_second.wstring() + L"\t" : L"");
         const auto twice = [both](const std::wstring& item) { return item + L"\t" + (both ? item + L"\t" : L""); };
         return twice(L"1") + L"\v" + names + L"\v" + twice(L"9600,n,8,1,0") + L"\v" + twice(L"2") + L"\v" +
-               twice(L"RUNS[ASCII,13][ASCII,10]") + L"\v" + twice(L"[ID,%s];[KV,%.2f];[SUS,%.1f][ASCII,13][ASCII,10]") +
+               twice(L"RUNS[ASCII,13][ASCII,10]") + L"\v" + twice(record) +
                L"\v" + twice(L"END") + L"\v" + instruments + L"\v\v\v\v01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
                std::wstring(dynamic ? L"1" : L"0") + L"\v0\v" + flags;
     }
@@ -319,6 +406,197 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     const std::vector<std::wstring> all{L"RUNS", L"S1", L"S2", L"S3", L"S4", L"S5"};
     EXPECT_EQ(first.lines(), all);
     EXPECT_EQ(second.lines(), all);
+    module.attachView(nullptr);
+}
+
+// The file's opens and writes fail at random moments and come back, a whole pass meets a port that
+// cannot write, and a record may go in two texts: the file gets every row once, whole, in the order
+// stored.
+TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    // Each record in two texts, so that a port may take one and refuse the other.
+    const std::wstring record = L"[ID,%s][DELAY,0];[KV,%.2f][ASCII,13][ASCII,10]";
+    // More rows than the port holds, stored in two goes.
+    const auto rows = [&](int from, int to) {
+        std::vector<Row> batch;
+        for (int i = from; i < to; ++i) {
+            char id[8];
+            std::snprintf(id, sizeof id, "R%03d", i);
+            batch.push_back({id, storedText(*now - boost::posix_time::minutes(50) + boost::posix_time::seconds(i)),
+                             double(i % 7) + 0.25});
+        }
+        return batch;
+    };
+    const int firstGo = int(HVXCMN::HVXFilePort::kMaxQueued) + 44;
+    const int count = firstGo + 20;
+    insert(rows(0, firstGo));
+
+    TestStdExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v", false, L"", record));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    // The export's port: the plan is put in before anything is sent.
+    CDummyWatcher ours;
+    HVXCMN::IPortTalker* talker = module.ports().openPort(m_first.wstring(), HVXCMN::HVXPortFile, ours, 0);
+    ASSERT_NE(talker, nullptr);
+    ASSERT_TRUE(module.hasPort(m_first.wstring()));
+    auto& port = dynamic_cast<HVXCMN::HVXFilePort&>(*talker);
+    port.setRetryInterval(std::chrono::milliseconds(1));
+    const auto faults = std::make_shared<FaultPlan>(1216);
+    port.setFaultHook([faults](bool opening) { return faults->next(opening); });
+    const AtScopeEnd unhook([&] {
+        faults->release();
+        port.setFaultHook({});
+    });
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+    ASSERT_TRUE(pass());
+    faults->release();
+    insert(rows(firstGo, count));
+
+    std::string expected = "RUNS\r\n";
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "R%03d;%.2f\r\n", i, double(i % 7) + 0.25);
+        expected += line;
+    }
+    // Each pass sends what the port has not taken; a fault lasts a few tries, so passes get on.
+    for (int passes = 0; passes < 60 && fileText(m_first) != expected; ++passes) {
+        ASSERT_TRUE(pass());
+        if (!runUntil([&] { return talker->outputWritten() == talker->outputTaken(); }))
+            break;
+    }
+    EXPECT_EQ(fileText(m_first), expected);
+    module.attachView(nullptr);
+    module.stopWorker();
+    module.ports().removePortWatcher(m_first.wstring(), ours);
+}
+
+// A full disk under the export's file: the export window's status pane and the error monitor say
+// why, once, however many passes meet it, a refused row is listed once, and both say when the port
+// writes again.
+TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonitorUntilItIsWrittenAgain) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    insert({{"S1", storedText(*now - boost::posix_time::minutes(30)), 32.5}});
+    TestStdExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    module.RestartExport();
+    CDummyWatcher ours;
+    HVXCMN::IPortTalker* talker = module.ports().openPort(m_first.wstring(), HVXCMN::HVXPortFile, ours, 0);
+    ASSERT_NE(talker, nullptr);
+    ASSERT_TRUE(module.hasPort(m_first.wstring()));
+    auto& port = dynamic_cast<HVXCMN::HVXFilePort&>(*talker);
+    port.setRetryInterval(std::chrono::milliseconds(5));
+    // The disk fills once the first pass has handed over the header and S1.
+    std::promise<void> firstPassDone;
+    const std::shared_future<void> filled = firstPassDone.get_future().share();
+    const auto full = std::make_shared<std::atomic<bool>>(true);
+    port.setFaultHook([filled, full](bool opening) {
+        filled.wait();
+        return !opening && *full ? ENOSPC : 0;
+    });
+    const AtScopeEnd unhook([&] { port.setFaultHook({}); });
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+
+    platform::ui::CWinApp application;
+    auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
+    ASSERT_TRUE(mainFrame->LoadFrame(0));
+    application.m_pMainWnd = mainFrame;
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    platform::ui::CWnd* frame = module.OpenView();
+    ASSERT_NE(frame, nullptr);
+    auto* table = dynamic_cast<CAnalysisTable*>(module.view());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return module.passes() > 0; }));
+    firstPassDone.set_value();
+    const std::wstring cannot =
+        L"Port " + m_first.wstring() + L" cannot write: the disk is full. The rows wait until it can.";
+    EXPECT_TRUE(runUntil([&] { return module.statusText() == cannot; }))
+        << platform::format::wideToUtf8(module.statusText());
+    insert({{"S2", storedText(*now - boost::posix_time::minutes(20)), 10.0}});
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(module.statusText(), cannot) << "shown over the passes' own texts";
+    EXPECT_EQ(module.reported(), std::vector<std::wstring>{cannot});
+    // Header and S1 were taken, S2 is refused: listed once, not at every pass.
+    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3; }));
+    const auto refusals = [&] {
+        int listed = 0;
+        for (int item = 0; item < table->GetListCtrl().GetItemCount(); ++item)
+            listed += table->GetListCtrl().GetItemText(item, 2) == L"Unable to send." ? 1 : 0;
+        return listed;
+    };
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(fileText(m_first), "");
+
+    *full = false;
+    const std::wstring again = L"Port " + m_first.wstring() + L" writes again.";
+    EXPECT_TRUE(runUntil([&] { return module.statusText() == again; }))
+        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(module.reported(), (std::vector<std::wstring>{cannot, again}));
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(runUntil([&] { return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n"; }))
+        << fileText(m_first);
+    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 4 && module.statusText() == L"Idle"; }))
+        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(module.reported().size(), 2u);
+    frame->DestroyWindow();
+    application.m_pMainWnd = nullptr;
+    mainFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CAnalysisTable::setCloseAnalysis({});
+    module.ports().removePortWatcher(m_first.wstring(), ours);
+}
+
+// A row counts as exported, and the window starts after it, only once the port has written it;
+// meanwhile it is not sent again and rows stored later still go out.
+TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto stamped = [&](int minutes) { return *now - boost::posix_time::minutes(minutes); };
+    insert({{"S1", storedText(stamped(40)), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_EQ(ports.ports.size(), 1u);
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    port.holdWrites(true);
+    const std::wstring start = module.settings().start;
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+
+    ASSERT_TRUE(pass());
+    insert({{"S2", storedText(stamped(30)), 2.0}});
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(port.lines(), (std::vector<std::wstring>{L"RUNS", L"S1", L"S2"}));
+    EXPECT_EQ(module.settings().start, start) << "nothing is written yet";
+
+    port.holdWrites(false);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(port.lines(), (std::vector<std::wstring>{L"RUNS", L"S1", L"S2"}));
+    std::wstring afterS2;
+    SetFilterTimeText(afterS2, OleDateTime::fromPtime(stamped(30)));
+    EXPECT_EQ(module.settings().start, afterS2);
     module.attachView(nullptr);
 }
 
