@@ -7,6 +7,7 @@
 #include "kincoregui/tray/TrayPage.h"
 
 #include "appcore/dialogs/AbortTrayPicker.h"
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/dialogs/PauseTrayPicker.h"
 #include "appcore/dialogs/ResumeTrayPicker.h"
 #include "appcore/dialogs/RunTrayPicker.h"
@@ -299,6 +300,9 @@ ui::LRESULT TraySheet::closeQuery(ui::WPARAM reason) {
         if (ui::AfxMessageBox(trayUiString(kCloseQuestionString), ui::MB_OKCANCEL) == ui::IDCANCEL)
             return 1;
     }
+    // The runs end as at the end of the session, each leaving the record of what it cut off; the
+    // pages' own trays then stop whatever their instruments do not tell.
+    APPCORE::abortGroupRuns(m_group);
     for (const auto& p : m_pages)
         if (p->tray())
             p->tray()->abort();

@@ -2,6 +2,7 @@
 
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/CBaseAction.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/C_Viscometer.h"
@@ -34,22 +35,38 @@ ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int tr
     return info;
 }
 
-void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record) {
+void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= kMaxTrays)
         return;
     int position = -1;
     {
         std::lock_guard guard(m_trayRunLock);
-        if (const auto& run = m_trayRuns[std::size_t(tray)])
-            position = run->position;
+        const auto& run = m_trayRuns[std::size_t(tray)];
+        if (!run)
+            return; // a wash run alone: its abort leaves the tray's samples where they are
+        position = run->position; // -1 before the first position
     }
-    if (position < 0)
-        return;
-    record.sample = position + 1;
+    cut.kind = TrayRunCut::Kind::none;
     TrayOfSampleActions& actions = TrayOfRun(tray);
     std::lock_guard lock(actions.Lock());
-    if (position < actions.GetSize())
-        record.sampleID = actions.GetAt(position)->getSampleID();
+    for (int i = 0; i < actions.GetSize(); ++i) {
+        // The placeholders of empty positions are no CBaseAction.
+        auto* action = dynamic_cast<CBaseAction*>(actions.GetAt(i));
+        if (!action)
+            continue;
+        // A row once stored leaves the wash pending until the wash has ended; a stored row whose
+        // wash is over leaves the action disabled.
+        const bool washPending = action->WashPending();
+        if (!washPending && action->disabled())
+            continue;
+        if (i == position && (washPending || action->LastRun())) {
+            cut.kind = washPending ? TrayRunCut::Kind::wash : TrayRunCut::Kind::measurement;
+            record.sample = i + 1;
+            record.sampleID = action->getSampleID();
+        } else {
+            cut.notMeasured.push_back({i + 1, action->getSampleID()});
+        }
+    }
 }
 
 void TrayRunControl::Fail(unsigned id, int index, int level) {
