@@ -924,7 +924,8 @@ void CMainFrame::forEachGroup(const std::function<void(ViscometerGroup&)>& visit
 bool CMainFrame::trayRunsUnderWay() {
     bool running = false;
     try {
-        auto* hasRun = FindCoreEntryPointAs<APPCORE::GroupHasRunUnderWayFunction>(APPCORE::kGroupHasRunUnderWayExport);
+        auto* hasRun =
+            FindCoreEntryPointAs<APPCORE::GroupHasRunUnderWayFunction>(APPCORE::kGroupHasRunUnderWayExport);
         forEachGroup([&](ViscometerGroup& group) { running = running || hasRun(group); });
     } catch (const InvalidException&) {
         // Without the core there are no groups.

@@ -20,9 +20,9 @@ namespace {
 constexpr unsigned kTrayAbortedString = 520;       // "Tray %s aborted at the end of the session"
 constexpr unsigned kPausedTrayAbortedString = 521; // "Tray %s, paused, aborted at the end of the session"
 constexpr unsigned kMeasurementCutString = 522;    // "The measurement of sample %s was cut off."
-constexpr unsigned kWashCutString = 523;           // "Sample %s is stored, but the wash after it was cut off: ..."
-constexpr unsigned kNotMeasuredString = 524;       // "Samples not measured: %s."
-constexpr unsigned kAllMeasuredString = 525;       // "Every sample of the tray was measured."
+constexpr unsigned kWashCutString = 523;     // "Sample %s is stored, but the wash after it was cut off: ..."
+constexpr unsigned kNotMeasuredString = 524; // "Samples not measured: %s."
+constexpr unsigned kAllMeasuredString = 525; // "Every sample of the tray was measured."
 
 std::wstring format(unsigned id, const std::wstring& argument) {
     return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
@@ -58,7 +58,8 @@ bool groupHasRunUnderWay(ViscometerGroup& group) {
     return running;
 }
 
-ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& trayTitle, int ownTray) {
+ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& trayTitle,
+                                int ownTray) {
     ExceptionInfo info;
     info.source = &instrument;
     info.instrumentType = instrument.getType();
@@ -97,10 +98,11 @@ void abortGroupRuns(ViscometerGroup& group) {
     forEachRunUnderWay(group, [&](ViscometerInstrument& instrument, int ownTray, int groupTray) {
         if (titles.empty())
             titles = trayTitles(group, group.getMaxTrayCount());
-        const std::wstring title = std::size_t(groupTray) < titles.size() ? titles[std::size_t(groupTray)] : L"";
+        const std::wstring title =
+            std::size_t(groupTray) < titles.size() ? titles[std::size_t(groupTray)] : L"";
         // Taken first: the abort empties the run that names the samples.
-        ExceptionInfo info = abortedTrayRecord(instrument, title.empty() ? std::to_wstring(groupTray + 1) : title,
-                                               ownTray);
+        ExceptionInfo info =
+            abortedTrayRecord(instrument, title.empty() ? std::to_wstring(groupTray + 1) : title, ownTray);
         instrument.abortTray(ownTray);
         // Reported at once, while the monitors are still there: the error monitor hands it to the
         // database thread, which writes what it was handed before the program ends.
@@ -111,6 +113,10 @@ void abortGroupRuns(ViscometerGroup& group) {
 
 } // namespace APPCORE
 
-extern "C" bool GroupHasRunUnderWay(ViscometerGroup& group) { return APPCORE::groupHasRunUnderWay(group); }
+extern "C" bool GroupHasRunUnderWay(ViscometerGroup& group) {
+    return APPCORE::groupHasRunUnderWay(group);
+}
 
-extern "C" void AbortGroupRuns(ViscometerGroup& group) { APPCORE::abortGroupRuns(group); }
+extern "C" void AbortGroupRuns(ViscometerGroup& group) {
+    APPCORE::abortGroupRuns(group);
+}

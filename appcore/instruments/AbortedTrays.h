@@ -22,8 +22,8 @@ ORVANTA_EXPORT bool groupHasRunUnderWay(ViscometerGroup& group);
 
 // The record of the tray's run, taken while the run is still there. trayTitle: the tray as its tab
 // reads; ownTray: the instrument's own tray number.
-ORVANTA_EXPORT ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& trayTitle,
-                                               int ownTray);
+ORVANTA_EXPORT ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument,
+                                               const std::wstring& trayTitle, int ownTray);
 
 // Aborts every run of the group that goes on, each once its record is taken, and reports the
 // records through the instrument manager, so that the error monitor stores them.

@@ -43,7 +43,7 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
         std::lock_guard guard(m_trayRunLock);
         const auto& run = m_trayRuns[std::size_t(tray)];
         if (!run)
-            return; // a wash run alone: its abort leaves the tray's samples where they are
+            return;               // a wash run alone: its abort leaves the tray's samples where they are
         position = run->position; // -1 before the first position
     }
     cut.kind = TrayRunCut::Kind::none;

@@ -8,8 +8,8 @@
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CBaseAction.h"
 #include "legacy/actions/CTrayViscometer.h"
-#include "viscocommon/ExceptionInfo.h"
 #include "legacygui/tests/SimulatedGroupWindowFixture.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,9 @@ protected:
 };
 
 TEST_F(TrayCloseQuestionTest, CancelKeepsTheRunningTrayAndOkAbortsIt) {
-    const std::wstring question = L"Closing this instrument view will abort the running or paused trays. Select "
-                                  L"OK to abort, or Cancel to leave the instrument view open.";
+    const std::wstring question =
+        L"Closing this instrument view will abort the running or paused trays. Select "
+        L"OK to abort, or Cancel to leave the instrument view open.";
     for (ui::CWnd* view : {static_cast<ui::CWnd*>(m_trayView), static_cast<ui::CWnd*>(m_groupView)}) {
         SCOPED_TRACE(view == m_trayView ? "tray manager" : "machine status");
         RunTray();
@@ -96,8 +97,9 @@ TEST_F(TrayCloseQuestionTest, OkLeavesTheRecordOfWhatTheAbortCutOff) {
     EXPECT_FALSE(trayRunUnderWay(*m_driver, 0));
     ASSERT_EQ(records.stored.size(), 1u);
     const ExceptionInfo& record = records.stored.front();
-    EXPECT_EQ(record.reason, L"Tray 1, paused, aborted at the end of the session. The measurement of sample 1 (oil 1) "
-                             L"was cut off. Samples not measured: 2 (oil 2).");
+    EXPECT_EQ(record.reason,
+              L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 1 "
+              L"(oil 1) was cut off. Samples not measured: 2 (oil 2).");
     EXPECT_EQ(record.tray, 1);
     EXPECT_EQ(record.sample, 1);
     EXPECT_EQ(record.sampleID, L"oil 1");

@@ -646,8 +646,9 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
         questions.push_back(request.text);
         return answer;
     });
-    const std::wstring question = L"Closing ORVANTA will abort the running or paused trays. Select OK to abort them "
-                                  L"and close, or Cancel to keep ORVANTA open.";
+    const std::wstring question =
+        L"Closing ORVANTA will abort the running or paused trays. Select OK to abort them "
+        L"and close, or Cancel to keep ORVANTA open.";
 
     // A menu command comes through the event loop.
     GetParam().close(*frame);
@@ -666,8 +667,9 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     ASSERT_TRUE(runUntil([&] { return !(errors = storedErrors()).empty(); })) << "nothing was stored";
     ASSERT_EQ(errors.size(), 1u);
     const ExceptionInfo& stored = errors[0];
-    EXPECT_EQ(stored.reason, L"Tray 2: 1 aborted at the end of the session. The measurement of sample 3 (S-3) was "
-                             L"cut off. Samples not measured: 4 (S-4), 5.");
+    EXPECT_EQ(stored.reason,
+              L"Tray 2: 1 aborted at the end of the session. The measurement of sample 3 (S-3) was "
+              L"cut off. Samples not measured: 4 (S-4), 5.");
     EXPECT_EQ(stored.tray, 2);
     EXPECT_EQ(stored.sample, 3);
     EXPECT_EQ(stored.sampleID, L"S-3");

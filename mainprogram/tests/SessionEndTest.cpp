@@ -142,16 +142,16 @@ struct FamilyCase {
     bool whole = true;
 };
 
-constexpr wchar_t kTubeTrayAborted[] =
-    L"Tray 1-1 aborted at the end of the session. The measurement of sample 1 (SESSION-1) was cut off. Samples not "
-    L"measured: 2 (SESSION-2), 3 (SESSION-3).";
-constexpr wchar_t kMiniLXTrayAborted[] =
-    L"Tray 1 aborted at the end of the session. The measurement of sample 1 (SESSION-1) was cut off. Samples not "
-    L"measured: 2 (SESSION-2), 3 (SESSION-3).";
+constexpr wchar_t kTubeTrayAborted[] = L"Tray 1-1 aborted at the end of the session. The measurement of "
+                                       L"sample 1 (SESSION-1) was cut off. Samples not "
+                                       L"measured: 2 (SESSION-2), 3 (SESSION-3).";
+constexpr wchar_t kMiniLXTrayAborted[] = L"Tray 1 aborted at the end of the session. The measurement of "
+                                         L"sample 1 (SESSION-1) was cut off. Samples not "
+                                         L"measured: 2 (SESSION-2), 3 (SESSION-3).";
 
 const FamilyCase kFamilyCases[] = {
-    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm, L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session. ",
-     false},
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm,
+     L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session. ", false},
     {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, kTubeTrayAborted},
     {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, kTubeTrayAborted},
     {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, kTubeTrayAborted},
@@ -202,7 +202,9 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
-    const auto matches = [&](const std::wstring& reason) { return c.whole ? reason == c.reason : reason.starts_with(c.reason); };
+    const auto matches = [&](const std::wstring& reason) {
+        return c.whole ? reason == c.reason : reason.starts_with(c.reason);
+    };
     EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(), matches), 1) << "the abort was not stored once";
     fs::remove_all(home);
 }

@@ -134,7 +134,8 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrume
 }
 
 // The program's record of a tray it aborts names the tube as stored, in whatever language the user
-// reads it, the test under way with its sample ID, cut off in its measurement, and the test not run.
+// reads it, the test under way with its sample ID, cut off in its measurement and then in the wash
+// after its stored results, and the test not run.
 TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUnderWay) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
     const ReadyTray ready = createDeliveredInstrumentsTray();
@@ -171,6 +172,18 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUn
     ASSERT_EQ(cut.notMeasured.size(), 1u) << "the test after it, not run";
     EXPECT_EQ(cut.notMeasured[0].position, 2);
     EXPECT_EQ(cut.notMeasured[0].sampleID, L"OIL-8");
+
+    // Its results stored, the test washes the tube: what an abort cuts off then is that wash.
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
+        record = ExceptionInfo();
+        cut = TrayRunCut();
+        details->describeTrayRun(0, record, cut);
+        return cut.kind != TrayRunCut::Kind::measurement;
+    })) << "the test never ended its measurement";
+    EXPECT_EQ(cut.kind, TrayRunCut::Kind::wash);
+    EXPECT_EQ(record.sample, 1);
+    EXPECT_EQ(record.sampleID, L"OIL-7");
+    EXPECT_EQ(cut.notMeasured.size(), 1u);
     EXPECT_EQ(first->getTrayName(0), L"Левая трубка");
     EXPECT_EQ(details->shownTubeName(record.tubeID), L"Левая трубка");
     platform::resources::setLanguageOverride("en");

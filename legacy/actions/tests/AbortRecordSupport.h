@@ -30,11 +30,14 @@ struct AbortRecordCase {
 // Whether a sample's failure was reported, stored in the Errors table.
 inline bool FailureReported(RecordingServices& services, const std::wstring& sampleID) {
     const std::vector<ExceptionInfo> reports = services.reports();
-    return std::any_of(reports.begin(), reports.end(),
-                       [&](const ExceptionInfo& report) { return report.sampleID == sampleID && report.archived; });
+    return std::any_of(reports.begin(), reports.end(), [&](const ExceptionInfo& report) {
+        return report.sampleID == sampleID && report.archived;
+    });
 }
 
-inline std::string CaseName(const ::testing::TestParamInfo<AbortRecordCase>& info) { return info.param.name; }
+inline std::string CaseName(const ::testing::TestParamInfo<AbortRecordCase>& info) {
+    return info.param.name;
+}
 
 // Runs the driver's tray 0 as the case says and checks the record of its abort, then aborts it.
 template <class Driver>
@@ -47,12 +50,14 @@ void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXC
         Driver& driver;
         ~AbortAtEnd() { driver.abortTray(0); }
     } abortAtEnd{driver};
-    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return timeline.Has(c.event); })) << Listed(timeline.Events());
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return timeline.Has(c.event); }))
+        << Listed(timeline.Events());
     if (c.pauseNow)
         driver.pauseTray(0, true);
     if (c.paused) {
-        ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] { return timeline.Has(L"paused") && driver.trayAvailableToResume(0); }))
-            << Listed(timeline.Events());
+        ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] {
+            return timeline.Has(L"paused") && driver.trayAvailableToResume(0);
+        })) << Listed(timeline.Events());
         // An interrupted worker winds down.
         RunVirtualTime(clock, 10s);
     }

@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         static int port = 0;
         m_port = L"sLXAR" + std::to_wstring(++port);
-        m_driver = CTrayViscometer::Create(
-            SimulatedSetup(m_port, std::make_shared<SimulatedPortDevice>(L'1', m_clock), m_services, m_clock));
+        m_driver = CTrayViscometer::Create(SimulatedSetup(
+            m_port, std::make_shared<SimulatedPortDevice>(L'1', m_clock), m_services, m_clock));
         ASSERT_TRUE(RunVirtualTime(*m_clock, 600s, [&] { return m_driver->trayAvailableToRun(0); }));
         {
             // One determination a sample: what comes after it is what matters here.
@@ -53,7 +53,8 @@ protected:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     VirtualPorts m_ports{m_clock};
-    std::shared_ptr<HeldStore<RecordingServices>> m_services = std::make_shared<HeldStore<RecordingServices>>(*m_clock);
+    std::shared_ptr<HeldStore<RecordingServices>> m_services =
+        std::make_shared<HeldStore<RecordingServices>>(*m_clock);
     std::wstring m_port;
     std::unique_ptr<CTrayViscometer> m_driver;
 };
@@ -61,7 +62,8 @@ protected:
 TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) {
     if (std::string(GetParam().name) == kFailedFirstSample) {
         m_driver->SendStartWash(0, true, false);
-        ASSERT_TRUE(RunVirtualTime(*m_clock, 60s, [&] { return m_driver->GetTubeState(0) != CTubeStateMachine::kTubeIdle; }));
+        ASSERT_TRUE(RunVirtualTime(
+            *m_clock, 60s, [&] { return m_driver->GetTubeState(0) != CTubeStateMachine::kTubeIdle; }));
     }
     ExpectAbortRecord(*m_driver, *m_services, *m_clock, GetParam());
     if (std::string(GetParam().name) == kFailedFirstSample)
@@ -70,14 +72,20 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
 
 const AbortRecordCase kCases[] = {
     {"PausedInAMeasurement", L"begun 1", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 2 (B) was cut off. Samples "
-     L"not measured: 3 (C).", 2},
+     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 2 (B) was cut off. "
+     L"Samples "
+     L"not measured: 3 (C).",
+     2},
     {"PausedInTheWashAfterAStoredSample", L"row B", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut "
-     L"off: the tube was not washed. Samples not measured: 3 (C).", 2},
+     L"Tray 1-1, paused, aborted at the end of the session. Sample 2 (B) is stored, but the wash after it "
+     L"was cut "
+     L"off: the tube was not washed. Samples not measured: 3 (C).",
+     2},
     {"RunningInTheWashAfterAStoredSample", L"status 1 Soak Solvent A", false, false,
-     L"Tray 1-1 aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut off: the "
-     L"tube was not washed. Samples not measured: 3 (C).", 2},
+     L"Tray 1-1 aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut "
+     L"off: the "
+     L"tube was not washed. Samples not measured: 3 (C).",
+     2},
     {"RunningBetweenTwoSamples", L"updated 0", false, false,
      L"Tray 1-1 aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
     {kFailedFirstSample, L"paused", false, true,

@@ -32,11 +32,12 @@ protected:
         setup.portName = m_port;
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this](LX_41::ISimulatorHost& host) {
-            auto simulator = std::make_unique<SimulatedViscometer>(host, m_clock, Surroundings::kLab);
-            m_simulator = simulator.get();
-            return simulator;
-        });
+        setup.device =
+            std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this](LX_41::ISimulatorHost& host) {
+                auto simulator = std::make_unique<SimulatedViscometer>(host, m_clock, Surroundings::kLab);
+                m_simulator = simulator.get();
+                return simulator;
+            });
         setup.services = m_services;
         setup.clock = m_clock;
         m_driver = CTrayViscometer::Create(setup);
@@ -49,7 +50,8 @@ protected:
             // One determination a sample: what comes after it is what matters here.
             tube.drop.requiredDeterminations = tube.drop.maxDeterminations = 1;
         }
-        ASSERT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return m_driver->trayAvailableToRun(0); }));
+        ASSERT_TRUE(
+            LX_41::test::RunVirtualTime(*m_clock, 120s, [&] { return m_driver->trayAvailableToRun(0); }));
         for (int position = 0; position < GetParam().samples; ++position) {
             std::unique_ptr<Action> action(m_driver->createActionByName(L"Measure Viscosity Action"));
             action->setSampleID(std::wstring(1, wchar_t(L'A' + position)));
@@ -83,14 +85,20 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
 
 const AbortRecordCase kCases[] = {
     {"PausedInAMeasurement", L"begun 1", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 2 (B) was cut off. Samples "
-     L"not measured: 3 (C).", 2},
+     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 2 (B) was cut off. "
+     L"Samples "
+     L"not measured: 3 (C).",
+     2},
     {"PausedInTheWashAfterAStoredSample", L"row B", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut "
-     L"off: the tube was not washed. Samples not measured: 3 (C).", 2},
+     L"Tray 1-1, paused, aborted at the end of the session. Sample 2 (B) is stored, but the wash after it "
+     L"was cut "
+     L"off: the tube was not washed. Samples not measured: 3 (C).",
+     2},
     {"RunningInTheWashAfterAStoredSample", L"status 1 Wash Solvent A - (1)", false, false,
-     L"Tray 1-1 aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut off: the "
-     L"tube was not washed. Samples not measured: 3 (C).", 2},
+     L"Tray 1-1 aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut "
+     L"off: the "
+     L"tube was not washed. Samples not measured: 3 (C).",
+     2},
     {kFailedFirstSample, L"updated 0", false, false,
      L"Tray 1-1 aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
     {kFinished, L"updated 0", false, true,
