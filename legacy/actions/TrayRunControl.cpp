@@ -3,6 +3,7 @@
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "legacy/actions/CBaseAction.h"
+#include "legacy/actions/CNullAction.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/C_Viscometer.h"
@@ -50,16 +51,17 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
     TrayOfSampleActions& actions = TrayOfRun(tray);
     std::lock_guard lock(actions.Lock());
     for (int i = 0; i < actions.GetSize(); ++i) {
-        // The placeholders of empty positions are no CBaseAction.
-        auto* action = dynamic_cast<CBaseAction*>(actions.GetAt(i));
-        if (!action)
+        Action* action = actions.GetAt(i);
+        if (action->getName() == CNullAction::kName)
+            continue; // an empty position
+        // A row once stored leaves the wash pending until the wash has ended, then the action
+        // disabled; an action of another kind is done once its run has reached its end.
+        auto* base = dynamic_cast<CBaseAction*>(action);
+        const bool washPending = base && base->WashPending();
+        if (!washPending && (base ? action->disabled() : RunResultOf(action) >= 1))
             continue;
-        // A row once stored leaves the wash pending until the wash has ended; a stored row whose
-        // wash is over leaves the action disabled.
-        const bool washPending = action->WashPending();
-        if (!washPending && action->disabled())
-            continue;
-        if (i == position && (washPending || action->LastRun())) {
+        const bool begun = base ? base->LastRun() != nullptr : RunResultOf(action) >= 0;
+        if (i == position && (washPending || begun)) {
             cut.kind = washPending ? TrayRunCut::Kind::wash : TrayRunCut::Kind::measurement;
             record.sample = i + 1;
             record.sampleID = action->getSampleID();

@@ -66,8 +66,9 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
             *m_clock, 60s, [&] { return m_driver->GetTubeState(0) != CTubeStateMachine::kTubeIdle; }));
     }
     ExpectAbortRecord(*m_driver, *m_services, *m_clock, GetParam());
-    if (std::string(GetParam().name) == kFailedFirstSample)
+    if (std::string(GetParam().name) == kFailedFirstSample) {
         EXPECT_TRUE(FailureReported(*m_services, L"A")) << "the first sample did not fail";
+    }
 }
 
 const AbortRecordCase kCases[] = {

@@ -79,8 +79,9 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
         m_simulator->SetSampleViscosity(1e6);
     }
     LX_41::test::ExpectAbortRecord(*m_driver, *m_services, *m_clock, GetParam());
-    if (std::string(GetParam().name) == kFailedFirstSample)
+    if (std::string(GetParam().name) == kFailedFirstSample) {
         EXPECT_TRUE(LX_41::test::FailureReported(*m_services, L"A")) << "the first sample did not fail";
+    }
 }
 
 const AbortRecordCase kCases[] = {
