@@ -72,21 +72,18 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
 }
 
 const AbortRecordCase kCases[] = {
-    {"PausedInAMeasurement", L"begun 1", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 2 (B) was cut off. "
-     L"Samples "
-     L"not measured: 3 (C).",
-     2},
-    {"PausedInTheWashAfterAStoredSample", L"row B", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Sample 2 (B) is stored, but the wash after it "
-     L"was cut "
-     L"off: the tube was not washed. Samples not measured: 3 (C).",
-     2},
-    {"RunningInTheWashAfterAStoredSample", L"status 1 Soak Solvent A", false, false,
-     L"Tray 1-1 aborted at the end of the session. Sample 2 (B) is stored, but the wash after it was cut "
-     L"off: the "
-     L"tube was not washed. Samples not measured: 3 (C).",
-     2},
+    {"PausedInAMeasurement", L"begun 0", true, true,
+     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 1 (A) was cut off. "
+     L"Samples not measured: 2 (B), 3 (C).",
+     1},
+    {"PausedInTheWashAfterAStoredSample", L"row A", true, true,
+     L"Tray 1-1, paused, aborted at the end of the session. Sample 1 (A) is stored, but the wash after it "
+     L"was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     1},
+    {"RunningInTheWashAfterAStoredSample", L"status 0 Soak Solvent A", false, false,
+     L"Tray 1-1 aborted at the end of the session. Sample 1 (A) is stored, but the wash after it was cut "
+     L"off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     1},
     {"RunningBetweenTwoSamples", L"updated 0", false, false,
      L"Tray 1-1 aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
     {kFailedFirstSample, L"paused", false, true,
