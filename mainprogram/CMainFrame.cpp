@@ -8,10 +8,9 @@
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/ChildFrameFromWindow.h"
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
-#include "appcore/instruments/TrayRunDetails.h"
-#include "appcore/instruments/TrayTitles.h"
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -81,8 +80,6 @@ constexpr ui::UINT IDS_FOLDER_DENIED = 362;
 constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
 constexpr ui::UINT IDS_NOBODY = 375;
-constexpr ui::UINT IDS_TRAY_ABORTED_AT_SESSION_END = 376; // the tray's name, as its tab reads
-constexpr ui::UINT IDS_PAUSED_TRAY_ABORTED_AT_SESSION_END = 379;
 constexpr ui::UINT IDS_CLOSE_PROGRAM_ABORTS_TRAYS = 377;
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
@@ -914,51 +911,30 @@ void CMainFrame::OnDestroy() {
     CMDIFrameWnd::OnDestroy();
 }
 
-namespace {
-
-// The group's trays named as their tabs read; empty where the core cannot tell.
-std::vector<std::wstring> trayTitlesOf(ViscometerGroup& group) {
-    std::vector<std::wstring> titles;
-    try {
-        FindCoreEntryPointAs<APPCORE::GroupTrayTitlesFunction>(APPCORE::kGroupTrayTitlesExport)(
-            group, group.getMaxTrayCount(), &titles);
-    } catch (const InvalidException&) {
-        titles.clear();
-    }
-    return titles;
-}
-
-} // namespace
-
-void CMainFrame::forEachAbortableTray(
-    const std::function<void(ViscometerInstrument&, const std::wstring&, int)>& visit) {
+void CMainFrame::forEachGroup(const std::function<void(ViscometerGroup&)>& visit) {
     try {
         InstrumentManager* manager = GetInstrumentManager();
-        for (int g = 0;; ++g) {
-            ViscometerGroup* group = manager->getGroup(g);
-            std::vector<std::wstring> titles;
-            for (int tray = 0; tray < group->getMaxTrayCount(); ++tray) {
-                ViscometerInstrument* instrument = group->getInstrumentForTray(tray);
-                if (!instrument)
-                    continue;
-                const int trays = instrument->getTrayCount();
-                if (trays <= 0 || !trayRunUnderWay(*instrument, tray % trays))
-                    continue;
-                if (titles.empty())
-                    titles = trayTitlesOf(*group);
-                const std::wstring title = std::size_t(tray) < titles.size() ? titles[std::size_t(tray)] : std::wstring();
-                visit(*instrument, title.empty() ? std::to_wstring(tray + 1) : title, tray % trays);
-            }
-        }
+        for (int g = 0;; ++g)
+            visit(*manager->getGroup(g));
     } catch (const CViscoException&) {
         // The end of the groups, or a failure to abort: the sweep ends.
     }
 }
 
-bool CMainFrame::confirmAbortOfRunningTrays() {
+bool CMainFrame::trayRunsUnderWay() {
     bool running = false;
-    forEachAbortableTray([&](ViscometerInstrument&, const std::wstring&, int) { running = true; });
-    if (!running)
+    try {
+        auto* hasRun =
+            FindCoreEntryPointAs<APPCORE::GroupHasRunUnderWayFunction>(APPCORE::kGroupHasRunUnderWayExport);
+        forEachGroup([&](ViscometerGroup& group) { running = running || hasRun(group); });
+    } catch (const InvalidException&) {
+        // Without the core there are no groups.
+    }
+    return running;
+}
+
+bool CMainFrame::confirmAbortOfRunningTrays() {
+    if (!trayRunsUnderWay())
         return true;
     std::wstring question;
     {
@@ -973,37 +949,12 @@ bool CMainFrame::confirmAbortOfRunningTrays() {
 }
 
 void CMainFrame::abortTraysAtEndOfSession() {
-    forEachAbortableTray([](ViscometerInstrument& instrument, const std::wstring& trayTitle, int ownTray) {
-        // Taken first: the abort empties the run that names the sample.
-        ExceptionInfo info = recordOfTrayAbortedAtEndOfSession(instrument, trayTitle, ownTray);
-        instrument.abortTray(ownTray);
-        // An aborted run stores nothing of its own: without this record the sample it was measuring
-        // would leave no trace. Reported here, before the monitors go, so that the error monitor
-        // hands it to the database thread, which writes what it was handed before the program ends.
-        ActionException report(info);
-        GetInstrumentManager()->reportError(&report);
-    });
-}
-
-ExceptionInfo CMainFrame::recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument,
-                                                            const std::wstring& trayTitle, int ownTray) {
-    ExceptionInfo info;
-    {
-        // A paused tray is told apart: its sample was waiting, not being measured.
-        const bool paused = instrument.trayAvailableToResume(ownTray);
-        ProgramResources resources;
-        info.reason = platform::format::formatW(
-            std::locale(), load(paused ? IDS_PAUSED_TRAY_ABORTED_AT_SESSION_END : IDS_TRAY_ABORTED_AT_SESSION_END),
-            trayTitle);
+    APPCORE::AbortGroupRunsFunction* abortRuns = nullptr;
+    try {
+        abortRuns = FindCoreEntryPointAs<APPCORE::AbortGroupRunsFunction>(APPCORE::kAbortGroupRunsExport);
+    } catch (const InvalidException&) {
+        return; // without the core there are no groups
     }
-    info.source = &instrument;
-    info.instrumentType = instrument.getType();
-    info.instrument = instrument.getName();
-    info.tray = ownTray + 1;
-    info.tubeID = instrument.getTrayName(ownTray);
-    if (auto* details = dynamic_cast<TrayRunDetails*>(&instrument))
-        details->describeTrayRun(ownTray, info);
-    info.technician = GetSecurityManager()->getUserName();
-    info.archived = true;
-    return info;
+    // Each run's record is taken before its abort and reported while the monitors are still there.
+    forEachGroup([&](ViscometerGroup& group) { abortRuns(group); });
 }

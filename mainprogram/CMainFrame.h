@@ -38,7 +38,7 @@ class DatabaseLock;
 class ExceptionInfo;
 class ExceptionLogFile;
 class RunningActions;
-class ViscometerInstrument;
+class ViscometerGroup;
 
 // The frame's resource number: title string, menu, accelerators and icon.
 constexpr platform::ui::UINT IDR_MAINFRAME = 128;
@@ -137,16 +137,14 @@ private:
     bool closeMayFinish() const;
     void onActionThreadEnded();
     void removeMonitors();
-    // Every tray of every group that can be aborted: the instrument, the tray's name as its tab reads
-    // and the instrument's own tray number.
-    void forEachAbortableTray(const std::function<void(ViscometerInstrument&, const std::wstring&, int)>& visit);
-    // Asks whether running trays may be aborted, and aborts them; false keeps the program open.
+    // Calls visit for every group until the manager has no more, or visit throws.
+    void forEachGroup(const std::function<void(ViscometerGroup&)>& visit);
+    // Whether a tray run of any group goes on that the end of the session would abort.
+    bool trayRunsUnderWay();
+    // Asks whether running or paused trays may be aborted, and aborts them; false keeps the program open.
     bool confirmAbortOfRunningTrays();
-    // Aborts every tray that can be aborted, storing the record of each.
+    // Aborts every tray run that goes on, storing the record of each (the core's AbortGroupRuns).
     void abortTraysAtEndOfSession();
-    // The record of a tray aborted at the end of the session, taken while its run is still there.
-    static ExceptionInfo recordOfTrayAbortedAtEndOfSession(ViscometerInstrument& instrument,
-                                                           const std::wstring& trayTitle, int ownTray);
 
     void runInstrumentAction(platform::ui::UINT command);
     void configureAnalysis(platform::ui::UINT command);

@@ -126,18 +126,25 @@ std::wstring TLX62ViscometerInstrument::getTrayName(int tray) {
     return TLX60GUI::shownTubeName(driver().tubeID(static_cast<std::uint8_t>(tray)));
 }
 
-void TLX62ViscometerInstrument::describeTrayRun(int tray, ExceptionInfo& record) {
+void TLX62ViscometerInstrument::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= getTrayCount())
         return;
     const auto tube = static_cast<std::uint8_t>(tray);
     // Rows are filtered by the stored name, whatever the language they were written in.
     record.tubeID = driver().tubeID(tube);
-    std::uint8_t index = 0;
-    std::wstring sampleID;
-    if (TLX60::TestActionTray::runningTestOn(kinematicInstrument(), tube, index, sampleID)) {
-        record.sample = index + 1;
-        record.sampleID = sampleID;
+    using Progress = TLX60::TestActionTray::RunProgress;
+    Progress progress;
+    if (!TLX60::TestActionTray::runProgressOn(kinematicInstrument(), tube, progress))
+        return;
+    cut.kind = progress.cut == Progress::Cut::measurement ? TrayRunCut::Kind::measurement
+               : progress.cut == Progress::Cut::wash      ? TrayRunCut::Kind::wash
+                                                          : TrayRunCut::Kind::none;
+    if (progress.cut != Progress::Cut::none) {
+        record.sample = progress.cutTest.index + 1;
+        record.sampleID = progress.cutTest.sampleID;
     }
+    for (const Progress::Test& test : progress.notRun)
+        cut.notMeasured.push_back({test.index + 1, test.sampleID});
 }
 
 std::wstring TLX62ViscometerInstrument::shownTubeName(const std::wstring& stored) {

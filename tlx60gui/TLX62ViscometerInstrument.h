@@ -73,8 +73,9 @@ public:
     int getTrayCount() override;
     // The tube's name as the user reads it; records keep the stored one (describeTrayRun).
     std::wstring getTrayName(int tray) override;
-    // TrayRunDetails: the tube's stored name and the test its tray view runs.
-    void describeTrayRun(int tray, ExceptionInfo& record) override;
+    // TrayRunDetails: the tube's stored name, the test its tray view runs or washes after, and the
+    // tests not run.
+    void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override;
     std::wstring shownTubeName(const std::wstring& stored) override;
     std::wstring getType() override;
     std::wstring getDisplayName() override;

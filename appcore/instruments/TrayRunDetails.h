@@ -10,15 +10,35 @@
 #include "platform/system/Export.h"
 
 #include <string>
+#include <vector>
 
 class ExceptionInfo;
 
+// What an abort of a tray's run cuts off, as its instrument tells it.
+struct TrayRunCut {
+    enum class Kind {
+        unknown,     // the instrument does not tell
+        none,        // the run was between samples: the sample before is stored and its tube washed
+        measurement, // the measurement of the record's sample: nothing of it is stored
+        wash,        // the wash after the record's sample: its row is stored, the tube not washed
+    };
+    struct Sample {
+        int position = 0; // from 1
+        std::wstring sampleID;
+    };
+    Kind kind = Kind::unknown;
+    // The tray's samples that the run has not measured (not begun, or begun and refused), in order;
+    // not the one cut off in its measurement.
+    std::vector<Sample> notMeasured;
+};
+
 class ORVANTA_EXPORT TrayRunDetails {
 public:
-    // Enters the stored name of the tray's tube, and the position (from 1) and ID of the sample
-    // under way on the tray, into the record; what the instrument does not know stays as it is.
-    // tray: the instrument's own tray number, from 0. Before the run is aborted: an abort empties it.
-    virtual void describeTrayRun(int tray, ExceptionInfo& record) = 0;
+    // Enters the stored name of the tray's tube into the record and tells what an abort of the
+    // tray's run cuts off: for a measurement or a wash cut off, the sample's position (from 1) and
+    // ID go into the record. What the instrument does not know stays as it is. tray: the
+    // instrument's own tray number, from 0. Before the run is aborted: an abort empties it.
+    virtual void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) = 0;
     // A stored tube name as the user reads it in the current language.
     virtual std::wstring shownTubeName(const std::wstring& stored) { return stored; }
     // True while a run (tray or wash) of the tray goes on, also where its user may not abort it just

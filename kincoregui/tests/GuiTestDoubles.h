@@ -285,6 +285,7 @@ public:
     std::wstring settingsName;
     int trays = 2;
     std::map<std::uint8_t, std::shared_ptr<FakeParameter>> tubeSerials;
+    int running = -1; // the own tray whose run goes on, until it is aborted; -1 none
 
     KV_COMMON::IKinematicInstrument& kinematicInstrument() override { return m_kinematic; }
     std::uint8_t tubeCount() override { return 2; }
@@ -292,7 +293,10 @@ public:
     bool tubeHasTray(std::uint8_t) override { return true; }
     std::uint8_t traySize(std::uint8_t) override { return 14; }
 
-    void abortTray(int) override {}
+    void abortTray(int tray) override {
+        if (tray == running)
+            running = -1;
+    }
     void executeTray(int, TrayWatcher*) override {}
     Action* createActionByName(std::wstring) override { return nullptr; }
     Action* createAction(int) override { return nullptr; }
@@ -316,7 +320,7 @@ public:
     void setName(std::wstring n) override { name = std::move(n); }
     void setSettingsName(std::wstring n) override { settingsName = std::move(n); }
     int connect() override { return 0; }
-    bool trayAvailableToAbort(int) override { return false; }
+    bool trayAvailableToAbort(int tray) override { return tray == running; }
     bool trayAvailableToPause(int) override { return false; }
     bool trayAvailableToResume(int) override { return false; }
     bool trayAvailableToRun(int) override { return false; }

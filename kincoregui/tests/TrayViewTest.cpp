@@ -6,6 +6,8 @@
 #include "appcore/dialogs/TrayPicker.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "kincoregui/instrument/ITestActionManager.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestSupport.h"
+#include "viscocommon/ExceptionInfo.h"
 
 #include <QLineEdit>
 #include <QPoint>
@@ -205,6 +208,31 @@ TEST_F(TrayViewTest, ClosingAsksOnlyWhileATrayRuns) {
     EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage), 1);
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(calls(1), std::vector<std::wstring>{L"abort"}); // only the first, question-free round
+}
+
+// OK ends the runs as the end of the session does: an aborted run stores nothing of its own, so each
+// leaves its record for the Errors table.
+TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
+    struct Records : ViscometerArrayMonitor {
+        void onError(ExceptionInfo* record) override { stored.push_back(*record); }
+        void onArrayChanged(ViscometerGroupArray*) override {}
+        std::vector<ExceptionInfo> stored;
+    } records;
+    const int handle = GetInstrumentManager()->addMonitor(&records);
+    KV_COMMONGUI::TrayView* view = open();
+    auto* second = dynamic_cast<guitest::FakeInterimInstrument*>(m_group->getInstrumentForTray(4));
+    ASSERT_TRUE(second);
+    second->running = 1; // group tray 5
+    m_manager->trays[3]->isRunning = true;
+    m_messageAnswer = ui::IDOK;
+    EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage), 0);
+    GetInstrumentManager()->removeMonitor(handle);
+    EXPECT_EQ(second->running, -1) << "the run was not aborted";
+    ASSERT_EQ(records.stored.size(), 1u);
+    EXPECT_EQ(records.stored[0].reason, L"Tray 6 aborted at the end of the session");
+    EXPECT_EQ(records.stored[0].tray, 2);
+    EXPECT_EQ(records.stored[0].source, second);
+    EXPECT_TRUE(records.stored[0].archived);
 }
 
 // When the whole program closes, the program asks about its trays and aborts them itself, storing

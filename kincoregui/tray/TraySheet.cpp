@@ -11,9 +11,10 @@
 #include "appcore/dialogs/ResumeTrayPicker.h"
 #include "appcore/dialogs/RunTrayPicker.h"
 #include "appcore/frames/CChildFrame.h"
-#include "appcore/instruments/TrayTitles.h"
 #include "appcore/frames/TrayStatusBar.h"
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayTitles.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
@@ -299,6 +300,9 @@ ui::LRESULT TraySheet::closeQuery(ui::WPARAM reason) {
         if (ui::AfxMessageBox(trayUiString(kCloseQuestionString), ui::MB_OKCANCEL) == ui::IDCANCEL)
             return 1;
     }
+    // The runs end as at the end of the session, each leaving the record of what it cut off; the
+    // pages' own trays then stop whatever their instruments do not tell.
+    APPCORE::abortGroupRuns(m_group);
     for (const auto& p : m_pages)
         if (p->tray())
             p->tray()->abort();

@@ -2,6 +2,8 @@
 
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/TrayWatcher.h"
+#include "legacy/actions/CBaseAction.h"
+#include "legacy/actions/CNullAction.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/driver/C_Viscometer.h"
@@ -34,22 +36,39 @@ ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int tr
     return info;
 }
 
-void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record) {
+void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= kMaxTrays)
         return;
     int position = -1;
     {
         std::lock_guard guard(m_trayRunLock);
-        if (const auto& run = m_trayRuns[std::size_t(tray)])
-            position = run->position;
+        const auto& run = m_trayRuns[std::size_t(tray)];
+        if (!run)
+            return;               // a wash run alone: its abort leaves the tray's samples where they are
+        position = run->position; // -1 before the first position
     }
-    if (position < 0)
-        return;
-    record.sample = position + 1;
+    cut.kind = TrayRunCut::Kind::none;
     TrayOfSampleActions& actions = TrayOfRun(tray);
     std::lock_guard lock(actions.Lock());
-    if (position < actions.GetSize())
-        record.sampleID = actions.GetAt(position)->getSampleID();
+    for (int i = 0; i < actions.GetSize(); ++i) {
+        Action* action = actions.GetAt(i);
+        if (action->getName() == CNullAction::kName)
+            continue; // an empty position
+        // A row once stored leaves the wash pending until the wash has ended, then the action
+        // disabled; an action of another kind is done once its run has reached its end.
+        auto* base = dynamic_cast<CBaseAction*>(action);
+        const bool washPending = base && base->WashPending();
+        if (!washPending && (base ? action->disabled() : RunResultOf(action) >= 1))
+            continue;
+        const bool begun = base ? base->LastRun() != nullptr : RunResultOf(action) >= 0;
+        if (i == position && (washPending || begun)) {
+            cut.kind = washPending ? TrayRunCut::Kind::wash : TrayRunCut::Kind::measurement;
+            record.sample = i + 1;
+            record.sampleID = action->getSampleID();
+        } else {
+            cut.notMeasured.push_back({i + 1, action->getSampleID()});
+        }
+    }
 }
 
 void TrayRunControl::Fail(unsigned id, int index, int level) {

@@ -51,8 +51,9 @@ public:
     // The run flags of a tray run that pauses or goes on after a pause (the pause request cleared).
     void SetRunPaused(int index, bool paused) { ChangeRunFlags(index, paused ? RunChange::paused : RunChange::resumed); }
 
-    // TrayRunDetails: the position the tray run has come to and the sample ID there.
-    void describeTrayRun(int tray, ExceptionInfo& record) override;
+    // TrayRunDetails: at the position the tray run has come to, the measurement begun there and
+    // not stored, or the wash after its stored row; the tray's samples neither stored nor cut off.
+    void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override;
     bool trayHoldsRun(int tray) override { return tray >= 0 && tray < kMaxTrays && HasRun(tray); }
 
 protected:

@@ -3,7 +3,7 @@
 #include "appcore/common/CoreHelp.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
-#include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/views/CGroupView.h"
@@ -37,31 +37,16 @@ ViscometerInstrument* GroupInstrument(ViscometerGroup& group, int tray) {
     }
 }
 
-namespace {
-
-// Calls visit(instrument, its own tray number) for each tray of the group whose run goes on.
-template <class Visit> void ForEachRunUnderWay(ViscometerGroup& group, Visit visit) {
-    for (int tray = 0; tray < group.getMaxTrayCount(); ++tray) {
-        ViscometerInstrument* instrument = GroupInstrument(group, tray);
-        const int trays = instrument ? instrument->getTrayCount() : 0;
-        if (trays > 0 && trayRunUnderWay(*instrument, tray % trays))
-            visit(*instrument, tray % trays);
-    }
-}
-
-} // namespace
-
 bool MayCloseGroupWindow(ViscometerGroup& group, unsigned question) {
-    bool running = false;
-    ForEachRunUnderWay(group, [&](ViscometerInstrument&, int) { running = true; });
-    if (!running)
+    if (!APPCORE::groupHasRunUnderWay(group))
         return true;
     {
         ViewResourceScope resources;
         if (platform::ui::AfxMessageBox(ViewString(question), platform::ui::MB_OKCANCEL) == platform::ui::IDCANCEL)
             return false;
     }
-    ForEachRunUnderWay(group, [](ViscometerInstrument& instrument, int tray) { instrument.abortTray(tray); });
+    // The runs end as at the end of the session, each leaving the record of what it cut off.
+    APPCORE::abortGroupRuns(group);
     return true;
 }
 

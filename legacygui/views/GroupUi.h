@@ -47,8 +47,8 @@ ORVANTA_EXPORT ViscometerInstrument* GroupInstrument(ViscometerGroup& group, int
 
 // A view's part of its group window's close (not the program's): while a run of the group goes on,
 // also one its user may not abort just now (its motors move), asks the view's question (string
-// `question` of the views' table). False for Cancel, which keeps the window; OK aborts those runs,
-// as the window's going or the program's end would.
+// `question` of the views' table). False for Cancel, which keeps the window; OK aborts those runs
+// as the end of the session does, storing the record of each.
 ORVANTA_EXPORT bool MayCloseGroupWindow(ViscometerGroup& group, unsigned question);
 // The same, when it is a legacy-protocol driver (every family these views serve).
 ORVANTA_EXPORT C_Viscometer* DriverOfTray(ViscometerGroup& group, int tray);

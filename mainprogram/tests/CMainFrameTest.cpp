@@ -598,7 +598,8 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
 }
 
 // The technician ends the program while a tray measures: once, asked in the program's words, and
-// then the record of the abort names the sample under way, the tube by its stored name and the user.
+// then the record of the abort names the sample cut off in its measurement and those not measured,
+// the tube by its stored name and the user.
 struct ProgramEnd {
     const char* name;
     std::function<void(CMainFrame&)> close;
@@ -631,6 +632,8 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     frame->SendMessage(ui::WM_COMMAND, CMainFrame::ID_LOG_IN);
     instrument(0, 1).m_abortableTray = 1; // group tray 4, its tab "2: 1"
     instrument(0, 1).m_sampleUnderWay = 3;
+    instrument(0, 1).m_cut.kind = TrayRunCut::Kind::measurement;
+    instrument(0, 1).m_cut.notMeasured = {{4, L"S-4"}, {5, L""}};
     auto* child = new StubbornChild;
     child->m_refuse = false;
     ASSERT_TRUE(child->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW, frame));
@@ -643,8 +646,9 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
         questions.push_back(request.text);
         return answer;
     });
-    const std::wstring question = L"Closing ORVANTA will abort the executing trays. Select OK to abort them and "
-                                  L"close, or Cancel to keep ORVANTA open.";
+    const std::wstring question =
+        L"Closing ORVANTA will abort the running or paused trays. Select OK to abort them "
+        L"and close, or Cancel to keep ORVANTA open.";
 
     // A menu command comes through the event loop.
     GetParam().close(*frame);
@@ -663,7 +667,9 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     ASSERT_TRUE(runUntil([&] { return !(errors = storedErrors()).empty(); })) << "nothing was stored";
     ASSERT_EQ(errors.size(), 1u);
     const ExceptionInfo& stored = errors[0];
-    EXPECT_EQ(stored.reason, L"Tray 2: 1 aborted at the end of the session");
+    EXPECT_EQ(stored.reason,
+              L"Tray 2: 1 aborted at the end of the session. The measurement of sample 3 (S-3) was "
+              L"cut off. Samples not measured: 4 (S-4), 5.");
     EXPECT_EQ(stored.tray, 2);
     EXPECT_EQ(stored.sample, 3);
     EXPECT_EQ(stored.sampleID, L"S-3");

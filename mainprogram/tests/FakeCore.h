@@ -171,7 +171,7 @@ private:
 
 // Actions "Set g.k.i" (Configure) and "Check g.k.i" (Service), actionCount of each. Its abortable
 // tray, once aborted, is no longer; while it runs it measures m_sampleUnderWay (from 1; 0 none),
-// "S-<sample>", in its tube "Left Tube", shown as "Left (shown)".
+// "S-<sample>", in its tube "Left Tube", shown as "Left (shown)", and its abort cuts off m_cut.
 class FakeInstrument : public ViscometerInstrument, public TrayRunDetails {
 public:
     FakeInstrument(int group, int position, int actionCount, ActionScript& script, ActionLog& log)
@@ -211,8 +211,11 @@ public:
     bool trayAvailableToRun(int) override { return false; }
     void washTray(int, TrayWatcher*) override {}
 
-    void describeTrayRun(int tray, ExceptionInfo& record) override {
-        if (tray != m_abortableTray || m_sampleUnderWay == 0)
+    void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override {
+        if (tray != m_abortableTray)
+            return;
+        cut = m_cut;
+        if (m_sampleUnderWay == 0)
             return;
         record.tubeID = L"Left Tube";
         record.sample = m_sampleUnderWay;
@@ -226,6 +229,7 @@ public:
     int m_abortableTray = -1;
     bool m_paused = false; // the abortable tray is paused
     int m_sampleUnderWay = 0;
+    TrayRunCut m_cut; // what the abortable tray's abort cuts off
 
 private:
     Action* make(const wchar_t* verb, int index) {

@@ -135,19 +135,29 @@ struct FamilyCase {
     const wchar_t* module; // its key under Instruments
     const char* group;     // the port of its simulated group
     Ending ending;
-    const wchar_t* reason; // the record, naming the group's first tray as its tab does
+    // The record, naming the group's first tray as its tab does, the measurement under way and the
+    // samples after it. Where what the tray was doing when time stood still is not known exactly
+    // (the TLX62's tray view may still be homing its tray), the record's beginning.
+    const wchar_t* reason;
+    bool whole = true;
 };
 
-constexpr wchar_t kTubeTrayAborted[] = L"Tray 1-1 aborted at the end of the session";
+constexpr wchar_t kTubeTrayAborted[] = L"Tray 1-1 aborted at the end of the session. The measurement of "
+                                       L"sample 1 (SESSION-1) was cut off. Samples not "
+                                       L"measured: 2 (SESSION-2), 3 (SESSION-3).";
+constexpr wchar_t kMiniLXTrayAborted[] = L"Tray 1 aborted at the end of the session. The measurement of "
+                                         L"sample 1 (SESSION-1) was cut off. Samples not "
+                                         L"measured: 2 (SESSION-2), 3 (SESSION-3).";
 
 const FamilyCase kFamilyCases[] = {
-    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm, L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session"},
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm,
+     L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session. ", false},
     {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, kTubeTrayAborted},
     {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, kTubeTrayAborted},
     {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, kTubeTrayAborted},
     {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, kTubeTrayAborted},
-    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm, kAbortedReason},
-    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay, kAbortedReason},
+    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm, kMiniLXTrayAborted},
+    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay, kMiniLXTrayAborted},
 };
 
 class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
@@ -192,8 +202,10 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
             EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
-    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(c.reason)), 1)
-        << "the abort was not stored once";
+    const auto matches = [&](const std::wstring& reason) {
+        return c.whole ? reason == c.reason : reason.starts_with(c.reason);
+    };
+    EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(), matches), 1) << "the abort was not stored once";
     fs::remove_all(home);
 }
 

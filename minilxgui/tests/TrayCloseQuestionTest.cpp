@@ -108,8 +108,9 @@ TEST_F(MiniLXTrayCloseQuestionTest, WhileTheMotorsMoveCancelKeepsTheRunAndOkAbor
     m_driver->executeTray(0, m_frame);
     ASSERT_TRUE(PumpUntil([&] { return m_driver->GetTubeStatus() == CTrayViscometer::kTubeStateMotorsMoving; }));
     ASSERT_FALSE(m_driver->trayAvailableToAbort(0)) << "the user's Abort waits for the motors";
-    const std::vector<std::wstring> question{L"Closing this instrument view will abort the executing trays. Select "
-                                             L"OK to abort, or Cancel to leave the instrument view open."};
+    const std::vector<std::wstring> question{
+        L"Closing this instrument view will abort the running or paused trays. "
+        L"Select OK to abort, or Cancel to leave the instrument view open."};
 
     m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
     EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 1) << "Cancel keeps the window";

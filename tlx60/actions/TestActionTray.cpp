@@ -92,17 +92,31 @@ void TestActionTray::abortRunningOn(const KV_COMMON::IKinematicInstrument& instr
             tray->abort();
 }
 
-bool TestActionTray::runningTestOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
-                                   std::uint8_t& index, std::wstring& sampleID) {
+bool TestActionTray::runProgressOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
+                                   RunProgress& progress) {
+    using Cut = RunProgress::Cut;
     for (const auto& tray : LiveTraysOn(instrument, tubeIndex)) {
         if (!tray->running())
             continue;
-        const std::uint8_t running = tray->currentRunningIndex();
-        if (running == INVALID_INDEX)
-            continue;
-        index = running;
-        const std::shared_ptr<ORVANTA_CMN::IAction> test = tray->getAction(running);
-        sampleID = test ? test->getID() : std::wstring();
+        progress = RunProgress();
+        for (std::uint8_t index = 0; index < tray->getTraySize(); ++index) {
+            const std::shared_ptr<ORVANTA_CMN::IAction> test = tray->getAction(index);
+            if (!test || std::dynamic_pointer_cast<KV_COMMON::NullAction>(test))
+                continue;
+            const ORVANTA_CMN::ActionStatus status = tray->actionStatus(index);
+            // A test is disabled once its results are stored (or its failure is), and completed
+            // once its tube is washed; a pause at once stops it, to run again on resume.
+            const bool stopped = status == ORVANTA_CMN::ActionRunning || status == ORVANTA_CMN::ActionAborted;
+            if (status == ORVANTA_CMN::ActionCompleted || (test->disabled() && !stopped))
+                continue;
+            const RunProgress::Test entry{index, test->getID()};
+            if (stopped && progress.cut == Cut::none) {
+                progress.cut = test->disabled() ? Cut::wash : Cut::measurement;
+                progress.cutTest = entry;
+            } else {
+                progress.notRun.push_back(entry);
+            }
+        }
         return true;
     }
     return false;

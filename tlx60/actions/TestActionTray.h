@@ -68,9 +68,21 @@ public:
     // User-interface thread.
     static bool runningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
     static void abortRunningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
-    // The test index (from 0) and sample ID of the test running on such a tray; false when none runs.
-    static bool runningTestOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
-                              std::uint8_t& index, std::wstring& sampleID);
+    // What an abort of such a running tray cuts off: the test (index from 0) stopped in its
+    // measurement, or whose results are stored and whose wash is not done, and the tests not run.
+    struct RunProgress {
+        enum class Cut { none, measurement, wash };
+        struct Test {
+            std::uint8_t index = 0;
+            std::wstring sampleID;
+        };
+        Cut cut = Cut::none;
+        Test cutTest;
+        std::vector<Test> notRun;
+    };
+    // False when no such tray runs.
+    static bool runProgressOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
+                              RunProgress& progress);
 
     TestActionTray(const TestActionTray&) = delete;
     TestActionTray& operator=(const TestActionTray&) = delete;

@@ -134,7 +134,8 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayOfATrayViewIsAbortedThroughItsInstrume
 }
 
 // The program's record of a tray it aborts names the tube as stored, in whatever language the user
-// reads it, and the test under way with its sample ID.
+// reads it, the test under way with its sample ID, cut off in its measurement and then in the wash
+// after its stored results, and the test not run.
 TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUnderWay) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
     const ReadyTray ready = createDeliveredInstrumentsTray();
@@ -143,25 +144,46 @@ TEST_F(VirtualTimeModuleTest, ARunningTrayIsDescribedByItsStoredTubeAndTheTestUn
     auto* details = dynamic_cast<TrayRunDetails*>(first);
     ASSERT_NE(details, nullptr);
     KV_COMMON::IKinematicInstrument& kinematic = first->kinematicInstrument();
-    const auto test = TLX60::TestActionFactory::getFactory().createAction(
-        KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
-    ASSERT_TRUE(test);
-    test->setID(L"OIL-7");
-    ASSERT_TRUE(ready.tray->insertAction(test, 0, false));
+    const std::wstring ids[] = {L"OIL-7", L"OIL-8"};
+    for (std::uint8_t position = 0; position < std::size(ids); ++position) {
+        const auto test = TLX60::TestActionFactory::getFactory().createAction(
+            KV_COMMON::BaseOilsMethod::methodDescription(), kinematic, 0, std::wstring(), nullptr);
+        ASSERT_TRUE(test);
+        test->setID(ids[position]);
+        ASSERT_TRUE(ready.tray->insertAction(test, position, false));
+    }
     ASSERT_TRUE(ready.tray->start(nullptr, std::make_shared<EndWatcher>()));
     ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return first->trayAvailableToAbort(0); }))
         << "the running tray is not seen";
 
     platform::resources::setLanguageOverride("ru");
     ExceptionInfo record;
+    TrayRunCut cut;
     ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
         record = ExceptionInfo();
-        details->describeTrayRun(0, record);
+        cut = TrayRunCut();
+        details->describeTrayRun(0, record, cut);
         return record.sample != 0;
     })) << "no test under way";
     EXPECT_EQ(record.tubeID, L"Left Tube");
     EXPECT_EQ(record.sample, 1);
     EXPECT_EQ(record.sampleID, L"OIL-7");
+    EXPECT_EQ(cut.kind, TrayRunCut::Kind::measurement);
+    ASSERT_EQ(cut.notMeasured.size(), 1u) << "the test after it, not run";
+    EXPECT_EQ(cut.notMeasured[0].position, 2);
+    EXPECT_EQ(cut.notMeasured[0].sampleID, L"OIL-8");
+
+    // Its results stored, the test washes the tube: what an abort cuts off then is that wash.
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
+        record = ExceptionInfo();
+        cut = TrayRunCut();
+        details->describeTrayRun(0, record, cut);
+        return cut.kind != TrayRunCut::Kind::measurement;
+    })) << "the test never ended its measurement";
+    EXPECT_EQ(cut.kind, TrayRunCut::Kind::wash);
+    EXPECT_EQ(record.sample, 1);
+    EXPECT_EQ(record.sampleID, L"OIL-7");
+    EXPECT_EQ(cut.notMeasured.size(), 1u);
     EXPECT_EQ(first->getTrayName(0), L"Левая трубка");
     EXPECT_EQ(details->shownTubeName(record.tubeID), L"Левая трубка");
     platform::resources::setLanguageOverride("en");

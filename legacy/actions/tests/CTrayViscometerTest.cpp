@@ -254,7 +254,8 @@ TEST_F(CTrayViscometerTest, TheRunTellsTheSampleUnderWayUntilItIsAborted) {
     }
     const auto described = [&] {
         ExceptionInfo record;
-        m_driver->describeTrayRun(1, record);
+        TrayRunCut cut;
+        m_driver->describeTrayRun(1, record, cut);
         return std::make_pair(record.sample, record.sampleID);
     };
     EXPECT_EQ(described(), std::make_pair(0, std::wstring())) << "no run";

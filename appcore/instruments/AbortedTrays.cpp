@@ -1,0 +1,122 @@
+#include "appcore/instruments/AbortedTrays.h"
+
+#include "appcore/common/CoreLibrary.h"
+#include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/TrayTitles.h"
+#include "appcore/instruments/ViscometerGroup.h"
+#include "appcore/instruments/ViscometerInstrument.h"
+#include "appcore/security/SecurityManager.h"
+#include "platform/system/Format.h"
+#include "viscocommon/ActionException.h"
+#include "viscocommon/CViscoException.h"
+
+#include <locale>
+
+namespace APPCORE {
+
+namespace {
+
+constexpr unsigned kTrayAbortedString = 520;       // "Tray %s aborted at the end of the session"
+constexpr unsigned kPausedTrayAbortedString = 521; // "Tray %s, paused, aborted at the end of the session"
+constexpr unsigned kMeasurementCutString = 522;    // "The measurement of sample %s was cut off."
+constexpr unsigned kWashCutString = 523;     // "Sample %s is stored, but the wash after it was cut off: ..."
+constexpr unsigned kNotMeasuredString = 524; // "Samples not measured: %s."
+constexpr unsigned kAllMeasuredString = 525; // "Every sample of the tray was measured."
+
+std::wstring format(unsigned id, const std::wstring& argument) {
+    return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
+}
+
+// A sample as the record names it: its position, and its ID where it has one.
+std::wstring sampleName(int position, const std::wstring& sampleID) {
+    std::wstring name = std::to_wstring(position);
+    return sampleID.empty() ? name : name + L" (" + sampleID + L")";
+}
+
+// Calls visit(instrument, its own tray number, the group's tray number) for every tray of the
+// group whose run goes on.
+template <class Visit> void forEachRunUnderWay(ViscometerGroup& group, Visit visit) {
+    for (int tray = 0; tray < group.getMaxTrayCount(); ++tray) {
+        ViscometerInstrument* instrument = nullptr;
+        try {
+            instrument = group.getInstrumentForTray(tray);
+        } catch (const CViscoException&) {
+            instrument = nullptr;
+        }
+        const int trays = instrument ? instrument->getTrayCount() : 0;
+        if (trays > 0 && trayRunUnderWay(*instrument, tray % trays))
+            visit(*instrument, tray % trays, tray);
+    }
+}
+
+} // namespace
+
+bool groupHasRunUnderWay(ViscometerGroup& group) {
+    bool running = false;
+    forEachRunUnderWay(group, [&](ViscometerInstrument&, int, int) { running = true; });
+    return running;
+}
+
+ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& trayTitle,
+                                int ownTray) {
+    ExceptionInfo info;
+    info.source = &instrument;
+    info.instrumentType = instrument.getType();
+    info.instrument = instrument.getName();
+    info.tray = ownTray + 1;
+    info.tubeID = instrument.getTrayName(ownTray);
+    TrayRunCut cut;
+    if (auto* details = dynamic_cast<TrayRunDetails*>(&instrument))
+        details->describeTrayRun(ownTray, info, cut);
+    // A paused tray is told apart: its sample was waiting, not being measured.
+    const bool paused = instrument.trayAvailableToResume(ownTray);
+    std::wstring reason = format(paused ? kPausedTrayAbortedString : kTrayAbortedString, trayTitle);
+    std::wstring details;
+    const auto add = [&](const std::wstring& sentence) { details += L" " + sentence; };
+    if (cut.kind == TrayRunCut::Kind::measurement)
+        add(format(kMeasurementCutString, sampleName(info.sample, info.sampleID)));
+    else if (cut.kind == TrayRunCut::Kind::wash)
+        add(format(kWashCutString, sampleName(info.sample, info.sampleID)));
+    if (!cut.notMeasured.empty()) {
+        std::wstring samples;
+        for (const TrayRunCut::Sample& sample : cut.notMeasured)
+            samples += (samples.empty() ? L"" : L", ") + sampleName(sample.position, sample.sampleID);
+        add(format(kNotMeasuredString, samples));
+    } else if (cut.kind == TrayRunCut::Kind::none) {
+        add(LoadCoreString(kAllMeasuredString));
+    }
+    info.reason = details.empty() ? reason : reason + L"." + details;
+    if (SecurityManager* security = GetSecurityManager())
+        info.technician = security->getUserName();
+    info.archived = true;
+    return info;
+}
+
+void abortGroupRuns(ViscometerGroup& group) {
+    std::vector<std::wstring> titles;
+    forEachRunUnderWay(group, [&](ViscometerInstrument& instrument, int ownTray, int groupTray) {
+        if (titles.empty())
+            titles = trayTitles(group, group.getMaxTrayCount());
+        const std::wstring title =
+            std::size_t(groupTray) < titles.size() ? titles[std::size_t(groupTray)] : L"";
+        // Taken first: the abort empties the run that names the samples.
+        ExceptionInfo info =
+            abortedTrayRecord(instrument, title.empty() ? std::to_wstring(groupTray + 1) : title, ownTray);
+        instrument.abortTray(ownTray);
+        // Reported at once, while the monitors are still there: the error monitor hands it to the
+        // database thread, which writes what it was handed before the program ends.
+        ActionException report(info);
+        GetInstrumentManager()->reportError(&report);
+    });
+}
+
+} // namespace APPCORE
+
+extern "C" bool GroupHasRunUnderWay(ViscometerGroup& group) {
+    return APPCORE::groupHasRunUnderWay(group);
+}
+
+extern "C" void AbortGroupRuns(ViscometerGroup& group) {
+    APPCORE::abortGroupRuns(group);
+}

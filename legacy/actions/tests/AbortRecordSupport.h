@@ -1,0 +1,75 @@
+#pragma once
+
+// For the tests of the record that the end of the program, of the session or of a group window
+// leaves of a tray run it aborts, in both families: a tray of samples "A", "B", "C" runs until an
+// event of its timeline (ResumeSupport.h), is paused at once there where the case says so, and the
+// record taken then must name what the abort cuts off and the samples not measured.
+
+#include "appcore/instruments/AbortedTrays.h"
+#include "appcore/instruments/TrayRunDetails.h"
+#include "legacy/actions/tests/ResumeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace LX_41::test {
+
+struct AbortRecordCase {
+    const char* name;
+    const wchar_t* event; // of the timeline: the run is stopped there
+    bool pauseNow;        // paused at once at the event
+    bool paused;          // the record is taken once the tray is paused
+    // The record's reason for the tray named "1-1"; empty when no run is left to abort.
+    const wchar_t* reason;
+    int sample;      // the record's sample (from 1), the one cut off; 0 none
+    int samples = 3; // in the tray's first positions
+};
+
+// Whether a sample's failure was reported, stored in the Errors table.
+inline bool FailureReported(RecordingServices& services, const std::wstring& sampleID) {
+    const std::vector<ExceptionInfo> reports = services.reports();
+    return std::any_of(reports.begin(), reports.end(), [&](const ExceptionInfo& report) {
+        return report.sampleID == sampleID && report.archived;
+    });
+}
+
+inline std::string CaseName(const ::testing::TestParamInfo<AbortRecordCase>& info) {
+    return info.param.name;
+}
+
+// Runs the driver's tray 0 as the case says and checks the record of its abort, then aborts it.
+template <class Driver>
+void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXCMN::ManualClock& clock,
+                       const AbortRecordCase& c) {
+    using namespace std::chrono_literals;
+    TrayTimeline timeline(store);
+    driver.executeTray(0, &timeline);
+    struct AbortAtEnd {
+        Driver& driver;
+        ~AbortAtEnd() { driver.abortTray(0); }
+    } abortAtEnd{driver};
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return timeline.Has(c.event); }))
+        << Listed(timeline.Events());
+    if (c.pauseNow)
+        driver.pauseTray(0, true);
+    if (c.paused) {
+        ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] {
+            return timeline.Has(L"paused") && driver.trayAvailableToResume(0);
+        })) << Listed(timeline.Events());
+        // An interrupted worker winds down.
+        RunVirtualTime(clock, 10s);
+    }
+    if (!trayRunUnderWay(driver, 0)) {
+        EXPECT_EQ(std::wstring(), c.reason) << "no run left to abort" << Listed(timeline.Events());
+        return;
+    }
+    const ExceptionInfo record = APPCORE::abortedTrayRecord(driver, L"1-1", 0);
+    EXPECT_EQ(record.reason, c.reason) << Listed(timeline.Events());
+    EXPECT_EQ(record.sample, c.sample);
+    EXPECT_TRUE(record.archived);
+    EXPECT_EQ(record.tray, 1);
+}
+
+} // namespace LX_41::test
