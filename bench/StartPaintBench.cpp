@@ -1,14 +1,17 @@
 // Start to first painted frame, and to each instrument group usable: the built program with the
 // set-up's simulated instruments (a fresh data folder made by orvanta-init beside it) against a bare
 // Qt window, in the same run, on the X display of the environment (run it under xvfb-run on a
-// machine without one). The screen starts black; a start counts as painted when a pixel of the
-// screen is no longer black. A group counts as usable when the program has made it one of its groups
-// and told its windows (View Instrument lists it), which the program writes, with the time, to the
-// file named by ORVANTA_TEST_SEARCH_LOG. Each is started and ended in turn (the program once its
-// search has ended); the medians and their ratios to the bare window's first frame are printed
-// (goals: the program's frame at most 3 times the bare window's, every simulated group within 2 s).
+// machine without one). The screen starts black; a start counts as mapped when a window of it is
+// viewable, and as painted when a pixel of the screen is no longer black. A group counts as usable
+// when the program has made it one of its groups and told its windows (View Instrument lists it),
+// which the program writes, with the time, to the file named by ORVANTA_TEST_SEARCH_LOG. Each is
+// started and ended in turn (the program once its search has ended); the medians and their ratios to
+// the bare window's first frame are printed (goals: the program's frame at most 1.5 times the bare
+// window's, every simulated group within 2 s). With --load N the bench keeps N busy loops running
+// beside them on the processors it may use, so that both start on cores that are busy:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench 9 --load 4
 
 #include <QApplication>
 #include <QWidget>
@@ -16,6 +19,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +66,24 @@ bool painted(Display* display) {
             found = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
     XDestroyImage(image);
     return found;
+}
+
+// True when a top-level window is viewable (no window manager: the program's windows are the root's
+// children).
+bool mapped(Display* display) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    bool viewable = false;
+    for (unsigned i = 0; i < count && !viewable; ++i) {
+        XWindowAttributes attributes;
+        viewable = XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
 }
 
 bool waitFor(Display* display, bool wantPainted, Clock::duration& took) {
@@ -106,6 +130,29 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// Busy loops, each a process of its own, on the processors this process may use; ended by endLoad.
+std::vector<pid_t> startLoad(int loops) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < loops; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+void endLoad(const std::vector<pid_t>& pids) {
+    for (const pid_t pid : pids)
+        ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids)
+        ::waitpid(pid, nullptr, 0);
+}
+
 // The bare window: maximised, as the program's frame, painted by Qt alone.
 int bareWindow(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -119,7 +166,14 @@ int bareWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare")
         return bareWindow(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : benchsize::pick(5, 1);
+    int rounds = benchsize::pick(5, 1);
+    int loops = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--load" && i + 1 < argc)
+            loops = std::max(0, std::atoi(argv[++i]));
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "start_paint_bench: no X display; run it under xvfb-run\n");
@@ -144,37 +198,53 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path searchLog = fs::path(home) / "search.log";
-    std::vector<double> program;
-    std::vector<double> bare;
+    std::vector<double> program, programMapped;
+    std::vector<double> bare, bareMapped;
+    const std::vector<pid_t> load = startLoad(loops);
     std::map<std::string, std::vector<double>> groupTimes;
     for (int round = 0; round < rounds; ++round) {
         const struct {
             std::vector<std::string> arguments;
             std::vector<std::string> settings;
             std::vector<double>* times;
+            std::vector<double>* mappedTimes;
             bool searches;
         } starts[] = {
-            {{self.string(), "--bare"}, {}, &bare, false},
+            {{self.string(), "--bare"}, {}, &bare, &bareMapped, false},
             {{(bin / "orvanta").string()},
              {"ORVANTA_HOME=" + home, "ORVANTA_TEST_SEARCH_LOG=" + searchLog.string()},
              &program,
+             &programMapped,
              true},
         };
         for (const auto& start : starts) {
             fs::remove(searchLog);
             const auto begun = Clock::now();
             const pid_t pid = spawn(start.arguments, start.settings);
-            if (pid < 0 || !waitFor(display, true, took)) {
+            std::optional<double> mappedMs;
+            bool paintedNow = false;
+            while (pid > 0 && !paintedNow && Clock::now() - begun < kPaintDeadline) {
+                if (!mappedMs && mapped(display))
+                    mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+                paintedNow = painted(display);
+                if (!paintedNow)
+                    std::this_thread::sleep_for(2ms);
+            }
+            if (!paintedNow) {
                 std::fprintf(stderr, "start_paint_bench: %s did not paint\n", start.arguments[0].c_str());
                 if (pid > 0)
                     end(pid);
+                endLoad(load);
                 return 1;
             }
-            start.times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+            const double paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+            start.times->push_back(paintedMs);
+            start.mappedTimes->push_back(mappedMs.value_or(paintedMs));
             std::map<std::string, double> groups;
             if (start.searches && !waitForSearch(searchLog, begun, groups)) {
                 std::fprintf(stderr, "start_paint_bench: the instrument search did not end\n");
                 end(pid);
+                endLoad(load);
                 return 1;
             }
             for (const auto& [name, ms] : groups)
@@ -183,11 +253,18 @@ int main(int argc, char** argv) {
             waitFor(display, false, took);
         }
     }
+    endLoad(load);
     const double programMs = median(program);
     const double bareMs = median(bare);
-    std::printf("start to first painted frame (median of %d): orvanta %.0f ms, bare Qt window %.0f ms\n", rounds,
-                programMs, bareMs);
-    std::printf("ratio %.2f (goal: at most 3)\n", bareMs > 0 ? programMs / bareMs : 0.0);
+    std::printf("busy loops beside the starts: %d\n", loops);
+    std::printf("start to a window mapped (median of %d): orvanta %.0f ms, bare Qt window %.0f ms\n", rounds,
+                median(programMapped), median(bareMapped));
+    std::printf("start to first painted frame (median of %d): orvanta %.0f ms (%.0f to %.0f), bare Qt window "
+                "%.0f ms (%.0f to %.0f)\n",
+                rounds, programMs, *std::min_element(program.begin(), program.end()),
+                *std::max_element(program.begin(), program.end()), bareMs,
+                *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
+    std::printf("ratio %.2f (goal: at most 1.5)\n", bareMs > 0 ? programMs / bareMs : 0.0);
     std::printf("start to each group usable (median, slowest; goal: every simulated group within 2000 ms):\n");
     for (const auto& [name, times] : groupTimes)
         std::printf("  %-18s %6.0f ms %6.0f ms  (%.0f times the bare window's first frame)%s\n", name.c_str(),

@@ -43,13 +43,21 @@
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <locale>
+#include <utility>
 
 namespace ui = platform::ui;
 
@@ -152,11 +160,39 @@ Action* createInstrumentAction(ViscometerInstrument& instrument, bool configure,
     return configure ? instrument.createConfigAction(index) : instrument.createServiceAction(index);
 }
 
+// Longest wait of the deferred start for the frame's first picture: a frame the window system does
+// not show (started minimised, on another desktop) starts all the same.
+constexpr std::chrono::seconds kFirstPaintWait{3};
+
+// Tells once that the frame's window is exposed: the window system shows it, and Qt paints the
+// frame as it handles that event, so what the call posts comes after the first picture. Watches the
+// whole application until then, since the frame's window does not exist before it is shown.
+class FirstExposeWatch : public QObject {
+public:
+    FirstExposeWatch(QWidget* frame, std::function<void()> exposed)
+        : m_frame(frame), m_exposed(std::move(exposed)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && m_exposed && m_frame && watched == m_frame->windowHandle() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            std::exchange(m_exposed, {})();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_frame;
+    std::function<void()> m_exposed;
+};
+
 } // namespace
 
 CMainFrame::CMainFrame() {
     onMessage(kDeferredStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-        deferredStart();
+        deferredStartOncePainted();
         return 0;
     });
     onMessage(kPerformCreationMessage, [](ui::WPARAM, ui::LPARAM lParam) -> ui::LRESULT {
@@ -270,6 +306,11 @@ std::wstring CMainFrame::levelWord(int level) {
 int CMainFrame::OnCreate() {
     if (CMDIFrameWnd::OnCreate() == -1)
         return -1;
+    m_firstExpose = std::make_unique<FirstExposeWatch>(widget(), [this] {
+        m_framePainted = true;
+        if (m_deferredStartWaits)
+            PostMessage(kDeferredStartMessage);
+    });
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         if (const auto geometry = restoredGeometry(screen->availableGeometry().size()))
             widget()->setGeometry(*geometry);
@@ -293,6 +334,28 @@ int CMainFrame::OnCreate() {
     OnUpdateFrameTitle(true);
     CSplashWnd::ShowSplashScreen(this);
     return 0;
+}
+
+void CMainFrame::deferredStartOncePainted() {
+    if (m_deferredStartDone)
+        return;
+    // The start begins the instrument search, whose modules, emulators and initialisations would take
+    // the processors from the frame's first picture on a busy machine: a frame being shown is painted
+    // first, and the groups appear as they are found.
+    if (!m_framePainted && widget() && widget()->isVisible()) {
+        // Timed by the watch, which goes with the frame (its widget may outlive it).
+        if (!std::exchange(m_deferredStartWaits, true) && m_firstExpose)
+            QTimer::singleShot(kFirstPaintWait, m_firstExpose.get(), [this] {
+                m_framePainted = true;
+                PostMessage(kDeferredStartMessage);
+            });
+        return;
+    }
+    m_deferredStartDone = true;
+    m_firstExpose.reset();
+    // A program that closes before its frame was painted starts nothing.
+    if (!m_closePending && !m_sessionEnding)
+        deferredStart();
 }
 
 void CMainFrame::deferredStart() {

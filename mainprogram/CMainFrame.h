@@ -4,8 +4,8 @@
 // title "ORVANTA II", the menu bar and its keys). It hosts the instrument groups' and analyses'
 // windows and the error monitor bar along its bottom, watches the instrument manager and the
 // analysis manager so that its Configure, Service and Analyses menus follow what is loaded, runs
-// the deferred start of the whole system (message 5632), which stops with a message when another
-// program works on the same samples.mdb, the static commands of the menu bar, and
+// the deferred start of the whole system (message 5632; once the frame has been painted when it is
+// being shown), which stops with a message when another program works on the same samples.mdb, the static commands of the menu bar, and
 // shows the logged-in user in its title. Configure and Service commands run their action on an
 // action thread each; closing first asks every MDI child, then tells the running actions and the
 // instrument search to stop and waits for them with the message loop running, and only then goes.
@@ -34,6 +34,7 @@
 #include <vector>
 
 class CExceptionMonitor;
+class QObject;
 class DatabaseLock;
 class ExceptionInfo;
 class ExceptionLogFile;
@@ -129,6 +130,8 @@ protected:
     void OnKeyDown(platform::ui::UINT key, platform::ui::UINT repeat, platform::ui::UINT flags) override;
 
 private:
+    // The deferred start, once the frame has been painted when it is being shown.
+    void deferredStartOncePainted();
     void deferredStart();
     void reportLowDiskSpace();
     void updateUserTitle();
@@ -186,4 +189,9 @@ private:
     std::map<platform::ui::UINT, int> m_analysisCommands;
     bool m_closePending = false;
     bool m_sessionEnding = false; // the session ends: closing asks no MDI child
+    // Until the frame's window is first exposed.
+    std::unique_ptr<QObject> m_firstExpose;
+    bool m_framePainted = false;
+    bool m_deferredStartWaits = false;
+    bool m_deferredStartDone = false;
 };

@@ -111,17 +111,22 @@ void CAdjustVacuumPressurePage::enableControls(bool start, bool modes) {
     GetDlgItem(kPressureId)->EnableWindow(modes);
 }
 
+bool CAdjustVacuumPressurePage::commandUnderWay() const {
+    std::lock_guard lock(m_mutex);
+    return m_actionThread->running();
+}
+
 void CAdjustVacuumPressurePage::OnStart() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_actionThread->running())
-            return;
-    }
     if (m_running) {
+        // Stop is never dropped: while the command that opened the valves still runs, it waits for
+        // that command's end (the refresh after it sends it), with the button disabled meanwhile.
         // The adjustment ends when a refresh reads the valves closed.
-        SendValveStates(kClosedCode, false);
+        m_stopPending = true;
+        sendPendingStop();
         return;
     }
+    if (commandUnderWay())
+        return;
     // The menu offers the view to service users only; the level may have changed since it opened.
     if (!TLX60::admitServiceUser())
         return;
@@ -146,6 +151,17 @@ std::shared_ptr<ORVANTA_CMN::IAction> CAdjustVacuumPressurePage::valveAction(con
 
 std::wstring CAdjustVacuumPressurePage::tubeContext() const {
     return platform::format::formatW(std::locale::classic(), L"%d", int(m_tube));
+}
+
+void CAdjustVacuumPressurePage::sendPendingStop() {
+    if (!m_stopPending)
+        return;
+    const bool sent = !commandUnderWay() && SendValveStates(kClosedCode, false);
+    if (sent) {
+        m_stopPending = false;
+        m_statusAtCommandEnd.reset();
+    }
+    GetDlgItem(kStartId)->EnableWindow(sent);
 }
 
 bool CAdjustVacuumPressurePage::SendValveStates(const std::wstring& code, bool hex) {
@@ -174,14 +190,13 @@ void CAdjustVacuumPressurePage::RefreshControls() {
         // Closed valves end the adjustment only in a status that came after the last valve command
         // ended: on a slow line the statuses of the first seconds can still be from before the valves
         // opened, and ending then would leave them open with nobody in charge.
-        bool commandUnderWay = false;
-        {
-            std::lock_guard lock(m_mutex);
-            commandUnderWay = m_actionThread->running();
-        }
         const auto current = m_instrument.currentStatus();
-        if (commandUnderWay) {
+        if (commandUnderWay()) {
             m_statusAtCommandEnd.reset();
+            return;
+        }
+        if (m_stopPending) {
+            sendPendingStop();
             return;
         }
         if (!m_statusAtCommandEnd) {

@@ -56,6 +56,9 @@ private:
     void OnModeChanged();
     void OnStart();
     bool SendValveStates(const std::wstring& code, bool hex);
+    // Sends the Stop clicked, once no valve command runs any more.
+    void sendPendingStop();
+    bool commandUnderWay() const;
     std::shared_ptr<ORVANTA_CMN::IAction> valveAction(const std::wstring& code, bool hex);
     std::wstring tubeContext() const;
     std::wstring modeInstruction() const;
@@ -64,6 +67,8 @@ private:
     KV_COMMON::IKinematicInstrument& m_instrument;
     const std::uint8_t m_tube;
     bool m_running = false;
+    // Stop was clicked and its command is not sent yet.
+    bool m_stopPending = false;
     // The status read at the first refresh after the last valve command ended; only a later status
     // can tell what that command did.
     std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> m_statusAtCommandEnd;

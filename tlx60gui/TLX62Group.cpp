@@ -101,13 +101,10 @@ void TLX62Group::searchForInstruments() {
             }
             finder.searchForInstrument(*talker, address, device);
             if (finder.instrumentFound()) {
-                const auto serverAddress = static_cast<unsigned>(addressPosition(address));
-                bool known = false;
-                if (!m_simulated) {
-                    known = m_server->instrumentFound(serverAddress);
-                    if (!known)
-                        m_server->addFoundInstrument(serverAddress);
-                }
+                // The server knows an instrument once its parameters have been read (below): one
+                // whose read failed is probed again by the next search.
+                const bool known =
+                    !m_simulated && m_server->instrumentFound(static_cast<unsigned>(addressPosition(address)));
                 if (!known) {
                     if (m_simulated)
                         EnableSimulatedPortPacing(port);
@@ -140,6 +137,8 @@ void TLX62Group::searchForInstruments() {
         const bool initialised = entry.initialization->finish();
         entry.initialization.reset();
         if (initialised && !APPCORE::SearchStop::requested()) {
+            if (!m_simulated)
+                m_server->addFoundInstrument(static_cast<unsigned>(entry.position));
             AttachLocalRemoteMonitor(*entry.instrument);
             AddInstrument(entry.instrument.release(), entry.position);
             ++added;

@@ -12,6 +12,7 @@
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/DatabaseLock.h"
 #include "mainprogram/MonitorButton.h"
+#include "platform/system/Messages.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CComboBox.h"
@@ -21,7 +22,11 @@
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/ExceptionInfo.h"
 
+#include <QExposeEvent>
 #include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -713,6 +718,69 @@ TEST_F(MainFrameTest, TheServiceFolderIsOnlyEverOpenedAsAFolder) {
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_boxes[1].text, L"Cannot open folder : " + folder.wstring() + L"/");
     EXPECT_FALSE(std::filesystem::exists(m_home / "ran"));
+}
+
+// Holds back the window system's exposure of the frame's window, as a display that has not shown it
+// yet: its expose and paint events go nowhere. Installed after the frame is made, it sees them before
+// the frame does.
+class ExposeHold : public QObject {
+public:
+    explicit ExposeHold(QWidget* frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~ExposeHold() override { release(); }
+
+    void release() { qApp->removeEventFilter(this); }
+    int held() const { return m_held; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool exposing = event->type() == QEvent::Expose || event->type() == QEvent::Paint;
+        if (!exposing || !m_frame || watched != m_frame->windowHandle())
+            return false;
+        ++m_held;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_frame;
+    int m_held = 0;
+};
+
+// The instrument search takes the processors for seconds: the start waits for the frame's first
+// picture, or for a while when the window system does not show the frame.
+TEST_F(MainFrameTest, TheStartSearchesOnceTheFrameHasBeenPainted) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        forgetPolls();
+        auto* frame = new CMainFrame;
+        m_app.m_pMainWnd = frame;
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
+        ExposeHold hold(frame->widget());
+        frame->ShowWindow(ui::SW_SHOWNORMAL);
+        ASSERT_TRUE(runUntil([&] { return hold.held() > 0; })) << "the frame was not exposed";
+        // A message posted now comes after the deferred start's, which the frame posted as it was made.
+        bool marked = false;
+        const platform::messages::Window marker = platform::messages::createWindow(
+            [&](platform::messages::Window, platform::messages::UINT, platform::messages::WPARAM,
+                platform::messages::LPARAM) -> platform::messages::LRESULT {
+                marked = true;
+                return 0;
+            });
+        ASSERT_TRUE(platform::messages::postMessage(marker, platform::messages::WM_USER, 0, 0));
+        ASSERT_TRUE(runUntil([&] { return marked; }));
+        platform::messages::destroyWindow(marker);
+        EXPECT_FALSE(GetInstrumentManager()->instrumentSearchRunning()) << "the search began before the picture";
+        EXPECT_FALSE(polled());
+
+        if (shown) {
+            // The window system shows the frame: it is painted, then the start goes on.
+            hold.release();
+            QExposeEvent expose(QRegion(QRect(QPoint(), frame->widget()->size())));
+            QCoreApplication::sendEvent(frame->widget()->windowHandle(), &expose);
+        }
+        EXPECT_TRUE(runUntil([&] { return polled() && !GetInstrumentManager()->instrumentSearchRunning(); }))
+            << "the start did not search";
+        hold.release();
+        destroyFrame();
+    }
 }
 
 TEST_F(MainFrameTest, TheMainFrameRendersToAnImage) {

@@ -401,6 +401,10 @@ protected:
 
     bool frameAlive() const { return m_app.m_pMainWnd != nullptr; }
 
+    // Whether a search has called the test module since the last forgetPolls.
+    bool polled() const { return m_polled; }
+    void forgetPolls() { m_polled = false; }
+
     void destroyFrame() {
         if (ui::CWnd* frame = m_app.m_pMainWnd)
             frame->DestroyWindow();

@@ -184,6 +184,20 @@ protected:
         m_create(&groups);
     }
 
+    // The module's server on the loopback address and that port, with a password the client ports
+    // share.
+    static void serveOnLoopback(std::uint16_t port) {
+        setSetting(L"Simulate", 0u);
+        setSetting(L"EthernetServerIPAddress", L"127.0.0.1");
+        setSetting(L"EthernetPortNumber", port);
+        ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, HVXCMN::kNetworkSettingsPath,
+                                                  HVXCMN::kTCPPortPasswordValue, L"loopback-test-secret"),
+                  platform::registry::kSuccess);
+        ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, HVXCMN::kNetworkSettingsPath,
+                                                  L"Ethernet Server Password", L"loopback-test-secret"),
+                  platform::registry::kSuccess);
+    }
+
     KV_COMMONGUI::IInterimViscometerInstrument* instrumentOfTray(ViscometerGroup& group, int tray) {
         return dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(group.getInstrumentForTray(tray));
     }

@@ -305,10 +305,20 @@ public:
         return true;
     }
 
+    // While set, the instrument answers the search's probe and leaves every other command unanswered,
+    // as one whose line fails right after it was found.
+    void answerOnlyTheProbe(bool only) { m_onlyProbe = only; }
+    int unanswered() const { return m_unanswered; }
+
     void onNewInput(const std::wstring& input) override {
         const std::size_t command = input.find(L'/');
-        if (command != std::wstring::npos)
-            m_emulator->write(HVXCMN::WStringToString(input.substr(command)));
+        if (command == std::wstring::npos)
+            return;
+        if (m_onlyProbe && input.compare(command + 2, 3, L"QMT") != 0) {
+            ++m_unanswered;
+            return;
+        }
+        m_emulator->write(HVXCMN::WStringToString(input.substr(command)));
     }
     void write(const std::string& bytes) override {
         std::wstring id;
@@ -338,21 +348,14 @@ private:
     std::wstring m_clientID;
     std::shared_ptr<TLX_62::Simulator> m_emulator;
     HVXCMN::IPortTalker* m_talker = nullptr;
+    std::atomic<bool> m_onlyProbe{false};
+    std::atomic<int> m_unanswered{0};
 };
 
 TEST_F(ModuleEndToEndTest, AnInstrumentThatLogsInToTheServerIsFound) {
     ASSERT_TRUE(m_create) << "the module or its export is missing";
     const std::uint16_t port = freeLoopbackPort();
-    setSetting(L"Simulate", 0u);
-    setSetting(L"EthernetServerIPAddress", L"127.0.0.1");
-    setSetting(L"EthernetPortNumber", port);
-    // The client port and the server share the site's password.
-    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, HVXCMN::kNetworkSettingsPath,
-                                              HVXCMN::kTCPPortPasswordValue, L"loopback-test-secret"),
-              platform::registry::kSuccess);
-    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine, HVXCMN::kNetworkSettingsPath,
-                                              L"Ethernet Server Password", L"loopback-test-secret"),
-              platform::registry::kSuccess);
+    serveOnLoopback(port);
 
     // The first call starts the server on the loopback address and makes no group.
     createInstruments();
@@ -375,6 +378,39 @@ TEST_F(ModuleEndToEndTest, AnInstrumentThatLogsInToTheServerIsFound) {
     EXPECT_EQ(found->getDisplayName(), std::to_wstring(port) + L" 1h");
     EXPECT_EQ(found->getName(), L"TLX7.1 - 1");
     // The core's shutdown: the groups, then the module's clean-up, which ends the server.
+    m_groups.reset();
+    ASSERT_TRUE(m_cleanUp);
+    m_cleanUp();
+}
+
+TEST_F(ModuleEndToEndTest, AnInstrumentWhoseParametersWereNotReadIsFoundByALaterSearch) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    const std::uint16_t port = freeLoopbackPort();
+    serveOnLoopback(port);
+    // A command unanswered fails soon.
+    setSetting(L"MaxResponseWaitTime", 300u);
+    setSetting(L"MaxPollResponseWaitTime", 2000u);
+    createInstruments();
+    ASSERT_EQ(m_groups->GetSize(), 0);
+
+    NetworkedInstrument instrument(port, ORVANTA_CMN::InstrumentAddress1, m_clock);
+    ASSERT_TRUE(instrument.opened());
+    ASSERT_TRUE(eventually([&] { return instrument.loggedIn(); })) << "the instrument did not log in";
+    // Found, but its parameters cannot be read: the search leaves it out.
+    instrument.answerOnlyTheProbe(true);
+    ASSERT_TRUE(eventually([&] {
+        createInstruments();
+        return instrument.unanswered() > 0;
+    }));
+    EXPECT_EQ(m_groups->GetSize(), 0);
+
+    // Its line works again: the next search reads it and makes its group.
+    instrument.answerOnlyTheProbe(false);
+    for (int search = 0; search < 3 && m_groups->GetSize() == 0; ++search)
+        createInstruments();
+    ASSERT_EQ(m_groups->GetSize(), 1);
+    EXPECT_EQ(m_groups->GetAt(0)->getViscometerCount(), 1);
+    EXPECT_TRUE(instrumentOfTray(*m_groups->GetAt(0), 0));
     m_groups.reset();
     ASSERT_TRUE(m_cleanUp);
     m_cleanUp();

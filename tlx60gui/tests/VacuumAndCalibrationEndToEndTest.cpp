@@ -374,12 +374,19 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
     EXPECT_TRUE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled());
     saveScreenshot(*m_mainFrame->MDIGetChildren().front(), "tlx60gui_adjust_vacuum_pressure.png");
 
+    // Stop clicked while the command that opened the valves still runs is kept, and sent once that
+    // command has ended.
+    enum class StopWhen { AtOnce, ValvesOpen, CommandOver };
     const struct {
         int mode;
         unsigned long valves; // the code's bytes, lowest first
-    } cases[] = {{Page::kVacuumId, 0x100D}, {Page::kPressureId, 0x023D}};
+        StopWhen stop;
+    } cases[] = {{Page::kVacuumId, 0x100D, StopWhen::CommandOver},
+                 {Page::kPressureId, 0x023D, StopWhen::CommandOver},
+                 {Page::kVacuumId, 0x100D, StopWhen::AtOnce},
+                 {Page::kPressureId, 0x023D, StopWhen::ValvesOpen}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.valves);
+        SCOPED_TRACE(testing::Message() << std::hex << c.valves << " stop " << int(c.stop));
         page.CheckDlgButton(Page::kVacuumId, c.mode == Page::kVacuumId ? ui::BST_CHECKED : ui::BST_UNCHECKED);
         page.CheckDlgButton(Page::kPressureId, c.mode == Page::kPressureId ? ui::BST_CHECKED : ui::BST_UNCHECKED);
         click(page, c.mode);
@@ -388,21 +395,28 @@ TEST_F(VacuumAndCalibrationTest, VacuumAndPressureOpenTheValvesUntilStopAndTheTu
         EXPECT_TRUE(kinematic().busy(0));
         EXPECT_EQ(page.GetDlgItemText(Page::kStartId), L"&Stop");
         EXPECT_FALSE(page.GetDlgItem(Page::kVacuumId)->IsWindowEnabled());
-        ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
-        ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
-        // Open valves keep the window open.
-        click(*view, ui::IDOK);
-        guitest::pumpFor(100ms);
-        EXPECT_EQ(childCount(), 1u);
-        EXPECT_TRUE(page.adjusting());
-
-        // Stop, once the command that opened the valves is over.
-        letTimePass(kCommandTime);
-        click(page, Page::kStartId);
+        if (c.stop == StopWhen::AtOnce) {
+            // The instrument's time stands between the clicks: the valve command has not ended.
+            click(page, Page::kStartId);
+            EXPECT_FALSE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled()) << "Stop waits, and shows it";
+            ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
+        } else {
+            ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return valveStates(0) == c.valves; })) << valveStates(0);
+            ASSERT_TRUE(page.adjusting()) << "the page ended before the status showed the valves open";
+            // Open valves keep the window open.
+            click(*view, ui::IDOK);
+            guitest::pumpFor(100ms);
+            EXPECT_EQ(childCount(), 1u);
+            EXPECT_TRUE(page.adjusting());
+            if (c.stop == StopWhen::CommandOver)
+                letTimePass(kCommandTime);
+            click(page, Page::kStartId);
+        }
         ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return !page.adjusting(); }));
         EXPECT_EQ(valveStates(0), 0u);
         ASSERT_TRUE(pumpWithin(kSettlingTime, [&] { return page.GetDlgItemText(Page::kStartId) == L"&Start"; }));
         EXPECT_FALSE(kinematic().busy(0));
+        EXPECT_TRUE(page.GetDlgItem(Page::kStartId)->IsWindowEnabled());
         EXPECT_TRUE(page.GetDlgItem(Page::kPressureId)->IsWindowEnabled());
         // The next Start once the command that closed the valves is over.
         letTimePass(kCommandTime);
