@@ -249,8 +249,9 @@ std::vector<std::wstring> TraySheet::trayNames() const {
 
 std::vector<ITrayAvailability*> TraySheet::answers() const {
     std::vector<ITrayAvailability*> list;
+    // A position without instrument has no answers: "Select Trays" names it as its tab does.
     for (const auto& p : m_pages)
-        list.push_back(p.get());
+        list.push_back(p->hasInstrument() ? p.get() : nullptr);
     return list;
 }
 
