@@ -2,6 +2,7 @@
 // worker, the report opened offscreen, filtered through its configuration, printed and drawn.
 
 #include "plugins/analysis/vianalysis/CStdVIAnalysis.h"
+#include "plugins/analysis/vianalysis/CVIConfigSheet.h"
 
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
@@ -186,6 +187,34 @@ TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
     ::unsetenv("LC_ALL");
     m_analysis.attachView(nullptr);
+}
+
+// A new report's range, never chosen, holds the lab's rows: a pass shows the pairs stored so far,
+// and the date page opens on that range, from the first stored row to now, and takes it on OK.
+TEST_F(CStdVIAnalysisTest, ARangeNeverChosenHoldsTheStoredRows) {
+    insertFixture();
+    CStdVIAnalysis analysis(L"VI Report", L"New.VI Report");
+    analysis.setErrorSink([](const CViscoException&) {});
+    RowsSeen view;
+    analysis.attachView(&view);
+    analysis.ApplySettings();
+    analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 2 && !analysis.workerRunning(); }));
+    analysis.attachView(nullptr);
+
+    std::vector<std::wstring> messages;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            messages.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        return int(request.round == 0 ? ui::IDOK : ui::IDCANCEL); // a page that refuses keeps it open
+    });
+    CVIConfig settings;
+    EXPECT_TRUE(RunVIConfigSheet(settings));
+    EXPECT_TRUE(messages.empty()) << QString::fromStdWString(messages.front()).toStdString();
+    EXPECT_EQ(settings.StartTime, L"01/10/2026 09:00:00");
+    EXPECT_FALSE(settings.EndTime.empty());
 }
 
 TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
