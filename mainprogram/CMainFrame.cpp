@@ -1,6 +1,7 @@
 #include "mainprogram/CMainFrame.h"
 
 #include "appcore/analysis/Analysis.h"
+#include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/analysis/AnalysisManager.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/ArchiveManager.h"
@@ -624,6 +625,22 @@ void CMainFrame::rebuildInstrumentMenus() {
     DrawMenuBar();
 }
 
+namespace {
+
+// An analysis as its window's title reads: its type in the user's language.
+std::wstring analysisTitle(Analysis& analysis) {
+    std::wstring title = analysis.GetName();
+    try {
+        FindCoreEntryPointAs<APPCORE::AnalysisWindowTitleFunction>(APPCORE::kAnalysisWindowTitleExport)(
+            analysis.GetName(), analysis.GetType(), &title);
+    } catch (const InvalidException&) {
+        title = analysis.GetName();
+    }
+    return title;
+}
+
+} // namespace
+
 void CMainFrame::rebuildAnalysesMenu() {
     ProgramResources resources;
     ui::CMenu analyses;
@@ -646,7 +663,7 @@ void CMainFrame::rebuildAnalysesMenu() {
         } catch (const InvalidException&) {
             break;
         }
-        const std::wstring text = analysis->GetName() + L"...";
+        const std::wstring text = analysisTitle(*analysis) + L"...";
         configureAnalysis.AppendMenu(ui::MF_STRING, kFirstConfigureAnalysisCommand + ui::UINT(d), text);
         saveConfiguration.AppendMenu(ui::MF_STRING, kFirstSaveAnalysisCommand + ui::UINT(d), text);
         m_analysisCommands[kFirstConfigureAnalysisCommand + ui::UINT(d)] = d;
