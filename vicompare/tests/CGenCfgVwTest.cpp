@@ -19,7 +19,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QString>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include <string>
 
@@ -175,6 +177,28 @@ TEST_F(CGenCfgVwTest, DeletingRenumbersAndOkAppliesAndSaves) {
     EXPECT_FALSE(applied.allowInvalid);
     EXPECT_EQ(m_saves, 1);
     EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
+}
+
+// Escape closes the window as Cancel does, wherever the focus is in the form.
+TEST_F(CGenCfgVwTest, EscapeCancelsWhereverTheFocusIs) {
+    for (const int focused : {1000, 1007, 1011}) {
+        SCOPED_TRACE(focused);
+        CGenCfgVw& view = open();
+        view.addDomain();
+        QWidget* top = view.widget()->window();
+        top->show();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        view.GetDlgItem(focused)->SetFocus();
+        ui::postKeys(top->windowHandle(), "Escape");
+        for (int round = 0; round < 100 && CGenCfgFrame::find(m_comparer->getDisplayName()); ++round) {
+            QCoreApplication::processEvents();
+            settle();
+        }
+        EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
+        EXPECT_EQ(m_comparer->settings().domains.size(), 3u);
+        EXPECT_EQ(m_saves, 0);
+    }
 }
 
 TEST_F(CGenCfgVwTest, CancelLeavesTheInstrumentAlone) {
