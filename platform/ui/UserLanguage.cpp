@@ -2,7 +2,33 @@
 
 #include "platform/system/Resources.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
 namespace platform::ui {
+
+void useUserLanguageInQtDialogs() {
+    static QPointer<QTranslator> installed;
+    static std::string loaded = "en";
+    const std::string language = resources::currentLanguage();
+    if (language == loaded)
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    loaded = language;
+    auto* translator = new QTranslator(qApp);
+    if (language != "en" && translator->load(QLocale(QString::fromStdString(language)), QStringLiteral("qtbase"),
+                                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
 
 QLocale userLanguageLocale() {
     const std::string language = resources::currentLanguage();
