@@ -98,7 +98,7 @@ TEST(MessageBoxTest, TheFileDialogSpeaksTheUsersLanguage) {
     const struct {
         const char* language;
         const char* lookIn; // the label of the folder list
-    } cases[] = {{"ru", "Перейти к:"}, {"fr", "Regarder dans :"}, {"en", "Look in:"}};
+    } cases[] = {{"ru", "Перейти к:"}, {"fr", "Voir dans :"}, {"en", "Look in:"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         resources::setLanguageOverride(c.language);
