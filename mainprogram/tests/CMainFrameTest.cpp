@@ -103,6 +103,26 @@ TEST_F(MainFrameTest, AGroupWithoutAPortIsNamedAsItsInstrument) {
         EXPECT_EQ(itemTexts(subMenu(bar, menu)), (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX-21"})) << menu;
 }
 
+// Each menu numbers the groups it lists from 1: a group without service actions leaves no gap at the
+// start of the Service menu, nor in the middle.
+TEST_F(MainFrameTest, EachMenuNumbersItsGroupsFromOne) {
+    setInstruments(3, 1, 2);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    for (int g : {0, 1}) {
+        group(g).setPort(L"COM" + std::to_wstring(g + 1));
+        instrument(g, 0).m_serviceCount = 0;
+    }
+    group(2).setPort(L"COM3");
+    instrument(0, 0).m_serviceCount = 0;
+    instrument(1, 0).m_serviceCount = -1;
+    frame->onArrayChanged(nullptr);
+    ui::CMenu* bar = frame->GetMenu();
+    EXPECT_EQ(itemTexts(subMenu(bar, L"&Configure")),
+              (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX62 : COM2", L"&3 TLX62 : COM3"}));
+    EXPECT_EQ(itemTexts(subMenu(bar, L"&Service")), (std::vector<std::wstring>{L"&1 TLX62 : COM2", L"&2 TLX62 : COM3"}));
+}
+
 // An instrument tells the monitors at each result it stores; menus that would come out the same
 // are kept as they are, and a change in what they show still makes them anew.
 TEST_F(MainFrameTest, AChangeNoticeThatChangesNothingKeepsTheInstrumentMenus) {
