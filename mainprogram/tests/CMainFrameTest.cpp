@@ -109,13 +109,7 @@ TEST_F(MainFrameTest, EachMenuNumbersItsGroupsFromOne) {
     setInstruments(3, 1, 2);
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);
-    for (int g : {0, 1}) {
-        group(g).setPort(L"COM" + std::to_wstring(g + 1));
-        instrument(g, 0).m_serviceCount = 0;
-    }
-    group(2).setPort(L"COM3");
-    instrument(0, 0).m_serviceCount = 0;
-    instrument(1, 0).m_serviceCount = -1;
+    instrument(0, 0).m_serviceCount = 0; // the first group has no service actions
     frame->onArrayChanged(nullptr);
     ui::CMenu* bar = frame->GetMenu();
     EXPECT_EQ(itemTexts(subMenu(bar, L"&Configure")),
