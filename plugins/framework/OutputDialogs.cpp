@@ -59,10 +59,8 @@ bool COutputDataFormatDlg::OnInitDialog() {
     if (QWidget* window = widget()) {
         const int buttons = 3 * window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
         const int needed = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + buttons;
-        if (window->width() < needed) {
-            window->setMinimumWidth(needed);
-            window->resize(needed, window->height());
-        }
+        if (window->width() < needed)
+            window->setFixedWidth(needed); // the template fixes the dialog's size
     }
     auto* widthSpin = GetDlgItemAs<ui::CSpinButtonCtrl>(1012);
     widthSpin->SetBuddy(GetDlgItem(1011));

@@ -11,6 +11,7 @@
 #include "appcore/database/Sample.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CPrintDialog.h"
@@ -19,7 +20,15 @@
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -28,6 +37,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -262,6 +272,59 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     const std::string png = (folder / "vi_report.png").string();
     EXPECT_TRUE(ui::saveWindowImage(*frame, png));
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// File > Print as the user meets it, in each language: "Print to File (PDF)" chosen in the print
+// dialog, a file name typed, Print pressed; the PDF holds the report's rows.
+TEST_F(CStdVIAnalysisTest, PrintingToAFileWritesTheReportInEveryLanguage) {
+    insertFixture();
+    ui::CWnd* frame = m_analysis.OpenView();
+    ASSERT_NE(frame, nullptr);
+    CAnalysisTable* table = m_analysis.table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !m_analysis.workerRunning(); }));
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        const std::filesystem::path printout = TestHome::instance().folder() / (std::string("vi_report.") + language + ".pdf");
+        std::filesystem::remove(printout);
+        bool chosen = false;
+        std::vector<QString> boxes;
+        // The dialog, and any box over it, run their own loops: answered from there.
+        std::function<void()> answer = [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes.push_back(box->text());
+                box->reject();
+            } else if (auto* dialog = qobject_cast<QPrintDialog*>(modal); dialog && !chosen) {
+                auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                chosen = true;
+                if (!printers || !name || !buttons) {
+                    dialog->reject();
+                    return;
+                }
+                printers->setCurrentIndex(printers->count() - 1); // the last entry prints to a PDF file
+                name->setText(QString::fromStdString(printout.string()));
+                buttons->button(QDialogButtonBox::Ok)->click();
+            }
+            if (QApplication::activeModalWidget())
+                QTimer::singleShot(10, answer);
+        };
+        QTimer::singleShot(0, answer);
+        table->OnFilePrint();
+        EXPECT_TRUE(chosen);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+        QString page;
+        ASSERT_TRUE(std::filesystem::exists(printout));
+        ASSERT_TRUE(frameworktest::pdfText(printout, page));
+        EXPECT_TRUE(page.contains("156")) << page.toStdString();
+        EXPECT_TRUE(page.contains("73.30")) << page.toStdString();
+    }
+    platform::resources::setLanguageOverride("");
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
