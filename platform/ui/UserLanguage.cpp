@@ -3,6 +3,7 @@
 #include "platform/system/Resources.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -28,6 +29,10 @@ void useUserLanguageInQtDialogs() {
     } else {
         delete translator;
     }
+    // The change reaches the windows as posted events: handled now, before a dialog is made under
+    // one of them, or that dialog would take them later and put Qt's own texts back over its own
+    // (its Print button would read "OK").
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 QLocale userLanguageLocale() {
