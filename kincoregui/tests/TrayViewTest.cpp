@@ -248,8 +248,11 @@ TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
         auto* tabs = view->sheet().widget()->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         std::vector<std::wstring> tabTexts;
-        for (int i = 0; i < tabs->count(); ++i)
+        for (int i = 0; i < tabs->count(); ++i) {
             tabTexts.push_back(tabs->tabText(i).toStdWString());
+            // Whole on the bar, none behind a scroll arrow.
+            EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+        }
         EXPECT_EQ(tabTexts, expected);
         EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / (std::string("tray_view_two_instruments.") + language + ".png")).string()));
