@@ -44,6 +44,7 @@ private:
     void tubesChosen(platform::ui::CListBox& box, platform::ui::CEdit& edit);
     void editChanged(platform::ui::CEdit& edit, int column);
     int selectedRow() const;
+    static void showWholeRows(platform::ui::CListBox& box);
     void closeFrame();
 
     CVIComparer& m_comparer;

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QString>
 #include <QTest>
 #include <QTreeWidget>
@@ -116,6 +117,27 @@ TEST_F(CGenCfgVwTest, TheDomainsHeadingsFitTheListInEveryLanguage) {
             EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
         EXPECT_TRUE(ui::saveWindowImage(*view.GetParentFrame(), std::string(ORVANTA_ARTIFACT_DIR "/vicompare_configuration.") +
                                                                     language + ".png"));
+        view.GetParentFrame()->DestroyWindow();
+        settle();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// More tubes than a tube box has room for: it shows whole rows, none cut at its bottom.
+TEST_F(CGenCfgVwTest, TheTubeBoxesShowWholeRows) {
+    for (int i = 10; i < 20; ++i)
+        m_db.addRow("T" + std::to_string(i), "A", "2026-03-02 08:00:00");
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CGenCfgVw& view = open();
+        for (int id : {1007, 1008}) {
+            auto* list = qobject_cast<QListWidget*>(view.GetDlgItem(id)->widget());
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->count(), 6);
+            const int row = list->sizeHintForRow(0);
+            EXPECT_EQ((list->height() - 2 * list->frameWidth()) % row, 0) << id << ": " << list->height() << " " << row;
+        }
         view.GetParentFrame()->DestroyWindow();
         settle();
     }
