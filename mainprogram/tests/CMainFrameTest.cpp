@@ -271,6 +271,50 @@ TEST_F(MainFrameTest, ConfigureAnalysisRefreshesAConfirmedAnalysis) {
     setControl(nullptr);
 }
 
+// The Analyses menu's Configure and Save lists name an analysis as its window's title does: its type
+// in the user's language, a new one's ("TLX Analysis", its name its type) too.
+TEST_F(MainFrameTest, TheAnalysesListsNameTheTypeInTheUsersLanguage) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
+                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\Reports\\TLX Analysis",
+                                              L"DLL", L"appcore_test_analysis.dll"),
+              platform::registry::kSuccess);
+    platform::modules::UniqueModule plugin(platform::modules::load("appcore_test_analysis.dll"));
+    ASSERT_TRUE(plugin);
+    auto* setControl =
+        platform::modules::symbolAs<SetTestAnalysisControlFunction>(plugin.get(), kSetTestAnalysisControlExport);
+    ASSERT_NE(setControl, nullptr);
+    TestAnalysisControl control;
+    control.name = L"TLX Analysis";
+    setControl(&control);
+    ASSERT_NE(GetAnalysisManager()->openAnalysis(L"appcore_test_analysis.dll", L"TLX Analysis", L"", false), nullptr);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* language;
+        const wchar_t* menu;
+        const wchar_t* lists[2]; // Configure Analysis, Save Configuration
+        const wchar_t* entry;
+    } cases[] = {{"ru", L"&Анализ", {L"&Настроить анализ", L"&Сохранить настройку"}, L"Анализ TLX..."},
+                 {"fr", L"&Analyses", {L"&Configurer l'analyse", L"&Enregistrer la configuration"}, L"Analyse TLX..."},
+                 {"en", L"&Analyses", {L"&Configure Analysis", L"&Save Configuration"}, L"TLX Analysis..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        frame->rebuildAnalysesMenu();
+        ui::CMenu* analyses = subMenu(frame->GetMenu(), c.menu);
+        ASSERT_NE(analyses, nullptr);
+        for (const wchar_t* list : c.lists) {
+            ui::CMenu* entries = subMenu(analyses, list);
+            ASSERT_NE(entries, nullptr) << QString::fromWCharArray(list).toStdString();
+            EXPECT_EQ(itemTexts(entries), std::vector<std::wstring>{c.entry});
+        }
+    }
+    platform::resources::setLanguageOverride("en");
+    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
+    setControl(nullptr);
+}
+
 // A client whose window creation the GUI thread must run.
 class RecordingClient : public UserInterfaceClient {
 public:
