@@ -168,7 +168,7 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", L"TLX60GUI", "sCOM1", 209, 228, "F2", "Return F5 3 Down", 239, 313, true, "2.998"},
+    {"TLX62", L"TLX60GUI", "sCOM1", 130, 149, "F2", "Return F5 3 Down", 180, 313, true, "2.998"},
     {"TLX41", L"LX41", "sLX41", 300, 278, "F2", "Return F5 1 Down", 284, 313, true, "3.001"},
     {"MiniLX", L"MiniLX", "sMiniLX", 300, 278, "F5 4 F2", "Return Down", 284, 313, false, "3.000"},
 };
