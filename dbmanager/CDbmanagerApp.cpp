@@ -4,13 +4,19 @@
 #include "appcore/ports/PortManager.h"
 #include "dbmanager/CMainFrame.h"
 #include "forwarders/EntryPointForwarders.h"
+#include "platform/system/Resources.h"
 #include "viscocommon/CViscoException.h"
 
 namespace ui = platform::ui;
 
 namespace DBMANAGER {
 
-CDbmanagerApp::CDbmanagerApp() : CWinApp(L"Archive Manager") {}
+namespace {
+constexpr unsigned kAppTitleString = 57344;
+} // namespace
+
+// The program's name, the caption of its message boxes, in the user's language.
+CDbmanagerApp::CDbmanagerApp() : CWinApp(platform::resources::loadString(nullptr, kAppTitleString)) {}
 
 bool CDbmanagerApp::InitInstance() {
     auto* frame = new CMainFrame; // deletes itself when its window is gone

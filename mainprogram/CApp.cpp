@@ -32,6 +32,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <exception>
@@ -53,8 +54,14 @@ constexpr UINT IDS_CORE_MISSING = 360;
 
 // "ORVANTA cannot start: its data folder %s cannot be used (%s). ..."
 constexpr UINT IDS_NO_DATA_FOLDER = 369;
-// The exit code of a start that could not run the program (the data folder cannot be used).
+// The exit code of a start that could not run the program (the data folder cannot be used, or
+// another copy uses it where this start cannot bring it forward).
 constexpr int kExitCannotRun = 2;
+// A second start on the data folder of a running copy: on its display, in front on another, and
+// one that did not answer. The folder first; then the other display.
+constexpr UINT IDS_RUNNING_IN_FRONT = 380;
+constexpr UINT IDS_RUNNING_ELSEWHERE = 381;
+constexpr UINT IDS_RUNNING_SILENT = 382;
 
 constexpr unsigned kErrorMessageSize = 32;
 constexpr wchar_t kFamilyName[] = L"CViscoException";
@@ -98,8 +105,10 @@ bool CApp::InitInstance() {
         tellStartFailure(dataFolder, e.what());
         return false;
     }
-    if (m_instanceChannel->findRunning())
-        return false; // the running copy is in front now
+    if (m_instanceChannel->findRunning()) {
+        tellRunningCopy(dataFolder);
+        return false;
+    }
 
     platform::clock::beginTimerPeriod(kTimerResolutionMs);
     m_timerPeriodSet = true;
@@ -177,6 +186,21 @@ void CApp::tellStartFailure(const std::filesystem::path& folder, const std::stri
     AfxMessageBox(platform::format::formatW(std::locale(), platform::resources::loadString(nullptr, IDS_NO_DATA_FOLDER),
                                             folder.wstring(), QString::fromLocal8Bit(problem.c_str()).toStdWString()),
                   MB_OK | MB_ICONERROR);
+}
+
+void CApp::tellRunningCopy(const std::filesystem::path& folder) {
+    const std::wstring running = QString::fromStdString(m_instanceChannel->runningScreen()).toStdWString();
+    const bool inFront = m_instanceChannel->runningShownHere();
+    const UINT text = inFront ? IDS_RUNNING_IN_FRONT : running.empty() ? IDS_RUNNING_SILENT : IDS_RUNNING_ELSEWHERE;
+    const std::wstring message = platform::format::formatW(
+        std::locale(), platform::resources::loadString(nullptr, text), folder.wstring(), running);
+    // Also on the terminal: a start from a shell is told there whatever the display shows.
+    std::fprintf(stderr, "orvanta: %s\n", QString::fromStdWString(message).toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (inFront)
+        return; // the running copy's window is in front on this display: nothing more to say
+    m_startFailed = true;
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CApp::reachCore() {

@@ -58,6 +58,9 @@ private:
     // answers false when it cannot be used (the program then ends with kExitCannotRun).
     bool reachDataFolder(std::filesystem::path& folder);
     void tellStartFailure(const std::filesystem::path& folder, const std::string& problem);
+    // Says that a copy already runs on the data folder: on the terminal, and in a message box (the
+    // start then fails) unless that copy's window came forward on this display.
+    void tellRunningCopy(const std::filesystem::path& folder);
 
     std::unique_ptr<ManualClockChannel> m_clockChannel; // a test's virtual time (ORVANTA_MANUAL_CLOCK)
     std::unique_ptr<SingleInstanceChannel> m_instanceChannel;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <locale>
+#include <ranges>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -193,14 +194,21 @@ bool CExceptionMonitor::rebuildButtons() {
     // Always there, so that errors of no instrument (a low disk) have somewhere to go.
     std::vector<std::pair<std::wstring, ViscometerInstrument*>> wanted{{general, nullptr}};
 
+    // The modules are searched side by side and hand their groups over as each is done: the buttons
+    // go by the groups' type and port, so that they stand in one order at every start.
     InstrumentManager* manager = GetInstrumentManager();
+    std::vector<std::pair<std::wstring, ViscometerGroup*>> groups;
     for (int g = 0;; ++g) {
-        ViscometerGroup* group = nullptr;
         try {
-            group = manager->getGroup(g);
+            ViscometerGroup* group = manager->getGroup(g);
+            groups.emplace_back(group->getType() + L'\n' + group->getPort(), group);
         } catch (const InvalidException&) {
             break;
         }
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (ViscometerGroup* group : groups | std::views::values) {
         for (int k = 0;; ++k) {
             ViscometerInstrument* instrument = nullptr;
             try {

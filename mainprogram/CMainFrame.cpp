@@ -1,6 +1,7 @@
 #include "mainprogram/CMainFrame.h"
 
 #include "appcore/analysis/Analysis.h"
+#include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/analysis/AnalysisManager.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/ArchiveManager.h"
@@ -57,6 +58,7 @@
 #include <filesystem>
 #include <functional>
 #include <locale>
+#include <tuple>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -528,6 +530,8 @@ void CMainFrame::rebuildInstrumentMenus() {
     std::map<ui::UINT, unsigned> commands;
     int configureNumber = 0;
     int serviceNumber = 0;
+    int configureGroups = 0; // the groups listed so far in each menu
+    int serviceGroups = 0;
     const std::wstring numbered = load(IDS_NUMBERED);
     const std::wstring numberedPair = load(IDS_NUMBERED_PAIR);
 
@@ -590,15 +594,19 @@ void CMainFrame::rebuildInstrumentMenus() {
             addActions(*instrument, false, g, k, title, groupService, serviceNumber);
         }
         // A group without a port (the VI matcher) is named as its instrument is, in the user's
-        // language: its type is a key (window layouts, stored settings) and stays English.
+        // language: its type is a key (window layouts, stored settings) and stays English. Each menu
+        // numbers the groups it lists from 1, so that a group without entries of its kind leaves no
+        // gap (the Service menu would otherwise start at 2 behind a group that has none).
         const std::wstring port = group->getPort();
-        const std::wstring groupTitle =
-            !port.empty() ? format(numberedPair, g + 1, group->getType(), port)
-                          : format(numbered, g + 1, first ? first->getDisplayName() : group->getType());
-        for (auto [groupItems, items] :
-             {std::pair{&groupConfigure, &configureItems}, std::pair{&groupService, &serviceItems}}) {
+        for (auto [groupItems, items, listed] :
+             {std::tuple{&groupConfigure, &configureItems, &configureGroups},
+              std::tuple{&groupService, &serviceItems, &serviceGroups}}) {
             if (groupItems->empty())
                 continue;
+            const int number = ++*listed;
+            const std::wstring groupTitle =
+                !port.empty() ? format(numberedPair, number, group->getType(), port)
+                              : format(numbered, number, first ? first->getDisplayName() : group->getType());
             items->push_back({InstrumentMenuItem::Group, 0, groupTitle});
             items->insert(items->end(), groupItems->begin(), groupItems->end());
         }
@@ -684,6 +692,22 @@ void CMainFrame::rebuildInstrumentMenus() {
     DrawMenuBar();
 }
 
+namespace {
+
+// An analysis as its window's title reads: its type in the user's language.
+std::wstring analysisTitle(Analysis& analysis) {
+    std::wstring title = analysis.GetName();
+    try {
+        FindCoreEntryPointAs<APPCORE::AnalysisWindowTitleFunction>(APPCORE::kAnalysisWindowTitleExport)(
+            analysis.GetName(), analysis.GetType(), &title);
+    } catch (const InvalidException&) {
+        title = analysis.GetName();
+    }
+    return title;
+}
+
+} // namespace
+
 void CMainFrame::rebuildAnalysesMenu() {
     ProgramResources resources;
     ui::CMenu analyses;
@@ -706,7 +730,7 @@ void CMainFrame::rebuildAnalysesMenu() {
         } catch (const InvalidException&) {
             break;
         }
-        const std::wstring text = analysis->GetName() + L"...";
+        const std::wstring text = analysisTitle(*analysis) + L"...";
         configureAnalysis.AppendMenu(ui::MF_STRING, kFirstConfigureAnalysisCommand + ui::UINT(d), text);
         saveConfiguration.AppendMenu(ui::MF_STRING, kFirstSaveAnalysisCommand + ui::UINT(d), text);
         m_analysisCommands[kFirstConfigureAnalysisCommand + ui::UINT(d)] = d;

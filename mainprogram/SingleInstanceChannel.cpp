@@ -2,6 +2,7 @@
 
 #include "platform/system/Format.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -12,7 +13,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -21,7 +25,8 @@ namespace {
 Q_LOGGING_CATEGORY(instanceLog, "orvanta.instance")
 
 constexpr int kBacklog = 4;
-constexpr char kAnswer = '1';
+// The answer's one line: a display's name, cut at this length.
+constexpr std::size_t kMaxAnswer = 256;
 
 // Closes a descriptor at the end of a scope.
 class FileDescriptor {
@@ -55,8 +60,16 @@ bool makeAddress(const std::string& path, sockaddr_un& address) {
 
 } // namespace
 
-SingleInstanceChannel::SingleInstanceChannel(std::wstring_view className, const std::filesystem::path& folder)
-    : m_socketName(platform::format::wideToUtf8(className) + ".socket"),
+std::string SingleInstanceChannel::thisScreen() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* display = std::getenv(name); display && *display)
+            return display;
+    return QGuiApplication::platformName().toStdString();
+}
+
+SingleInstanceChannel::SingleInstanceChannel(std::wstring_view className, const std::filesystem::path& folder,
+                                             std::string screen)
+    : m_screen(screen.substr(0, kMaxAnswer)), m_socketName(platform::format::wideToUtf8(className) + ".socket"),
       m_lockName(platform::format::wideToUtf8(className) + ".lock") {
     m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
@@ -113,10 +126,30 @@ bool SingleInstanceChannel::findRunning() {
         return false; // no socket, or one left by a copy that died
     releaseLock();
 
-    // A copy runs. Its answer only tells that the window is in front; without it, it still runs.
-    pollfd answer{peer.get(), POLLIN, 0};
-    char byte = 0;
-    if (::poll(&answer, 1, int(kAnswerTimeout.count())) != 1 || ::recv(peer.get(), &byte, 1, 0) != 1)
+    // A copy runs. Its answer tells that the window is in front, and on which display; without it,
+    // it still runs.
+    m_runningScreen.clear();
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    std::string answer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{peer.get(), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        char part[64];
+        const ssize_t got = ready == 1 ? ::recv(peer.get(), part, sizeof part, 0) : -1;
+        if (got <= 0)
+            break; // no answer in time, or the copy closed the connection
+        answer.append(part, std::size_t(got));
+        if (const auto end = answer.find('\n'); end != std::string::npos) {
+            m_runningScreen = answer.substr(0, end);
+            break;
+        }
+        if (answer.size() > kMaxAnswer)
+            break;
+    }
+    if (m_runningScreen.empty())
         qCWarning(instanceLog) << "the running copy did not answer";
     return true;
 }
@@ -161,6 +194,7 @@ void SingleInstanceChannel::onConnection() {
         }
         if (m_activate)
             m_activate();
-        ::send(peer.get(), &kAnswer, 1, MSG_NOSIGNAL);
+        const std::string answer = m_screen + '\n';
+        ::send(peer.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 }

@@ -10,6 +10,8 @@
 #include "vicompare/ViStrings.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QListWidget>
+
 #include <cwctype>
 
 namespace ui = platform::ui;
@@ -107,7 +109,22 @@ void CGenCfgVw::OnInitialUpdate() {
         const std::string text = error.what();
         ui::AfxMessageBox(std::wstring(text.begin(), text.end()), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
+    for (ui::CListBox* box : {&m_lowTubes, &m_highTubes})
+        showWholeRows(*box);
     selectRow(0);
+}
+
+// As the system's own list boxes do, a tube box is as high as a whole number of its rows: the last
+// row it shows is never cut (the box scrolls to the others).
+void CGenCfgVw::showWholeRows(ui::CListBox& box) {
+    auto* list = qobject_cast<QListWidget*>(box.widget());
+    if (!list || list->count() == 0)
+        return;
+    const int row = list->sizeHintForRow(0);
+    const int frame = 2 * list->frameWidth();
+    if (row <= 0 || list->height() - frame < row)
+        return;
+    list->resize(list->width(), (list->height() - frame) / row * row + frame);
 }
 
 int CGenCfgVw::selectedRow() const {
@@ -194,6 +211,14 @@ void CGenCfgVw::apply() {
 
 void CGenCfgVw::cancel() {
     closeFrame();
+}
+
+bool CGenCfgVw::PreTranslateMessage(ui::MSG& msg) {
+    if (msg.message == ui::WM_KEYDOWN && msg.wParam == ui::VK_ESCAPE) {
+        cancel();
+        return true;
+    }
+    return CFormView::PreTranslateMessage(msg);
 }
 
 void CGenCfgVw::closeFrame() {

@@ -35,6 +35,8 @@ public:
     // Applies the rows and the check box to the instrument, then closes the frame.
     void apply();
     void cancel();
+    // Escape cancels, as in a dialog, wherever the focus is in the form.
+    bool PreTranslateMessage(platform::ui::MSG& msg) override;
 
 private:
     void selectRow(int row);
@@ -42,6 +44,7 @@ private:
     void tubesChosen(platform::ui::CListBox& box, platform::ui::CEdit& edit);
     void editChanged(platform::ui::CEdit& edit, int column);
     int selectedRow() const;
+    static void showWholeRows(platform::ui::CListBox& box);
     void closeFrame();
 
     CVIComparer& m_comparer;

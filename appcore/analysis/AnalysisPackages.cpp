@@ -87,6 +87,8 @@ std::wstring analysisDisplayName(const std::wstring& name) {
 }
 
 std::wstring analysisWindowTitle(const std::wstring& configurationId, const std::wstring& type) {
+    if (configurationId == type)
+        return analysisDisplayName(type); // a new analysis, not saved under a name of its own
     const std::wstring suffix = L"." + type;
     if (type.empty() || configurationId.size() < suffix.size() ||
         configurationId.compare(configurationId.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -95,3 +97,7 @@ std::wstring analysisWindowTitle(const std::wstring& configurationId, const std:
 }
 
 } // namespace APPCORE
+
+extern "C" void AnalysisWindowTitle(const std::wstring& configurationId, const std::wstring& type, std::wstring* title) {
+    *title = APPCORE::analysisWindowTitle(configurationId, type);
+}

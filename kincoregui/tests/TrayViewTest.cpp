@@ -246,15 +246,15 @@ TEST_F(TrayViewTest, ClosingTheProgramLeavesTheRunningTraysToIt) {
         EXPECT_TRUE(calls(tray).empty()) << tray;
 }
 
-// Two instruments with tubes of one pair of names: each tab tells its instrument, and "Select
-// Trays" lists the trays as the tabs name them.
+// Two instruments with tubes of one pair of names, in a group with room for a third: each tab tells
+// its instrument, and "Select Trays" lists the trays as the tabs name them, the absent ones too.
 TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
     std::filesystem::create_directories(folder);
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
         platform::resources::setLanguageOverride(language);
-        m_group = std::make_unique<TrayGroup>(2, 2);
+        m_group = std::make_unique<TrayGroup>(3, 2);
         for (int position : {1, 2}) {
             auto* instrument = new guitest::FakeInterimInstrument(m_kinematic);
             instrument->trayNames = {L"Left Tube", L"Right Tube"};
@@ -269,20 +269,25 @@ TEST_F(TrayViewTest, TabsAndTheTrayPickerTellTheInstrumentsApart) {
         frame->ActivateFrame();
         frame->MoveWindow(0, 0, 720, 560);
         guitest::pumpFor(std::chrono::milliseconds(20));
+        const std::wstring absent = std::string(language) == "ru" ? L"Н/Д" : L"N/A";
         const std::vector<std::wstring> expected{L"TLX7.1 - 0: Left Tube", L"TLX7.1 - 0: Right Tube",
-                                                 L"TLX7.1 - 1: Left Tube", L"TLX7.1 - 1: Right Tube"};
+                                                 L"TLX7.1 - 1: Left Tube", L"TLX7.1 - 1: Right Tube",
+                                                 absent,                   absent};
         auto* tabs = view->sheet().widget()->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         std::vector<std::wstring> tabTexts;
-        for (int i = 0; i < tabs->count(); ++i)
+        for (int i = 0; i < tabs->count(); ++i) {
             tabTexts.push_back(tabs->tabText(i).toStdWString());
+            // Whole on the bar, none behind a scroll arrow.
+            EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+        }
         EXPECT_EQ(tabTexts, expected);
         EXPECT_EQ(ui::layoutFaults(frame->widget()), std::vector<std::string>{});
         ASSERT_TRUE(ui::saveWindowImage(*frame, (folder / (std::string("tray_view_two_instruments.") + language + ".png")).string()));
 
         std::vector<std::wstring> rows;
         m_dialogScript = [&](ui::ModalRequest& request) {
-            for (int tray = 0; tray < 4; ++tray)
+            for (int tray = 0; tray < 6; ++tray)
                 rows.push_back(ui::shownText(request.window->GetDlgItem(TrayPicker::trayBoxId(tray))->widget()).toStdWString());
             // Laid out as shown by the picture first.
             EXPECT_TRUE(ui::saveWindowImage(*request.window, (folder / (std::string("tray_picker_two_instruments.") + language + ".png")).string()));

@@ -41,6 +41,8 @@ public:
     // Starts the tray with the page as its watchers; false without a tray.
     bool startTray();
     std::shared_ptr<KV_COMMON::ITestActionTray> tray() const { return m_tray; }
+    // False for a position of the group without instrument.
+    bool hasInstrument() const { return m_instrument != nullptr; }
     SampleList& sampleList() { return m_list; }
 
     // IActionThreadWatcher: to the sample list, then to the sheet.

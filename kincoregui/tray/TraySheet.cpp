@@ -24,7 +24,10 @@
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QTabBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ui = platform::ui;
 
@@ -150,13 +153,27 @@ bool TraySheet::create(ui::CWnd* view, CChildFrame* frame) {
         m_pages.push_back(std::move(page));
     }
     m_tabs->InitializeTabs();
+    // Every tab shows its whole title, none behind a scroll arrow: trays named by their instruments
+    // (two TLX62 each with a "Left Tube") need more room than the pages; the sheet grows to the tabs,
+    // and the view scrolls when the window is narrower.
+    int width = kPageWidth;
+    if (auto* bar = qobject_cast<QTabBar*>(m_tabs->widget()))
+        width = std::max(width, bar->sizeHint().width());
+    if (width > kPageWidth) {
+        m_size = ui::CSize(width, height);
+        MoveWindow(0, 0, width, height);
+        m_tabs->MoveWindow(0, 0, width, kTabHeight);
+        m_pageRect = ui::CRect(0, kTabHeight, width, pagesBottom);
+        for (const auto& page : m_pages)
+            page->MoveWindow(m_pageRect);
+    }
 
     m_font.CreateFont(16, 0, 0, 0, 400, false, false, false, 0, 4, 0x20, 0, 0x24, L"Sans Serif");
     const int left = 0;
     for (const ButtonPlace& place : kButtons) {
         auto button = std::make_unique<ui::CButton>();
-        const ui::CRect rect(left + kPageWidth * place.left / 100, height - height * place.top / 100,
-                             left + kPageWidth * place.right / 100, height - height * place.bottom / 100);
+        const ui::CRect rect(left + width * place.left / 100, height - height * place.top / 100,
+                             left + width * place.right / 100, height - height * place.bottom / 100);
         button->Create(trayUiString(place.caption), ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON,
                        rect, this, place.id);
         button->SetFont(&m_font);
@@ -250,8 +267,9 @@ std::vector<std::wstring> TraySheet::trayNames() const {
 
 std::vector<ITrayAvailability*> TraySheet::answers() const {
     std::vector<ITrayAvailability*> list;
+    // A position without instrument has no answers: "Select Trays" names it as its tab does.
     for (const auto& p : m_pages)
-        list.push_back(p.get());
+        list.push_back(p->hasInstrument() ? p.get() : nullptr);
     return list;
 }
 

@@ -256,6 +256,31 @@ TEST_F(ExceptionMonitorTest, AChangeNoticeThatChangesNothingKeepsTheButtons) {
     EXPECT_FALSE(monitor.button(1)->highlighted());
 }
 
+// The search hands the groups over as each module is done, in another order at each start: the
+// buttons stand in one order whatever it was, "General" first.
+TEST_F(ExceptionMonitorTest, TheButtonsStandInOneOrderWhateverOrderTheGroupsCameIn) {
+    setInstruments(3, 1, 1);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    const struct {
+        const wchar_t* ports[3]; // of the manager's groups 0, 1 and 2
+        int order[3];            // the groups whose instruments buttons 1, 2 and 3 carry
+    } cases[] = {{{L"COM1", L"COM2", L"COM3"}, {0, 1, 2}},
+                 {{L"COM3", L"COM1", L"COM2"}, {1, 2, 0}},
+                 {{L"COM2", L"COM3", L"COM1"}, {2, 0, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.ports[0]).toStdString());
+        for (int g = 0; g < 3; ++g)
+            group(g).setPort(c.ports[g]);
+        monitor.onArrayChanged(nullptr);
+        ASSERT_EQ(monitor.buttonCount(), 4);
+        EXPECT_EQ(monitor.button(0)->instrument(), nullptr);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(monitor.button(b + 1)->instrument(), &instrument(c.order[b], 0)) << b + 1;
+    }
+}
+
 TEST_F(ExceptionMonitorTest, ARightClickBringsTheInstrumentsGroupForward) {
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);

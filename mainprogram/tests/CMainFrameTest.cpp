@@ -108,6 +108,20 @@ TEST_F(MainFrameTest, AGroupWithoutAPortIsNamedAsItsInstrument) {
         EXPECT_EQ(itemTexts(subMenu(bar, menu)), (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX-21"})) << menu;
 }
 
+// Each menu numbers the groups it lists from 1: a group without service actions leaves no gap at the
+// start of the Service menu, nor in the middle.
+TEST_F(MainFrameTest, EachMenuNumbersItsGroupsFromOne) {
+    setInstruments(3, 1, 2);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    instrument(0, 0).m_serviceCount = 0; // the first group has no service actions
+    frame->onArrayChanged(nullptr);
+    ui::CMenu* bar = frame->GetMenu();
+    EXPECT_EQ(itemTexts(subMenu(bar, L"&Configure")),
+              (std::vector<std::wstring>{L"&1 TLX62 : COM1", L"&2 TLX62 : COM2", L"&3 TLX62 : COM3"}));
+    EXPECT_EQ(itemTexts(subMenu(bar, L"&Service")), (std::vector<std::wstring>{L"&1 TLX62 : COM2", L"&2 TLX62 : COM3"}));
+}
+
 // An instrument tells the monitors at each result it stores; menus that would come out the same
 // are kept as they are, and a change in what they show still makes them anew.
 TEST_F(MainFrameTest, AChangeNoticeThatChangesNothingKeepsTheInstrumentMenus) {
@@ -258,6 +272,50 @@ TEST_F(MainFrameTest, ConfigureAnalysisRefreshesAConfirmedAnalysis) {
         frame->SendMessage(ui::WM_COMMAND, 5004);
         EXPECT_EQ(control.refreshes, refreshes + (confirmed ? 1 : 0));
     }
+    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
+    setControl(nullptr);
+}
+
+// The Analyses menu's Configure and Save lists name an analysis as its window's title does: its type
+// in the user's language, a new one's ("TLX Analysis", its name its type) too.
+TEST_F(MainFrameTest, TheAnalysesListsNameTheTypeInTheUsersLanguage) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
+                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\Reports\\TLX Analysis",
+                                              L"DLL", L"appcore_test_analysis.dll"),
+              platform::registry::kSuccess);
+    platform::modules::UniqueModule plugin(platform::modules::load("appcore_test_analysis.dll"));
+    ASSERT_TRUE(plugin);
+    auto* setControl =
+        platform::modules::symbolAs<SetTestAnalysisControlFunction>(plugin.get(), kSetTestAnalysisControlExport);
+    ASSERT_NE(setControl, nullptr);
+    TestAnalysisControl control;
+    control.name = L"TLX Analysis";
+    setControl(&control);
+    ASSERT_NE(GetAnalysisManager()->openAnalysis(L"appcore_test_analysis.dll", L"TLX Analysis", L"", false), nullptr);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* language;
+        const wchar_t* menu;
+        const wchar_t* lists[2]; // Configure Analysis, Save Configuration
+        const wchar_t* entry;
+    } cases[] = {{"ru", L"&Анализ", {L"&Настроить анализ", L"&Сохранить настройку"}, L"Анализ TLX..."},
+                 {"fr", L"&Analyses", {L"&Configurer l'analyse", L"&Enregistrer la configuration"}, L"Analyse TLX..."},
+                 {"en", L"&Analyses", {L"&Configure Analysis", L"&Save Configuration"}, L"TLX Analysis..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        frame->rebuildAnalysesMenu();
+        ui::CMenu* analyses = subMenu(frame->GetMenu(), c.menu);
+        ASSERT_NE(analyses, nullptr);
+        for (const wchar_t* list : c.lists) {
+            ui::CMenu* entries = subMenu(analyses, list);
+            ASSERT_NE(entries, nullptr) << QString::fromWCharArray(list).toStdString();
+            EXPECT_EQ(itemTexts(entries), std::vector<std::wstring>{c.entry});
+        }
+    }
+    platform::resources::setLanguageOverride("en");
     GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
     setControl(nullptr);
 }

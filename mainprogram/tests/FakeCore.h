@@ -189,7 +189,11 @@ public:
     Action* createAction(int) override { return nullptr; }
     Action* createConfigAction(int index) override { return make(L"Set ", index); }
     Action* createSampleAction(int) override { return nullptr; }
-    Action* createServiceAction(int index) override { return make(L"Check ", index); }
+    Action* createServiceAction(int index) override {
+        if (m_serviceCount >= 0 && index >= m_serviceCount)
+            throw InvalidException();
+        return make(L"Check ", index);
+    }
     std::wstring saveTray() override { return {}; }
     void* getTrayRecord(int) override { return nullptr; }
     int getTrayCount() override { return m_trayCount; }
@@ -226,6 +230,7 @@ public:
     }
 
     int m_trayCount = 2;
+    int m_serviceCount = -1; // -1: as many service actions as configuration actions
     int m_abortableTray = -1;
     bool m_paused = false; // the abortable tray is paused
     int m_sampleUnderWay = 0;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -50,14 +51,17 @@ protected:
     std::filesystem::path m_home;
 };
 
-// Starts "a second copy" on another thread and runs this thread's event loop until it has its
-// answer; true when it found a running copy.
-inline bool secondStart(const std::filesystem::path& folder) {
+// Starts "a second copy" on another thread, on the display screen, and runs this thread's event loop
+// until it has its answer; true when it found a running copy. inspect then sees its channel.
+inline bool secondStart(const std::filesystem::path& folder, const std::string& screen = SingleInstanceChannel::thisScreen(),
+                        const std::function<void(const SingleInstanceChannel&)>& inspect = {}) {
     QEventLoop loop;
     std::atomic<bool> found{false};
     std::thread second([&] {
-        SingleInstanceChannel channel(kWindowClassName, folder);
+        SingleInstanceChannel channel(kWindowClassName, folder, screen);
         found = channel.findRunning();
+        if (inspect)
+            inspect(channel);
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     // A deadline beyond the second start's own wait for its answer.

@@ -51,4 +51,29 @@ TEST_F(SingleInstanceChannelTest, ADataFolderWithALongPathWorks) {
     EXPECT_FALSE(instancetest::secondStart(m_home)); // another data folder: another user's copy
 }
 
+// A start on another display (a second virtual display, another desktop) learns where the running
+// copy's window came forward: there, not in front of its own user.
+TEST_F(SingleInstanceChannelTest, ASecondStartLearnsTheDisplayOfTheRunningCopy) {
+    int activations = 0;
+    SingleInstanceChannel first(kWindowClassName, m_home, ":7");
+    EXPECT_FALSE(first.findRunning());
+    ASSERT_TRUE(first.registerClass([&] { ++activations; }));
+    const struct {
+        const char* screen;
+        bool shownHere;
+    } cases[] = {{":7", true}, {":8", false}, {"wayland-1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::string running;
+        bool shownHere = !c.shownHere;
+        EXPECT_TRUE(instancetest::secondStart(m_home, c.screen, [&](const SingleInstanceChannel& second) {
+            running = second.runningScreen();
+            shownHere = second.runningShownHere();
+        }));
+        EXPECT_EQ(running, ":7");
+        EXPECT_EQ(shownHere, c.shownHere);
+    }
+    EXPECT_EQ(activations, 3);
+}
+
 } // namespace

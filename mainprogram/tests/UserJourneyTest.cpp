@@ -122,17 +122,20 @@ struct Language {
     int captionText[std::size(kGroups)];
     // Where Log In's password field begins, right of its label.
     int passwordFieldX;
+    // The print dialog's caption.
+    const char* print;
 };
 
 const Language kEnglish{"en", "Log In", "View Instrument Group", "Choose Analysis",
                         "TLX Analysis Configuration", "Save Configuration", 48, 100,
-                        {202, 162, 176, 174, 225}, 105};
+                        {202, 162, 176, 174, 225}, 105, "Print"};
 const Language kLanguages[] = {
     kEnglish,
     {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
-     "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}, 122},
+     "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}, 122, "Печать"},
     {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
-     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}, 140},
+     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}, 140,
+     "Imprimer"},
 };
 
 // What one family's journey does its own way; the rest of the journey is the same for every family.
@@ -165,7 +168,7 @@ struct Family {
 // an empty line sets the polymer measurement (and opens its editor), so the line takes "Measure
 // Kinematic Viscosity" (F5, 4) first and then the ID; its one tray runs without being asked for.
 const Family kFamilies[] = {
-    {"TLX62", L"TLX60GUI", "sCOM1", 209, 228, "F2", "Return F5 3 Down", 239, 313, true, "2.998"},
+    {"TLX62", L"TLX60GUI", "sCOM1", 130, 149, "F2", "Return F5 3 Down", 180, 313, true, "2.998"},
     {"TLX41", L"LX41", "sLX41", 300, 278, "F2", "Return F5 1 Down", 284, 313, true, "3.001"},
     {"MiniLX", L"MiniLX", "sMiniLX", 300, 278, "F5 4 F2", "Return Down", 284, 313, false, "3.000"},
 };
@@ -989,6 +992,48 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     screenshot("13-report");
     ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not open";
+
+    // Ctrl+P: the print dialog in the language, "Print to File (PDF)" (the only printer here), a file
+    // name typed over the one proposed, Enter; the report comes out in the file.
+    const fs::path pdf = m_home / "report.pdf";
+    keys("ctrl+p");
+    const std::string print = waitForWindow(title(m_language->print));
+    ASSERT_FALSE(print.empty()) << "Ctrl+P did not open the print dialog";
+    ASSERT_TRUE(waitForFocus(print)) << "the print dialog never had the keyboard";
+    clickIn(print, 189, 119);
+    keys("ctrl+a");
+    type(pdf.string());
+    screenshot("14-print");
+    keys("Return");
+    const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
+    std::string text;
+    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("journey") == std::string::npos &&
+           std::chrono::steady_clock::now() < printedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("15-printed");
+    EXPECT_NE(text.find("journey"), std::string::npos) << "no report printed to " << pdf << ":\n" << text;
+
+    // Again: the dialog proposes that file; Print asks whether to replace it, and Yes (the question's
+    // default) replaces it.
+    const auto firstWritten = fs::last_write_time(pdf);
+    fs::resize_file(pdf, 0);
+    keys("ctrl+p");
+    const std::string again = waitForWindow(title(m_language->print));
+    ASSERT_FALSE(again.empty()) << "Ctrl+P did not open the print dialog again";
+    ASSERT_TRUE(waitForFocus(again)) << "the print dialog never had the keyboard";
+    screenshot("16-print-again");
+    keys("Return");
+    const std::string question = waitForWindow("^ORVANTA");
+    screenshot("17-replace-question");
+    ASSERT_FALSE(question.empty()) << "Print did not ask whether to replace the file";
+    keys("Return");
+    const auto replacedBy = std::chrono::steady_clock::now() + kDeadline;
+    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("journey") == std::string::npos &&
+           std::chrono::steady_clock::now() < replacedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screenshot("18-replaced");
+    EXPECT_NE(text.find("journey"), std::string::npos) << "the report did not replace " << pdf;
+    EXPECT_NE(fs::last_write_time(pdf), firstWritten);
 
     std::printf("the journey took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - began).count()));

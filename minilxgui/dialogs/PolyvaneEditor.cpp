@@ -1,7 +1,9 @@
 #include "minilxgui/dialogs/PolyvaneEditor.h"
 
 #include "appcore/dialogs/CNumEdit.h"
+#include "minilx/actions/CPolyBlnkAction.h"
 #include "minilx/actions/CPolyViscAction.h"
+#include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/SolventBlankStore.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/ModuleResources.h"
@@ -73,6 +75,24 @@ std::vector<std::wstring> PolyvaneEditor::BlankChoices(const std::wstring& lastU
     return choices;
 }
 
+std::vector<std::wstring> PolyvaneEditor::TrayBlanks(C_Viscometer& instrument, const CViscAction& editing) {
+    std::vector<std::wstring> names;
+    auto* trays = dynamic_cast<CTrayViscometer*>(&instrument);
+    if (!trays)
+        return names;
+    LX_41::TrayOfSampleActions& tray = trays->Tray();
+    std::lock_guard lock(tray.Lock());
+    for (int position = 0; position < tray.GetSize(); ++position) {
+        auto* blank = dynamic_cast<CPolyBlnkAction*>(tray.GetAt(position));
+        if (!blank || blank == &editing)
+            continue;
+        const std::wstring name = blank->getSampleID();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
 void PolyvaneEditor::AttachControls() {
     using KV = KVViscEditor;
     m_celsius = Celsius();
@@ -125,10 +145,14 @@ void PolyvaneEditor::FillBlankList() {
     if (!combo)
         return;
     const std::wstring lastUsed = ShownBlankName(Value<std::wstring>(L"BlankLastUsed"));
-    std::vector<std::wstring> stored;
+    // The tray's blanks first: a solution measured after its blank on the same tray is measured
+    // against it, which a list of the stored blanks alone would not offer before the blank has run.
+    std::vector<std::wstring> stored = TrayBlanks(Instrument(), Action());
     try {
         auto* polymer = dynamic_cast<CPolyViscAction*>(&Action());
-        stored = SolventBlankStore(polymer ? polymer->Storage() : nullptr).names();
+        for (std::wstring& name : SolventBlankStore(polymer ? polymer->Storage() : nullptr).names())
+            if (std::find(stored.begin(), stored.end(), name) == stored.end())
+                stored.push_back(std::move(name));
     } catch (const HVXCMN::HVXArchiveException&) {
         // The list goes without the stored blanks; a typed name is still taken.
     }

@@ -46,6 +46,10 @@ public:
     // the stored blanks but the last used, in the archive's order.
     static std::vector<std::wstring> BlankChoices(const std::wstring& lastUsed, const std::wstring& unity,
                                                   const std::vector<std::wstring>& stored);
+    // The blanks the instrument's tray is to measure, by the names they will be stored under (their
+    // sample IDs), in the tray's order: a solution placed after its blank on the tray names it before
+    // the archive holds it.
+    static std::vector<std::wstring> TrayBlanks(C_Viscometer& instrument, const CViscAction& editing);
 
 protected:
     void AttachControls() override;
@@ -54,8 +58,8 @@ protected:
     bool CheckEntries() override;
     void WriteParams() override;
 
-    // The last used blank, the unity reference and the analysis archive's blanks into the combo, the
-    // unity reference in the display language whatever language it was stored in; an archive that
+    // The last used blank, the unity reference, the tray's blanks and the analysis archive's blanks
+    // into the combo, the unity reference in the display language whatever language it was stored in; an archive that
     // cannot be read leaves its blanks out, without a message.
     virtual void FillBlankList();
     void OnImportConcentration();

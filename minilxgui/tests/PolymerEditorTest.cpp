@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace MINI_LX {
 namespace {
@@ -303,6 +304,33 @@ TEST_F(PolymerEditorTest, ABlankListThatCannotBeReadLeavesTheLastUsedAndTheUnity
     }));
     EXPECT_TRUE(m_messages.empty()) << "no message for the list";
     EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), L"Toluene");
+}
+
+// Line 1 of the tray is a blank, not yet measured, so not yet stored: the solution's list offers it
+// (once, though the archive holds a blank of that name), after the unity reference and before the
+// other stored blanks, and choosing it measures the solution against it.
+TEST_F(PolymerEditorTest, TheBlankListOffersTheBlanksOfTheSolutionsTray) {
+    LX_41::TrayOfSampleActions& tray = static_cast<CTrayViscometer&>(*m_driver).Tray();
+    for (const wchar_t* id : {L"DMSO 1", L"Toluene", L""}) {
+        auto blank = Make<CPolyBlnkAction>();
+        blank->setSampleID(id);
+        std::lock_guard lock(tray.Lock());
+        tray.Add(std::move(blank));
+    }
+    auto other = Make<CPolyvaneAction>();
+    other->setSampleID(L"PVC 0.2");
+    {
+        std::lock_guard lock(tray.Lock());
+        tray.Add(std::move(other));
+    }
+    auto action = Make<CPolyvaneAction>();
+    action->Param<std::wstring>(L"BlankLastUsed")->value = m_unity;
+    ASSERT_TRUE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
+        EXPECT_EQ(Choices(dialog), (std::vector<std::wstring>{m_unity, L"DMSO 1", L"Toluene", L"THF", L"Water"}));
+        dialog.GetDlgItemAs<ui::CComboBox>(Poly::kBlank)->SetCurSel(1);
+        return int(ui::IDOK);
+    }));
+    EXPECT_EQ(Value<std::wstring>(*action, L"BlankLastUsed"), L"DMSO 1");
 }
 
 TEST_F(PolymerEditorTest, ARefusedEntryLeavesTheActionUnchanged) {

@@ -5,8 +5,11 @@
 #include "platform/ui/QtText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPrinter>
@@ -20,6 +23,7 @@ namespace platform::ui {
 namespace {
 
 constexpr unsigned kPrintFailedString = 1; // this layer's string table
+constexpr unsigned kPrintIncompleteString = 10;
 
 QColor toQColor(COLORREF color) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -146,9 +150,26 @@ int CDC::EndPage() {
 int CDC::EndDoc() {
     if (!m_ownPainter)
         return -1;
-    const bool ok = m_ownPainter->end();
+    bool ok = m_ownPainter->end();
     m_ownPainter.reset();
     m_painter = nullptr;
+    if (auto* printer = dynamic_cast<QPrinter*>(m_device)) {
+        // A PDF job is done when its file holds it: a job that came to nothing says so, as one that
+        // cannot start does, instead of closing as if it had printed.
+        // (A preview draws through the printer on its own engine, and writes no file.)
+        if (ok && printer->outputFormat() == QPrinter::PdfFormat && printer->paintEngine() &&
+            printer->paintEngine()->type() == QPaintEngine::Pdf) {
+            const QFileInfo file(printer->outputFileName());
+            ok = file.exists() && file.size() > 0;
+        }
+        if (!ok) {
+            QString text = QString::fromStdWString(resources::loadString("platform_ui", kPrintIncompleteString));
+            text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(printer->outputFileName().isEmpty()
+                                                                          ? printer->printerName()
+                                                                          : printer->outputFileName()));
+            AfxMessageBox(text.toStdWString(), MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
     return ok ? 1 : -1;
 }
 

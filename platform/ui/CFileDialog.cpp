@@ -4,6 +4,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/UserLanguage.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -56,6 +57,7 @@ std::intptr_t CFileDialog::DoModal() {
             return IDCANCEL;
         chosen = QString::fromStdWString(request.path);
     } else {
+        useUserLanguageInQtDialogs();
         QFileDialog dialog(parentWidget(m_parent), toQ(m_title), toQ(m_directory));
         dialog.setNameFilter(QString::fromStdWString(qtFilter(m_filter)));
         dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -99,6 +101,7 @@ std::optional<std::wstring> BrowseForFolder(CWnd* parent, std::wstring_view titl
             return std::nullopt;
         return request.path;
     }
+    useUserLanguageInQtDialogs();
     QFileDialog dialog(parentWidget(parent), toQ(title), toQ(initialFolder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -5,19 +5,17 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/UserLanguage.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTranslator>
 
 #include <stdexcept>
 #include <string>
@@ -69,29 +67,6 @@ void askBeforeReplacing(QPrintDialog& dialog) {
     });
 }
 
-// The print dialog is Qt's own: its texts come from Qt's translations, loaded for the program's
-// language when the dialog is shown (the language may be chosen after the application started).
-void useProgramLanguage() {
-    static QPointer<QTranslator> installed;
-    static std::string loaded = "en";
-    const std::string language = resources::currentLanguage();
-    if (language == loaded)
-        return;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-    }
-    loaded = language;
-    auto* translator = new QTranslator(qApp);
-    if (language != "en" && translator->load(QLocale(QString::fromStdString(language)), QStringLiteral("qtbase"),
-                                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-        installed = translator;
-    } else {
-        delete translator;
-    }
-}
-
 // The file name's completer pops up over the dialog while a path is typed, and the next click only
 // closes it: a click on Print would do nothing. Paths are typed or chosen with the dialog's button.
 void withoutFileNameCompleter(QPrintDialog& dialog) {
@@ -139,7 +114,7 @@ std::intptr_t CPrintDialog::DoModal() {
         m_parent && m_parent->GetTopLevelParent() ? m_parent->GetTopLevelParent()->widget() : nullptr;
     if (!parent && AfxGetMainWnd())
         parent = AfxGetMainWnd()->widget();
-    useProgramLanguage();
+    useUserLanguageInQtDialogs();
     QPrintDialog dialog(&printer, parent);
     withoutFileNameCompleter(dialog);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;

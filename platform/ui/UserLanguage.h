@@ -11,6 +11,10 @@
 
 namespace platform::ui {
 
+// Qt's own dialogs (print, files) speak the user's language: Qt's translations for it are loaded,
+// anew when the language changed since the last call (it may be chosen after the start).
+ORVANTA_EXPORT void useUserLanguageInQtDialogs();
+
 // The locale of the user's language: English (United States), Russian or French.
 ORVANTA_EXPORT QLocale userLanguageLocale();
 

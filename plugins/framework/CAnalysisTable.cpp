@@ -2,6 +2,7 @@
 
 #include "appcore/analysis/AnalysisManager.h"
 #include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFont.h"
@@ -64,6 +65,46 @@ std::wstring dateText(const OleDateTime& date, const std::wstring& format) {
     const std::optional<boost::posix_time::ptime> time = date.toPtime();
     if (!time)
         return {};
+    return UserDateText(boost::posix_time::to_tm(*time), format);
+}
+
+// The user's date and time forms where the user's regional settings speak another language than
+// the user interface (a Russian interface on a machine set up in English): "%x", "%X" and "%c" as
+// that language writes them, in digits only.
+std::wstring inInterfaceLanguage(const std::wstring& format, const std::locale& locale) {
+    struct Forms {
+        const char* language;
+        const wchar_t* date;
+        const wchar_t* time;
+    };
+    static constexpr Forms kForms[] = {{"ru", L"%d.%m.%Y", L"%H:%M:%S"}, {"fr", L"%d/%m/%Y", L"%H:%M:%S"}};
+    const std::string language = platform::resources::currentLanguage();
+    const auto forms = std::find_if(std::begin(kForms), std::end(kForms),
+                                    [&](const Forms& f) { return language == f.language; });
+    if (forms == std::end(kForms) || locale.name().rfind(language, 0) == 0)
+        return format;
+    std::wstring result;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%' || i + 1 == format.size()) {
+            result += format[i];
+            continue;
+        }
+        const wchar_t conversion = format[++i];
+        if (conversion == L'x')
+            result += forms->date;
+        else if (conversion == L'X')
+            result += forms->time;
+        else if (conversion == L'c')
+            result += std::wstring(forms->date) + L' ' + forms->time;
+        else
+            result += {L'%', conversion};
+    }
+    return result;
+}
+
+} // namespace
+
+std::wstring UserDateText(const std::tm& time, const std::wstring& format) {
     static const std::locale locale = [] {
         try {
             return std::locale("");
@@ -71,15 +112,13 @@ std::wstring dateText(const OleDateTime& date, const std::wstring& format) {
             return std::locale::classic();
         }
     }();
-    const std::tm broken = boost::posix_time::to_tm(*time);
+    const std::wstring shown = inInterfaceLanguage(format, locale);
     std::wostringstream out;
     out.imbue(locale);
-    std::use_facet<std::time_put<wchar_t>>(locale).put(std::ostreambuf_iterator<wchar_t>(out), out, L' ', &broken,
-                                                         format.data(), format.data() + format.size());
+    std::use_facet<std::time_put<wchar_t>>(locale).put(std::ostreambuf_iterator<wchar_t>(out), out, L' ', &time,
+                                                         shown.data(), shown.data() + shown.size());
     return out.str();
 }
-
-} // namespace
 
 CAnalysisTable::CAnalysisTable(ReportAnalysis* analysis) : m_analysis(analysis) {
     // Asked by the frame before it closes: non-zero keeps it open.

@@ -11,6 +11,7 @@
 #include "platform/ui/CFont.h"
 #include "platform/ui/CListView.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace platform::ui {
 class CDC;
 struct CPrintInfo;
 }
+
+// A date and time in the user's form for a strftime-style format: the regional settings' "%x", "%X"
+// and "%c", or, where those speak another language than the user interface, that language's digits.
+std::wstring UserDateText(const std::tm& time, const std::wstring& format);
 
 class CAnalysisTable : public platform::ui::CListView, public AnalysisClient {
 public:

@@ -156,7 +156,7 @@ msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
         std::wstring text = platform::resources::loadString(m_messages, m_texts.noData);
         const auto slot = text.find(L"%1");
         if (slot != std::wstring::npos)
-            text.replace(slot, 2, m_name);
+            text.replace(slot, 2, WindowTitle()); // the name as the window's title shows it
         ui::MessageBeep(ui::MB_OK);
         ui::AfxMessageBox(text, ui::MB_OK);
         return 1;

@@ -10,6 +10,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceModuleScope.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
 #include <algorithm>
 #include <locale>
 
@@ -50,6 +55,13 @@ std::intptr_t COutputDataFormatDlg::DoModal() {
 bool COutputDataFormatDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(GetWindowText() + L"( " + m_field + L" )");
+    // The caption names the field, which may be long: the dialog is as wide as its title needs.
+    if (QWidget* window = widget()) {
+        const int buttons = 3 * window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        const int needed = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + buttons;
+        if (window->width() < needed)
+            window->setFixedWidth(needed); // the template fixes the dialog's size
+    }
     auto* widthSpin = GetDlgItemAs<ui::CSpinButtonCtrl>(1012);
     widthSpin->SetBuddy(GetDlgItem(1011));
     widthSpin->SetRange(m_lowestWidth, m_highestWidth);

@@ -18,8 +18,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QString>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWidget>
 
 #include <string>
 
@@ -120,6 +123,27 @@ TEST_F(CGenCfgVwTest, TheDomainsHeadingsFitTheListInEveryLanguage) {
     platform::resources::setLanguageOverride("en");
 }
 
+// More tubes than a tube box has room for: it shows whole rows, none cut at its bottom.
+TEST_F(CGenCfgVwTest, TheTubeBoxesShowWholeRows) {
+    for (int i = 10; i < 20; ++i)
+        m_db.addRow("T" + std::to_string(i), "A", "2026-03-02 08:00:00");
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CGenCfgVw& view = open();
+        for (int id : {1007, 1008}) {
+            auto* list = qobject_cast<QListWidget*>(view.GetDlgItem(id)->widget());
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->count(), 6);
+            const int row = list->sizeHintForRow(0);
+            EXPECT_EQ((list->height() - 2 * list->frameWidth()) % row, 0) << id << ": " << list->height() << " " << row;
+        }
+        view.GetParentFrame()->DestroyWindow();
+        settle();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
 TEST_F(CGenCfgVwTest, ASecondConfigureBringsTheOpenWindowForward) {
     open();
     CGenConfigAction second(*m_comparer);
@@ -175,6 +199,28 @@ TEST_F(CGenCfgVwTest, DeletingRenumbersAndOkAppliesAndSaves) {
     EXPECT_FALSE(applied.allowInvalid);
     EXPECT_EQ(m_saves, 1);
     EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
+}
+
+// Escape closes the window as Cancel does, wherever the focus is in the form.
+TEST_F(CGenCfgVwTest, EscapeCancelsWhereverTheFocusIs) {
+    for (const int focused : {1000, 1007, 1011}) {
+        SCOPED_TRACE(focused);
+        CGenCfgVw& view = open();
+        view.addDomain();
+        QWidget* top = view.widget()->window();
+        top->show();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        view.GetDlgItem(focused)->SetFocus();
+        ui::postKeys(top->windowHandle(), "Escape");
+        for (int round = 0; round < 100 && CGenCfgFrame::find(m_comparer->getDisplayName()); ++round) {
+            QCoreApplication::processEvents();
+            settle();
+        }
+        EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
+        EXPECT_EQ(m_comparer->settings().domains.size(), 3u);
+        EXPECT_EQ(m_saves, 0);
+    }
 }
 
 TEST_F(CGenCfgVwTest, CancelLeavesTheInstrumentAlone) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -90,6 +91,30 @@ TEST(MessageBoxTest, FileDialogTakesTheHooksChoiceWithTheDefaultExtension) {
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), L"/tmp/records.TXT");
     EXPECT_EQ(dialog.GetFileTitle(), L"records");
+}
+
+// The file dialog is Qt's own: it speaks the user's language, as the program's own dialogs do.
+TEST(MessageBoxTest, TheFileDialogSpeaksTheUsersLanguage) {
+    const struct {
+        const char* language;
+        const char* lookIn; // the label of the folder list
+    } cases[] = {{"ru", "Перейти к:"}, {"fr", "Voir dans :"}, {"en", "Look in:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        resources::setLanguageOverride(c.language);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->labelText(QFileDialog::LookIn);
+            dialog->reject();
+        });
+        CFileDialog dialog(true, L"MDB", {}, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"Databases (*.mdb)|*.mdb||");
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown.toStdString(), c.lookIn);
+    }
+    resources::setLanguageOverride("");
 }
 
 TEST(MessageBoxTest, WindowsFiltersBecomeQtFilters) {

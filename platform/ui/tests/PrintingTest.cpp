@@ -82,6 +82,39 @@ TEST_F(PrintingTest, APrintThatCannotStartTellsTheUser) {
     EXPECT_NE(told[0].find(L"could not be printed"), std::wstring::npos);
 }
 
+// A job that came to nothing (its file gone by the end, say) says so, instead of closing as if it
+// had printed.
+TEST_F(PrintingTest, APrintThatDoesNotComeOutTellsTheUser) {
+    printer().setOutputFileName(file("gone.pdf"));
+    std::vector<std::wstring> told;
+    ScopedModalHook hook([&](ModalRequest& request) {
+        if (request.kind == ModalKind::MessageBox)
+            told.push_back(request.text);
+        return IDOK;
+    });
+    CPrintDialog dialog(false);
+    std::unique_ptr<CDC> dc = dialog.CreatePrinterDC();
+    ASSERT_GT(dc->StartDoc(L"Test Page"), 0);
+    dc->StartPage();
+    dc->TextOut(10, 10, L"page");
+    dc->EndPage();
+    QFile::remove(file("gone.pdf"));
+    EXPECT_LE(dc->EndDoc(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(L"not printed to the end"), std::wstring::npos);
+    EXPECT_NE(told[0].find(L"gone.pdf"), std::wstring::npos);
+
+    // A job that comes out says nothing.
+    told.clear();
+    std::unique_ptr<CDC> again = dialog.CreatePrinterDC();
+    ASSERT_GT(again->StartDoc(L"Test Page"), 0);
+    again->StartPage();
+    again->TextOut(10, 10, L"page");
+    again->EndPage();
+    EXPECT_GT(again->EndDoc(), 0);
+    EXPECT_TRUE(told.empty());
+}
+
 TEST_F(PrintingTest, EachJobLeavesTheApplicationPrinterFree) {
     printer().setOutputFileName(file("first.pdf"));
     CPrintDialog dialog(false);

@@ -141,6 +141,9 @@ std::wstring CReportItemCatalog::DisplayName(const std::wstring& name) {
     std::wstring text;
     if (!IsRangeItem(name, &first, &last, &text))
         return name;
+    // "Efflux 1–10": the name once, so that it fits its cell in every language.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, L"%d") == 0)
+        return RangeName(text, first) + L"\u2013" + std::to_wstring(last);
     return RangeName(text, first) + L" \u2013 " + RangeName(text, last);
 }
 

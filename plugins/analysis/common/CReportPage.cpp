@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "viscocommon/InvalidException.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -219,6 +220,9 @@ bool CInPlaceComboBox::Create(const ui::CRect& cell, int rows, const std::vector
         // as the screen and move with the entry chosen.
         combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         combo->setMaxVisibleItems(std::max(1, rows));
+        // The list was made for the style's own pop-up, which scrolls without a bar: this one shows
+        // it, so that the user sees there is more than the rows shown.
+        combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     for (std::size_t i = 0; i < choices.size(); ++i)
         AddString(i < labels.size() ? labels[i] : choices[i]);

@@ -1,6 +1,7 @@
 #include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
 
 #include "plugins/analysis/ivanalysis/IVResources.h"
+#include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/calc/PolymerFormulas.h"
 
 #include "appcore/database/Sample.h"
@@ -23,16 +24,7 @@ std::wstring todayText() {
     const auto now = OleDateTime::now().toPtime();
     if (!now)
         return L" Invalid DateTime";
-    std::locale locale = std::locale::classic();
-    try {
-        locale = std::locale("");
-    } catch (const std::runtime_error&) {
-    }
-    const std::tm broken = boost::posix_time::to_tm(*now);
-    std::wostringstream out;
-    out.imbue(locale);
-    out << L' ' << std::put_time(&broken, L"%x");
-    return out.str();
+    return L' ' + UserDateText(boost::posix_time::to_tm(*now), L"%x");
 }
 
 } // namespace

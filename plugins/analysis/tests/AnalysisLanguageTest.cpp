@@ -309,10 +309,11 @@ TEST(AnalysisLanguageTest, ReportWindowsAreTitledWithTheTypeInTheUsersLanguage) 
         const char* language;
         const wchar_t* title;
         const wchar_t* type;
+        const wchar_t* errorLog; // a new Error Log's title
     } const cases[] = {
-        {"en", L"Daily.TLX Analysis", L"TLX Analysis"},
-        {"ru", L"Daily.Анализ TLX", L"Анализ TLX"},
-        {"fr", L"Daily.Analyse TLX", L"Analyse TLX"},
+        {"en", L"Daily.TLX Analysis", L"TLX Analysis", L"Error Log"},
+        {"ru", L"Daily.Анализ TLX", L"Анализ TLX", L"Журнал ошибок"},
+        {"fr", L"Daily.Analyse TLX", L"Analyse TLX", L"Journal des erreurs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -321,6 +322,8 @@ TEST(AnalysisLanguageTest, ReportWindowsAreTitledWithTheTypeInTheUsersLanguage) 
         EXPECT_EQ(APPCORE::analysisDisplayName(L"TLX Analysis"), c.type);
         // A type the suite does not register, and an ID not of its type, stay as they are.
         EXPECT_EQ(APPCORE::analysisWindowTitle(L"Daily.Custom", L"Custom"), L"Daily.Custom");
-        EXPECT_EQ(APPCORE::analysisWindowTitle(L"TLX Analysis", L"TLX Analysis"), L"TLX Analysis");
+        // A new analysis, its ID its type, is titled with the type as the user reads it.
+        EXPECT_EQ(APPCORE::analysisWindowTitle(L"TLX Analysis", L"TLX Analysis"), c.type);
+        EXPECT_EQ(APPCORE::analysisWindowTitle(L"Error Log", L"Error Log"), c.errorLog);
     }
 }

@@ -5,6 +5,7 @@
 #include "plugins/analysis/vianalysis/VIAnalysisResources.h"
 #include "plugins/analysis/vianalysis/VIReport.h"
 #include "plugins/framework/AnalysisException.h"
+#include "plugins/framework/SampleFilters.h"
 #include "plugins/framework/VIPairs.h"
 
 #include "appcore/database/SampleArchive.h"
@@ -23,6 +24,10 @@ CStdVIAnalysis::~CStdVIAnalysis() {
 CReportModule::Window CStdVIAnalysis::FilterWindow() {
     return {m_settings.dynamicUpdate(), m_settings.hidePreviousSamples(), m_settings.TimeWindow, m_settings.StartTime,
             m_settings.EndTime};
+}
+
+std::optional<OleDateTime> CStdVIAnalysis::FirstStoredTime() {
+    return FirstStoredSampleTime(*GetSampleArchive());
 }
 
 bool CStdVIAnalysis::BuildColumns(ArrayOfDataTypeInfo& columns) {

@@ -19,6 +19,7 @@ public:
 
 protected:
     Window FilterWindow() override;
+    std::optional<OleDateTime> FirstStoredTime() override;
     std::wstring SettingsText() const override { return m_settings.ToString(); }
     void ReadSettings(const std::wstring& text) override { m_settings.FromString(text); }
     bool BuildColumns(ArrayOfDataTypeInfo& columns) override;

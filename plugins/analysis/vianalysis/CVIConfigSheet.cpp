@@ -17,6 +17,7 @@ CVIConfigSheet::CVIConfigSheet(CVIConfig& settings, ui::CWnd* parent, ListSource
 
 std::intptr_t CVIConfigSheet::DoModal() {
     m_working = m_settings;
+    FillUnsetSampleRange(m_working);
     const std::intptr_t result = CReportConfigSheet::DoModal();
     if (result == ui::IDOK)
         m_settings = m_working;

@@ -6,6 +6,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintDialog.h"
 #include "platform/ui/ModalHook.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <locale>
 #include <optional>
 #include <set>
 
@@ -292,4 +294,36 @@ TEST(ReportWorkerTest, RunsBelowTheThreadThatStartsIt) {
     thread.Join();
     EXPECT_EQ(niceOf(), caller);
     EXPECT_EQ(worker.load(), std::min(caller + 4, 19));
+}
+
+// Dates in a report follow the user interface's language where the machine's regional settings
+// speak another one (a Russian interface on a machine set up in English or none): digits in the
+// language's order, no English month or day names.
+TEST(UserDateTextTest, DatesReadAsTheInterfaceLanguageWritesThem) {
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 15;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    time.tm_sec = 7;
+    time.tm_wday = 2;
+    const bool frenchSettings = std::locale("").name().rfind("fr", 0) == 0;
+    const struct {
+        const char* language;
+        const wchar_t* format;
+        const wchar_t* expected;
+    } cases[] = {{"ru", L"%x", L"15.12.2026"},
+                 {"ru", L"%c", L"15.12.2026 09:05:07"},
+                 {"ru", L"at %X, 100%%", L"at 09:05:07, 100%"},
+                 {"ru", L"%H:%M", L"09:05"},
+                 {"fr", L"%x", L"15/12/2026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + QString::fromWCharArray(c.format).toStdString());
+        platform::resources::setLanguageOverride(c.language);
+        if (std::string(c.language) == "fr" && frenchSettings)
+            continue; // the settings' own French form
+        EXPECT_EQ(UserDateText(time, c.format), c.expected);
+    }
+    platform::resources::setLanguageOverride("");
 }

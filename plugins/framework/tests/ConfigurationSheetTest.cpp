@@ -14,14 +14,18 @@
 #include "hvxports/IPortManager.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CListBox.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/ResourceModuleScope.h"
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -331,6 +335,26 @@ TEST_F(ConfigurationSheetTest, TheSmallDialogsGiveTheirTokens) {
     EXPECT_EQ(format.DoModal(), ui::IDOK);
     EXPECT_EQ(format.width, 0);
     EXPECT_EQ(format.precision, 0);
+}
+
+// The format dialog's caption names the field: however long, in every language, the title shows whole
+// beside the title bar's buttons.
+TEST(OutputFormatDialogTest, TheCaptionShowsWhole) {
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        int width = 0, needed = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            QWidget* window = request.window->widget();
+            width = window->width();
+            needed = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) +
+                     3 * window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+            return int(ui::IDCANCEL);
+        });
+        COutputDataFormatDlg(L"Absolute Viscosity of Blank at the Low Temperature", 0, 10, 0, 6, false).DoModal();
+        EXPECT_GE(width, needed);
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 } // namespace

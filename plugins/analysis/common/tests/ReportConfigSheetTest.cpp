@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -459,12 +460,14 @@ TEST(ReportColumnPageTest, TheNamePickerFitsTheScreenAndShowsNames) {
             box->showPopup();
             QCoreApplication::processEvents();
             popups.push_back(box->view()->window()->geometry());
+            // More names than rows: the list shows its scroll bar.
+            EXPECT_TRUE(box->view()->verticalScrollBar()->isVisible()) << current;
             if (labels.empty()) {
                 for (int i = 0; i < box->count(); ++i)
                     labels.push_back(box->itemText(i));
             }
             if (current == 31) {
-                const int efflux = box->findText(QStringLiteral("Efflux 1 \u2013 Efflux 10"));
+                const int efflux = box->findText(QStringLiteral("Efflux 1\u201310"));
                 EXPECT_GE(efflux, 0);
                 combo->SetCurSel(efflux);
                 combo->end(false);
@@ -480,7 +483,7 @@ TEST(ReportColumnPageTest, TheNamePickerFitsTheScreenAndShowsNames) {
     ASSERT_EQ(labels.size(), 32u);
     for (const QString& label : labels)
         EXPECT_FALSE(label.contains(u'{') || label.contains(QStringLiteral("%d"))) << label.toStdString();
-    EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("Efflux 1 \u2013 Efflux 20")) != labels.end());
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("Efflux 1\u201320")) != labels.end());
     ASSERT_EQ(popups.size(), 3u);
     for (const QRect& popup : popups) {
         EXPECT_TRUE(screen.contains(popup)) << popup.top() << " " << popup.height();

@@ -256,6 +256,36 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     log.reset();
 }
 
+// A new log, its name its type, that finds nothing says so naming itself as its window's title does,
+// in the user's language.
+TEST_F(ErrLogViewTest, ANewLogThatFindsNothingSaysSoInTheUsersLanguage) {
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    const struct {
+        const char* language;
+        const wchar_t* name;
+    } cases[] = {{"ru", L"\"Журнал ошибок\""}, {"fr", L"\"Journal des erreurs\""}, {"en", L"\"Error Log\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        std::vector<std::wstring> boxes;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox)
+                boxes.push_back(request.text);
+            return int(ui::IDOK);
+        });
+        auto log = std::make_unique<CErrLogAnalysis>(L"Error Log", L"Error Log");
+        log->SetConfiguration(settingsText(L"", L"'Nobody'"));
+        ui::CWnd* frame = log->OpenView();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(runUntil([&] { return !boxes.empty() && !log->workerRunning(); }));
+        EXPECT_EQ(boxes[0].rfind(c.name, 0), 0u) << QString::fromStdWString(boxes[0]).toStdString();
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        log.reset();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
 TEST_F(ErrLogViewTest, AReportWhoseWindowWentReadsNothingMore) {
     CAnalysisTable::setCloseAnalysis([](Analysis*) {}); // the analysis outlives its window here
     auto log = std::make_unique<TestLog>();

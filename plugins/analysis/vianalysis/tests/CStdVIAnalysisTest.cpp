@@ -2,6 +2,7 @@
 // worker, the report opened offscreen, filtered through its configuration, printed and drawn.
 
 #include "plugins/analysis/vianalysis/CStdVIAnalysis.h"
+#include "plugins/analysis/vianalysis/CVIConfigSheet.h"
 
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
@@ -10,6 +11,7 @@
 #include "appcore/database/Sample.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CPrintDialog.h"
@@ -18,7 +20,15 @@
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/CViscoException.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -28,6 +38,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +209,34 @@ TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
     m_analysis.attachView(nullptr);
 }
 
+// A new report's range, never chosen, holds the lab's rows: a pass shows the pairs stored so far,
+// and the date page opens on that range, from the first stored row to now, and takes it on OK.
+TEST_F(CStdVIAnalysisTest, ARangeNeverChosenHoldsTheStoredRows) {
+    insertFixture();
+    CStdVIAnalysis analysis(L"VI Report", L"New.VI Report");
+    analysis.setErrorSink([](const CViscoException&) {});
+    RowsSeen view;
+    analysis.attachView(&view);
+    analysis.ApplySettings();
+    analysis.Refresh();
+    ASSERT_TRUE(runUntil([&] { return view.rows.size() == 2 && !analysis.workerRunning(); }));
+    analysis.attachView(nullptr);
+
+    std::vector<std::wstring> messages;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        if (request.kind == ui::ModalKind::MessageBox) {
+            messages.push_back(request.text);
+            return int(ui::IDOK);
+        }
+        return int(request.round == 0 ? ui::IDOK : ui::IDCANCEL); // a page that refuses keeps it open
+    });
+    CVIConfig settings;
+    EXPECT_TRUE(RunVIConfigSheet(settings));
+    EXPECT_TRUE(messages.empty()) << QString::fromStdWString(messages.front()).toStdString();
+    EXPECT_EQ(settings.StartTime, L"01/10/2026 09:00:00");
+    EXPECT_FALSE(settings.EndTime.empty());
+}
+
 TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     insertFixture();
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
@@ -243,6 +282,59 @@ TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     const std::string png = (folder / "vi_report.png").string();
     EXPECT_TRUE(ui::saveWindowImage(*frame, png));
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// File > Print as the user meets it, in each language: "Print to File (PDF)" chosen in the print
+// dialog, a file name typed, Print pressed; the PDF holds the report's rows.
+TEST_F(CStdVIAnalysisTest, PrintingToAFileWritesTheReportInEveryLanguage) {
+    insertFixture();
+    ui::CWnd* frame = m_analysis.OpenView();
+    ASSERT_NE(frame, nullptr);
+    CAnalysisTable* table = m_analysis.table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 2 && !m_analysis.workerRunning(); }));
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        const std::filesystem::path printout = TestHome::instance().folder() / (std::string("vi_report.") + language + ".pdf");
+        std::filesystem::remove(printout);
+        bool chosen = false;
+        std::vector<QString> boxes;
+        // The dialog, and any box over it, run their own loops: answered from there.
+        std::function<void()> answer = [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes.push_back(box->text());
+                box->reject();
+            } else if (auto* dialog = qobject_cast<QPrintDialog*>(modal); dialog && !chosen) {
+                auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                chosen = true;
+                if (!printers || !name || !buttons) {
+                    dialog->reject();
+                    return;
+                }
+                printers->setCurrentIndex(printers->count() - 1); // the last entry prints to a PDF file
+                name->setText(QString::fromStdString(printout.string()));
+                buttons->button(QDialogButtonBox::Ok)->click();
+            }
+            if (QApplication::activeModalWidget())
+                QTimer::singleShot(10, answer);
+        };
+        QTimer::singleShot(0, answer);
+        table->OnFilePrint();
+        EXPECT_TRUE(chosen);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+        QString page;
+        ASSERT_TRUE(std::filesystem::exists(printout));
+        ASSERT_TRUE(frameworktest::pdfText(printout, page));
+        EXPECT_TRUE(page.contains("156")) << page.toStdString();
+        EXPECT_TRUE(page.contains("73.30")) << page.toStdString();
+    }
+    platform::resources::setLanguageOverride("");
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
