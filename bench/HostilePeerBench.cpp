@@ -754,6 +754,17 @@ ClientLogins clientLogins(Listener& listener, milliseconds delay, milliseconds t
     return result;
 }
 
+// The same beside the peers, who take their places first; then they are stopped.
+ClientLogins clientLoginsBeside(Listener& listener, std::vector<std::thread>& peers, std::atomic<bool>& stop,
+                                milliseconds delay, milliseconds time, milliseconds every) {
+    pause(milliseconds(500));
+    const ClientLogins client = clientLogins(listener, delay, time, every);
+    stop = true;
+    for (std::thread& peer : peers)
+        peer.join();
+    return client;
+}
+
 void churnedLoginPlaces() {
     const int kHolders = benchsize::pick(32, 8);
     constexpr int kChurners = 4;
@@ -783,11 +794,7 @@ void churnedLoginPlaces() {
                         }
                     }
                 });
-            pause(milliseconds(500)); // the holders take their places first
-            const ClientLogins client = clientLogins(listener, delay, kTime, kEvery);
-            stop = true;
-            for (std::thread& peer : peers)
-                peer.join();
+            const ClientLogins client = clientLoginsBeside(listener, peers, stop, delay, kTime, kEvery);
             std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
                         "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
                         "each answer logged in %d times of %d (wanted: at least 50 of 60)\n",
@@ -815,11 +822,7 @@ void rotatingLoginPlaces() {
             std::vector<std::thread> holders;
             for (int a = 0; a < kHolders; ++a)
                 holders.emplace_back([&] { holdLoginPlaceFrom(listener.number, from, stop); });
-            pause(milliseconds(500)); // the holders take their places first
-            const ClientLogins client = clientLogins(listener, delay, kTime, kEvery);
-            stop = true;
-            for (std::thread& holder : holders)
-                holder.join();
+            const ClientLogins client = clientLoginsBeside(listener, holders, stop, delay, kTime, kEvery);
             std::printf("13. rotating login places (%s): %d peers hold a login each that they never finish, "
                         "each coming back from the next of %u addresses when dropped (%u connections); a client "
                         "that waits %lld ms before each answer logged in %d times of %d (wanted: at least 50 "
