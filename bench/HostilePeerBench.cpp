@@ -806,7 +806,7 @@ void churnedLoginPlaces() {
 void rotatingLoginPlaces() {
     const int kHolders = benchsize::pick(32, 8);
     const unsigned kPool = benchsize::pick(256u, 64u);
-    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(500));
     const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
     for (const bool ethernet : {false, true})
         for (const milliseconds delay : benchsize::pick(std::vector<milliseconds>{milliseconds(0), milliseconds(100)},
