@@ -58,7 +58,7 @@ namespace HVXCMN {
 // not passed its password within its first seconds (kDefaultPasswordGrace), the one that has waited
 // longest, whatever its address: a real client answers the prompt at once, a peer that only holds a
 // place never does. Not so a newcomer whose address lost such a login within the login time limit
-// and completed none since, so that those turned away cannot push each other out in turn. A login in
+// and completed none in that time, so that those turned away cannot push each other out in turn. A login in
 // its first seconds gives way only to a newcomer of an address whose login completed within the login
 // time limit, and only when no login of its own address did: once per login time limit, unless the
 // newcomer's login completes, which gives the push back. So peers that come back from ever new
@@ -227,7 +227,7 @@ private:
     // Marks the address for the login time limit. Table lock held.
     void markLately(AddressMarks& marks, const std::string& address);
     // Whether the address lost a login that held its place without passing its password lately, and
-    // has completed none since: it may not push another login out. Table lock held.
+    // has completed none as lately: it may not push another login out. Table lock held.
     bool unfinishedLately(const std::string& address) {
         return m_unfinished.marked(address) && !m_completed.marked(address);
     }
