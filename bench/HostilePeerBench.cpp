@@ -35,8 +35,17 @@
 //     finish, while 4 addresses (127.0.3.x) log in with the password and leave at once, over and
 //     over, for 30 s; a client of 127.0.0.2 that waits 20, 50 or 100 ms before each answer logs in
 //     every 0.5 s; how often it got in; on the TCP server port and on the Ethernet server.
-// Run a release build; the figures vary with the machine. ORVANTA_BENCH_TINY=1 runs every probe
-// briefly (see BenchSize.h).
+// 13. rotating login places: 32 peers hold a login each that they never finish (0xFE, then a byte
+//     every 2 s), each reopened from the next of 256 addresses whenever dropped, for 30 s; a client of
+//     127.0.0.2 that answers at once or waits 100 ms before each answer logs in every 0.5 s; how often
+//     it got in; on the TCP server port and on the Ethernet server;
+// 14. stale connection: three addresses hold 32 logged-in clients each, and an instrument of a fourth
+//     (client address 5) one; then, with the port's other places free and with every place taken, the
+//     instrument logs in again from its address 60 times, leaving each earlier connection open and
+//     silent as a link that dropped without the host noticing; how often it got back in, and how many
+//     of its earlier connections the host closed; on the TCP server port and on the Ethernet server.
+// Run a release build; the figures vary with the machine. Probe numbers as arguments run those only.
+// ORVANTA_BENCH_TINY=1 runs every probe briefly (see BenchSize.h).
 
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -58,6 +67,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
@@ -438,10 +448,10 @@ void endlessPassword() {
 }
 
 // Plays a peer that holds a login place: 0xFE, then a byte every 2 s, until dropped; reopened after a
-// short pause whenever it is dropped or refused.
-void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atomic<bool>& stop) {
+// short pause whenever it is dropped or refused, each time from the address `from` gives.
+template <class From> void holdLoginPlaceFrom(std::uint16_t port, From from, const std::atomic<bool>& stop) {
     while (!stop) {
-        const int fd = connectTo(port, from.c_str());
+        const int fd = connectTo(port, from().c_str());
         if (fd < 0) {
             pause(milliseconds(10));
             continue;
@@ -454,6 +464,10 @@ void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atom
         ::close(fd);
         pause(milliseconds(5));
     }
+}
+
+void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atomic<bool>& stop) {
+    holdLoginPlaceFrom(port, [&] { return from; }, stop);
 }
 
 void loginPlaces() {
@@ -713,6 +727,44 @@ void deafPeer() {
                 double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedOutput) / kMiB);
 }
 
+// How often a client of 127.0.0.2 (client address 2) that waits `delay` before each answer got in,
+// trying every `every` from the start of the try before, however long a login takes, for `time`; for
+// the Ethernet server, it counts once the server has registered it.
+struct ClientLogins {
+    int attempts = 0;
+    int loggedIn = 0;
+};
+
+ClientLogins clientLogins(Listener& listener, milliseconds delay, milliseconds time, milliseconds every) {
+    ClientLogins result;
+    std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
+    const auto start = Clock::now();
+    for (; result.attempts < int(time / every);
+         pause(std::chrono::duration_cast<milliseconds>(start + result.attempts * every - Clock::now()))) {
+        ++result.attempts;
+        const int fd = logIn(listener.number, listener.password, "2", "127.0.0.2", delay);
+        if (fd < 0)
+            continue;
+        if (!server || server->waitForClient(2, true, seconds(5)))
+            ++result.loggedIn;
+        ::close(fd);
+        if (server)
+            server->waitForClient(2, false, seconds(5));
+    }
+    return result;
+}
+
+// The same beside the peers, who take their places first; then they are stopped.
+ClientLogins clientLoginsBeside(Listener& listener, std::vector<std::thread>& peers, std::atomic<bool>& stop,
+                                milliseconds delay, milliseconds time, milliseconds every) {
+    pause(milliseconds(500));
+    const ClientLogins client = clientLogins(listener, delay, time, every);
+    stop = true;
+    for (std::thread& peer : peers)
+        peer.join();
+    return client;
+}
+
 void churnedLoginPlaces() {
     const int kHolders = benchsize::pick(32, 8);
     constexpr int kChurners = 4;
@@ -725,7 +777,6 @@ void churnedLoginPlaces() {
             Listener listener(ethernet);
             const std::uint16_t number = listener.number;
             const char* password = listener.password;
-            std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
             std::atomic<bool> stop{false};
             std::vector<std::thread> peers;
             for (int a = 0; a < kHolders; ++a)
@@ -743,56 +794,133 @@ void churnedLoginPlaces() {
                         }
                     }
                 });
-            pause(milliseconds(500)); // the holders take their places first
-            int attempts = 0;
-            int loggedIn = 0;
-            // An attempt every kEvery from the start of the one before, however long a login takes.
-            const auto start = Clock::now();
-            for (; attempts < int(kTime / kEvery); pause(std::chrono::duration_cast<milliseconds>(
-                                                       start + attempts * kEvery - Clock::now()))) {
-                ++attempts;
-                const int fd = logIn(number, password, "2", "127.0.0.2", delay);
-                if (fd < 0)
-                    continue;
-                if (!server || server->waitForClient(2, true, seconds(5)))
-                    ++loggedIn;
-                ::close(fd);
-                if (server)
-                    server->waitForClient(2, false, seconds(5));
-            }
-            stop = true;
-            for (std::thread& peer : peers)
-                peer.join();
+            const ClientLogins client = clientLoginsBeside(listener, peers, stop, delay, kTime, kEvery);
             std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
                         "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
                         "each answer logged in %d times of %d (wanted: at least 50 of 60)\n",
                         ethernet ? "Ethernet server" : "TCP server port", kHolders, kChurners, churns.load(),
-                        static_cast<long long>(delay.count()), loggedIn, attempts);
+                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts);
+        }
+}
+
+void rotatingLoginPlaces() {
+    const int kHolders = benchsize::pick(32, 8);
+    const unsigned kPool = benchsize::pick(256u, 64u);
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(500));
+    const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+    for (const bool ethernet : {false, true})
+        for (const milliseconds delay : benchsize::pick(std::vector<milliseconds>{milliseconds(0), milliseconds(100)},
+                                                        std::vector<milliseconds>{milliseconds(100)})) {
+            Listener listener(ethernet);
+            std::atomic<bool> stop{false};
+            std::atomic<unsigned> next{0};
+            // 127.0.5.1 on, 250 addresses to a third field.
+            const auto from = [&] {
+                const unsigned i = next++ % kPool;
+                return "127.0." + std::to_string(5 + i / 250) + "." + std::to_string(1 + i % 250);
+            };
+            std::vector<std::thread> holders;
+            for (int a = 0; a < kHolders; ++a)
+                holders.emplace_back([&] { holdLoginPlaceFrom(listener.number, from, stop); });
+            const ClientLogins client = clientLoginsBeside(listener, holders, stop, delay, kTime, kEvery);
+            std::printf("13. rotating login places (%s): %d peers hold a login each that they never finish, "
+                        "each coming back from the next of %u addresses when dropped (%u connections); a client "
+                        "that waits %lld ms before each answer logged in %d times of %d (wanted: at least 50 "
+                        "of 60)\n",
+                        ethernet ? "Ethernet server" : "TCP server port", kHolders, kPool, next.load(),
+                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts);
+        }
+}
+
+// "address,port" of the socket's own end: the key its connection has at the port.
+std::wstring keyOf(int fd) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    char address[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+    return std::wstring(address, address + std::strlen(address)) + L"," + std::to_wstring(ntohs(local.sin_port));
+}
+
+// Whether the Ethernet server comes to serve instrument 5 over the connection of the key, within 5 s.
+bool servedOver(const ORVANTA_CMN::EthernetServer& server, const std::wstring& key) {
+    for (int i = 0; i < 500; ++i, pause(milliseconds(10)))
+        if (server.getConnectedClientID(5) == key)
+            return true;
+    return false;
+}
+
+void staleConnection() {
+    const std::vector<std::string> gateways{"127.0.0.40", "127.0.0.41", "127.0.0.42"};
+    const int kEach = benchsize::pick(32, 4);
+    const int kTries = benchsize::pick(60, 3);
+    const char* kInstrument = "127.0.0.50";
+    for (const bool ethernet : {false, true})
+        for (const bool full : {false, true}) {
+            Listener listener(ethernet);
+            std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
+            std::vector<int> kept = logInMany(listener.number, listener.password, gateways, kEach, 1000);
+            // The instrument's links, the last one in use; the earlier ones dropped without the host
+            // noticing: open, and silent.
+            std::vector<int> links{logIn(listener.number, listener.password, "5", kInstrument)};
+            if (links.back() < 0 || (server && !servedOver(*server, keyOf(links.back()))))
+                throw std::runtime_error("the instrument cannot log in");
+            for (int i = 1; full && kept.size() + 1 < HVXCMN::kDefaultTCPServerConnectionLimit; ++i) {
+                const int fd = logIn(listener.number, listener.password, std::to_string(2000 + i),
+                                     ("127.0.4." + std::to_string(i)).c_str());
+                if (fd < 0)
+                    break;
+                kept.push_back(fd);
+            }
+            const std::size_t held = kept.size() + 1;
+            int back = 0;
+            for (int i = 0; i < kTries; ++i) {
+                const int fd = logIn(listener.number, listener.password, "5", kInstrument);
+                if (fd < 0)
+                    continue;
+                if (!server || servedOver(*server, keyOf(fd)))
+                    ++back;
+                links.push_back(fd);
+            }
+            int closed = 0;
+            for (std::size_t i = 0; i + 1 < links.size(); ++i)
+                closed += closedWithin(links[i], seconds(2)) ? 1 : 0;
+            std::printf("14. stale connection (%s): %zu places held of %u, the instrument's among them; it logged "
+                        "in again from its address %d times of %d (wanted: all), and the host closed %d of its "
+                        "%zu earlier connections\n",
+                        ethernet ? "Ethernet server" : "TCP server port", held,
+                        HVXCMN::kDefaultTCPServerConnectionLimit, back, kTries, closed, links.size() - 1);
+            for (int fd : links)
+                ::close(fd);
+            for (int fd : kept)
+                ::close(fd);
         }
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("hostile-peer-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("ORVANTA_HOME", home.c_str(), 1);
     platform::registry::resetForTests();
+    // Numbers given on the command line run those probes only.
+    const std::vector<void (*)()> probes{flood,        silentLogins, connectionsPerAddress, reconnect,
+                                         lockOut,      portBounds,   endlessPassword,       loginPlaces,
+                                         loggedInPlaces, strayBytes, deafPeer,              churnedLoginPlaces,
+                                         rotatingLoginPlaces, staleConnection};
+    std::vector<bool> chosen(probes.size(), argc < 2);
+    for (int i = 1; i < argc; ++i) {
+        const long number = std::strtol(argv[i], nullptr, 10);
+        if (number >= 1 && std::size_t(number) <= probes.size())
+            chosen[std::size_t(number - 1)] = true;
+    }
     int result = 0;
     try {
-        flood();
-        silentLogins();
-        connectionsPerAddress();
-        reconnect();
-        lockOut();
-        portBounds();
-        endlessPassword();
-        loginPlaces();
-        loggedInPlaces();
-        strayBytes();
-        deafPeer();
-        churnedLoginPlaces();
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            if (chosen[i])
+                probes[i]();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench failed: %s\n", e.what());
         result = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,7 +23,8 @@ public:
         std::wstring key;
         std::shared_ptr<HVXTCPServerConnection> connection;
         bool loggedIn = false; // the port has taken its login
-        bool evicted = false;  // its login in progress gave way to a newer one, and it is closing
+        bool evicted = false;  // it gave way to a newer connection, and it is closing
+        std::chrono::steady_clock::time_point accepted;
     };
 
     static std::wstring makeKey(const std::string& address, std::uint16_t port);

@@ -78,6 +78,10 @@ public:
 
     // Whether the login has passed its password step (or needs none); any thread.
     bool passedPassword() const { return m_passedPassword.load(); }
+    // The port has told its watchers that the connection ended, ahead of its closing: input read from
+    // it meanwhile is dropped, and its end is not told again; any thread.
+    void setEndTold() { m_endTold = true; }
+    bool endTold() const { return m_endTold.load(); }
     // When bytes last came from the peer or were given to it to write (the start, before any); any
     // thread.
     std::chrono::steady_clock::time_point lastExchange() const {
@@ -156,6 +160,7 @@ private:
     // Bytes handed to the watcher and not yet delivered; the delivery thread takes them off.
     std::atomic<std::size_t> m_queuedInput{0};
     std::atomic<bool> m_passedPassword{false};
+    std::atomic<bool> m_endTold{false};
     std::atomic<std::chrono::steady_clock::rep> m_lastExchange{0}; // set on the strand
     void noteExchange() { m_lastExchange = std::chrono::steady_clock::now().time_since_epoch().count(); }
 

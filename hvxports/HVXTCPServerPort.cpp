@@ -40,6 +40,7 @@ constexpr const char* kTooManyAddressLogins = "too many logins in progress from 
 constexpr const char* kTooManyConnections = "too many connections";
 constexpr const char* kTooManyAddressConnections = "too many connections from the address";
 constexpr const char* kGaveWay = "the login gave way to a newer one";
+constexpr const char* kNewerLink = "a newer connection of its client address and remote address,";
 
 } // namespace
 
@@ -443,6 +444,11 @@ void HVXTCPServerPort::setFirstByteTimeLimit(std::chrono::milliseconds limit) {
     m_loginRules.firstByteLimit = limit;
 }
 
+void HVXTCPServerPort::setPasswordGrace(std::chrono::milliseconds grace) {
+    std::lock_guard lock(m_tableMutex);
+    m_passwordGrace = grace;
+}
+
 void HVXTCPServerPort::setMaxQueuedInput(std::size_t bytes) {
     std::lock_guard lock(m_tableMutex);
     m_maxQueuedInput = bytes;
@@ -563,6 +569,7 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
     entry.port = remote.port();
     entry.key = ConnectionTable::makeKey(entry.address, entry.port);
     entry.connection = connection;
+    entry.accepted = std::chrono::steady_clock::now();
     const std::wstring key = entry.key;
 
     std::shared_ptr<HVXTCPServerConnection> replaced;
@@ -577,8 +584,9 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
         const AddressLoad load = known != m_addressLoad.end() ? known->second : AddressLoad{};
         refusal = refusalFor(load);
         // Every logged-in place is taken: the newcomer logs in, and one that is idle gives way to it
-        // once it has.
-        if (mayTakeIdlePlace(entry.address, load, refusal))
+        // once it has. A newcomer of an address that holds a logged-in connection may be an
+        // instrument whose link dropped without the host noticing: its login tells.
+        if (load.loggedIn > 0 || mayTakeIdlePlace(entry.address, load, refusal))
             refusal = refusalFor(load, false);
         if (refusal == kTooManyLogins)
             evicted = evictFor(entry.address, load);
@@ -674,27 +682,37 @@ unsigned HVXTCPServerPort::reservedLoggedIn() const {
     return reservedShare(m_maxAddressLoggedIn, m_maxLoggedIn);
 }
 
+bool HVXTCPServerPort::stalled(const ConnectionTable::Entry& entry, std::chrono::steady_clock::time_point now) const {
+    return !entry.loggedIn && !entry.connection->passedPassword() && now - entry.accepted >= m_passwordGrace;
+}
+
 std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::string& address,
                                                                     const AddressLoad& load) {
     // Only a newcomer that could have had a kept place, and whose address has not just lost a login
-    // of its own: else peers turned away would push each other out in turn, and a real client with
-    // them, as fast as they reconnect.
+    // that only held its place: else peers turned away would push each other out in turn, and a real
+    // client with them, as fast as they reconnect.
     if (load.loggingIn > 0 || unfinishedLately(address))
         return nullptr;
+    const auto now = std::chrono::steady_clock::now();
     // A login past its password is a client that knows it, and is never pushed out.
     const auto pushable = [](const ConnectionTable::Entry& entry) {
         return !entry.loggedIn && !entry.evicted && !entry.connection->passedPassword();
     };
-    // First the places of addresses that lost a login lately: peers that only hold places. Any
-    // other login gives way to one newcomer of an address per login time limit, so that peers who
-    // log in and leave at once cannot push out a slow client's login over and over.
+    // First a login that has not answered the prompt in its first seconds, whatever its address: a
+    // peer that only holds a place. A login in its first seconds gives way only to a newcomer of an
+    // address whose login completed lately, and only when its own address completed none: peers
+    // coming from ever new addresses never complete one, and a client, once it has, stays out of
+    // reach of those that do.
     ConnectionTable::Entry* oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
-        return pushable(entry) && unfinishedLately(entry.address);
+        return pushable(entry) && stalled(entry, now);
     });
-    if (!oldest && !m_pushed.marked(address)) {
-        oldest = m_table.findFirst(pushable);
+    if (!oldest && m_completed.marked(address) && !m_loginPushes.marked(address)) {
+        oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
+            return pushable(entry) && !m_completed.marked(entry.address);
+        });
+        // Given back once the newcomer's login completes.
         if (oldest)
-            notePush(address);
+            markLately(m_loginPushes, address);
     }
     if (!oldest)
         return nullptr;
@@ -703,7 +721,8 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
 }
 
 bool HVXTCPServerPort::mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal) {
-    if (refusal != kTooManyConnections || load.loggedIn > 0 || m_maxAddressLoggedIn == 0 || m_pushed.marked(address))
+    if (refusal != kTooManyConnections || load.loggedIn > 0 || m_maxAddressLoggedIn == 0 ||
+        m_idlePushes.marked(address))
         return false;
     return m_table.findFirst([](const ConnectionTable::Entry& entry) { return entry.loggedIn && !entry.evicted; }) !=
            nullptr;
@@ -720,20 +739,29 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::idlePlaceFor(const std
     if (!idlest)
         return nullptr;
     idlest->evicted = true;
-    notePush(address);
+    markLately(m_idlePushes, address);
     return idlest->connection;
 }
 
-void HVXTCPServerPort::notePush(const std::string& address) {
-    m_pushed.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
+ConnectionTable::Entry* HVXTCPServerPort::earlierLinkOf(const std::string& address, const std::wstring& connectionKey,
+                                                        const std::wstring& clientAddress) {
+    return m_table.findFirst([&](const ConnectionTable::Entry& entry) {
+        return entry.loggedIn && !entry.evicted && entry.address == address && entry.key != connectionKey &&
+               entry.connection->getConnectionInfo().clientAddress == clientAddress;
+    });
 }
 
-void HVXTCPServerPort::noteUnfinishedLogin(const std::string& address) {
-    m_unfinished.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
+void HVXTCPServerPort::markLately(AddressMarks& marks, const std::string& address) {
+    marks.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
 }
 
 void HVXTCPServerPort::AddressMarks::mark(const std::string& address, std::chrono::steady_clock::time_point until) {
     forgetOld();
+    // An address marked again within a while keeps its mark as it is: one that comes over and over
+    // (a client logging in every second) must not push the marks of the others out.
+    const auto found = m_until.find(address);
+    if (found != m_until.end() && until - found->second < kMarkRenewal)
+        return;
     m_until[address] = until;
     m_order.emplace_back(until, address);
     // Every mark has its entry in the order, so this bounds both.
@@ -744,6 +772,11 @@ void HVXTCPServerPort::AddressMarks::mark(const std::string& address, std::chron
 bool HVXTCPServerPort::AddressMarks::marked(const std::string& address) {
     forgetOld();
     return m_until.count(address) != 0;
+}
+
+void HVXTCPServerPort::AddressMarks::forget(const std::string& address) {
+    // Its entry in the order goes when its time comes.
+    m_until.erase(address);
 }
 
 void HVXTCPServerPort::AddressMarks::forgetOld() {
@@ -868,11 +901,18 @@ void HVXTCPServerPort::resumeInput() {
 bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
     const std::string address = addressOf(connectionKey);
     std::shared_ptr<HVXTCPServerConnection> idle;
+    std::shared_ptr<HVXTCPServerConnection> earlier;
+    std::wstring earlierKey;
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
         ConnectionTable::Entry* entry = m_table.find(connectionKey);
-        const char* refusal = entry && entry->evicted ? kGaveWay : loggedInRefusal(load);
+        // The instrument's earlier connection, held still by the host, gives way whatever the places:
+        // else an instrument whose link dropped unnoticed could not come back, and one who pushed it
+        // out could keep it out.
+        ConnectionTable::Entry* link =
+            entry && !entry->evicted ? earlierLinkOf(address, connectionKey, clientAddress) : nullptr;
+        const char* refusal = entry && entry->evicted ? kGaveWay : link ? nullptr : loggedInRefusal(load);
         if (mayTakeIdlePlace(address, load, refusal) && (idle = idlePlaceFor(address)))
             refusal = nullptr;
         if (refusal) {
@@ -884,6 +924,14 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
                 refusal, kMsgRefused));
             return false;
         }
+        if (link) {
+            // Counted until its end is told, like a connection that gave way; its watchers hear of
+            // that end now, before they hear of this login.
+            link->evicted = true;
+            earlier = link->connection;
+            earlierKey = link->key;
+            earlier->setEndTold();
+        }
         if (entry)
             entry->loggedIn = true;
         if (load.loggingIn > 0)
@@ -892,6 +940,8 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
         ++m_loggedIn;
         if (m_loginsInProgress > 0)
             --m_loginsInProgress;
+        markLately(m_completed, address);
+        m_loginPushes.forget(address);
     }
     if (idle) {
         // Counted until its end is told, like a login that gave way.
@@ -901,6 +951,15 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
                               WStringToString(connectionKey)),
             kTooManyConnections, kMsgRefused));
         idle->close();
+    }
+    if (earlier) {
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW,
+            pe::formatContext("HVXTCPServerPort::HandleAccept() : connection '%s' gave way",
+                              WStringToString(earlierKey)),
+            std::string(kNewerLink) + " '" + WStringToString(connectionKey) + "'", kMsgRefused));
+        queueDelivery({DeliveryKind::Ended, earlierKey, {}, nullptr});
+        earlier->close();
     }
     queueDelivery({DeliveryKind::LoggedIn, connectionKey, WStringToString(clientAddress), nullptr});
     return true;
@@ -918,14 +977,18 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
             --m_loggedIn;
         const std::string address = addressOf(connectionKey);
         releaseAddress(address, wasLoggedIn);
-        if (!wasLoggedIn)
-            noteUnfinishedLogin(address);
+        const ConnectionTable::Entry* entry = m_table.find(connectionKey);
+        const bool listed = entry && entry->connection.get() == &connection;
+        // A login that gave way before it could answer did nothing wrong; one that held its place
+        // without passing its password did.
+        if (!wasLoggedIn && (!listed || stalled(*entry, std::chrono::steady_clock::now())))
+            markLately(m_unfinished, address);
         // A connection removed already, or replaced by a new one with its key, is not this entry.
-        if (m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
+        if (listed && m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
             m_selectedKey = m_table.lastKey();
     }
     m_tableChanged.notify_all();
-    if (wasLoggedIn)
+    if (wasLoggedIn && !connection.endTold())
         queueDelivery({DeliveryKind::Ended, connectionKey, {}, nullptr});
 }
 
@@ -936,6 +999,13 @@ void HVXTCPServerPort::queueDelivery(Delivery delivery) {
             pe::resourceFailure(m_hostName, m_hostNameW,
                                 "HVXTCPServerPort::onNetworkDataReceived() : unable to acquire mutex",
                                 kMsgResource));
+        // Input of a connection whose end the watchers have heard of already is dropped. Looked at
+        // under the input lock, so none comes after that end.
+        if (delivery.source && delivery.source->endTold()) {
+            lock.unlock();
+            delivery.source->inputDelivered(delivery.bytes.size());
+            return;
+        }
         if (delivery.source)
             m_queuedInput += delivery.bytes.size();
         m_input.push_back(std::move(delivery));

@@ -54,18 +54,27 @@ namespace HVXCMN {
 // While the settings' number of connections are logging in, in all or from one remote address,
 // further connections (from that address) are closed at once; as many places as one address may
 // hold (at most half of all) are kept for addresses with no login in progress. When every place is
-// taken, a connection from an address with no login in progress takes the place of the login in
-// progress that has waited longest, unless a login of its own address ended unfinished within the
-// login time limit: a real login completes in milliseconds, so peers that only hold places cannot
-// lock every other peer out, and those turned away cannot push each other out in turn. A login past
-// its password never gives way; logins of addresses whose login ended unfinished lately give way
-// first, any other one to one newcomer of an address per login time limit, so that peers that know
-// the password and leave at once cannot push out a slow client's login over and over. Likewise a
-// connection is closed when its remote address holds the settings' number of logged-in connections
-// already, at its accept or at its login, and as many logged-in places as one address may hold (at
-// most half of all) are kept for addresses that hold none. When the port holds its number, a
-// newcomer of an address that holds none may log in all the same, and once it has, the logged-in
-// connection idle the longest gives way to it; an address may do that once per login time limit.
+// taken, a connection from an address with no login in progress takes the place of a login that has
+// not passed its password within its first seconds (kDefaultPasswordGrace), the one that has waited
+// longest, whatever its address: a real client answers the prompt at once, a peer that only holds a
+// place never does. Not so a newcomer whose address lost such a login within the login time limit
+// and completed none in that time, so that those turned away cannot push each other out in turn. A login in
+// its first seconds gives way only to a newcomer of an address whose login completed within the login
+// time limit, and only when no login of its own address did: once per login time limit, unless the
+// newcomer's login completes, which gives the push back. So peers that come back from ever new
+// addresses cannot push out a client's login before it could answer, and peers that know the password
+// and leave at once cannot push out a slow client's login over and over. A login past its password
+// never gives way.
+//
+// A connection is closed at its login when the port holds the settings' number of logged-in
+// connections, or its remote address holds its own number, and as many logged-in places as one
+// address may hold (at most half of all) are kept for addresses that hold none; an address that holds
+// none is refused at the accept already. When the port holds its number, a newcomer of an address
+// that holds none may log in all the same, and once it has, the logged-in connection idle the longest
+// gives way to it; an address may do that once per login time limit. A login with the client address
+// of a logged-in connection of the same remote address (an instrument whose link dropped without the
+// host noticing) takes that connection's place, whatever the limits: the watchers hear of the earlier
+// connection's end before they hear of the new login.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
@@ -78,6 +87,8 @@ public:
     static constexpr unsigned kDefaultMaxWrongPasswords = 3;
     static constexpr std::chrono::milliseconds kDefaultRefusalDelay{1000};
     static constexpr std::chrono::milliseconds kDefaultFirstByteTimeLimit{5000};
+    // How long a login may take to pass its password before it is the first to give way.
+    static constexpr std::chrono::milliseconds kDefaultPasswordGrace{2000};
     static constexpr std::size_t kDefaultMaxQueuedInput = std::size_t(1) << 20;
     static constexpr std::size_t kDefaultMaxQueuedOutput = std::size_t(1) << 20;
 
@@ -113,6 +124,7 @@ public:
     // For connections accepted from now on.
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
+    void setPasswordGrace(std::chrono::milliseconds grace);
     void setMaxQueuedInput(std::size_t bytes); // of one connection
     void setMaxQueuedOutput(std::size_t bytes); // of one connection
     // In place of the settings' numbers per remote address.
@@ -140,6 +152,8 @@ private:
     static constexpr unsigned kMinIoThreads = 4;
     // Addresses AddressMarks remembers at most.
     static constexpr std::size_t kMaxUnfinishedAddresses = 4096;
+    // How much later a new mark of an address must end than its mark in force to replace it.
+    static constexpr std::chrono::seconds kMarkRenewal{1};
 
     void SetPortOptions(const std::wstring& options);
     void Connect();
@@ -186,6 +200,7 @@ private:
     public:
         void mark(const std::string& address, std::chrono::steady_clock::time_point until);
         bool marked(const std::string& address);
+        void forget(const std::string& address);
 
     private:
         void forgetOld();
@@ -193,6 +208,9 @@ private:
         std::map<std::string, std::chrono::steady_clock::time_point> m_until;
         std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_order;
     };
+    // Whether the entry is a login in progress that has not passed its password within its first
+    // seconds. Table lock held.
+    bool stalled(const ConnectionTable::Entry& entry, std::chrono::steady_clock::time_point now) const;
     // The login in progress that gives way to a connection of the address, marked as such; null when
     // none does. Table lock held.
     std::shared_ptr<HVXTCPServerConnection> evictFor(const std::string& address, const AddressLoad& load);
@@ -202,12 +220,17 @@ private:
     // The logged-in connection idle the longest, marked as giving way to a login of the address; null
     // when none may. Table lock held.
     std::shared_ptr<HVXTCPServerConnection> idlePlaceFor(const std::string& address);
-    // Marks the address as having pushed out a login it had no cause to. Table lock held.
-    void notePush(const std::string& address);
-    // An address whose login ended unfinished lately, which may not push another login out. Table lock
-    // held.
-    void noteUnfinishedLogin(const std::string& address);
-    bool unfinishedLately(const std::string& address) { return m_unfinished.marked(address); }
+    // The logged-in connection of the address that the login of the key, with that client address,
+    // takes the place of; null when there is none. Table lock held.
+    ConnectionTable::Entry* earlierLinkOf(const std::string& address, const std::wstring& connectionKey,
+                                          const std::wstring& clientAddress);
+    // Marks the address for the login time limit. Table lock held.
+    void markLately(AddressMarks& marks, const std::string& address);
+    // Whether the address lost a login that held its place without passing its password lately, and
+    // has completed none as lately: it may not push another login out. Table lock held.
+    bool unfinishedLately(const std::string& address) {
+        return m_unfinished.marked(address) && !m_completed.marked(address);
+    }
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
@@ -251,11 +274,15 @@ private:
     unsigned m_loginsInProgress = 0; // connections in the table that have not logged in yet
     unsigned m_loggedIn = 0;
     std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
-    // Addresses whose login ended unfinished lately.
+    std::chrono::milliseconds m_passwordGrace = kDefaultPasswordGrace;
+    // Addresses that lost lately a login that had not passed its password within its first seconds.
     AddressMarks m_unfinished;
-    // Addresses that pushed out, lately, a login of an address with no unfinished login or a
-    // logged-in connection: they may not push out another such one meanwhile.
-    AddressMarks m_pushed;
+    // Addresses whose login completed lately.
+    AddressMarks m_completed;
+    // Addresses that pushed out lately a login in its first seconds, and have completed no login since.
+    AddressMarks m_loginPushes;
+    // Addresses that had a logged-in connection give way to one of theirs lately.
+    AddressMarks m_idlePushes;
     std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 

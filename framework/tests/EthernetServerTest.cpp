@@ -234,8 +234,8 @@ protected:
         return number;
     }
 
-    std::unique_ptr<Instrument> registeredInstrument(unsigned address) {
-        auto instrument = std::make_unique<Instrument>(port);
+    std::unique_ptr<Instrument> registeredInstrument(unsigned address, const char* from = nullptr) {
+        auto instrument = std::make_unique<Instrument>(port, from);
         EXPECT_TRUE(instrument->logIn("quietMeadowBicycle47", std::to_string(address)));
         EXPECT_TRUE(server->waitForClient(address, true, kDeadline));
         return instrument;
@@ -313,7 +313,8 @@ TEST_F(EthernetServerTest, UnansweredMessageFreesItsAddressAfterTheTimeOut) {
 TEST_F(EthernetServerTest, AddressServesOneClientAndRepliesComeOnlyFromIt) {
     const auto first = registeredInstrument(5);
     const auto other = registeredInstrument(6);
-    Instrument duplicate(port);
+    // From another host: one of the first's own would be the instrument coming back.
+    Instrument duplicate(port, "127.0.0.72");
     ASSERT_TRUE(duplicate.logIn("quietMeadowBicycle47", "5"));
     EXPECT_TRUE(duplicate.waitForClose());
     EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
@@ -330,7 +331,7 @@ TEST_F(EthernetServerTest, AddressServesOneClientAndRepliesComeOnlyFromIt) {
 TEST_F(EthernetServerTest, SecondClientForAnAddressIsReportedWithBothPeers) {
     const auto first = registeredInstrument(5);
     const std::size_t logged = g_ethernetLog->texts().size();
-    Instrument impostor(port);
+    Instrument impostor(port, "127.0.0.72");
     ASSERT_TRUE(impostor.logIn("quietMeadowBicycle47", "5"));
     EXPECT_TRUE(impostor.waitForClose());
     const std::string report = g_ethernetLog->waitForEntry(
@@ -370,6 +371,23 @@ TEST_F(EthernetServerTest, InstrumentThatReconnectsGetsItsNextCommandWithoutWait
     after->reply(5, "ok\r");
     ASSERT_TRUE(link.waitForReplies(1));
     EXPECT_EQ(link.replies(), std::vector<std::wstring>{L"ok\r"});
+}
+
+// The instrument's link drops without the host noticing, and it logs in again from its address while
+// the host still holds its old connection: the new connection takes the address over.
+TEST_F(EthernetServerTest, InstrumentComingBackWhileItsOldConnectionIsHeldTakesTheAddressOver) {
+    const auto before = registeredInstrument(5, "127.0.0.71");
+    Instrument after(port, "127.0.0.71");
+    ASSERT_TRUE(after.logIn("quietMeadowBicycle47", "5"));
+    EXPECT_TRUE(before->waitForClose());
+    // Registered on the port's delivery thread, after the login's "READY".
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (server->getConnectedClientID(5) != after.wideId() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server->getConnectedClientID(5), after.wideId());
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"next\r", 5, &link));
+    EXPECT_EQ(after.readMessage(command(after, 5, "next\r")), command(after, 5, "next\r"));
 }
 
 TEST_F(EthernetServerTest, LinkDestroyedWhileItsReplyIsAwaitedIsNeverCalled) {
@@ -509,7 +527,7 @@ TEST(EthernetServerSettingsTest, ServerPasswordComesFromTheSettings) {
 }
 
 // Gateways that hold their share of the port's logged-in connections leave places for instruments of
-// other addresses: one that lost its link comes back, while a gateway's next connection is refused.
+// other addresses: one that lost its link comes back, while a gateway's next instrument is refused.
 TEST(EthernetServerSettingsTest, GatewaysHoldingTheirShareLeavePlacesForAnInstrumentComingBack) {
     namespace reg = platform::registry;
     ASSERT_EQ(reg::writeDword(reg::kLocalMachine, HVXCMN::kNetworkSettingsPath,
@@ -542,7 +560,7 @@ TEST(EthernetServerSettingsTest, GatewaysHoldingTheirShareLeavePlacesForAnInstru
         ASSERT_TRUE(server.waitForClient(address++, true, kDeadline));
     }
     Instrument refused(port, "127.0.0.63");
-    EXPECT_EQ(refused.read(16), "");
+    EXPECT_FALSE(refused.logIn("quietMeadowBicycle47", "8"));
     EXPECT_TRUE(refused.waitForClose());
 
     Instrument back(port, "127.0.0.64");

@@ -60,6 +60,35 @@ private:
     std::map<std::wstring, std::wstring> m_byKey;
 };
 
+// Notes, in the order it hears of them, "in <key>" for each login and "end <key>" for each end.
+class EventWatcher : public IPortWatcher, public IConnectionInputWatcher {
+public:
+    void onNewInput(const std::wstring&) override {}
+    void onConnectionInput(const std::wstring&, const std::wstring&) override {}
+    void onConnectionLoggedIn(const std::wstring& key, const std::wstring&) override { note(L"in " + key); }
+    void onConnectionEnded(const std::wstring& key) override { note(L"end " + key); }
+    // Waits until every one of the events has been heard of; the events heard so far.
+    std::vector<std::wstring> waitFor(const std::vector<std::wstring>& wanted) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, porttest::kDeadline, [&] {
+            return std::all_of(wanted.begin(), wanted.end(), [&](const std::wstring& event) {
+                return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+            });
+        });
+        return m_events;
+    }
+
+private:
+    void note(std::wstring event) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(event));
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_events;
+};
+
 // The descriptor of the socket listening on 127.0.0.1:port, or -1.
 int listeningSocket(std::uint16_t port) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -473,9 +502,11 @@ TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
     EXPECT_EQ(finishLogin(c, "3"), "");
     EXPECT_TRUE(c.waitForClose());
     EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections from the address"));
-    // Nor is a new connection from that address taken while it holds its share.
+    // Nor is a new connection from that address taken while it holds its share, unless it comes for
+    // the client address of one of them.
     RawSocket d = connect();
-    EXPECT_EQ(d.read(16), "");
+    ASSERT_EQ(d.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_EQ(finishLogin(d, "9"), "");
     EXPECT_TRUE(d.waitForClose());
     EXPECT_TRUE(waitForConnections(2));
 
@@ -541,12 +572,18 @@ TEST_F(ServerPortTest, WhenEveryLoggedInPlaceIsTakenTheConnectionIdleLongestGive
     struct Case {
         const char* who;
         const char* from;
+        bool atTheLogin; // else at the accept
     };
-    for (const Case& refused : {Case{"an address that holds a place", "127.0.0.21"},
-                                Case{"an address that pushed one out lately", "127.0.0.23"}}) {
+    for (const Case& refused : {Case{"an address that holds a place", "127.0.0.21", true},
+                                Case{"an address that pushed one out lately", "127.0.0.23", false}}) {
         SCOPED_TRACE(refused.who);
         RawSocket d = connect(refused.from);
-        EXPECT_EQ(d.read(16), "");
+        if (refused.atTheLogin) {
+            ASSERT_EQ(d.read(16), frameBytes("ENTER PASSWORD"));
+            EXPECT_EQ(finishLogin(d, "9"), "");
+        } else {
+            EXPECT_EQ(d.read(16), "");
+        }
         EXPECT_TRUE(d.waitForClose());
     }
     EXPECT_TRUE(waitForConnections(2));
@@ -610,6 +647,7 @@ TEST_F(ServerPortTest, LoginWhoseFirstByteIsLateIsDropped) {
 TEST_F(ServerPortTest, WhenEveryLoginPlaceIsTakenTheLongestWaitingGivesWay) {
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordGrace(std::chrono::milliseconds(0));
     port->setMaxLoginsInProgress(3);
     std::vector<RawSocket> holders;
     for (const char* from : {"127.0.0.10", "127.0.0.11", "127.0.0.12"}) {
@@ -642,13 +680,14 @@ TEST_F(ServerPortTest, WhenEveryLoginPlaceIsTakenTheLongestWaitingGivesWay) {
     EXPECT_TRUE(waitForConnections(4));
 }
 
-// A login past its password is never pushed out. Other logins give way, first those of addresses
-// that lost a login lately (peers that only hold places), at any rate; any other login to one newcomer
-// of an address per login time limit, so that peers who log in and leave at once cannot push out a
-// slow client's login over and over.
+// A login past its password is never pushed out. A login that has not passed it within its first
+// seconds gives way to a newcomer, the longest waiting first, whatever its address and however often
+// newcomers of one address come: what counts is what the login does, so peers that come back from
+// ever new addresses cannot hold the places.
 TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordGrace(std::chrono::milliseconds(0));
     port->setMaxLoginsInProgress(2);
     const auto hold = [&](const char* from, const std::string& bytes) {
         RawSocket holder = connect(from);
@@ -665,27 +704,154 @@ TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
     ASSERT_EQ(first.read(16), frameBytes("ENTER PASSWORD"));
     EXPECT_TRUE(holder.waitForClose());
     EXPECT_EQ(finishLogin(first, "1"), frameBytes("READY"));
-    // The holder's address comes back to the place the login freed; its login gives way again, to the
-    // same newcomer address.
-    RawSocket back = hold("127.0.0.11", "\xFE");
-    EXPECT_TRUE(waitForConnections(3));
-    RawSocket second = connect("127.0.0.2");
-    ASSERT_EQ(second.read(16), frameBytes("ENTER PASSWORD"));
-    EXPECT_TRUE(back.waitForClose());
-    EXPECT_EQ(finishLogin(second, "2"), frameBytes("READY"));
-
-    // A login of an address that lost none: the newcomer address that pushed one out lately is
-    // refused, another is not.
-    RawSocket other = hold("127.0.0.12", "\xFE");
-    EXPECT_TRUE(waitForConnections(4));
-    RawSocket third = connect("127.0.0.2");
-    EXPECT_EQ(third.read(16), "");
-    EXPECT_TRUE(third.waitForClose());
-    RawSocket fourth = connect("127.0.0.3");
-    ASSERT_EQ(fourth.read(16), frameBytes("ENTER PASSWORD"));
-    EXPECT_TRUE(other.waitForClose());
+    // Holders come back to the place each login freed, from the address turned away and from ones
+    // that lost none; each gives way again, to the same newcomer address.
+    struct Case {
+        const char* from;
+        const char* client;
+    };
+    for (const Case& c : {Case{"127.0.0.11", "2"}, Case{"127.0.0.12", "3"}, Case{"127.0.0.13", "4"}}) {
+        SCOPED_TRACE(c.from);
+        RawSocket back = hold(c.from, "\xFE");
+        EXPECT_TRUE(waitForConnections(3));
+        RawSocket next = connect("127.0.0.2");
+        ASSERT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_TRUE(back.waitForClose());
+        EXPECT_EQ(finishLogin(next, c.client), frameBytes("READY"));
+        next.close();
+        EXPECT_TRUE(waitForConnections(2));
+    }
     slow.send(frameBytes("9"));
     EXPECT_EQ(slow.read(7), frameBytes("READY"));
+}
+
+// A login in its first seconds gives way only to a newcomer of an address whose login completed
+// lately, and never when a login of its own address did: peers coming from ever new addresses, who
+// complete none, cannot push out a client's login before it could answer, and a client, once it has
+// logged in, is out of their reach. Such a newcomer pushes one out once per login time limit, unless
+// its login completes, which gives the push back.
+TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddressCompletedOneLately) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordGrace(std::chrono::minutes(10));
+    port->setMaxLoginsInProgress(1);
+    int rotated = 0;
+    // A peer that only holds the place, from the next address of a pool.
+    const auto holder = [&] {
+        const std::string from = "127.0.1." + std::to_string(++rotated);
+        RawSocket peer = connect(from.c_str());
+        EXPECT_EQ(peer.read(16), frameBytes("ENTER PASSWORD"));
+        peer.send("\xFE");
+        return peer;
+    };
+    const auto refusedAtOnce = [&](const char* from) {
+        RawSocket refused = connect(from);
+        EXPECT_EQ(refused.read(16), "");
+        EXPECT_TRUE(refused.waitForClose());
+    };
+
+    // The client's first login has the place and has not answered yet: a holder of a new address is
+    // turned away.
+    {
+        RawSocket client = connect("127.0.0.2");
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        refusedAtOnce("127.0.1.200");
+        EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
+    }
+    // The client has logged in lately: holders in their first seconds give way to it, each time.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        RawSocket held = holder();
+        EXPECT_TRUE(waitForConnections(1));
+        RawSocket client = connect("127.0.0.2");
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_TRUE(held.waitForClose());
+        EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
+        client.close();
+        EXPECT_TRUE(waitForConnections(0));
+    }
+    // Another address logs in; then the client's login in its first seconds does not give way to it.
+    {
+        RawSocket other = connect("127.0.0.3");
+        ASSERT_EQ(other.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_EQ(finishLogin(other, "3"), frameBytes("READY"));
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    {
+        RawSocket client = connect("127.0.0.2");
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        refusedAtOnce("127.0.0.3");
+        EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    // A newcomer that pushes a holder out and leaves without logging in has spent its push.
+    {
+        RawSocket held = holder();
+        EXPECT_TRUE(waitForConnections(1));
+        RawSocket leaving = connect("127.0.0.3");
+        ASSERT_EQ(leaving.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_TRUE(held.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    RawSocket held = holder();
+    EXPECT_TRUE(waitForConnections(1));
+    refusedAtOnce("127.0.0.3");
+}
+
+// An instrument whose link dropped without the host noticing logs in again from its address: its new
+// connection takes the place of the one the host still holds, whatever places are left, and the
+// watchers hear of the earlier one's end before they hear of the new login. A connection of that
+// address for another client address is refused as before.
+TEST_F(ServerPortTest, AnInstrumentLoggingInAgainFromItsAddressTakesThePlaceOfItsEarlierConnection) {
+    struct Held {
+        const char* from;
+        const char* client;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Held> others; // besides the instrument's connection, "5" of 127.0.0.51
+    };
+    const Case cases[] = {
+        {"the places left are kept for other addresses", {{"127.0.0.52", "1"}}},
+        {"every place is taken", {{"127.0.0.52", "1"}, {"127.0.0.53", "2"}, {"127.0.0.54", "3"}}},
+        {"the address holds its share", {{"127.0.0.51", "6"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HVXTCPServerPort server(L"127.0.0.1,0");
+        EventWatcher events;
+        ASSERT_TRUE(server.addPortWatcher(events, 1));
+        server.setPortLimits(4, HVXTCPServerPort::kDefaultMaxQueuedInput);
+        server.setAddressLimits(8, 2);
+        const auto logIn = [&](const char* from, const char* client) {
+            RawSocket socket = RawSocket::connectTo(server.localPort(), from);
+            EXPECT_TRUE(socket.logIn("Kestrels", client)) << from << " " << client;
+            return socket;
+        };
+        RawSocket earlier = logIn("127.0.0.51", "5");
+        const std::wstring earlierKey = earlier.localKey();
+        std::vector<RawSocket> others;
+        for (const Held& held : c.others)
+            others.push_back(logIn(held.from, held.client));
+        ASSERT_TRUE(server.waitForConnections(1 + others.size(), porttest::kDeadline));
+
+        RawSocket again = logIn("127.0.0.51", "5");
+        EXPECT_TRUE(earlier.waitForClose());
+        const std::wstring ended = L"end " + earlierKey;
+        const std::wstring in = L"in " + again.localKey();
+        const std::vector<std::wstring> heard = events.waitFor({ended, in});
+        const auto endAt = std::find(heard.begin(), heard.end(), ended);
+        const auto inAt = std::find(heard.begin(), heard.end(), in);
+        ASSERT_NE(endAt, heard.end());
+        ASSERT_NE(inAt, heard.end());
+        EXPECT_LT(endAt, inAt);
+        EXPECT_TRUE(server.waitForConnections(1 + others.size(), porttest::kDeadline));
+
+        RawSocket another = RawSocket::connectTo(server.localPort(), "127.0.0.51");
+        ASSERT_EQ(another.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_EQ(finishLogin(another, "7"), "");
+        EXPECT_TRUE(another.waitForClose());
+    }
 }
 
 // Four addresses that may each hold two of the port's six logged-in places cannot take them all:
@@ -704,7 +870,8 @@ TEST_F(ServerPortTest, LoggedInPlacesAreKeptForAddressesThatHoldNone) {
     EXPECT_TRUE(a2.waitForClose());
     EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("too many connections from the address"));
     RawSocket c2 = connect("127.0.0.33");
-    EXPECT_EQ(c2.read(16), "");
+    ASSERT_EQ(c2.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_EQ(finishLogin(c2, "9"), "");
     EXPECT_TRUE(c2.waitForClose());
 
     RawSocket d = loggedInClient("6", "127.0.0.34");
