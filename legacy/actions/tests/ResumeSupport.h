@@ -166,16 +166,21 @@ public:
         takeRows();
         return m_events;
     }
+    // Asked at every step of a run's virtual time: looks without copying the list.
     bool Has(const std::wstring& event) {
-        const std::vector<std::wstring> events = Events();
-        return std::find(events.begin(), events.end(), event) != events.end();
+        std::lock_guard lock(m_mutex);
+        takeRows();
+        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
     }
 
 private:
+    // A status repeated at every step of a state machine is kept once while it lasts: the list stays
+    // as long as the run has changes, not as long as it has steps.
     void add(std::wstring event) {
         std::lock_guard lock(m_mutex);
         takeRows();
-        m_events.push_back(std::move(event));
+        if (m_events.empty() || m_events.back() != event)
+            m_events.push_back(std::move(event));
     }
     void takeRows() {
         const std::vector<std::wstring> rows = m_store.Rows();

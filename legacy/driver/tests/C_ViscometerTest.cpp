@@ -143,6 +143,25 @@ TEST_F(C_ViscometerTest, RefusedCommandsAreRepeatedUpToTwelveSends) {
     EXPECT_TRUE(m_services->reports().empty());
 }
 
+// A refusal comes in a reply that the communication thread may be sleeping through to its next poll:
+// the refused request goes out again as soon as that reply is in. The instrument answers each line
+// 20 ms later from a thread of its own: with the line's own time, eleven refusals and the acceptance
+// take about a second, not a poll interval each (eleven seconds, past the command's time-out).
+TEST_F(C_ViscometerTest, ARefusedRequestGoesOutAgainAsSoonAsTheRefusalIsIn) {
+    m_peer->setReplyTime(m_clock, 20ms);
+    run(2000ms);
+    m_peer->script("CST", std::vector<std::uint8_t>(11, kCommandNotTaken));
+    CommandWait wait(*m_driver);
+    const auto start = m_clock->now();
+    ASSERT_TRUE(m_driver->SendStartTest(1, true, false, &wait));
+    auto outcome = std::async(std::launch::async, [&] { return wait.wait(6000ms); });
+    runUntilReady(outcome, 6000ms);
+    EXPECT_EQ(outcome.get(), CommandWait::Outcome::answered);
+    EXPECT_EQ(wait.answer(), L"ST");
+    EXPECT_EQ(m_peer->count("/3CST81"), 12u);
+    EXPECT_LT(m_clock->now() - start, 2000ms) << "refused requests waited for the polls";
+}
+
 // An instrument that keeps its error in every reply, also in those to the clear-error requests:
 // one request a poll interval, the polls going on between them, and one stored record while the
 // error lasts; after a reply without it, the error is a new one.
