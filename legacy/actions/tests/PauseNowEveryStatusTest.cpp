@@ -34,7 +34,7 @@ protected:
 
 // Every status a sample goes through, from its start to the next sample's: the sample's fill and
 // bulb, its soak and drop in each of its two determinations and between them, its row, each step of
-// its wash and the dry.
+// its wash and the dry (the waste receiver's move lasts less than a poll: no status shows it).
 const PauseMoment kMoments[] = {
     {L"begun 0"},
     {L"status 0 IDLE"},
@@ -50,7 +50,6 @@ const PauseMoment kMoments[] = {
     {L"status 0 Writing data"},
     {L"row A"},
     {L"status 0 Clearing tube"},
-    {L"status 0 Waste Recr Fwd"},
     {L"status 0 Pump Solvent A"},
     {L"status 0 Soak Solvent A"},
     {L"status 0 Flush Solvent A"},

@@ -77,6 +77,8 @@ public:
           device(std::make_shared<LoggingDevice>(family.maker(m_clock))),
           store(std::make_shared<ValidityStore>(*m_clock)) {
         driver = family.create(SimulatedSetup(m_port, device, store, m_clock));
+        // Before the clock moves: the instrument starts with its parameters changed, and the driver
+        // sends it these at its first status.
         {
             std::lock_guard lock(driver->Data());
             for (ViscometerSettings& tube : driver->Data().tubes) {
@@ -89,9 +91,6 @@ public:
                 tube.samplesSinceCheck = 0;
             }
         }
-        driver->SendAdvancedParams(true);
-        driver->SendTestParams(true);
-        driver->SendWashParams(true);
         ready = RunVirtualTime(*m_clock, std::chrono::minutes(15), [&] {
             InstrumentStatus status;
             driver->GetStatusSnapshot(status);
