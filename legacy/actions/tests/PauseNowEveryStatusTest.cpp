@@ -32,38 +32,9 @@ protected:
     VirtualPorts m_ports{m_clock};
 };
 
-// Every status a sample goes through, from its start to the next sample's: the sample's fill and
-// bulb, its soak and drop in each of its two determinations and between them, its row, each step of
-// its wash and the dry (the waste receiver's move lasts less than a poll: no status shows it).
-const PauseMoment kMoments[] = {
-    {L"begun 0"},
-    {L"status 0 IDLE"},
-    {L"status 0 Init Tube"},
-    {L"status 0 Using Bulb"},
-    {L"status 0 Thermal Soak"},
-    {L"status 0 Drop Started"},
-    {L"status 0 IDLE", 2},
-    {L"status 0 Init Tube", 2},
-    {L"status 0 Using Bulb", 2},
-    {L"status 0 Thermal Soak", 2},
-    {L"status 0 Drop Started", 2},
-    {L"status 0 Writing data"},
-    {L"row A"},
-    {L"status 0 Clearing tube"},
-    {L"status 0 Pump Solvent A"},
-    {L"status 0 Soak Solvent A"},
-    {L"status 0 Flush Solvent A"},
-    {L"status 0 Pump Solvent B"},
-    {L"status 0 Soak Solvent B"},
-    {L"status 0 Flush Solvent B"},
-    {L"status 0 Final Air Dry"},
-    {L"updated 0"},
-    {L"begun 1"},
-    {L"status 1 Init Tube"},
-};
 
 TEST_F(PauseNowEveryStatusTest, PauseNowAtAnyStatusThenResumeStoresEachSampleOnceValidAfterItsWash) {
-    for (const PauseMoment& moment : kMoments) {
+    for (const PauseMoment& moment : kEveryStatusOfASample) {
         auto rig = Rig();
         PauseNowAtTheMomentThenResume(*rig, moment);
     }
