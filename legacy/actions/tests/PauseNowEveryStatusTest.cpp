@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace LX_41 {
 namespace {
 
@@ -37,6 +39,28 @@ TEST_F(PauseNowEveryStatusTest, PauseNowAtAnyStatusThenResumeStoresEachSampleOnc
     for (const PauseMoment& moment : kEveryStatusOfASample) {
         auto rig = Rig();
         PauseNowAtTheMomentThenResume(*rig, moment);
+    }
+}
+
+// One command washes the tube from its start to its dry: a wash stopped once the instrument had begun
+// it starts again from its start, and the tube's status says so; one stopped before it began is
+// announced as usual.
+TEST_F(PauseNowEveryStatusTest, AWashStoppedOnceBegunSaysItStartsAgain) {
+    const std::wstring again = L"status 0 Clearing tube - the wash starts again";
+    const struct {
+        PauseMoment moment;
+        bool startsAgain;
+    } cases[] = {{{L"status 0 Clearing tube"}, false},
+                 {{L"status 0 Pump Solvent A"}, true},
+                 {{L"status 0 Soak Solvent B"}, true},
+                 {{L"status 0 Final Air Dry"}, true}};
+    for (const auto& c : cases) {
+        auto rig = Rig();
+        std::vector<std::wstring> events;
+        PauseNowAtTheMomentThenResume(*rig, c.moment, &events);
+        const auto count = [&](const std::wstring& event) { return std::count(events.begin(), events.end(), event); };
+        EXPECT_EQ(count(again), c.startsAgain ? 1 : 0) << Listed(events);
+        EXPECT_EQ(count(L"status 0 Clearing tube"), c.startsAgain ? 1 : 2) << Listed(events);
     }
 }
 

@@ -207,8 +207,10 @@ inline const PauseMoment kEveryStatusOfASample[] = {
 };
 
 // A tray of two samples "A" and "B" paused at once at the moment, resumed two minutes later and run to
-// its end: each stored once, valid, in order, "B" after the wash of "A", and no error stored.
-inline void PauseNowAtTheMomentThenResume(FamilyRig& rig, const PauseMoment& moment) {
+// its end: each stored once, valid, in order, "B" after the wash of "A", and no error stored. The
+// run's timeline goes to `ran` when given.
+inline void PauseNowAtTheMomentThenResume(FamilyRig& rig, const PauseMoment& moment,
+                                          std::vector<std::wstring>* ran = nullptr) {
     using namespace std::chrono_literals;
     SCOPED_TRACE(std::string(rig.m_family.name) + " " + std::string(moment.event.begin(), moment.event.end()) + " #" +
                  std::to_string(moment.run));
@@ -237,6 +239,8 @@ inline void PauseNowAtTheMomentThenResume(FamilyRig& rig, const PauseMoment& mom
     const std::vector<std::wstring> events = timeline.Events();
     EXPECT_TRUE(EachStoredOnceInOrderAfterItsWash(events, samples, *rig.store, {})) << Listed(events);
     EXPECT_EQ(rig.store->StoredErrors(), std::vector<std::wstring>{}) << Listed(events);
+    if (ran)
+        *ran = events;
 }
 
 // How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.
