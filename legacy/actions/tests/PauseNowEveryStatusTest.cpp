@@ -35,8 +35,15 @@ protected:
 };
 
 
-TEST_F(PauseNowEveryStatusTest, PauseNowAtAnyStatusThenResumeStoresEachSampleOnceValidAfterItsWash) {
-    for (const PauseMoment& moment : kEveryStatusOfASample) {
+TEST_F(PauseNowEveryStatusTest, PauseNowAtAnyStatusOfTheMeasurementThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusOfAMeasurement) {
+        auto rig = Rig();
+        PauseNowAtTheMomentThenResume(*rig, moment);
+    }
+}
+
+TEST_F(PauseNowEveryStatusTest, PauseNowAtAnyStatusFromTheRowOnThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusFromTheRowOn) {
         auto rig = Rig();
         PauseNowAtTheMomentThenResume(*rig, moment);
     }

@@ -179,7 +179,8 @@ struct PauseMoment {
 // Every status a sample goes through, from its start to the next sample's: the sample's fill and
 // bulb, its soak and drop in each of its two determinations and between them, its row, each step of
 // its wash and the dry (the waste receiver's move lasts less than a poll: no status shows it).
-inline const PauseMoment kEveryStatusOfASample[] = {
+// The measurement's part,
+inline const PauseMoment kEveryStatusOfAMeasurement[] = {
     {L"begun 0"},
     {L"status 0 IDLE"},
     {L"status 0 Init Tube"},
@@ -191,6 +192,9 @@ inline const PauseMoment kEveryStatusOfASample[] = {
     {L"status 0 Using Bulb", 2},
     {L"status 0 Thermal Soak", 2},
     {L"status 0 Drop Started", 2},
+};
+// and from its row to the next sample's start.
+inline const PauseMoment kEveryStatusFromTheRowOn[] = {
     {L"status 0 Writing data"},
     {L"row A"},
     {L"status 0 Clearing tube"},

@@ -29,8 +29,15 @@ protected:
     VirtualPorts m_ports{m_clock};
 };
 
-TEST_F(Tlx40PauseNowTest, PauseNowAtAnyStatusThenResumeStoresEachSampleOnceValidAfterItsWash) {
-    for (const PauseMoment& moment : kEveryStatusOfASample) {
+TEST_F(Tlx40PauseNowTest, PauseNowAtAnyStatusOfTheMeasurementThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusOfAMeasurement) {
+        auto rig = Rig();
+        PauseNowAtTheMomentThenResume(*rig, moment);
+    }
+}
+
+TEST_F(Tlx40PauseNowTest, PauseNowAtAnyStatusFromTheRowOnThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusFromTheRowOn) {
         auto rig = Rig();
         PauseNowAtTheMomentThenResume(*rig, moment);
     }

@@ -31,8 +31,15 @@ protected:
     VirtualPorts m_ports{m_clock};
 };
 
-TEST_F(Tlx42PauseNowTest, PauseNowAtAnyStatusThenResumeStoresEachSampleOnceValidAfterItsWash) {
-    for (const PauseMoment& moment : kEveryStatusOfASample) {
+TEST_F(Tlx42PauseNowTest, PauseNowAtAnyStatusOfTheMeasurementThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusOfAMeasurement) {
+        auto rig = Rig();
+        PauseNowAtTheMomentThenResume(*rig, moment);
+    }
+}
+
+TEST_F(Tlx42PauseNowTest, PauseNowAtAnyStatusFromTheRowOnThenResumeStoresEachSampleOnceValidAfterItsWash) {
+    for (const PauseMoment& moment : kEveryStatusFromTheRowOn) {
         auto rig = Rig();
         PauseNowAtTheMomentThenResume(*rig, moment);
     }
