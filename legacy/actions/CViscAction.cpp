@@ -435,12 +435,13 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
     InstrumentStatus status;
     instrument.GetStatusSnapshot(status);
     run.targetTemperature = status.bathTarget[std::size_t(run.tube) % 2]; // its own bath's
-    bool washOnly = false;
+    bool washOnly = false, washStartsAgain = false;
     {
         std::lock_guard guard(m_lock);
         run.parameters = m_parameters;
         m_result = 0;
         washOnly = m_washPending;
+        washStartsAgain = washOnly && m_washStartsAgain;
         run.stored = m_pendingStored;
     }
     const auto tell = [&](auto call) {
@@ -455,7 +456,8 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
             tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrWritingData)); });
             StoreResult(record, run);
         }
-        tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(kStrClearingTube)); });
+        const unsigned clearing = washStartsAgain ? kStrWashStartsAgain : kStrClearingTube;
+        tell([&](ActionWatcher& w) { w.actionStatus(record->context, LoadLegacyString(clearing)); });
         instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });
         run.testing = false;
         if (!record->sleepUntil(instrument.Clock().now() + run.postTestWait))
@@ -476,20 +478,23 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
         wash.solvents = run.parameters.solvent;
         while (wash.Step())
             if (!record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod)) {
+                const bool began = wash.Began();
                 wash.Abort();
+                std::lock_guard guard(m_lock);
+                m_washStartsAgain = m_washStartsAgain || began;
                 throw AbortExit{};
             }
         {
             std::lock_guard guard(m_lock);
             // A row that could not be stored keeps the result at 0: the tray run pauses on it.
             m_result = run.stored ? 1 : 0;
-            m_washPending = false;
+            m_washPending = m_washStartsAgain = false;
         }
         EndRun(record);
     } catch (const ActionException& error) {
         {
             std::lock_guard guard(m_lock);
-            m_washPending = false; // the run ends with its failure
+            m_washPending = m_washStartsAgain = false; // the run ends with its failure
         }
         instrument.Services().reportError(error.getInfo());
         instrument.SetTubeFlags(run.tube, [](ViscometerSettings& tube) { tube.testing = 0; });

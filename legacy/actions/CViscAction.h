@@ -32,7 +32,8 @@ class ViscometerSettings;
 
 class ORVANTA_EXPORT CViscAction : public CBaseAction {
 public:
-    static constexpr unsigned kStrWritingData = 315, kStrClearingTube = 316, kStrNoAgreement = 317,
+    static constexpr unsigned kStrWashStartsAgain = 314, kStrWritingData = 315, kStrClearingTube = 316,
+                              kStrNoAgreement = 317,
                               kStrTemperatureSwing = 319, kStrResult = 376, kStrTestFailure = 377;
     static constexpr int kStateFields = 14;
     static constexpr double kTemperatureTolerance = 0.05; // °C from the bath's target
@@ -107,6 +108,9 @@ protected:
     // The row of the last run is stored (or its store failed: pendingStored false) and its wash has
     // not ended.
     bool m_washPending = false, m_pendingStored = true;
+    // The pending wash had begun at the instrument when it was stopped: it starts again from its
+    // beginning, one command being the whole wash.
+    bool m_washStartsAgain = false;
     std::wstring m_resultText; // shown as the description once measured
     // The description ComputeResult and RecordFailure give, on the worker; they run under the tube's
     // lock, inside which the action lock must not be taken.

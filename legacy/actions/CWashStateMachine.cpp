@@ -67,6 +67,11 @@ void CWashStateMachine::ReportTubeState(std::uint8_t state) {
         ReportStatus(ShownTubeStateText(m_instrument.GetTubeStateText(state)));
 }
 
+bool CWashStateMachine::Began() {
+    std::lock_guard lock(m_lock);
+    return m_reporting || m_state == washing;
+}
+
 void CWashStateMachine::Abort() {
     m_instrument.SendAbort(m_tube);
     {

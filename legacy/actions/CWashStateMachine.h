@@ -24,6 +24,9 @@ public:
     bool Step();
     // CAB for the tube; back to the start without an error.
     void Abort();
+    // Whether the instrument has begun this wash: stopped now, it can only be started again from its
+    // beginning.
+    bool Began();
     // The wash time-out (ms) of the tube's settings for the solvents (bits kSolventA, kSolventB).
     static unsigned WashTimeout(const ViscometerSettings& tube, int solvents);
 

@@ -307,6 +307,10 @@ void C_Viscometer::Queue(std::wstring_view code, const std::string& payload, Com
         std::lock_guard lock(m_queueMutex);
         m_queue.push_back(std::move(entry));
     }
+    WakeThread();
+}
+
+void C_Viscometer::WakeThread() {
     std::lock_guard lock(m_threadMutex);
     if (m_sleeper)
         m_sleeper->wake();
@@ -431,20 +435,27 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
 }
 
 void C_Viscometer::AcknowledgeCurrentCommand(bool taken, const std::wstring& letters) {
-    std::lock_guard queueLock(m_queueMutex);
-    std::lock_guard lock(m_currentMutex);
-    if (!m_current)
-        return;
-    // Refusals count per request: a request queued between two refusals (the clear-error one) must
-    // not restart the count, or a refused request would go round for ever.
-    if (taken) {
-        AnswerCurrent(letters);
-    } else if (m_current->refusals < kMaxRetries) {
+    {
+        std::lock_guard queueLock(m_queueMutex);
+        std::lock_guard lock(m_currentMutex);
+        if (!m_current)
+            return;
+        // Refusals count per request: a request queued between two refusals (the clear-error one)
+        // must not restart the count, or a refused request would go round for ever.
+        if (taken) {
+            AnswerCurrent(letters);
+            return;
+        }
+        if (m_current->refusals >= kMaxRetries) {
+            AnswerCurrent(std::wstring());
+            return;
+        }
         ++m_current->refusals;
         m_queue.push_back(std::move(m_current)); // behind what was queued meanwhile
-    } else {
-        AnswerCurrent(std::wstring());
     }
+    // The thread may be sleeping through this reply to the next poll: the request goes out again as
+    // soon as the reply is in, not a poll later.
+    WakeThread();
 }
 
 void C_Viscometer::StoreStatus(const StatusBytes& status) {

@@ -239,6 +239,7 @@ protected:
     void MarkLinkLost();
     // The building blocks of a derived dispatcher and sender.
     void Queue(std::wstring_view code, const std::string& payload, CommandClient* client);
+    void WakeThread();
     // Hands the answer to the current command's client (takes the queue and current-command locks).
     void AnswerCurrentCommand(const std::wstring& answer);
     void ReportError(const std::wstring& reason, int level);

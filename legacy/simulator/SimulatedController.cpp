@@ -75,8 +75,13 @@ std::uint8_t SimulatedController::ExecuteSetting(std::string_view code) {
 
     if (code == "AB") {
         const int side = data[0] == 1 ? 1 : 0;
+        const std::uint8_t mask = SimulatedHardware::SideMask(side);
         m_sequencer.AbortTube(side);
-        m_hardware.ClearSensorOn(side == 0 ? 0x0F : 0xF0);
+        // The tube is emptied: its sensors stop with it. Left on until the side's reset step, a
+        // filling side's sensors would report the liquid back at once, and the next fill, finding
+        // it there, would never report reaching the first sensor.
+        m_hardware.StopSensors(std::uint8_t(~mask));
+        m_hardware.ClearSensorOn(mask);
         return 0;
     }
     if (code == "AT")

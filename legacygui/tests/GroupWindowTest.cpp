@@ -250,19 +250,20 @@ TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {
     // Run through the tray picker: the group's trays start and the button follows; the key hint stays.
     const std::wstring hint = m_frame->getStatusBar()->GetPaneText(0);
     EXPECT_NE(hint.find(L"(F2 - Edit Sample ID)"), std::wstring::npos);
+    ASSERT_TRUE(pumpUntil([&] { return m_group->trayAvailableToRun(); })) << "the instruments never became ready";
     m_dialogScript = [](ui::ModalRequest& request) {
         request.window->PressButton(APPCORE::TrayPicker::kSelectAllId);
         return int(ui::IDOK);
     };
     m_groupView->SendMessage(ui::WM_COMMAND, CGroupView::kRun, 0);
-    EXPECT_TRUE(m_group->trayAvailableToAbort() || !m_group->trayAvailableToRun());
+    ASSERT_TRUE(m_group->trayAvailableToAbort()) << "Run started no tray";
     m_trayView->sheet().onArrayChanged(nullptr); // as the instrument manager tells of a tray started
     EXPECT_EQ(m_frame->getStatusBar()->GetPaneText(0), hint);
     savePicture(*m_frame, "lx41_tray_running.png");
     EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
 
     // The close question while trays run: Cancel keeps the window, OK aborts every tray.
-    if (m_group->trayAvailableToAbort()) {
+    {
         // When the whole program closes it asks and aborts itself: the views leave the trays alone.
         int asked = 0;
         m_messageAnswer = [&](ui::ModalRequest&) { return ++asked, int(ui::IDCANCEL); };

@@ -175,10 +175,13 @@ public:
     }
 
 private:
+    // A status repeated at every step of a state machine is kept once while it lasts: the list stays
+    // as long as the run has changes, not as long as it has steps.
     void add(std::wstring event) {
         std::lock_guard lock(m_mutex);
         takeRows();
-        push(std::move(event));
+        if (m_events.empty() || m_events.back() != event)
+            push(std::move(event));
     }
     void takeRows() {
         const std::vector<std::wstring> rows = m_store.Rows();

@@ -1,5 +1,6 @@
 // The driver against a scripted instrument behind a simulated serial port, in virtual time.
 
+#include "appcore/instruments/CommandClient.h"
 #include "appcore/instruments/InstrErrorClient.h"
 #include "appcore/instruments/InstrStatusClient.h"
 #include "framework/InterimPortManager.h"
@@ -141,6 +142,48 @@ TEST_F(C_ViscometerTest, RefusedCommandsAreRepeatedUpToTwelveSends) {
     EXPECT_TRUE(m_peer->waitFor("/3CCE", 1));
     EXPECT_LE(m_peer->count("/3CCE"), 1 + std::size_t((m_clock->now() - start) / 995ms));
     EXPECT_TRUE(m_services->reports().empty());
+}
+
+// A refusal comes in a reply that the communication thread may be sleeping through to its next poll:
+// the refused request goes out again as soon as that reply is in. The instrument answers each line
+// 20 ms later from a thread of its own: with the line's own time, eleven refusals and the acceptance
+// take about a second, not a poll interval each (eleven seconds, past the command's time-out). The
+// answer's time is taken where the driver hands it over, in the instrument's time.
+TEST_F(C_ViscometerTest, ARefusedRequestGoesOutAgainAsSoonAsTheRefusalIsIn) {
+    // Outlives the driver: a request still queued at a failure is answered during its end.
+    struct AnswerTime : CommandClient {
+        void onCommandResponse(std::wstring reply) override {
+            std::lock_guard lock(mutex);
+            answer = std::move(reply);
+            at = clock->now();
+            answered = true;
+        }
+        std::mutex mutex;
+        HVXCMN::ManualClock* clock = nullptr;
+        bool answered = false;
+        std::wstring answer;
+        HVXCMN::IClock::TimePoint at{};
+    };
+    static AnswerTime client;
+    {
+        std::lock_guard lock(client.mutex);
+        client.clock = m_clock.get();
+        client.answered = false;
+        client.answer.clear();
+    }
+    m_peer->setReplyTime(m_clock, 20ms);
+    run(2000ms);
+    m_peer->script("CST", std::vector<std::uint8_t>(11, kCommandNotTaken));
+    const auto start = m_clock->now();
+    ASSERT_TRUE(m_driver->SendStartTest(1, true, false, &client));
+    ASSERT_TRUE(RunVirtualTime(*m_clock, 15000ms, [&] {
+        std::lock_guard lock(client.mutex);
+        return client.answered;
+    }));
+    std::lock_guard lock(client.mutex);
+    EXPECT_EQ(client.answer, L"ST");
+    EXPECT_EQ(m_peer->count("/3CST81"), 12u);
+    EXPECT_LT(client.at - start, 2000ms) << "refused requests waited for the polls";
 }
 
 // An instrument that keeps its error in every reply, also in those to the clear-error requests:

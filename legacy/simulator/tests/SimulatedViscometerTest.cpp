@@ -235,6 +235,28 @@ TEST_F(SimulatedViscometerTest, AThreadHeldForSecondsDelaysTheResultButNeverChan
     }
 }
 
+// A test aborted at any moment of its fill, bulb, soak or drain empties the tube: the next test with a
+// new bulb selection fills it again, chooses its bulb and reports its time, and reports no error.
+TEST_F(SimulatedViscometerTest, ATestStartedAfterAnAbortedOneFillsAndTimesItsBulb) {
+    Configure(1, 10, 0, 0); // bulb 2: 18.80 s
+    MakeReady();
+    struct Case {
+        const char* moment;
+        std::chrono::milliseconds after; // the abort, from the start of the test
+    } cases[] = {{"filling", 1000ms}, {"bulb chosen", 3600ms}, {"soaking", 5000ms}, {"draining", 12000ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        EXPECT_EQ(Exchange("CST80")[kAcknowledgement], 0);
+        m_clock->advance(c.after);
+        EXPECT_NE(tubeState(Poll(), 0), 0) << "the test still runs";
+        EXPECT_EQ(Exchange("CAB00")[kAcknowledgement], 0);
+        RunUntil([](const Status& s) { return tubeState(s, 0) == 0; }, 10s);
+        const Status done = RunTest(0, 0x80);
+        EXPECT_EQ(done[kAcknowledgement], 0) << "the instrument's error";
+        EXPECT_EQ(efflux(done, 0), 1880);
+    }
+}
+
 TEST_F(SimulatedViscometerTest, FailedFillsReachTheHostOneErrorPerStatusReply) {
     struct Case {
         int minBulb1Select;

@@ -1,0 +1,339 @@
+#pragma once
+
+// Whole trays of a family's simulated instrument run in virtual time with Pause now and Resume: the
+// instrument and its driver with short soak and wash times, a tray paused at a given status of its
+// run or at random moments, and what must hold after every such run: each sample stored once, in
+// order, each next one measured in a tube washed after the one before, and no row invalid that the
+// instrument did not fail.
+
+#include "appcore/database/Sample.h"
+#include "framework/InterimPortManager.h"
+#include "hvxports/IPortManager.h"
+#include "legacy/actions/ActionCatalogue.h"
+#include "legacy/actions/CTrayViscometer.h"
+#include "legacy/actions/tests/ResumeSupport.h"
+#include "legacy/driver/tests/LegacyTestPeer.h"
+#include "legacy/record/InstrumentStatus.h"
+#include "legacy/simulator/SimulatedModel.h"
+#include "legacy/simulator/tests/LoggingDevice.h"
+#include "utilities/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace LX_41::test {
+
+// The rows' validity beside their identifiers.
+class ValidityStore : public HeldStore<RecordingServices> {
+public:
+    using HeldStore::HeldStore;
+    void storeSample(Sample& sample) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_valid.push_back(sample.valid != 0);
+        }
+        HeldStore::storeSample(sample);
+    }
+    std::vector<bool> Valid() {
+        std::lock_guard lock(m_mutex);
+        return m_valid;
+    }
+    // The reasons of the error records stored in the Errors table.
+    std::vector<std::wstring> StoredErrors() {
+        std::vector<std::wstring> reasons;
+        for (const ExceptionInfo& report : reports())
+            if (report.archived)
+                reasons.push_back(report.reason);
+        return reasons;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<bool> m_valid;
+};
+
+// A family's build: its simulated instrument and its driver.
+struct Family {
+    const char* name;
+    SimulatedPortDevice::Maker (*maker)(std::shared_ptr<HVXCMN::IClock>);
+    std::unique_ptr<CTrayViscometer> (*create)(const ViscometerSetup&);
+    const SimulatedModel& model;
+};
+
+// One instrument of the family on the test's clock, its driver's tubes set to soak and wash briefly
+// (a run of a few samples takes minutes of instrument time, not hours).
+class FamilyRig {
+public:
+    FamilyRig(const Family& family, std::shared_ptr<HVXCMN::ManualClock> clock, std::wstring port)
+        : m_family(family), m_clock(std::move(clock)), m_port(std::move(port)),
+          device(std::make_shared<LoggingDevice>(family.maker(m_clock))),
+          store(std::make_shared<ValidityStore>(*m_clock)) {
+        driver = family.create(SimulatedSetup(m_port, device, store, m_clock));
+        // Before the clock moves: the instrument starts with its parameters changed, and the driver
+        // sends it these at its first status.
+        {
+            std::lock_guard lock(driver->Data());
+            for (ViscometerSettings& tube : driver->Data().tubes) {
+                std::lock_guard tubeLock(tube);
+                tube.soak = {5, 5, 5};
+                tube.soakUnits = 0;
+                tube.rinseA = tube.rinseB = {1, 1, 1};
+                tube.solventFill = tube.solventSoak = tube.solventFlush = tube.finalDry = 1;
+                tube.maxTubeEmpty = 1;
+                tube.samplesSinceCheck = 0;
+            }
+        }
+        ready = RunVirtualTime(*m_clock, std::chrono::minutes(15), [&] {
+            InstrumentStatus status;
+            driver->GetStatusSnapshot(status);
+            return driver->trayAvailableToRun(0) && status.bathTemperatureReading[0] == 4000;
+        });
+    }
+    ~FamilyRig() {
+        driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(m_port);
+    }
+    FamilyRig(const FamilyRig&) = delete;
+    FamilyRig& operator=(const FamilyRig&) = delete;
+
+    // Measurements with these identifiers in the first positions of tray 0.
+    void Place(const std::vector<std::wstring>& samples) {
+        TrayOfSampleActions& tray = driver->Tray(0);
+        std::lock_guard lock(tray.Lock());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            std::unique_ptr<Action> action(driver->createAction(kMeasureId));
+            action->setSampleID(samples[i]);
+            tray.Replace(int(i), std::move(action));
+        }
+    }
+    // From now on the instrument reports an efflux time of 0 for side 0 (on) or what it measured.
+    void FailDrops(bool on) {
+        if (!on) {
+            device->ShapeReplies({});
+            return;
+        }
+        const std::size_t at = 5 + 2 * m_family.model.efflux[0]; // "-1QST", then two digits a byte
+        device->ShapeReplies([at](std::string& frame) {
+            if (frame.rfind("-1QST", 0) == 0 && frame.size() > at + 4)
+                frame.replace(at, 4, "0000");
+        });
+    }
+
+    const Family& m_family;
+    std::shared_ptr<HVXCMN::ManualClock> m_clock;
+    std::wstring m_port;
+    std::shared_ptr<LoggingDevice> device;
+    std::shared_ptr<ValidityStore> store;
+    std::unique_ptr<CTrayViscometer> driver;
+    bool ready = false;
+};
+
+// The index of the n-th run (from 1) of consecutive events that begin with the text, or the size of
+// the list when there is none.
+inline std::size_t NthRun(const std::vector<std::wstring>& events, const std::wstring& text, int n) {
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].rfind(text, 0) == 0 && (i == 0 || events[i - 1].rfind(text, 0) != 0) && --n == 0)
+            return i;
+    return events.size();
+}
+
+// Each sample stored once and in order; each sample after the first begun last in a tube washed
+// after the row of the one before; the last washed before the tray finished; valid rows but for the
+// positions the instrument failed.
+inline ::testing::AssertionResult EachStoredOnceInOrderAfterItsWash(const std::vector<std::wstring>& events,
+                                                                   const std::vector<std::wstring>& samples,
+                                                                   ValidityStore& store,
+                                                                   const std::vector<bool>& failedByInstrument) {
+    const std::vector<std::wstring> rows = store.Rows();
+    if (rows != samples) {
+        std::string listed;
+        for (const std::wstring& row : rows)
+            listed += std::string(row.begin(), row.end()) + " ";
+        return ::testing::AssertionFailure() << "rows stored: " << listed;
+    }
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i)
+        if (auto washed = WashedBefore(events, samples[i], int(i), int(i + 1)); !washed)
+            return washed << " (sample " << i << ")";
+    const std::vector<bool> valid = store.Valid();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (!valid[i] && !(i < failedByInstrument.size() && failedByInstrument[i]))
+            return ::testing::AssertionFailure() << "sample " << i << " stored invalid";
+    return ::testing::AssertionSuccess();
+}
+
+// A status of the run, and which run of it (the second "status 0 IDLE" comes between the two
+// determinations of the first sample).
+struct PauseMoment {
+    std::wstring event;
+    int run = 1;
+};
+
+// Every status a sample goes through, from its start to the next sample's: the sample's fill and
+// bulb, its soak and drop in each of its two determinations and between them, its row, each step of
+// its wash and the dry (the waste receiver's move lasts less than a poll: no status shows it).
+// The measurement's part,
+inline const PauseMoment kEveryStatusOfAMeasurement[] = {
+    {L"begun 0"},
+    {L"status 0 IDLE"},
+    {L"status 0 Init Tube"},
+    {L"status 0 Using Bulb"},
+    {L"status 0 Thermal Soak"},
+    {L"status 0 Drop Started"},
+    {L"status 0 IDLE", 2},
+    {L"status 0 Init Tube", 2},
+    {L"status 0 Using Bulb", 2},
+    {L"status 0 Thermal Soak", 2},
+    {L"status 0 Drop Started", 2},
+};
+// and from its row to the next sample's start.
+inline const PauseMoment kEveryStatusFromTheRowOn[] = {
+    {L"status 0 Writing data"},
+    {L"row A"},
+    {L"status 0 Clearing tube"},
+    {L"status 0 Pump Solvent A"},
+    {L"status 0 Soak Solvent A"},
+    {L"status 0 Flush Solvent A"},
+    {L"status 0 Pump Solvent B"},
+    {L"status 0 Soak Solvent B"},
+    {L"status 0 Flush Solvent B"},
+    {L"status 0 Final Air Dry"},
+    {L"updated 0"},
+    {L"begun 1"},
+    {L"status 1 Init Tube"},
+};
+
+// A tray of two samples "A" and "B" paused at once at the moment, resumed two minutes later and run to
+// its end: each stored once, valid, in order, "B" after the wash of "A", and no error stored. The
+// run's timeline goes to `ran` when given.
+inline void PauseNowAtTheMomentThenResume(FamilyRig& rig, const PauseMoment& moment,
+                                          std::vector<std::wstring>* ran = nullptr) {
+    using namespace std::chrono_literals;
+    SCOPED_TRACE(std::string(rig.m_family.name) + " " + std::string(moment.event.begin(), moment.event.end()) + " #" +
+                 std::to_string(moment.run));
+    ASSERT_TRUE(rig.ready) << "the simulated instrument never became ready";
+    const std::vector<std::wstring> samples{L"A", L"B"};
+    rig.Place(samples);
+    TrayTimeline timeline(*rig.store);
+    CTrayViscometer& driver = *rig.driver;
+    HVXCMN::ManualClock& clock = *rig.m_clock;
+    driver.executeTray(0, &timeline);
+    struct AbortAtEnd {
+        CTrayViscometer& driver;
+        ~AbortAtEnd() { driver.abortTray(0); }
+    } abortAtEnd{driver};
+    ASSERT_TRUE(RunVirtualTime(clock, 2h, [&] {
+        const std::vector<std::wstring> events = timeline.Events();
+        return NthRun(events, moment.event, moment.run) < events.size();
+    })) << Listed(timeline.Events());
+    driver.pauseTray(0, true);
+    ASSERT_TRUE(RunVirtualTime(clock, 10min, [&] { return timeline.Has(L"paused") && driver.trayAvailableToResume(0); }))
+        << Listed(timeline.Events());
+    RunVirtualTime(clock, 2min);
+    driver.resumeTray(0);
+    ASSERT_TRUE(RunVirtualTime(clock, 2h, [&] { return timeline.Has(L"finished"); }))
+        << Listed(timeline.Events()) << Reasons(rig.store->reports());
+    const std::vector<std::wstring> events = timeline.Events();
+    EXPECT_TRUE(EachStoredOnceInOrderAfterItsWash(events, samples, *rig.store, {})) << Listed(events);
+    EXPECT_EQ(rig.store->StoredErrors(), std::vector<std::wstring>{}) << Listed(events);
+    if (ran)
+        *ran = events;
+}
+
+// How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.
+inline int PauseSeeds(int fallback = 3) {
+    const char* text = std::getenv("ORVANTA_PAUSE_SEEDS");
+    const int seeds = text ? std::atoi(text) : 0;
+    return seeds > 0 ? seeds : fallback;
+}
+
+// A tray of three samples run with Pause now at random moments, each resumed after a random while,
+// and, for one seed in two, the instrument failing the drops of one random position for a while:
+// each sample stored once, in order, each after the wash of the one before, valid but the one failed.
+inline void RunTrayWithRandomPauses(FamilyRig& rig, unsigned seed) {
+    using namespace std::chrono_literals;
+    SCOPED_TRACE(std::string(rig.m_family.name) + " seed " + std::to_string(seed));
+    ASSERT_TRUE(rig.ready) << "the simulated instrument never became ready";
+    std::mt19937 random(seed);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::vector<std::wstring> samples{L"A", L"B", L"C"};
+    rig.Place(samples);
+    TrayTimeline timeline(*rig.store);
+    CTrayViscometer& driver = *rig.driver;
+    HVXCMN::ManualClock& clock = *rig.m_clock;
+    const int failed = seed % 2 == 1 ? uniform(0, int(samples.size()) - 1) : -1;
+    std::vector<bool> failedByInstrument(samples.size(), false);
+    driver.executeTray(0, &timeline);
+    struct AbortAtEnd {
+        CTrayViscometer& driver;
+        ~AbortAtEnd() { driver.abortTray(0); }
+    } abortAtEnd{driver};
+    const auto finished = [&] { return timeline.Has(L"finished"); };
+    bool failing = false;
+    int pauses = uniform(2, 5);
+    for (int guard = 0; !finished() && guard < 40; ++guard) {
+        // The instrument fails the drops of the chosen position from its first drop until the run
+        // has reported that failure.
+        const std::wstring drop = L"status " + std::to_wstring(failed) + L" Drop Started";
+        const auto due = [&] {
+            if (finished())
+                return true;
+            if (failed >= 0 && !failing && !failedByInstrument[std::size_t(failed)]) {
+                const std::vector<std::wstring> events = timeline.Events();
+                if (NthRun(events, drop, 1) < events.size())
+                    return true;
+            }
+            if (failing && !rig.store->StoredErrors().empty())
+                return true;
+            return false;
+        };
+        const auto span = pauses > 0 ? std::chrono::seconds(uniform(5, 400)) : std::chrono::seconds(4 * 3600);
+        RunVirtualTime(clock, span, due);
+        if (finished())
+            break;
+        if (failed >= 0 && !failing && !failedByInstrument[std::size_t(failed)]) {
+            const std::vector<std::wstring> events = timeline.Events();
+            if (NthRun(events, drop, 1) < events.size()) {
+                rig.FailDrops(true);
+                failing = true;
+                failedByInstrument[std::size_t(failed)] = true;
+                continue;
+            }
+        }
+        if (failing && !rig.store->StoredErrors().empty()) {
+            rig.FailDrops(false);
+            failing = false;
+        }
+        if (driver.trayAvailableToResume(0)) {
+            // Paused by the instrument's failure: resumed as a user would.
+            RunVirtualTime(clock, std::chrono::seconds(uniform(1, 120)));
+            driver.resumeTray(0);
+            continue;
+        }
+        if (pauses == 0 || !driver.trayAvailableToPause(0))
+            continue;
+        --pauses;
+        driver.pauseTray(0, true);
+        ASSERT_TRUE(RunVirtualTime(clock, 10min, [&] { return driver.trayAvailableToResume(0) || finished(); }))
+            << Listed(timeline.Events());
+        if (finished())
+            break;
+        RunVirtualTime(clock, std::chrono::seconds(uniform(1, 180)));
+        driver.resumeTray(0);
+    }
+    ASSERT_TRUE(finished()) << Listed(timeline.Events()) << Reasons(rig.store->reports());
+    const std::vector<std::wstring> events = timeline.Events();
+    EXPECT_TRUE(EachStoredOnceInOrderAfterItsWash(events, samples, *rig.store, failedByInstrument)) << Listed(events);
+    for (const std::wstring& reason : rig.store->StoredErrors())
+        EXPECT_TRUE(failed >= 0 && reason == L"Sample drop abort: Instrument Abort")
+            << std::string(reason.begin(), reason.end());
+}
+
+} // namespace LX_41::test
