@@ -533,6 +533,7 @@ TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
     }
     EXPECT_TRUE(serverWatcher.waitForText(burst));
     client.removePortWatcher(secondWatcher);
+    client.removePortWatcher(clientWatcher);
     // The server port tells its watcher when the client's connection ends.
     server.removePortWatcher(serverWatcher);
 }

@@ -339,8 +339,8 @@ TEST(ServerPortSettingsTest, LoginPasswordComesFromTheSettings) {
     namespace reg = platform::registry;
     ASSERT_EQ(reg::writeString(reg::kLocalMachine, kNetworkSettingsPath, kTCPPortPasswordValue, L"Osprey-4"),
               0u);
-    HVXTCPServerPort port(L"127.0.0.1,0");
     RecordingWatcher watcher;
+    HVXTCPServerPort port(L"127.0.0.1,0");
     ASSERT_TRUE(port.addPortWatcher(watcher, 1));
     RawSocket old = RawSocket::connectTo(port.localPort());
     ASSERT_EQ(old.read(16), frameBytes("ENTER PASSWORD"));
@@ -818,8 +818,9 @@ TEST_F(ServerPortTest, AnInstrumentLoggingInAgainFromItsAddressTakesThePlaceOfIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HVXTCPServerPort server(L"127.0.0.1,0");
+        // Declared first, so that it outlives the port's threads that tell it of connection ends.
         EventWatcher events;
+        HVXTCPServerPort server(L"127.0.0.1,0");
         ASSERT_TRUE(server.addPortWatcher(events, 1));
         server.setPortLimits(4, HVXTCPServerPort::kDefaultMaxQueuedInput);
         server.setAddressLimits(8, 2);
@@ -1146,8 +1147,8 @@ TEST_F(ServerPortTest, FailedAcceptIsLoggedAndAcceptingGoesOn) {
     // memory through a pipe). So a port of its own meets an accept failure first, with descriptors to
     // spare: its listening socket is shut down under it.
     {
-        HVXTCPServerPort other(L"127.0.0.1,0");
         RecordingWatcher otherWatcher;
+        HVXTCPServerPort other(L"127.0.0.1,0");
         ASSERT_TRUE(other.addPortWatcher(otherWatcher, 1));
         const int listening = listeningSocket(other.localPort());
         ASSERT_GE(listening, 0);
