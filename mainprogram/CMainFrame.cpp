@@ -1,7 +1,6 @@
 #include "mainprogram/CMainFrame.h"
 
 #include "appcore/analysis/Analysis.h"
-#include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/analysis/AnalysisManager.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/ArchiveManager.h"
@@ -694,16 +693,10 @@ void CMainFrame::rebuildInstrumentMenus() {
 
 namespace {
 
-// An analysis as its window's title reads: its type in the user's language.
-std::wstring analysisTitle(Analysis& analysis) {
-    std::wstring title = analysis.GetName();
-    try {
-        FindCoreEntryPointAs<APPCORE::AnalysisWindowTitleFunction>(APPCORE::kAnalysisWindowTitleExport)(
-            analysis.GetName(), analysis.GetType(), &title);
-    } catch (const InvalidException&) {
-        title = analysis.GetName();
-    }
-    return title;
+// An analysis as its window's title reads: the manager titles it, telling alike ones apart.
+std::wstring analysisTitle(AnalysisManager& manager, Analysis& analysis) {
+    const ui::CWnd* window = manager.getAnalysisWindow(&analysis);
+    return window ? window->GetWindowText() : analysis.GetName();
 }
 
 } // namespace
@@ -730,7 +723,7 @@ void CMainFrame::rebuildAnalysesMenu() {
         } catch (const InvalidException&) {
             break;
         }
-        const std::wstring text = analysisTitle(*analysis) + L"...";
+        const std::wstring text = analysisTitle(*manager, *analysis) + L"...";
         configureAnalysis.AppendMenu(ui::MF_STRING, kFirstConfigureAnalysisCommand + ui::UINT(d), text);
         saveConfiguration.AppendMenu(ui::MF_STRING, kFirstSaveAnalysisCommand + ui::UINT(d), text);
         m_analysisCommands[kFirstConfigureAnalysisCommand + ui::UINT(d)] = d;

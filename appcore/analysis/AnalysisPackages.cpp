@@ -97,7 +97,3 @@ std::wstring analysisWindowTitle(const std::wstring& configurationId, const std:
 }
 
 } // namespace APPCORE
-
-extern "C" void AnalysisWindowTitle(const std::wstring& configurationId, const std::wstring& type, std::wstring* title) {
-    *title = APPCORE::analysisWindowTitle(configurationId, type);
-}

@@ -35,12 +35,5 @@ ORVANTA_EXPORT std::wstring analysisDisplayName(const std::wstring& name);
 // A new analysis, its ID its type, is titled with the type as the user reads it.
 ORVANTA_EXPORT std::wstring analysisWindowTitle(const std::wstring& configurationId, const std::wstring& type);
 
-// The same for programs that reach the core only through its entry points (the main program).
-constexpr const char kAnalysisWindowTitleExport[] = "AnalysisWindowTitle";
-using AnalysisWindowTitleFunction = void(const std::wstring& configurationId, const std::wstring& type,
-                                         std::wstring* title);
-
 } // namespace APPCORE
 
-extern "C" ORVANTA_EXPORT void AnalysisWindowTitle(const std::wstring& configurationId, const std::wstring& type,
-                                                   std::wstring* title);

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <locale>
 #include <memory>
+#include <set>
 
 namespace mod = platform::modules;
 namespace ui = platform::ui;
@@ -146,10 +147,26 @@ bool CAnalysisManager::renameAnalysis(Analysis* analysis, std::wstring configura
     if (record == m_records.end())
         return false;
     record->second.configurationId = configurationId;
-    if (record->second.window)
-        record->second.window->SetWindowText(APPCORE::analysisWindowTitle(configurationId, record->second.type));
+    showTitle(record->second, APPCORE::analysisWindowTitle(configurationId, record->second.type));
     notifyMonitors();
     return true;
+}
+
+void CAnalysisManager::showTitle(OpenAnalysisInfo& info, std::wstring title) {
+    // The lowest number no other open analysis of that text holds: a number stays with its window
+    // while it is open, and the first of a text is numbered 1 and shown bare.
+    std::set<int> taken;
+    for (const auto& [analysis, other] : m_records) {
+        if (&other != &info && other.title == title)
+            taken.insert(other.copy);
+    }
+    info.copy = 1;
+    while (taken.count(info.copy))
+        ++info.copy;
+    info.title = std::move(title);
+    if (info.window)
+        info.window->SetWindowText(info.copy == 1 ? info.title
+                                                  : info.title + L" : " + std::to_wstring(info.copy));
 }
 
 Analysis* CAnalysisManager::createAnalysis(const std::wstring& library, const std::wstring& type) {
@@ -210,17 +227,21 @@ Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type
         showUnableToOpen();
         return nullptr;
     }
+    // A saved configuration's window keeps the title the plug-in gave it.
+    std::wstring title = window->GetWindowText();
     if (configurationId.empty()) {
         configurationId = analysis->GetName();
         if (configurationId.empty()) {
             configurationId = L"Unsaved." + type;
             analysis->SetName(configurationId);
         }
-        window->SetWindowText(APPCORE::analysisWindowTitle(configurationId, type));
+        title = APPCORE::analysisWindowTitle(configurationId, type);
     }
     Analysis* opened = analysis.release();
     m_open.push_back(opened);
-    m_records[opened] = OpenAnalysisInfo{library, type, configurationId, window};
+    OpenAnalysisInfo& info = m_records[opened] =
+        OpenAnalysisInfo{library, type, configurationId, window, {}, 1};
+    showTitle(info, std::move(title));
     notifyMonitors();
     return opened;
 }

@@ -4,7 +4,9 @@
 // analysis types in the "Choose Analysis" dialog, loads the plug-in library registered for a type,
 // creates the analysis, restores or edits its configuration and opens its window, keeps every open
 // analysis with the names it was opened under, tells its monitors of changes, and saves and restores
-// the placement of the analysis windows ("Analysis Windows").
+// the placement of the analysis windows ("Analysis Windows"). Open analyses whose windows would read
+// alike (two new ones of a type) are told apart by a number after the title; the window's title is
+// what every list of the open analyses shows.
 //
 // Only libraries registered under "Analysis Packages" are loaded, and only from the program's
 // folder. Plug-in libraries that gave an analysis stay loaded until the process ends. GUI thread.
@@ -26,6 +28,10 @@ public:
         std::wstring type;
         std::wstring configurationId;
         platform::ui::CWnd* window = nullptr;
+        // What the window's title shows before its copy number, and that number: 1 for the first
+        // open analysis showing the text, which keeps it bare; later ones read "text : n".
+        std::wstring title;
+        int copy = 1;
     };
 
     // Under SOFTWARE\HalvexInstrument\ORVANTA\2.0 of the local machine.
@@ -61,6 +67,9 @@ public:
 private:
     AnalysisArchive* archive() const;
     void notifyMonitors();
+    // Titles the analysis's window with the text, numbered apart from the other open analyses that
+    // show the same text.
+    void showTitle(OpenAnalysisInfo& info, std::wstring title);
     // A new analysis of the type from the registered library, or null.
     Analysis* createAnalysis(const std::wstring& library, const std::wstring& type);
     void restoreLayoutLine(const std::wstring& line);

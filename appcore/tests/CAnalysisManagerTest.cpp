@@ -182,6 +182,47 @@ TEST_F(CAnalysisManagerTest, NewAnalysisOpensIsRenamedAndCloses) {
     EXPECT_TRUE(m_messages.empty());
 }
 
+// New analyses of one type share a configuration ID; their windows are numbered apart after the
+// first, in opening order, and a number stays with its window while it is open. The IDs, and what is
+// stored, stay as they are.
+TEST_F(CAnalysisManagerTest, AnalysesThatReadAlikeAreNumberedApart) {
+    const std::wstring unsaved = L"Unsaved.Viscosity Report";
+    auto titles = [this] {
+        std::vector<std::wstring> texts;
+        for (Analysis* analysis : openAnalyses())
+            texts.push_back(m_manager->getAnalysisWindow(analysis)->GetWindowText());
+        return texts;
+    };
+    Analysis* first = m_manager->openAnalysis(kLibrary, kReport, L"", false);
+    Analysis* second = m_manager->openAnalysis(kLibrary, kReport, L"", false);
+    Analysis* third = m_manager->openAnalysis(kLibrary, kReport, L"", false);
+    ASSERT_TRUE(first && second && third);
+    ASSERT_NE(m_manager->openAnalysis(kLibrary, kDrops, L"", false), nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{unsaved, unsaved + L" : 2", unsaved + L" : 3",
+                                                   L"Unsaved.Drop Times"}));
+    for (Analysis* analysis : {first, second, third})
+        EXPECT_EQ(analysis->GetName(), unsaved);
+    m_manager->saveWindowLayout();
+    const std::wstring line = kLibrary + L"," + kReport + L"," + unsaved + L",";
+    const std::wstring layout = storedLayout();
+    int lines = 0;
+    for (std::size_t at = layout.find(line); at != std::wstring::npos; at = layout.find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3) << layout;
+
+    // The first's bare text goes to the next one opened; the others keep their numbers.
+    m_manager->closeAnalysis(first);
+    Analysis* fourth = m_manager->openAnalysis(kLibrary, kReport, L"", false);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{unsaved + L" : 2", unsaved + L" : 3",
+                                                   L"Unsaved.Drop Times", unsaved}));
+    // Saved under a name it reads as its own; its number is free again.
+    ASSERT_TRUE(m_manager->renameAnalysis(second, L"Daily.Viscosity Report"));
+    ASSERT_NE(m_manager->openAnalysis(kLibrary, kReport, L"", false), nullptr);
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{L"Daily.Viscosity Report", unsaved + L" : 3",
+                                                   L"Unsaved.Drop Times", unsaved, unsaved + L" : 2"}));
+}
+
 TEST_F(CAnalysisManagerTest, NamedPluginAnalysisKeepsItsNameAndSavedConfigurationIsRestored) {
     m_control.name = L"Plug-in's own";
     Analysis* fresh = m_manager->openAnalysis(kLibrary, kReport, L"", false);

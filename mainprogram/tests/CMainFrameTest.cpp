@@ -21,6 +21,7 @@
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/ExceptionInfo.h"
+#include "viscocommon/InvalidException.h"
 
 #include <QExposeEvent>
 #include <QImage>
@@ -246,78 +247,146 @@ TEST_F(MainFrameTest, ConfigureAndServiceCommandsRunTheirActionsOnWorkerThreads)
     EXPECT_EQ(frame->runningActionCount(), 0);
 }
 
+// The main frame with the test analysis plug-in, whose analyses do what m_control says. The analyses
+// still open are closed before the frame goes.
+class MainFrameAnalysisTest : public MainFrameTest {
+protected:
+    static constexpr const wchar_t* kLibrary = L"appcore_test_analysis.dll";
+
+    void SetUp() override {
+        MainFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_frame = makeFrame();
+        ASSERT_NE(m_frame, nullptr);
+    }
+
+    void TearDown() override {
+        if (m_setControl) {
+            try {
+                for (;;)
+                    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
+            } catch (const InvalidException&) {
+            }
+            m_setControl(nullptr);
+        }
+        MainFrameTest::TearDown();
+    }
+
+    // Registers the plug-in for the package's type and loads it; check with ASSERT_NO_FATAL_FAILURE.
+    void registerType(const std::wstring& package, const std::wstring& type) {
+        ASSERT_EQ(
+            platform::registry::writeString(platform::registry::kLocalMachine,
+                                            L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\" +
+                                                package + L"\\" + type,
+                                            L"DLL", kLibrary),
+            platform::registry::kSuccess);
+        m_plugin.reset(platform::modules::load(kLibrary));
+        ASSERT_TRUE(m_plugin);
+        m_setControl = platform::modules::symbolAs<SetTestAnalysisControlFunction>(
+            m_plugin.get(), kSetTestAnalysisControlExport);
+        ASSERT_NE(m_setControl, nullptr);
+        m_setControl(&m_control);
+    }
+
+    CMainFrame* m_frame = nullptr;
+    TestAnalysisControl m_control;
+    platform::modules::UniqueModule m_plugin;
+    SetTestAnalysisControlFunction* m_setControl = nullptr;
+};
+
 // Configure Analysis refreshes the analysis only when its settings were confirmed.
-TEST_F(MainFrameTest, ConfigureAnalysisRefreshesAConfirmedAnalysis) {
-    CMainFrame* frame = makeFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
-                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\Test\\Report",
-                                              L"DLL", L"appcore_test_analysis.dll"),
-              platform::registry::kSuccess);
-    platform::modules::UniqueModule plugin(platform::modules::load("appcore_test_analysis.dll"));
-    ASSERT_TRUE(plugin);
-    auto* setControl =
-        platform::modules::symbolAs<SetTestAnalysisControlFunction>(plugin.get(), kSetTestAnalysisControlExport);
-    ASSERT_NE(setControl, nullptr);
-    TestAnalysisControl control;
-    control.name = L"Daily";
-    setControl(&control);
-    ASSERT_NE(GetAnalysisManager()->openAnalysis(L"appcore_test_analysis.dll", L"Report", L"", false), nullptr);
+TEST_F(MainFrameAnalysisTest, ConfigureAnalysisRefreshesAConfirmedAnalysis) {
+    m_control.name = L"Daily";
+    ASSERT_NO_FATAL_FAILURE(registerType(L"Test", L"Report"));
+    ASSERT_NE(GetAnalysisManager()->openAnalysis(kLibrary, L"Report", L"", false), nullptr);
     QCoreApplication::processEvents();
 
     for (const bool confirmed : {true, false}) {
         SCOPED_TRACE(confirmed);
-        control.editAnswer = confirmed;
-        const int refreshes = control.refreshes;
-        frame->SendMessage(ui::WM_COMMAND, 5004);
-        EXPECT_EQ(control.refreshes, refreshes + (confirmed ? 1 : 0));
+        m_control.editAnswer = confirmed;
+        const int refreshes = m_control.refreshes;
+        m_frame->SendMessage(ui::WM_COMMAND, 5004);
+        EXPECT_EQ(m_control.refreshes, refreshes + (confirmed ? 1 : 0));
     }
-    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
-    setControl(nullptr);
 }
 
 // The Analyses menu's Configure and Save lists name an analysis as its window's title does: its type
 // in the user's language, a new one's ("TLX Analysis", its name its type) too.
-TEST_F(MainFrameTest, TheAnalysesListsNameTheTypeInTheUsersLanguage) {
-    CMainFrame* frame = makeFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
-                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Analysis Packages\\Reports\\TLX Analysis",
-                                              L"DLL", L"appcore_test_analysis.dll"),
-              platform::registry::kSuccess);
-    platform::modules::UniqueModule plugin(platform::modules::load("appcore_test_analysis.dll"));
-    ASSERT_TRUE(plugin);
-    auto* setControl =
-        platform::modules::symbolAs<SetTestAnalysisControlFunction>(plugin.get(), kSetTestAnalysisControlExport);
-    ASSERT_NE(setControl, nullptr);
-    TestAnalysisControl control;
-    control.name = L"TLX Analysis";
-    setControl(&control);
-    ASSERT_NE(GetAnalysisManager()->openAnalysis(L"appcore_test_analysis.dll", L"TLX Analysis", L"", false), nullptr);
-    QCoreApplication::processEvents();
+TEST_F(MainFrameAnalysisTest, TheAnalysesListsNameTheTypeInTheUsersLanguage) {
+    m_control.name = L"TLX Analysis";
+    ASSERT_NO_FATAL_FAILURE(registerType(L"Reports", L"TLX Analysis"));
     const struct {
         const char* language;
         const wchar_t* menu;
         const wchar_t* lists[2]; // Configure Analysis, Save Configuration
         const wchar_t* entry;
-    } cases[] = {{"ru", L"&Анализ", {L"&Настроить анализ", L"&Сохранить настройку"}, L"Анализ TLX..."},
-                 {"fr", L"&Analyses", {L"&Configurer l'analyse", L"&Enregistrer la configuration"}, L"Analyse TLX..."},
-                 {"en", L"&Analyses", {L"&Configure Analysis", L"&Save Configuration"}, L"TLX Analysis..."}};
+    } cases[] = {
+        {"ru", L"&Анализ", {L"&Настроить анализ", L"&Сохранить настройку"}, L"Анализ TLX..."},
+        {"fr", L"&Analyses", {L"&Configurer l'analyse", L"&Enregistrer la configuration"}, L"Analyse TLX..."},
+        {"en", L"&Analyses", {L"&Configure Analysis", L"&Save Configuration"}, L"TLX Analysis..."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
+        // The language is the program's from its start: the window is titled as it opens.
         platform::resources::setLanguageOverride(c.language);
-        frame->rebuildAnalysesMenu();
-        ui::CMenu* analyses = subMenu(frame->GetMenu(), c.menu);
+        Analysis* analysis = GetAnalysisManager()->openAnalysis(kLibrary, L"TLX Analysis", L"", false);
+        ASSERT_NE(analysis, nullptr);
+        m_frame->rebuildAnalysesMenu();
+        ui::CMenu* analyses = subMenu(m_frame->GetMenu(), c.menu);
         ASSERT_NE(analyses, nullptr);
         for (const wchar_t* list : c.lists) {
             ui::CMenu* entries = subMenu(analyses, list);
             ASSERT_NE(entries, nullptr) << QString::fromWCharArray(list).toStdString();
             EXPECT_EQ(itemTexts(entries), std::vector<std::wstring>{c.entry});
         }
+        GetAnalysisManager()->closeAnalysis(analysis);
     }
     platform::resources::setLanguageOverride("en");
-    GetAnalysisManager()->closeAnalysis(GetAnalysisManager()->getAnalysis(0));
-    setControl(nullptr);
+}
+
+// Two new analyses of one type are told apart wherever the user picks one: the Window menu and the
+// Analyses menu's Configure and Save lists, which show the same text for each.
+TEST_F(MainFrameAnalysisTest, AnalysesThatReadAlikeAreToldApartInTheWindowMenuAndTheAnalysesLists) {
+    ASSERT_NO_FATAL_FAILURE(registerType(L"Exports", L"VI Export"));
+    auto open = [] { return GetAnalysisManager()->openAnalysis(kLibrary, L"VI Export", L"", false); };
+    auto shown = [&](const QString& menuName, const QString& listName) {
+        QMenu* menu = qtSubMenu(m_frame->mainWindow()->menuBar()->actions(), menuName);
+        std::vector<std::wstring> texts;
+        if (!menu)
+            return texts;
+        emit menu->aboutToShow(); // the menus are filled as they open
+        if (!listName.isEmpty()) {
+            menu = qtSubMenu(menu->actions(), listName);
+            if (!menu)
+                return texts;
+            emit menu->aboutToShow();
+        }
+        for (QAction* action : menu->actions())
+            if (action->text().contains("VI Export"))
+                texts.push_back(action->text().toStdWString());
+        return texts;
+    };
+    const std::wstring unsaved = L"Unsaved.VI Export";
+    auto expectShown = [&](const std::vector<std::wstring>& titles) {
+        std::vector<std::wstring> windows, entries;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            windows.push_back(L"&" + std::to_wstring(i + 1) + L" " + titles[i]);
+            entries.push_back(titles[i] + L"...");
+        }
+        EXPECT_EQ(shown("&Window", {}), windows);
+        EXPECT_EQ(shown("&Analyses", "&Configure Analysis"), entries);
+        EXPECT_EQ(shown("&Analyses", "&Save Configuration"), entries);
+    };
+
+    Analysis* first = open();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(open(), nullptr);
+    expectShown({unsaved, unsaved + L" : 2"});
+    // Closing the first leaves the second its number; the next one opened reads as the first did.
+    GetAnalysisManager()->closeAnalysis(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // its window goes
+    ASSERT_NE(open(), nullptr);
+    expectShown({unsaved + L" : 2", unsaved});
 }
 
 // A client whose window creation the GUI thread must run.
