@@ -41,6 +41,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::AtScopeEnd;
+using exporttest::FaultyFilePort;
 using exporttest::freshOutputFile;
 using exporttest::storedText;
 using frameworktest::fileText;
@@ -53,56 +55,6 @@ class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput>
 public:
     TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
     HVXCMN::IPortManager& ports() { return PortManager(); }
-};
-
-// Runs its action when the scope ends, however it ends: a file port outlives the test that put a
-// fault hook into it.
-class AtScopeEnd {
-public:
-    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
-    AtScopeEnd(const AtScopeEnd&) = delete;
-    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-    ~AtScopeEnd() { m_action(); }
-
-private:
-    std::function<void()> m_action;
-};
-
-// Opens and writes of a file port that fail in runs, at moments a seeded generator picks: an open
-// with "no such file", a write (after half of it) with "no space". The first open waits until
-// release(), so that a whole pass meets a port that cannot write.
-class FaultPlan {
-public:
-    explicit FaultPlan(unsigned seed) : m_random(seed) {}
-    int next(bool opening) {
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [&] { return m_release; });
-        if (m_first) {
-            m_first = false;
-            m_left = 20;
-        } else if (m_left == 0 && std::uniform_int_distribution<int>(0, 79)(m_random) == 0) {
-            m_left = std::uniform_int_distribution<int>(1, 20)(m_random);
-        }
-        if (m_left == 0)
-            return 0;
-        --m_left;
-        return opening ? ENOENT : ENOSPC;
-    }
-    void release() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_release = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::mt19937 m_random;
-    bool m_release = false;
-    bool m_first = true;
-    int m_left = 0;
 };
 
 using Rows = frameworktest::RowKeys;
@@ -439,25 +391,16 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
     module.attachView(&view);
     module.RestartExport();
     // The export's port: the plan is put in before anything is sent.
-    CDummyWatcher ours;
-    HVXCMN::IPortTalker* talker = module.ports().openPort(m_first.wstring(), HVXCMN::HVXPortFile, ours, 0);
-    ASSERT_NE(talker, nullptr);
+    FaultyFilePort port(module.ports(), m_first, 1216);
+    ASSERT_TRUE(port.opened());
     ASSERT_TRUE(module.hasPort(m_first.wstring()));
-    auto& port = dynamic_cast<HVXCMN::HVXFilePort&>(*talker);
-    port.setRetryInterval(std::chrono::milliseconds(1));
-    const auto faults = std::make_shared<FaultPlan>(1216);
-    port.setFaultHook([faults](bool opening) { return faults->next(opening); });
-    const AtScopeEnd unhook([&] {
-        faults->release();
-        port.setFaultHook({});
-    });
     const auto pass = [&] {
         const int before = module.passes();
         module.Refresh();
         return runUntil([&] { return module.passes() > before; });
     };
     ASSERT_TRUE(pass());
-    faults->release();
+    port.release();
     insert(rows(firstGo, count));
 
     std::string expected = "RUNS\r\n";
@@ -467,15 +410,9 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
         expected += line;
     }
     // Each pass sends what the port has not taken; a fault lasts a few tries, so passes get on.
-    for (int passes = 0; passes < 60 && fileText(m_first) != expected; ++passes) {
-        ASSERT_TRUE(pass());
-        if (!runUntil([&] { return talker->outputWritten() == talker->outputTaken(); }))
-            break;
-    }
-    EXPECT_EQ(fileText(m_first), expected);
+    EXPECT_TRUE(port.passUntilFileHolds(pass, expected)) << fileText(m_first);
     module.attachView(nullptr);
     module.stopWorker();
-    module.ports().removePortWatcher(m_first.wstring(), ours);
 }
 
 // A full disk under the export's file: the export window's status pane and the error monitor say
