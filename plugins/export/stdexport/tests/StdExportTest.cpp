@@ -17,6 +17,7 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/database/Transaction.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -534,6 +535,61 @@ TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
     std::wstring afterS2;
     SetFilterTimeText(afterS2, OleDateTime::fromPtime(stamped(30)));
     EXPECT_EQ(module.settings().start, afterS2);
+    module.attachView(nullptr);
+}
+
+// What a port has not written when the export closes is lost with the port, and a moving window
+// opened again starts anew: closing asks first, the default keeping the window open, while a port has
+// not written rows it took or the rest of a record waits for it; with everything out it asks nothing.
+TEST_F(StdExportTest, ClosingWhileAPortHoldsRowsItHasNotWrittenAsksFirst) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto stamped = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", stamped(40), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    // Each record in two texts, so that the port may take one and refuse the other.
+    module.SetConfiguration(settingsText(true, L"0\v1\v", false, L"", L"[ID,%s][DELAY,0];[KV,%.2f][ASCII,13][ASCII,10]"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_EQ(ports.ports.size(), 1u);
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+    std::vector<std::wstring> asked;
+    platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
+        asked.push_back(request.text);
+        // Not the footer, and not close.
+        return int(platform::ui::IDNO);
+    });
+    const std::wstring footer = L"Footer output is defined for \"Sample runs\".\nDo you wish to send the footer?";
+    const std::wstring sending = L"\"Sample runs\" is currently sending data. Some data may not be sent if you close "
+                                 L"now.\nAre you sure you want to close \"Sample runs\"?";
+    struct Case {
+        const char* what;
+        bool holding;
+        int take; // texts the port takes more (-1 every one)
+        bool asks;
+    } const cases[] = {
+        {"rows taken, not written", true, -1, true},
+        {"the rest of a record waits", false, 1, true},
+        {"everything out", false, -1, false},
+    };
+    for (const Case& c : cases) {
+        port.holdWrites(c.holding);
+        port.takeMore(c.take);
+        insert({{c.what, stamped(30), 2.0}});
+        ASSERT_TRUE(pass()) << c.what;
+        asked.clear();
+        EXPECT_EQ(module.QueryClose(), c.asks) << c.what;
+        EXPECT_EQ(asked, c.asks ? (std::vector<std::wstring>{footer, sending}) : std::vector<std::wstring>{footer})
+            << c.what;
+    }
     module.attachView(nullptr);
 }
 
