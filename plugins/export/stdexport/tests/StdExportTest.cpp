@@ -184,6 +184,14 @@ protected:
                std::wstring(dynamic ? L"1" : L"0") + L"\v0\v" + flags;
     }
 
+    // A moving window of the last day with the settings text, started now, its rows shown in view.
+    static void startMovingWindow(TestStdExport& module, Rows& view, const std::wstring& settings) {
+        module.SetConfiguration(settings);
+        module.settings().setWindow(1.0);
+        module.attachView(&view);
+        module.RestartExport();
+    }
+
     std::filesystem::path m_first;
     std::filesystem::path m_second;
 };
@@ -248,11 +256,8 @@ TEST_F(StdExportTest, MovingWindowSendsEveryRowStoredAfterAPass) {
     const std::string stamped = storedText(*now - boost::posix_time::hours(1));
     insert({{"S1", stamped, 32.5}});
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     ASSERT_TRUE(module.settings().dynamicUpdate());
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
@@ -284,11 +289,8 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
     m_first = folder / "STD1.TXT";
     insert({{"S1", storedText(*now - boost::posix_time::hours(1)), 32.5}});
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     EXPECT_FALSE(module.hasPort(m_first.wstring()));
     const std::vector<std::wstring> told = module.reported();
     ASSERT_EQ(told.size(), 1u);
@@ -327,11 +329,8 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(40), 2.0}, {"S3", minutesAgo(30), 3.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    module.SetConfiguration(settingsText(true, L"0\v1\v", true));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
     ASSERT_EQ(ports.ports.size(), 2u);
     CountedPorts::Port& first = ports.ports[m_first.wstring()];
     CountedPorts::Port& second = ports.ports[m_second.wstring()];
@@ -386,11 +385,8 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
     insert(rows(0, firstGo));
 
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v", false, L"", record));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v", false, L"", record));
     // The export's port: the plan is put in before anything is sent.
     FaultyFilePort port(module.ports(), m_first, 1216);
     ASSERT_TRUE(port.opened());
@@ -507,11 +503,8 @@ TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
     insert({{"S1", storedText(stamped(40)), 1.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     ASSERT_EQ(ports.ports.size(), 1u);
     CountedPorts::Port& port = ports.ports[m_first.wstring()];
     port.holdWrites(true);
