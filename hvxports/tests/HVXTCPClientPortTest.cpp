@@ -220,7 +220,7 @@ TEST_F(ClientPortTest, TextsOfAFailedWriteGoOutWholeOnTheNextConnection) {
 }
 
 // A text larger than the socket buffers keeps the write under way while the server does not read;
-// what is queued meanwhile is not held for a login and none of it is dropped.
+// what is queued meanwhile is not held for a login: none of it is refused or dropped.
 TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
@@ -228,14 +228,12 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     ASSERT_NO_FATAL_FAILURE(logIn(server));
 
     std::string expected(std::size_t(1) << 20, 'x');
-    port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
+    EXPECT_TRUE(port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false));
     for (std::size_t i = 0; i < HVXTCPClientPort::kMaxHeldOutput + 10; ++i) {
-        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+        EXPECT_TRUE(port->sendOutput(std::to_wstring(i) + L";", nullptr, false)) << i;
         expected += std::to_string(i) + ";";
     }
     EXPECT_TRUE(server.read(expected.size()) == expected) << "output was lost";
-    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
-        EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
 }
 
 // Logged-in texts queued from several threads at once: each text arrives whole and each thread's texts
