@@ -300,48 +300,44 @@ void HVXTCPClientPort::allowOutput() {}
 
 bool HVXTCPClientPort::sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>&,
                                   bool front) {
-    bool reportDrop = false;
-    {
-        auto lock = LockOrRaise(
-            m_stateMutex,
-            pe::resourceFailure(m_hostName, m_hostNameW,
-                                "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
-        // Only output held for a login is bounded: once logged in, what waits is what the write under
-        // way has not reached yet, and the next write takes all of it.
-        if (!m_loggedIn && m_outputSizes.size() >= kMaxHeldOutput) {
-            const auto dropped = m_outputSizes.begin() + std::ptrdiff_t(m_outputSizes.size() - kMaxHeldOutput + 1);
-            std::size_t bytes = 0;
-            for (auto size = m_outputSizes.begin(); size != dropped; ++size)
-                bytes += *size;
-            m_output.erase(0, bytes);
-            m_outputSizes.erase(m_outputSizes.begin(), dropped);
-            reportDrop = !m_droppingOutput;
-            m_droppingOutput = true;
-        }
-        // Straight into the queue, one byte per character as WStringToString makes it: the texts are
-        // short and many, so none gets a buffer of its own.
-        const std::size_t at = front ? 0 : m_output.size();
-        m_output.insert(at, text.size(), '\0');
-        std::transform(text.begin(), text.end(), m_output.begin() + std::ptrdiff_t(at), [](wchar_t c) {
-            return char(static_cast<unsigned char>(static_cast<std::uint32_t>(c) & 0xFF));
-        });
-        if (front)
-            m_outputSizes.insert(m_outputSizes.begin(), text.size());
-        else
-            m_outputSizes.push_back(text.size());
-        // One wake-up serves every text queued until the I/O thread looks; before the start the login
-        // releases what waits.
-        if (m_io && !m_writeQueued) {
-            m_writeQueued = true;
-            asio::post(*m_io, guarded([this] { pumpOutput(); }));
-        }
+    auto lock = LockOrRaise(
+        m_stateMutex,
+        pe::resourceFailure(m_hostName, m_hostNameW,
+                            "HVXTCPClientPort::sendOutput() : unable to acquire mutex", kMsgResource));
+    // Only output that waits for a login or a new connection is bounded: once logged in, what waits
+    // is what the write under way has not reached yet, and the next write takes all of it. Refused,
+    // not dropped later: the caller still has the text and can offer it again.
+    if ((!m_loggedIn || m_writeFailed) && m_outputSizes.size() >= kMaxHeldOutput)
+        return false;
+    // Straight into the queue, one byte per character as WStringToString makes it: the texts are
+    // short and many, so none gets a buffer of its own.
+    const std::size_t at = front ? 0 : m_output.size();
+    m_output.insert(at, text.size(), '\0');
+    std::transform(text.begin(), text.end(), m_output.begin() + std::ptrdiff_t(at), [](wchar_t c) {
+        return char(static_cast<unsigned char>(static_cast<std::uint32_t>(c) & 0xFF));
+    });
+    if (front)
+        m_outputSizes.insert(m_outputSizes.begin(), text.size());
+    else
+        m_outputSizes.push_back(text.size());
+    ++m_taken;
+    // One wake-up serves every text queued until the I/O thread looks; before the start the login
+    // releases what waits.
+    if (m_io && !m_writeQueued) {
+        m_writeQueued = true;
+        asio::post(*m_io, guarded([this] { pumpOutput(); }));
     }
-    // A run of drops is logged once.
-    if (reportDrop)
-        pe::log(pe::makeError<HVXResourceException>(
-            m_hostName, m_hostNameW, "HVXTCPClientPort::sendOutput() : oldest output discarded",
-            std::to_string(kMaxHeldOutput) + " texts already wait for the login", kMsgWrite));
     return true;
+}
+
+std::uint64_t HVXTCPClientPort::outputTaken() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_taken;
+}
+
+std::uint64_t HVXTCPClientPort::outputWritten() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_written;
 }
 
 // ---- Connecting ----
@@ -596,6 +592,8 @@ void HVXTCPClientPort::pumpOutput() {
         for (const std::string& text : m_loginOutput)
             m_writingText += text;
         m_loginOutput.clear();
+        m_writingLogin = m_writingText.size();
+        m_writingSizes.clear();
         if (m_loggedIn) {
             // The buffers change places, so callers go on queueing into the last write's storage.
             if (m_writingText.empty())
@@ -603,8 +601,7 @@ void HVXTCPClientPort::pumpOutput() {
             else
                 m_writingText += m_output;
             m_output.clear();
-            m_outputSizes.clear();
-            m_droppingOutput = false;
+            m_writingSizes.swap(m_outputSizes);
         }
         // Until this write completes, callers queue behind it.
         m_writeQueued = !m_writingText.empty();
@@ -613,16 +610,35 @@ void HVXTCPClientPort::pumpOutput() {
         return;
     m_writing = true;
     asio::async_write(*m_socket, asio::buffer(m_writingText),
-                      guarded([this](const boost::system::error_code& error, std::size_t) {
+                      guarded([this](const boost::system::error_code& error, std::size_t transferred) {
                           m_writing = false;
-                          // The texts under a failed write are lost; the rest waits for the next
-                          // connection.
-                          if (error) {
-                              std::lock_guard lock(m_stateMutex);
-                              m_writeFailed = true;
-                          }
+                          writeDone(error, transferred);
                           pumpOutput();
                       }));
+}
+
+void HVXTCPClientPort::writeDone(const boost::system::error_code& error, std::size_t transferred) {
+    std::lock_guard lock(m_stateMutex);
+    if (!error) {
+        m_written += m_writingSizes.size();
+        return;
+    }
+    // The texts the socket took whole count as written; the rest, from the one it took in part, goes
+    // back before what was queued meanwhile and waits for the next connection. Login replies are
+    // the connection's own and are not sent again.
+    m_writeFailed = true;
+    std::size_t left = transferred > m_writingLogin ? transferred - m_writingLogin : 0;
+    std::size_t done = 0;
+    std::size_t from = m_writingLogin;
+    while (done < m_writingSizes.size() && left >= m_writingSizes[done]) {
+        left -= m_writingSizes[done];
+        from += m_writingSizes[done];
+        ++done;
+    }
+    m_written += done;
+    m_output.insert(0, m_writingText, from, std::string::npos);
+    m_outputSizes.insert(m_outputSizes.begin(), m_writingSizes.begin() + std::ptrdiff_t(done), m_writingSizes.end());
+    m_writingSizes.clear();
 }
 
 // ---- Delivering and closing ----

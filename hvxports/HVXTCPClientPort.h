@@ -26,10 +26,12 @@ namespace HVXCMN {
 // port manager; exported only so that tests and benchmarks can drive one directly.
 //
 // Output given before the login has completed waits for it, and so does output of a connection that
-// ended until the next login: nothing but the login replies reaches the server before "READY". At
-// most kMaxHeldOutput texts wait for a login; beyond that the oldest are dropped and logged. Output
-// of a logged-in port is never dropped. Closing the port discards what waits (logged), and waiting
-// output does not count as a watcher.
+// ended until the next login: nothing but the login replies reaches the server before "READY". While
+// kMaxHeldOutput texts wait for a login (or for a new connection after a failed write) new output is
+// refused, so that nothing taken is dropped and the caller can offer it again. The texts of a write
+// that fails, from the first the socket did not take whole, wait for the next connection before
+// anything queued later. outputTaken/outputWritten count the texts taken and those the socket took.
+// Closing the port discards what waits (logged), and waiting output does not count as a watcher.
 //
 // State text (getPortState): password (masked), password enabled, logged in, invalid password,
 // local address, remote address, local port. setPortState takes "password,password enabled,
@@ -68,9 +70,12 @@ public:
     void setPortState(const std::wstring& state) override;
 
     void allowOutput() override;
-    // Queues the text (one byte per character); written once logged in. True.
+    // Queues the text (one byte per character); written once logged in. False while the port cannot
+    // write (not logged in, or its last write failed) and kMaxHeldOutput texts wait.
     bool sendOutput(const std::wstring& text, const std::shared_ptr<IPortSimulatedDevice>& device,
                     bool front) override;
+    std::uint64_t outputTaken() const override;
+    std::uint64_t outputWritten() const override;
 
 private:
     static constexpr std::size_t kReadBufferSize = 65536;
@@ -92,6 +97,8 @@ private:
     void ProcessLoginInput(const std::wstring& text);
     void SetLoginState(int state);
     void pumpOutput();
+    // Counts the texts of the write that ended as written, or keeps those a failed one did not send.
+    void writeDone(const boost::system::error_code& error, std::size_t transferred);
     void connectionEnded();
     void closeSocket();
     void close();
@@ -122,7 +129,10 @@ private:
     std::vector<std::size_t> m_outputSizes;
     bool m_writeQueued = false;       // a pumpOutput is posted or a write under way will gather
     bool m_writeFailed = false; // the connection broke under a write; no more until it is connected again
-    bool m_droppingOutput = false;            // the oldest are being dropped; logged once a run
+    std::uint64_t m_taken = 0;   // texts taken since the port was made
+    std::uint64_t m_written = 0; // of those, the texts the socket took
+    std::vector<std::size_t> m_writingSizes; // the lengths of the texts of the write under way
+    std::size_t m_writingLogin = 0;          // the login replies before them in that write
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
     std::wstring m_accumulator;

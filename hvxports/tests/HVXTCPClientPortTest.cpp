@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <thread>
+
+#include <sys/socket.h>
 
 using namespace HVXCMN;
 using porttest::frameBytes;
@@ -90,6 +93,17 @@ protected:
         ASSERT_TRUE(watcher.waitForText(L"go"));
     }
 
+    // Waits until the port has written count texts.
+    static bool waitForWritten(const HVXTCPClientPort& port, std::uint64_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+        while (port.outputWritten() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return port.outputWritten() == count;
+    }
+
     RawListener listener;
     PieceWatcher watcher;
 };
@@ -136,43 +150,77 @@ TEST_F(ClientPortTest, LogsInAnsweringPromptsInPiecesAndHoldsOutputUntilReady) {
     EXPECT_EQ(server.read(5), "later");
 }
 
-TEST_F(ClientPortTest, OutputWaitingForTheLoginIsBoundedAndClosingDiscardsIt) {
+// While kMaxHeldOutput texts wait for the login, new ones are refused, at the front too, none of those
+// taken is dropped; they go out whole and in order once logged in, then count as written, and the
+// port takes output again.
+TEST_F(ClientPortTest, HeldOutputIsBoundedByRefusalAndGoesOutWholeAndInOrderOnceLoggedIn) {
     auto port = makePort();
-    for (std::size_t i = 0; i < HVXTCPClientPort::kMaxHeldOutput + 10; ++i)
-        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
-    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("oldest output discarded"));
-    port->disconnect();
-    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor(std::to_string(HVXTCPClientPort::kMaxHeldOutput) +
-                                                          " texts waiting for the login"));
-    int dropReports = 0;
-    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
-        dropReports += error.what.find("oldest output discarded") != std::string::npos;
-    EXPECT_EQ(1, dropReports) << "a run of drops is logged once";
-}
-
-// Texts of several lengths beyond the bound, then one at the front: the newest stay whole and in order
-// behind it, each character as its low byte.
-TEST_F(ClientPortTest, HeldOutputKeepsTheNewestTextsWholeAndInOrder) {
-    auto port = makePort();
-    const std::size_t total = HVXTCPClientPort::kMaxHeldOutput + 10;
     std::string expected = "F\x41";
-    for (std::size_t i = 0; i < total; ++i) {
+    for (std::size_t i = 0; i + 1 < HVXTCPClientPort::kMaxHeldOutput; ++i) {
         const std::string text = std::string(i % 7, 'a') + std::to_string(i) + ";";
-        port->sendOutput(std::wstring(text.begin(), text.end()), nullptr, false);
-        if (i > total - HVXTCPClientPort::kMaxHeldOutput)
-            expected += text;
+        ASSERT_TRUE(port->sendOutput(std::wstring(text.begin(), text.end()), nullptr, false)) << i;
+        expected += text;
     }
-    port->sendOutput(L"F\u0141", nullptr, true);
+    ASSERT_TRUE(port->sendOutput(L"F\u0141", nullptr, true));
+    EXPECT_FALSE(port->sendOutput(L"refused;", nullptr, false));
+    EXPECT_FALSE(port->sendOutput(L"refused too;", nullptr, true));
+    EXPECT_EQ(port->outputTaken(), HVXTCPClientPort::kMaxHeldOutput);
+    EXPECT_EQ(port->outputWritten(), 0u);
+
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
     RawSocket server = acceptAndPrompt();
     ASSERT_NO_FATAL_FAILURE(logIn(server));
     EXPECT_EQ(server.read(expected.size()), expected);
-    port->sendOutput(L"later", nullptr, false);
+    EXPECT_TRUE(waitForWritten(*port, HVXTCPClientPort::kMaxHeldOutput));
+    EXPECT_TRUE(port->sendOutput(L"later", nullptr, false));
     EXPECT_EQ(server.read(5), "later");
+    EXPECT_TRUE(waitForWritten(*port, HVXTCPClientPort::kMaxHeldOutput + 1));
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        EXPECT_EQ(error.what.find("discarded"), std::string::npos) << error.what;
+}
+
+TEST_F(ClientPortTest, ClosingDiscardsTheOutputWaitingForTheLogin) {
+    auto port = makePort();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(port->sendOutput(std::to_wstring(i) + L";", nullptr, false));
+    port->disconnect();
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("3 texts waiting for the login"));
+    EXPECT_EQ(port->outputWritten(), 0u);
+}
+
+// The server resets the connection while a write is under way: the text it did not take whole and
+// the ones behind it are not counted as written, and the next connection gets them whole and in
+// order.
+TEST_F(ClientPortTest, TextsOfAFailedWriteGoOutWholeOnTheNextConnection) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    const std::string big(std::size_t(1) << 23, 'x');
+    {
+        RawSocket server = acceptAndPrompt();
+        ASSERT_NO_FATAL_FAILURE(logIn(server));
+        ASSERT_TRUE(port->sendOutput(std::wstring(big.begin(), big.end()), nullptr, false));
+        // The write has begun once bytes come; more than the buffers hold stays under way.
+        ASSERT_EQ(server.read(1), "x");
+        ASSERT_TRUE(port->sendOutput(L"tail;", nullptr, false));
+        const linger reset{1, 0};
+        ASSERT_EQ(::setsockopt(server.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    }
+    EXPECT_TRUE(watcher.waitForEmptyPiece());
+    EXPECT_EQ(port->outputWritten(), 0u);
+    EXPECT_EQ(port->outputTaken(), 2u);
+
+    port->setPortState(L"********,1,1");
+    RawSocket again = acceptAndPrompt();
+    EXPECT_EQ(again.read(10), frameBytes("Kestrels"));
+    again.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(again.read(4), frameBytes("42"));
+    again.send(frameBytes("READY"));
+    EXPECT_TRUE(again.read(big.size() + 5) == big + "tail;") << "a text was lost or cut";
+    EXPECT_TRUE(waitForWritten(*port, 2));
 }
 
 // A text larger than the socket buffers keeps the write under way while the server does not read;
-// what is queued meanwhile is not held for a login and none of it is dropped.
+// what is queued meanwhile is not held for a login: none of it is refused or dropped.
 TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     auto port = makePort();
     ASSERT_TRUE(port->addPortWatcher(watcher, 1));
@@ -180,14 +228,12 @@ TEST_F(ClientPortTest, OutputQueuedWhileLoggedInIsNeverDropped) {
     ASSERT_NO_FATAL_FAILURE(logIn(server));
 
     std::string expected(std::size_t(1) << 20, 'x');
-    port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false);
+    EXPECT_TRUE(port->sendOutput(std::wstring(expected.begin(), expected.end()), nullptr, false));
     for (std::size_t i = 0; i < HVXTCPClientPort::kMaxHeldOutput + 10; ++i) {
-        port->sendOutput(std::to_wstring(i) + L";", nullptr, false);
+        EXPECT_TRUE(port->sendOutput(std::to_wstring(i) + L";", nullptr, false)) << i;
         expected += std::to_string(i) + ";";
     }
     EXPECT_TRUE(server.read(expected.size()) == expected) << "output was lost";
-    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
-        EXPECT_EQ(error.what.find("oldest output discarded"), std::string::npos) << error.what;
 }
 
 // Logged-in texts queued from several threads at once: each text arrives whole and each thread's texts

@@ -263,11 +263,25 @@ bool CASCIIPortOutput::QueryClose() {
             }
             return true;
         }
-        return false;
+        return KeepForUnwrittenOutput();
     }
     if (state.footerRequested && !state.footerDone)
         return ask(kSendingQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES;
-    return false;
+    return KeepForUnwrittenOutput();
+}
+
+bool CASCIIPortOutput::KeepForUnwrittenOutput() {
+    // What a port waits to write goes with it when the export closes, and a window opened later
+    // starts anew: the user decides, the window staying open by default.
+    bool unwritten = m_restWaiting;
+    std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> ports;
+    {
+        std::lock_guard lock(m_portsLock);
+        ports = m_portMap;
+    }
+    for (const auto& [name, talker] : ports)
+        unwritten = unwritten || talker->outputWritten() < talker->outputTaken();
+    return unwritten && ask(kSendingQuestion, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES;
 }
 
 void CASCIIPortOutput::SetFilterTime(int which, const OleDateTime& time) {
@@ -297,6 +311,7 @@ void CASCIIPortOutput::RestartExport() {
         m_refusalsListed.clear();
         // The rest of a record still goes to a port the settings keep.
         std::erase_if(m_unfinished, [&](const auto& entry) { return !m_settings->ports.find(entry.first); });
+        m_restWaiting = !m_unfinished.empty();
         m_columns.clear();
         ui::ResourceModuleScope resources(FrameworkModule());
         BuildColumns(m_columns);
@@ -482,6 +497,7 @@ int CASCIIPortOutput::FinishRecord(const std::wstring& port, HVXCMN::IPortTalker
         m_unfinished.erase(unfinished);
     else if (!rest.segments().empty())
         unfinished->second = std::move(rest);
+    m_restWaiting = !m_unfinished.empty();
     return result;
 }
 
@@ -507,6 +523,7 @@ bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& tal
         if (!rest.segments().empty()) {
             // Begun on the port: the rest must follow, and the record is not sent again.
             m_unfinished[port] = std::move(rest);
+            m_restWaiting = true;
             result = result < 0 ? result : 1;
         }
     }

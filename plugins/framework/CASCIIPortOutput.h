@@ -14,7 +14,9 @@
 // status pane, which keeps showing it until the port writes again; that is reported as well.
 //
 // A record reaches a port whole: when a port refuses a text after taking part of a record, the rest
-// is sent to it before anything else, at the next send or at the start of the next pass.
+// is sent to it before anything else, at the next send or at the start of the next pass. Closing
+// while a port has not written all it took, or such a rest waits, asks first, as closing during a
+// pass does: what waits is lost with the ports, and a moving window opened again starts anew.
 //
 // Locks: the settings lock (settings, columns, ports; held by the worker for a whole pass and by a
 // configuration run while its sheet is shown) is always taken before the state lock (the request
@@ -221,6 +223,9 @@ private:
     void ReleasePorts();
     StateFlags copyState();
     bool anyOpenPortHasFooter() const;
+    // Where QueryClose would close: while a port has not written all it took, or the rest of a
+    // record waits for a port, asks whether to close all the same; true keeps the window open.
+    bool KeepForUnwrittenOutput();
     int ask(unsigned stringId, platform::messages::UINT flags);
 
     platform::messages::Window m_window = nullptr;
@@ -244,6 +249,7 @@ private:
     std::wstring m_statusText;
     // Worker, settings lock: what each port has not taken yet of a record it took part of.
     std::map<std::wstring, OutputRecord> m_unfinished;
+    std::atomic<bool> m_restWaiting{false}; // m_unfinished is not empty; read by QueryClose
     // Worker, settings lock: the rows listed as refused (port, key, time) under a moving window.
     std::set<std::tuple<std::wstring, std::wstring, double>> m_refusalsListed;
     std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> m_portMap;

@@ -96,11 +96,6 @@ void sortByMatchTime(std::vector<VIPair>& pairs) {
     });
 }
 
-// A pair as the follow knows it: its high row and the row that row links to.
-std::wstring pairIdentity(const VIPair& pair) {
-    return upperGuidText(pair.high->sampleGuid.toString()) + L">" + upperGuidText(pair.high->viLowGuid.toString());
-}
-
 // The last entry ever made in the log of the links; 0 while it has had none. Entries pruned from
 // its end do not take it back: the log's own sequence keeps it.
 std::int64_t lastLink(SampleArchive& archive) {
@@ -162,6 +157,10 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
     return RetrieveVIPairs(archive, SelectionOf(settings, dynamic));
 }
 
+std::wstring VIPairIdentity(const VIPair& pair) {
+    return upperGuidText(pair.high->sampleGuid.toString()) + L">" + upperGuidText(pair.high->viLowGuid.toString());
+}
+
 std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairSelection& selection) {
     // The log's end before the pairs: a link made in between is read by the next pass as well, and
     // known by then if this one read it.
@@ -172,7 +171,7 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     if (!m_known) {
         pairs = RetrieveVIPairs(archive, selection);
         for (const VIPair& pair : pairs)
-            m_read.insert(pairIdentity(pair));
+            m_read.insert(VIPairIdentity(pair));
         if (!m_origin)
             return pairs;
         first = *m_origin;
@@ -189,7 +188,7 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     for (std::int64_t after = first; after < m_readLink; after += kLinksPerStatement)
         readPairs(archive, VIPairLinksQuery(selection, after, std::min(m_readLink, after + kLinksPerStatement)), read);
     for (VIPair& pair : read) {
-        std::wstring identity = pairIdentity(pair);
+        std::wstring identity = VIPairIdentity(pair);
         if (!(m_known && m_known->count(identity)) && m_read.insert(std::move(identity)).second)
             pairs.push_back(std::move(pair));
     }

@@ -59,6 +59,9 @@ platform::database::BoundQuery VIPairLinksQuery(const VIPairSelection& selection
 VIPairSelection SelectionOf(const CPortOutputConfig& settings, bool dynamic);
 std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputConfig& settings, bool dynamic);
 
+// A pair as a moving window knows it: its high row and the row that row links to.
+std::wstring VIPairIdentity(const VIPair& pair);
+
 // How a moving window follows the pairs the matching makes. A match writes the match time, local
 // wall-clock time, into two rows already stored, so neither the time (earlier than pairs already
 // sent after the autumn clock change, a clock set back or from a computer whose clock is behind)

@@ -1,11 +1,10 @@
 #pragma once
 
 // The update pass the sample, polymer and error exports share: the window is read page after page,
-// a moving window then follows the rows by the order in which the database stored them, and every
-// open port gets its header, one record per row and its footer, each send a row of the report table.
+// and a moving window then follows the rows by the order in which the database stored them.
 
+#include "plugins/export/common/CPassPortOutput.h"
 #include "plugins/framework/CExportedRows.h"
-#include "plugins/framework/CASCIIPortOutput.h"
 #include "plugins/framework/SampleFilters.h"
 
 #include "platform/database/BoundQuery.h"
@@ -13,35 +12,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 class ArrayOfSamples;
-class CViscoException;
 class Sample;
 class SampleArchive;
 
-class CWindowedPortOutput : public CASCIIPortOutput {
+class CWindowedPortOutput : public CPassPortOutput {
 public:
-    using CASCIIPortOutput::CASCIIPortOutput;
+    using CPassPortOutput::CPassPortOutput;
 
 protected:
-    // One row read for a pass.
-    struct PassRow {
-        std::size_t source = 0; // the row's place in what the export read
-        OleDateTime windowTime; // how the moving window knows the row
-        std::wstring windowKey;
-        std::wstring reportKey; // the report row's key and time
-        OleDateTime reportTime;
-    };
-    // The record of a template for a row, or for a blank row (nullptr) for a header or a footer;
-    // nullopt when it could not be built.
-    using RecordBuilder =
-        std::function<std::optional<OutputRecord>(const PassRow* row, const std::wstring& templateText, bool useUSLocale)>;
-
     // Rows of the Samples table, known to the window by their time stamp and s_GUID and reported
     // by their Description.
     static std::vector<PassRow> SamplePassRows(const ArrayOfSamples& rows);
@@ -54,12 +37,10 @@ protected:
                                              const std::function<std::int64_t()>& newestStored,
                                              const std::function<void(const platform::database::BoundQuery& terms)>& read);
     // The pass that read up to newest has sent its rows: once every port has written them the next
-    // pass reads what is stored after it. When a port refused rows of the pass, or has not written
-    // what it took by the start of the next pass, that one reads the same rows again instead.
+    // pass reads what is stored after it, and the window starts at the second of the last of them.
+    // When a port refused rows of the pass, or has not written what it took by the start of the
+    // next pass, that one reads the same rows again instead.
     void PassSent(std::int64_t newest);
-    // Sends the rows read (in their order) to every open port of config; false when the update is to
-    // stop. Under a moving window a row counts as exported once every open port has written it.
-    bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
 
     // The pass of an export of Samples rows: query gives the statement for the terms that choose the
     // rows (ReadPassRows), build each row's record (a CViscoException from it goes to the error
@@ -69,32 +50,16 @@ protected:
         std::function<OutputRecord(const Sample& sample, const std::wstring& templateText, bool useUSLocale)>;
     bool ExportSamples(const CPortOutputConfig& config, SampleArchive& archive, const SampleQuery& query, const SampleRecordBuilder& build);
 
-    // A failure of the query or of a record, for the error monitor.
-    virtual void ReportException(CViscoException& error);
+    // The window restarts at the second of the last row sent: what was sent then is left out.
+    bool AlreadyExported(const PassRow& row) const override {
+        return m_exported.alreadyExported(row.windowTime, row.windowKey);
+    }
     void ExportRestarted() override {
+        CPassPortOutput::ExportRestarted();
         m_follow.restart();
-        m_takenAhead.clear();
-        m_rowsLeft = false;
-        m_unwritten.reset();
-        m_marks.clear();
     }
 
 private:
-    // A pass whose rows every port took, waiting for the ports to write them.
-    struct UnwrittenPass {
-        std::vector<std::pair<OleDateTime, std::wstring>> rows; // window time and key
-        std::optional<std::int64_t> newest;
-    };
-    // Once every port has written what it took, the unwritten pass's rows count as exported.
-    bool SettlePass();
-
     CExportedRows m_exported;
-    // Rows a port took (port name and window key) in passes not yet exported; the passes that send
-    // the rest do not send them to that port again.
-    std::set<std::pair<std::wstring, std::wstring>> m_takenAhead;
-    bool m_rowsLeft = false; // the last pass left rows for the next
-    std::optional<UnwrittenPass> m_unwritten;
-    // Each port's outputTaken after the last row it took since the last exported pass.
-    std::map<std::wstring, std::uint64_t> m_marks;
     StoredRowFollow m_follow; // under the settings lock
 };

@@ -4,20 +4,12 @@
 #include "plugins/export/viexport/VIExportResources.h"
 #include "plugins/export/viexport/VIFieldButtons.h"
 #include "plugins/framework/ConfigurationSheet.h"
-#include "plugins/framework/FrameworkResources.h"
 
 #include "appcore/database/SampleArchive.h"
-#include "appcore/instruments/InstrumentManager.h"
 #include "hvxports/IPortManager.h"
 #include "viscocommon/CViscoException.h"
 
-#include <thread>
-
 namespace {
-
-// The framework's row keys of a header and a footer.
-constexpr unsigned kHeaderString = 249;
-constexpr unsigned kFooterString = 250;
 
 // The earlier of the pair's times, the high row's when the low row's is not earlier or either is
 // invalid.
@@ -32,7 +24,7 @@ OleDateTime rowTime(const VIPair& pair) {
 } // namespace
 
 CVIASCIIPortOutput::CVIASCIIPortOutput(std::wstring type, std::wstring name)
-    : CASCIIPortOutput(std::move(type), std::move(name), nullptr) {}
+    : CPassPortOutput(std::move(type), std::move(name), nullptr) {}
 
 CVIASCIIPortOutput::~CVIASCIIPortOutput() {
     stopWorker();
@@ -40,10 +32,6 @@ CVIASCIIPortOutput::~CVIASCIIPortOutput() {
 
 SampleArchive& CVIASCIIPortOutput::Archive() {
     return *GetSampleArchive();
-}
-
-void CVIASCIIPortOutput::ReportException(CViscoException& error) {
-    GetInstrumentManager()->reportError(&error);
 }
 
 bool CVIASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
@@ -65,6 +53,9 @@ bool CVIASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     CPortOutputConfig& config = settings();
     const bool dynamic = config.dynamicUpdate();
+    // The pairs of the last pass not all written are read again.
+    if (dynamic)
+        SettleLastPass();
     std::vector<VIPair> pairs;
     bool read = false;
     try {
@@ -76,41 +67,20 @@ bool CVIASCIIPortOutput::UpdateExport() {
             error.getInfo().instrumentType = GetType();
         ReportException(error);
     }
-    if (!dynamic && pairs.empty())
-        PostNoData();
 
-    const bool footerWanted = !dynamic || TakeFooterRequest();
-    const Sample blank;
-    int footerResult = 0;
-    for (const auto& [name, talker] : OpenedPorts()) {
-        const CPortStateAndOutputFormat* port = config.ports.find(name);
-        if (!port)
-            continue;
-        int result = 0;
-        if ((!dynamic || !m_headerSent) && !port->header.empty()) {
-            const OutputRecord header = Build(blank, blank, port->header, port->useUSLocale).value_or(OutputRecord());
-            if (!Send(header, *talker, name, FrameworkString(kHeaderString), OleDateTime::now(), result))
-                return false;
-        }
-        for (const VIPair& pair : pairs) {
-            const auto record = Build(*pair.low, *pair.high, port->recordTemplate, port->useUSLocale);
-            if (record && !record->segments().empty() &&
-                !Send(*record, *talker, name, pair.low->description, rowTime(pair), result))
-                return false;
-            std::this_thread::yield();
-        }
-        if (footerWanted && !port->footer.empty()) {
-            const OutputRecord footer = Build(blank, blank, port->footer, port->useUSLocale).value_or(OutputRecord());
-            if (!Send(footer, *talker, name, FrameworkString(kFooterString), OleDateTime::now(), footerResult))
-                return false;
-        }
+    std::vector<PassRow> rows;
+    rows.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const VIPair& pair = pairs[i];
+        rows.push_back({i, pair.low->viMatchTime, VIPairIdentity(pair), pair.low->description, rowTime(pair)});
     }
-    m_headerSent = true;
-    if (dynamic && footerWanted)
-        SetFooterDone(footerResult != 0);
-    PostStatus(kIdleText);
-
-    if (dynamic && read)
-        m_follow.passDone();
-    return true;
+    const Sample blank;
+    const bool sent = ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
+        if (row)
+            return Build(*pairs[row->source].low, *pairs[row->source].high, templateText, useUSLocale);
+        return Build(blank, blank, templateText, useUSLocale);
+    });
+    if (sent && dynamic && read)
+        PassSent([this](const PassRows&) { m_follow.passDone(); });
+    return sent;
 }

@@ -2,19 +2,19 @@
 
 // The VI export: each pair of a low- and a high-temperature result that the VI matching linked
 // goes to every open port as one record of the port's template, between the port's header and
-// footer, and each send becomes a row of the report table.
+// footer, and each send becomes a row of the report table. A moving window counts a pair as exported
+// once every open port has written it.
 
+#include "plugins/export/common/CPassPortOutput.h"
 #include "plugins/framework/VIPairs.h"
-#include "plugins/framework/CASCIIPortOutput.h"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
-class CViscoException;
 class SampleArchive;
 
-class CVIASCIIPortOutput : public CASCIIPortOutput {
+class CVIASCIIPortOutput : public CPassPortOutput {
 public:
     // type and name as given to CreateAnalysis. GUI thread.
     CVIASCIIPortOutput(std::wstring type, std::wstring name);
@@ -25,12 +25,13 @@ protected:
     bool RunConfigurationSheet(CPortOutputConfig& settings) override;
     // Where the pairs are read; the application's sample archive.
     virtual SampleArchive& Archive();
-    // A failure of the query or of a record, for the error monitor.
-    virtual void ReportException(CViscoException& error);
     // The log of the links is marked before the window's end: a pair linked between that end and
     // the first pass lies past the window.
     void MovingWindowEnds() override { m_origin = VIPairFollow::LogEnd(Archive()); }
-    void ExportRestarted() override { m_follow.restart(std::exchange(m_origin, std::nullopt)); }
+    void ExportRestarted() override {
+        CPassPortOutput::ExportRestarted();
+        m_follow.restart(std::exchange(m_origin, std::nullopt));
+    }
 
 private:
     // The record, or nothing (reported) when it cannot be built.

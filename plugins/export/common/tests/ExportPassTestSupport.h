@@ -1,19 +1,33 @@
 #pragma once
 
 // For the export plug-ins' pass tests: the stored text of a time, an output file cleared of an
-// earlier run, and one fixed pass of a module into a file port.
+// earlier run, one fixed pass of a module into a file port, and faults of a file port at random.
 
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
+#include "plugins/framework/CASCIIPortOutput.h"
+
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "hvxports/HVXFilePort.h"
+#include "hvxports/HVXPortType.h"
+#include "hvxports/IPortManager.h"
+#include "hvxports/IPortTalker.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <random>
 #include <string>
+#include <utility>
 
 namespace exporttest {
 
@@ -50,5 +64,103 @@ void expectFixedPass(const std::wstring& settingsText, const std::filesystem::pa
     EXPECT_TRUE(module.reasons.empty());
     module.attachView(nullptr);
 }
+
+// Runs its action when the scope ends, however it ends: a file port outlives the test that put a
+// fault hook into it.
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+    ~AtScopeEnd() { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
+// Opens and writes of a file port that fail in runs, at moments a seeded generator picks: an open
+// with "no such file", a write (after half of it) with "no space". The first open waits until
+// release(), so that a whole pass meets a port that cannot write.
+class FaultPlan {
+public:
+    explicit FaultPlan(unsigned seed) : m_random(seed) {}
+    int next(bool opening) {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_release; });
+        if (m_first) {
+            m_first = false;
+            m_left = 20;
+        } else if (m_left == 0 && std::uniform_int_distribution<int>(0, 79)(m_random) == 0) {
+            m_left = std::uniform_int_distribution<int>(1, 20)(m_random);
+        }
+        if (m_left == 0)
+            return 0;
+        --m_left;
+        return opening ? ENOENT : ENOSPC;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::mt19937 m_random;
+    bool m_release = false;
+    bool m_first = true;
+    int m_left = 0;
+};
+
+// The file port an export writes through, opened alongside the export's own watcher, its opens and
+// writes failing as a FaultPlan of the seed says (retried at once); when it goes, the plan is let
+// go, the hook taken out and its watcher removed.
+class FaultyFilePort {
+public:
+    FaultyFilePort(HVXCMN::IPortManager& ports, const std::filesystem::path& file, unsigned seed)
+        : m_ports(ports), m_name(file.wstring()), m_faults(std::make_shared<FaultPlan>(seed)) {
+        m_talker = ports.openPort(m_name, HVXCMN::HVXPortFile, m_watcher, 0);
+        m_port = dynamic_cast<HVXCMN::HVXFilePort*>(m_talker);
+        if (!m_port)
+            return;
+        m_port->setRetryInterval(std::chrono::milliseconds(1));
+        m_port->setFaultHook([faults = m_faults](bool opening) { return faults->next(opening); });
+    }
+    FaultyFilePort(const FaultyFilePort&) = delete;
+    FaultyFilePort& operator=(const FaultyFilePort&) = delete;
+    ~FaultyFilePort() {
+        m_faults->release();
+        if (!m_port)
+            return;
+        m_port->setFaultHook({});
+        m_ports.removePortWatcher(m_name, m_watcher);
+    }
+    bool opened() const { return m_port != nullptr; }
+    HVXCMN::IPortTalker& talker() { return *m_talker; }
+    // The first failing open goes on.
+    void release() { m_faults->release(); }
+
+    // Passes (pass() runs one and tells whether it ran) until the file holds expected, each once the
+    // port has written what it took, 60 at most: true when the file came to hold it.
+    bool passUntilFileHolds(const std::function<bool()>& pass, const std::string& expected) {
+        const auto file = std::filesystem::path(m_name);
+        for (int passes = 0; passes < 60 && frameworktest::fileText(file) != expected; ++passes) {
+            if (!pass() || !frameworktest::runUntil([&] { return m_talker->outputWritten() == m_talker->outputTaken(); }))
+                return false;
+        }
+        return frameworktest::fileText(file) == expected;
+    }
+
+private:
+    HVXCMN::IPortManager& m_ports;
+    const std::wstring m_name;
+    std::shared_ptr<FaultPlan> m_faults;
+    CDummyWatcher m_watcher;
+    HVXCMN::IPortTalker* m_talker = nullptr;
+    HVXCMN::HVXFilePort* m_port = nullptr;
+};
 
 } // namespace exporttest

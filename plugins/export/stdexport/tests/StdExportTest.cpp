@@ -17,6 +17,7 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/database/Transaction.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -41,6 +42,8 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::AtScopeEnd;
+using exporttest::FaultyFilePort;
 using exporttest::freshOutputFile;
 using exporttest::storedText;
 using frameworktest::fileText;
@@ -53,56 +56,6 @@ class TestStdExport : public frameworktest::ExportUnderTest<CStdASCIIPortOutput>
 public:
     TestStdExport() : ExportUnderTest(L"Sample Export", L"Sample runs") {}
     HVXCMN::IPortManager& ports() { return PortManager(); }
-};
-
-// Runs its action when the scope ends, however it ends: a file port outlives the test that put a
-// fault hook into it.
-class AtScopeEnd {
-public:
-    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
-    AtScopeEnd(const AtScopeEnd&) = delete;
-    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-    ~AtScopeEnd() { m_action(); }
-
-private:
-    std::function<void()> m_action;
-};
-
-// Opens and writes of a file port that fail in runs, at moments a seeded generator picks: an open
-// with "no such file", a write (after half of it) with "no space". The first open waits until
-// release(), so that a whole pass meets a port that cannot write.
-class FaultPlan {
-public:
-    explicit FaultPlan(unsigned seed) : m_random(seed) {}
-    int next(bool opening) {
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [&] { return m_release; });
-        if (m_first) {
-            m_first = false;
-            m_left = 20;
-        } else if (m_left == 0 && std::uniform_int_distribution<int>(0, 79)(m_random) == 0) {
-            m_left = std::uniform_int_distribution<int>(1, 20)(m_random);
-        }
-        if (m_left == 0)
-            return 0;
-        --m_left;
-        return opening ? ENOENT : ENOSPC;
-    }
-    void release() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_release = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::mt19937 m_random;
-    bool m_release = false;
-    bool m_first = true;
-    int m_left = 0;
 };
 
 using Rows = frameworktest::RowKeys;
@@ -231,6 +184,14 @@ protected:
                std::wstring(dynamic ? L"1" : L"0") + L"\v0\v" + flags;
     }
 
+    // A moving window of the last day with the settings text, started now, its rows shown in view.
+    static void startMovingWindow(TestStdExport& module, Rows& view, const std::wstring& settings) {
+        module.SetConfiguration(settings);
+        module.settings().setWindow(1.0);
+        module.attachView(&view);
+        module.RestartExport();
+    }
+
     std::filesystem::path m_first;
     std::filesystem::path m_second;
 };
@@ -295,11 +256,8 @@ TEST_F(StdExportTest, MovingWindowSendsEveryRowStoredAfterAPass) {
     const std::string stamped = storedText(*now - boost::posix_time::hours(1));
     insert({{"S1", stamped, 32.5}});
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     ASSERT_TRUE(module.settings().dynamicUpdate());
     module.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
@@ -331,11 +289,8 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
     m_first = folder / "STD1.TXT";
     insert({{"S1", storedText(*now - boost::posix_time::hours(1)), 32.5}});
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     EXPECT_FALSE(module.hasPort(m_first.wstring()));
     const std::vector<std::wstring> told = module.reported();
     ASSERT_EQ(told.size(), 1u);
@@ -374,11 +329,8 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(40), 2.0}, {"S3", minutesAgo(30), 3.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    module.SetConfiguration(settingsText(true, L"0\v1\v", true));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
     ASSERT_EQ(ports.ports.size(), 2u);
     CountedPorts::Port& first = ports.ports[m_first.wstring()];
     CountedPorts::Port& second = ports.ports[m_second.wstring()];
@@ -433,31 +385,19 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
     insert(rows(0, firstGo));
 
     TestStdExport module;
-    module.SetConfiguration(settingsText(true, L"0\v1\v", false, L"", record));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v", false, L"", record));
     // The export's port: the plan is put in before anything is sent.
-    CDummyWatcher ours;
-    HVXCMN::IPortTalker* talker = module.ports().openPort(m_first.wstring(), HVXCMN::HVXPortFile, ours, 0);
-    ASSERT_NE(talker, nullptr);
+    FaultyFilePort port(module.ports(), m_first, 1216);
+    ASSERT_TRUE(port.opened());
     ASSERT_TRUE(module.hasPort(m_first.wstring()));
-    auto& port = dynamic_cast<HVXCMN::HVXFilePort&>(*talker);
-    port.setRetryInterval(std::chrono::milliseconds(1));
-    const auto faults = std::make_shared<FaultPlan>(1216);
-    port.setFaultHook([faults](bool opening) { return faults->next(opening); });
-    const AtScopeEnd unhook([&] {
-        faults->release();
-        port.setFaultHook({});
-    });
     const auto pass = [&] {
         const int before = module.passes();
         module.Refresh();
         return runUntil([&] { return module.passes() > before; });
     };
     ASSERT_TRUE(pass());
-    faults->release();
+    port.release();
     insert(rows(firstGo, count));
 
     std::string expected = "RUNS\r\n";
@@ -467,15 +407,9 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
         expected += line;
     }
     // Each pass sends what the port has not taken; a fault lasts a few tries, so passes get on.
-    for (int passes = 0; passes < 60 && fileText(m_first) != expected; ++passes) {
-        ASSERT_TRUE(pass());
-        if (!runUntil([&] { return talker->outputWritten() == talker->outputTaken(); }))
-            break;
-    }
-    EXPECT_EQ(fileText(m_first), expected);
+    EXPECT_TRUE(port.passUntilFileHolds(pass, expected)) << fileText(m_first);
     module.attachView(nullptr);
     module.stopWorker();
-    module.ports().removePortWatcher(m_first.wstring(), ours);
 }
 
 // A full disk under the export's file: the export window's status pane and the error monitor say
@@ -569,11 +503,8 @@ TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
     insert({{"S1", storedText(stamped(40)), 1.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    module.SetConfiguration(settingsText(true, L"0\v1\v"));
-    module.settings().setWindow(1.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
     ASSERT_EQ(ports.ports.size(), 1u);
     CountedPorts::Port& port = ports.ports[m_first.wstring()];
     port.holdWrites(true);
@@ -597,6 +528,61 @@ TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
     std::wstring afterS2;
     SetFilterTimeText(afterS2, OleDateTime::fromPtime(stamped(30)));
     EXPECT_EQ(module.settings().start, afterS2);
+    module.attachView(nullptr);
+}
+
+// What a port has not written when the export closes is lost with the port, and a moving window
+// opened again starts anew: closing asks first, the default keeping the window open, while a port has
+// not written rows it took or the rest of a record waits for it; with everything out it asks nothing.
+TEST_F(StdExportTest, ClosingWhileAPortHoldsRowsItHasNotWrittenAsksFirst) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto stamped = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", stamped(40), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    // Each record in two texts, so that the port may take one and refuse the other.
+    module.SetConfiguration(settingsText(true, L"0\v1\v", false, L"", L"[ID,%s][DELAY,0];[KV,%.2f][ASCII,13][ASCII,10]"));
+    module.settings().setWindow(1.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_EQ(ports.ports.size(), 1u);
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+    std::vector<std::wstring> asked;
+    platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
+        asked.push_back(request.text);
+        // Not the footer, and not close.
+        return int(platform::ui::IDNO);
+    });
+    const std::wstring footer = L"Footer output is defined for \"Sample runs\".\nDo you wish to send the footer?";
+    const std::wstring sending = L"\"Sample runs\" is currently sending data. Some data may not be sent if you close "
+                                 L"now.\nAre you sure you want to close \"Sample runs\"?";
+    struct Case {
+        const char* what;
+        bool holding;
+        int take; // texts the port takes more (-1 every one)
+        bool asks;
+    } const cases[] = {
+        {"rows taken, not written", true, -1, true},
+        {"the rest of a record waits", false, 1, true},
+        {"everything out", false, -1, false},
+    };
+    for (const Case& c : cases) {
+        port.holdWrites(c.holding);
+        port.takeMore(c.take);
+        insert({{c.what, stamped(30), 2.0}});
+        ASSERT_TRUE(pass()) << c.what;
+        asked.clear();
+        EXPECT_EQ(module.QueryClose(), c.asks) << c.what;
+        EXPECT_EQ(asked, c.asks ? (std::vector<std::wstring>{footer, sending}) : std::vector<std::wstring>{footer})
+            << c.what;
+    }
     module.attachView(nullptr);
 }
 

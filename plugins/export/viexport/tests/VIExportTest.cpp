@@ -9,6 +9,7 @@
 #include "plugins/framework/tests/VIMatchTestSupport.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "hvxports/HVXFilePort.h"
 #include "platform/database/Transaction.h"
 #include "viscocommon/CViscoException.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,6 +26,7 @@
 
 namespace db = platform::database;
 using archivetest::TestHome;
+using exporttest::FaultyFilePort;
 using exporttest::freshOutputFile;
 using exporttest::storedText;
 using frameworktest::fileText;
@@ -34,6 +37,7 @@ namespace {
 class TestVIExport : public frameworktest::ExportUnderTest<CVIASCIIPortOutput> {
 public:
     TestVIExport() : ExportUnderTest(L"VI Export", L"VI pairs") {}
+    HVXCMN::IPortManager& ports() { return PortManager(); }
 };
 
 using Rows = frameworktest::RowKeys;
@@ -90,16 +94,17 @@ protected:
         return text;
     }
 
-    std::wstring settingsText(bool dynamic) const {
-        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vVI[ASCII,13][ASCII,10]\t\v"
-               L"[ID,%s];[LKV,%.2f];[HKV,%.2f];[VI,%.0f][ASCII,13][ASCII,10]\t\vEND\t\v\v\v\v\v"
+    std::wstring settingsText(bool dynamic,
+                              const std::wstring& record = L"[ID,%s];[LKV,%.2f];[HKV,%.2f];[VI,%.0f][ASCII,13][ASCII,10]") const {
+        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vVI[ASCII,13][ASCII,10]\t\v" + record +
+               L"\t\vEND\t\v\v\v\v\v"
                L"01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
                std::wstring(dynamic ? L"1" : L"0") + L"\v1\v";
     }
 
     // A window of the last day, the pairs matched before it included, started now.
-    void startMovingWindow(TestVIExport& module, Rows& view) const {
-        module.SetConfiguration(settingsText(true));
+    void startMovingWindow(TestVIExport& module, Rows& view, const std::wstring& record = L"") const {
+        module.SetConfiguration(record.empty() ? settingsText(true) : settingsText(true, record));
         module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
         module.settings().setWindow(1.0);
         module.attachView(&view);
@@ -213,4 +218,65 @@ TEST_F(VIExportTest, MovingWindowSendsAPairMatchedBetweenItsStartAndItsFirstPass
     })) << fileText(m_output);
     EXPECT_TRUE(module.reported().empty());
     module.attachView(nullptr);
+}
+
+// The file's opens and writes fail at random moments and come back, a whole pass meets a port that
+// cannot write, and a record may go in two texts: the file gets every pair once, whole, in the order
+// of the matching, those matched before the export started and those matched after.
+TEST_F(VIExportTest, EveryPairReachesAFileThatFailsAtRandomOnceWholeAndInMatchOrder) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    // Each record in two texts, so that a port may take one and refuse the other.
+    const std::wstring record = L"[ID,%s][DELAY,0];[LKV,%.2f][ASCII,13][ASCII,10]";
+    const auto low = [](int i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "P%03d", i);
+        return std::string(id);
+    };
+    const auto viscosity = [](int i) { return double(i % 7) + 10.25; };
+    const auto matchTime = [&](int i) { return storedText(*now - boost::posix_time::minutes(50) + boost::posix_time::seconds(i)); };
+    // More pairs than the port holds; the first matched before the start, stored against their
+    // match order.
+    const int firstGo = int(HVXCMN::HVXFilePort::kMaxQueued) + 44;
+    const int count = firstGo + 20;
+    std::vector<Result> matched;
+    for (int i = firstGo - 1; i >= 0; --i) {
+        matched.push_back({low(i), "", 40, viscosity(i), matchTime(i)});
+        matched.push_back({low(i) + "H", low(i), 100, 5.0, matchTime(i)});
+    }
+    insert(matched);
+
+    TestVIExport module;
+    Rows view;
+    startMovingWindow(module, view, record);
+    // The export's port: the plan is put in before anything is sent.
+    FaultyFilePort port(module.ports(), m_output, 94);
+    ASSERT_TRUE(port.opened());
+    ASSERT_TRUE(module.hasPort(m_output.wstring()));
+    const auto pass = [&] {
+        const int before = module.passes();
+        module.Refresh();
+        return runUntil([&] { return module.passes() > before; });
+    };
+    ASSERT_TRUE(pass());
+    port.release();
+    std::vector<Result> later;
+    for (int i = firstGo; i < count; ++i) {
+        later.push_back({low(i), "", 40, viscosity(i), ""});
+        later.push_back({low(i) + "H", "", 100, 5.0, ""});
+    }
+    storeUnmatched(later);
+    for (int i = firstGo; i < count; ++i)
+        match(low(i), low(i) + "H", matchTime(i));
+
+    std::string expected = "VI\r\n";
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%s;%.2f\r\n", low(i).c_str(), viscosity(i));
+        expected += line;
+    }
+    // Each pass sends what the port has not taken; a fault lasts a few tries, so passes get on.
+    EXPECT_TRUE(port.passUntilFileHolds(pass, expected)) << fileText(m_output);
+    module.attachView(nullptr);
+    module.stopWorker();
 }
