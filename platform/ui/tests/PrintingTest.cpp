@@ -22,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -141,7 +142,9 @@ public:
                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
         write("printers.conf", "<Printer Taking>\nState Idle\nAccepting Yes\nDeviceURI file:///dev/null\n</Printer>\n"
                                "<Printer Refusing>\nState Idle\nAccepting No\nDeviceURI file:///dev/null\n</Printer>\n");
-        m_server.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), root + "/cupsd.conf",
+        // Where Debian puts it, for a user whose PATH leaves out the system's own programs.
+        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
+        m_server.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + "/cupsd.conf",
                                                  QStringLiteral("-s"), root + "/cups-files.conf"});
         if (!m_server.waitForStarted())
             return;
@@ -412,33 +415,45 @@ TEST_F(PrintingTest, PrintingToAFileThatExistsAsksBeforeReplacingIt) {
     }
 }
 
-// The dialog speaks the user's language, and a path typed into it pops nothing up over its buttons
-// that the first click on Print would only close.
+// The dialog speaks the user's language, its Print button too once the dialog has handled the
+// change of language that its opening brought, and a path typed into it pops nothing up over its
+// buttons that the first click on Print would only close.
 TEST_F(PrintingTest, ThePrintDialogSpeaksTheUsersLanguageAndItsFileNameHasNoPopUp) {
     const struct {
         const char* language;
         QString title;
     } cases[] = {{"en", QStringLiteral("Print")}, {"ru", QStringLiteral("Печать")}, {"fr", QStringLiteral("Imprimer")},
                  {"en", QStringLiteral("Print")}};
+    // Over a window, as the program opens it: the window takes the change of language too.
+    auto* frame = new CFrameWnd();
+    ASSERT_TRUE(frame->LoadFrame(9999));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         resources::setLanguageOverride(c.language);
-        QString title;
+        QString title, print, printInLanguage;
         bool completer = true;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            // As the user sees it once everything that came before it has been handled.
+            QCoreApplication::sendPostedEvents();
             title = dialog->windowTitle();
             if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
                 completer = name->completer() != nullptr;
+            if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                print = buttons->button(QDialogButtonBox::Ok)->text();
+            printInLanguage = QCoreApplication::translate("QPrintDialog", "&Print");
             dialog->reject();
         });
-        CPrintDialog dialog(false, 0);
+        CPrintDialog dialog(false, 0, frame);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(title, c.title);
+        EXPECT_EQ(print.toStdString(), printInLanguage.toStdString()) << "not \"OK\", which Qt's own texts put back";
         EXPECT_FALSE(completer);
     }
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The user presses Print in the dialog with "Print to File (PDF)" and a file that exists: one
