@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QPrinter>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr unsigned kPrintFailedString = 1; // this layer's string table
 constexpr unsigned kPrintIncompleteString = 10;
+constexpr unsigned kPrintRefusedString = 11;
 
 QColor toQColor(COLORREF color) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -161,6 +164,20 @@ int CDC::EndDoc() {
             printer->paintEngine()->type() == QPaintEngine::Pdf) {
             const QFileInfo file(printer->outputFileName());
             ok = file.exists() && file.size() > 0;
+        }
+        // Qt hands a printer's job to the print system as it ends, and drops that system's answer: a
+        // job the printer refused would close as if it had printed. The answer is the last one the
+        // print system gave this thread. (A preview's engine hands nothing over.)
+        if (ok && printer->outputFormat() == QPrinter::NativeFormat && printer->paintEngine() &&
+            printer->paintEngine()->type() == QPaintEngine::Pdf && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
+            QString text = QString::fromStdWString(resources::loadString("platform_ui", kPrintRefusedString));
+            text.replace(QStringLiteral("%1"), printer->printerName());
+            QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+            if (reason.endsWith(u'.'))
+                reason.chop(1); // the sentence goes on after it
+            text.replace(QStringLiteral("%2"), reason);
+            AfxMessageBox(text.toStdWString(), MB_OK | MB_ICONEXCLAMATION);
+            return -1;
         }
         if (!ok) {
             QString text = QString::fromStdWString(resources::loadString("platform_ui", kPrintIncompleteString));

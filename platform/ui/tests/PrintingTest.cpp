@@ -15,17 +15,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace platform::ui {
 namespace {
@@ -113,6 +119,116 @@ TEST_F(PrintingTest, APrintThatDoesNotComeOutTellsTheUser) {
     again->EndPage();
     EXPECT_GT(again->EndDoc(), 0);
     EXPECT_TRUE(told.empty());
+}
+
+// A print server of the test's own, on a socket in its own folder, with two printers that print
+// nowhere: "Taking" takes jobs, "Refusing" refuses them. This thread's print system calls go to it
+// while it lives.
+class PrintServer {
+public:
+    PrintServer() {
+        if (!m_folder.isValid())
+            return;
+        // The server's helpers run as another user, who must reach the folder.
+        QFile::setPermissions(m_folder.path(), QFile::permissions(m_folder.path()) | QFile::ReadOther | QFile::ExeOther);
+        const QString root = m_folder.path();
+        for (const char* sub : {"spool", "cache", "state", "log"})
+            QDir(root).mkdir(QString::fromLatin1(sub));
+        write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nCacheDir " + root +
+                                     "/cache\nStateDir " + root + "/state\nErrorLog " + root +
+                                     "/log/error_log\nAccessLog " + root + "/log/access_log\nPageLog " + root +
+                                     "/log/page_log\nFileDevice Yes\n");
+        write("cupsd.conf", "Listen " + socket() + "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                            "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
+        write("printers.conf", "<Printer Taking>\nState Idle\nAccepting Yes\nDeviceURI file:///dev/null\n</Printer>\n"
+                               "<Printer Refusing>\nState Idle\nAccepting No\nDeviceURI file:///dev/null\n</Printer>\n");
+        // Where Debian puts it, for a user whose PATH leaves out the system's own programs.
+        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
+        m_server.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + "/cupsd.conf",
+                                                 QStringLiteral("-s"), root + "/cups-files.conf"});
+        if (!m_server.waitForStarted())
+            return;
+        cupsSetServer(socket().toUtf8().constData());
+        // Until the server answers with its printers (or ends).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_server.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+            cups_dest_t* destinations = nullptr;
+            const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinations);
+            cupsFreeDests(count, destinations);
+            if (count == 2) {
+                m_ready = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~PrintServer() {
+        cupsSetServer(nullptr);
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+    bool ready() const { return m_ready; }
+    // What the server said, for a test that failed.
+    QString log() const {
+        QFile file(m_folder.filePath(QStringLiteral("log/error_log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString socket() const { return m_folder.filePath(QStringLiteral("socket")); }
+    void write(const char* name, const QString& text) {
+        QFile file(m_folder.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+    }
+    QTemporaryDir m_folder{QDir::tempPath() + QStringLiteral("/cups-XXXXXX")}; // a socket's path is short
+    QProcess m_server;
+    bool m_ready = false;
+};
+
+// A job the printer refuses says so, in the user's language, with the printer's name and the print
+// system's reason; a job the printer takes says nothing.
+TEST_F(PrintingTest, AJobThePrinterRefusesTellsTheUserWhy) {
+    PrintServer server;
+    ASSERT_TRUE(server.ready()) << "no print server:\n" << server.log().toStdString();
+    std::vector<std::wstring> told;
+    ScopedModalHook hook([&](ModalRequest& request) {
+        if (request.kind == ModalKind::MessageBox)
+            told.push_back(request.text);
+        return IDOK;
+    });
+    auto print = [&](const char* printerName) {
+        printer().setOutputFormat(QPrinter::NativeFormat);
+        printer().setPrinterName(QString::fromLatin1(printerName));
+        CPrintDialog dialog(false);
+        std::unique_ptr<CDC> dc = dialog.CreatePrinterDC();
+        if (dc->StartDoc(L"Test Page") <= 0)
+            return -2;
+        dc->StartPage();
+        dc->TextOut(10, 10, L"page");
+        dc->EndPage();
+        return dc->EndDoc();
+    };
+    const struct {
+        const char* language;
+        const wchar_t* text;
+    } kLanguages[] = {{"en", L"did not take it"}, {"ru", L"не принял"}, {"fr", L"ne l'a pas accepté"}};
+    for (const auto& language : kLanguages) {
+        SCOPED_TRACE(language.language);
+        resources::setLanguageOverride(language.language);
+        told.clear();
+        EXPECT_EQ(print("Refusing"), -1);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(language.text), std::wstring::npos);
+        // The printer's name, and the print system's reason, which names it again (in its own words:
+        // the server speaks the language of the process's locale).
+        const QString text = QString::fromStdWString(told[0]);
+        EXPECT_EQ(text.count(QStringLiteral("Refusing")), 2) << text.toStdString();
+    }
+
+    told.clear();
+    EXPECT_GT(print("Taking"), 0);
+    EXPECT_TRUE(told.empty()) << (told.empty() ? "" : QString::fromStdWString(told[0]).toStdString());
 }
 
 TEST_F(PrintingTest, EachJobLeavesTheApplicationPrinterFree) {
@@ -299,33 +415,45 @@ TEST_F(PrintingTest, PrintingToAFileThatExistsAsksBeforeReplacingIt) {
     }
 }
 
-// The dialog speaks the user's language, and a path typed into it pops nothing up over its buttons
-// that the first click on Print would only close.
+// The dialog speaks the user's language, its Print button too once the dialog has handled the
+// change of language that its opening brought, and a path typed into it pops nothing up over its
+// buttons that the first click on Print would only close.
 TEST_F(PrintingTest, ThePrintDialogSpeaksTheUsersLanguageAndItsFileNameHasNoPopUp) {
     const struct {
         const char* language;
         QString title;
     } cases[] = {{"en", QStringLiteral("Print")}, {"ru", QStringLiteral("Печать")}, {"fr", QStringLiteral("Imprimer")},
                  {"en", QStringLiteral("Print")}};
+    // Over a window, as the program opens it: the window takes the change of language too.
+    auto* frame = new CFrameWnd();
+    ASSERT_TRUE(frame->LoadFrame(9999));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         resources::setLanguageOverride(c.language);
-        QString title;
+        QString title, print, printInLanguage;
         bool completer = true;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            // As the user sees it once everything that came before it has been handled.
+            QCoreApplication::sendPostedEvents();
             title = dialog->windowTitle();
             if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
                 completer = name->completer() != nullptr;
+            if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                print = buttons->button(QDialogButtonBox::Ok)->text();
+            printInLanguage = QCoreApplication::translate("QPrintDialog", "&Print");
             dialog->reject();
         });
-        CPrintDialog dialog(false, 0);
+        CPrintDialog dialog(false, 0, frame);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(title, c.title);
+        EXPECT_EQ(print.toStdString(), printInLanguage.toStdString()) << "not \"OK\", which Qt's own texts put back";
         EXPECT_FALSE(completer);
     }
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The user presses Print in the dialog with "Print to File (PDF)" and a file that exists: one
