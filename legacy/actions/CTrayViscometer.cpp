@@ -152,6 +152,12 @@ void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
             break;
         }
     });
+    // Paused, the tray shows it at once: the tube's last state may be the Manual Abort of the
+    // pause's own CAB, which the next status reply would only then cover.
+    if (change == RunChange::paused && trayAvailableToResume(index)) {
+        SetTubeStateByte(index, Profile().pausedTubeState);
+        CallStatusClients();
+    }
 }
 
 int CTrayViscometer::CheckedTrayIndex(int trayNumber) {
