@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,6 +268,9 @@ public:
     void sampleFinished(int tray, int paused) override {
         TrayTimeline::sampleFinished(tray, paused);
         Take();
+        std::lock_guard lock(m_shownMutex);
+        if (paused && !m_pausedAt)
+            m_pausedAt = m_shown.size() - 1;
     }
     void sampleStatus(int tray, int sample, std::wstring text) override {
         {
@@ -275,10 +279,12 @@ public:
         }
         TrayTimeline::sampleStatus(tray, sample, std::move(text));
     }
-    // From the first reply after the call on.
-    std::vector<std::wstring> Shown() {
+    // From the first report of the tray's pause on: what it showed then comes first.
+    std::vector<std::wstring> ShownFromThePause() {
         std::lock_guard lock(m_shownMutex);
-        return m_shown;
+        if (!m_pausedAt)
+            return {};
+        return {m_shown.begin() + std::ptrdiff_t(*m_pausedAt), m_shown.end()};
     }
 
 private:
@@ -299,10 +305,11 @@ private:
     std::mutex m_shownMutex;
     std::wstring m_runStatus;
     std::vector<std::wstring> m_shown;
+    std::optional<std::size_t> m_pausedAt;
 };
 
 // A tray of "A" and "B" paused at once at the moment, resumed a while later and run to its end: what
-// its status pane showed from the pause on.
+// its status pane showed from the tray's report of its pause on.
 inline std::vector<std::wstring> ShownFromAPauseAt(FamilyRig& rig, const PauseMoment& moment) {
     using namespace std::chrono_literals;
     SCOPED_TRACE(std::string(rig.m_family.name) + " " + std::string(moment.event.begin(), moment.event.end()));
@@ -324,14 +331,12 @@ inline std::vector<std::wstring> ShownFromAPauseAt(FamilyRig& rig, const PauseMo
         ADD_FAILURE() << Listed(shown.Events());
         return {};
     }
-    const std::size_t from = shown.Shown().size();
     driver.pauseTray(0, true);
     EXPECT_TRUE(RunVirtualTime(clock, 10min, [&] { return shown.Has(L"paused") && driver.trayAvailableToResume(0); }));
     RunVirtualTime(clock, 30s);
     driver.resumeTray(0);
     EXPECT_TRUE(RunVirtualTime(clock, 2h, [&] { return shown.Has(L"finished"); })) << Listed(shown.Events());
-    const std::vector<std::wstring> all = shown.Shown();
-    return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
+    return shown.ShownFromThePause();
 }
 
 // The moments of a wash the instrument had begun, where the pause's own CAB leaves the tube in the
