@@ -279,6 +279,10 @@ public:
         }
         TrayTimeline::sampleStatus(tray, sample, std::move(text));
     }
+    bool Showing(const std::wstring& text) {
+        std::lock_guard lock(m_shownMutex);
+        return !m_shown.empty() && m_shown.back() == text;
+    }
     // From the first report of the tray's pause on: what it showed then comes first.
     std::vector<std::wstring> ShownFromThePause() {
         std::lock_guard lock(m_shownMutex);
@@ -350,6 +354,18 @@ inline void ExpectNoManualAbortShownFromAPauseAt(FamilyRig& rig, const PauseMome
     EXPECT_EQ(std::count(shown.begin(), shown.end(), L"Manual Abort"), 0) << Listed(shown);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), L"Tray is paused") << Listed(shown);
+}
+
+// A Manual Abort no pause caused still shows: a wash begun on the idle tube and aborted.
+inline void ExpectAnAbortedWashOutsideATrayShowsManualAbort(FamilyRig& rig) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(rig.ready) << "the simulated instrument never became ready";
+    CTrayViscometer& driver = *rig.driver;
+    ShownTrayStatus shown(driver, *rig.store);
+    driver.SendStartWash(0, true, true);
+    ASSERT_TRUE(RunVirtualTime(*rig.m_clock, 2min, [&] { return shown.Showing(L"Pump Solvent A"); }));
+    driver.SendAbort(0);
+    EXPECT_TRUE(RunVirtualTime(*rig.m_clock, 1min, [&] { return shown.Showing(L"Manual Abort"); }));
 }
 
 // How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.

@@ -50,6 +50,11 @@ TEST_F(Tlx40PauseNowTest, APauseInTheWashNeverShowsItsOwnManualAbort) {
     }
 }
 
+TEST_F(Tlx40PauseNowTest, AnAbortedWashOutsideATrayShowsManualAbort) {
+    auto rig = Rig();
+    ExpectAnAbortedWashOutsideATrayShowsManualAbort(*rig);
+}
+
 TEST_F(Tlx40PauseNowTest, PauseSeedsWholeTraysPausedAtRandomMomentsStoreEachSampleOnceAfterItsWash) {
     for (int seed = 1; seed <= PauseSeeds(); ++seed) {
         auto rig = Rig();
