@@ -152,8 +152,8 @@ void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
             break;
         }
     });
-    // Paused, the tray shows it at once: the tube's last state may be the Manual Abort of the
-    // pause's own CAB, which the next status reply would only then cover.
+    // A paused tray shows it at once: else the tube's last state (the Manual Abort of the pause's own
+    // CAB among them) would show until the next status reply covers it.
     if (change == RunChange::paused && trayAvailableToResume(index)) {
         SetTubeStateByte(index, Profile().pausedTubeState);
         CallStatusClients();
