@@ -152,6 +152,12 @@ void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
             break;
         }
     });
+    // A paused tray shows it at once: else the tube's last state (the Manual Abort of the pause's own
+    // CAB among them) would show until the next status reply covers it.
+    if (change == RunChange::paused && trayAvailableToResume(index)) {
+        SetTubeStateByte(index, Profile().pausedTubeState);
+        CallStatusClients();
+    }
 }
 
 int CTrayViscometer::CheckedTrayIndex(int trayNumber) {

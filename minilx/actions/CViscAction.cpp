@@ -425,11 +425,12 @@ void CViscAction::EndRun(ActionRun& run, bool allStored) {
 
 void CViscAction::MarkWashPending(bool allStored) {
     m_pendingStored = allStored;
+    m_washStartsAgain = false; // nothing of this wash has begun yet
     m_washPending = true;
 }
 
 void CViscAction::EndWashedRun(ActionRun& run) {
-    m_washPending = false;
+    m_washPending = m_washStartsAgain = false;
     EndRun(run, m_pendingStored);
 }
 
@@ -443,7 +444,7 @@ bool CViscAction::WashOnly(ActionRun& run, const RunSettings& settings) {
 }
 
 void CViscAction::OnFailure(const ActionException& failure, ActionRun& run) {
-    m_washPending = false; // the run ends with its failure
+    m_washPending = m_washStartsAgain = false; // the run ends with its failure
     Report(failure.getInfo());
     RestoreTemperature(run);
     ExceptionInfo info = ErrorRecord(getSampleID() + LoadMiniLXString(kStrAbortedByError), run.context);
@@ -710,7 +711,11 @@ void CViscAction::FinishRun(ActionRun& run, const RunSettings& settings) {
         if (instrument.Data().tube.pauseBeforeWash)
             options |= CWashStateMachine::kReleaseCup;
     }
-    RunStateMachine(run, CWashStateMachine::Create(run, solvents, options), 9);
+    auto wash = CWashStateMachine::Create(run, solvents, options);
+    if (m_washStartsAgain)
+        wash->ShowUntilBegun(LoadMiniLXString(kStrWashStartsAgain));
+    wash->OnBegun([this] { m_washStartsAgain = true; });
+    RunStateMachine(run, std::move(wash), 9);
 }
 
 void CViscAction::RestoreTemperature(ActionRun& run) {

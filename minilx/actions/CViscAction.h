@@ -14,7 +14,7 @@
 // description) only while its run is still the action's: an aborted worker winding down never
 // touches the run begun after it. But a run stopped once its rows were stored leaves its wash
 // pending, whoever stopped it: begun again, the action only washes the tube and ends as that run
-// would have.
+// would have; a wash the instrument had begun starts again from its beginning, and the status says so.
 
 #include "minilx/actions/CMiniLXAction.h"
 #include "minilx/actions/TestStateMachines.h"
@@ -73,7 +73,7 @@ struct StateLine {
 
 class ORVANTA_EXPORT CViscAction : public CMiniLXAction {
 public:
-    static constexpr unsigned kStrWritingData = 315, kStrClearingTube = 316, kStrNoAgreement = 317,
+    static constexpr unsigned kStrWashStartsAgain = 313, kStrWritingData = 315, kStrClearingTube = 316, kStrNoAgreement = 317,
                               kStrTemperatureSwing = 319, kStrPreheat = 326, kStrResult = 376,
                               kStrTestFailure = 377, kStrInsertCup = 688;
     enum EditorKind : int {
@@ -262,6 +262,8 @@ private:
     std::atomic<int> m_tube{-1};
     std::atomic<bool> m_measured{false};
     std::atomic<bool> m_washPending{false}, m_pendingStored{true};
+    // The instrument had begun the pending wash when it was stopped.
+    std::atomic<bool> m_washStartsAgain{false};
     std::mutex m_textLock;
     std::wstring m_resultText;
 };

@@ -83,6 +83,9 @@ CState* CWashStateMachine::AfterAcknowledgement() {
 
 CState* CWashStateMachine::WaitForStart() {
     return new CWaitBusyState(*this, true, Instrument().GetCommandTimeout(), kWashStartTimeout, [this]() -> CState* {
+        m_begun = true;
+        if (m_onBegun)
+            m_onBegun();
         if (!(m_solvents >> 24 & 0xFF))
             Instrument().CountTestAndCheckLimit();
         return new CWaitBusyState(*this, false, m_timeout, kWashTimeoutText, {});
@@ -90,6 +93,10 @@ CState* CWashStateMachine::WaitForStart() {
 }
 
 void CWashStateMachine::reportStatus(ActionRun&) {
+    if (!m_begun && !m_untilBegun.empty()) {
+        SendStatus(m_untilBegun);
+        return;
+    }
     const std::uint8_t s = Instrument().GetTubeStatus();
     std::wstring text = TrimmedTubeText(s);
     if (text.empty())

@@ -3,8 +3,15 @@
 // The tube wash: optionally the cup released first (CRC) and replaced by an empty one, then CSW, the
 // cup raised, the instrument followed into the wash and out of it within a time-out from the wash
 // settings. The status shows the wash phase with the rinse number.
+//
+// One CSW is the whole wash: a wash stopped once the instrument had begun it can only be started again
+// from its beginning. The action that starts it again says so (ShowUntilBegun) and learns when the
+// instrument has begun a wash (OnBegun).
 
 #include "minilx/actions/CStateMachine.h"
+
+#include <functional>
+#include <string>
 
 namespace MINI_LX {
 
@@ -23,6 +30,12 @@ public:
     static long long WashTimeout(const ViscometerSettings& tube, std::uint32_t solvents);
     void reportStatus(ActionRun& run) override;
 
+    // Before the first step. The status shown instead of the tube's state until the instrument has
+    // begun the wash.
+    void ShowUntilBegun(std::wstring text) { m_untilBegun = std::move(text); }
+    // Called on the worker once the instrument has begun the wash.
+    void OnBegun(std::function<void()> begun) { m_onBegun = std::move(begun); }
+
 private:
     CState* SendWash();
     CState* AfterAcknowledgement();
@@ -33,6 +46,9 @@ private:
     long long m_timeout = 0;
     std::uint8_t m_lastState = 0, m_lastMeasure = 11;
     int m_rinse = 1;
+    bool m_begun = false;
+    std::wstring m_untilBegun;
+    std::function<void()> m_onBegun;
 };
 
 } // namespace MINI_LX

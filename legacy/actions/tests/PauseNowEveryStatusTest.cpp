@@ -71,6 +71,13 @@ TEST_F(PauseNowEveryStatusTest, AWashStoppedOnceBegunSaysItStartsAgain) {
     }
 }
 
+TEST_F(PauseNowEveryStatusTest, APauseInTheWashNeverShowsItsOwnManualAbort) {
+    for (const PauseMoment& moment : kInTheWash) {
+        auto rig = Rig();
+        ExpectNoManualAbortShownFromAPauseAt(*rig, moment);
+    }
+}
+
 TEST_F(PauseNowEveryStatusTest, PauseSeedsWholeTraysPausedAtRandomMomentsStoreEachSampleOnceAfterItsWash) {
     for (int seed = 1; seed <= PauseSeeds(); ++seed) {
         auto rig = Rig();

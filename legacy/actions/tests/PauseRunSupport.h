@@ -7,6 +7,7 @@
 // instrument did not fail.
 
 #include "appcore/database/Sample.h"
+#include "appcore/instruments/InstrStatusClient.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/actions/ActionCatalogue.h"
@@ -20,11 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +249,123 @@ inline void PauseNowAtTheMomentThenResume(FamilyRig& rig, const PauseMoment& mom
     EXPECT_EQ(rig.store->StoredErrors(), std::vector<std::wstring>{}) << Listed(events);
     if (ran)
         *ran = events;
+}
+
+// What the tray's status pane shows of tray 0, each time it changes: the tube's state while the tray
+// is idle or paused, else the last text shown (the run's own last status, or the tube's state). Taken at every status reply and when the tray
+// reports its pause and its resume.
+class ShownTrayStatus : public InstrStatusClient, public TrayTimeline {
+public:
+    ShownTrayStatus(CTrayViscometer& driver, HeldStore<RecordingServices>& store)
+        : TrayTimeline(store), m_driver(driver) {
+        m_driver.AddStatusClient(this);
+    }
+    ~ShownTrayStatus() { m_driver.RemoveStatusClient(this); }
+    ShownTrayStatus(const ShownTrayStatus&) = delete;
+    ShownTrayStatus& operator=(const ShownTrayStatus&) = delete;
+
+    void statusChanged() override { Take(); }
+    void sampleFinished(int tray, int paused) override {
+        TrayTimeline::sampleFinished(tray, paused);
+        Take();
+        std::lock_guard lock(m_shownMutex);
+        if (paused && !m_pausedAt)
+            m_pausedAt = m_shown.size() - 1;
+    }
+    void sampleStatus(int tray, int sample, std::wstring text) override {
+        {
+            std::lock_guard lock(m_shownMutex);
+            m_runStatus = text;
+        }
+        TrayTimeline::sampleStatus(tray, sample, std::move(text));
+    }
+    bool Showing(const std::wstring& text) {
+        std::lock_guard lock(m_shownMutex);
+        return !m_shown.empty() && m_shown.back() == text;
+    }
+    // From the first report of the tray's pause on: what it showed then comes first.
+    std::vector<std::wstring> ShownFromThePause() {
+        std::lock_guard lock(m_shownMutex);
+        if (!m_pausedAt)
+            return {};
+        return {m_shown.begin() + std::ptrdiff_t(*m_pausedAt), m_shown.end()};
+    }
+
+private:
+    void Take() {
+        InstrumentStatus status;
+        m_driver.GetStatusSnapshot(status);
+        const bool tubeState = !m_driver.trayAvailableToAbort(0) || m_driver.trayAvailableToResume(0);
+        std::lock_guard lock(m_shownMutex);
+        // The pane keeps the tube's state it showed until the run reports again.
+        if (tubeState)
+            m_runStatus = m_driver.GetTubeStateText(status.tubeStates[0]);
+        const std::wstring text = m_runStatus;
+        if (m_shown.empty() || m_shown.back() != text)
+            m_shown.push_back(text);
+    }
+
+    CTrayViscometer& m_driver;
+    std::mutex m_shownMutex;
+    std::wstring m_runStatus;
+    std::vector<std::wstring> m_shown;
+    std::optional<std::size_t> m_pausedAt;
+};
+
+// A tray of "A" and "B" paused at once at the moment, resumed a while later and run to its end: what
+// its status pane showed from the tray's report of its pause on.
+inline std::vector<std::wstring> ShownFromAPauseAt(FamilyRig& rig, const PauseMoment& moment) {
+    using namespace std::chrono_literals;
+    SCOPED_TRACE(std::string(rig.m_family.name) + " " + std::string(moment.event.begin(), moment.event.end()));
+    EXPECT_TRUE(rig.ready) << "the simulated instrument never became ready";
+    rig.Place({L"A", L"B"});
+    CTrayViscometer& driver = *rig.driver;
+    HVXCMN::ManualClock& clock = *rig.m_clock;
+    ShownTrayStatus shown(driver, *rig.store);
+    driver.executeTray(0, &shown);
+    struct AbortAtEnd {
+        CTrayViscometer& driver;
+        ~AbortAtEnd() { driver.abortTray(0); }
+    } abortAtEnd{driver};
+    const auto reached = [&] {
+        const std::vector<std::wstring> events = shown.Events();
+        return NthRun(events, moment.event, moment.run) < events.size();
+    };
+    if (!RunVirtualTime(clock, 2h, reached)) {
+        ADD_FAILURE() << Listed(shown.Events());
+        return {};
+    }
+    driver.pauseTray(0, true);
+    EXPECT_TRUE(RunVirtualTime(clock, 10min, [&] { return shown.Has(L"paused") && driver.trayAvailableToResume(0); }));
+    RunVirtualTime(clock, 30s);
+    driver.resumeTray(0);
+    EXPECT_TRUE(RunVirtualTime(clock, 2h, [&] { return shown.Has(L"finished"); })) << Listed(shown.Events());
+    return shown.ShownFromThePause();
+}
+
+// The moments of a wash the instrument had begun, where the pause's own CAB leaves the tube in the
+// instrument's Manual Abort until the wash starts again.
+inline const PauseMoment kInTheWash[] = {{L"status 0 Pump Solvent A"}, {L"status 0 Final Air Dry"}};
+
+// Paused at the moment: the pane shows the tray paused from its pause on, then the resumed run's own
+// status, and never the Manual Abort the pause caused.
+inline void ExpectNoManualAbortShownFromAPauseAt(FamilyRig& rig, const PauseMoment& moment) {
+    const std::vector<std::wstring> shown = ShownFromAPauseAt(rig, moment);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), L"Manual Abort"), 0) << Listed(shown);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), L"Tray is paused") << Listed(shown);
+}
+
+// A Manual Abort no pause caused still shows: a wash begun on the idle tube and aborted.
+inline void ExpectAnAbortedWashOutsideATrayShowsManualAbort(FamilyRig& rig) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(rig.ready) << "the simulated instrument never became ready";
+    CTrayViscometer& driver = *rig.driver;
+    ShownTrayStatus shown(driver, *rig.store);
+    driver.SendStartWash(0, true, true);
+    ASSERT_TRUE(RunVirtualTime(*rig.m_clock, 2min, [&] { return shown.Showing(L"Pump Solvent A"); }));
+    driver.SendAbort(0);
+    EXPECT_TRUE(RunVirtualTime(*rig.m_clock, 1min, [&] { return shown.Showing(L"Manual Abort"); }));
 }
 
 // How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.

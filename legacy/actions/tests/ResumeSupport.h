@@ -249,10 +249,11 @@ inline ::testing::AssertionResult WashedBefore(const std::vector<std::wstring>& 
 
 // Runs the tray (index 0) of two samples "A" and "B" until the timeline holds the event, pauses it
 // at once, resumes it two minutes after it paused and runs it to its end. Each sample is stored once, in
-// order, and the second measured in a tube washed after the first.
+// order, and the second measured in a tube washed after the first. The run's timeline goes to `ran`
+// when given.
 template <class Driver>
 void PauseNowAtThenResume(Driver& driver, HeldStore<RecordingServices>& store, HVXCMN::ManualClock& clock,
-                          const std::wstring& event) {
+                          const std::wstring& event, std::vector<std::wstring>* ran = nullptr) {
     using namespace std::chrono_literals;
     SCOPED_TRACE(std::string(event.begin(), event.end()));
     TrayTimeline timeline(store);
@@ -275,6 +276,8 @@ void PauseNowAtThenResume(Driver& driver, HeldStore<RecordingServices>& store, H
     EXPECT_EQ(store.Rows(), (std::vector<std::wstring>{L"A", L"B"}));
     const std::vector<std::wstring> events = timeline.Events();
     EXPECT_TRUE(WashedBefore(events, L"A", 0, 1)) << Listed(events);
+    if (ran)
+        *ran = events;
 }
 
 } // namespace LX_41::test

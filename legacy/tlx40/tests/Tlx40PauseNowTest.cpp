@@ -43,6 +43,18 @@ TEST_F(Tlx40PauseNowTest, PauseNowAtAnyStatusFromTheRowOnThenResumeStoresEachSam
     }
 }
 
+TEST_F(Tlx40PauseNowTest, APauseInTheWashNeverShowsItsOwnManualAbort) {
+    for (const PauseMoment& moment : kInTheWash) {
+        auto rig = Rig();
+        ExpectNoManualAbortShownFromAPauseAt(*rig, moment);
+    }
+}
+
+TEST_F(Tlx40PauseNowTest, AnAbortedWashOutsideATrayShowsManualAbort) {
+    auto rig = Rig();
+    ExpectAnAbortedWashOutsideATrayShowsManualAbort(*rig);
+}
+
 TEST_F(Tlx40PauseNowTest, PauseSeedsWholeTraysPausedAtRandomMomentsStoreEachSampleOnceAfterItsWash) {
     for (int seed = 1; seed <= PauseSeeds(); ++seed) {
         auto rig = Rig();

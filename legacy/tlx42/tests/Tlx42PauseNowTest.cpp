@@ -45,6 +45,13 @@ TEST_F(Tlx42PauseNowTest, PauseNowAtAnyStatusFromTheRowOnThenResumeStoresEachSam
     }
 }
 
+TEST_F(Tlx42PauseNowTest, APauseInTheWashNeverShowsItsOwnManualAbort) {
+    for (const PauseMoment& moment : kInTheWash) {
+        auto rig = Rig();
+        ExpectNoManualAbortShownFromAPauseAt(*rig, moment);
+    }
+}
+
 TEST_F(Tlx42PauseNowTest, PauseSeedsWholeTraysPausedAtRandomMomentsStoreEachSampleOnceAfterItsWash) {
     for (int seed = 1; seed <= PauseSeeds(); ++seed) {
         auto rig = Rig();

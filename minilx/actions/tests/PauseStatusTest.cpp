@@ -7,18 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
 namespace MINI_LX {
 namespace {
 
-// Each case on a fresh instrument: the first time the tray reports the event, it is paused at once.
-void PauseAtEach(std::initializer_list<const wchar_t*> events) {
+// On a fresh instrument: the first time the tray reports the event, it is paused at once. The run's
+// timeline goes to `ran` when given.
+void PauseAt(const wchar_t* event, std::vector<std::wstring>* ran = nullptr) {
     static int port = 0;
+    test::SimulatedTray tray(L"sMLXStatus" + std::to_wstring(++port));
+    ASSERT_TRUE(tray.Ready());
+    tray.Place({L"A", L"B"});
+    LX_41::test::PauseNowAtThenResume(*tray.driver, *tray.services, *tray.clock, event, ran);
+    EXPECT_EQ(LX_41::test::Reasons(tray.services->reports()), "");
+}
+
+void PauseAtEach(std::initializer_list<const wchar_t*> events) {
     for (const wchar_t* event : events) {
-        test::SimulatedTray tray(L"sMLXStatus" + std::to_wstring(++port));
-        ASSERT_TRUE(tray.Ready());
-        tray.Place({L"A", L"B"});
-        LX_41::test::PauseNowAtThenResume(*tray.driver, *tray.services, *tray.clock, event);
-        EXPECT_EQ(LX_41::test::Reasons(tray.services->reports()), "");
+        PauseAt(event);
         if (testing::Test::HasFatalFailure())
             return;
     }
@@ -46,6 +56,34 @@ TEST(PauseStatusTest, PauseNowAtEachStatusOfTheSecondDeterminationAndTheStoreSto
 TEST(PauseStatusTest, PauseNowAtEachStepOfTheWashStoresEachSampleOnceAfterItsWash) {
     PauseAtEach({L"status 0 Empty Cup", L"status 0 Measure Solvent A - (1)", L"status 0 Soak Tip - (1)",
                  L"status 0 Empty Solvent - (1)", L"status 0 Purging Solvent Lines", L"status 0 Wash Solvent B - (1)"});
+}
+
+// One CSW is the whole wash: paused once the instrument had begun it, the wash starts again from its
+// beginning, and the status says so until the instrument washes again. Paused before, it is
+// announced by the instrument's steps as usual.
+TEST(PauseStatusTest, AWashStoppedOnceBegunSaysItStartsAgain) {
+    const std::wstring again = L"status 0 Clearing tube - the wash starts again";
+    const struct {
+        const wchar_t* event;
+        bool startsAgain;
+    } cases[] = {{L"status 0 Writing data", false},
+                 {L"status 0 Empty Cup", true},
+                 {L"status 0 Soak Tip - (1)", true},
+                 {L"status 0 Final Air Dry", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.event, c.event + std::wcslen(c.event)));
+        std::vector<std::wstring> events;
+        PauseAt(c.event, &events);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const auto shown = std::find(events.begin(), events.end(), again);
+        EXPECT_EQ(std::count(events.begin(), events.end(), again), c.startsAgain ? 1 : 0)
+            << LX_41::test::Listed(events);
+        // It stays until the instrument has begun the wash: the idle tube is not shown meanwhile.
+        if (shown != events.end() && shown + 1 != events.end()) {
+            EXPECT_NE(shown[1], L"status 0 IDLE") << LX_41::test::Listed(events);
+        }
+    }
 }
 
 } // namespace
