@@ -39,6 +39,8 @@ protected:
     void SetUp() override {
         porttest::LogRecorder::instance().clear();
         folder = porttest::testHome() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Empty at each start, so that a repeated run meets none of the files of the one before.
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { manager.closeAllPorts(); }
