@@ -91,18 +91,22 @@ class Nothing : public HVXCMN::IPortWatcher {
     void onNewInput(const std::wstring&) override {}
 };
 
-// Takes a millisecond over each piece, and notes the most input that waited meanwhile.
+// Takes a millisecond over each piece, and notes the most input that waited meanwhile at the port
+// given. Made before that port, so that it outlives the port's threads that call it.
 class Slow : public HVXCMN::IPortWatcher {
 public:
-    explicit Slow(HVXCMN::HVXTCPServerPort& port) : m_port(port) {}
+    void watch(HVXCMN::HVXTCPServerPort& port) {
+        m_port = &port;
+        port.addPortWatcher(*this, 1);
+    }
     void onNewInput(const std::wstring&) override {
-        m_most = std::max(m_most.load(), m_port.queuedInput());
+        m_most = std::max(m_most.load(), m_port->queuedInput());
         pause(milliseconds(1));
     }
     std::size_t most() const { return m_most; }
 
 private:
-    HVXCMN::HVXTCPServerPort& m_port;
+    HVXCMN::HVXTCPServerPort* m_port = nullptr;
     std::atomic<std::size_t> m_most{0};
 };
 
@@ -116,9 +120,9 @@ double cpuSeconds() {
 constexpr double kMiB = 1024.0 * 1024.0;
 
 void flood() {
+    Slow slow;
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-    Slow slow(port);
-    port.addPortWatcher(slow, 1);
+    slow.watch(port);
     const double before = residentMegabytes();
     const int fd = logIn(port.localPort(), kPortPassword, "1");
     if (fd < 0)
@@ -151,9 +155,9 @@ void shortenFirstByteLimit(HVXCMN::HVXTCPServerPort& port) {
 }
 
 void silentLogins() {
+    Nothing nothing; // outlives the port that calls it
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
     shortenFirstByteLimit(port);
-    Nothing nothing;
     port.addPortWatcher(nothing, 1);
     const int kSilent = benchsize::pick(40, 10);
     std::atomic<bool> stop{false};
@@ -225,8 +229,8 @@ std::uint16_t listeningPort() {
 
 void connectionsPerAddress() {
     {
+        Nothing nothing; // outlives the port that calls it
         HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-        Nothing nothing;
         port.addPortWatcher(nothing, 1);
         const int kClients = benchsize::pick(300, 40);
         std::vector<int> kept;
@@ -300,9 +304,9 @@ void reconnect() {
 }
 
 void lockOut() {
+    Nothing nothing; // outlives the port that calls it
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
     shortenFirstByteLimit(port);
-    Nothing nothing;
     port.addPortWatcher(nothing, 1);
     const int kAddresses = benchsize::pick(4, 3);
     constexpr int kPerAddress = 10;
@@ -351,9 +355,9 @@ void lockOut() {
 }
 
 void portBounds() {
+    Slow slow;
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-    Slow slow(port);
-    port.addPortWatcher(slow, 1);
+    slow.watch(port);
     constexpr int kAddresses = 10;
     const int kPerAddress = benchsize::pick(32, 2);
     const double before = residentMegabytes();
@@ -398,8 +402,8 @@ void portBounds() {
 }
 
 void endlessPassword() {
+    Nothing nothing; // outlives the port that calls it
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-    Nothing nothing;
     port.addPortWatcher(nothing, 1);
     const int fd = connectTo(port.localPort());
     if (fd < 0 || !readUntil(fd, frame("ENTER PASSWORD")))
@@ -472,8 +476,8 @@ void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atom
 
 void loginPlaces() {
     for (const int addressCount : benchsize::pick(std::vector<int>{32, 40}, std::vector<int>{8})) {
+        Nothing nothing; // outlives the port that calls it
         HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-        Nothing nothing;
         port.addPortWatcher(nothing, 1);
         std::atomic<bool> stop{false};
         std::vector<std::thread> holders;
@@ -648,8 +652,8 @@ std::size_t sprayStrayBytes(std::uint16_t port, milliseconds within, bool& dropp
 void strayBytes() {
     const milliseconds window = benchsize::pick<milliseconds>(seconds(5), milliseconds(200));
     for (const int peers : {1, 8}) {
+        Nothing nothing; // outlives the port that calls it
         HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-        Nothing nothing;
         port.addPortWatcher(nothing, 1);
         std::vector<std::size_t> sent(std::size_t(peers), 0);
         std::vector<double> after(std::size_t(peers), 0);
@@ -686,8 +690,8 @@ void strayBytes() {
 }
 
 void deafPeer() {
+    Nothing nothing; // outlives the port that calls it
     HVXCMN::HVXTCPServerPort port(L"127.0.0.1,0");
-    Nothing nothing;
     port.addPortWatcher(nothing, 1);
     const int fd = connectTo(port.localPort());
     if (fd < 0)

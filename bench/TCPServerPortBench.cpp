@@ -404,11 +404,11 @@ int run() {
             client->removePortWatcher(nothing);
     }
 
+    CountingWatcher counter; // outlives the server port, should a failure end the run early
     HVXCMN::HVXTCPServerPort server(L"127.0.0.1,0");
     // Every client comes from 127.0.0.1: the address may hold them all, and a group's logins at once.
     server.setMaxLoginsInProgress(unsigned(kLoginGroup));
     server.setAddressLimits(unsigned(kLoginGroup), unsigned(kClients));
-    CountingWatcher counter;
     if (!server.addPortWatcher(counter, 0))
         throw std::runtime_error("the server port does not listen");
     const std::wstring prefix = L"127.0.0.1," + std::to_wstring(server.localPort()) + L",";

@@ -166,6 +166,16 @@ TEST_F(CommonCommandActionTest, ListensForTheInstrumentsStatusWhileAnOperationsE
         while (!done)
             m_instrument.refreshStatusClients();
     });
+    // Stopped however the test ends: it calls the instrument, which the fixture owns.
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& driver;
+        ~Stop() {
+            done = true;
+            if (driver.joinable())
+                driver.join();
+        }
+    } stop{done, driver};
     {
         BackgroundRun run(action, m_watcher, L"1,0");
         ASSERT_TRUE(m_log.waitFor(L"finish 1,0"));

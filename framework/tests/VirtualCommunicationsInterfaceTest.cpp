@@ -69,8 +69,9 @@ public:
 
 TEST(VirtualCommunicationsInterfaceTest, CarriesCommandsToTheAttachedInstrumentAndItsRepliesBack) {
     auto client = std::make_shared<RecordingResponseClient>();
-    const auto link = VirtualCommunicationsInterface::create(client, instrumentAt0(), 170, nullptr);
+    // Made before the link, so that it outlives the link's thread that calls it.
     SimulatedInstrument instrument(true);
+    const auto link = VirtualCommunicationsInterface::create(client, instrumentAt0(), 170, nullptr);
     instrument.attach(*link);
     link->setSimulatorInput(&instrument);
     link->setStatusQuery(nullptr, 500);
@@ -90,6 +91,8 @@ TEST(VirtualCommunicationsInterfaceTest, CarriesCommandsToTheAttachedInstrumentA
 
 TEST(VirtualCommunicationsInterfaceTest, KeepsOutputUntilAnInstrumentIsAttached) {
     auto client = std::make_shared<RecordingResponseClient>();
+    // Made before the link, so that it outlives the link's thread that calls it.
+    SimulatedInstrument instrument(false);
     const auto link = VirtualCommunicationsInterface::create(client, instrumentAt0(), 170, nullptr);
     link->setStatusQuery(nullptr, 500);
     link->allowCommunications();
@@ -100,7 +103,6 @@ TEST(VirtualCommunicationsInterfaceTest, KeepsOutputUntilAnInstrumentIsAttached)
     for (const auto& response : client->responses())
         EXPECT_EQ(response.text, L"");
 
-    SimulatedInstrument instrument(false);
     link->setSimulatorInput(&instrument);
     ASSERT_TRUE(instrument.waitForReceived(3));
     EXPECT_EQ(instrument.received(), (std::vector<std::wstring>{L"/0AA\r", L"/0BB\r", L"/0CC\r"}));

@@ -39,6 +39,8 @@ protected:
     void SetUp() override {
         porttest::LogRecorder::instance().clear();
         folder = porttest::testHome() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Empty at each start, so that a repeated run meets none of the files of the one before.
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { manager.closeAllPorts(); }
@@ -158,6 +160,8 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     std::filesystem::create_directories(dir);
     const std::filesystem::path path = dir / "out.txt";
     OutputWatcher told;
+    // The port retries the file and tells the watcher on its own thread until it is removed.
+    porttest::WatcherRemoval removeTold(manager, path.wstring(), told);
     IPortTalker* talker = manager.openPort(path.wstring(), HVXPortFile, told, 48);
     ASSERT_NE(nullptr, talker);
     ASSERT_EQ(talker, open(path));
@@ -186,7 +190,6 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     EXPECT_EQ(told.events(), (std::vector<std::wstring>{path.wstring() + L" cannot open: " + std::to_wstring(ENOENT),
                                                          path.wstring() + L" writes"}));
     EXPECT_EQ(2u, talker->outputTaken());
-    manager.removePortWatcher(path.wstring(), told);
 }
 
 // Nothing taken is dropped: once kMaxQueued texts wait, the port refuses more, and only closing

@@ -333,13 +333,14 @@ TEST_F(SimulatedSerialPortTest, ATextWithNothingAheadGoesOnTheSendersThreadAndWa
     EXPECT_EQ(clock->sleeps, resting);
 
     // Without the permission the text is the writer's, and goes once it is given.
-    std::promise<std::thread::id> thirdWriter;
-    device->onWrite([&thirdWriter] { thirdWriter.set_value(std::this_thread::get_id()); });
+    // Shared with the device: the writer may still be on its way to it when a failed check ends the test.
+    const auto thirdWriter = std::make_shared<std::promise<std::thread::id>>();
+    device->onWrite([thirdWriter] { thirdWriter->set_value(std::this_thread::get_id()); });
     talker->sendOutput(L"third", device, false);
     clock->manual->settle();
     EXPECT_EQ(2u, device->received().size());
     talker->allowOutput();
-    std::future<std::thread::id> third = thirdWriter.get_future();
+    std::future<std::thread::id> third = thirdWriter->get_future();
     ASSERT_EQ(std::future_status::ready, third.wait_for(porttest::kDeadline));
     EXPECT_NE(std::this_thread::get_id(), third.get());
     EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), device->received());
@@ -373,7 +374,8 @@ TEST_F(SimulatedSerialPortTest, ClosingWaitsForAHandOverOnTheSendersThread) {
     IPortTalker* talker = open(watcher);
     ASSERT_NE(nullptr, talker);
     std::atomic<bool> sent{false};
-    std::thread sender([&] { sent = talker->sendOutput(L"/0QST\r", holding, false); });
+    // Joined however the test ends, as it writes `sent`; the device lets it go within half a second.
+    std::jthread sender([&] { sent = talker->sendOutput(L"/0QST\r", holding, false); });
     ASSERT_TRUE(holding->waitEntered());
     manager.removePortWatcher(kName, watcher);
     manager.closePort(kName);

@@ -544,12 +544,14 @@ private:
 };
 
 TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
-    HVXTCPServerPort server(L"127.0.0.1,0");
+    // Declared first, so that they outlive the ports' threads that call them: the client port is
+    // gone before the server port, which tells its watcher of the connection's end.
     SourceWatcher serverWatcher;
-    ASSERT_TRUE(server.addPortWatcher(serverWatcher, 0));
-    HVXTCPClientPort client(L"127.0.0.1," + std::to_wstring(server.localPort()) + L",5");
     PieceWatcher clientWatcher;
     RecordingWatcher secondWatcher;
+    HVXTCPServerPort server(L"127.0.0.1,0");
+    ASSERT_TRUE(server.addPortWatcher(serverWatcher, 0));
+    HVXTCPClientPort client(L"127.0.0.1," + std::to_wstring(server.localPort()) + L",5");
     client.sendOutput(L"hello", nullptr, false);
     ASSERT_TRUE(client.addPortWatcher(clientWatcher, 1));
     ASSERT_TRUE(client.addPortWatcher(secondWatcher, 2));
@@ -578,15 +580,16 @@ TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
         burst += text;
     }
     EXPECT_TRUE(serverWatcher.waitForText(burst));
-    client.removePortWatcher(secondWatcher);
-    client.removePortWatcher(clientWatcher);
-    // The server port tells its watcher when the client's connection ends.
-    server.removePortWatcher(serverWatcher);
 }
 
 TEST(TCPPortManagerTest, ManagerBuildsBothKindsByName) {
     IPortManager& manager = GetPortManager();
     RecordingWatcher watcher;
+    // The ports go before the watcher they call, however the test ends.
+    struct CloseAll {
+        IPortManager& manager;
+        ~CloseAll() { manager.closeAllPorts(); }
+    } closeAll{manager};
     IPortTalker* server = manager.openPort(L"127.0.0.1,0", HVXPortTCPServer, watcher, 1);
     ASSERT_NE(server, nullptr);
     const auto* serverPort = dynamic_cast<HVXTCPServerPort*>(server);
@@ -596,7 +599,6 @@ TEST(TCPPortManagerTest, ManagerBuildsBothKindsByName) {
     EXPECT_EQ(manager.portNames(HVXPortTCPServer), std::vector<std::wstring>{L"127.0.0.1,0"});
     EXPECT_EQ(manager.portNames(HVXPortTCPClient), std::vector<std::wstring>{clientName});
     EXPECT_THROW(manager.createPort(L"127.0.0.1", HVXPortTCPServer), HVXInvalidArgumentException);
-    manager.closeAllPorts();
 }
 
 } // namespace

@@ -204,6 +204,7 @@ TEST_F(ServerPortTest, FramesAreAssembledFromPiecesAndOneReadMayHoldSeveral) {
 
 TEST_F(ServerPortTest, InputOfLoggedInConnectionsReachesEveryWatcherWithItsSource) {
     RecordingWatcher second;
+    porttest::WatcherRemoval removeSecond(*port, second);
     ASSERT_TRUE(port->addPortWatcher(second, 2));
     RawSocket a = loggedInClient("1");
     RawSocket b = loggedInClient("2");
@@ -215,7 +216,6 @@ TEST_F(ServerPortTest, InputOfLoggedInConnectionsReachesEveryWatcherWithItsSourc
     EXPECT_EQ(watcher.textFrom(a.localKey()), L"a1\u00FE\u00FF");
     EXPECT_EQ(watcher.textFrom(b.localKey()), L"b1");
     EXPECT_EQ(second.text().size(), 6u);
-    port->removePortWatcher(second);
 }
 
 TEST_F(ServerPortTest, OutputGoesWholeToTheNamedLoggedInConnectionOnly) {
@@ -953,6 +953,7 @@ TEST_F(ServerPortTest, ConnectionClosedOnHearingOfItsLoginStillReceivesEverythin
         }
     } refuser;
     refuser.port = port.get();
+    porttest::WatcherRemoval removeRefuser(*port, refuser);
     ASSERT_TRUE(port->addPortWatcher(refuser, 2));
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -966,7 +967,6 @@ TEST_F(ServerPortTest, ConnectionClosedOnHearingOfItsLoginStillReceivesEverythin
         EXPECT_EQ(client.read(7 + bye.size()), frameBytes("READY") + bye);
         EXPECT_TRUE(client.waitForClose());
     }
-    port->removePortWatcher(refuser);
 }
 
 // Holds up the delivery thread on its first piece until the test lets it go, then notes how much
@@ -992,6 +992,11 @@ struct HeldWatcher : IPortWatcher {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, porttest::kDeadline, [&] { return received == count; });
     }
+    // Lets the watcher go when the scope ends, before its removal waits for the delivery it holds up.
+    struct Release {
+        HeldWatcher& watcher;
+        ~Release() { watcher.release(); }
+    };
 
     HVXTCPServerPort& port;
     std::mutex mutex;
@@ -1039,6 +1044,8 @@ TEST_F(ServerPortTest, FloodFromALoggedInClientWaitsInTheNetworkWhileTheWatcherI
     constexpr std::size_t kFlood = 2 * 1024 * 1024;
     port->setMaxQueuedInput(kBound);
     HeldWatcher slow(*port);
+    porttest::WatcherRemoval removeSlow(*port, slow);
+    const HeldWatcher::Release releaseAtEnd{slow};
     ASSERT_TRUE(port->addPortWatcher(slow, 2));
     RawSocket client = loggedInClient("1");
 
@@ -1058,7 +1065,6 @@ TEST_F(ServerPortTest, FloodFromALoggedInClientWaitsInTheNetworkWhileTheWatcherI
         std::lock_guard lock(slow.mutex);
         EXPECT_LE(slow.mostQueued, kBound + 65534);
     }
-    port->removePortWatcher(slow);
 }
 
 // Each client alone stays under its own bound, but together they pass the port's: every connection
@@ -1068,6 +1074,8 @@ TEST_F(ServerPortTest, FloodsOfSeveralClientsTogetherStopAtThePortsBound) {
     constexpr std::size_t kFlood = 1024 * 1024; // each; within the bound of one connection
     port->setPortLimits(32, kPortBound);
     HeldWatcher slow(*port);
+    porttest::WatcherRemoval removeSlow(*port, slow);
+    const HeldWatcher::Release releaseAtEnd{slow};
     ASSERT_TRUE(port->addPortWatcher(slow, 2));
     RawSocket clients[] = {loggedInClient("1", "127.0.0.31"), loggedInClient("2", "127.0.0.32")};
 
@@ -1091,7 +1099,6 @@ TEST_F(ServerPortTest, FloodsOfSeveralClientsTogetherStopAtThePortsBound) {
         std::lock_guard lock(slow.mutex);
         EXPECT_LE(slow.mostQueued, kPortBound + 2 * 65534);
     }
-    port->removePortWatcher(slow);
 }
 
 TEST_F(ServerPortTest, BadInputLeavesTheServerAndOtherConnectionsWorking) {
@@ -1132,6 +1139,7 @@ TEST_F(ServerPortTest, FailingWatcherIsLoggedAndDeliveryGoesOn) {
         if (input == L"boom")
             throw std::runtime_error("watcher failed");
     };
+    porttest::WatcherRemoval removeFailing(*port, failing);
     ASSERT_TRUE(port->addPortWatcher(failing, 2));
     RawSocket client = loggedInClient("1");
     client.send("boom");
@@ -1139,7 +1147,6 @@ TEST_F(ServerPortTest, FailingWatcherIsLoggedAndDeliveryGoesOn) {
     client.send("next");
     ASSERT_TRUE(failing.waitForLength(8));
     EXPECT_EQ(failing.text(), L"boomnext");
-    port->removePortWatcher(failing);
 }
 
 TEST_F(ServerPortTest, FailedAcceptIsLoggedAndAcceptingGoesOn) {
@@ -1184,11 +1191,11 @@ TEST_F(ServerPortTest, SecondWatcherStartsNothingTwice) {
     };
     const auto before = threads();
     RecordingWatcher second;
+    porttest::WatcherRemoval removeSecond(*port, second);
     ASSERT_TRUE(port->addPortWatcher(second, 2));
     EXPECT_EQ(threads(), before);
     RawSocket client = loggedInClient("1");
     EXPECT_EQ(state()[7], L"1");
-    port->removePortWatcher(second);
 }
 
 TEST(ServerPortConstructionTest, OptionsAndListeningFailures) {

@@ -3,6 +3,8 @@
 // Shared by the port library's tests: a fresh data folder per run, a sink that records logged
 // exceptions, a watcher that records input, and pseudo-terminals registered as COM ports.
 
+#include "hvxports/IPort.h"
+#include "hvxports/IPortManager.h"
 #include "hvxports/IPortWatcher.h"
 
 #include <chrono>
@@ -42,6 +44,23 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<LoggedError> m_errors;
+};
+
+// Removes a watcher from its port when the scope ends, however it ends: a failed assertion that returns
+// early must not leave a port calling a watcher that is gone. Declared after the watcher; removing a
+// watcher that never got in does nothing.
+class WatcherRemoval {
+public:
+    WatcherRemoval(HVXCMN::IPort& port, HVXCMN::IPortWatcher& watcher)
+        : m_remove([&port, &watcher] { port.removePortWatcher(watcher); }) {}
+    WatcherRemoval(HVXCMN::IPortManager& manager, std::wstring name, HVXCMN::IPortWatcher& watcher)
+        : m_remove([&manager, name = std::move(name), &watcher] { manager.removePortWatcher(name, watcher); }) {}
+    WatcherRemoval(const WatcherRemoval&) = delete;
+    WatcherRemoval& operator=(const WatcherRemoval&) = delete;
+    ~WatcherRemoval() { m_remove(); }
+
+private:
+    std::function<void()> m_remove;
 };
 
 // Collects everything a port delivers.

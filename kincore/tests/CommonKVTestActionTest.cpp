@@ -325,6 +325,17 @@ TEST_F(CommonKVTestActionTest, AbortBetweenDeterminationsOrWhileWaitingForTheTra
         auto recorder = std::make_shared<RecordingActionWatcher>();
 
         std::thread runner([&] { action->run(recorder, kContext); });
+        // Ended however the case ends: the run uses this scope's action and recorder.
+        struct End {
+            FakeKVTestAction& action;
+            std::thread& runner;
+            ~End() {
+                if (runner.joinable()) {
+                    action.abort();
+                    runner.join();
+                }
+            }
+        } end{*action, runner};
         if (c.gated)
             ASSERT_TRUE(action->waitForDetermination(1));
         else

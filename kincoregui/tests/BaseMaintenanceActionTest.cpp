@@ -119,8 +119,9 @@ TEST_F(BaseMaintenanceActionTest, AbortOrDeletionClosesTheWindowAndReportsTheFin
         auto action = std::make_unique<WindowAction>(instrument);
         action->begin(&runWatcher, L"");
         ASSERT_TRUE(pumpUntil([&] { return childCount() == 1; }));
-        // The runner's worker aborts (or deletes) while the GUI thread goes on.
-        std::thread runner([&] {
+        // The runner's worker aborts (or deletes) while the GUI thread goes on; joined however the
+        // case ends, as it uses this scope's action.
+        std::jthread runner([&] {
             if (deleteIt)
                 action.reset();
             else

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <optional>
 #include <filesystem>
+#include <utility>
 
 namespace ui = platform::ui;
 using APPCORE::TrayPicker;
@@ -218,7 +219,13 @@ TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
         void onArrayChanged(ViscometerGroupArray*) override {}
         std::vector<ExceptionInfo> stored;
     } records;
-    const int handle = GetInstrumentManager()->addMonitor(&records);
+    // Removed however the test ends: the instrument manager outlives it.
+    struct Watch {
+        Records& records;
+        int handle = GetInstrumentManager()->addMonitor(&records);
+        ~Watch() { stop(); }
+        void stop() { GetInstrumentManager()->removeMonitor(std::exchange(handle, -1)); }
+    } watch{records};
     KV_COMMONGUI::TrayView* view = open();
     auto* second = dynamic_cast<guitest::FakeInterimInstrument*>(m_group->getInstrumentForTray(4));
     ASSERT_TRUE(second);
@@ -226,7 +233,7 @@ TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
     m_manager->trays[3]->isRunning = true;
     m_messageAnswer = ui::IDOK;
     EXPECT_EQ(view->SendMessage(CChildFrame::kCloseRequestMessage), 0);
-    GetInstrumentManager()->removeMonitor(handle);
+    watch.stop();
     EXPECT_EQ(second->running, -1) << "the run was not aborted";
     ASSERT_EQ(records.stored.size(), 1u);
     EXPECT_EQ(records.stored[0].reason, L"Tray 6 aborted at the end of the session");

@@ -89,10 +89,20 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments
         ASSERT_EQ(group->getViscometerCount(), 2);
         std::vector<C_Viscometer*> drivers;
         CountingStatusClient statuses[2];
+        // Removed however the test ends: the drivers' threads call them.
+        struct Removal {
+            std::vector<C_Viscometer*>& drivers;
+            CountingStatusClient* statuses;
+            ~Removal() {
+                for (std::size_t i = 0; i < drivers.size(); ++i)
+                    drivers[i]->RemoveStatusClient(&statuses[i]);
+            }
+        } removal{drivers, statuses};
         for (int i = 0; i < 2; ++i) {
-            drivers.push_back(dynamic_cast<C_Viscometer*>(group->getViscometerInstrument(i)));
-            ASSERT_TRUE(drivers.back());
-            drivers.back()->AddStatusClient(&statuses[i]);
+            C_Viscometer* driver = dynamic_cast<C_Viscometer*>(group->getViscometerInstrument(i));
+            ASSERT_TRUE(driver);
+            drivers.push_back(driver);
+            driver->AddStatusClient(&statuses[i]);
         }
         // Past the 20 s after which a silent instrument counts as lost.
         RunVirtualTime(*clock, 30s);
@@ -100,7 +110,6 @@ TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnTalksToSimulatedInstruments
             SCOPED_TRACE(i);
             EXPECT_FALSE(drivers[std::size_t(i)]->IsLinkLost());
             EXPECT_GE(statuses[i].count.load(), 20);
-            drivers[std::size_t(i)]->RemoveStatusClient(&statuses[i]);
         }
     }
     ORVANTA_CMN::GetPortManager().closePort(kSimulatedPort);

@@ -20,10 +20,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -120,11 +122,36 @@ TEST_F(CAppTest, ExceptionsLoggedByWorkerThreadsGoToTheLogFile) {
     app.ExitInstance();
 }
 
+// Registered with the instrument manager for its life, however the test ends; errors may be reported
+// from any thread.
 class RecordingMonitor : public ViscometerArrayMonitor {
 public:
-    void onError(ExceptionInfo* record) override { m_records.push_back(*record); }
+    RecordingMonitor() : m_handle(GetInstrumentManager()->addMonitor(this)) {}
+    ~RecordingMonitor() override { remove(); }
+    // Before the manager's shutdown, which deletes the monitors left.
+    void remove() {
+        if (m_handle >= 0)
+            GetInstrumentManager()->removeMonitor(std::exchange(m_handle, -1));
+    }
+
+    void onError(ExceptionInfo* record) override {
+        std::lock_guard lock(m_mutex);
+        m_records.push_back(*record);
+    }
     void onArrayChanged(ViscometerGroupArray*) override {}
 
+    std::vector<ExceptionInfo> records() const {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_records.clear();
+    }
+
+private:
+    int m_handle;
+    mutable std::mutex m_mutex;
     std::vector<ExceptionInfo> m_records;
 };
 
@@ -139,14 +166,13 @@ TEST_F(CAppTest, ADamagedSettingsFileIsLoggedAndShownOnTheErrorMonitor) {
         << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lab]\n\"Cut\"=\"ha";
     platform::registry::resetForTests();
     RecordingMonitor monitor;
-    const int handle = GetInstrumentManager()->addMonitor(&monitor);
 
     CApp app;
     ASSERT_TRUE(app.InitInstance());
     // Shown once the frame's start has run.
     auto damageReports = [&] {
         std::vector<std::wstring> found;
-        for (const ExceptionInfo& record : monitor.m_records) {
+        for (const ExceptionInfo& record : monitor.records()) {
             if (record.reason.starts_with(L"The settings file "))
                 found.push_back(record.reason);
         }
@@ -165,7 +191,7 @@ TEST_F(CAppTest, ADamagedSettingsFileIsLoggedAndShownOnTheErrorMonitor) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("is damaged at line 4"), std::string::npos) << text.str();
 
-    GetInstrumentManager()->removeMonitor(handle); // the manager's shutdown deletes the monitors left
+    monitor.remove(); // the manager's shutdown deletes the monitors left
     ui::AfxGetMainWnd()->DestroyWindow();
     app.ExitInstance();
 }
@@ -173,7 +199,6 @@ TEST_F(CAppTest, ADamagedSettingsFileIsLoggedAndShownOnTheErrorMonitor) {
 TEST_F(CAppTest, EscapedViscoExceptionsReachTheErrorMonitorCompleted) {
     CApp app;
     RecordingMonitor monitor;
-    const int handle = GetInstrumentManager()->addMonitor(&monitor);
 
     const struct {
         const wchar_t* reason;
@@ -186,27 +211,26 @@ TEST_F(CAppTest, EscapedViscoExceptionsReachTheErrorMonitorCompleted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "reason " << c.reason);
-        monitor.m_records.clear();
+        monitor.clear();
         ExceptionInfo info;
         info.reason = c.reason;
         info.instrumentType = c.type;
         info.tray = 2;
         EXPECT_EQ(app.ProcessWndProcException(std::make_exception_ptr(ActionException(info)), ui::MSG{}), 0);
-        ASSERT_EQ(monitor.m_records.size(), 1u);
-        EXPECT_EQ(monitor.m_records[0].reason, c.shownReason);
-        EXPECT_EQ(monitor.m_records[0].instrumentType, c.shownType);
-        EXPECT_EQ(monitor.m_records[0].tray, 2);
+        const std::vector<ExceptionInfo> records = monitor.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].reason, c.shownReason);
+        EXPECT_EQ(records[0].instrumentType, c.shownType);
+        EXPECT_EQ(records[0].tray, 2);
     }
     EXPECT_TRUE(m_boxes.empty());
 
     // Anything else gets the default handling: a message box with its text.
-    monitor.m_records.clear();
+    monitor.clear();
     app.ProcessWndProcException(std::make_exception_ptr(std::runtime_error("not ours")), ui::MSG{});
-    EXPECT_TRUE(monitor.m_records.empty());
+    EXPECT_TRUE(monitor.records().empty());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, L"not ours");
-
-    GetInstrumentManager()->removeMonitor(handle);
 }
 
 } // namespace

@@ -213,12 +213,19 @@ TEST_F(C_ViscometerTest, AnErrorTheInstrumentKeepsReportingIsClearedOnceAPollAnd
 TEST_F(C_ViscometerTest, AnErrorByteBecomesAStoredErrorRecordUnlessAClientTakesIt) {
     TakingErrorClient taker;
     m_driver->AddErrorClient(&taker);
-    m_peer->script("CST", {0x49});
-    m_driver->SendStartTest(0, false, false);
-    ASSERT_TRUE(m_peer->waitFor("/3CST00", 1));
-    ASSERT_TRUE(m_peer->waitFor("/3CCE", 1));
-    EXPECT_EQ(taker.taken.load(), 0x49);
-    m_driver->RemoveErrorClient(&taker);
+    {
+        // Removed however this part ends: the driver's thread calls it.
+        struct Removal {
+            C_Viscometer& driver;
+            TakingErrorClient& taker;
+            ~Removal() { driver.RemoveErrorClient(&taker); }
+        } removal{*m_driver, taker};
+        m_peer->script("CST", {0x49});
+        m_driver->SendStartTest(0, false, false);
+        ASSERT_TRUE(m_peer->waitFor("/3CST00", 1));
+        ASSERT_TRUE(m_peer->waitFor("/3CCE", 1));
+        EXPECT_EQ(taker.taken.load(), 0x49);
+    }
 
     m_peer->script("CST", {0x49});
     m_driver->SendStartTest(0, false, false);
