@@ -327,15 +327,30 @@ void HVXFilePort::tellWatchers(bool failing, const std::error_code& cause, bool 
         }
         if (!next)
             return;
-        if (failing)
-            next->onOutputFailing(m_portName, cause, opening);
-        else
-            next->onOutputWritten(m_portName);
-        {
-            std::lock_guard lock(m_mutex);
-            m_telling = nullptr;
+        // A watcher's failure is logged and writing goes on; however the call ends, a removal waiting
+        // for it goes on too.
+        struct Told {
+            HVXFilePort& port;
+            ~Told() {
+                {
+                    std::lock_guard lock(port.m_mutex);
+                    port.m_telling = nullptr;
+                }
+                port.m_told.notify_all();
+            }
+        } told{*this};
+        try {
+            if (failing)
+                next->onOutputFailing(m_portName, cause, opening);
+            else
+                next->onOutputWritten(m_portName);
+        } catch (const std::exception& e) {
+            const std::string caught = e.what();
+            pe::log(pe::makeError<HVXHardwareException>(m_path, m_portName,
+                                                        "HVXFilePort::tellWatchers() : a watcher failed",
+                                                        pe::kCauseStd, pe::kMsgFileWrite, &caught)
+                    << tagNestedException(boost::current_exception()));
         }
-        m_told.notify_all();
     }
 }
 

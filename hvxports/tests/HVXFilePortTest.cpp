@@ -192,6 +192,32 @@ TEST_F(FilePortTest, ATextThatCannotBeWrittenYetWaitsAndIsLogged) {
     EXPECT_EQ(2u, talker->outputTaken());
 }
 
+// An output watcher that fails when told is logged; the port goes on writing, and the watcher can
+// still be removed.
+TEST_F(FilePortTest, AWatcherThatFailsWhenToldStopsNeitherTheWritingNorItsRemoval) {
+    struct FailingWatcher : OutputWatcher {
+        void onOutputFailing(const std::wstring& portName, const std::error_code& cause, bool opening) override {
+            OutputWatcher::onOutputFailing(portName, cause, opening);
+            throw std::runtime_error("watcher failed");
+        }
+    } failing;
+    const std::filesystem::path dir = folder / "removable";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "out.txt";
+    IPortTalker* talker = manager.openPort(path.wstring(), HVXPortFile, failing, 48);
+    ASSERT_NE(nullptr, talker);
+    porttest::WatcherRemoval removeFailing(manager, path.wstring(), failing);
+    dynamic_cast<HVXFilePort&>(*talker).setRetryInterval(std::chrono::milliseconds(10));
+    std::filesystem::remove_all(dir);
+
+    EXPECT_TRUE(talker->sendOutput(L"kept", nullptr, false));
+    ASSERT_TRUE(porttest::LogRecorder::instance().waitFor("a watcher failed"));
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(waitForContents(path, "kept")) << contents(path);
+    ASSERT_TRUE(failing.waitForEvents(2));
+    EXPECT_EQ(failing.events().back(), path.wstring() + L" writes");
+}
+
 // Nothing taken is dropped: once kMaxQueued texts wait, the port refuses more, and only closing
 // discards what waits.
 TEST_F(FilePortTest, WaitingTextsAreBoundedByRefusalAndClosingDiscardsThem) {
