@@ -34,6 +34,7 @@
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWaitCursor.h"
+#include "platform/ui/DisplaySync.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceLoader.h"
@@ -355,8 +356,13 @@ void CMainFrame::deferredStartOncePainted() {
     m_deferredStartDone = true;
     m_firstExpose.reset();
     // A program that closes before its frame was painted starts nothing.
-    if (!m_closePending && !m_sessionEnding)
-        deferredStart();
+    if (m_closePending || m_sessionEnding)
+        return;
+    // Qt has painted the frame and sent its picture to the display server, which may not have drawn
+    // it yet: on a busy machine the search's threads would keep the server from it. The picture is on
+    // the screen once the server has answered.
+    platform::ui::waitForDisplay();
+    deferredStart();
 }
 
 void CMainFrame::deferredStart() {

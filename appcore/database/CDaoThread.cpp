@@ -40,8 +40,6 @@ void CDaoThread::stop() {
 }
 
 void CDaoThread::initInstance() {
-    // Below normal: under the GUI and instrument threads.
-    platform::threads::lowerCurrentThreadPriority(platform::threads::Priority::BelowNormal);
     for (CArchiveWindow* archive : m_archives) {
         try {
             archive->OpenArchive();
@@ -49,6 +47,9 @@ void CDaoThread::initInstance() {
             APPCORE::reportCoreError(error);
         }
     }
+    // Below normal: under the GUI and instrument threads. Only once its windows exist: the GUI
+    // thread waits for them, and on a busy machine a thread below normal would keep it waiting.
+    platform::threads::lowerCurrentThreadPriority(platform::threads::Priority::BelowNormal);
     m_ready = true;
 }
 
