@@ -14,6 +14,7 @@
 //   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench 9 --load 4
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <X11/Xlib.h>
@@ -153,10 +154,14 @@ void endLoad(const std::vector<pid_t>& pids) {
         ::waitpid(pid, nullptr, 0);
 }
 
-// The bare window: maximised, as the program's frame, painted by Qt alone.
+// The bare window: maximised, as the program's frame, painted by Qt alone. Without a window manager
+// nobody maximises it, so it takes the screen's work area itself as the program's frame does;
+// otherwise it would paint under a quarter of the pixels the frame paints.
 int bareWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     QWidget window;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     return application.exec();
 }
