@@ -93,9 +93,13 @@ function(orvanta_tests name prefix)
     add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
   endif()
   list(APPEND entries ${entry})
-  set_tests_properties(${entries} PROPERTIES
-    COST ${T_COST}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR}")
+  set_tests_properties(${entries} PROPERTIES COST ${T_COST})
+  # Each entry has a data folder (and so a registry) of its own unless its tests make one: entries that
+  # ctest runs side by side must not read what another one wrote.
+  foreach(each IN LISTS entries)
+    set_tests_properties(${each} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR};ORVANTA_HOME=${CMAKE_BINARY_DIR}/test-homes/${each}")
+  endforeach()
 endfunction()
 
 # The files of the calling folder's tests, subfolders included: orvanta_find_tests(<variable> [<test>...])
