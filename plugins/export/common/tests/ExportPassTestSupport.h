@@ -46,6 +46,14 @@ inline std::filesystem::path freshOutputFile(const char* name) {
     return file;
 }
 
+// Asks the module for a pass and waits until it has run one.
+template <class Module>
+bool passOnce(Module& module) {
+    const int before = module.passes();
+    module.Refresh();
+    return frameworktest::runUntil([&] { return module.passes() > before; });
+}
+
 // One fixed pass of a new Module with the settings text: output holds just expected when the
 // worker is done, and nothing was reported.
 template <class Module>

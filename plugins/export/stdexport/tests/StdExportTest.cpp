@@ -45,6 +45,7 @@ using archivetest::TestHome;
 using exporttest::AtScopeEnd;
 using exporttest::FaultyFilePort;
 using exporttest::freshOutputFile;
+using exporttest::passOnce;
 using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
@@ -334,11 +335,7 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     ASSERT_EQ(ports.ports.size(), 2u);
     CountedPorts::Port& first = ports.ports[m_first.wstring()];
     CountedPorts::Port& second = ports.ports[m_second.wstring()];
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
 
     // The second port takes its header and one row, then refuses.
     second.takeMore(2);
@@ -391,11 +388,7 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
     FaultyFilePort port(module.ports(), m_first, 1216);
     ASSERT_TRUE(port.opened());
     ASSERT_TRUE(module.hasPort(m_first.wstring()));
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
     ASSERT_TRUE(pass());
     port.release();
     insert(rows(firstGo, count));
@@ -438,11 +431,7 @@ TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonito
         return !opening && *full ? ENOSPC : 0;
     });
     const AtScopeEnd unhook([&] { port.setFaultHook({}); });
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
 
     platform::ui::CWinApp application;
     auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
@@ -509,11 +498,7 @@ TEST_F(StdExportTest, ARowCountsAsExportedOnlyOnceThePortHasWrittenIt) {
     CountedPorts::Port& port = ports.ports[m_first.wstring()];
     port.holdWrites(true);
     const std::wstring start = module.settings().start;
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
 
     ASSERT_TRUE(pass());
     insert({{"S2", storedText(stamped(30)), 2.0}});
@@ -549,11 +534,7 @@ TEST_F(StdExportTest, ClosingWhileAPortHoldsRowsItHasNotWrittenAsksFirst) {
     module.RestartExport();
     ASSERT_EQ(ports.ports.size(), 1u);
     CountedPorts::Port& port = ports.ports[m_first.wstring()];
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
     std::vector<std::wstring> asked;
     platform::ui::ScopedModalHook hook([&](platform::ui::ModalRequest& request) {
         asked.push_back(request.text);

@@ -28,6 +28,7 @@ namespace db = platform::database;
 using archivetest::TestHome;
 using exporttest::FaultyFilePort;
 using exporttest::freshOutputFile;
+using exporttest::passOnce;
 using exporttest::storedText;
 using frameworktest::fileText;
 using frameworktest::runUntil;
@@ -253,11 +254,7 @@ TEST_F(VIExportTest, EveryPairReachesAFileThatFailsAtRandomOnceWholeAndInMatchOr
     FaultyFilePort port(module.ports(), m_output, 94);
     ASSERT_TRUE(port.opened());
     ASSERT_TRUE(module.hasPort(m_output.wstring()));
-    const auto pass = [&] {
-        const int before = module.passes();
-        module.Refresh();
-        return runUntil([&] { return module.passes() > before; });
-    };
+    const auto pass = [&] { return passOnce(module); };
     ASSERT_TRUE(pass());
     port.release();
     std::vector<Result> later;
