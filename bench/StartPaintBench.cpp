@@ -1,8 +1,9 @@
 // Start to first painted frame, and to each instrument group usable: the built program with the
 // set-up's simulated instruments (a fresh data folder made by orvanta-init beside it) against a bare
 // Qt window, in the same run, on the X display of the environment (run it under xvfb-run on a
-// machine without one). The screen starts black; a start counts as mapped when a window of it is
-// viewable, and as painted when a pixel of the screen is no longer black. A group counts as usable
+// machine without one). The screen starts black; a start counts as mapped when its frame (a window
+// of at least half the screen each way, so never the program's splash) is viewable, and as painted
+// when a pixel of that frame that no smaller window covers is no longer black. A group counts as usable
 // when the program has made it one of its groups and told its windows (View Instrument lists it),
 // which the program writes, with the time, to the file named by ORVANTA_TEST_SEARCH_LOG. Each is
 // started and ended in turn (the program once its search has ended); the medians and their ratios to
@@ -52,11 +53,54 @@ constexpr auto kPaintDeadline = 60s;
 // The search of the set-up's simulated instruments; beyond it the round fails.
 constexpr auto kSearchDeadline = 120s;
 
-// True when some pixel of the screen (every 7th of every 7th row) is not black.
-bool painted(Display* display) {
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// The viewable top-level windows (no window manager: the program's windows are the root's children).
+std::vector<Area> viewableWindows(Display* display) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Area> areas;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return areas;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            areas.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+    }
+    if (children)
+        XFree(children);
+    return areas;
+}
+
+// A frame covers at least half the screen each way; the program's splash, shown before its frame,
+// does not, and is not taken for it.
+bool isFrame(const Area& area, const XWindowAttributes& screen) {
+    return area.width * 2 >= screen.width && area.height * 2 >= screen.height;
+}
+
+// True when some pixel of the screen (every 7th of every 7th row) is not black. With `frameOnly`,
+// only the pixels of a frame that no smaller window covers count.
+bool painted(Display* display, bool frameOnly) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, root, &attributes);
+    std::vector<Area> frames, others;
+    if (frameOnly) {
+        for (const Area& area : viewableWindows(display))
+            (isFrame(area, attributes) ? frames : others).push_back(area);
+        if (frames.empty())
+            return false;
+    }
+    const auto counts = [&](int x, int y) {
+        if (!frameOnly)
+            return true;
+        const auto in = [x, y](const Area& area) { return area.holds(x, y); };
+        return std::any_of(frames.begin(), frames.end(), in) && std::none_of(others.begin(), others.end(), in);
+    };
     XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                               AllPlanes, ZPixmap);
     if (!image)
@@ -64,33 +108,23 @@ bool painted(Display* display) {
     bool found = false;
     for (int y = 0; y < attributes.height && !found; y += 7)
         for (int x = 0; x < attributes.width && !found; x += 7)
-            found = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+            found = counts(x, y) && (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
     XDestroyImage(image);
     return found;
 }
 
-// True when a top-level window is viewable (no window manager: the program's windows are the root's
-// children).
-bool mapped(Display* display) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    bool viewable = false;
-    for (unsigned i = 0; i < count && !viewable; ++i) {
-        XWindowAttributes attributes;
-        viewable = XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
-    }
-    if (children)
-        XFree(children);
-    return viewable;
+// True when a frame-sized top-level window is viewable.
+bool frameMapped(Display* display) {
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
+    const std::vector<Area> areas = viewableWindows(display);
+    return std::any_of(areas.begin(), areas.end(), [&](const Area& area) { return isFrame(area, screen); });
 }
 
 bool waitFor(Display* display, bool wantPainted, Clock::duration& took) {
     const auto start = Clock::now();
     while (Clock::now() - start < kPaintDeadline) {
-        if (painted(display) == wantPainted) {
+        if (painted(display, false) == wantPainted) {
             took = Clock::now() - start;
             return true;
         }
@@ -229,9 +263,9 @@ int main(int argc, char** argv) {
             std::optional<double> mappedMs;
             bool paintedNow = false;
             while (pid > 0 && !paintedNow && Clock::now() - begun < kPaintDeadline) {
-                if (!mappedMs && mapped(display))
+                if (!mappedMs && frameMapped(display))
                     mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
-                paintedNow = painted(display);
+                paintedNow = painted(display, true);
                 if (!paintedNow)
                     std::this_thread::sleep_for(2ms);
             }

@@ -132,8 +132,9 @@ bool CApp::InitInstance() {
     }
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
-    // The splash window, made with the frame, stays in front of it also where no window manager
-    // keeps it there.
+    // The splash comes once the frame is on its way to the screen: made first, its picture and window
+    // would hold the frame back. Raised, it stays in front also where no window manager keeps it there.
+    CSplashWnd::ShowSplashScreen(frame);
     if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
         splash->widget()->raise();
     // From here on a signal to end, or the desktop's logout, ends the session in order.

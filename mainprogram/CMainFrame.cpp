@@ -19,7 +19,6 @@
 #include "framework/InterimSecurityManager.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/CReportHeaderDlg.h"
-#include "mainprogram/CSplashWnd.h"
 #include "mainprogram/DatabaseLock.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
@@ -334,7 +333,6 @@ int CMainFrame::OnCreate() {
     GetArchiveManager()->startDatabaseThread();
     PostMessage(kDeferredStartMessage);
     OnUpdateFrameTitle(true);
-    CSplashWnd::ShowSplashScreen(this);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <QPrinter>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,35 @@ QString withoutPrefixes(const QString& text) {
         result += text[i];
     }
     return result;
+}
+
+// The print system's last answer to this thread, from its library as Qt's print plug-in loaded it
+// (the answer is that library's own state). Linked to the program, the library and the score of
+// libraries it needs would load at every start, before the first frame; without a job handed to
+// the print system it is not loaded, and there is no answer to read.
+void* printSystemLibrary() {
+    return ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+}
+
+bool printSystemRefused() {
+    void* library = printSystemLibrary();
+    if (!library)
+        return false;
+    auto* lastError = reinterpret_cast<decltype(&cupsLastError)>(::dlsym(library, "cupsLastError"));
+    const bool refused = lastError && lastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE;
+    ::dlclose(library);
+    return refused;
+}
+
+const char* printSystemReason() {
+    void* library = printSystemLibrary();
+    if (!library)
+        return "";
+    auto* lastErrorString = reinterpret_cast<decltype(&cupsLastErrorString)>(::dlsym(library, "cupsLastErrorString"));
+    const char* reason = lastErrorString ? lastErrorString() : "";
+    // Still loaded by the print plug-in: the text stays valid.
+    ::dlclose(library);
+    return reason ? reason : "";
 }
 
 } // namespace
@@ -169,10 +199,10 @@ int CDC::EndDoc() {
         // job the printer refused would close as if it had printed. The answer is the last one the
         // print system gave this thread. (A preview's engine hands nothing over.)
         if (ok && printer->outputFormat() == QPrinter::NativeFormat && printer->paintEngine() &&
-            printer->paintEngine()->type() == QPaintEngine::Pdf && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
+            printer->paintEngine()->type() == QPaintEngine::Pdf && printSystemRefused()) {
             QString text = QString::fromStdWString(resources::loadString("platform_ui", kPrintRefusedString));
             text.replace(QStringLiteral("%1"), printer->printerName());
-            QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+            QString reason = QString::fromUtf8(printSystemReason()).trimmed();
             if (reason.endsWith(u'.'))
                 reason.chop(1); // the sentence goes on after it
             text.replace(QStringLiteral("%2"), reason);

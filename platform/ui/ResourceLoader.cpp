@@ -53,8 +53,10 @@ QPixmap loadImageResource(std::string_view folder, unsigned id) {
                 auto data = resources::findFile(order[i], name + extension);
                 if (!data)
                     continue;
+                // Read as the file says: guessing the format loads and asks every image plug-in, a
+                // cost the program's first frame would wait for.
                 QPixmap pixmap;
-                if (pixmap.loadFromData(reinterpret_cast<const uchar*>(data->data()), uint(data->size())))
+                if (pixmap.loadFromData(reinterpret_cast<const uchar*>(data->data()), uint(data->size()), extension))
                     return pixmap;
             }
     }
