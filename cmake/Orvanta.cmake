@@ -95,10 +95,12 @@ function(orvanta_tests name prefix)
   list(APPEND entries ${entry})
   set_tests_properties(${entries} PROPERTIES COST ${T_COST})
   # Each entry has a data folder (and so a registry) of its own unless its tests make one: entries that
-  # ctest runs side by side must not read what another one wrote.
+  # ctest runs side by side must not read what another one wrote. What the libraries keep for the user
+  # (the file dialog's history, caches) goes to folders of the entry's own too, not to the user's home.
   foreach(each IN LISTS entries)
+    set(xdg ${CMAKE_BINARY_DIR}/test-homes/${each}.user)
     set_tests_properties(${each} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR};ORVANTA_HOME=${CMAKE_BINARY_DIR}/test-homes/${each}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR};ORVANTA_HOME=${CMAKE_BINARY_DIR}/test-homes/${each};XDG_CONFIG_HOME=${xdg}/config;XDG_CACHE_HOME=${xdg}/cache;XDG_DATA_HOME=${xdg}/data;XDG_STATE_HOME=${xdg}/state")
   endforeach()
 endfunction()
 

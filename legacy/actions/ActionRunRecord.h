@@ -40,8 +40,7 @@ struct ORVANTA_EXPORT ActionRunRecord {
     void wakeWhenEnded(std::function<void()> wake);
 
     // Guards watcher and action; held while the watcher is called, so that a watcher an abort has
-    // detached hears nothing more and its owner may let it go. Inside the action's lock, and
-    // before a tray run record's lock, which the tray side's watcher takes.
+    // detached hears nothing more and its owner may let it go. Inside the action's lock.
     std::recursive_mutex lock;
     C_Viscometer& instrument;
     ActionWatcher* watcher;

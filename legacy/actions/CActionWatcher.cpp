@@ -30,18 +30,14 @@ void CActionWatcher::actionBegun(std::wstring context) {
     const ActionContext parsed = ParseActionContext(context);
     if (!parsed.hasComma)
         return;
-    std::lock_guard recordLock(m_record->lock);
-    if (m_record->watcher)
-        m_record->watcher->sampleStarted(parsed.trayNumber, parsed.sampleIndex);
+    m_record->tell([&](TrayWatcher& watcher) { watcher.sampleStarted(parsed.trayNumber, parsed.sampleIndex); });
 }
 
 void CActionWatcher::actionStatus(std::wstring context, std::wstring status) {
     const ActionContext parsed = ParseActionContext(context);
     if (!parsed.hasComma)
         return;
-    std::lock_guard recordLock(m_record->lock);
-    if (m_record->watcher)
-        m_record->watcher->sampleStatus(parsed.trayNumber, parsed.sampleIndex, status);
+    m_record->tell([&](TrayWatcher& watcher) { watcher.sampleStatus(parsed.trayNumber, parsed.sampleIndex, status); });
 }
 
 void CActionWatcher::actionFinished(std::wstring) {

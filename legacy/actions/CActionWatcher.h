@@ -1,7 +1,7 @@
 #pragma once
 
 // The tray side's watcher of one started action: passes the action's start and status on to the
-// tray run's TrayWatcher (under the run record's lock, so that a detached watcher hears nothing)
+// tray run's TrayWatcher (through the run's record, so that a detached watcher hears nothing)
 // and wakes the run's worker when the action has finished. The tray and wash workers keep one on
 // their stack per started action; its destructor, on that worker, waits in a sleep of the run's
 // record until an action that started has finished.

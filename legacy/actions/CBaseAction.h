@@ -5,8 +5,8 @@
 // action is aborted; an action without a window reports started and, after a short wait for an
 // abort, finished. Derived actions with work of their own override RunWorker.
 //
-// Locks, outermost first: a tray's lock, the action lock, its run record's lock, a tray run record's
-// lock, the driver's data lock. No thread waits for a worker or for the GUI thread while it holds
+// Locks, outermost first: a tray's lock, the action lock, its run record's lock, the driver's data
+// lock. No thread waits for a worker or for the GUI thread while it holds
 // any of them: abort() detaches the run and signals its worker but never waits for it; begin()
 // leaves a worker that is still winding down (aborted while it stored its row, say) to the new
 // worker, which joins it before it works, so that two runs of one action never overlap; the worker

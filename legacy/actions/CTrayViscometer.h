@@ -5,8 +5,7 @@
 // (saveTray / loadTray). This is the instrument a TLX-41 group holds.
 //
 // Locks, outermost first: a run slot lock, a tray's lock, an action's lock, the action run's record
-// lock, the tray run's record lock (an action's watcher takes it while the action's run lock is
-// held), the ViscometerData lock (innermost, only a tube's and the energy-saver locks inside it). Actions
+// lock, the ViscometerData lock (innermost, only a tube's and the energy-saver locks inside it). Actions
 // taken out of a tray are deleted with no tray or slot lock held, since deleting a running action
 // joins its worker.
 //

@@ -152,13 +152,9 @@ void TrayRun::Run() {
         std::lock_guard lock(m_tray.Lock());
         positions = m_tray.GetSize();
     }
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SendEnergySaverCommand(true);
-        if (m_record->watcher)
-            m_record->watcher->trayStarted(m_record->trayNumber);
-        CheckStandardReminder();
-    }
+    m_instrument.SendEnergySaverCommand(true);
+    Tell([this](TrayWatcher& watcher) { watcher.trayStarted(m_record->trayNumber); });
+    CheckStandardReminder();
     // Abort seen anywhere: abortTray has already cleared the slot, emptied the tray and told the
     // watcher; the worker only ends.
     if (m_advance && positions == kInitialAdvancePositions) {
@@ -178,8 +174,7 @@ void TrayRun::Run() {
         if (!Sleep(m_instrument.Clock().now() + kBeforePosition))
             return;
         Begin begun = Begin::begun;
-        // Not under the record lock: the action reports to the watcher under its own run's lock,
-        // and the watcher takes the record lock inside that.
+        // With no lock held: the action reports to the run's watcher under its own run's lock.
         if (InstrumentReady()) {
             try {
                 begun = BeginPosition(i, watcher, context, std::exchange(resumed, false));

@@ -137,23 +137,20 @@ bool TrayRunControl::AbortRun(int index) {
     TrayWatcher* watcher = nullptr;
     std::vector<std::unique_ptr<Action>> old;
     {
-        // Slot locks before the record lock, as at the normal end of a run.
         std::lock_guard washGuard(m_washRunLock);
         std::lock_guard trayGuard(m_trayRunLock);
         const bool wash = m_washRuns[std::size_t(index)] != nullptr;
         record = std::exchange((wash ? m_washRuns : m_trayRuns)[std::size_t(index)], nullptr);
         if (!record)
             return false;
-        {
-            std::lock_guard recordGuard(record->lock);
-            watcher = std::exchange(record->watcher, nullptr);
-        }
         ChangeRunFlags(index, wash ? RunChange::washAborted : RunChange::trayAborted);
         if (!wash || m_trayRuns[std::size_t(index)])
             old = EmptyTray(index);
-        // Last, so that the worker finds the slot cleared and the tray emptied.
-        record->set(TrayRunRecord::abortEvent);
     }
+    // With no slot lock held: the detach waits for a call to the watcher that may ask about the runs.
+    watcher = record->detachWatcher();
+    // Last, so that the worker finds the slot cleared, the tray emptied and its watcher gone.
+    record->set(TrayRunRecord::abortEvent);
     RunAborted(index);
     old.clear(); // deleting a running action aborts it and joins its worker
     // The number the run started under: the one its watcher knows.
@@ -185,9 +182,8 @@ void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
         m_trayRuns[std::size_t(index)].reset();
         ChangeRunFlags(index, RunChange::ended);
         old = EmptyTray(index);
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
     }
+    watcher = record->detachWatcher();
     old.clear();
     if (watcher)
         watcher->trayFinished(record->trayNumber);
@@ -196,15 +192,14 @@ void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
 }
 
 void TrayRunControl::EndWashRun(const std::shared_ptr<TrayRunRecord>& record) {
-    TrayWatcher* watcher = nullptr;
     {
         std::lock_guard slotGuard(m_washRunLock);
-        std::lock_guard recordGuard(record->lock);
-        watcher = std::exchange(record->watcher, nullptr);
         auto& slot = m_washRuns[std::size_t(record->trayIndex)];
         if (slot == record)
             slot.reset();
     }
+    // An abort that took the slot first may have taken the watcher and told it already.
+    TrayWatcher* watcher = record->detachWatcher();
     if (watcher)
         watcher->trayFinished(record->trayNumber);
     m_instrument.Services().notifyMonitors();

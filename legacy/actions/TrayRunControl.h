@@ -6,7 +6,9 @@
 // where the run flags live, how a tray is emptied, its texts and its two workers.
 //
 // Locks, outermost first: the wash-slot lock, the tray-slot lock, a tray's lock, an action's lock
-// and its run's lock (see CBaseAction), a tray run record's lock, the driver's data lock. Actions
+// and its run's lock (see CBaseAction), the driver's data lock. A run's watcher and the status
+// clients are told with no lock of the run held, since they may ask about the runs; a watcher is
+// detached with none held either, as the detach waits for a call to it to end. Actions
 // taken out of a tray are deleted with no slot lock held, since deleting a running action joins its
 // worker; a worker that begins an action waits for its previous worker with no lock held
 // (TrayRunSteps).
@@ -78,8 +80,8 @@ protected:
 
     // ---- The driver's part ----
     // Called under the tray-slot lock (and the wash-slot lock for an abort), but for the pause
-    // request, which takes no slot lock, and for paused and resumed, which the run's worker asks
-    // for under its record's lock.
+    // request and for paused and resumed, which the run's worker asks for with no lock held: the
+    // paused flags may tell the status clients.
     virtual void ChangeRunFlags(int index, RunChange change) = 0;
     // Replaces every position of the tray by a placeholder; answers the old actions.
     virtual std::vector<std::unique_ptr<Action>> EmptyTray(int index) = 0;

@@ -8,8 +8,26 @@
 namespace LX_41 {
 
 TrayRunRecord::TrayRunRecord(C_Viscometer& instrument, TrayWatcher* watcher, int trayNumber, int trayIndex)
-    : watcher(watcher), instrument(&instrument), trayNumber(trayNumber), trayIndex(trayIndex),
+    : instrument(&instrument), trayNumber(trayNumber), trayIndex(trayIndex), m_watcher(watcher),
       m_sleeper(instrument.Clock().makeSleeper()) {}
+
+void TrayRunRecord::endTelling() {
+    {
+        std::lock_guard guard(m_watcherLock);
+        m_telling.erase(std::find(m_telling.begin(), m_telling.end(), std::this_thread::get_id()));
+    }
+    m_toldChanged.notify_all();
+}
+
+TrayWatcher* TrayRunRecord::detachWatcher() {
+    std::unique_lock guard(m_watcherLock);
+    TrayWatcher* detached = std::exchange(m_watcher, nullptr);
+    const std::thread::id self = std::this_thread::get_id();
+    m_toldChanged.wait(guard, [&] {
+        return std::all_of(m_telling.begin(), m_telling.end(), [&](std::thread::id teller) { return teller == self; });
+    });
+    return detached;
+}
 
 void TrayRunRecord::set(Event event) {
     {

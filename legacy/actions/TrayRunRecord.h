@@ -9,10 +9,14 @@
 #include "utilities/IClock.h"
 #include "utilities/IClockSleeper.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class TrayWatcher;
 
@@ -42,17 +46,39 @@ public:
     // Waits for the resume event (true) or the abort event (false).
     bool waitForResume();
 
-    // Guards watcher and instrument; held while the watcher is called, so that a watcher abortTray
-    // has detached hears nothing more. After a tray's, an action's and an action run's lock: never
-    // held while a tray or an action is locked.
-    std::recursive_mutex lock;
-    TrayWatcher* watcher;
-    C_Viscometer* instrument; // the driver that runs the tray
+    // Tells the run's watcher, while it has one, with no lock of the run held: a watcher may ask the
+    // driver about its runs. Once detachWatcher has returned, the watcher hears nothing more.
+    template <class Call> void tell(Call call) {
+        TrayWatcher* told = nullptr;
+        {
+            std::lock_guard guard(m_watcherLock);
+            if (!m_watcher)
+                return;
+            told = m_watcher;
+            m_telling.push_back(std::this_thread::get_id());
+        }
+        struct Told {
+            TrayRunRecord& record;
+            ~Told() { record.endTelling(); }
+        } end{*this};
+        call(*told);
+    }
+    // Takes the watcher away (null when it was taken before) once the calls to it on other threads
+    // have ended; a call on this thread (a watcher that aborts the run) ends after.
+    TrayWatcher* detachWatcher();
+
+    C_Viscometer* const instrument; // the driver that runs the tray
     const int trayNumber, trayIndex;
     // The tray position the worker has come to, from 0; -1 before the first. Written by the worker.
     std::atomic<int> position{-1};
 
 private:
+    void endTelling();
+
+    std::mutex m_watcherLock;
+    std::condition_variable m_toldChanged;
+    TrayWatcher* m_watcher;
+    std::vector<std::thread::id> m_telling; // the threads inside a call to the watcher
     std::mutex m_eventLock;
     std::array<bool, kEvents> m_events{};
     std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;

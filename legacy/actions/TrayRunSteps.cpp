@@ -17,18 +17,12 @@ TrayRunSteps::TrayRunSteps(const std::shared_ptr<TrayRunRecord>& record, TrayRun
 void TrayRunSteps::Report(const ExceptionInfo& info) { m_record->instrument->Services().reportError(info); }
 
 bool TrayRunSteps::Pause() {
-    {
-        std::lock_guard guard(m_record->lock);
-        m_control.SetRunPaused(m_index, true);
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 1); // the tray-paused report
-    }
+    m_control.SetRunPaused(m_index, true);
+    Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 1); }); // the tray-paused report
     if (!m_record->waitForResume())
         return false;
-    std::lock_guard guard(m_record->lock);
     m_control.SetRunPaused(m_index, false);
-    if (m_record->watcher)
-        m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+    Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 0); });
     return true;
 }
 

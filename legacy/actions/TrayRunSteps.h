@@ -6,7 +6,8 @@
 // instrument does apart (advances and start delay, the motorised tray and the wait at the end).
 //
 // Locks (see TrayRunControl): a position's action is begun and aborted under the tray's lock; the
-// watcher is told under the run record's lock; the worker waits for nothing while it holds either.
+// watcher, and through the run's flags the status clients, are told with no lock of the run held
+// (they may ask about the runs); the worker waits for nothing while it holds a lock.
 
 #include "legacy/actions/TrayRunRecord.h"
 #include "platform/system/Export.h"
@@ -28,12 +29,8 @@ class ORVANTA_EXPORT TrayRunSteps {
 protected:
     TrayRunSteps(const std::shared_ptr<TrayRunRecord>& record, TrayRunControl& control, TrayOfSampleActions& tray);
 
-    // Calls the run's watcher, while it has one, under the record's lock.
-    template <class Call> void Tell(Call call) {
-        std::lock_guard guard(m_record->lock);
-        if (m_record->watcher)
-            call(*m_record->watcher);
-    }
+    // Calls the run's watcher, while it has one.
+    template <class Call> void Tell(Call call) { m_record->tell(call); }
     void Report(const ExceptionInfo& info);
     // Paused until resumed (true) or aborted (false); the paused flags and the tray-paused reports
     // around it.

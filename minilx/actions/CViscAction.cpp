@@ -279,6 +279,10 @@ void CViscAction::begin(ActionWatcher* watcher, std::wstring context) {
     run->trayIndex = tray;
     run->sampleIndex = parsed.position;
     FillRunSettings(run->settings);
+    // Nothing measured yet: a run that a Pause now stops before its work has begun leaves the sample
+    // to be measured after the resume, not taken for done.
+    if (!m_washPending)
+        m_tube = 0;
     try {
         Start(run);
     } catch (const ActionException&) {

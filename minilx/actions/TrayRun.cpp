@@ -108,8 +108,7 @@ bool TrayRun::Positions() {
             return false;
         CActionWatcher watcher(m_record);
         Begin begun = Begin::begun;
-        // Not under the record lock: the action reports to the watcher under its own run's lock,
-        // and the watcher takes the record lock inside that.
+        // With no lock held: the action reports to the run's watcher under its own run's lock.
         if (InstrumentReady()) {
             begun = BeginPosition(w, watcher, context, std::exchange(resumed, false));
             if (begun == Begin::aborted)
@@ -149,12 +148,8 @@ void TrayRun::WaitAtTrayEnd() {
     if (m_noWaitAtEnd)
         return;
     m_instrument.pauseTray(m_index, true);
-    {
-        std::lock_guard guard(m_record->lock);
-        m_instrument.SetBusy({Busy::kTrayPaused}, true);
-        if (m_record->watcher)
-            m_record->watcher->sampleFinished(m_record->trayNumber, 1);
-    }
+    m_instrument.SetBusy({Busy::kTrayPaused}, true);
+    Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 1); });
     for (;;) {
         if (m_record->take(TrayRunRecord::resumeEvent))
             break;
@@ -163,10 +158,8 @@ void TrayRun::WaitAtTrayEnd() {
         if (m_beep)
             m_instrument.Services().informationBeep();
     }
-    std::lock_guard guard(m_record->lock);
     m_instrument.SetBusy({Busy::kTrayPaused}, false);
-    if (m_record->watcher)
-        m_record->watcher->sampleFinished(m_record->trayNumber, 0);
+    Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 0); });
 }
 
 void TrayRun::Run() {

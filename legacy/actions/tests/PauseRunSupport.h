@@ -2,7 +2,7 @@
 
 // Whole trays of a family's simulated instrument run in virtual time with Pause now and Resume: the
 // instrument and its driver with short soak and wash times, a tray paused at a given status of its
-// run or at random moments, and what must hold after every such run: each sample stored once, in
+// run or at statuses drawn from a seed, and what must hold after every such run: each sample stored once, in
 // order, each next one measured in a tube washed after the one before, and no row invalid that the
 // instrument did not fail.
 
@@ -150,8 +150,8 @@ inline std::size_t NthRun(const std::vector<std::wstring>& events, const std::ws
 }
 
 // Each sample stored once and in order; each sample after the first begun last in a tube washed
-// after the row of the one before; the last washed before the tray finished; valid rows but for the
-// positions the instrument failed.
+// after the row of the one before; the last washed before the tray finished; the rows of the positions
+// the instrument failed invalid, the others valid.
 inline ::testing::AssertionResult EachStoredOnceInOrderAfterItsWash(const std::vector<std::wstring>& events,
                                                                    const std::vector<std::wstring>& samples,
                                                                    ValidityStore& store,
@@ -167,18 +167,13 @@ inline ::testing::AssertionResult EachStoredOnceInOrderAfterItsWash(const std::v
         if (auto washed = WashedBefore(events, samples[i], int(i), int(i + 1)); !washed)
             return washed << " (sample " << i << ")";
     const std::vector<bool> valid = store.Valid();
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (!valid[i] && !(i < failedByInstrument.size() && failedByInstrument[i]))
-            return ::testing::AssertionFailure() << "sample " << i << " stored invalid";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool failed = i < failedByInstrument.size() && failedByInstrument[i];
+        if (valid[i] == failed)
+            return ::testing::AssertionFailure() << "sample " << i << (failed ? " stored valid" : " stored invalid");
+    }
     return ::testing::AssertionSuccess();
 }
-
-// A status of the run, and which run of it (the second "status 0 IDLE" comes between the two
-// determinations of the first sample).
-struct PauseMoment {
-    std::wstring event;
-    int run = 1;
-};
 
 // Every status a sample goes through, from its start to the next sample's: the sample's fill and
 // bulb, its soak and drop in each of its two determinations and between them, its row, each step of
@@ -213,6 +208,13 @@ inline const PauseMoment kEveryStatusFromTheRowOn[] = {
     {L"begun 1"},
     {L"status 1 Init Tube"},
 };
+
+// Every status of the first sample's cycle, from its start to the end of its wash.
+inline std::vector<PauseMoment> CycleOfTheFirstSample() {
+    std::vector<PauseMoment> cycle(std::begin(kEveryStatusOfAMeasurement), std::end(kEveryStatusOfAMeasurement));
+    cycle.insert(cycle.end(), std::begin(kEveryStatusFromTheRowOn), std::end(kEveryStatusFromTheRowOn));
+    return CycleOfPosition(cycle, 0, L"A");
+}
 
 // A tray of two samples "A" and "B" paused at once at the moment, resumed two minutes later and run to
 // its end: each stored once, valid, in order, "B" after the wash of "A", and no error stored. The
@@ -368,18 +370,13 @@ inline void ExpectAnAbortedWashOutsideATrayShowsManualAbort(FamilyRig& rig) {
     EXPECT_TRUE(RunVirtualTime(*rig.m_clock, 1min, [&] { return shown.Showing(L"Manual Abort"); }));
 }
 
-// How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.
-inline int PauseSeeds(int fallback = 3) {
-    const char* text = std::getenv("ORVANTA_PAUSE_SEEDS");
-    const int seeds = text ? std::atoi(text) : 0;
-    return seeds > 0 ? seeds : fallback;
-}
-
-// A tray of three samples run with Pause now at random moments, each resumed after a random while,
-// and, for one seed in two, the instrument failing the drops of one random position for a while:
-// each sample stored once, in order, each after the wash of the one before, valid but the one failed.
+// A tray of three samples run with Pause now at statuses drawn from the seed, each resumed after a
+// random while, and, for one seed in two, the instrument failing the drops of one random position
+// from its first drop until the run has stored that failure: each sample stored once, in order, each
+// after the wash of the one before, the failed one invalid and the others valid.
 inline void RunTrayWithRandomPauses(FamilyRig& rig, unsigned seed) {
     using namespace std::chrono_literals;
+    using Seen = MomentLookout::Seen;
     SCOPED_TRACE(std::string(rig.m_family.name) + " seed " + std::to_string(seed));
     ASSERT_TRUE(rig.ready) << "the simulated instrument never became ready";
     std::mt19937 random(seed);
@@ -390,6 +387,8 @@ inline void RunTrayWithRandomPauses(FamilyRig& rig, unsigned seed) {
     CTrayViscometer& driver = *rig.driver;
     HVXCMN::ManualClock& clock = *rig.m_clock;
     const int failed = seed % 2 == 1 ? uniform(0, int(samples.size()) - 1) : -1;
+    const std::vector<PauseMoment> first = CycleOfTheFirstSample();
+    const std::vector<DrawnStatus> pauses = DrawStatuses(random, uniform(2, 5), int(samples.size()), first.size());
     std::vector<bool> failedByInstrument(samples.size(), false);
     driver.executeTray(0, &timeline);
     struct AbortAtEnd {
@@ -397,36 +396,31 @@ inline void RunTrayWithRandomPauses(FamilyRig& rig, unsigned seed) {
         ~AbortAtEnd() { driver.abortTray(0); }
     } abortAtEnd{driver};
     const auto finished = [&] { return timeline.Has(L"finished"); };
+    std::optional<MomentLookout> drop;
+    if (failed >= 0)
+        drop.emplace(timeline, PauseMoment{L"status " + std::to_wstring(failed) + L" Drop Started"}, failed);
     bool failing = false;
-    int pauses = uniform(2, 5);
+    std::size_t next = 0;
+    std::optional<MomentLookout> pause;
     for (int guard = 0; !finished() && guard < 40; ++guard) {
-        // The instrument fails the drops of the chosen position from its first drop until the run
-        // has reported that failure.
-        const std::wstring drop = L"status " + std::to_wstring(failed) + L" Drop Started";
-        const auto due = [&] {
-            if (finished())
-                return true;
-            if (failed >= 0 && !failing && !failedByInstrument[std::size_t(failed)]) {
-                const std::vector<std::wstring> events = timeline.Events();
-                if (NthRun(events, drop, 1) < events.size())
-                    return true;
-            }
-            if (failing && !rig.store->StoredErrors().empty())
-                return true;
-            return false;
-        };
-        const auto span = pauses > 0 ? std::chrono::seconds(uniform(5, 400)) : std::chrono::seconds(4 * 3600);
-        RunVirtualTime(clock, span, due);
+        if (!pause && next < pauses.size()) {
+            const DrawnStatus& at = pauses[next];
+            const std::wstring id = samples[std::size_t(at.position)];
+            pause.emplace(timeline, CycleOfPosition(first, at.position, id)[at.status], at.position);
+        }
+        RunVirtualTime(clock, 4h, [&] {
+            return finished() || (drop && !failing && drop->Look() == Seen::reached) ||
+                   (failing && !rig.store->StoredErrors().empty()) || driver.trayAvailableToResume(0) ||
+                   (pause && pause->Look() != Seen::notYet);
+        });
         if (finished())
             break;
-        if (failed >= 0 && !failing && !failedByInstrument[std::size_t(failed)]) {
-            const std::vector<std::wstring> events = timeline.Events();
-            if (NthRun(events, drop, 1) < events.size()) {
-                rig.FailDrops(true);
-                failing = true;
-                failedByInstrument[std::size_t(failed)] = true;
-                continue;
-            }
+        if (drop && drop->Look() == Seen::reached) {
+            // Until the run has stored the failure.
+            drop.reset();
+            rig.FailDrops(true);
+            failing = true;
+            failedByInstrument[std::size_t(failed)] = true;
         }
         if (failing && !rig.store->StoredErrors().empty()) {
             rig.FailDrops(false);
@@ -438,9 +432,13 @@ inline void RunTrayWithRandomPauses(FamilyRig& rig, unsigned seed) {
             driver.resumeTray(0);
             continue;
         }
-        if (pauses == 0 || !driver.trayAvailableToPause(0))
+        if (!pause || pause->Look() == Seen::notYet)
             continue;
-        --pauses;
+        const Seen seen = pause->Look();
+        pause.reset();
+        ++next;
+        if (seen == Seen::passed || !driver.trayAvailableToPause(0))
+            continue;
         driver.pauseTray(0, true);
         ASSERT_TRUE(RunVirtualTime(clock, 10min, [&] { return driver.trayAvailableToResume(0) || finished(); }))
             << Listed(timeline.Events());

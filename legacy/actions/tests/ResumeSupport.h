@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +168,14 @@ public:
         takeRows();
         return m_events;
     }
+    // The events from the index on: a look at every step of virtual time copies only what is new.
+    std::vector<std::wstring> EventsFrom(std::size_t first) {
+        std::lock_guard lock(m_mutex);
+        takeRows();
+        if (first >= m_events.size())
+            return {};
+        return {m_events.begin() + std::ptrdiff_t(first), m_events.end()};
+    }
     // Asked at every step of virtual time: it looks the event up instead of copying the timeline.
     bool Has(const std::wstring& event) {
         std::lock_guard lock(m_mutex);
@@ -197,6 +206,99 @@ private:
     std::vector<std::wstring> m_events;
     std::set<std::wstring> m_seen;
     std::size_t m_rows = 0;
+};
+
+// A status of the run, and which run of it (the second "status 0 IDLE" comes between the two
+// determinations of the first sample).
+struct PauseMoment {
+    std::wstring event;
+    int run = 1;
+};
+
+// The cycle of the sample at the position (from 0) with the identifier, from the cycle of the first
+// sample "A": its events of position 0 ("begun 0", "status 0 ...", "updated 0") and its row "row A"
+// made the position's; those of later positions left out.
+inline std::vector<PauseMoment> CycleOfPosition(const std::vector<PauseMoment>& ofTheFirst, int position,
+                                                const std::wstring& id) {
+    std::vector<PauseMoment> cycle;
+    for (const PauseMoment& moment : ofTheFirst) {
+        const std::wstring& event = moment.event;
+        const std::size_t space = event.find(L' ');
+        if (event == L"row A") {
+            cycle.push_back({L"row " + id, moment.run});
+        } else if (space != std::wstring::npos && event.compare(space + 1, 1, L"0") == 0 &&
+                   (event.size() == space + 2 || event[space + 2] == L' ')) {
+            cycle.push_back({event.substr(0, space + 1) + std::to_wstring(position) + event.substr(space + 2), moment.run});
+        }
+    }
+    return cycle;
+}
+
+// How many seeds the seeded runs take: ORVANTA_PAUSE_SEEDS, else a few.
+inline int PauseSeeds(int fallback = 3) {
+    const char* text = std::getenv("ORVANTA_PAUSE_SEEDS");
+    const int seeds = text ? std::atoi(text) : 0;
+    return seeds > 0 ? seeds : fallback;
+}
+
+// Where a seeded run pauses: a position and a status of its cycle (an index into the cycle).
+struct DrawnStatus {
+    int position;
+    std::size_t status;
+};
+
+// The count of pauses of a seeded run drawn by status, not by time: every status of every position's
+// cycle is as likely as any other, however long or short it lasts. In the order the run comes to
+// them.
+inline std::vector<DrawnStatus> DrawStatuses(std::mt19937& random, int count, int positions, std::size_t statuses) {
+    std::uniform_int_distribution<std::size_t> any(0, std::size_t(positions) * statuses - 1);
+    std::vector<DrawnStatus> drawn;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = any(random);
+        drawn.push_back({int(at / statuses), at % statuses});
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const DrawnStatus& a, const DrawnStatus& b) {
+        return a.position != b.position ? a.position < b.position : a.status < b.status;
+    });
+    return drawn;
+}
+
+// Looks out on the timeline for a moment of the position, from the point the lookout is made on (the
+// runs of the status are counted from there, so that a position begun again after a resume counts
+// afresh): reached once it shows; passed once a later position has begun or the tray has finished
+// without it (a resumed position leaves out what it had done). Each look reads only what is new.
+class MomentLookout {
+public:
+    enum class Seen { notYet, reached, passed };
+
+    MomentLookout(TrayTimeline& timeline, PauseMoment moment, int position)
+        : m_timeline(timeline), m_moment(std::move(moment)), m_later(L"begun " + std::to_wstring(position + 1)),
+          m_from(timeline.Events().size()) {}
+
+    Seen Look() {
+        if (m_seen != Seen::notYet)
+            return m_seen;
+        for (const std::wstring& event : m_timeline.EventsFrom(m_from)) {
+            ++m_from;
+            const bool in = event.rfind(m_moment.event, 0) == 0;
+            if (in && !m_in && ++m_runs == m_moment.run)
+                return m_seen = Seen::reached;
+            m_in = in;
+            if (event == m_later || event == L"finished")
+                return m_seen = Seen::passed;
+        }
+        return Seen::notYet;
+    }
+    const PauseMoment& Moment() const { return m_moment; }
+
+private:
+    TrayTimeline& m_timeline;
+    const PauseMoment m_moment;
+    const std::wstring m_later;
+    std::size_t m_from;
+    bool m_in = false;
+    int m_runs = 0;
+    Seen m_seen = Seen::notYet;
 };
 
 // The events one a line, a repeated one once, for a failure's message.

@@ -1,7 +1,7 @@
-// Whole MiniLX trays on the simulated lab MiniLX in virtual time, paused at once and resumed at
-// moments drawn from a seed, the instrument failing one determination of the run: every sample is
-// stored once, in order, each after the wash of the one before, and none fails but the one the
-// instrument failed. ORVANTA_PAUSE_SEEDS sets how many seeds run (a few by default). A program of its
+// Whole MiniLX trays on the simulated lab MiniLX in virtual time, paused at once at statuses drawn
+// from a seed and resumed, the instrument failing one determination of the run: every sample is
+// stored once, in order, each after the wash of the one before, and the one the instrument failed is
+// stored invalid, the others valid. ORVANTA_PAUSE_SEEDS sets how many seeds run (a few by default). A program of its
 // own: it points the process's data folder and database thread at a test database.
 
 #include "minilx/actions/tests/SimulatedTray.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 
 namespace MINI_LX {
@@ -96,6 +95,34 @@ private:
     bool m_failNextStatus = false;
 };
 
+// Every status of the first sample's cycle, from its start to the end of its wash: the fill, soak
+// and drop of its two determinations, the sensors' adjustment and the tube cleared between them, the
+// store and each step of the wash.
+const std::vector<LX_41::test::PauseMoment> kCycleOfTheFirstSample = {
+    {L"begun 0"},
+    {L"status 0 Init Tube"},
+    {L"status 0 Bulb Select - (1)"},
+    {L"status 0 Wait Bulb 1 Fill - (1)"},
+    {L"status 0 Using Bulb 2 - (1)"},
+    {L"status 0 Thermal Soak - (1)"},
+    {L"status 0 Drop Start - (1)"},
+    {L"status 0 Adjusting Top Sensor"},
+    {L"status 0 Clearing tube"},
+    {L"status 0 Using Bulb 2 - (2)"},
+    {L"status 0 Thermal Soak - (2)"},
+    {L"status 0 Drop Start - (2)"},
+    {L"status 0 Writing data"},
+    {L"row A"},
+    {L"status 0 Empty Cup"},
+    {L"status 0 Measure Solvent A - (1)"},
+    {L"status 0 Soak Tip - (1)"},
+    {L"status 0 Empty Solvent - (1)"},
+    {L"status 0 Purging Solvent Lines"},
+    {L"status 0 Wash Solvent B - (1)"},
+    {L"status 0 Final Air Dry"},
+    {L"updated 0"},
+};
+
 std::vector<std::int64_t> ValidColumn() {
     auto connection = archivetest::TestHome::instance().open();
     platform::database::Statement statement(connection, "SELECT Valid FROM Samples ORDER BY Timestamp");
@@ -103,12 +130,6 @@ std::vector<std::int64_t> ValidColumn() {
     while (statement.step())
         valid.push_back(statement.columnInt64(0));
     return valid;
-}
-
-int SeedCount() {
-    const char* text = std::getenv("ORVANTA_PAUSE_SEEDS");
-    const int count = text ? std::atoi(text) : 0;
-    return count > 0 ? count : 3;
 }
 
 // One tray of samples "S1", "S2", ... run on a fresh instrument with the seed's pauses.
@@ -140,14 +161,19 @@ void RunSeed(unsigned seed) {
         CTrayViscometer& driver;
         ~AbortAtEnd() { driver.abortTray(0); }
     } abortAtEnd{*driver};
-    // The timeline grows with every status: it is looked at every few seconds of instrument time.
-    LX_41::test::VirtualInterval look(*clock, 5s);
-    const auto finished = [&] { return look.due() && timeline.Has(L"finished"); };
-    for (int pauses = between(2, 4); pauses > 0 && !finished(); --pauses) {
+    const auto finished = [&] { return timeline.Has(L"finished"); };
+    const std::vector<LX_41::test::DrawnStatus> pauses =
+        LX_41::test::DrawStatuses(random, between(2, 4), samples, kCycleOfTheFirstSample.size());
+    for (const LX_41::test::DrawnStatus& at : pauses) {
+        using Seen = LX_41::test::MomentLookout::Seen;
+        const std::wstring& id = names[std::size_t(at.position)];
+        LX_41::test::MomentLookout moment(
+            timeline, LX_41::test::CycleOfPosition(kCycleOfTheFirstSample, at.position, id)[at.status], at.position);
         // A sample with its wash takes some ten minutes of instrument time.
-        if (RunVirtualTime(*clock, std::chrono::seconds(between(1, 500)), finished))
+        RunVirtualTime(*clock, 7200s, [&] { return moment.Look() != Seen::notYet; });
+        if (finished())
             break;
-        if (!driver->trayAvailableToPause(0))
+        if (moment.Look() != Seen::reached || !driver->trayAvailableToPause(0))
             continue;
         driver->pauseTray(0, true);
         ASSERT_TRUE(RunVirtualTime(*clock, 600s, [&] { return driver->trayAvailableToResume(0); }))
@@ -166,8 +192,7 @@ void RunSeed(unsigned seed) {
     ASSERT_EQ(valid.size(), std::size_t(samples));
     const int failed = line->FailedPosition();
     for (int i = 0; i < samples; ++i)
-        if (i != failed)
-            EXPECT_EQ(valid[std::size_t(i)], 1) << "sample " << i + 1 << "\n" << LX_41::test::Listed(events);
+        EXPECT_EQ(valid[std::size_t(i)], i == failed ? 0 : 1) << "sample " << i + 1 << "\n" << LX_41::test::Listed(events);
     // The instrument's error is the only one reported.
     for (const ExceptionInfo& report : store->reports())
         EXPECT_EQ(report.reason, C_Viscometer::GetErrorText(FailingStartLine::kError))
@@ -175,7 +200,7 @@ void RunSeed(unsigned seed) {
 }
 
 TEST(PauseSeedsTest, TraysPausedAndResumedAtRandomStoreEachSampleOnceInOrderAfterItsWash) {
-    const int seeds = SeedCount();
+    const int seeds = LX_41::test::PauseSeeds();
     for (int seed = 1; seed <= seeds && !testing::Test::HasFatalFailure(); ++seed)
         RunSeed(unsigned(seed));
 }

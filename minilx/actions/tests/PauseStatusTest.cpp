@@ -58,6 +58,12 @@ TEST(PauseStatusTest, PauseNowAtEachStepOfTheWashStoresEachSampleOnceAfterItsWas
                  L"status 0 Empty Solvent - (1)", L"status 0 Purging Solvent Lines", L"status 0 Wash Solvent B - (1)"});
 }
 
+// Paused at once between two samples, as the next one is begun: that sample is measured after the
+// resume, not passed over.
+TEST(PauseStatusTest, PauseNowBetweenTwoSamplesMeasuresTheNextAfterTheResume) {
+    PauseAtEach({L"updated 0"});
+}
+
 // One CSW is the whole wash: paused once the instrument had begun it, the wash starts again from its
 // beginning, and the status says so until the instrument washes again. Paused before, it is
 // announced by the instrument's steps as usual.

@@ -27,20 +27,19 @@ struct Result {
     std::string output; // its standard output, and its standard error when mergeErrors is set
 };
 
-// Runs the program (found on PATH) with the arguments and this process's environment plus the
-// variables given; nothing when it cannot start or does not finish within the time (it is killed).
-inline std::optional<Result> run(const std::string& program, const std::vector<std::string>& arguments,
-                                  const std::vector<std::pair<std::string, std::string>>& variables = {},
-                                  bool mergeErrors = false,
-                                  std::chrono::seconds within = std::chrono::seconds(60)) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return std::nullopt;
+// Starts the program (found on PATH) with the arguments and this process's environment plus the
+// variables given, its standard output (and its standard error when mergeErrors is set) on the
+// descriptor output, or on this process's when output is -1; its process id, or -1.
+inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::pair<std::string, std::string>>& variables, int output,
+                   bool mergeErrors = false) {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (mergeErrors)
-        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    if (output >= 0) {
+        ::posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        if (mergeErrors)
+            ::posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
     std::vector<std::string> texts = {program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -65,8 +64,21 @@ inline std::optional<Result> run(const std::string& program, const std::vector<s
     pid_t child = -1;
     const int spawned = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+// Runs the program (found on PATH) with the arguments and this process's environment plus the
+// variables given; nothing when it cannot start or does not finish within the time (it is killed).
+inline std::optional<Result> run(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::vector<std::pair<std::string, std::string>>& variables = {},
+                                  bool mergeErrors = false,
+                                  std::chrono::seconds within = std::chrono::seconds(60)) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = spawn(program, arguments, variables, out[1], mergeErrors);
     ::close(out[1]);
-    if (spawned != 0) {
+    if (child < 0) {
         ::close(out[0]);
         return std::nullopt;
     }
@@ -100,5 +112,44 @@ inline std::optional<Result> run(const std::string& program, const std::vector<s
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+// A program that runs beside the test (a server) until it is stopped: SIGTERM, then waited for.
+// Its output goes nowhere.
+class Background {
+public:
+    Background(const std::string& program, const std::vector<std::string>& arguments) {
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        m_child = spawn(program, arguments, {}, nothing, true);
+        if (nothing >= 0)
+            ::close(nothing);
+    }
+    ~Background() { stop(); }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    bool started() const { return m_child > 0; }
+    // Whether it started and has not ended.
+    bool running() {
+        if (m_child <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(m_child, &status, WNOHANG) == 0)
+            return true;
+        m_child = -1; // ended, and now waited for
+        return false;
+    }
+    void stop() {
+        if (m_child <= 0)
+            return;
+        ::kill(m_child, SIGTERM);
+        int status = 0;
+        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_child = -1;
+    }
+
+private:
+    pid_t m_child = -1;
+};
 
 } // namespace childprocess

@@ -7,6 +7,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/system/Resources.h"
+#include "platform/ui/tests/ChildProcess.h"
 #include "platform/ui/tests/PdfText.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace platform::ui {
@@ -144,14 +145,18 @@ public:
                                "<Printer Refusing>\nState Idle\nAccepting No\nDeviceURI file:///dev/null\n</Printer>\n");
         // Where Debian puts it, for a user whose PATH leaves out the system's own programs.
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
-        m_server.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + "/cupsd.conf",
-                                                 QStringLiteral("-s"), root + "/cups-files.conf"});
-        if (!m_server.waitForStarted())
+        if (cupsd.isEmpty())
+            return;
+        // Spawned, not forked: a fork of this process, which runs threads, is what ThreadSanitizer
+        // refuses to follow.
+        m_server.emplace(cupsd.toStdString(), std::vector<std::string>{"-f", "-c", (root + "/cupsd.conf").toStdString(),
+                                                                       "-s", (root + "/cups-files.conf").toStdString()});
+        if (!m_server->started())
             return;
         cupsSetServer(socket().toUtf8().constData());
         // Until the server answers with its printers (or ends).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_server.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+        while (m_server->running() && std::chrono::steady_clock::now() < deadline) {
             cups_dest_t* destinations = nullptr;
             const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinations);
             cupsFreeDests(count, destinations);
@@ -164,8 +169,7 @@ public:
     }
     ~PrintServer() {
         cupsSetServer(nullptr);
-        m_server.terminate();
-        m_server.waitForFinished();
+        m_server.reset();
     }
     bool ready() const { return m_ready; }
     // What the server said, for a test that failed.
@@ -182,7 +186,7 @@ private:
             file.write(text.toUtf8());
     }
     QTemporaryDir m_folder{QDir::tempPath() + QStringLiteral("/cups-XXXXXX")}; // a socket's path is short
-    QProcess m_server;
+    std::optional<childprocess::Background> m_server;
     bool m_ready = false;
 };
 
