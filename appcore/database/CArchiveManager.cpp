@@ -1,15 +1,20 @@
 #include "appcore/database/CArchiveManager.h"
 
+#include "appcore/common/CoreLibrary.h"
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveSingletons.h"
 #include "appcore/database/CDaoThread.h"
 #include "appcore/dialogs/CDirDlg.h"
+#include "platform/system/Format.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
+#include "platform/ui/MessageBox.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +24,9 @@ namespace registry = platform::registry;
 
 constexpr wchar_t kSettingsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0";
 constexpr wchar_t kDirectoryValue[] = L"Archive Directory";
+// The directory a user chose, as stored: marks "Archive Directory" as a choice while it holds the
+// same text (older releases write the directory alone).
+constexpr wchar_t kChoiceValue[] = L"Archive Directory Chosen";
 constexpr std::size_t kMaxDirectoryLength = 260;
 constexpr wchar_t kDefaultSubFolder[] = L"HalvexInstrument/Orvanta/2.0/";
 
@@ -42,6 +50,15 @@ std::wstring defaultDirectory() {
     return L"/";
 }
 
+// The folders of a path, without the empty and "." parts a trailing separator or a "./" leave.
+std::vector<std::filesystem::path> folders(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : path.lexically_normal())
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
 // Whether the directory is where some data folder keeps its database by default: its last folders
 // are those of the default directory below the data folder. Set-ups of before stored that place in
 // the registry; a copy or a restore of such a data folder must not reach the original's file.
@@ -51,47 +68,140 @@ bool isSomeDataFoldersDefault(const std::filesystem::path& directory) {
     const std::filesystem::path place = own.lexically_relative(home);
     if (place.empty() || *place.begin() == "..")
         return false;
-    // Compared folder by folder from the end; a trailing separator names no folder.
-    std::vector<std::filesystem::path> wanted, given;
-    for (const auto& part : place)
-        if (!part.empty() && part != ".")
-            wanted.push_back(part);
-    for (const auto& part : directory.lexically_normal())
-        if (!part.empty() && part != ".")
-            given.push_back(part);
+    // Compared folder by folder from the end.
+    const std::vector<std::filesystem::path> wanted = folders(place), given = folders(directory);
     return !wanted.empty() && given.size() > wanted.size() &&
            std::equal(wanted.rbegin(), wanted.rend(), given.rbegin());
+}
+
+bool isThisDataFoldersDefault(const std::filesystem::path& directory) {
+    const std::filesystem::path own(APPCORE::toUtf8(defaultDirectory()));
+    if (folders(own) == folders(directory))
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(own, directory, error) && !error;
+}
+
+std::optional<std::wstring> readValue(const wchar_t* name) {
+    std::wstring value;
+    if (registry::readString(registry::kLocalMachine, kSettingsKey, name, &value) != registry::kSuccess ||
+        value.size() > kMaxDirectoryLength)
+        return std::nullopt;
+    return value;
+}
+
+// Whether the stored directory is one a user chose (the chooser, or the answer to the question at
+// start) rather than what an older release wrote: the mark holds the same text.
+bool isMarkedChoice(const std::wstring& stored) {
+    const std::optional<std::wstring> mark = readValue(kChoiceValue);
+    return mark && *mark == stored;
+}
+
+// A directory inside the data folder, relative to it: a moved or copied data folder then takes its
+// own database, not the original's. Empty for a directory elsewhere.
+std::wstring insideDataFolder(const std::wstring& directory) {
+    try {
+        const std::filesystem::path path(APPCORE::toUtf8(directory));
+        if (!path.is_absolute())
+            return {};
+        const std::filesystem::path home = std::filesystem::weakly_canonical(platform::paths::dataFolder());
+        const std::filesystem::path relative =
+            std::filesystem::weakly_canonical(path).lexically_relative(home);
+        if (relative.empty() || *relative.begin() == "..")
+            return {};
+        return withTrailingSeparator(APPCORE::fromUtf8(relative.string()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void writeValue(registry::Key key, const wchar_t* name, const std::wstring& text) {
+    const std::vector<std::uint8_t> data = registry::toRegistryText(text);
+    registry::setValue(key, name, registry::kString, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 } // namespace
 
 std::wstring CArchiveManager::readArchiveDirectory() {
-    std::wstring stored;
-    if (registry::readString(registry::kLocalMachine, kSettingsKey, kDirectoryValue, &stored) !=
-            registry::kSuccess ||
-        stored.size() > kMaxDirectoryLength)
+    const std::optional<std::wstring> stored = readValue(kDirectoryValue);
+    if (!stored)
         return defaultDirectory();
     // An absolute directory is used exactly as stored. A relative one belongs to the data folder:
     // the current directory is wherever the program happened to be started.
-    const std::filesystem::path storedPath(APPCORE::toUtf8(stored));
+    const std::filesystem::path storedPath(APPCORE::toUtf8(*stored));
     if (storedPath.is_absolute()) {
+        if (isMarkedChoice(*stored))
+            return *stored;
         try {
+            // An older release's entry naming some data folder's default place: this folder's own
+            // until the user says otherwise (undecidedArchiveDirectory).
             if (isSomeDataFoldersDefault(storedPath))
                 return defaultDirectory();
         } catch (const std::exception&) {
             // No data folder to compare with: the directory as stored.
         }
-        return stored;
+        return *stored;
     }
     try {
-        return APPCORE::fromUtf8((platform::paths::dataFolder() / APPCORE::toUtf8(stored)).string());
+        return APPCORE::fromUtf8((platform::paths::dataFolder() / APPCORE::toUtf8(*stored)).string());
     } catch (const std::exception&) {
         return defaultDirectory();
     }
 }
 
+std::optional<std::wstring> CArchiveManager::undecidedArchiveDirectory() {
+    const std::optional<std::wstring> stored = readValue(kDirectoryValue);
+    if (!stored || isMarkedChoice(*stored))
+        return std::nullopt;
+    const std::filesystem::path path(APPCORE::toUtf8(*stored));
+    try {
+        if (!path.is_absolute() || !isSomeDataFoldersDefault(path) || isThisDataFoldersDefault(path))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // A database no longer there cannot be worked on: this folder's own is the only one.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(APPCORE::ArchiveDatabaseFile(*stored), error))
+        return std::nullopt;
+    return stored;
+}
+
+void CArchiveManager::decideArchiveDirectory(bool useStored) {
+    const std::optional<std::wstring> stored = readValue(kDirectoryValue);
+    registry::UniqueKey key;
+    if (!stored || registry::openKey(registry::kLocalMachine, kSettingsKey, registry::kKeyAllAccess,
+                                     key.out()) != registry::kSuccess)
+        return;
+    if (useStored) {
+        writeValue(key.get(), kChoiceValue, *stored);
+    } else {
+        // No directory: the data folder's own, wherever the folder goes.
+        registry::deleteValue(key.get(), kDirectoryValue);
+        registry::deleteValue(key.get(), kChoiceValue);
+    }
+}
+
+bool CArchiveManager::askAboutUndecidedDirectory() {
+    const std::optional<std::wstring> stored = undecidedArchiveDirectory();
+    if (!stored)
+        return false;
+    std::wstring text;
+    {
+        APPCORE::CoreResourceScope resources;
+        text = platform::format::formatW(std::locale(), APPCORE::LoadCoreString(kUndecidedDirectoryString),
+                                         APPCORE::ArchiveDatabaseFile(*stored).wstring(),
+                                         APPCORE::ArchiveDatabaseFile(defaultDirectory()).wstring());
+    }
+    const int answer =
+        platform::ui::AfxMessageBox(text, platform::ui::MB_YESNO | platform::ui::MB_ICONQUESTION);
+    decideArchiveDirectory(answer == platform::ui::IDNO);
+    return true;
+}
+
 void CArchiveManager::startDatabaseThread() {
     APPCORE::databaseThread().start();
+    askAboutUndecidedDirectory();
     std::wstring directory = readArchiveDirectory();
     std::lock_guard lock(m_mutex);
     m_directory = std::move(directory);
@@ -136,14 +246,15 @@ bool CArchiveManager::checkDiskSpace() {
 }
 
 void CArchiveManager::setArchiveDirectory(std::wstring directory) {
-    const std::wstring text = withTrailingSeparator(APPCORE::trimmed(directory));
+    std::wstring text = withTrailingSeparator(APPCORE::trimmed(directory));
+    if (std::wstring own = insideDataFolder(text); !own.empty())
+        text = std::move(own);
     registry::UniqueKey key;
     if (registry::openKey(registry::kLocalMachine, kSettingsKey, registry::kKeyAllAccess, key.out()) !=
         registry::kSuccess)
         return;
-    const std::vector<std::uint8_t> data = registry::toRegistryText(text);
-    registry::setValue(key.get(), kDirectoryValue, registry::kString, data.data(),
-                       static_cast<std::uint32_t>(data.size()));
+    writeValue(key.get(), kDirectoryValue, text);
+    writeValue(key.get(), kChoiceValue, text);
 }
 
 void CArchiveManager::selectArchiveDirectory() {

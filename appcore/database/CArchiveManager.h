@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The process-wide archive manager. The directory is read from the registry value
 // "Archive Directory" (a relative one taken from the data folder), else taken as
-// <common application data>/HalvexInstrument/Orvanta/2.0/. A stored directory that is that place
-// below some data folder (earlier set-ups stored it) is taken as this data folder's own.
+// <common application data>/HalvexInstrument/Orvanta/2.0/. A directory the user chose is stored
+// with a mark ("Archive Directory Chosen", the same text) and used as stored; one inside the data
+// folder is stored relative to it, so that a moved or copied data folder takes its own database.
+// An unmarked directory that is that default place below some data folder (earlier set-ups stored
+// it, but so did the chooser of earlier releases when a user picked another data folder's database)
+// is this data folder's own until the user, asked once at start, says otherwise.
 class CArchiveManager final : public ArchiveManager {
 public:
     static constexpr wchar_t kDatabaseFileName[] = L"samples.mdb";
@@ -25,6 +30,19 @@ public:
     // The directory as the registry and the data folder give it now (the data folder's set-up
     // reads it too).
     ORVANTA_EXPORT static std::wstring readArchiveDirectory();
+
+    // The unmarked stored directory that names another data folder's default place whose database
+    // exists: an older release's entry that may be that folder's set-up (this folder being its copy)
+    // or a user's choice. Nothing when the entry is no such directory.
+    ORVANTA_EXPORT static std::optional<std::wstring> undecidedArchiveDirectory();
+    // Settles such an entry: kept as the user's choice, or removed so that the data folder's own
+    // database is used.
+    ORVANTA_EXPORT static void decideArchiveDirectory(bool useStored);
+    // When the stored directory is undecided, asks the user which database to use, naming both
+    // (Yes: this data folder's own), and keeps the answer; true when it asked. GUI thread;
+    // startDatabaseThread calls it before it reads the directory.
+    static constexpr unsigned kUndecidedDirectoryString = 241;
+    ORVANTA_EXPORT static bool askAboutUndecidedDirectory();
 
 private:
     std::filesystem::path databasePath();

@@ -17,12 +17,17 @@ namespace APPCORE {
 
 namespace {
 
-constexpr unsigned kTrayAbortedString = 520;       // "Tray %s aborted at the end of the session"
-constexpr unsigned kPausedTrayAbortedString = 521; // "Tray %s, paused, aborted at the end of the session"
+// The tray, its group and its instrument.
+constexpr unsigned kTrayAbortedString = 520;       // "Tray %s (%s, %s) aborted at the end of the session"
+constexpr unsigned kPausedTrayAbortedString = 521; // "Tray %s (%s, %s), paused, aborted at the end of ..."
+constexpr unsigned kTrayWindowClosedString = 526;  // "Tray %s (%s, %s) aborted: its group window was closed"
+constexpr unsigned kPausedTrayWindowClosedString = 527;
 constexpr unsigned kMeasurementCutString = 522;    // "The measurement of sample %s was cut off."
 constexpr unsigned kWashCutString = 523;     // "Sample %s is stored, but the wash after it was cut off: ..."
 constexpr unsigned kNotMeasuredString = 524; // "Samples not measured: %s."
 constexpr unsigned kAllMeasuredString = 525; // "Every sample of the tray was measured."
+// "Sample %s: %d of its %d stages are stored; stages not measured: %s. The tube was not washed."
+constexpr unsigned kStagesCutString = 528;
 
 std::wstring format(unsigned id, const std::wstring& argument) {
     return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
@@ -58,8 +63,8 @@ bool groupHasRunUnderWay(ViscometerGroup& group) {
     return running;
 }
 
-ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& trayTitle,
-                                int ownTray) {
+ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& group,
+                                const std::wstring& trayTitle, int ownTray, RunsEndedBy endedBy) {
     ExceptionInfo info;
     info.source = &instrument;
     info.instrumentType = instrument.getType();
@@ -71,13 +76,28 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
         details->describeTrayRun(ownTray, info, cut);
     // A paused tray is told apart: its sample was waiting, not being measured.
     const bool paused = instrument.trayAvailableToResume(ownTray);
-    std::wstring reason = format(paused ? kPausedTrayAbortedString : kTrayAbortedString, trayTitle);
+    const bool closed = endedBy == RunsEndedBy::windowClosed;
+    const unsigned title = closed ? (paused ? kPausedTrayWindowClosedString : kTrayWindowClosedString)
+                                  : (paused ? kPausedTrayAbortedString : kTrayAbortedString);
+    // The instrument as the error monitor bar names it; by its display name when it has no name.
+    const std::wstring instrumentName =
+        info.instrument.empty() ? instrument.getDisplayName() : info.instrument;
+    std::wstring reason = platform::format::formatW(std::locale::classic(), LoadCoreString(title), trayTitle,
+                                                    group, instrumentName);
     std::wstring details;
     const auto add = [&](const std::wstring& sentence) { details += L" " + sentence; };
     if (cut.kind == TrayRunCut::Kind::measurement)
         add(format(kMeasurementCutString, sampleName(info.sample, info.sampleID)));
     else if (cut.kind == TrayRunCut::Kind::wash)
         add(format(kWashCutString, sampleName(info.sample, info.sampleID)));
+    else if (cut.kind == TrayRunCut::Kind::stages) {
+        std::wstring stages;
+        for (int stage = cut.stagesStored + 1; stage <= cut.stageCount; ++stage)
+            stages += (stages.empty() ? L"" : L", ") + std::to_wstring(stage);
+        add(platform::format::formatW(std::locale::classic(), LoadCoreString(kStagesCutString),
+                                      sampleName(info.sample, info.sampleID), cut.stagesStored,
+                                      cut.stageCount, stages));
+    }
     if (!cut.notMeasured.empty()) {
         std::wstring samples;
         for (const TrayRunCut::Sample& sample : cut.notMeasured)
@@ -93,7 +113,7 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
     return info;
 }
 
-void abortGroupRuns(ViscometerGroup& group) {
+void abortGroupRuns(ViscometerGroup& group, RunsEndedBy endedBy) {
     std::vector<std::wstring> titles;
     forEachRunUnderWay(group, [&](ViscometerInstrument& instrument, int ownTray, int groupTray) {
         if (titles.empty())
@@ -102,7 +122,8 @@ void abortGroupRuns(ViscometerGroup& group) {
             std::size_t(groupTray) < titles.size() ? titles[std::size_t(groupTray)] : L"";
         // Taken first: the abort empties the run that names the samples.
         ExceptionInfo info =
-            abortedTrayRecord(instrument, title.empty() ? std::to_wstring(groupTray + 1) : title, ownTray);
+            abortedTrayRecord(instrument, group.getPort(),
+                              title.empty() ? std::to_wstring(groupTray + 1) : title, ownTray, endedBy);
         instrument.abortTray(ownTray);
         // Reported at once, while the monitors are still there: the error monitor hands it to the
         // database thread, which writes what it was handed before the program ends.

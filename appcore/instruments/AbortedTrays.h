@@ -3,9 +3,11 @@
 // The end of the tray runs of a group that the program, the session or the group's window ends:
 // each run that goes on (trayRunUnderWay) is aborted, and since an aborted run stores nothing of its
 // own, a record marked for the Errors table is reported for it first. The record names the tray as
-// its tab reads, tells a paused tray apart and, as the instrument's TrayRunDetails tell it, says what
-// the abort cut off (a sample in its measurement, or the wash after a stored one, which leaves the
-// tube unwashed) and which samples of the tray were not measured. GUI thread.
+// its tab reads with its group and instrument, tells a paused tray apart and what ended the run (the
+// session, or the group's window closed), and, as the instrument's TrayRunDetails tell it, says what
+// the abort cut off (a sample in its measurement, the stages of a sample measured in stages that
+// were not, or the wash after a stored one, which leaves the tube unwashed) and which samples of the
+// tray were not measured. GUI thread.
 
 #include "platform/system/Export.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -20,14 +22,19 @@ namespace APPCORE {
 // Whether a run of the group goes on that abortGroupRuns would end.
 ORVANTA_EXPORT bool groupHasRunUnderWay(ViscometerGroup& group);
 
-// The record of the tray's run, taken while the run is still there. trayTitle: the tray as its tab
+// What ends the runs: the program or the session, or the group's window while the program goes on.
+enum class RunsEndedBy { session, windowClosed };
+
+// The record of the tray's run, taken while the run is still there. group: the group's ID, named
+// with the instrument, since trays of two groups may read alike; trayTitle: the tray as its tab
 // reads; ownTray: the instrument's own tray number.
-ORVANTA_EXPORT ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument,
-                                               const std::wstring& trayTitle, int ownTray);
+ORVANTA_EXPORT ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& group,
+                                               const std::wstring& trayTitle, int ownTray,
+                                               RunsEndedBy endedBy = RunsEndedBy::session);
 
 // Aborts every run of the group that goes on, each once its record is taken, and reports the
 // records through the instrument manager, so that the error monitor stores them.
-ORVANTA_EXPORT void abortGroupRuns(ViscometerGroup& group);
+ORVANTA_EXPORT void abortGroupRuns(ViscometerGroup& group, RunsEndedBy endedBy = RunsEndedBy::session);
 
 // The same for programs that reach the core only through its entry points (the main program).
 constexpr const char kGroupHasRunUnderWayExport[] = "GroupHasRunUnderWay";

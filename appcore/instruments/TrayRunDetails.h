@@ -21,12 +21,16 @@ struct TrayRunCut {
         none,        // the run was between samples: the sample before is stored and its tube washed
         measurement, // the measurement of the record's sample: nothing of it is stored
         wash,        // the wash after the record's sample: its row is stored, the tube not washed
+        stages,      // the record's sample, measured in stages, has stagesStored of its stageCount
+                     // stored, the others not measured; the tube not washed
     };
     struct Sample {
         int position = 0; // from 1
         std::wstring sampleID;
     };
     Kind kind = Kind::unknown;
+    int stagesStored = 0; // Kind::stages
+    int stageCount = 0;
     // The tray's samples that the run has not measured (not begun, or begun and refused), in order;
     // not the one cut off in its measurement.
     std::vector<Sample> notMeasured;

@@ -211,8 +211,8 @@ TEST_F(TrayViewTest, ClosingAsksOnlyWhileATrayRuns) {
     EXPECT_EQ(calls(1), std::vector<std::wstring>{L"abort"}); // only the first, question-free round
 }
 
-// OK ends the runs as the end of the session does: an aborted run stores nothing of its own, so each
-// leaves its record for the Errors table.
+// OK ends the runs: an aborted run stores nothing of its own, so each leaves its record for the
+// Errors table.
 TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
     struct Records : ViscometerArrayMonitor {
         void onError(ExceptionInfo* record) override { stored.push_back(*record); }
@@ -236,7 +236,8 @@ TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
     watch.stop();
     EXPECT_EQ(second->running, -1) << "the run was not aborted";
     ASSERT_EQ(records.stored.size(), 1u);
-    EXPECT_EQ(records.stored[0].reason, L"Tray 6 aborted at the end of the session");
+    // The program goes on: the record says the window was closed.
+    EXPECT_EQ(records.stored[0].reason, L"Tray 6 (COM9, Fake 1) aborted: its group window was closed");
     EXPECT_EQ(records.stored[0].tray, 2);
     EXPECT_EQ(records.stored[0].source, second);
     EXPECT_TRUE(records.stored[0].archived);

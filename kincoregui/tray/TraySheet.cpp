@@ -318,9 +318,9 @@ ui::LRESULT TraySheet::closeQuery(ui::WPARAM reason) {
         if (ui::AfxMessageBox(trayUiString(kCloseQuestionString), ui::MB_OKCANCEL) == ui::IDCANCEL)
             return 1;
     }
-    // The runs end as at the end of the session, each leaving the record of what it cut off; the
+    // The runs end, each leaving the record of what it cut off and that the window was closed; the
     // pages' own trays then stop whatever their instruments do not tell.
-    APPCORE::abortGroupRuns(m_group);
+    APPCORE::abortGroupRuns(m_group, APPCORE::RunsEndedBy::windowClosed);
     for (const auto& p : m_pages)
         if (p->tray())
             p->tray()->abort();

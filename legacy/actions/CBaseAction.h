@@ -82,6 +82,12 @@ public:
     // action only washes the tube (a sample whose row is stored is done). Meaningful once that
     // run's worker has ended.
     virtual bool WashPending() { return false; }
+    // For an action that measures its sample in stages, each storing its own row: true while a
+    // stopped run has stored some of the stages but not all, with how many and of how many.
+    virtual bool StagesLeft(int& stored, int& count) {
+        stored = count = 0;
+        return false;
+    }
 
     // An error record of this action: instrument, type, name, sample identifier and technician;
     // with a "tray,sample" context also tray, sample and tube identifier.

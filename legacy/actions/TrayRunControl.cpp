@@ -63,6 +63,8 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
         const bool begun = base ? base->LastRun() != nullptr : RunResultOf(action) >= 0;
         if (i == position && (washPending || begun)) {
             cut.kind = washPending ? TrayRunCut::Kind::wash : TrayRunCut::Kind::measurement;
+            if (washPending && base->StagesLeft(cut.stagesStored, cut.stageCount))
+                cut.kind = TrayRunCut::Kind::stages;
             record.sample = i + 1;
             record.sampleID = action->getSampleID();
         } else {

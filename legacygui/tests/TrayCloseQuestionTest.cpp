@@ -73,8 +73,8 @@ TEST_F(TrayCloseQuestionTest, CancelKeepsTheRunningTrayAndOkAbortsIt) {
     }
 }
 
-// OK ends a paused tray as the end of the session does: an aborted run stores nothing of its own, so
-// the record of what the abort cut off, and of the samples not measured, goes to the Errors table.
+// OK ends a paused tray: an aborted run stores nothing of its own, so the record of what the abort
+// cut off, and of the samples not measured, goes to the Errors table.
 TEST_F(TrayCloseQuestionTest, OkLeavesTheRecordOfWhatTheAbortCutOff) {
     struct Records : ViscometerArrayMonitor {
         void onError(ExceptionInfo* record) override { stored.push_back(*record); }
@@ -91,15 +91,19 @@ TEST_F(TrayCloseQuestionTest, OkLeavesTheRecordOfWhatTheAbortCutOff) {
     m_driver->pauseTray(0, true);
     ASSERT_TRUE(pumpUntil([&] { return m_driver->trayAvailableToResume(0); })) << "the tray never paused";
     records.stored.clear();
+    m_driver->setName(L"LX41 1");
 
     m_messageAnswer = [](ui::ModalRequest&) { return int(ui::IDOK); };
     EXPECT_EQ(m_trayView->SendMessage(CChildFrame::kCloseRequestMessage, 0, 0), 0);
     EXPECT_FALSE(trayRunUnderWay(*m_driver, 0));
     ASSERT_EQ(records.stored.size(), 1u);
     const ExceptionInfo& record = records.stored.front();
+    // The program goes on: the record names the group and the instrument, and says the window was
+    // closed.
     EXPECT_EQ(record.reason,
-              L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 1 "
-              L"(oil 1) was cut off. Samples not measured: 2 (oil 2).");
+              L"Tray 1-1 (" + m_group->getPort() +
+                  L", LX41 1), paused, aborted: its group window was closed. The measurement of "
+                  L"sample 1 (oil 1) was cut off. Samples not measured: 2 (oil 2).");
     EXPECT_EQ(record.tray, 1);
     EXPECT_EQ(record.sample, 1);
     EXPECT_EQ(record.sampleID, L"oil 1");

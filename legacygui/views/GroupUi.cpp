@@ -45,8 +45,8 @@ bool MayCloseGroupWindow(ViscometerGroup& group, unsigned question) {
         if (platform::ui::AfxMessageBox(ViewString(question), platform::ui::MB_OKCANCEL) == platform::ui::IDCANCEL)
             return false;
     }
-    // The runs end as at the end of the session, each leaving the record of what it cut off.
-    APPCORE::abortGroupRuns(group);
+    // The runs end, each leaving the record of what it cut off and that the window was closed.
+    APPCORE::abortGroupRuns(group, APPCORE::RunsEndedBy::windowClosed);
     return true;
 }
 

@@ -711,8 +711,9 @@ TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {
         const wchar_t* reason;
         int tray;
         ViscometerInstrument* source;
-    } expected[] = {{L"Tray 2: 1 aborted at the end of the session", 2, &instrument(0, 1)},
-                    {L"Tray 1: 0, paused, aborted at the end of the session", 1, &instrument(1, 0)}};
+    } expected[] = {
+        {L"Tray 2: 1 (COM1, TLX-12) aborted at the end of the session", 2, &instrument(0, 1)},
+        {L"Tray 1: 0 (COM2, TLX-21), paused, aborted at the end of the session", 1, &instrument(1, 0)}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         const ExceptionInfo& record = records.m_records[i];
@@ -800,8 +801,8 @@ TEST_P(ProgramCloseTest, ClosingWhileATrayRunsAsksOnceAndStoresTheSampleUnderWay
     ASSERT_EQ(errors.size(), 1u);
     const ExceptionInfo& stored = errors[0];
     EXPECT_EQ(stored.reason,
-              L"Tray 2: 1 aborted at the end of the session. The measurement of sample 3 (S-3) was "
-              L"cut off. Samples not measured: 4 (S-4), 5.");
+              L"Tray 2: 1 (COM1, TLX-12) aborted at the end of the session. The measurement of sample 3 "
+              L"(S-3) was cut off. Samples not measured: 4 (S-4), 5.");
     EXPECT_EQ(stored.tray, 2);
     EXPECT_EQ(stored.sample, 3);
     EXPECT_EQ(stored.sampleID, L"S-3");

@@ -1,5 +1,6 @@
 #include "mainprogram/setup/DataFolderSetup.h"
 
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/database/CArchiveManager.h"
 #include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
@@ -7,6 +8,8 @@
 #include "platform/database/Statement.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/UiDefs.h"
 #include "tlx60/emulator/DeliveredState.h"
 #include "tlx60/emulator/Model.h"
 
@@ -21,8 +24,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace reg = platform::registry;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -157,6 +162,120 @@ TEST_F(DataFolderSetupTest, AStoredDefaultPlaceOfADataFolderIsTheDataFoldersOwn)
               reg::kSuccess);
     EXPECT_TRUE(DataFolderSetup::isSetUp());
     EXPECT_EQ(DataFolderSetup::databaseFile(), std::filesystem::path(own + L"samples.mdb"));
+}
+
+// Another data folder with a database in its default place, as a user may point the suite at.
+class ChosenDatabaseTest : public DataFolderSetupTest {
+protected:
+    void SetUp() override {
+        DataFolderSetupTest::SetUp();
+        DataFolderSetup::prepareRegistry();
+        DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
+        m_other = m_home.string() + "-other";
+        m_otherDirectory = (m_other / "common/HalvexInstrument/Orvanta/2.0/").wstring();
+        std::filesystem::create_directories(m_otherDirectory);
+        std::filesystem::copy_file(DataFolderSetup::databaseFile(), m_otherDirectory + L"samples.mdb");
+    }
+    void TearDown() override {
+        DataFolderSetupTest::TearDown();
+        std::filesystem::remove_all(m_other);
+        std::filesystem::remove_all(movedHome());
+    }
+
+    std::filesystem::path movedHome() const { return m_home.string() + "-moved"; }
+    // Moves the data folder and works in it from now on; answers its own default directory.
+    std::wstring useMovedHome() const {
+        std::filesystem::rename(m_home, movedHome());
+        ::setenv("ORVANTA_HOME", movedHome().c_str(), 1);
+        reg::resetForTests();
+        return (movedHome() / "common/HalvexInstrument/Orvanta/2.0/").wstring();
+    }
+    static void storeAsAnOlderReleaseDid(const std::wstring& directory) {
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey,
+                                   DataFolderSetup::kDirectoryValue, directory),
+                  reg::kSuccess);
+    }
+
+    std::filesystem::path m_other;
+    std::wstring m_otherDirectory;
+};
+
+// The database manager's chooser stores the user's choice: another data folder's database is used
+// at the next start, also once this data folder has moved.
+TEST_F(ChosenDatabaseTest, AChosenDatabaseOfAnotherDataFolderIsUsedWhereverTheFolderGoes) {
+    {
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            EXPECT_EQ(request.kind, ui::ModalKind::FolderDialog);
+            request.path = m_otherDirectory;
+            return int(ui::IDOK);
+        });
+        GetArchiveManager()->selectArchiveDirectory(); // the database manager's Select Archive Directory
+    }
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(), m_otherDirectory);
+    EXPECT_FALSE(CArchiveManager::undecidedArchiveDirectory());
+    useMovedHome();
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(), m_otherDirectory);
+    EXPECT_EQ(DataFolderSetup::databaseFile(), std::filesystem::path(m_otherDirectory + L"samples.mdb"));
+}
+
+// A choice of the data folder's own database stays the folder's own: a moved or copied folder
+// works on its own database, never on the original's.
+TEST_F(ChosenDatabaseTest, AChosenOwnDatabaseStaysTheDataFoldersOwnWhenTheFolderMovesOrIsCopied) {
+    const std::wstring own = DataFolderSetup::databaseDirectory();
+    GetArchiveManager()->setArchiveDirectory(own);
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(), own);
+    const std::filesystem::path copy = useCopyOfHome();
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(),
+              (copy / "common/HalvexInstrument/Orvanta/2.0/").wstring());
+    ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
+    reg::resetForTests();
+    const std::wstring moved = useMovedHome();
+    EXPECT_EQ(CArchiveManager::readArchiveDirectory(), moved);
+    EXPECT_FALSE(CArchiveManager::undecidedArchiveDirectory());
+}
+
+// An entry of an older release naming another data folder's default place may be that folder's
+// set-up (this folder being its copy) or a user's choice: the start asks once, naming both
+// databases, and keeps the answer. Until then the data folder's own database is the one read.
+TEST_F(ChosenDatabaseTest, AnOlderEntryNamingAnotherDataFoldersDatabaseIsAskedAboutOnce) {
+    const std::wstring own = DataFolderSetup::databaseDirectory();
+    const struct {
+        int answer;
+        std::wstring directory;
+    } cases[] = {{ui::IDYES, own}, {ui::IDNO, m_otherDirectory}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        storeAsAnOlderReleaseDid(m_otherDirectory);
+        EXPECT_EQ(CArchiveManager::readArchiveDirectory(), own);
+        std::vector<ui::ModalRequest> asked;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            asked.push_back(request);
+            return c.answer;
+        });
+        EXPECT_TRUE(CArchiveManager::askAboutUndecidedDirectory());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, ui::ModalKind::MessageBox);
+        EXPECT_EQ(asked[0].flags & 0xF, ui::MB_YESNO);
+        EXPECT_NE(asked[0].text.find(m_otherDirectory + L"samples.mdb"), std::wstring::npos) << asked[0].text;
+        EXPECT_NE(asked[0].text.find(own + L"samples.mdb"), std::wstring::npos) << asked[0].text;
+        EXPECT_EQ(CArchiveManager::readArchiveDirectory(), c.directory);
+        // The answer is kept: the next start asks nothing.
+        reg::resetForTests();
+        EXPECT_FALSE(CArchiveManager::askAboutUndecidedDirectory());
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(CArchiveManager::readArchiveDirectory(), c.directory);
+    }
+}
+
+// Nothing to ask: the entry names this folder's own place, or a database no longer there.
+TEST_F(ChosenDatabaseTest, NoQuestionWhereTheOlderEntryLeavesNoChoice) {
+    const std::wstring gone =
+        std::filesystem::path(m_home.string() + "-gone/common/HalvexInstrument/Orvanta/2.0/").wstring();
+    for (const std::wstring& stored : {DataFolderSetup::databaseDirectory(), gone}) {
+        storeAsAnOlderReleaseDid(stored);
+        EXPECT_FALSE(CArchiveManager::undecidedArchiveDirectory());
+        EXPECT_EQ(CArchiveManager::readArchiveDirectory(), DataFolderSetup::databaseDirectory());
+    }
 }
 
 TEST_F(DataFolderSetupTest, AFirstSetUpMakesTheRegistryTheDatabaseAndAManager) {

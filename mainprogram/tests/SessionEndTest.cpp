@@ -32,7 +32,7 @@ using namespace programrun;
 namespace {
 
 constexpr char kModule[] = "orvanta_session_instruments";
-constexpr wchar_t kAbortedReason[] = L"Tray 1 aborted at the end of the session";
+constexpr wchar_t kAbortedReason[] = L"Tray 1 (COM1, TLX-1) aborted at the end of the session";
 // A family's simulated instrument is searched for, set up and ready for a tray before it measures.
 constexpr std::chrono::milliseconds kFamilyTrayDeadline = 3 * kDeadline;
 // The manual clock's socket in a family case's data folder (ORVANTA_MANUAL_CLOCK).
@@ -142,23 +142,25 @@ struct FamilyCase {
     bool whole = true;
 };
 
-constexpr wchar_t kTubeTrayAborted[] = L"Tray 1-1 aborted at the end of the session. The measurement of "
-                                       L"sample 1 (SESSION-1) was cut off. Samples not "
-                                       L"measured: 2 (SESSION-2), 3 (SESSION-3).";
-constexpr wchar_t kMiniLXTrayAborted[] = L"Tray 1 aborted at the end of the session. The measurement of "
-                                         L"sample 1 (SESSION-1) was cut off. Samples not "
-                                         L"measured: 2 (SESSION-2), 3 (SESSION-3).";
+// What the abort of each family's first tray cut off.
+#define ORVANTA_SESSION_CUT                                                                                  \
+    L" aborted at the end of the session. The measurement of sample 1 (SESSION-1) was cut off. Samples "     \
+    L"not measured: 2 (SESSION-2), 3 (SESSION-3)."
 
 const FamilyCase kFamilyCases[] = {
     {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm,
-     L"Tray TLX7.1 - 0: Left Tube aborted at the end of the session. ", false},
-    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, kTubeTrayAborted},
-    {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, kTubeTrayAborted},
-    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, kTubeTrayAborted},
-    {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, kTubeTrayAborted},
-    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm, kMiniLXTrayAborted},
-    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay, kMiniLXTrayAborted},
+     L"Tray TLX7.1 - 0: Left Tube (sCOM1, TLX7.1 - 0) aborted at the end of the session. ", false},
+    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
+    {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
+    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, L"Tray 1-1 (sLX42, LX42 1)" ORVANTA_SESSION_CUT},
+    {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, L"Tray 1-1 (sLX40, LX40 1)" ORVANTA_SESSION_CUT},
+    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm,
+     L"Tray 1 (sMiniLX, MiniLX)" ORVANTA_SESSION_CUT},
+    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay,
+     L"Tray 1 (sMiniLX, MiniLX)" ORVANTA_SESSION_CUT},
 };
+
+#undef ORVANTA_SESSION_CUT
 
 class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
 

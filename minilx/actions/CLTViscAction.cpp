@@ -170,6 +170,12 @@ void CLTViscAction::PrepareStage(ActionRun& run, const D2532Params& stages, int 
 
 bool CLTViscAction::WashPending() { return CViscAction::WashPending() || m_stagesStored > 0; }
 
+bool CLTViscAction::StagesLeft(int& stored, int& count) {
+    stored = m_stagesStored;
+    count = std::clamp<int>(m_stages.value.stageCount, 1, kMaxStages);
+    return stored > 0 && stored < count;
+}
+
 void CLTViscAction::OnFailure(const ActionException& failure, ActionRun& run) {
     m_stagesStored = 0;
     CViscAction::OnFailure(failure, run);

@@ -33,6 +33,7 @@ public:
     static D2532Params TubeStages(C_Viscometer& instrument);
     // Also while a stopped run has stored some of its stages but not all: those left are still due.
     bool WashPending() override;
+    bool StagesLeft(int& stored, int& count) override;
 
 protected:
     // Tray samples take the criteria, wet tube and skip wash of the tube record, others neither

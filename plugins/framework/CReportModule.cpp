@@ -128,6 +128,15 @@ void CReportModule::PostStatus(unsigned textId) {
     msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(textId), 0);
 }
 
+void CReportModule::PostStatusText(std::wstring text) {
+    {
+        std::lock_guard lock(m_statusLock);
+        m_statusText = std::move(text);
+    }
+    // No string has the id 0: it stands for the text kept.
+    msg::postMessage(m_window, kStatusTextMessage, 0, 0);
+}
+
 void CReportModule::PostNoData() {
     msg::postMessage(m_window, kNoDataMessage, 0, 0);
 }
@@ -148,10 +157,18 @@ msg::LRESULT CReportModule::onMessage(msg::UINT message, msg::WPARAM wParam) {
             m_view->RebuildTable();
         return 1;
     }
-    case kStatusTextMessage:
+    case kStatusTextMessage: {
+        std::wstring text;
+        if (wParam == 0) {
+            std::lock_guard lock(m_statusLock);
+            text = m_statusText;
+        } else {
+            text = platform::resources::loadString(m_resources, unsigned(wParam));
+        }
         if (m_frame.statusBar())
-            m_frame.statusBar()->SetPaneText(0, platform::resources::loadString(m_resources, unsigned(wParam)));
+            m_frame.statusBar()->SetPaneText(0, text);
         return 1;
+    }
     case kNoDataMessage: {
         std::wstring text = platform::resources::loadString(m_messages, m_texts.noData);
         const auto slot = text.find(L"%1");

@@ -126,6 +126,8 @@ protected:
     bool stopping() const { return m_stopping; }
     void PostRow(std::unique_ptr<CUpdateData> row);
     void PostStatus(unsigned textId);
+    // A status text made by the pass (the plug-in's strings already filled in).
+    void PostStatusText(std::wstring text);
     void PostNoData();
     // Has the table emptied, its columns kept, before the rows posted after it.
     void PostClearRows() { PostRow(nullptr); }
@@ -158,6 +160,8 @@ protected:
     std::vector<VIPair> ReadPassPairs(const VIPairSelection& selection);
     // A dynamic pass has shown the pairs it read: the next one reads the pairs made after it.
     void PairsShown() { m_pairFollow.passDone(); }
+    // Whether a dynamic pass reads the pairs made since the last pass (not the window).
+    bool FollowingPairs() const { return m_pairFollow.following(); }
     // The time of a window text; nothing when it is no date.
     static std::optional<OleDateTime> ReadTime(const std::wstring& text);
 
@@ -179,6 +183,8 @@ private:
     StopEvent m_stop;                    // wakes the worker's waits
     std::atomic<bool> m_stopping{false}; // seen between rows
     PendingRows m_pendingRows;
+    std::mutex m_statusLock;
+    std::wstring m_statusText; // PostStatusText's, until the window shows it
     AnalysisClient* m_view = nullptr;
     ReportFrame m_frame;
     std::function<bool()> m_sheet;

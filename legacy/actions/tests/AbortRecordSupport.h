@@ -21,7 +21,8 @@ struct AbortRecordCase {
     const wchar_t* event; // of the timeline: the run is stopped there
     bool pauseNow;        // paused at once at the event
     bool paused;          // the record is taken once the tray is paused
-    // The record's reason for the tray named "1-1"; empty when no run is left to abort.
+    // The record's reason for the tray named "1-1" of the group "sLX41" on the instrument named
+    // "Viscometer 1"; empty when no run is left to abort.
     const wchar_t* reason;
     int sample;      // the record's sample (from 1), the one cut off; 0 none
     int samples = 3; // in the tray's first positions
@@ -65,7 +66,8 @@ void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXC
         EXPECT_EQ(std::wstring(), c.reason) << "no run left to abort" << Listed(timeline.Events());
         return;
     }
-    const ExceptionInfo record = APPCORE::abortedTrayRecord(driver, L"1-1", 0);
+    driver.setName(L"Viscometer 1");
+    const ExceptionInfo record = APPCORE::abortedTrayRecord(driver, L"sLX41", L"1-1", 0);
     EXPECT_EQ(record.reason, c.reason) << Listed(timeline.Events());
     EXPECT_EQ(record.sample, c.sample);
     EXPECT_TRUE(record.archived);

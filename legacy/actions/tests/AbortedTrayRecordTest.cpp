@@ -73,21 +73,26 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
 
 const AbortRecordCase kCases[] = {
     {"PausedInAMeasurement", L"begun 0", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 1 (A) was cut off. "
-     L"Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. The measurement of "
+     L"sample 1 (A) was cut off. Samples not measured: 2 (B), 3 (C).",
      1},
     {"PausedInTheWashAfterAStoredSample", L"row A", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Sample 1 (A) is stored, but the wash after it "
-     L"was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. Sample 1 (A) is "
+     L"stored, but the wash after it was cut off: the tube was not washed. Samples not measured: 2 "
+     L"(B), 3 (C).",
      1},
     {"RunningInTheWashAfterAStoredSample", L"status 0 Soak Solvent A", false, false,
-     L"Tray 1-1 aborted at the end of the session. Sample 1 (A) is stored, but the wash after it was cut "
-     L"off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Sample 1 (A) is stored, but "
+     L"the wash after it was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
      1},
     {"RunningBetweenTwoSamples", L"updated 0", false, false,
-     L"Tray 1-1 aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Samples not measured: 2 (B), "
+     L"3 (C).",
+     0},
     {kFailedFirstSample, L"paused", false, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. Samples not "
+     L"measured: 2 (B), 3 (C).",
+     0},
     // A finished tray run is over: nothing is left to abort.
     {"AFinishedTray", L"finished", false, false, L"", 0, 1},
 };

@@ -32,9 +32,13 @@ TEST_P(AbortedTrayRecordEndTest, NamesNoSampleDoneWithAndTheSamplesNotMeasured) 
 
 const AbortRecordCase kCases[] = {
     {kFailedFirstSample, L"updated 0", false, false,
-     L"Tray 1-1 aborted at the end of the session. Samples not measured: 2 (B), 3 (C).", 0},
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Samples not measured: 2 (B), "
+     L"3 (C).",
+     0},
     {kFinished, L"updated 0", false, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Every sample of the tray was measured.", 0, 1},
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. Every sample of the "
+     L"tray was measured.",
+     0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, AbortedTrayRecordEndTest, ::testing::ValuesIn(kCases), LX_41::test::CaseName);

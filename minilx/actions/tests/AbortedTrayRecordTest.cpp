@@ -17,16 +17,17 @@ TEST_P(AbortedTrayRecordTest, NamesWhatTheAbortCutsOffAndTheSamplesNotMeasured) 
 
 const AbortRecordCase kCases[] = {
     {"PausedInAMeasurement", L"begun 0", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. The measurement of sample 1 (A) was cut off. "
-     L"Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. The measurement of "
+     L"sample 1 (A) was cut off. Samples not measured: 2 (B), 3 (C).",
      1},
     {"PausedInTheWashAfterAStoredSample", L"row A", true, true,
-     L"Tray 1-1, paused, aborted at the end of the session. Sample 1 (A) is stored, but the wash after it "
-     L"was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1), paused, aborted at the end of the session. Sample 1 (A) is "
+     L"stored, but the wash after it was cut off: the tube was not washed. Samples not measured: 2 "
+     L"(B), 3 (C).",
      1},
     {"RunningInTheWashAfterAStoredSample", L"status 0 Wash Solvent A - (1)", false, false,
-     L"Tray 1-1 aborted at the end of the session. Sample 1 (A) is stored, but the wash after it was cut "
-     L"off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Sample 1 (A) is stored, but "
+     L"the wash after it was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
      1},
 };
 

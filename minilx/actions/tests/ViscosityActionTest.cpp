@@ -2,19 +2,20 @@
 // instrument in virtual time, storing into a real samples.mdb. A program of its own: it points the
 // process's data folder and database thread at a test database.
 
+#include "appcore/database/Sample.h"
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "minilx/actions/CCheckViscAction.h"
 #include "minilx/actions/CCheckViscLTAction.h"
 #include "minilx/actions/CD2532Action.h"
 #include "minilx/actions/CDemoViscAtn.h"
-#include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/CMeasureViscLTAction.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/tests/ScriptedMiniLX.h"
-#include "legacy/actions/tests/ResumeSupport.h"
 #include "minilx/driver/C_Viscometer.h"
-#include "appcore/database/Sample.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -665,6 +666,39 @@ TEST_F(ViscosityActionTest, AThreeStagePositionPausedInAnyStageStoresEachStageOn
         m_make = nullptr;
     }
     m_peer = std::make_shared<test::ScriptedMiniLX>();
+}
+
+// A three-stage position aborted while it is paused after its first stage was stored: the record
+// names the stages not measured and the unwashed tube.
+TEST_F(ViscosityActionTest, AThreeStagePositionAbortedBetweenItsStagesNamesTheStagesNotMeasured) {
+    CTrayViscometer* tray = nullptr;
+    m_make = [&tray](const LX_41::ViscometerSetup& setup) -> std::unique_ptr<C_Viscometer> {
+        auto made = CTrayViscometer::Create(setup);
+        tray = made.get();
+        return made;
+    };
+    StartLowTemperature({100.0});
+    for (const auto& [position, sample] : {std::pair{0, L"A"}, std::pair{1, L"B"}}) {
+        std::unique_ptr<Action> action(tray->createActionByName(L"D2532 Action"));
+        action->setSampleID(sample);
+        std::lock_guard lock(tray->Tray().Lock());
+        tray->Tray().Replace(position, std::move(action));
+    }
+    LX_41::test::TrayReports reports;
+    tray->executeTray(0, &reports);
+    ASSERT_TRUE(Run(3600s, [&] { return Rows().size() == 1; }));
+    tray->pauseTray(0, true);
+    ASSERT_TRUE(Run(600s, [&] { return reports.Has("paused") && tray->trayAvailableToResume(0); }));
+    Run(60s);
+    tray->setName(L"MiniLX");
+    const ExceptionInfo record = APPCORE::abortedTrayRecord(*tray, L"sMiniLX", L"1", 0);
+    EXPECT_EQ(record.reason,
+              L"Tray 1 (sMiniLX, MiniLX), paused, aborted at the end of the session. Sample 1 (A): "
+              L"1 of its 3 stages are stored; stages not measured: 2, 3. The tube was not washed. "
+              L"Samples not measured: 2 (B).");
+    EXPECT_EQ(record.sample, 1);
+    tray->abortTray(0);
+    m_make = nullptr;
 }
 
 TEST_F(ViscosityActionTest, LowTemperatureStateLinesRoundTripAndShortLinesAreReadByTheirCount) {

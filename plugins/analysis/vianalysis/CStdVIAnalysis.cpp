@@ -42,6 +42,9 @@ bool CStdVIAnalysis::RunPass() {
     const VIPairSelection selection{m_settings.StartTime, m_settings.EndTime, dynamic,
                                     m_settings.Instruments, m_settings.Tubes, m_settings.Technicians,
                                     m_settings.SampleIds};
+    // The table shows the window's pairs afresh: what was left out before is not in it.
+    if (!dynamic || !FollowingPairs())
+        m_leftOut.clear();
     std::vector<VIPair> pairs;
     try {
         pairs = ReadPassPairs(selection);
@@ -58,15 +61,38 @@ bool CStdVIAnalysis::RunPass() {
             return false;
         try {
             PostRow(VIREPORT::BuildRow(*pair.low, *pair.high, m_settings, columns(), GetType()));
-        } catch (AnalysisException& error) {
+        } catch (VIREPORT::PairLeftOut& error) {
+            ++m_leftOut[error.why()];
             Report(error); // once: the pair counts as shown
         }
         std::this_thread::yield();
     }
-    PostStatus(kIdleText);
+    PostStatusText(PassStatus());
     if (dynamic)
         PairsShown();
     return true;
+}
+
+std::wstring CStdVIAnalysis::PassStatus() const {
+    if (m_leftOut.empty())
+        return VIAnalysisString(kIdleText);
+    static constexpr struct {
+        unsigned why, summary;
+    } kSummaries[] = {{kViscosityOrderText, kViscosityOrderLeftOutText},
+                      {kTemperatureOrderText, kTemperatureOrderLeftOutText},
+                      {kKv100BelowMinimumText, kKv100BelowMinimumLeftOutText},
+                      {kNotFiniteText, kNotFiniteLeftOutText}};
+    int total = 0;
+    std::wstring reasons;
+    for (const auto& summary : kSummaries) {
+        const auto found = m_leftOut.find(summary.why);
+        if (found == m_leftOut.end())
+            continue;
+        total += found->second;
+        reasons += (reasons.empty() ? L"" : L"; ") +
+                   VIAnalysisMessage(summary.summary, {std::to_wstring(found->second)});
+    }
+    return VIAnalysisMessage(kLeftOutText, {std::to_wstring(total), reasons});
 }
 
 bool CStdVIAnalysis::RunConfigurationSheet() {

@@ -6,6 +6,9 @@
 #include "plugins/analysis/vianalysis/CVIConfig.h"
 #include "plugins/framework/CReportModule.h"
 
+#include <map>
+#include <string>
+
 class CStdVIAnalysis : public CReportModule {
 public:
     // type and name are the two texts given to CreateAnalysis. GUI thread.
@@ -29,5 +32,11 @@ protected:
     Action* NewConfigAction() override;
 
 private:
+    // The status after a pass: idle, or how many pairs the report left out and why.
+    std::wstring PassStatus() const;
+
     CVIConfig m_settings;
+    // The pairs left out of the rows shown, by the reason's string; under the settings lock. A moving
+    // window keeps them while its passes add the pairs made since.
+    std::map<unsigned, int> m_leftOut;
 };

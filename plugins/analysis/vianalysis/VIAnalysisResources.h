@@ -8,8 +8,8 @@
 #include <string>
 
 enum VIAnalysisText : unsigned {
-    kReportTabText = 101,         // "VI &Report"
-    kSaveQuestionText = 102,      // the configuration has changed: save it?
+    kReportTabText = 101,    // "VI &Report"
+    kSaveQuestionText = 102, // the configuration has changed: save it?
     kSampleIdText = 103,
     kKv1Text = 104,
     kKv2Text = 105,
@@ -18,11 +18,11 @@ enum VIAnalysisText : unsigned {
     kTemp1Text = 108,
     kTemp2Text = 109,
     kViText = 110,
-    kSusUnitsText = 112,          // " (s)"
-    kFahrenheitUnitsText = 115,   // " (°F)"
-    kCelsiusUnitsText = 116,      // " (°C)"
-    kMm2sUnitsText = 117,         // " (mm²/s)"
-    kCstUnitsText = 118,          // " (cSt)"
+    kSusUnitsText = 112,        // " (s)"
+    kFahrenheitUnitsText = 115, // " (°F)"
+    kCelsiusUnitsText = 116,    // " (°C)"
+    kMm2sUnitsText = 117,       // " (mm²/s)"
+    kCstUnitsText = 118,        // " (cSt)"
     kKv40CText = 119,
     kKv100CText = 120,
     kKv100FText = 121,
@@ -36,15 +36,22 @@ enum VIAnalysisText : unsigned {
     kKv100BelowMinimumText = 235, // "... High temp KV < 2.0 %s."
     kViscosityOrderText = 236,
     kTemperatureOrderText = 237,
-    kInvalidText = 238,           // "INV"
+    kInvalidText = 238, // "INV"
     kIdleText = 239,
     kReadingText = 240,
-    kSheetCaptionText = 241,      // "VI Configuration"
-    kNoDataText = 254,            // "%1" no data
+    kSheetCaptionText = 241, // "VI Configuration"
+    kNoDataText = 254,       // "%1" no data
     kDate1Text = 255,
     kDate2Text = 256,
-    kExtraKvText = 257,           // "KV"
-    kNotFiniteText = 258,         // the pair gives no finite result
+    kExtraKvText = 257,   // "KV"
+    kNotFiniteText = 258, // the pair gives no finite result
+    // The status after a pass that left pairs out: "%1" how many, "%2" the reasons' summaries, each
+    // with "%1" its count.
+    kLeftOutText = 259,
+    kViscosityOrderLeftOutText = 260,
+    kTemperatureOrderLeftOutText = 261,
+    kKv100BelowMinimumLeftOutText = 262,
+    kNotFiniteLeftOutText = 263,
 };
 
 platform::resources::Module VIAnalysisModule();

@@ -39,7 +39,8 @@ void add(ArrayOfDataTypeInfo& columns, unsigned nameId, const std::wstring& tag,
     columns.push_back(std::move(column));
 }
 
-[[noreturn]] void fail(const Sample& sample, const std::wstring& reason, const std::wstring& analysisType) {
+[[noreturn]] void fail(const Sample& sample, unsigned why, const std::wstring& reason,
+                       const std::wstring& analysisType) {
     ExceptionInfo info;
     info.reason = reason;
     info.instrumentType = analysisType;
@@ -49,7 +50,7 @@ void add(ArrayOfDataTypeInfo& columns, unsigned nameId, const std::wstring& tag,
     info.sample = sample.cup;
     info.sampleID = sample.description;
     info.technician = sample.technician;
-    throw AnalysisException(info);
+    throw PairLeftOut(info, why);
 }
 
 std::wstring kvUnits(const CVIConfig& settings) {
@@ -218,13 +219,13 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& first, const Sample& second,
                                      second.averageViscosity < first.averageViscosity;
     const bool secondColderThicker = second.averageTemperature < first.averageTemperature &&
                                      second.averageViscosity > first.averageViscosity;
-    if (secondColderThicker)
+    if (secondColderThicker) {
         std::swap(low, high);
-    else if (!secondHotterThinner)
-        fail(second,
-             VIAnalysisString(second.averageViscosity >= first.averageViscosity ? kViscosityOrderText
-                                                                                 : kTemperatureOrderText),
-             analysisType);
+    } else if (!secondHotterThinner) {
+        const unsigned why =
+            second.averageViscosity >= first.averageViscosity ? kViscosityOrderText : kTemperatureOrderText;
+        fail(second, why, VIAnalysisString(why), analysisType);
+    }
 
     auto row = std::make_unique<CUpdateData>();
     const bool bothValid = first.timestamp.isValid() && second.timestamp.isValid();
@@ -243,9 +244,9 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& first, const Sample& second,
             const auto slot = reason.find(L"%s");
             if (slot != std::wstring::npos)
                 reason.replace(slot, 2, kvUnits(settings));
-            fail(*high, reason, analysisType);
+            fail(*high, kKv100BelowMinimumText, reason, analysisType);
         }
-        fail(*high, VIAnalysisString(kNotFiniteText), analysisType);
+        fail(*high, kNotFiniteText, VIAnalysisString(kNotFiniteText), analysisType);
     }
     return row;
 }

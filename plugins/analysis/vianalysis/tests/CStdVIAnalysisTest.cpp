@@ -237,6 +237,34 @@ TEST_F(CStdVIAnalysisTest, ARangeNeverChosenHoldsTheStoredRows) {
     EXPECT_FALSE(settings.EndTime.empty());
 }
 
+// Pairs the report cannot show (the same viscosity at both temperatures, as a sample whose
+// viscosity does not follow the bath gives) are counted in the report's own window, with why; a
+// pass again counts them again, not on top.
+TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
+    insertFixture();
+    insert({{"D", "", 40, 3.0}, {"D100", "D", 100, 3.0}, {"E", "", 40, 3.1}, {"E100", "E", 100, 3.1}});
+    ui::CWnd* frame = m_analysis.OpenView();
+    ASSERT_NE(frame, nullptr);
+    CAnalysisTable* table = m_analysis.table();
+    ASSERT_NE(table, nullptr);
+    const std::wstring status =
+        L"Idle. Pairs left out of the report: 3 (2 whose viscosity is not lower at the "
+        L"higher temperature; 1 whose lower viscosity is not at the higher temperature); "
+        L"each is named under General on the error monitor bar.";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass > 0)
+            m_analysis.Refresh();
+        ASSERT_TRUE(
+            runUntil([&] { return m_reasons.size() == 3u * (pass + 1) && !m_analysis.workerRunning(); }));
+        EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == status; })) << m_analysis.statusText();
+        if (pass == 0)
+            EXPECT_EQ(table->GetListCtrl().GetItemCount(), 2);
+    }
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(CStdVIAnalysisTest, TheReportOpensFiltersPrintsAndIsDrawn) {
     insertFixture();
     const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
