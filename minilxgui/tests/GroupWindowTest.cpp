@@ -569,5 +569,51 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
     }
 }
 
+
+// A solution's line names the reference it will be measured against (the unity reference that the
+// editor presets, or a blank), in the user's language; a blank's own line names none.
+TEST_F(MiniLXWindowTest, ASolutionsLineNamesTheReferenceItIsMeasuredAgainst) {
+    const struct {
+        const char* language;
+        std::wstring blankLine, unityLine, blankSolutionLine;
+    } cases[] = {
+        {"en", L"Determine Blank (Solvent) Viscosity",
+         L"Determine Solution Relative Viscosity (against Unity Reference)",
+         L"Determine Solution Relative Viscosity (against DMSO 1)"},
+        {"ru", L"Определить вязкость холостой пробы (растворителя)",
+         L"Определить относительную вязкость раствора (относительно: Единичный эталон)",
+         L"Определить относительную вязкость раствора (относительно: DMSO 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        Open(1, true);
+        LX_41::TrayOfSampleActions& tray = instrument(0)->Tray();
+        // Line 1 a blank, then a solution against the unity reference and one against the blank.
+        const struct {
+            int kind;
+            const wchar_t* reference;
+        } lines[] = {{2, nullptr}, {1, L"Unity Reference"}, {1, L"DMSO 1"}};
+        for (int position = 0; position < 3; ++position) {
+            std::unique_ptr<Action> action(instrument(0)->createSampleAction(lines[position].kind));
+            action->setSampleID(L"DMSO " + std::to_wstring(position + 1));
+            if (lines[position].reference)
+                dynamic_cast<CViscAction&>(*action).Param<std::wstring>(L"BlankLastUsed")->value =
+                    lines[position].reference;
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(position, std::move(action));
+        }
+        grid(0).RefreshRows();
+        EXPECT_EQ(grid(0).GetItemText(0, 1), c.blankLine);
+        EXPECT_EQ(grid(0).GetItemText(1, 1), c.unityLine);
+        EXPECT_EQ(grid(0).GetItemText(2, 1), c.blankSolutionLine);
+        QCoreApplication::processEvents();
+        test::SavePicture(*m_frame, std::string("minilx_solution_references_") + c.language + ".png");
+        CloseWindow();
+        m_group.reset();
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
+    }
+}
+
 } // namespace
 } // namespace MINI_LX
