@@ -205,6 +205,8 @@ CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, Blan
 
 std::wstring CPolyRVAction::getDescription() {
     std::wstring description = CPolyViscAction::getDescription();
+    if (!IsTraySample())
+        return description; // a kind the sample menu offers
     std::wstring blank;
     {
         std::lock_guard guard(m_lock);

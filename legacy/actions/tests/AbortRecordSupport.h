@@ -90,11 +90,24 @@ void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXC
     ASSERT_TRUE(left) << "the tube whose wash was cut off is not marked";
     EXPECT_EQ(*left, APPCORE::recordedSampleName(record.sample, record.sampleID));
 
+    // Washed by a wash run, or by the wash after the next sample measured in it.
     ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] { return driver.trayAvailableToRun(0); }));
-    TrayTimeline wash(store);
-    driver.washTray(0, &wash);
-    ASSERT_TRUE(RunVirtualTime(clock, 3600s, [&] { return wash.Has(L"finished"); })) << Listed(wash.Events());
-    EXPECT_EQ(APPCORE::unwashedTubeSample(driver, 0), std::nullopt) << "a wash run to its end leaves it washed";
+    TrayTimeline next(store);
+    if (c.paused) {
+        driver.washTray(0, &next);
+    } else {
+        std::unique_ptr<Action> action(driver.createActionByName(L"Measure Viscosity Action"));
+        action->setSampleID(L"D");
+        auto& tray = *static_cast<TrayOfSampleActions*>(driver.getTrayRecord(0));
+        {
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(0, std::move(action));
+        }
+        driver.executeTray(0, &next);
+    }
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return next.Has(L"updated 0") || next.Has(L"finished"); }))
+        << Listed(next.Events());
+    EXPECT_EQ(APPCORE::unwashedTubeSample(driver, 0), std::nullopt) << "a wash to its end leaves it washed";
 }
 
 } // namespace LX_41::test
