@@ -10,6 +10,7 @@
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/tests/ResumeSupport.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXC
     const bool washCut = cut.kind == TrayRunCut::Kind::wash;
 
     driver.abortTray(0);
+    // Read back from the data folder's files, as the next start reads them.
+    platform::registry::resetForTests();
     const std::optional<std::wstring> left = APPCORE::unwashedTubeSample(driver, 0);
     if (!washCut) {
         EXPECT_EQ(left, std::nullopt) << "marked unwashed";
