@@ -1,5 +1,6 @@
 #include "minilxgui/CViscometerGroup.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilxgui/MINILXFinder.h"
@@ -36,10 +37,12 @@ void CViscometerGroup::saveConfiguration() {
 
 void CViscometerGroup::executeTrays(TrayWatcher* watcher) {
     int tray = 0;
-    if (ViscometerInstrument* instrument = SingleInstrument(tray))
-        instrument->executeTray(tray, watcher);
-    else
+    if (ViscometerInstrument* instrument = SingleInstrument(tray)) {
+        if (APPCORE::confirmRunOnUnwashedTube(*instrument, tray % instrument->getTrayCount()))
+            instrument->executeTray(tray, watcher);
+    } else {
         HVXViscometerGroup::executeTrays(watcher);
+    }
 }
 
 void CViscometerGroup::resumeTrays() {

@@ -4,6 +4,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/TrayTitles.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "appcore/security/SecurityManager.h"
@@ -31,12 +32,6 @@ constexpr unsigned kStagesCutString = 528;
 
 std::wstring format(unsigned id, const std::wstring& argument) {
     return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
-}
-
-// A sample as the record names it: its position, and its ID where it has one.
-std::wstring sampleName(int position, const std::wstring& sampleID) {
-    std::wstring name = std::to_wstring(position);
-    return sampleID.empty() ? name : name + L" (" + sampleID + L")";
 }
 
 // Calls visit(instrument, its own tray number, the group's tray number) for every tray of the
@@ -87,21 +82,21 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
     std::wstring details;
     const auto add = [&](const std::wstring& sentence) { details += L" " + sentence; };
     if (cut.kind == TrayRunCut::Kind::measurement)
-        add(format(kMeasurementCutString, sampleName(info.sample, info.sampleID)));
+        add(format(kMeasurementCutString, recordedSampleName(info.sample, info.sampleID)));
     else if (cut.kind == TrayRunCut::Kind::wash)
-        add(format(kWashCutString, sampleName(info.sample, info.sampleID)));
+        add(format(kWashCutString, recordedSampleName(info.sample, info.sampleID)));
     else if (cut.kind == TrayRunCut::Kind::stages) {
         std::wstring stages;
         for (int stage = cut.stagesStored + 1; stage <= cut.stageCount; ++stage)
             stages += (stages.empty() ? L"" : L", ") + std::to_wstring(stage);
         add(platform::format::formatW(std::locale::classic(), LoadCoreString(kStagesCutString),
-                                      sampleName(info.sample, info.sampleID), cut.stagesStored,
+                                      recordedSampleName(info.sample, info.sampleID), cut.stagesStored,
                                       cut.stageCount, stages));
     }
     if (!cut.notMeasured.empty()) {
         std::wstring samples;
         for (const TrayRunCut::Sample& sample : cut.notMeasured)
-            samples += (samples.empty() ? L"" : L", ") + sampleName(sample.position, sample.sampleID);
+            samples += (samples.empty() ? L"" : L", ") + recordedSampleName(sample.position, sample.sampleID);
         add(format(kNotMeasuredString, samples));
     } else if (cut.kind == TrayRunCut::Kind::none) {
         add(LoadCoreString(kAllMeasuredString));

@@ -8,6 +8,7 @@
 #include "appcore/dialogs/WashTrayPicker.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
@@ -204,8 +205,9 @@ template <class Act> void HVXViscometerGroup::actOnPickedTrays(TrayPicker& picke
 // Run, wash and abort take the group-wide tray number, pause and resume the instrument's own.
 void HVXViscometerGroup::executeTrays(TrayWatcher* watcher) {
     RunTrayPicker picker(this, getMaxTrayCount());
-    actOnPickedTrays(picker, [watcher](ViscometerInstrument& instrument, int tray, int) {
-        instrument.executeTray(tray, watcher);
+    actOnPickedTrays(picker, [watcher](ViscometerInstrument& instrument, int tray, int ownTray) {
+        if (confirmRunOnUnwashedTube(instrument, ownTray))
+            instrument.executeTray(tray, watcher);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "legacy/actions/CTrayViscometer.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CNullAction.h"
@@ -184,7 +185,10 @@ void CTrayViscometer::resumeTray(int tray) {
 
 void CTrayViscometer::abortTray(int trayNumber) {
     const int index = TrayIndex(trayNumber);
-    if (ValidIndex(index) && AbortRun(index))
+    if (!ValidIndex(index))
+        return;
+    APPCORE::noteTrayAbort(*this, index);
+    if (AbortRun(index))
         SendAbort(index);
 }
 

@@ -2,6 +2,7 @@
 
 #include "appcore/database/Sample.h"
 #include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "kincore/KinematicViscosity.h"
 #include "legacy/actions/ActionRunRecord.h"
 #include "legacy/actions/CTestStateMachine.h"
@@ -484,6 +485,7 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
                 m_washStartsAgain = m_washStartsAgain || began;
                 throw AbortExit{};
             }
+        APPCORE::clearTubeUnwashed(instrument, run.tube);
         {
             std::lock_guard guard(m_lock);
             // A row that could not be stored keeps the result at 0: the tray run pauses on it.

@@ -1,6 +1,7 @@
 #include "legacy/actions/CWashAction.h"
 
 #include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/ActionRunRecord.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/actions/CWashStateMachine.h"
@@ -68,17 +69,20 @@ void CWashAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
             record->watcher->actionBegun(record->context);
     }
     instrument.SetTubeFlags(machine.Tube(), [&](ViscometerSettings& tube) { machine.solvents = tube.solventSelection; });
-    bool stopped = false;
+    bool stopped = false, failed = false;
     try {
         while (!stopped && machine.Step())
             stopped = !record->sleepUntil(instrument.Clock().now() + CTubeStateMachine::kStepPeriod);
     } catch (const ActionException& error) {
+        failed = true;
         instrument.Services().reportError(error.getInfo());
     }
     if (stopped || record->stopSeen()) {
         machine.Abort(); // abort() has cleared the washing flag and told the watcher
         return;
     }
+    if (!failed)
+        APPCORE::clearTubeUnwashed(instrument, machine.Tube());
     instrument.SetTubeFlags(machine.Tube(), [](ViscometerSettings& tube) { tube.washing = 0; });
     EndRun(record);
 }

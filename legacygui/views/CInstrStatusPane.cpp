@@ -68,8 +68,10 @@ void CInstrStatusPane::RefreshStatus() {
     for (int side = 0; side < 2; ++side) {
         const int trayText = side == 0 ? LeftText : RightText;
         if (ShowsTubeState(*instrument(), side, m_layout.delayedShowsTubeState))
-            view().SetDlgItemText(Id(trayText),
-                                  ShownTubeStateText(instrument()->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
+            view().SetDlgItemText(
+                Id(trayText),
+                IdleSideText(*instrument(), side,
+                             ShownTubeStateText(instrument()->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]))));
         // A side whose tray runs shows its text in red.
         statics().ShowRunning(trayText, instrument()->trayAvailableToAbort(side));
     }

@@ -144,7 +144,8 @@ void CTrayStatusBar::RefreshStatus() {
     instrument->GetStatusSnapshot(snapshot);
     SetDlgItemText(kMachineStatus, instrument->FormatBitNames(snapshot.statusFlags));
     if (ShowsTubeState(*instrument, side, m_form.delayedShowsTubeState)) {
-        const std::wstring tubeState = ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)]));
+        const std::wstring tubeState = IdleSideText(
+            *instrument, side, ShownTubeStateText(instrument->GetTubeStateText(snapshot.tubeStates[std::size_t(side)])));
         StoreTrayText(tubeState);
         SetDlgItemText(kTrayText, tubeState);
     }

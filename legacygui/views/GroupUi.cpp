@@ -4,6 +4,7 @@
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/AbortedTrays.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacygui/views/CGroupView.h"
@@ -84,6 +85,12 @@ bool ShowsTubeState(C_Viscometer& instrument, int side, bool whileDelayed) {
     ViscometerData& data = instrument.Data();
     std::lock_guard record(data);
     return data.tubes[std::size_t(side)].delayed != 0;
+}
+
+std::wstring IdleSideText(ViscometerInstrument& instrument, int side, const std::wstring& tubeState) {
+    if (!instrument.trayAvailableToAbort(side) && APPCORE::unwashedTubeSample(instrument, side))
+        return APPCORE::tubeNotWashedText();
+    return tubeState;
 }
 
 std::wstring InstrumentTitle(ViscometerInstrument& instrument) {

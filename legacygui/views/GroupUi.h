@@ -67,6 +67,10 @@ ORVANTA_EXPORT std::array<std::wstring, 2> BathTemperatureTexts(C_Viscometer& in
 // or, where the family says so, waiting out its start delay (the driver's "Tray is delayed").
 ORVANTA_EXPORT bool ShowsTubeState(C_Viscometer& instrument, int side, bool whileDelayed = false);
 
+// What a side shows where it shows its tube's state: that state, or "Tube not washed" while the tube
+// is left unwashed (UnwashedTubes.h) and no run of its tray goes on.
+ORVANTA_EXPORT std::wstring IdleSideText(ViscometerInstrument& instrument, int side, const std::wstring& tubeState);
+
 // The instrument's name, or its model when it has none.
 ORVANTA_EXPORT std::wstring InstrumentTitle(ViscometerInstrument& instrument);
 

@@ -10,6 +10,7 @@
 #include "viscocommon/ActionException.h"
 
 #include <cmath>
+#include <locale>
 
 namespace MINI_LX {
 
@@ -200,6 +201,21 @@ CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, Blan
     const SolventBlank& stored = parsed->blank;
     blank = {stored.viscosity, stored.efflux, stored.constantC, stored.constantE, stored.density, stored.bulb};
     return BlankRead::kFound;
+}
+
+std::wstring CPolyRVAction::getDescription() {
+    std::wstring description = CPolyViscAction::getDescription();
+    if (!IsTraySample())
+        return description; // a kind the sample menu offers
+    std::wstring blank;
+    {
+        std::lock_guard guard(m_lock);
+        blank = m_blankLastUsed.value;
+    }
+    if (blank.empty() || description != CMiniLXAction::getDescription())
+        return description; // no reference yet, or the result's text
+    return platform::format::formatW(std::locale::classic(), LoadMiniLXString(kStrMeasuredAgainst), description,
+                                     ShownBlankName(blank));
 }
 
 void CPolyRVAction::begin(ActionWatcher* watcher, std::wstring context) {

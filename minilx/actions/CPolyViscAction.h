@@ -88,8 +88,13 @@ public:
     // Throws ActionException (level 1) when the blank cannot be had: missing (3175), unreadable or
     // damaged (3174), and, for the solution, an ARV factor of 0; then the viscosity action's begin.
     void begin(ActionWatcher* watcher, std::wstring context) override;
+    // On a tray line, until the run's result shows, the description names the reference the sample
+    // will be measured against ("... (against %s)"): a line tells a blank from the unity reference.
+    std::wstring getDescription() override;
 
 protected:
+    static constexpr unsigned kStrMeasuredAgainst = 538;
+
     CPolyRVAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor,
                   std::shared_ptr<APPCORE::IStateStorage> storage, bool knownCheck);
 

@@ -1,5 +1,6 @@
 #include "minilx/actions/CTrayViscometer.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/record/RecordText.h"
@@ -149,7 +150,10 @@ void CTrayViscometer::pauseTray(int tray, bool now) { PauseRun(TrayIndex(tray), 
 
 void CTrayViscometer::resumeTray(int tray) { ResumeRun(TrayIndex(tray)); }
 
-void CTrayViscometer::abortTray(int tray) { AbortRun(TrayIndex(tray)); }
+void CTrayViscometer::abortTray(int tray) {
+    APPCORE::noteTrayAbort(*this, TrayIndex(tray));
+    AbortRun(TrayIndex(tray));
+}
 
 void CTrayViscometer::RestoreConfiguredTemperature() {
     std::uint8_t flags = 0;

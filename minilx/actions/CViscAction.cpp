@@ -2,6 +2,7 @@
 
 #include "appcore/database/Sample.h"
 #include "appcore/instruments/ActionWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "kincore/KinematicViscosity.h"
 #include "legacy/actions/TrayOfSampleActions.h"
 #include "legacy/driver/IViscometerServices.h"
@@ -720,6 +721,7 @@ void CViscAction::FinishRun(ActionRun& run, const RunSettings& settings) {
         wash->ShowUntilBegun(LoadMiniLXString(kStrWashStartsAgain));
     wash->OnBegun([this] { m_washStartsAgain = true; });
     RunStateMachine(run, std::move(wash), 9);
+    APPCORE::clearTubeUnwashed(instrument, 0);
 }
 
 void CViscAction::RestoreTemperature(ActionRun& run) {

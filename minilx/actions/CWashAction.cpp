@@ -1,5 +1,6 @@
 #include "minilx/actions/CWashAction.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "minilx/actions/CWashStateMachine.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
@@ -66,6 +67,7 @@ void CWashAction::RunWash(ActionRun& run, bool keepCup, bool noCount, int stepCo
             options |= CWashStateMachine::kReleaseCup;
     }
     RunStateMachine(run, CWashStateMachine::Create(run, solvents, options), stepCode);
+    APPCORE::clearTubeUnwashed(run.instrument, 0);
 }
 
 void CWashAction::Work(ActionRun& base) {

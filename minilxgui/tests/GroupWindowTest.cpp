@@ -5,6 +5,7 @@
 
 #include "minilxgui/tests/TrayTestSupport.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
@@ -563,6 +564,99 @@ TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
             << "the machine status";
         test::SavePicture(*m_frame, "minilx_machine_status" + suffix);
         ExpectStatusPanesInPlace(language == std::string("ru") ? L"Нет связи" : L"No Connection");
+        CloseWindow();
+        m_group.reset();
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
+    }
+}
+
+
+// A solution's line names the reference it will be measured against (the unity reference that the
+// editor presets, or a blank), in the user's language; a blank's own line names none.
+TEST_F(MiniLXWindowTest, ASolutionsLineNamesTheReferenceItIsMeasuredAgainst) {
+    const struct {
+        const char* language;
+        std::wstring blankLine, unityLine, blankSolutionLine;
+    } cases[] = {
+        {"en", L"Determine Blank (Solvent) Viscosity",
+         L"Determine Solution Relative Viscosity (against Unity Reference)",
+         L"Determine Solution Relative Viscosity (against DMSO 1)"},
+        {"ru", L"Определить вязкость холостой пробы (растворителя)",
+         L"Определить относительную вязкость раствора (относительно: Единичный эталон)",
+         L"Определить относительную вязкость раствора (относительно: DMSO 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        Open(1, true);
+        LX_41::TrayOfSampleActions& tray = instrument(0)->Tray();
+        // Line 1 a blank, then a solution against the unity reference and one against the blank.
+        const struct {
+            int kind;
+            const wchar_t* reference;
+        } lines[] = {{2, nullptr}, {1, L"Unity Reference"}, {1, L"DMSO 1"}};
+        for (int position = 0; position < 3; ++position) {
+            std::unique_ptr<Action> action(instrument(0)->createSampleAction(lines[position].kind));
+            action->setSampleID(L"DMSO " + std::to_wstring(position + 1));
+            if (lines[position].reference)
+                dynamic_cast<CViscAction&>(*action).Param<std::wstring>(L"BlankLastUsed")->value =
+                    lines[position].reference;
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(position, std::move(action));
+        }
+        grid(0).RefreshRows();
+        EXPECT_EQ(grid(0).GetItemText(0, 1), c.blankLine);
+        EXPECT_EQ(grid(0).GetItemText(1, 1), c.unityLine);
+        EXPECT_EQ(grid(0).GetItemText(2, 1), c.blankSolutionLine);
+        QCoreApplication::processEvents();
+        test::SavePicture(*m_frame, std::string("minilx_solution_references_") + c.language + ".png");
+        CloseWindow();
+        m_group.reset();
+        EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));
+    }
+}
+
+
+// A tube whose wash was cut off in an earlier session: the tray status bar and the machine status
+// window say so in the user's language, and Run of the group's one instrument asks first (No runs
+// nothing); once a wash has run on it, both show its state again and Run asks nothing.
+TEST_F(MiniLXWindowTest, AnUnwashedTubeIsShownAndRunAsksFirst) {
+    const struct {
+        const char* language;
+        std::wstring notWashed;
+    } cases[] = {{"en", L"Tube not washed"}, {"ru", L"Трубка не промыта"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        Open(1);
+        ASSERT_TRUE(m_groupView);
+        TrayMiniLX& driver = *instrument(0);
+        APPCORE::markTubeUnwashed(driver, 0, L"4 (D4)");
+        auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(0));
+        ASSERT_TRUE(pane);
+        const auto paneText = [&] { return m_groupView->GetDlgItemText(pane->Id(CInstrStatusPane::TrayText)); };
+        ASSERT_TRUE(PumpUntil([&] { return barText(CTrayStatusBar::kTrayText) == c.notWashed && paneText() == c.notWashed; }));
+        QCoreApplication::processEvents();
+        test::SavePicture(*m_frame, std::string("minilx_tube_not_washed_") + c.language + ".png");
+
+        for (const int answer : {int(ui::IDNO), int(ui::IDYES)}) {
+            m_messages.clear();
+            m_messageAnswer = [&](ui::ModalRequest&) { return answer; };
+            const int before = driver.runsStarted;
+            m_group->executeTrays(m_frame);
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_NE(m_messages[0].find(L"4 (D4)"), std::wstring::npos);
+            EXPECT_EQ(driver.runsStarted - before, answer == ui::IDYES ? 1 : 0);
+        }
+        m_messageAnswer = {};
+
+        APPCORE::clearTubeUnwashed(driver, 0);
+        m_bar->statusChanged();
+        pane->statusChanged();
+        EXPECT_TRUE(PumpUntil([&] { return barText(CTrayStatusBar::kTrayText) != c.notWashed && paneText() != c.notWashed; }));
+        m_messages.clear();
+        m_group->executeTrays(m_frame);
+        EXPECT_TRUE(m_messages.empty());
         CloseWindow();
         m_group.reset();
         EXPECT_TRUE(LX_41::test::ClosePortWhenSent(*m_clock, kSimulatedPort));

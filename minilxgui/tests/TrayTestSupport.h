@@ -118,8 +118,10 @@ public:
     bool trayAvailableToResume(int) override { return running && paused; }
     bool trayAvailableToAbort(int) override { return running; }
     void abortTray(int) override { running = paused = false; }
+    void executeTray(int, TrayWatcher*) override { ++runsStarted; }
 
     std::atomic<bool> running{false}, paused{false};
+    std::atomic<int> runsStarted{0};
 
 private:
     const bool m_polymer;

@@ -49,7 +49,7 @@ void CInstrStatusPane::RefreshStatus() {
     instrument()->GetStatusSnapshot(status);
     view().SetDlgItemText(Id(Status), C_Viscometer::FormatBitNames(status.instrumentStatus));
     if (IsTrayIdleOrPaused(*instrument()))
-        view().SetDlgItemText(Id(TrayText), TubeStateDisplayText(status.tubeState));
+        view().SetDlgItemText(Id(TrayText), LX_41::IdleSideText(*instrument(), 0, TubeStateDisplayText(status.tubeState)));
     statics().ShowRunning(TrayText, instrument()->trayAvailableToAbort(0));
     const bool celsius = ShowsCelsius(*instrument());
     view().SetDlgItemText(Id(Target), TargetTemperatureText(status.targetTemperature, celsius));

@@ -57,7 +57,7 @@ void CTrayStatusBar::RefreshStatus() {
     driver->GetStatusSnapshot(status);
     SetDlgItemText(kMachineStatus, C_Viscometer::FormatBitNames(status.instrumentStatus));
     if (IsTrayIdleOrPaused(*driver)) {
-        const std::wstring tube = TubeStateDisplayText(status.tubeState);
+        const std::wstring tube = LX_41::IdleSideText(*driver, 0, TubeStateDisplayText(status.tubeState));
         StoreTrayText(tube);
         SetDlgItemText(kTrayText, tube);
     }

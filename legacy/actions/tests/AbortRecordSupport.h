@@ -3,15 +3,19 @@
 // For the tests of the record that the end of the program, of the session or of a group window
 // leaves of a tray run it aborts, in both families: a tray of samples "A", "B", "C" runs until an
 // event of its timeline (ResumeSupport.h), is paused at once there where the case says so, and the
-// record taken then must name what the abort cuts off and the samples not measured.
+// record taken then must name what the abort cuts off and the samples not measured. An abort that
+// cuts off the wash after a stored sample leaves its tube marked unwashed until a wash has run on it.
 
 #include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/tests/ResumeSupport.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace LX_41::test {
@@ -40,11 +44,14 @@ inline std::string CaseName(const ::testing::TestParamInfo<AbortRecordCase>& inf
     return info.param.name;
 }
 
-// Runs the driver's tray 0 as the case says and checks the record of its abort, then aborts it.
+// Runs the driver's tray 0 as the case says and checks the record of its abort, then aborts it and
+// checks the mark it leaves on the tube; a tube left unwashed is washed, which clears the mark.
 template <class Driver>
 void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXCMN::ManualClock& clock,
                        const AbortRecordCase& c) {
     using namespace std::chrono_literals;
+    // The cases share the program's data folder: each starts with a washed tube.
+    APPCORE::clearTubeUnwashed(driver, 0);
     TrayTimeline timeline(store);
     driver.executeTray(0, &timeline);
     struct AbortAtEnd {
@@ -72,6 +79,40 @@ void ExpectAbortRecord(Driver& driver, HeldStore<RecordingServices>& store, HVXC
     EXPECT_EQ(record.sample, c.sample);
     EXPECT_TRUE(record.archived);
     EXPECT_EQ(record.tray, 1);
+    ExceptionInfo described;
+    TrayRunCut cut;
+    driver.describeTrayRun(0, described, cut);
+    const bool washCut = cut.kind == TrayRunCut::Kind::wash || cut.kind == TrayRunCut::Kind::stages;
+
+    driver.abortTray(0);
+    // Read back from the data folder's files, as the next start reads them.
+    platform::registry::resetForTests();
+    const std::optional<std::wstring> left = APPCORE::unwashedTubeSample(driver, 0);
+    if (!washCut) {
+        EXPECT_EQ(left, std::nullopt) << "marked unwashed";
+        return;
+    }
+    ASSERT_TRUE(left) << "the tube whose wash was cut off is not marked";
+    EXPECT_EQ(*left, APPCORE::recordedSampleName(record.sample, record.sampleID));
+
+    // Washed by a wash run, or by the wash after the next sample measured in it.
+    ASSERT_TRUE(RunVirtualTime(clock, 600s, [&] { return driver.trayAvailableToRun(0); }));
+    TrayTimeline next(store);
+    if (c.paused) {
+        driver.washTray(0, &next);
+    } else {
+        std::unique_ptr<Action> action(driver.createActionByName(L"Measure Viscosity Action"));
+        action->setSampleID(L"D");
+        auto& tray = *static_cast<TrayOfSampleActions*>(driver.getTrayRecord(0));
+        {
+            std::lock_guard lock(tray.Lock());
+            tray.Replace(0, std::move(action));
+        }
+        driver.executeTray(0, &next);
+    }
+    ASSERT_TRUE(RunVirtualTime(clock, 7200s, [&] { return next.Has(L"updated 0") || next.Has(L"finished"); }))
+        << Listed(next.Events());
+    EXPECT_EQ(APPCORE::unwashedTubeSample(driver, 0), std::nullopt) << "a wash to its end leaves it washed";
 }
 
 } // namespace LX_41::test

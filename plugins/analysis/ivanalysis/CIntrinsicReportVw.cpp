@@ -282,28 +282,37 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         dc.SelectObject(&m_numberFont);
         value.Draw(dc, ui::CRect(left, R + k * L, left + cellWidth, R + (k + 1) * L), style);
     };
-    resultLabel(1, m_resultLabels[0]);
-    resultLabel(2, m_resultLabels[1]);
-    resultLabel(3, m_resultLabels[2]);
-    resultLabel(4, m_resultLabels[3]);
-    resultLabel(5, m_resultLabels[4]);
-    resultLabel(7, m_resultLabels[5]);
-    resultLabel(8, m_resultLabels[6]);
-    resultValue(1, kraemer, 10 * c2, m_series.kraemerSlope, results);
-    resultValue(2, kraemer, 10 * c2, m_series.kraemerIntercept, results);
-    resultValue(3, kraemer, 10 * c2, m_series.kraemerR2, results);
-    resultValue(5, kraemer, 10 * c2, m_series.kraemerConstant, results);
-    resultValue(1, huggins, 10 * c2, m_series.hugginsSlope, results);
-    resultValue(2, huggins, 10 * c2, m_series.hugginsIntercept, results);
-    resultValue(3, huggins, 10 * c2, m_series.hugginsR2, results);
-    resultValue(4, huggins, 10 * c2, m_series.hugginsConstant, results);
-    resultValue(7, kraemer, 15 * c2, m_series.intrinsicViscosity, results);
-    resultValue(8, kraemer, 15 * c2, m_series.concentrationAtIntercept, results);
-    if (config.DetermineMolecularWeight) {
-        resultLabel(9, m_resultLabels[7]);
-        DataObjectStyle weight = results;
-        weight.numberFormat = L"%-.4g";
-        resultValue(9, kraemer, 15 * c2, m_series.molecularWeight, weight);
+    if (!m_series.referenceNote.empty()) {
+        // No result is computed: the results' place says why.
+        dc.SelectObject(&m_labelFont);
+        dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : ui::RGB(192, 0, 0));
+        ui::CRect note(x0 + 8, R + L, x0 + B - 8, R + 9 * L);
+        dc.DrawText(m_series.referenceNote, &note, ui::DT_LEFT | ui::DT_WORDBREAK | ui::DT_NOPREFIX);
+        dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : windowText);
+    } else {
+        resultLabel(1, m_resultLabels[0]);
+        resultLabel(2, m_resultLabels[1]);
+        resultLabel(3, m_resultLabels[2]);
+        resultLabel(4, m_resultLabels[3]);
+        resultLabel(5, m_resultLabels[4]);
+        resultLabel(7, m_resultLabels[5]);
+        resultLabel(8, m_resultLabels[6]);
+        resultValue(1, kraemer, 10 * c2, m_series.kraemerSlope, results);
+        resultValue(2, kraemer, 10 * c2, m_series.kraemerIntercept, results);
+        resultValue(3, kraemer, 10 * c2, m_series.kraemerR2, results);
+        resultValue(5, kraemer, 10 * c2, m_series.kraemerConstant, results);
+        resultValue(1, huggins, 10 * c2, m_series.hugginsSlope, results);
+        resultValue(2, huggins, 10 * c2, m_series.hugginsIntercept, results);
+        resultValue(3, huggins, 10 * c2, m_series.hugginsR2, results);
+        resultValue(4, huggins, 10 * c2, m_series.hugginsConstant, results);
+        resultValue(7, kraemer, 15 * c2, m_series.intrinsicViscosity, results);
+        resultValue(8, kraemer, 15 * c2, m_series.concentrationAtIntercept, results);
+        if (config.DetermineMolecularWeight) {
+            resultLabel(9, m_resultLabels[7]);
+            DataObjectStyle weight = results;
+            weight.numberFormat = L"%-.4g";
+            resultValue(9, kraemer, 15 * c2, m_series.molecularWeight, weight);
+        }
     }
 
     // The plot; markers four times larger on paper.

@@ -19,6 +19,8 @@ enum IVStringId : unsigned {
     kKRangeString = 275,
     kARangeString = 276,
     kGRangeString = 277,
+    kUnityReferenceString = 280,  // the MiniLX's unity reference, as its rows store it in English
+    kMixedReferencesString = 281, // "%s": the references; no result computed
     kFirstColumnString = 2000,    // 2000-2023: the report column names
     kFahrenheitUnitsString = 2101, // "(°F)"
     kCelsiusUnitsString = 2102,   // "(°C)"

@@ -6,11 +6,15 @@
 
 #include "appcore/database/Sample.h"
 #include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <locale>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -60,6 +64,21 @@ NiceAxis NiceAxisMaximum(double value, double factor) {
     return axis;
 }
 
+std::wstring MeasuredReference(const Sample& sample) {
+    const std::wstring& stored = sample.spareString1;
+    const auto first = stored.find_first_not_of(L' ');
+    if (first == std::wstring::npos)
+        return {};
+    const std::wstring name = stored.substr(first, stored.find_last_not_of(L' ') - first + 1);
+    // The unity reference is stored by its English name; rows of older releases may hold another
+    // language's.
+    const auto module = platform::resources::findModule("ivanalysis");
+    for (const char* language : {"en", "ru", "fr"})
+        if (name == platform::resources::loadString(module, kUnityReferenceString, language))
+            return IVString(kUnityReferenceString);
+    return name;
+}
+
 void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, const CIntrinsicRunConfig& config) {
     const std::size_t n = samples.size();
     identifiers.assign(n, {});
@@ -83,13 +102,33 @@ void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, co
         inherentViscosities[i].value = POLYCALC::InherentViscosity(sample);
         reducedViscosities[i].value = reduced;
     }
+    references.clear();
+    referenceNote.clear();
+    for (const Sample* sample : samples)
+        if (std::wstring reference = MeasuredReference(*sample);
+            !reference.empty() && std::find(references.begin(), references.end(), reference) == references.end())
+            references.push_back(std::move(reference));
+    if (references.size() > 1) {
+        std::wstring names;
+        for (const std::wstring& reference : references)
+            names += (names.empty() ? L"" : L", ") + reference;
+        referenceNote = platform::format::formatW(std::locale::classic(), IVString(kMixedReferencesString), names);
+    }
     customer.value = L" " + config.Customer;
     designation.value = L" " + config.Designation;
     solvent.value = L" " + config.Solvent;
     analysisDate.value = todayText();
     const double shown = config.Celsius ? config.TargetTemperature : config.TargetTemperature * 1.8 + 32;
     temperature.value = platform::numbers::toUserText(L" %5.2f", shown) + (config.Celsius ? L" °C" : L" °F");
-    ComputeRegressions(int(n), config);
+    if (referenceNote.empty()) {
+        ComputeRegressions(int(n), config);
+    } else {
+        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        for (HVXFloatData* result : {&kraemerSlope, &kraemerIntercept, &kraemerR2, &kraemerConstant, &hugginsSlope,
+                                     &hugginsIntercept, &hugginsR2, &hugginsConstant, &intrinsicViscosity,
+                                     &concentrationAtIntercept, &molecularWeight})
+            result->value = kNone;
+    }
     BuildPlot();
 }
 

@@ -6,6 +6,9 @@
 // the molecular weight by Mark-Houwink; and the plot series of the report. No division is guarded:
 // a series without two distinct concentrations or with parallel lines gives values that are no
 // finite number, which the report shows as "N/A" and does not plot.
+// A relative viscosity is only that against one reference: samples measured against different ones
+// (the stored blank's name in Spare String 1, the unity reference by its English name) give no
+// results, and the report says why instead.
 
 #include "plugins/analysis/ivanalysis/IntrinsicConfig.h"
 #include "plugins/analysis/ivanalysis/ReportChart.h"
@@ -22,6 +25,8 @@ struct NiceAxis {
 };
 // An axis maximum of an even number of round units above the value, and a step dividing it.
 NiceAxis NiceAxisMaximum(double value, double factor);
+// The reference a polymer row was measured against, as the user reads it; empty when it names none.
+std::wstring MeasuredReference(const Sample& sample);
 
 class CIntrinsicSeries {
 public:
@@ -44,6 +49,12 @@ public:
     HVXFloatData intrinsicViscosity, concentrationAtIntercept, molecularWeight;
 
     HVXStringData customer, designation, solvent, temperature, analysisDate;
+
+    // The references the samples name, each once, in the user's language, in the order met (a row
+    // that names none is left out); and, when there are several, what the report shows in place of
+    // the results.
+    std::vector<std::wstring> references;
+    std::wstring referenceNote;
 
     std::array<HVXTrace, kTraceCount> traces;
     HVXChart chart;

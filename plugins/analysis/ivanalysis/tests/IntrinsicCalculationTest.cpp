@@ -113,6 +113,44 @@ TEST(IntrinsicCalculationTest, OneConcentrationGivesNonFiniteResultsShownAsNotAv
     EXPECT_EQ(HVXFloatData(1.5).Text(style), L"1.500");
 }
 
+// A relative viscosity is one against the reference of its row: rows against different references
+// give no result, and the series says which references it mixes; a row that names none is not told
+// apart, and the unity reference reads alike in every language its rows were stored in.
+TEST(IntrinsicCalculationTest, SamplesAgainstDifferentReferencesGiveNoResult) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> references; // of the three samples, in order
+        std::vector<std::wstring> named;      // as the series names them; two or more: no result
+    } cases[] = {
+        {"one blank", {L"TOLUENE", L"TOLUENE", L"TOLUENE"}, {L"TOLUENE"}},
+        {"blank and unity", {L"TOLUENE", L"Unity Reference", L"TOLUENE"}, {L"TOLUENE", L"Unity Reference"}},
+        {"two blanks", {L"TOLUENE", L"THF", L"TOLUENE"}, {L"TOLUENE", L"THF"}},
+        {"one not named", {L"TOLUENE", L"", L"TOLUENE "}, {L"TOLUENE"}},
+        {"unity in two languages", {L"Unity Reference", L"Единичный эталон", L"Unity Reference"}, {L"Unity Reference"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
+        for (std::size_t i = 0; i < 3; ++i)
+            series.owned[i]->spareString1 = c.references[i];
+        CIntrinsicSeries iv;
+        iv.PrepareData(series.samples, molecularWeightConfig());
+        EXPECT_EQ(iv.references, c.named);
+        const bool mixed = c.named.size() > 1;
+        EXPECT_EQ(iv.referenceNote.empty(), !mixed);
+        for (const std::wstring& reference : c.named) {
+            if (mixed)
+                EXPECT_NE(iv.referenceNote.find(reference), std::wstring::npos);
+        }
+        for (const HVXFloatData* result : {&iv.kraemerSlope, &iv.hugginsSlope, &iv.intrinsicViscosity,
+                                           &iv.concentrationAtIntercept, &iv.hugginsConstant, &iv.kraemerConstant,
+                                           &iv.molecularWeight})
+            EXPECT_EQ(std::isfinite(result->value), !mixed);
+        EXPECT_EQ(iv.traces[CIntrinsicSeries::kIntersection].pointCount, mixed ? 0 : 1);
+        EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsPoints].pointCount, 3) << "the samples are shown all the same";
+    }
+}
+
 TEST(IntrinsicCalculationTest, MolecularWeightKeepsItsLastValueWhileNotAsked) {
     Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
     CIntrinsicSeries iv;

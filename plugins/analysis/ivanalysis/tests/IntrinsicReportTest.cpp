@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,7 @@ struct Row {
     double rv;
     double temperature = 25.0;
     double knownViscosity = -1;
+    std::string reference = {}; // Spare String 1: the reference a MiniLX measured the row against
 };
 
 class IntrinsicReportTest : public testing::Test {
@@ -90,12 +92,13 @@ protected:
         db::Transaction transaction(connection);
         db::Statement statement(connection,
                                 "INSERT INTO Samples (s_GUID, Timestamp, Description, Pressure, \"Average Viscosity\", "
-                                "\"Average Temperature\", \"Known Viscosity\", Valid) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
+                                "\"Average Temperature\", \"Known Viscosity\", \"Spare String 1\", Valid) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
         for (const Row& row : rows) {
             statement.reset();
             const std::wstring guid = Guid::create().toString();
             statement.bindAll({std::string(guid.begin(), guid.end()), row.timestamp, row.id, row.concentration, row.rv,
-                               row.temperature, row.knownViscosity});
+                               row.temperature, row.knownViscosity, row.reference});
             statement.step();
         }
         transaction.commit();
@@ -348,6 +351,68 @@ TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOp
     EXPECT_EQ(m_offered.size(), 3u);
     manager.closeAnalysis(analysis);
     settle();
+}
+
+// A series of rows measured against different references (a solution against the unity reference,
+// whose "relative" viscosity is a kinematic one, beside solutions against a blank) is shown, but no
+// result is computed from it: the report says why in the user's language, on screen and on paper.
+TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResults) {
+    insert({{"DMSO-0.2", "2026-01-11 10:00:00", 0.2, 1.31, 25.0, -1, "DMSO"},
+            {"DMSO-0.4", "2026-01-11 10:10:00", 0.4, 5.84, 25.0, -1, "Unity Reference"},
+            {"DMSO-0.6", "2026-01-11 10:20:00", 0.6, 2.05, 25.0, -1, "DMSO"}});
+    const struct {
+        const char* language;
+        std::wstring note; // the start of what the results' place says
+        std::wstring unity;
+    } cases[] = {{"en", L"These samples were measured against different references (DMSO, Unity Reference)",
+                  L"Unity Reference"},
+                 {"ru", L"Эти образцы измерены относительно разных эталонов (DMSO, Единичный эталон)",
+                  L"Единичный эталон"},
+                 {"fr", L"Ces échantillons ont été mesurés par rapport à des références différentes (DMSO, "
+                        L"Référence unité)",
+                  L"Référence unité"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        auto* analysis = new CIntrinsicSampleAnalysis(L"Intrinsic Viscosity", L"Series B");
+        configure(*analysis);
+        ui::CWnd* frame = nullptr;
+        {
+            ui::ScopedModalHook hook(selecting({3, 4, 5}));
+            frame = analysis->OpenView();
+        }
+        ASSERT_NE(frame, nullptr);
+        auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
+        ASSERT_NE(view, nullptr);
+        const CIntrinsicSeries& series = view->series();
+        ASSERT_EQ(series.identifiers.size(), 3u);
+        EXPECT_EQ(series.references, (std::vector<std::wstring>{L"DMSO", c.unity}));
+        EXPECT_EQ(series.referenceNote.rfind(c.note, 0), 0u);
+        EXPECT_FALSE(std::isfinite(series.intrinsicViscosity.value));
+        EXPECT_FALSE(std::isfinite(series.hugginsConstant.value));
+
+        frame->MoveWindow(ui::CRect(0, 0, 900, 1100));
+        settle();
+        const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(artifacts);
+        ASSERT_TRUE(ui::saveWindowImage(
+            *view, (artifacts / (std::string("intrinsic_viscosity_mixed_references_") + c.language + ".png")).string()));
+        if (std::string(c.language) == "en") {
+            const std::filesystem::path pdf = TestHome::instance().folder() / "mixed.pdf";
+            std::filesystem::remove(pdf);
+            QString page;
+            ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
+            const QString printed = page.simplified();
+            EXPECT_TRUE(printed.contains("measured against different references (DMSO, Unity Reference)"))
+                << page.toStdString();
+            EXPECT_TRUE(printed.contains("no result is computed")) << page.toStdString();
+            EXPECT_FALSE(printed.contains("Intrinsic Visc :")) << "no result is printed";
+        }
+        frame->DestroyWindow();
+        settle();
+        delete analysis;
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 // Printed on whatever sheet the printer was last turned to, the report goes on one upright sheet
