@@ -10,9 +10,13 @@
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/ui/tests/ChildProcess.h"
+#include "platform/system/Resources.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QMainWindow>
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include <QTimer>
 
@@ -351,6 +356,72 @@ TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
     emit main->aboutToShow();
     EXPECT_EQ(itemNamed(main, "&1 Errors"), nullptr);
     (void)second;
+}
+
+// Past nine windows the Window menu offers "More Windows...", a list of every window to choose the
+// one to activate, the tenth and on among them; in the user's language.
+TEST_F(MdiWindowsTest, MoreWindowsListsEveryWindowPastTheNinth) {
+    std::vector<CMDIChildWnd*> children;
+    for (int n = 1; n <= 11; ++n)
+        children.push_back(open(L"Window " + std::to_wstring(n)));
+    const struct {
+        const char* language;
+        const char* more;
+        const char* title;
+    } cases[] = {{"en", "&More Windows...", "Select Window"},
+                 {"ru", "&Другие окна...", "Выбор окна"},
+                 {"fr", "&Autres fenêtres...", "Sélectionner une fenêtre"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        resources::setLanguageOverride(c.language);
+        frame->MDIActivate(children[10]);
+        QMenu* window = popupNamed(frame->mainWindow(), "&Window");
+        ASSERT_NE(window, nullptr);
+        emit window->aboutToShow();
+        EXPECT_NE(itemNamed(window, "&9 Window 9"), nullptr);
+        EXPECT_EQ(itemNamed(window, "&10 Window 10"), nullptr) << "nine windows are listed";
+        QAction* more = itemNamed(window, QString::fromUtf8(c.more));
+        ASSERT_NE(more, nullptr);
+
+        // The list itself, as the user sees it: every window, the active one chosen.
+        QStringList listed;
+        QString chosenAtFirst, title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto* list = dialog->findChild<QListWidget*>()) {
+                for (int row = 0; row < list->count(); ++row)
+                    listed << list->item(row)->text();
+                chosenAtFirst = list->currentItem() ? list->currentItem()->text() : QString();
+                std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+                dialog->grab().save(QString::fromStdString(std::string(ORVANTA_ARTIFACT_DIR "/more_windows.") +
+                                                           c.language + ".png"));
+                list->setCurrentRow(9);
+            }
+            dialog->accept();
+        });
+        more->trigger();
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(listed.size(), 11);
+        EXPECT_EQ(chosenAtFirst, "Window 11");
+        EXPECT_EQ(frame->MDIGetActive(), children[9]);
+    }
+    resources::setLanguageOverride("en");
+
+    // Under a test's hook: the titles a line each, the active one's line; the answer's line is activated.
+    frame->MDIActivate(children[2]);
+    ModalRequest seen;
+    ScopedModalHook hook([&](ModalRequest& request) {
+        seen = request;
+        request.flags = 10;
+        return IDOK;
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(CMDIFrameWnd::kMoreWindows));
+    EXPECT_EQ(seen.text.substr(0, 18), L"Window 1\nWindow 2\n");
+    EXPECT_EQ(seen.flags, 2u);
+    EXPECT_EQ(frame->MDIGetActive(), children[10]);
 }
 
 // A settings form in a child window (template 101: a drop-down list, OK and Cancel) that counts its
