@@ -565,14 +565,26 @@ void CMainFrame::rebuildInstrumentMenus() {
             groupItems.insert(groupItems.end(), items.begin(), items.end());
     };
 
+    // The groups by family (their type), then name (their port; a group without one, named as its
+    // instrument, after those of its type), whatever order the modules' searches found them in; each
+    // keeps its index in the manager for its commands.
     InstrumentManager* manager = GetInstrumentManager();
+    std::vector<std::pair<int, ViscometerGroup*>> groups;
     for (int g = 0;; ++g) {
-        ViscometerGroup* group = nullptr;
         try {
-            group = manager->getGroup(g);
+            groups.emplace_back(g, manager->getGroup(g));
         } catch (const InvalidException&) {
             break;
         }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        const auto key = [](ViscometerGroup* group) {
+            std::wstring port = group->getPort();
+            return std::tuple(group->getType(), port.empty(), std::move(port));
+        };
+        return key(a.second) < key(b.second);
+    });
+    for (const auto& [g, group] : groups) {
         std::vector<InstrumentMenuItem> groupConfigure;
         std::vector<InstrumentMenuItem> groupService;
         ViscometerInstrument* first = nullptr;

@@ -549,8 +549,9 @@ bool GridCtrlList::PreTranslateMessage(MSG& msg) {
     const UINT key = UINT(msg.wParam);
     CWnd* target = CWnd::FromHandle(msg.hwnd);
     const bool own = msg.hwnd == GetSafeHwnd();
-    if ((key == VK_RETURN || key == VK_ESCAPE) && target && (own || target == m_editor)) {
-        // Straight to the editor or the list, never to dialog navigation.
+    if (target && ((key == VK_RETURN && own) || ((key == VK_RETURN || key == VK_ESCAPE) && target == m_editor))) {
+        // Straight to the editor or the list, never to dialog navigation. The list's own Escape
+        // (no edit to end) goes on to the window, which closes on it as on Cancel.
         target->SendMessage(WM_CHAR, key, 1);
         return true;
     }

@@ -213,14 +213,6 @@ void CGenCfgVw::cancel() {
     closeFrame();
 }
 
-bool CGenCfgVw::PreTranslateMessage(ui::MSG& msg) {
-    if (msg.message == ui::WM_KEYDOWN && msg.wParam == ui::VK_ESCAPE) {
-        cancel();
-        return true;
-    }
-    return CFormView::PreTranslateMessage(msg);
-}
-
 void CGenCfgVw::closeFrame() {
     // Posted: the frame deletes this view with itself, which must not happen inside its handler.
     if (auto* frame = GetParentFrame())

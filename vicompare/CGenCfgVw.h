@@ -35,8 +35,6 @@ public:
     // Applies the rows and the check box to the instrument, then closes the frame.
     void apply();
     void cancel();
-    // Escape cancels, as in a dialog, wherever the focus is in the form.
-    bool PreTranslateMessage(platform::ui::MSG& msg) override;
 
 private:
     void selectRow(int row);

@@ -107,6 +107,7 @@ protected:
     virtual void OnDefaults() {}
     virtual void OnOK();
     void PostNcDestroy() override;
+    bool ClosesOnEscape() const override { return true; }
     // The pages given to AddPage, still alive, in order.
     std::vector<std::shared_ptr<platform::ui::CPropertyPage>> livePages() const;
     // The frame's close request put to each parameter page in turn: a page that objects with unsaved

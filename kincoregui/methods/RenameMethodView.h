@@ -57,6 +57,7 @@ public:
 
 protected:
     void OnDestroy() override;
+    bool ClosesOnEscape() const override { return true; }
     // The view goes with its window.
     void PostNcDestroy() override { delete this; }
 

@@ -3,7 +3,11 @@
 #include "kincore/TlxCalArchiveData.h"
 #include "kincore/TlxCalDataArchiveFilter.h"
 #include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
+#include "platform/ui/UserLanguage.h"
+
+#include <QDateTime>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -88,6 +92,29 @@ std::wstring CalibrationSampleDate(const boost::posix_time::ptime& time) {
 }
 
 std::wstring FormatUserTime(const std::tm& time, const wchar_t* format) {
+    const std::wstring_view wanted(format);
+    if (platform::resources::currentLanguage() != "en" && wanted.find_first_not_of(L"%xXc ") == std::wstring_view::npos) {
+        // A user of another language reads the date in it, whatever locales the system has installed:
+        // the day as that language writes it short, the time in 24 hours.
+        const QLocale locale = platform::ui::userLanguageLocale();
+        const QDate day(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday);
+        const QTime clock(time.tm_hour, time.tm_min, time.tm_sec);
+        std::wstring text;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i] != L'%' || i + 1 == wanted.size()) {
+                text += wanted[i];
+                continue;
+            }
+            const wchar_t conversion = wanted[++i];
+            if (conversion == L'x' || conversion == L'c')
+                text += locale.toString(day, QLocale::ShortFormat).toStdWString();
+            if (conversion == L'c')
+                text += L' ';
+            if (conversion == L'X' || conversion == L'c')
+                text += clock.toString(QStringLiteral("HH:mm:ss")).toStdWString();
+        }
+        return text;
+    }
     std::wostringstream out;
     out.imbue(userDateLocale());
     out << std::put_time(&time, format);

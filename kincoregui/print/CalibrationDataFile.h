@@ -45,7 +45,8 @@ ORVANTA_EXPORT std::wstring CalibrationTimeText(const boost::posix_time::ptime& 
 // The day of a calibration run in the user's short date form, "Invalid DateTime" when it has none.
 ORVANTA_EXPORT std::wstring CalibrationSampleDate(const boost::posix_time::ptime& time);
 
-// A date and time in the user's form (std::put_time conversions, "%x", "%c").
+// A date and time in the user's form (std::put_time conversions, "%x", "%c"). In Russian or French
+// "%x", "%X" and "%c" follow that language ("16.12.2026 08:25:00"), not the system's locale.
 ORVANTA_EXPORT std::wstring FormatUserTime(const std::tm& time, const wchar_t* format);
 
 // The constants of a bulb (0-based); C = 1, E = 0 for a bulb the record holds none for.

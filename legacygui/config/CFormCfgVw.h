@@ -60,6 +60,7 @@ protected:
 
     void OnTimer(platform::ui::UINT_PTR id) override;
     void OnDestroy() override;
+    bool ClosesOnEscape() const override { return true; }
     // The view goes with its window.
     void PostNcDestroy() override { delete this; }
 

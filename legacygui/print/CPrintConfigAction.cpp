@@ -19,6 +19,8 @@ namespace {
 
 constexpr unsigned kDescription = 614, kNo = 810, kYes = 811;
 constexpr unsigned kDays = 861, kSamples = 862, kAfter = 863;
+// The units, in the user's language: seconds, minutes, and the constants' cSt/s and cSt·s².
+constexpr unsigned kSeconds = 940, kMinutes = 941, kUnitC = 943, kUnitE = 944;
 
 } // namespace
 
@@ -119,6 +121,8 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
         dualSolvent = Instrument().Data().dualSolvent != 0;
     }
     auto yesNo = [&](int value) { return value ? m_yes : m_no; };
+    const std::wstring secondsUnit = ModuleString(kSeconds);
+    const auto seconds = [&](const wchar_t* format, auto value) { return Classic(format, value) + L' ' + secondsUnit; };
     const DropCriteria& drop = tube.drop;
     rows.title(Classic(ModuleString(870), int(index + 1)));
     rows.row(-160, 871, ModuleString(tube.fastRun ? 872 : 873));
@@ -135,10 +139,10 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
     else if (drop.useAbsolute)
         rule = ModuleString(908);
     rows.row(-320, 0, rule);
-    rows.row(-340, 881, Classic(L"%d s", int(tube.solventFill)));
-    rows.row(-360, 882, Classic(L"%d s", int(tube.solventSoak)));
-    rows.row(-380, 883, Classic(L"%d s", int(tube.solventFlush)));
-    rows.row(-400, 884, Classic(L"%d s", int(tube.finalDry)));
+    rows.row(-340, 881, seconds(L"%d", int(tube.solventFill)));
+    rows.row(-360, 882, seconds(L"%d", int(tube.solventSoak)));
+    rows.row(-380, 883, seconds(L"%d", int(tube.solventFlush)));
+    rows.row(-400, 884, seconds(L"%d", int(tube.finalDry)));
     int top = -420;
     if (dualSolvent) {
         rows.row(top, 903, yesNo(tube.solventSelection & 1));
@@ -146,11 +150,11 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
         top -= 40;
     }
     rows.row(top, 886, yesNo(tube.autoRinses));
-    rows.row(top - 20, 887, Classic(L"%d s", int(tube.maxBulb1Fill)));
-    rows.row(top - 40, 888, Classic(L"%.1f s", tube.minBulb1Select));
-    rows.row(top - 60, 889, Classic(L"%.1f s", tube.minBulb2Fill));
-    rows.row(top - 80, 890, Classic(L"%d s", int(tube.maxBulbEmpty)));
-    rows.row(top - 100, 891, Classic(L"%d s", int(tube.maxTubeEmpty)));
+    rows.row(top - 20, 887, seconds(L"%d", int(tube.maxBulb1Fill)));
+    rows.row(top - 40, 888, seconds(L"%.1f", tube.minBulb1Select));
+    rows.row(top - 60, 889, seconds(L"%.1f", tube.minBulb2Fill));
+    rows.row(top - 80, 890, seconds(L"%d", int(tube.maxBulbEmpty)));
+    rows.row(top - 100, 891, seconds(L"%d", int(tube.maxTubeEmpty)));
     const int z = top - 100;
 
     const int bulbs = tube.fastRun ? 2 : 3;
@@ -171,18 +175,19 @@ void CPrintConfigAction::PrintTubeSettings(ui::CDC& dc, std::size_t index) {
     tableRow(z - 120, 896, [&](std::size_t b) { return Classic(L"%d", int(tube.rinseB[b])); });
     const std::wstring temperature = tube.celsius ? Classic(L"%.2f \u00B0C", tube.targetTemperature)
                                                   : Classic(L"%.2f \u00B0F", tube.targetTemperature * 1.8 + 32.0);
-    rows.boldText(ModuleString(898) + temperature, 100, z - 160, 750, z - 180);
+    rows.boldText(ModuleString(898) + temperature + L")", 100, z - 160, 750, z - 180);
     headings(z - 200);
-    tableRow(z - 220, 899, [&](std::size_t b) { return Classic(L"%.4f cSt/s", tube.c[b]); });
-    tableRow(z - 240, 900, [&](std::size_t b) { return Classic(L"%.4f cSt\u00B7s\u00B2", tube.e[b]); });
+    const std::wstring unitC = ModuleString(kUnitC), unitE = ModuleString(kUnitE);
+    tableRow(z - 220, 899, [&](std::size_t b) { return Classic(L"%.4f ", tube.c[b]) + unitC; });
+    tableRow(z - 240, 900, [&](std::size_t b) { return Classic(L"%.4f ", tube.e[b]) + unitE; });
     int soakTop = z - 260;
     if (m_tubeForm.overDrawRow) {
-        tableRow(soakTop, 911, [&](std::size_t b) { return Classic(L"%d s", int(tube.overDraw[b])); });
+        tableRow(soakTop, 911, [&](std::size_t b) { return seconds(L"%d", int(tube.overDraw[b])); });
         soakTop -= 20;
     }
-    std::wstring unit = L"s";
+    std::wstring unit = secondsUnit;
     if (m_tubeForm.soakUnitWord)
-        unit = tube.soakUnits == 0 ? L"s" : tube.soakUnits == 1 ? L"min" : L"";
+        unit = tube.soakUnits == 0 ? secondsUnit : tube.soakUnits == 1 ? ModuleString(kMinutes) : L"";
     tableRow(soakTop, 901, [&](std::size_t b) { return Classic(L"%d %s", int(tube.soak[b]), unit); });
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <regex>
 
 namespace LX_41 {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(CPrintConfigActionTest, PrintsAGeneralPageAndOnePageATube) {
     const std::size_t second = text->find('\f') + 1;
     const std::string tube1 = text->substr(second, text->find('\f', second) - second);
     const std::string tube2 = text->substr(text->find('\f', second) + 1);
-    for (const char* shown : {"Tray 1 Settings :", "A11", "Bulb 3", "Use Percent", "Bath Temperature (40.00 °C",
+    for (const char* shown : {"Tray 1 Settings :", "A11", "Bulb 3", "Use Percent", "Bath Temperature (40.00 °C)",
                               "1.0000 cSt/s", "120 s"})
         EXPECT_NE(std::string::npos, tube1.find(shown)) << shown;
     EXPECT_EQ(std::string::npos, tube1.find("Use Solvent A :")) << "no dual-solvent option";
@@ -73,6 +74,15 @@ TEST_F(CPrintConfigActionTest, PrintsAGeneralPageAndOnePageATube) {
     platform::resources::setLanguageOverride("");
     ASSERT_TRUE(russian);
     EXPECT_NE(std::string::npos, russian->find("Через 7 дн. / 25 обр.")) << *russian;
+    // Each tube's page in Russian: the units, and the date at the foot of every page as Russian writes it.
+    const std::string russianTube = russian->substr(russian->find('\f') + 1);
+    for (const char* shown : {"Температура бани (40.00 °C)", "1.0000 сСт/с", "сСт·с²", "120 с"})
+        EXPECT_NE(std::string::npos, russianTube.find(shown)) << shown << "\n" << russianTube;
+    EXPECT_EQ(std::string::npos, russianTube.find("cSt")) << russianTube;
+    const std::regex russianDate(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(russian->begin(), russian->end(), russianDate), std::sregex_iterator()),
+              3)
+        << *russian;
     std::filesystem::copy_file(pdf(), ORVANTA_ARTIFACT_DIR "/lx41_settings_report_ru.pdf",
                                std::filesystem::copy_options::overwrite_existing);
 }

@@ -28,6 +28,7 @@
 #include "legacygui/views/CGroupView.h"
 #include "legacygui/views/CInstrStatusPane.h"
 #include "legacygui/views/CTrayStatusBar.h"
+#include "legacy/protocol/LegacyTexts.h"
 #include "legacygui/views/CTrayView.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/TestSupport.h"
@@ -191,6 +192,37 @@ TEST_F(GroupWindowTest, TabsFollowTheInstrumentsAndTheBarTheSelectedTray) {
     EXPECT_GT(m_bar->widget()->width(), 100);
     savePicture(*m_frame, "lx41_tray_manager_default_size.png");
     EXPECT_EQ(ui::layoutFaults(m_frame->widget()), std::vector<std::string>{});
+}
+
+// Each tube state the instrument reports fits whole, on up to two lines, in the tray status bar's box
+// and in the machine status window's tray boxes, in each language ("Clearing tube - the wash starts
+// again" was cut after "wash").
+TEST_F(GroupWindowTest, EveryTubeStateFitsItsBoxes) {
+    auto* first = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(0));
+    ASSERT_TRUE(first && first->instrument());
+    std::vector<QWidget*> boxes{m_bar->GetDlgItem(CTrayStatusBar::kTrayText)->widget()};
+    for (int id : {CInstrStatusPane::LeftText, CInstrStatusPane::RightText})
+        boxes.push_back(m_groupView->GetDlgItem(first->Id(id))->widget());
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        // The states (up to the delayed one) and the wash's own texts the tray's actions show.
+        std::vector<std::wstring> texts;
+        for (unsigned code = 0; code <= 23; ++code)
+            texts.push_back(instrument(0)->GetTubeStateText(code));
+        for (unsigned id : {314u, 315u, 316u})
+            texts.push_back(LoadLegacyString(id));
+        for (const std::wstring& text : texts) {
+            for (QWidget* box : boxes)
+                ui::CWnd::FromWidget(box)->SetWindowText(text);
+            EXPECT_EQ(ui::layoutFaults(m_frame->widget(), boxes), std::vector<std::string>{})
+                << QString::fromStdWString(text).toStdString();
+        }
+        for (QWidget* box : boxes)
+            ui::CWnd::FromWidget(box)->SetWindowText(LoadLegacyString(314));
+        savePicture(*m_frame, std::string("lx41_tray_status_long_state.") + language + ".png");
+    }
+    platform::resources::setLanguageOverride("");
 }
 
 TEST_F(GroupWindowTest, TypedIdentifiersFillTheTrayAndTheRunningSampleIsShown) {

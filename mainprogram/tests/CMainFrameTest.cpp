@@ -123,6 +123,32 @@ TEST_F(MainFrameTest, EachMenuNumbersItsGroupsFromOne) {
     EXPECT_EQ(itemTexts(subMenu(bar, L"&Service")), (std::vector<std::wstring>{L"&1 TLX62 : COM2", L"&2 TLX62 : COM3"}));
 }
 
+// The groups are listed by family, then name, whichever order their modules found them in; each
+// entry still runs its own group's action.
+TEST_F(MainFrameTest, TheMenusListTheGroupsByFamilyThenName) {
+    setInstruments(4, 1, 1);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        const wchar_t* type;
+        const wchar_t* port;
+    } found[] = {{L"MiniLX", L"sMiniLX"}, {L"LX41", L"sLX41"}, {L"TLX7.1", L"sCOM1"}, {L"LX41", L"COM3"}};
+    for (int g = 0; g < 4; ++g) {
+        group(g).setType(found[g].type);
+        group(g).setPort(found[g].port);
+    }
+    frame->onArrayChanged(nullptr);
+    ui::CMenu* bar = frame->GetMenu();
+    for (const wchar_t* menu : {L"&Configure", L"&Service"}) {
+        EXPECT_EQ(itemTexts(subMenu(bar, menu)), (std::vector<std::wstring>{L"&1 LX41 : COM3", L"&2 LX41 : sLX41",
+                                                                             L"&3 MiniLX : sMiniLX", L"&4 TLX7.1 : sCOM1"}))
+            << menu;
+    }
+    ui::CMenu* first = subMenu(subMenu(subMenu(bar, L"&Configure"), L"&1 LX41 : COM3"), L"&1 TLX-41");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(frame->instrumentCommandCode(first->GetMenuItemID(0)), 3u) << "the entry runs group 3's action";
+}
+
 // An instrument tells the monitors at each result it stores; menus that would come out the same
 // are kept as they are, and a change in what they show still makes them anew.
 TEST_F(MainFrameTest, AChangeNoticeThatChangesNothingKeepsTheInstrumentMenus) {

@@ -277,7 +277,8 @@ public:
     int getMaxViscometerCount() override { return int(m_instruments.size()); }
     std::wstring getPort() override { return m_port; }
     void setPort(std::wstring port) { m_port = std::move(port); }
-    std::wstring getType() override { return L"TLX62"; }
+    std::wstring getType() override { return m_type; }
+    void setType(std::wstring type) { m_type = std::move(type); }
     bool usesTrays() override { return true; }
     int getViscometerCount() override { return int(m_instruments.size()); }
     ViscometerInstrument* getViscometerInstrument(int position) override {
@@ -308,6 +309,7 @@ public:
 
 private:
     std::wstring m_port;
+    std::wstring m_type = L"TLX62";
 };
 
 // Keeps the instrument manager's group array, which its monitors are shown.

@@ -19,6 +19,8 @@ using LX_41::settingsprint::Classic;
 namespace {
 
 constexpr unsigned kNo = 810, kYes = 811, kTitle = 850;
+// The units, in the user's language.
+constexpr unsigned kSeconds = 940, kMinutes = 941, kHours = 942, kUnitC = 943, kUnitE = 944;
 // Firmware from which the overdraw is a percentage rather than half-seconds.
 constexpr int kOverdrawPercentFirmware = 233;
 
@@ -38,7 +40,9 @@ private:
     LX_41::settingsprint::SavedDC m_saved;
 };
 
-const wchar_t* SoakUnit(int code) { return code == 1 ? L"min" : code == 2 ? L"hr" : L"s"; }
+std::wstring SoakUnit(int code) { return ModuleString(code == 1 ? kMinutes : code == 2 ? kHours : kSeconds); }
+// A number of seconds (format: the number's) with its unit.
+std::wstring Seconds(const wchar_t* format, auto value) { return Classic(format, value) + L' ' + ModuleString(kSeconds); }
 
 } // namespace
 
@@ -111,7 +115,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     }
     const int firmware = m_instrument.FirmwareHundredths();
     const ViscometerSettingsFields& s = copy;
-    const auto seconds = [](int value) { return Classic(L"%d s", value); };
+    const auto seconds = [](int value) { return Seconds(L"%d", value); };
 
     body.heading(870);
     if (s.celsius) {
@@ -150,7 +154,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     body.row(-560, 886, seconds(s.airDry));
     body.row(-580, 894, seconds(s.cupEmpty));
     body.row(-600, 887, seconds(s.maxBulb1Fill));
-    body.row(-620, 888, Classic(L"%.1f s", s.minBulb1Select));
+    body.row(-620, 888, Seconds(L"%.1f", s.minBulb1Select));
     body.row(-640, 890, seconds(s.maxBulbEmpty));
     body.row(-660, 891, Classic(L"%d %%", int(s.maxTubeEmpty)));
     body.row(-680, 889, Classic(L"%d %%", int(s.pullPulseOn) * 10));
@@ -165,20 +169,21 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     }
     // Bulb 2's value, or none on a low-temperature model.
     const auto second = [&](const std::wstring& value) { return lowTemperature ? std::wstring() : value; };
-    const auto perBulb = [&](unsigned label, const auto& values, const wchar_t* format) {
-        body.pair(top, label, Classic(format, values[0]), second(Classic(format, values[1])));
+    const auto perBulb = [&](unsigned label, const auto& values, const wchar_t* format, const std::wstring& unit = {}) {
+        const std::wstring after = unit.empty() ? std::wstring() : L' ' + unit;
+        body.pair(top, label, Classic(format, values[0]) + after, second(Classic(format, values[1]) + after));
         top -= 20;
     };
     perBulb(895, std::array<int, 2>{s.rinseA[0], s.rinseA[1]}, L"%d");
     perBulb(896, std::array<int, 2>{s.rinseB[0], s.rinseB[1]}, L"%d");
     perBulb(927, std::array<int, 2>{s.rinseC[0], s.rinseC[1]}, L"%d");
     top -= 20;
-    perBulb(899, s.c, L"%.4f cSt/s");
-    perBulb(900, s.e, L"%.4f cSt\u00B7s\u00B2");
+    perBulb(899, s.c, L"%.4f", ModuleString(kUnitC));
+    perBulb(900, s.e, L"%.4f", ModuleString(kUnitE));
     const bool percent = firmware >= kOverdrawPercentFirmware;
     const auto overdraw = [&](int bulb) {
         return percent ? Classic(L"%d", int(s.overDraw[std::size_t(bulb)]))
-                       : Classic(L"%.1f s", s.overDraw[std::size_t(bulb)] * 0.5);
+                       : Seconds(L"%.1f", s.overDraw[std::size_t(bulb)] * 0.5);
     };
     if (lowTemperature) {
         body.pair(top, percent ? 929 : 923, overdraw(0), {});

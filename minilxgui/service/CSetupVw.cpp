@@ -4,6 +4,7 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleResources.h"
 #include "minilxgui/service/ReplyRelay.h"
+#include "platform/system/Format.h"
 #include "platform/system/Messages.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -237,12 +238,28 @@ void CSetupVw::OnExcludingLowTemperature() {
 void CSetupVw::OnUpdateSerialNumber() {
     std::wstring text = GetDlgItemText(kSerialNumber).substr(0, kSerialLength);
     text.resize(kSerialLength, L' ');
+    if (Viscometer().IsSimulated()) {
+        std::wstring serial;
+        {
+            std::lock_guard lock(Viscometer().Data());
+            serial = Viscometer().Data().serialNumber;
+        }
+        serial.resize(kSerialLength, L' ');
+        if (serial != text) {
+            ShowSettings();
+            ModuleResourceScope resources;
+            TellSimulationKeeps(ModuleString(kStrSimulatedKeepsSerial));
+            return;
+        }
+    }
     Viscometer().SendSerialNumber(text, m_replies.get());
     StartWaiting();
 }
 
 void CSetupVw::OnUpdateOptions() {
     const auto [a, b] = OptionBytes();
+    if (RefusedBySimulation(a, b))
+        return;
     // Old firmware refuses the command: the view still waits, and says so at the time-out.
     Viscometer().SendInstrumentOptions(true, a, b, m_replies.get());
     StartWaiting();
@@ -277,6 +294,37 @@ void CSetupVw::TakeReplies() {
             break;
         }
     }
+}
+
+bool CSetupVw::RefusedBySimulation(std::uint8_t a, std::uint8_t b) {
+    if (!Viscometer().IsSimulated())
+        return false;
+    std::uint8_t hasA = 0, hasB = 0;
+    {
+        std::lock_guard lock(Viscometer().Data());
+        hasA = Viscometer().Data().flagsA;
+        hasB = Viscometer().Data().flagsB;
+    }
+    std::wstring changed;
+    for (const Option& option : kOptions) {
+        const std::uint8_t wanted = option.byte == 1 ? a : b, has = option.byte == 1 ? hasA : hasB;
+        if ((wanted ^ has) & option.bit) {
+            std::wstring name = GetDlgItemText(option.box);
+            std::erase(name, L'&');
+            changed += (changed.empty() ? L"" : L", ") + name;
+        }
+    }
+    if (changed.empty())
+        return false;
+    ShowSettings();
+    ModuleResourceScope resources;
+    TellSimulationKeeps(platform::format::formatW(std::locale::classic(), ModuleString(kStrSimulatedKeepsOptions), changed));
+    return true;
+}
+
+void CSetupVw::TellSimulationKeeps(const std::wstring& text) {
+    ui::MessageBeep(ui::MB_ICONASTERISK);
+    ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 void CSetupVw::ShowFailure() {

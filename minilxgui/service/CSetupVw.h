@@ -1,7 +1,7 @@
 #pragma once
 
 // The MiniLX instrument setup: writes the instrument's serial number and option flags and shows them
-// back from its model-type answer; the options that the firmware does not know stay disabled, and
+// back from its model-type answer (a simulated instrument keeps its options and the view says so); the options that the firmware does not know stay disabled, and
 // options that exclude each other (low temperature against polymer, multi-temperature, high
 // temperature and overdraw seconds; the 15- against the 25-position tray) follow each other. It keeps
 // the driver's count of tray positions in step with the options and stores the settings when it
@@ -28,7 +28,8 @@ public:
                          kThreeSolvents = 3024, kOverdrawSeconds = 3026, kShaftStirring = 3025;
     static constexpr platform::ui::UINT kShowFailure = 34373, kShowSettings = 34374, kAskModel = 34375,
                                         kReply = 38416;
-    static constexpr unsigned kStrNotTaken = 306;
+    static constexpr unsigned kStrNotTaken = 306, kStrSimulatedKeepsOptions = 307,
+                               kStrSimulatedKeepsSerial = 308;
     static constexpr std::size_t kSerialLength = 16;
 
     CSetupVw(C_Viscometer& instrument, const std::wstring& actionName);
@@ -66,6 +67,10 @@ private:
     void EnableUpdates(bool on);
     void TakeReplies();
     void ShowFailure();
+    // A simulated instrument keeps the options it was set up with: the changed ones are named, the
+    // boxes show the instrument's again, and nothing is sent. False when no option changed.
+    bool RefusedBySimulation(std::uint8_t a, std::uint8_t b);
+    void TellSimulationKeeps(const std::wstring& text);
     // The click rules.
     void OnMotorTray();
     void OnLowTemperature();

@@ -294,12 +294,12 @@ bool CTemperatureList::PreTranslateMessage(ui::MSG& msg) {
     const ui::UINT key = ui::UINT(msg.wParam);
     ui::CWnd* target = ui::CWnd::FromHandle(msg.hwnd);
     const bool toEditor = m_editor && target == m_editor;
-    if ((key == ui::VK_RETURN || key == ui::VK_ESCAPE) && target && (own || toEditor)) {
-        // Straight to the editor or the list, never to dialog navigation.
-        if (own && key == ui::VK_RETURN)
+    if ((key == ui::VK_RETURN && own) || ((key == ui::VK_RETURN || key == ui::VK_ESCAPE) && toEditor)) {
+        // Straight to the editor or the list, never to dialog navigation. The list's own Escape
+        // (no edit to end) goes on to the window, which closes on it as on Cancel.
+        if (own)
             return HandleKey(key);
-        if (toEditor)
-            target->SendMessage(ui::WM_CHAR, key, 1);
+        target->SendMessage(ui::WM_CHAR, key, 1);
         return true;
     }
     if (toEditor && (key == ui::VK_DELETE || ctrlDown()))

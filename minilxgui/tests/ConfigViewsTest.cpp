@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <atomic>
 #include <filesystem>
 
@@ -494,7 +496,21 @@ TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
         EXPECT_FALSE(has(lt, absent)) << absent;
 
     platform::resources::setLanguageOverride("ru");
-    EXPECT_TRUE(has(print(*m_driver, "standard_ru"), "Настройки прибора"));
+    const std::string russian = print(*m_driver, "standard_ru");
+    EXPECT_TRUE(has(russian, "Настройки прибора"));
+    // The units and the footer's date as Russian writes them.
+    for (const char* shown : {"сСт/с", "сСт·с²"})
+        EXPECT_TRUE(has(russian, shown)) << shown << "\n" << russian;
+    EXPECT_TRUE(std::regex_search(russian, std::regex(R"(\d с)"))) << "seconds";
+    EXPECT_FALSE(has(russian, "cSt")) << russian;
+    const std::regex russianDate(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(russian.begin(), russian.end(), russianDate), std::sregex_iterator()), 2)
+        << russian;
+    const std::string russianLt = print(*m_other, "low_temperature_ru");
+    // (The PDF's text may run a narrow space together.)
+    for (const char* shown : {"35 ?мин", "3 ?ч"})
+        EXPECT_TRUE(std::regex_search(russianLt, std::regex(shown))) << shown << "\n" << russianLt;
+    platform::resources::setLanguageOverride("");
 }
 
 } // namespace

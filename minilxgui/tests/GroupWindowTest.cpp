@@ -3,6 +3,7 @@
 // parameters, and the tray status bar and machine status window following the instruments. Pictures
 // of the window, in English and Russian, go to build-test/artifacts.
 
+#include "minilx/protocol/MiniLXTexts.h"
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "appcore/instruments/UnwashedTubes.h"
@@ -526,6 +527,37 @@ INSTANTIATE_TEST_SUITE_P(Languages, MiniLXSampleGridTest, ::testing::Values("en"
 
 // Pictures of the window as a user sees it, in each language (French shows the English texts);
 // no text of either view is cut by its control.
+// Each tube state and the wash's own texts fit whole, on up to two lines, in the tray status bar's
+// box and in each machine status pane's tray box, in each language («Ожидание мотора подъёма» was
+// cut).
+TEST_F(MiniLXWindowTest, EveryTubeStateFitsItsBoxes) {
+    Open(2);
+    ASSERT_TRUE(m_groupView);
+    auto* pane = dynamic_cast<CInstrStatusPane*>(m_groupView->pane(0));
+    ASSERT_TRUE(pane);
+    std::vector<QWidget*> boxes{m_bar->GetDlgItem(CTrayStatusBar::kTrayText)->widget(),
+                                m_groupView->GetDlgItem(pane->Id(CInstrStatusPane::TrayText))->widget()};
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        std::vector<std::wstring> texts;
+        for (unsigned code = 0; code <= kTubeStatePaused + 1; ++code)
+            texts.push_back(GetTubeStateText(code));
+        for (unsigned id : {313u, 314u, 315u, 316u, 326u})
+            texts.push_back(LoadMiniLXString(id));
+        for (const std::wstring& text : texts) {
+            for (QWidget* box : boxes)
+                ui::CWnd::FromWidget(box)->SetWindowText(text);
+            EXPECT_EQ(ui::layoutFaults(m_frame->widget(), boxes), std::vector<std::string>{})
+                << QString::fromStdWString(text).toStdString();
+        }
+        for (QWidget* box : boxes)
+            ui::CWnd::FromWidget(box)->SetWindowText(LoadMiniLXString(427));
+        test::SavePicture(*m_frame, std::string("minilx_tray_status_long_state_") + language + ".png");
+    }
+    platform::resources::setLanguageOverride("");
+}
+
 TEST_F(MiniLXWindowTest, PicturesOfTheGroupWindow) {
     for (const char* language : {"en", "ru", "fr"}) {
         SCOPED_TRACE(language);

@@ -455,6 +455,50 @@ TEST_F(ScriptedServiceViewsTest, AnUpdateWaitsForTheModelAnswerAndARefusalIsSaid
     EXPECT_EQ(view->SendMessage(38144, 0, 0), 0);
 }
 
+// The simulated instrument keeps the options it was set up with: changed ones are refused at once,
+// by name, in the user's language, and the form shows the instrument's options again.
+TEST_F(ServiceViewsTest, TheSimulatedInstrumentRefusesChangedOptionsAtOnce) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        std::vector<std::wstring> texts;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+        auto* view = open<CSetupVw, CSetupAction>();
+        ASSERT_TRUE(view);
+        for (int box : {CSetupVw::kPolymer, CSetupVw::kMultiTemperature, CSetupVw::kHighTemperature,
+                        CSetupVw::kLowTemperature})
+            mouseClick(*view, box);
+        ASSERT_TRUE(view->IsDlgButtonChecked(CSetupVw::kLowTemperature));
+        if (std::string(language) == "ru")
+            saveImage(*view, "minilx_setup_low_temperature.ru.png");
+        mouseClick(*view, CSetupVw::kUpdateOptions);
+        EXPECT_FALSE(view->Waiting()) << "nothing was sent";
+        ASSERT_EQ(texts.size(), 1u);
+        const std::wstring lowTemperature = view->GetDlgItemText(CSetupVw::kLowTemperature);
+        EXPECT_NE(texts[0].find(std::wstring(std::string(language) == "ru" ? L"Имитируемый MiniLX" : L"The simulated MiniLX")),
+                  std::wstring::npos)
+            << QString::fromStdWString(texts[0]).toStdString();
+        EXPECT_NE(texts[0].find(lowTemperature), std::wstring::npos) << QString::fromStdWString(texts[0]).toStdString();
+        EXPECT_TRUE(view->IsDlgButtonChecked(CSetupVw::kPolymer));
+        EXPECT_FALSE(view->IsDlgButtonChecked(CSetupVw::kLowTemperature));
+        {
+            std::lock_guard lock(m_driver->Data());
+            EXPECT_EQ(m_driver->Data().flagsA & C_Viscometer::kFlagALowTemperature, 0);
+        }
+        // Nor does it take another serial number.
+        const std::wstring serial = view->GetDlgItemText(CSetupVw::kSerialNumber);
+        view->SetDlgItemText(CSetupVw::kSerialNumber, L"AB12");
+        mouseClick(*view, CSetupVw::kUpdateSerial);
+        EXPECT_FALSE(view->Waiting());
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_NE(texts[1].find(L"MiniLX"), std::wstring::npos);
+        EXPECT_EQ(view->GetDlgItemText(CSetupVw::kSerialNumber), serial);
+        view->GetParentFrame()->DestroyWindow();
+        QApplication::processEvents();
+    }
+    platform::resources::setLanguageOverride("");
+}
+
 TEST_F(ServiceViewsTest, TheSetupOptionsReachTheSimulatorAndItsAnswerEndsTheWait) {
     std::vector<std::wstring> texts;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });

@@ -1,12 +1,21 @@
 #include "platform/ui/CMDIFrameWnd.h"
 
+#include "platform/system/Resources.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/MenuModel.h"
+#include "platform/ui/ModalHook.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -15,6 +24,18 @@ namespace platform::ui {
 namespace {
 
 constexpr int kListedWindows = 9;
+// The window layer's strings: OK, Cancel, "More Windows...", the list's title and its label.
+constexpr unsigned kOkString = 2, kCancelString = 3, kMoreWindowsString = 15, kSelectWindowString = 16,
+                   kWindowsLabelString = 17;
+
+QString layerString(unsigned id) {
+    return QString::fromStdWString(resources::loadString("platform_ui", id));
+}
+
+std::wstring titleOf(QMdiSubWindow* window) {
+    CWnd* child = CWnd::FromWidget(window);
+    return child ? child->GetWindowText() : window->windowTitle().toStdWString();
+}
 
 bool isWindowCommand(UINT id) {
     return id == ID_WINDOW_CASCADE || id == ID_WINDOW_TILE_HORZ || id == ID_WINDOW_TILE_VERT ||
@@ -49,6 +70,63 @@ CMDIFrameWnd::CMDIFrameWnd() {
                 MDIActivate(CWnd::FromWidget(windows[n]));
         });
     }
+    static_assert(kMoreWindows == AFX_IDM_FIRST_MDICHILD + UINT(kListedWindows));
+    onCommand(kMoreWindows, [this] { ChooseWindow(); });
+}
+
+void CMDIFrameWnd::ChooseWindow() {
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    QList<QPointer<QMdiSubWindow>> windows;
+    std::wstring titles;
+    int current = 0;
+    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (window == area->activeSubWindow())
+            current = int(windows.size());
+        titles += (windows.isEmpty() ? L"" : L"\n") + titleOf(window);
+        windows.push_back(window);
+    }
+    if (windows.isEmpty())
+        return;
+    int chosen = -1;
+    if (hasModalHook()) {
+        ModalRequest request;
+        request.kind = ModalKind::Dialog;
+        request.caption = layerString(kSelectWindowString).toStdWString();
+        request.text = titles;
+        request.flags = UINT(current);
+        if (callModalHook(request) == IDOK)
+            chosen = int(request.flags);
+    } else {
+        QDialog dialog(mainWindow());
+        dialog.setWindowTitle(layerString(kSelectWindowString));
+        dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* label = new QLabel(layerString(kWindowsLabelString), &dialog);
+        auto* list = new QListWidget(&dialog);
+        label->setBuddy(list);
+        for (const QPointer<QMdiSubWindow>& window : windows)
+            list->addItem(QString::fromStdWString(titleOf(window)));
+        list->setCurrentRow(current);
+        // Wide enough for the longest title, tall enough for ten lines at least.
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 24);
+        list->setMinimumHeight(list->sizeHintForRow(0) * std::min(int(windows.size()), 10) + 2 * list->frameWidth());
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(layerString(kOkString), QDialogButtonBox::AcceptRole)->setDefault(true);
+        buttons->addButton(layerString(kCancelString), QDialogButtonBox::RejectRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+        layout->addWidget(label);
+        layout->addWidget(list);
+        layout->addWidget(buttons);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = list->currentRow();
+    }
+    // A window may have closed while the list was open.
+    if (chosen >= 0 && chosen < windows.size() && windows[chosen])
+        MDIActivate(CWnd::FromWidget(windows[chosen]));
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
@@ -160,12 +238,16 @@ void CMDIFrameWnd::completeMenu(QMenu* menu, HMENU source) {
     menu->addSeparator();
     for (int n = 0; n < windows.size() && n < kListedWindows; ++n) {
         CWnd* child = CWnd::FromWidget(windows[n]);
-        const std::wstring title = child ? child->GetWindowText() : windows[n]->windowTitle().toStdWString();
-        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(QString::fromStdWString(title)));
+        QAction* action =
+            menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(QString::fromStdWString(titleOf(windows[n]))));
         action->setCheckable(true);
         action->setChecked(child && child == active);
         const UINT id = AFX_IDM_FIRST_MDICHILD + UINT(n);
         QObject::connect(action, &QAction::triggered, menu, [this, id] { runCommand(id); });
+    }
+    if (windows.size() > kListedWindows) {
+        QAction* more = menu->addAction(layerString(kMoreWindowsString));
+        QObject::connect(more, &QAction::triggered, menu, [this] { runCommand(kMoreWindows); });
     }
 }
 

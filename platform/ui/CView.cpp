@@ -4,8 +4,11 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintInfo.h"
 #include "platform/ui/ControlWidgets.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -35,6 +38,43 @@ QWidget* CView::createViewWidget(QWidget* parent) {
     view->setFocusPolicy(Qt::StrongFocus);
     view->setAutoFillBackground(true);
     return view;
+}
+
+namespace {
+
+// Whether the focus is in the editor of a list's item (a label being edited), which Escape ends:
+// such an editor lives inside the list.
+bool editingAnItem() {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus ? focus->parentWidget() : nullptr; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView*>(w))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CView::PreTranslateMessage(MSG& msg) {
+    // A dropped list or menu and an item's editor take their own Escape; the controls that end an
+    // edit on it (grids' in-place editors) see it before the view does.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !QApplication::activePopupWidget() &&
+        !editingAnItem() && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        if (cancel && cancel->IsWindowVisible()) {
+            // A greyed Cancel (a save running, say) takes the key and does nothing, as a click.
+            if (cancel->IsWindowEnabled())
+                PressButton(IDCANCEL);
+            return true;
+        }
+        if (ClosesOnEscape()) {
+            // Posted: the frame deletes this view with itself, which must not happen inside its key.
+            if (CFrameWnd* frame = GetParentFrame())
+                frame->PostMessage(WM_CLOSE, 0, 0);
+            return true;
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 CFrameWnd* CView::GetParentFrame() const {

@@ -35,7 +35,15 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
+    // Escape anywhere in the view presses its Cancel button (IDCANCEL), as in a dialog, while that
+    // button is shown and enabled. A view that has none shown closes its frame as the title bar's
+    // close does when ClosesOnEscape says so, and keeps the key otherwise.
+    bool PreTranslateMessage(MSG& msg) override;
+
 protected:
+    // Whether Escape closes the frame of a view without a Cancel button (settings and service
+    // windows do; a group window or a report does not).
+    virtual bool ClosesOnEscape() const { return false; }
     void OnPaint(CDC& dc) override;
     // The widget of the view (drawn through OnPaint); list views make their own.
     virtual QWidget* createViewWidget(QWidget* parent);

@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +74,21 @@ QMessageBox::Icon iconFor(UINT type) {
     }
 }
 
+// Qt sizes a box to its text and leaves only 50 pixels beside the title for the title bar's icon and
+// buttons, which a window manager's title bar takes more of: a short text under a longer title (the
+// program's name) had the title cut. The box is kept as wide as the title in a bold title font
+// with room for the icon and three buttons.
+void keepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 int messageBox(CWnd* owner, std::wstring_view text, std::wstring_view caption, UINT type) {
@@ -100,6 +118,7 @@ int messageBox(CWnd* owner, std::wstring_view text, std::wstring_view caption, U
     QPointer<QMessageBox> box = new QMessageBox(iconFor(type), QString::fromStdWString(title),
                                                 QString::fromWCharArray(text.data(), qsizetype(text.size())),
                                                 QMessageBox::NoButton, parent);
+    keepTitleWhole(*box);
     const auto buttons = buttonsFor(type);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (auto [standard, result] : buttons) {

@@ -8,10 +8,36 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <string_view>
+#include <utility>
+
 namespace platform::ui {
+
+namespace {
+
+// The kinds of entries the file dialog's list names (its Type column): Qt's translations carry no
+// texts for them, so a Russian or French dialog read "Folder". They come from this layer's strings.
+class FileKindTranslator : public QTranslator {
+public:
+    explicit FileKindTranslator(QObject* parent) : QTranslator(parent) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (!context || !sourceText || std::string_view(context) != "QAbstractFileIconProvider")
+            return {};
+        static constexpr std::pair<std::string_view, unsigned> kKinds[] = {{"Folder", 12}, {"Drive", 13}, {"Shortcut", 14}};
+        for (const auto& [source, id] : kKinds) {
+            if (source == sourceText)
+                return QString::fromStdWString(resources::loadString("platform_ui", id));
+        }
+        return {};
+    }
+};
+
+} // namespace
 
 void useUserLanguageInQtDialogs() {
     static QPointer<QTranslator> installed;
+    static QPointer<QTranslator> fileKinds;
     static std::string loaded = "en";
     const std::string language = resources::currentLanguage();
     if (language == loaded)
@@ -19,6 +45,10 @@ void useUserLanguageInQtDialogs() {
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;
+    }
+    if (!fileKinds) {
+        fileKinds = new FileKindTranslator(qApp);
+        QCoreApplication::installTranslator(fileKinds);
     }
     loaded = language;
     auto* translator = new QTranslator(qApp);

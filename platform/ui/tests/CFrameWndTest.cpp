@@ -2,14 +2,21 @@
 #include "platform/ui/GuiThread.h"
 
 #include "platform/ui/CCmdUI.h"
+#include "platform/ui/CComboBox.h"
 #include "platform/ui/CDialogBar.h"
+#include "platform/ui/CFormView.h"
+#include "platform/ui/CListCtrl.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CStatusBar.h"
 #include "platform/ui/CView.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/ui/tests/ChildProcess.h"
+#include "platform/system/Resources.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QMainWindow>
@@ -24,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include <QTimer>
 
@@ -348,6 +356,158 @@ TEST_F(MdiWindowsTest, TheWindowMenuListsTheOpenWindowsWithTheActiveOneChecked) 
     emit main->aboutToShow();
     EXPECT_EQ(itemNamed(main, "&1 Errors"), nullptr);
     (void)second;
+}
+
+// Past nine windows the Window menu offers "More Windows...", a list of every window to choose the
+// one to activate, the tenth and on among them; in the user's language.
+TEST_F(MdiWindowsTest, MoreWindowsListsEveryWindowPastTheNinth) {
+    std::vector<CMDIChildWnd*> children;
+    for (int n = 1; n <= 11; ++n)
+        children.push_back(open(L"Window " + std::to_wstring(n)));
+    const struct {
+        const char* language;
+        const char* more;
+        const char* title;
+    } cases[] = {{"en", "&More Windows...", "Select Window"},
+                 {"ru", "&Другие окна...", "Выбор окна"},
+                 {"fr", "&Autres fenêtres...", "Sélectionner une fenêtre"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        resources::setLanguageOverride(c.language);
+        frame->MDIActivate(children[10]);
+        QMenu* window = popupNamed(frame->mainWindow(), "&Window");
+        ASSERT_NE(window, nullptr);
+        emit window->aboutToShow();
+        EXPECT_NE(itemNamed(window, "&9 Window 9"), nullptr);
+        EXPECT_EQ(itemNamed(window, "&10 Window 10"), nullptr) << "nine windows are listed";
+        QAction* more = itemNamed(window, QString::fromUtf8(c.more));
+        ASSERT_NE(more, nullptr);
+
+        // The list itself, as the user sees it: every window, the active one chosen.
+        QStringList listed;
+        QString chosenAtFirst, title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto* list = dialog->findChild<QListWidget*>()) {
+                for (int row = 0; row < list->count(); ++row)
+                    listed << list->item(row)->text();
+                chosenAtFirst = list->currentItem() ? list->currentItem()->text() : QString();
+                std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+                dialog->grab().save(QString::fromStdString(std::string(ORVANTA_ARTIFACT_DIR "/more_windows.") +
+                                                           c.language + ".png"));
+                list->setCurrentRow(9);
+            }
+            dialog->accept();
+        });
+        more->trigger();
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(listed.size(), 11);
+        EXPECT_EQ(chosenAtFirst, "Window 11");
+        EXPECT_EQ(frame->MDIGetActive(), children[9]);
+    }
+    resources::setLanguageOverride("en");
+
+    // Under a test's hook: the titles a line each, the active one's line; the answer's line is activated.
+    frame->MDIActivate(children[2]);
+    ModalRequest seen;
+    ScopedModalHook hook([&](ModalRequest& request) {
+        seen = request;
+        request.flags = 10;
+        return IDOK;
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(CMDIFrameWnd::kMoreWindows));
+    EXPECT_EQ(seen.text.substr(0, 18), L"Window 1\nWindow 2\n");
+    EXPECT_EQ(seen.flags, 2u);
+    EXPECT_EQ(frame->MDIGetActive(), children[10]);
+}
+
+// A settings form in a child window (template 101: a drop-down list, OK and Cancel) that counts its
+// Cancel commands.
+class SettingsForm : public CFormView {
+public:
+    explicit SettingsForm(bool closesOnEscape) : CFormView(101), m_closesOnEscape(closesOnEscape) {
+        onCommand(UINT(IDCANCEL), [this] { ++cancels; });
+    }
+    int cancels = 0;
+
+protected:
+    bool ClosesOnEscape() const override { return m_closesOnEscape; }
+
+private:
+    const bool m_closesOnEscape;
+};
+
+// Escape in a form view presses its Cancel button, as in a dialog, wherever the focus is in the form;
+// a greyed Cancel button takes it and does nothing, a hidden one leaves the frame to close on it if
+// the view's kind closes on Escape, and a dropped list or an item's editor closes on it first.
+TEST_F(MdiWindowsTest, EscapeInAFormPressesItsCancelButton) {
+    enum class Cancel { Shown, Greyed, Hidden };
+    enum class Open { Nothing, List, Label }; // a dropped list, an item's label being edited
+    constexpr int kItems = 2000;
+    const struct Case {
+        int focused;
+        Cancel cancel;
+        Open open;
+        bool closesOnEscape;
+        int cancels;
+        bool closed;
+    } cases[] = {
+        {1005, Cancel::Shown, Open::Nothing, true, 1, false},   {1015, Cancel::Shown, Open::Nothing, false, 1, false},
+        {IDOK, Cancel::Shown, Open::Nothing, false, 1, false},  {kItems, Cancel::Shown, Open::Nothing, false, 1, false},
+        {1005, Cancel::Greyed, Open::Nothing, true, 0, false},  {1005, Cancel::Hidden, Open::Nothing, false, 0, false},
+        {1005, Cancel::Hidden, Open::Nothing, true, 0, true},   {1005, Cancel::Shown, Open::List, false, 0, false},
+        {kItems, Cancel::Shown, Open::Label, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focused << " " << int(c.cancel) << " " << int(c.open) << " "
+                                        << c.closesOnEscape);
+        CMDIChildWnd* child = open(L"Settings");
+        SettingsForm view(c.closesOnEscape);
+        SettingsForm* form = &view;
+        ASSERT_TRUE(form->Create(child));
+        child->SetActiveView(form);
+        frame->mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame->mainWindow()));
+        auto* combo = form->GetDlgItemAs<CComboBox>(1005);
+        ASSERT_NE(combo, nullptr);
+        combo->AddString(L"COM1");
+        combo->AddString(L"COM2");
+        CListCtrl items;
+        ASSERT_TRUE(items.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(5, 5, 120, 60), form, kItems));
+        items.InsertColumn(0, L"Name");
+        items.InsertItem(0, L"First");
+        form->GetDlgItem(IDCANCEL)->EnableWindow(c.cancel != Cancel::Greyed);
+        form->GetDlgItem(IDCANCEL)->ShowWindow(c.cancel == Cancel::Hidden ? SW_HIDE : SW_SHOW);
+        form->GetDlgItem(c.focused)->SetFocus();
+        if (c.open == Open::List) {
+            combo->ShowDropDown();
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        } else if (c.open == Open::Label) {
+            ASSERT_TRUE(items.EditLabel(0));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != items.widget(); }));
+        }
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_EQ(form->cancels, c.cancels);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(frame->MDIGetChildren().empty(), c.closed);
+        if (c.closed)
+            continue;
+        if (c.open != Open::Nothing) {
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the dropped list kept Escape";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !items.IsEditingLabel(); })) << "the label edit kept Escape";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(form->cancels, 1) << "Escape once the list is closed";
+        }
+        child->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The main frame on a display without a window manager, which neither maximises nor activates a

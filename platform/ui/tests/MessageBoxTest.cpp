@@ -7,7 +7,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -79,6 +85,27 @@ TEST(MessageBoxTest, ButtonsAndMonthNamesFollowTheUsersLanguage) {
     }
 }
 
+// A box with a short text under a longer title is wide enough for the whole title beside a window
+// manager's icon and three buttons in its title bar.
+TEST(MessageBoxTest, AShortTextLeavesTheTitleWhole) {
+    for (const wchar_t* text : {L"Порт не выбран.", L"No."}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            box->reject();
+        });
+        const std::wstring title = L"ORVANTA Viscometer Suite";
+        messageBox(nullptr, text, title, MB_OK | MB_ICONEXCLAMATION);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const int titleWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdWString(title));
+        EXPECT_GE(width, titleWidth + 100) << QString::fromStdWString(text).toStdString();
+    }
+}
+
 TEST(MessageBoxTest, FileDialogTakesTheHooksChoiceWithTheDefaultExtension) {
     ScopedModalHook hook([](ModalRequest& request) {
         EXPECT_EQ(request.kind, ModalKind::FileDialog);
@@ -98,21 +125,27 @@ TEST(MessageBoxTest, TheFileDialogSpeaksTheUsersLanguage) {
     const struct {
         const char* language;
         const char* lookIn; // the label of the folder list
-    } cases[] = {{"ru", "Перейти к:"}, {"fr", "Voir dans :"}, {"en", "Look in:"}};
+        const char* folder; // the kind of a folder in its list, which Qt's own translations lack
+    } cases[] = {{"ru", "Перейти к:", "Папка"}, {"fr", "Voir dans :", "Dossier"}, {"en", "Look in:", "Folder"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         resources::setLanguageOverride(c.language);
-        QString shown;
+        QString shown, folderKind;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             shown = dialog->labelText(QFileDialog::LookIn);
+            if (auto* files = dialog->findChild<QFileSystemModel*>(); files && files->iconProvider())
+                folderKind = files->iconProvider()->type(QFileInfo(QDir::tempPath()));
+            dialog->grab().save(QString::fromStdString(std::string(ORVANTA_ARTIFACT_DIR "/file_dialog.") + c.language +
+                                                       ".png"));
             dialog->reject();
         });
         CFileDialog dialog(true, L"MDB", {}, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"Databases (*.mdb)|*.mdb||");
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(shown.toStdString(), c.lookIn);
+        EXPECT_EQ(folderKind.toStdString(), c.folder);
     }
     resources::setLanguageOverride("");
 }

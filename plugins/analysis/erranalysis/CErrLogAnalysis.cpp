@@ -21,7 +21,7 @@ constexpr unsigned kReadingText = 234;
 constexpr std::chrono::milliseconds kStopPoll{10};
 
 // The label strings by index.
-constexpr unsigned kLabelIds[kLabelCount] = {200, 233, 234, 201, 203, 204, 207, 205, 206, 208, 256, 255};
+constexpr unsigned kLabelIds[kLabelCount] = {200, 233, 234, 201, 203, 204, 207, 205, 206, 208, 256, 255, 274};
 
 // Runs post with the settings lock let go, so the GUI thread can take it meanwhile.
 template <class Post>

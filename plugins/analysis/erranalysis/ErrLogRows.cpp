@@ -6,12 +6,12 @@ namespace db = platform::database;
 
 namespace {
 
-std::wstring orNA(const std::wstring& text) {
-    return text.empty() ? L"N/A" : text;
+std::wstring orNA(const std::wstring& text, const ErrLogLabels& labels) {
+    return text.empty() ? labels(kNotAvailableLabel) : text;
 }
 
-std::wstring numberOrNA(std::int32_t number) {
-    return number <= 0 ? L"N/A" : std::to_wstring(number);
+std::wstring numberOrNA(std::int32_t number, const ErrLogLabels& labels) {
+    return number <= 0 ? labels(kNotAvailableLabel) : std::to_wstring(number);
 }
 
 struct ColumnChoice {
@@ -39,22 +39,22 @@ void fillCell(DataTypeInfo& cell, const ExceptionInfo& error, const ErrLogLabels
     } else if (name == labels(kSourceLabel)) {
         cell.value = error.instrumentType;
     } else if (name == labels(kInstrumentLabel)) {
-        cell.value = orNA(error.instrument);
+        cell.value = orNA(error.instrument, labels);
     } else if (name == labels(kSampleIdLabel)) {
-        cell.value = orNA(error.sampleID);
+        cell.value = orNA(error.sampleID, labels);
     } else if (name == labels(kTechnicianLabel)) {
-        cell.value = orNA(error.technician);
+        cell.value = orNA(error.technician, labels);
     } else if (name == labels(kTrayLabel)) {
         if (error.tray <= 0)
-            cell.value = std::wstring(L"N/A");
+            cell.value = labels(kNotAvailableLabel);
         else if (error.tubeID.empty())
             cell.value = std::to_wstring(error.tray);
         else
             cell.value = error.tubeID + L"(" + std::to_wstring(error.tray) + L")";
     } else if (name == labels(kCupLabel)) {
-        cell.value = numberOrNA(error.sample);
+        cell.value = numberOrNA(error.sample, labels);
     } else if (name == labels(kBulbLabel)) {
-        cell.value = numberOrNA(error.bulb);
+        cell.value = numberOrNA(error.bulb, labels);
     }
 }
 

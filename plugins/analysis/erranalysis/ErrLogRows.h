@@ -16,10 +16,11 @@
 // matches nothing.
 platform::database::BoundQuery CErrLogSql(const CErrLogConfig& settings);
 
-// The column names, in the labels' order (the report's strings).
+// The column names, in the labels' order (the report's strings), and the mark of a value the error
+// does not have ("N/A" in the user's language).
 enum ErrLogLabel {
     kTimeLabel, kIdleLabel, kReadingLabel, kErrorLabel, kSourceLabel, kInstrumentLabel, kSampleIdLabel,
-    kTrayLabel, kCupLabel, kTechnicianLabel, kBulbLabel, kDateLabel, kLabelCount
+    kTrayLabel, kCupLabel, kTechnicianLabel, kBulbLabel, kDateLabel, kNotAvailableLabel, kLabelCount
 };
 using ErrLogLabels = std::function<std::wstring(ErrLogLabel)>;
 

@@ -256,6 +256,39 @@ TEST_F(ErrLogViewTest, TheReportOpensFiltersShowsItsRowsAndPrints) {
     log.reset();
 }
 
+// A value the error does not have reads the same in the window and on paper, in the user's language.
+TEST_F(ErrLogViewTest, AMissingValueReadsAlikeInTheWindowAndThePrintout) {
+    const struct {
+        const char* language;
+        const char* mark;
+    } cases[] = {{"fr", "N/D"}, {"ru", "Н/Д"}, {"en", "N/A"}};
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        auto log = std::make_unique<TestLog>();
+        log->SetConfiguration(settingsText());
+        ui::CWnd* frame = log->OpenView();
+        ASSERT_NE(frame, nullptr);
+        auto* table = dynamic_cast<CAnalysisTable*>(frame->GetDlgItem(ui::AFX_IDW_PANE_FIRST));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 3 && !log->workerRunning(); }));
+        const QString mark = QString::fromUtf8(c.mark);
+        EXPECT_EQ(QString::fromStdWString(table->GetListCtrl().GetItemText(2, 3)), mark) << "the tray of \"No reply\"";
+        const std::filesystem::path pdf =
+            TestHome::instance().folder() / (std::string("erranalysis_missing.") + c.language + ".pdf");
+        std::filesystem::remove(pdf);
+        QString page;
+        ASSERT_TRUE(frameworktest::printedText(*table, pdf, page));
+        EXPECT_TRUE(page.contains(mark)) << page.toStdString();
+        if (mark != QStringLiteral("N/A"))
+            EXPECT_FALSE(page.contains("N/A")) << page.toStdString();
+        log.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
 // A new log, its name its type, that finds nothing says so naming itself as its window's title does,
 // in the user's language.
 TEST_F(ErrLogViewTest, ANewLogThatFindsNothingSaysSoInTheUsersLanguage) {

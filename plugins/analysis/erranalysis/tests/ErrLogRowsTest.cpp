@@ -8,7 +8,7 @@ namespace {
 
 std::wstring label(ErrLogLabel which) {
     static const wchar_t* const names[] = {L"Time", L"Idle", L"Reading Database", L"Error", L"Source", L"Instr ID",
-                                           L"Sample ID", L"Tray", L"Cup", L"Technician", L"Bulb", L"Date"};
+                                           L"Sample ID", L"Tray", L"Cup", L"Technician", L"Bulb", L"Date", L"N/A"};
     return names[which];
 }
 

@@ -575,4 +575,23 @@ TEST(IntrinsicColumnsTest, ItemsGiveTheirFormatsAndOtherLanguagesAreRefused) {
     EXPECT_NE(messages[0].find(L"language"), std::wstring::npos);
 }
 
+// The box that says no rows were found names the analysis in the user's language.
+TEST(IntrinsicNoDataTest, TheBoxNamesTheAnalysisInTheUsersLanguage) {
+    const struct {
+        const char* language;
+        const wchar_t* name;
+    } cases[] = {{"en", L"Intrinsic Viscosity"}, {"ru", L"Характеристическая вязкость"}, {"fr", L"Viscosité intrinsèque"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        std::vector<std::wstring> texts;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) { return texts.push_back(request.text), ui::IDOK; });
+        CIntrinsicSampleAnalysis analysis(L"Intrinsic Viscosity", L"Intrinsic Viscosity");
+        analysis.ShowNoData();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(L"\"" + std::wstring(c.name) + L"\"\n", 0), 0u);
+    }
+    platform::resources::setLanguageOverride("");
+}
+
 } // namespace
