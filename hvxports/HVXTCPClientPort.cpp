@@ -705,17 +705,19 @@ void HVXTCPClientPort::countAcknowledged() {
         return;
     const std::uint64_t acknowledged =
         m_connectionBytes - std::min<std::uint64_t>(m_connectionBytes, std::uint64_t(unacknowledged));
+    std::size_t through = 0; // the bytes of texts let go, taken off the front at once
     bool written = false;
     while (!m_sent.empty() && m_acknowledgedBytes + m_sent.front().size <= acknowledged) {
         const Sent sent = m_sent.front();
         m_sent.pop_front();
         m_acknowledgedBytes += sent.size;
         if (sent.text) {
-            m_unacknowledged.erase(0, sent.size);
+            through += sent.size;
             ++m_written;
             written = true;
         }
     }
+    m_unacknowledged.erase(0, through);
     if (written && m_outputFailing) {
         m_outputFailing = false;
         Delivery delivery;
