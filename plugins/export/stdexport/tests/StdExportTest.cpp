@@ -13,6 +13,7 @@
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "hvxports/HVXFilePort.h"
+#include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
@@ -38,6 +39,8 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace db = platform::database;
@@ -122,11 +125,13 @@ public:
         bool m_holding = false;
     };
 
-    HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&,
+    HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher& watcher,
                                   unsigned) override {
+        watchersOf[name] = &watcher;
         return &ports[name];
     }
     std::map<std::wstring, Port> ports;
+    std::map<std::wstring, HVXCMN::IPortWatcher*> watchersOf; // the export's watcher of each port
 };
 
 // Counted ports that stand for TCP client ports that are down: each says it is not logged in, as such
@@ -387,6 +392,47 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     const std::vector<std::wstring> all{L"RUNS", L"S1", L"S2", L"S3", L"S4", L"S5"};
     EXPECT_EQ(first.lines(), all);
     EXPECT_EQ(second.lines(), all);
+    module.attachView(nullptr);
+}
+
+// Rows a port takes after it told that it cannot write are listed as waiting, and as placed in its
+// queue again once it told that it writes.
+TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", minutesAgo(50), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    // The key and the status of each row listed.
+    struct StatusRows : AnalysisClient {
+        void RebuildTable() override {}
+        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+            listed.emplace_back(std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value));
+        }
+        std::vector<std::pair<std::wstring, std::wstring>> listed;
+    } view;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    module.attachView(&view);
+    module.RestartExport();
+    const std::wstring name = m_first.wstring();
+    auto* told = dynamic_cast<HVXCMN::IPortOutputWatcher*>(ports.watchersOf[name]);
+    ASSERT_NE(told, nullptr);
+    const auto pass = [&] { return passOnce(module); };
+
+    ASSERT_TRUE(pass());
+    told->onOutputFailing(name, std::error_code(ENOENT, std::generic_category()), true);
+    insert({{"S2", minutesAgo(40), 2.0}});
+    ASSERT_TRUE(pass());
+    told->onOutputWritten(name);
+    insert({{"S3", minutesAgo(30), 3.0}});
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(runUntil([&] { return view.listed.size() == 4; })) << view.listed.size();
+    const std::wstring queued = L"Placed in port queue.";
+    const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
+    EXPECT_EQ(view.listed, (std::vector<std::pair<std::wstring, std::wstring>>{
+                               {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S3", queued}}));
     module.attachView(nullptr);
 }
 
