@@ -1,6 +1,8 @@
 #include "hvxports/HVXTCPClientPort.h"
 
 #include "hvxports/HVXPortType.h"
+#include "hvxports/IPortOutputWatcher.h"
+#include "hvxports/IPortWatcher.h"
 #include "hvxports/NetworkSettings.h"
 #include "hvxports/PortErrors.h"
 #include "hvxports/TCPLogin.h"
@@ -13,6 +15,9 @@
 #include <future>
 #include <utility>
 #include <locale>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace HVXCMN {
 
@@ -95,7 +100,7 @@ template <class Handler> auto HVXTCPClientPort::guarded(Handler handler) {
 }
 
 HVXTCPClientPort::HVXTCPClientPort(const std::wstring& name)
-    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)),
+    : m_hostName(localHostName()), m_hostNameW(StringToWString(m_hostName)), m_portName(name),
       m_password(readNetworkPassword(kTCPPortPasswordValue, kDefaultTCPPortPassword)) {
     SetPortOptions(name);
     // Index = the login state whose entry sends it: the password when prompted for it, then the
@@ -174,14 +179,17 @@ void HVXTCPClientPort::disconnect() {
     std::size_t discarded = 0;
     {
         std::lock_guard lock(m_stateMutex);
-        discarded = m_outputSizes.size();
+        discarded = m_outputSizes.size() +
+                    std::size_t(std::count_if(m_sent.begin(), m_sent.end(), [](const Sent& sent) { return sent.text; }));
         m_output.clear();
         m_outputSizes.clear();
+        m_sent.clear();
+        m_unacknowledged.clear();
     }
     if (discarded != 0)
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW, "HVXTCPClientPort::disconnect() : output discarded",
-            std::to_string(discarded) + " texts waiting for the login", kMsgWrite));
+            std::to_string(discarded) + " texts waiting for the login or an acknowledgement", kMsgWrite));
 }
 
 unsigned HVXTCPClientPort::getWatcherCount() const {
@@ -369,6 +377,7 @@ void HVXTCPClientPort::Connect() {
     }
     asio::io_context& io = m_shared->context();
     m_resolver = std::make_unique<tcp::resolver>(io);
+    m_ackTimer = std::make_unique<asio::steady_timer>(io);
     m_socket = std::make_shared<tcp::socket>(io);
     {
         std::lock_guard lock(m_stateMutex);
@@ -397,9 +406,10 @@ void HVXTCPClientPort::startConnect() {
 
 void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& error,
                                            const tcp::resolver::results_type& results) {
-    // Not reported: the port waits for a reconnect request.
+    // Not reported but to the output watchers: the port waits for a reconnect request.
     if (error || results.empty()) {
-        connectionEnded();
+        // A name that cannot be resolved says so as a host the system cannot reach.
+        connectionEnded(boost::system::error_code(EHOSTUNREACH, boost::system::system_category()), true);
         return;
     }
     // Only the first address found is tried.
@@ -408,7 +418,7 @@ void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& erro
     if (!m_socket->is_open())
         m_socket->open(endpoint.protocol(), openError);
     if (openError) {
-        connectionEnded();
+        connectionEnded(openError, true);
         const boost::system::system_error socketError(openError);
         const std::string caught = socketError.what();
         std::string text = pe::technicalText(
@@ -439,7 +449,7 @@ void HVXTCPClientPort::GotServersIPAddress(const boost::system::error_code& erro
 
 void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
     if (error) {
-        connectionEnded();
+        connectionEnded(error, true);
         return;
     }
     m_connecting = false;
@@ -455,22 +465,37 @@ void HVXTCPClientPort::ConnectComplete(const boost::system::error_code& error) {
         m_connected = true;
         m_writeFailed = false;
         passwordEnabled = m_passwordEnabled;
+        // What the last connection's server did not acknowledge goes first, whole.
+        std::vector<std::size_t> sizes;
+        for (const Sent& sent : m_sent) {
+            if (sent.text)
+                sizes.push_back(sent.size);
+        }
+        m_output.insert(0, m_unacknowledged);
+        m_outputSizes.insert(m_outputSizes.begin(), sizes.begin(), sizes.end());
+        m_sent.clear();
+        m_unacknowledged.clear();
+        m_connectionBytes = m_acknowledgedBytes = 0;
     }
     startRead();
     // Without a password the client gives its address at once, unasked.
     SetLoginState(passwordEnabled ? 1 : 3);
 }
 
-void HVXTCPClientPort::connectionEnded() {
+void HVXTCPClientPort::connectionEnded(const boost::system::error_code& cause, bool connecting) {
     m_connecting = false;
     {
         std::lock_guard lock(m_stateMutex);
+        // The acknowledgements up to the end still count; the socket keeps them after a reset.
+        if (m_connected && m_socket->is_open())
+            countAcknowledged();
         m_connected = m_loggedIn = m_invalidPassword = false;
         m_loginState = 0;
         m_loginOutput.clear();
         m_accumulator.clear();
     }
     closeSocket();
+    tellOutput(true, cause, connecting);
 }
 
 // ---- Reading and the login ----
@@ -487,7 +512,7 @@ void HVXTCPClientPort::ReadComplete(const boost::system::error_code& error, std:
     if (error) {
         // The server closed the connection or the socket failed: the port stays down until a
         // reconnect request, and the watchers hear of it as an empty text.
-        connectionEnded();
+        connectionEnded(error);
         deliver(std::wstring());
         return;
     }
@@ -570,7 +595,14 @@ void HVXTCPClientPort::SetLoginState(int state) {
         if (state == 2 || state == 3)
             m_loginOutput.push_back(WStringToString(login::frame(m_loginReplies[state])));
     }
-    // Entering 4 releases the output held for the login.
+    // Entering 4 releases the output held for the login; with nothing held the port can write again.
+    bool idle = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        idle = state == 4 && m_output.empty() && m_sent.empty();
+    }
+    if (idle)
+        tellOutput(false, {}, false);
     pumpOutput();
 }
 
@@ -609,53 +641,148 @@ void HVXTCPClientPort::pumpOutput() {
     if (m_writingText.empty())
         return;
     m_writing = true;
-    asio::async_write(*m_socket, asio::buffer(m_writingText),
-                      guarded([this](const boost::system::error_code& error, std::size_t transferred) {
-                          m_writing = false;
-                          writeDone(error, transferred);
-                          pumpOutput();
-                      }));
+    m_writingOffset = m_writingKept = m_writingTextsKept = 0;
+    writeSome();
 }
 
-void HVXTCPClientPort::writeDone(const boost::system::error_code& error, std::size_t transferred) {
-    std::lock_guard lock(m_stateMutex);
-    if (!error) {
-        m_written += m_writingSizes.size();
+void HVXTCPClientPort::writeSome() {
+    // A piece at a time, so that what the socket took waits for its acknowledgement at once.
+    m_socket->async_write_some(
+        asio::buffer(m_writingText.data() + m_writingOffset, m_writingText.size() - m_writingOffset),
+        guarded([this](const boost::system::error_code& error, std::size_t transferred) {
+            m_writingOffset += transferred;
+            const bool more = !error && m_writingOffset < m_writingText.size();
+            writeDone(error, transferred, more);
+            if (more) {
+                writeSome();
+                return;
+            }
+            m_writing = false;
+            pumpOutput();
+        }));
+}
+
+void HVXTCPClientPort::writeDone(const boost::system::error_code& error, std::size_t transferred, bool more) {
+    {
+        std::lock_guard lock(m_stateMutex);
+        // What the socket took waits for the server's acknowledgement: the login replies first, then
+        // each text once the socket took the whole of it.
+        m_connectionBytes += transferred;
+        if (m_writingKept == 0 && m_writingLogin != 0 && m_writingOffset >= m_writingLogin) {
+            m_sent.push_back({m_writingLogin, false});
+            m_writingKept = m_writingLogin;
+        }
+        if (m_writingKept >= m_writingLogin) {
+            while (m_writingTextsKept < m_writingSizes.size() &&
+                   m_writingKept + m_writingSizes[m_writingTextsKept] <= m_writingOffset) {
+                const std::size_t size = m_writingSizes[m_writingTextsKept];
+                m_sent.push_back({size, true});
+                m_unacknowledged.append(m_writingText, m_writingKept, size);
+                m_writingKept += size;
+                ++m_writingTextsKept;
+            }
+        }
+        if (error) {
+            // The rest, from a text the socket took in part, waits whole for the next connection,
+            // before what was queued meanwhile.
+            m_writeFailed = true;
+            m_output.insert(0, m_writingText, std::max(m_writingKept, m_writingLogin), std::string::npos);
+            m_outputSizes.insert(m_outputSizes.begin(), m_writingSizes.begin() + std::ptrdiff_t(m_writingTextsKept),
+                                 m_writingSizes.end());
+        }
+        if (!more)
+            m_writingSizes.clear();
+        if (m_socket->is_open())
+            countAcknowledged();
+    }
+    watchAcknowledgements();
+}
+
+void HVXTCPClientPort::countAcknowledged() {
+    // The bytes the socket holds that the server has not acknowledged; all but those are through.
+    int unacknowledged = 0;
+    if (::ioctl(m_socket->native_handle(), SIOCOUTQ, &unacknowledged) != 0 || unacknowledged < 0)
         return;
+    const std::uint64_t acknowledged =
+        m_connectionBytes - std::min<std::uint64_t>(m_connectionBytes, std::uint64_t(unacknowledged));
+    std::size_t through = 0; // the bytes of texts let go, taken off the front at once
+    bool written = false;
+    while (!m_sent.empty() && m_acknowledgedBytes + m_sent.front().size <= acknowledged) {
+        const Sent sent = m_sent.front();
+        m_sent.pop_front();
+        m_acknowledgedBytes += sent.size;
+        if (sent.text) {
+            through += sent.size;
+            ++m_written;
+            written = true;
+        }
     }
-    // The texts the socket took whole count as written; the rest, from the one it took in part, goes
-    // back before what was queued meanwhile and waits for the next connection. Login replies are
-    // the connection's own and are not sent again.
-    m_writeFailed = true;
-    std::size_t left = transferred > m_writingLogin ? transferred - m_writingLogin : 0;
-    std::size_t done = 0;
-    std::size_t from = m_writingLogin;
-    while (done < m_writingSizes.size() && left >= m_writingSizes[done]) {
-        left -= m_writingSizes[done];
-        from += m_writingSizes[done];
-        ++done;
+    m_unacknowledged.erase(0, through);
+    if (written && m_outputFailing) {
+        m_outputFailing = false;
+        Delivery delivery;
+        delivery.kind = Delivery::OutputWritten;
+        deliver(std::move(delivery));
     }
-    m_written += done;
-    m_output.insert(0, m_writingText, from, std::string::npos);
-    m_outputSizes.insert(m_outputSizes.begin(), m_writingSizes.begin() + std::ptrdiff_t(done), m_writingSizes.end());
-    m_writingSizes.clear();
+}
+
+void HVXTCPClientPort::watchAcknowledgements() {
+    if (m_watchingAcks)
+        return;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_sent.empty() || !m_connected)
+            return;
+    }
+    m_watchingAcks = true;
+    m_ackTimer->expires_after(kAckPollInterval);
+    m_ackTimer->async_wait(guarded([this](const boost::system::error_code&) {
+        m_watchingAcks = false;
+        {
+            std::lock_guard lock(m_stateMutex);
+            if (m_connected && m_socket->is_open())
+                countAcknowledged();
+        }
+        watchAcknowledgements();
+    }));
+}
+
+void HVXTCPClientPort::tellOutput(bool failing, const boost::system::error_code& cause, bool connecting) {
+    if (m_outputFailing == failing)
+        return;
+    m_outputFailing = failing;
+    Delivery delivery;
+    delivery.kind = failing ? Delivery::OutputFailing : Delivery::OutputWritten;
+    // The system's own errors keep their number; an end of the stream and the like say the
+    // connection was aborted.
+    const bool system = cause && (cause.category() == boost::system::system_category() ||
+                                  cause.category() == boost::system::generic_category());
+    delivery.cause = std::error_code(system ? cause.value() : ECONNABORTED, std::system_category());
+    delivery.connecting = connecting;
+    deliver(std::move(delivery));
 }
 
 // ---- Delivering and closing ----
 
 void HVXTCPClientPort::deliver(std::wstring input) {
+    Delivery delivery;
+    delivery.input = std::move(input);
+    deliver(std::move(delivery));
+}
+
+void HVXTCPClientPort::deliver(Delivery delivery) {
     bool wake = false;
     {
         std::lock_guard lock(m_inboxMutex);
         wake = m_inbox.empty();
-        m_inbox.push_back(std::move(input));
+        m_inbox.push_back(std::move(delivery));
     }
     if (wake)
         m_inboxChanged.notify_one();
 }
 
 void HVXTCPClientPort::DeliveryThread() {
-    std::deque<std::wstring> taken;
+    std::deque<Delivery> taken;
     for (;;) {
         {
             std::unique_lock lock(m_inboxMutex);
@@ -664,23 +791,35 @@ void HVXTCPClientPort::DeliveryThread() {
                 return;
             taken.swap(m_inbox);
         }
-        for (const std::wstring& input : taken) {
+        for (const Delivery& delivery : taken) {
             // A close stops the delivery between two pieces.
             {
                 std::lock_guard lock(m_inboxMutex);
                 if (m_stopDelivery)
                     return;
             }
-            callWatchers(input);
+            callWatchers(delivery);
         }
         taken.clear();
     }
 }
 
-void HVXTCPClientPort::callWatchers(const std::wstring& input) {
+void HVXTCPClientPort::callWatchers(const Delivery& delivery) {
     // A failing watcher is logged: it must not stop the port's delivery.
     try {
-        m_watchers.deliver(input);
+        if (delivery.kind == Delivery::Input) {
+            m_watchers.deliver(delivery.input);
+            return;
+        }
+        const std::wstring& name = m_portName;
+        m_watchers.forEach([&](IPortWatcher& watcher) {
+            if (auto* output = dynamic_cast<IPortOutputWatcher*>(&watcher)) {
+                if (delivery.kind == Delivery::OutputFailing)
+                    output->onOutputFailing(name, delivery.cause, delivery.connecting);
+                else
+                    output->onOutputWritten(name);
+            }
+        });
     } catch (HVXException& e) {
         pe::log(e);
     } catch (const std::exception& e) {
@@ -706,6 +845,7 @@ void HVXTCPClientPort::close() {
     *m_alive = false;
     m_resolver->cancel();
     m_resolver.reset();
+    m_ackTimer.reset();
     closeSocket();
 }
 

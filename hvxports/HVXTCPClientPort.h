@@ -8,7 +8,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,8 +32,13 @@ namespace HVXCMN {
 // kMaxHeldOutput texts wait for a login (or for a new connection after a failed write) new output is
 // refused, so that nothing taken is dropped and the caller can offer it again. The texts of a write
 // that fails, from the first the socket did not take whole, wait for the next connection before
-// anything queued later. outputTaken/outputWritten count the texts taken and those the socket took.
-// Closing the port discards what waits (logged), and waiting output does not count as a watcher.
+// anything queued later. outputTaken/outputWritten count the texts taken and those the server has
+// acknowledged (the bytes the socket no longer holds unacknowledged): a text the socket took and the
+// server has not acknowledged when the connection ends goes out again, whole and before anything
+// later, on the next connection, so the server may see a piece of it twice after a broken
+// connection, and never misses one. Watchers that implement IPortOutputWatcher hear, once, when a
+// connection is lost or cannot be made, and once when a text is acknowledged again. Closing the
+// port discards what waits (logged), and waiting output does not count as a watcher.
 //
 // State text (getPortState): password (masked), password enabled, logged in, invalid password,
 // local address, remote address, local port. setPortState takes "password,password enabled,
@@ -42,7 +49,8 @@ namespace HVXCMN {
 // I/O thread shared by every client port of the process, which resolves, connects, reads, runs the
 // login and writes each port's queued output (everything queued so far in one write); and per port a
 // delivery thread, woken by input or a lost connection, which calls every watcher's onNewInput in
-// order with no port lock held. A watcher that blocks thus holds up its own port only.
+// order with no port lock held, and tells them of the output's failure and return. A watcher that
+// blocks thus holds up its own port only.
 class ORVANTA_EXPORT HVXTCPClientPort : public IPort, public IPortTalker {
 public:
     // Connects nothing. Not exactly three fields throws HVXInvalidArgumentException.
@@ -54,6 +62,8 @@ public:
     // The first watcher starts the delivery thread and the connection; later ones share them.
     bool addPortWatcher(IPortWatcher& watcher, unsigned address) override;
     static constexpr std::size_t kMaxHeldOutput = 256;
+    // How often the acknowledgements are looked at while texts wait for them.
+    static constexpr std::chrono::milliseconds kAckPollInterval{20};
 
     // Closes the connection and stops the delivery thread for good; the watchers stay, waiting output
     // and input not delivered yet are discarded.
@@ -97,18 +107,37 @@ private:
     void ProcessLoginInput(const std::wstring& text);
     void SetLoginState(int state);
     void pumpOutput();
-    // Counts the texts of the write that ended as written, or keeps those a failed one did not send.
-    void writeDone(const boost::system::error_code& error, std::size_t transferred);
-    void connectionEnded();
+    // Keeps what the socket took of the write under way (transferred more bytes; more: it goes on)
+    // until the server acknowledges it; after a failure puts back the texts it did not take whole.
+    void writeDone(const boost::system::error_code& error, std::size_t transferred, bool more);
+    // Hands the socket what it has not taken of the write under way.
+    void writeSome();
+    // Counts the texts the server has acknowledged as written (state lock held, socket open).
+    void countAcknowledged();
+    // Looks at the acknowledgements again after a while, as long as texts wait for them.
+    void watchAcknowledgements();
+    // The connection ended or could not be made: what was not acknowledged waits for the next one.
+    void connectionEnded(const boost::system::error_code& cause = {}, bool connecting = false);
+    // Tells the output watchers once that the output fails, or that it is written again.
+    void tellOutput(bool failing, const boost::system::error_code& cause, bool connecting);
     void closeSocket();
     void close();
     // Hands the input to the delivery thread.
     void deliver(std::wstring input);
+    // What the delivery thread hands the watchers: input, or news of the output.
+    struct Delivery {
+        enum Kind { Input, OutputFailing, OutputWritten } kind = Input;
+        std::wstring input;
+        std::error_code cause;
+        bool connecting = false;
+    };
+    void deliver(Delivery delivery);
     void DeliveryThread();
-    void callWatchers(const std::wstring& input);
+    void callWatchers(const Delivery& delivery);
 
     const std::string m_hostName; // starts the texts of the port's exceptions
     const std::wstring m_hostNameW;
+    const std::wstring m_portName; // as the manager knows the port
     std::array<unsigned char, kReadBufferSize> m_readBuffer{};
     std::wstring m_portNumber = L"1982";
 
@@ -118,6 +147,8 @@ private:
     // I/O thread only, after the start. Every handler keeps the socket: a write under way may go on
     // with it after the close.
     std::unique_ptr<boost::asio::ip::tcp::resolver> m_resolver;
+    std::unique_ptr<boost::asio::steady_timer> m_ackTimer;
+    bool m_watchingAcks = false;
     std::shared_ptr<boost::asio::ip::tcp::socket> m_socket;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // I/O thread only, after the start
 
@@ -132,7 +163,20 @@ private:
     std::uint64_t m_taken = 0;   // texts taken since the port was made
     std::uint64_t m_written = 0; // of those, the texts the socket took
     std::vector<std::size_t> m_writingSizes; // the lengths of the texts of the write under way
+    // What this connection's socket took, in order and not acknowledged yet: login replies (not
+    // texts) and texts; the texts' bytes end to end in m_unacknowledged.
+    struct Sent {
+        std::size_t size = 0;
+        bool text = false;
+    };
+    std::deque<Sent> m_sent;
+    std::string m_unacknowledged;
+    std::uint64_t m_connectionBytes = 0; // the bytes this connection's socket took
+    std::uint64_t m_acknowledgedBytes = 0; // of those, the bytes of the entries of m_sent let go
+    bool m_outputFailing = false; // I/O thread: the watchers were told that the output fails
     std::size_t m_writingLogin = 0;          // the login replies before them in that write
+    std::size_t m_writingKept = 0;      // the bytes of that write moved to m_sent
+    std::size_t m_writingTextsKept = 0; // the texts of it among them
     std::deque<std::string> m_loginOutput;    // login replies, written at once
     std::vector<std::wstring> m_loginReplies; // sent on entering each login state
     std::wstring m_accumulator;
@@ -156,10 +200,11 @@ private:
     bool m_connecting = false;
     bool m_writing = false;
     std::string m_writingText; // the texts of the write under way, gathered
+    std::size_t m_writingOffset = 0; // the bytes of it the socket took
 
     std::mutex m_inboxMutex;
     std::condition_variable m_inboxChanged;
-    std::deque<std::wstring> m_inbox; // read, not delivered yet
+    std::deque<Delivery> m_inbox; // not delivered yet
     bool m_stopDelivery = false;
     std::thread m_deliveryThread;
 

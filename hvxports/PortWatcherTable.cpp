@@ -54,6 +54,10 @@ bool PortWatcherTable::setMaximum(unsigned maximum) {
 }
 
 void PortWatcherTable::deliver(const std::wstring& input) {
+    forEach([&](IPortWatcher& watcher) { watcher.onNewInput(input); });
+}
+
+void PortWatcherTable::forEach(const std::function<void(IPortWatcher&)>& call) {
     std::vector<IPortWatcher*> watchers;
     {
         std::lock_guard lock(m_mutex);
@@ -80,7 +84,7 @@ void PortWatcherTable::deliver(const std::wstring& input) {
             if (m_watchers.count(watcher) == 0)
                 continue;
         }
-        watcher->onNewInput(input);
+        call(*watcher);
     }
 }
 

@@ -8,6 +8,7 @@
 // watcher is never called after remove() has returned and may be destroyed then.
 
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -42,6 +43,8 @@ public:
     // its turn comes, in table order. An exception of a watcher ends this delivery and is passed to
     // the caller.
     void deliver(const std::wstring& input);
+    // The same for any call to each watcher.
+    void forEach(const std::function<void(IPortWatcher&)>& call);
 
 private:
     bool deliveringElsewhere() const; // lock held

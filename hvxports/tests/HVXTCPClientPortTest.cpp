@@ -5,6 +5,7 @@
 #include "hvxports/HVXTCPServerPort.h"
 #include "hvxports/IConnectionInputWatcher.h"
 #include "hvxports/IPortManager.h"
+#include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/NetworkSettings.h"
 #include "platform/system/Registry.h"
 #include "utilities/HVXException.h"
@@ -14,8 +15,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 using namespace HVXCMN;
@@ -61,6 +64,30 @@ private:
     std::wstring m_text;
 };
 
+// A piece watcher that also hears what the port says of its output: "failing" or "written", in turn.
+class OutputPieceWatcher : public PieceWatcher, public IPortOutputWatcher {
+public:
+    void onOutputFailing(const std::wstring&, const std::error_code&, bool) override { tell(L"failing"); }
+    void onOutputWritten(const std::wstring&) override { tell(L"written"); }
+    bool waitForTold(const std::vector<std::wstring>& told) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, porttest::kDeadline, [&] { return m_told == told; });
+    }
+
+private:
+    void tell(const std::wstring& what) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_told.push_back(what);
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::wstring> m_told;
+};
+
 class ClientPortTest : public ::testing::Test {
 protected:
     void SetUp() override { porttest::LogRecorder::instance().clear(); }
@@ -104,8 +131,19 @@ protected:
         return port.outputWritten() == count;
     }
 
+    // Waits until the condition holds.
+    static bool waitFor(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     RawListener listener;
-    PieceWatcher watcher;
+    OutputPieceWatcher watcher;
 };
 
 TEST_F(ClientPortTest, OptionsNeedThreeFields) {
@@ -217,6 +255,62 @@ TEST_F(ClientPortTest, TextsOfAFailedWriteGoOutWholeOnTheNextConnection) {
     again.send(frameBytes("READY"));
     EXPECT_TRUE(again.read(big.size() + 5) == big + "tail;") << "a text was lost or cut";
     EXPECT_TRUE(waitForWritten(*port, 2));
+}
+
+// The server stops reading with more output under way than the sockets hold, then resets the
+// connection: the port counts as written only texts the server acknowledged, says once that its
+// output fails, and on the next connection sends every other text, whole and in order, and nothing
+// counted; then it says it writes again.
+TEST_F(ClientPortTest, OnlyTextsTheServerAcknowledgedCountAsWrittenAndTheRestGoOutOnTheNextConnection) {
+    auto port = makePort();
+    ASSERT_TRUE(port->addPortWatcher(watcher, 1));
+    // About a megabyte, far more than the sockets hold.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i)
+        texts.push_back("row " + std::to_string(10000 + i) + std::string(240, '.') + "\r\n");
+    const auto joined = [&](std::size_t from, std::size_t to) {
+        std::string bytes;
+        for (std::size_t i = from; i < to; ++i)
+            bytes += texts[i];
+        return bytes;
+    };
+    const auto bytesOf = [&](std::size_t count) { return joined(0, count).size(); };
+    std::string held; // what the first server's socket held when it reset
+    {
+        RawSocket server = acceptAndPrompt();
+        ASSERT_NO_FATAL_FAILURE(logIn(server));
+        for (const std::string& text : texts)
+            ASSERT_TRUE(port->sendOutput(std::wstring(text.begin(), text.end()), nullptr, false));
+        // The server reads nothing more: the port counts the texts whose bytes the server holds.
+        const auto holds = [&] {
+            int bytes = 0;
+            return ::ioctl(server.fd(), FIONREAD, &bytes) == 0 ? std::size_t(bytes) : 0;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            const std::uint64_t written = port->outputWritten();
+            return written > 0 && written < texts.size() && bytesOf(std::size_t(written) + 1) > holds();
+        })) << port->outputWritten() << " written, the server holds " << holds();
+        held.resize(holds());
+        ASSERT_EQ(::recv(server.fd(), held.data(), held.size(), MSG_PEEK | MSG_DONTWAIT), ssize_t(held.size()));
+        const linger reset{1, 0};
+        ASSERT_EQ(::setsockopt(server.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    }
+    ASSERT_TRUE(watcher.waitForEmptyPiece());
+    EXPECT_TRUE(watcher.waitForTold({L"failing"}));
+    const std::size_t written = std::size_t(port->outputWritten());
+    ASSERT_LT(written, texts.size());
+    EXPECT_EQ(held.compare(0, bytesOf(written), joined(0, written)), 0) << "a text counted as written never came";
+
+    port->setPortState(L"********,1,1");
+    RawSocket again = acceptAndPrompt();
+    EXPECT_EQ(again.read(10), frameBytes("Kestrels"));
+    again.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(again.read(4), frameBytes("42"));
+    again.send(frameBytes("READY"));
+    const std::string rest = joined(written, texts.size());
+    EXPECT_TRUE(again.read(rest.size()) == rest) << "a text was lost, cut or sent again";
+    EXPECT_TRUE(waitForWritten(*port, texts.size()));
+    EXPECT_TRUE(watcher.waitForTold({L"failing", L"written"}));
 }
 
 // A text larger than the socket buffers keeps the write under way while the server does not read;

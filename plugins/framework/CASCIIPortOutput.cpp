@@ -10,6 +10,7 @@
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "framework/InterimPortManager.h"
+#include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
@@ -58,7 +59,7 @@ constexpr unsigned kFileTooLarge = 293;
 constexpr unsigned kSystemReports = 294;
 
 // Status and label texts of an export module, by index.
-constexpr unsigned kTextIds[] = {236, 237, 0, 242, 243};
+constexpr unsigned kTextIds[] = {236, 237, 295, 242, 243};
 
 OleDateTime shiftedByDays(const OleDateTime& time, double days) {
     return OleDateTime(time.value() - days, time.status());
@@ -162,6 +163,7 @@ void CASCIIPortOutput::workerMain() {
         bool goOn = true;
         {
             std::lock_guard settingsLock(m_settingsLock);
+            ReconnectPorts();
             std::unique_lock stateLock(m_stateLock);
             const bool timed = std::chrono::steady_clock::now() - t0 > kUpdatePeriod;
             if (timed || m_state.updateRequested) {
@@ -320,6 +322,10 @@ void CASCIIPortOutput::RestartExport() {
     }
     // The ports are opened anew: one that still cannot write says so again.
     m_portProblems.clear();
+    {
+        std::lock_guard lock(m_failingLock);
+        m_failing.clear();
+    }
     if (m_view)
         m_view->RebuildTable();
     m_settings->setFlag(CPortOutputConfig::kStarted, true);
@@ -400,6 +406,50 @@ bool CASCIIPortOutput::RetryPorts() {
     return m_settings->ports.empty() || !m_portMap.empty();
 }
 
+void CASCIIPortOutput::ReconnectPorts() {
+    HVXCMN::IPortManager& manager = PortManager();
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [name, talker] : m_portMap) {
+        const CPortStateAndOutputFormat* port = m_settings->ports.find(name);
+        if (!port || port->portType != HVXCMN::HVXPortTCPClient)
+            continue;
+        // password (masked), password enabled, logged in, ...
+        std::wstring state;
+        try {
+            manager.getPortState(name, state);
+        } catch (const std::exception&) {
+            continue;
+        }
+        const std::size_t enabledEnd = state.find(L',', state.find(L',') + 1);
+        if (enabledEnd == std::wstring::npos)
+            continue;
+        if (state.compare(enabledEnd + 1, 2, L"1,") == 0) {
+            m_reconnects.erase(name);
+            continue;
+        }
+        Reconnect& reconnect = m_reconnects[name];
+        if (reconnect.delay.count() == 0) {
+            reconnect.delay = kFirstReconnectDelay;
+            reconnect.next = now + reconnect.delay;
+        }
+        if (now < reconnect.next)
+            continue;
+        try {
+            // The masked password keeps the port's own; "1" asks it to connect again.
+            manager.setPortState(name, state.substr(0, enabledEnd) + L",1");
+        } catch (const std::exception&) {
+            // Asked again after the next wait.
+        }
+        reconnect.delay = std::min(reconnect.delay * 2, kLongestReconnectDelay);
+        reconnect.next = now + reconnect.delay;
+    }
+}
+
+bool CASCIIPortOutput::PortFailing(const std::wstring& name) const {
+    std::lock_guard lock(m_failingLock);
+    return m_failing.count(name) != 0;
+}
+
 void CASCIIPortOutput::ReleasePorts() {
     HVXCMN::IPortManager& manager = PortManager();
     std::vector<std::pair<std::wstring, HVXCMN::IPortTalker*>> released;
@@ -409,6 +459,7 @@ void CASCIIPortOutput::ReleasePorts() {
     }
     for (const auto& [name, talker] : released)
         manager.removePortWatcher(name, m_portWatcher);
+    m_reconnects.clear();
 }
 
 bool CASCIIPortOutput::hasPort(const std::wstring& name) const {
@@ -536,7 +587,8 @@ bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& tal
         if (result != 0)
             m_refusalsListed.erase(listed);
     }
-    PostRow(MakeRow({key, port, text(result ? kQueuedText : kUnableToSendText)}, time));
+    const int status = result == 0 ? kUnableToSendText : PortFailing(port) ? kWaitingText : kQueuedText;
+    PostRow(MakeRow({key, port, text(status)}, time));
     return true;
 }
 
@@ -585,10 +637,18 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
 
 void CASCIIPortOutput::PortWatcher::onOutputFailing(const std::wstring& portName, const std::error_code& cause,
                                                    bool opening) {
+    {
+        std::lock_guard lock(m_module.m_failingLock);
+        m_module.m_failing.insert(portName);
+    }
     m_module.PostPortOutput({portName, true, cause, opening});
 }
 
 void CASCIIPortOutput::PortWatcher::onOutputWritten(const std::wstring& portName) {
+    {
+        std::lock_guard lock(m_module.m_failingLock);
+        m_module.m_failing.erase(portName);
+    }
     m_module.PostPortOutput({portName, false, {}, false});
 }
 
@@ -611,8 +671,10 @@ void CASCIIPortOutput::ShowPortOutput() {
                                         [&](const auto& entry) { return entry.first == event.port; });
         std::wstring told;
         if (event.failing && known == m_portProblems.end()) {
+            const CPortStateAndOutputFormat* port = m_settings->ports.find(event.port);
+            const bool file = !port || port->portType == HVXCMN::HVXPortFile;
             told = FrameworkMessage(kPortCannotWrite,
-                                    {event.port, PortWriteProblem(event.port, event.cause, event.opening)});
+                                    {event.port, PortWriteProblem(event.port, event.cause, event.opening && file)});
             m_portProblems.emplace_back(event.port, told);
         } else if (!event.failing && known != m_portProblems.end()) {
             m_portProblems.erase(known);

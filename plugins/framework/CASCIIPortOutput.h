@@ -10,8 +10,10 @@
 // A port that cannot be obtained (a file port's folder missing, say) is reported with the reason and
 // tried again before each pass; the report is not repeated while the reason stays the same. A pass
 // while the settings name ports and none is open is left out, so its rows wait for the port. A port
-// that took output and cannot write it (a full disk) says why once, in the error monitor and the
-// status pane, which keeps showing it until the port writes again; that is reported as well.
+// that took output and cannot write it (a full disk, a lost connection) says why once, in the error
+// monitor and the status pane, which keeps showing it until the port writes again; that is reported
+// as well, and meanwhile the rows it takes are listed as waiting. A TCP client port that is down is
+// asked to connect again, first after a second and then after twice the last wait, up to a minute.
 //
 // A record reaches a port whole: when a port refuses a text after taking part of a record, the rest
 // is sent to it before anything else, at the next send or at the start of the next pass. Closing
@@ -80,7 +82,10 @@ public:
     static constexpr std::chrono::milliseconds kPassInterval{1000};
 
     // Status texts every export module has, by index into its texts.
-    enum Text { kQueuedText = 0, kUnableToSendText = 1, kIdleText = 3, kReadingText = 4 };
+    enum Text { kQueuedText = 0, kUnableToSendText = 1, kWaitingText = 2, kIdleText = 3, kReadingText = 4 };
+    // The first and the longest wait before a TCP client port that is down is asked to connect again.
+    static constexpr std::chrono::seconds kFirstReconnectDelay{1};
+    static constexpr std::chrono::seconds kLongestReconnectDelay{60};
 
     // type and name are the two texts given to CreateAnalysis; settings is the plug-in's record.
     // GUI thread: the hidden window belongs to the creating thread.
@@ -176,8 +181,6 @@ protected:
     const std::wstring& text(int index) const;
     void setTexts(std::vector<std::wstring> texts) { m_texts = std::move(texts); }
 
-    bool m_headerSent = false;
-
 private:
     struct StateFlags {
         bool updateRequested = false;
@@ -220,6 +223,11 @@ private:
     // Opens one port into the port map; on failure remembers it for RetryPorts and reports why,
     // unless the same reason was reported for it already.
     void OpenPort(const std::wstring& name, const CPortStateAndOutputFormat& port);
+    // Asks each open TCP client port that is not logged in to connect again, waiting longer after
+    // each request it did not answer (worker, settings lock held).
+    void ReconnectPorts();
+    // Whether the port told that it cannot write what it took, and has not written since.
+    bool PortFailing(const std::wstring& name) const;
     void ReleasePorts();
     StateFlags copyState();
     bool anyOpenPortHasFooter() const;
@@ -259,5 +267,15 @@ private:
     // The configured ports not obtained, each with the reason last reported for it (settings lock).
     std::vector<std::pair<std::wstring, std::wstring>> m_missingPorts;
     std::atomic<int> m_passes{0};
+    // The ports that told they cannot write, until they write again; taken alone.
+    mutable std::mutex m_failingLock;
+    std::set<std::wstring> m_failing;
+    // Worker, settings lock: when each TCP client port that is down is asked to connect next, and
+    // the wait after that.
+    struct Reconnect {
+        std::chrono::steady_clock::time_point next;
+        std::chrono::seconds delay{0};
+    };
+    std::map<std::wstring, Reconnect> m_reconnects;
     PendingRows m_pendingRows;
 };

@@ -259,3 +259,31 @@ db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int
     terms.values.emplace_back(newest);
     return terms;
 }
+
+db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int64_t newest, bool newOnly) const {
+    if (newOnly && m_readTo) {
+        db::BoundQuery terms;
+        terms.sql = "(rowid > ? AND rowid <= ?)";
+        terms.values.emplace_back(*m_readTo);
+        terms.values.emplace_back(newest);
+        return terms;
+    }
+    if (m_doneTo || !m_windowTo)
+        return passTerms(window, newest);
+    // Rows stored after the first read went to some ports whatever their time stamps: a read again
+    // for the others takes them all.
+    db::BoundQuery terms;
+    terms.sql = "(((" + window.sql + ") AND rowid <= ?) OR rowid > ?) AND rowid <= ?";
+    terms.values = window.values;
+    terms.values.emplace_back(*m_windowTo);
+    terms.values.emplace_back(*m_windowTo);
+    terms.values.emplace_back(newest);
+    terms.sql = "(" + terms.sql + ")";
+    return terms;
+}
+
+void StoredRowFollow::passRead(std::int64_t newest) {
+    if (!m_doneTo && !m_windowTo)
+        m_windowTo = newest;
+    m_readTo = newest;
+}

@@ -102,6 +102,13 @@ public:
     // stored meanwhile is left to the next pass): the window's terms until a pass was done, then the
     // rows stored since the last pass, whatever their time stamps.
     platform::database::BoundQuery passTerms(const platform::database::BoundQuery& window, std::int64_t newest) const;
+    // The same for a pass that follows reads marked with passRead: newOnly reads just the rows stored
+    // since the last read; otherwise, until a pass was done, the window's rows up to the first read
+    // and every row stored after it, whatever its time stamp.
+    platform::database::BoundQuery passTerms(const platform::database::BoundQuery& window, std::int64_t newest,
+                                             bool newOnly) const;
+    // A pass has read up to newest (whether or not it is done).
+    void passRead(std::int64_t newest);
     // Reads the Samples rows of such a pass (RetrieveAllSamples of query(passTerms)), up to the
     // newest row stored now, which it returns. Throws what the archive throws.
     std::int64_t readPass(SampleArchive& archive, const platform::database::BoundQuery& window,
@@ -110,12 +117,18 @@ public:
     // The pass up to newest has handed on its rows.
     void passDone(std::int64_t newest) { m_doneTo = newest; }
     // The next pass reads the window again.
-    void restart() { m_doneTo.reset(); }
+    void restart() {
+        m_doneTo.reset();
+        m_readTo.reset();
+        m_windowTo.reset();
+    }
     // Whether a pass was done since the last restart.
     bool following() const { return m_doneTo.has_value(); }
 
 private:
     std::optional<std::int64_t> m_doneTo;
+    std::optional<std::int64_t> m_readTo;   // the end of the last read
+    std::optional<std::int64_t> m_windowTo; // the end of the first read of the window
 };
 
 // A filter of one statement that accepts every row, for the archive of Filter (its records Record).

@@ -165,6 +165,7 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     // The log's end before the pairs: a link made in between is read by the next pass as well, and
     // known by then if this one read it.
     m_readLink = lastLink(archive);
+    m_lastRead = m_readLink;
     m_read.clear();
     std::vector<VIPair> pairs;
     std::int64_t first = m_knownLink;
@@ -172,9 +173,12 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
         pairs = RetrieveVIPairs(archive, selection);
         for (const VIPair& pair : pairs)
             m_read.insert(VIPairIdentity(pair));
-        if (!m_origin)
+        if (!m_origin && !m_firstRead) {
+            m_firstRead = m_readLink;
             return pairs;
-        first = *m_origin;
+        }
+        // Read again: the links made since the first read went to some ports already.
+        first = m_origin ? *m_origin : *m_firstRead;
     }
     if (m_readLink == first)
         return pairs; // no link made
@@ -182,17 +186,39 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     // pairs known are still not sent again.
     if (m_readLink < first)
         first = 0;
-    // An entry names one high row, which reads as two rows: a statement reads at most a page.
-    constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
-    std::vector<VIPair> read;
-    for (std::int64_t after = first; after < m_readLink; after += kLinksPerStatement)
-        readPairs(archive, VIPairLinksQuery(selection, after, std::min(m_readLink, after + kLinksPerStatement)), read);
+    takeUnknown(readLinks(archive, selection, first, m_readLink), m_read, pairs);
+    return pairs;
+}
+
+void VIPairFollow::takeUnknown(std::vector<VIPair> read, std::set<std::wstring>& seen, std::vector<VIPair>& pairs) const {
     for (VIPair& pair : read) {
         std::wstring identity = VIPairIdentity(pair);
-        if (!(m_known && m_known->count(identity)) && m_read.insert(std::move(identity)).second)
+        if (!(m_known && m_known->count(identity)) && seen.insert(std::move(identity)).second)
             pairs.push_back(std::move(pair));
     }
     sortByMatchTime(pairs);
+}
+
+std::vector<VIPair> VIPairFollow::readLinks(SampleArchive& archive, const VIPairSelection& selection,
+                                            std::int64_t after, std::int64_t last) {
+    // An entry names one high row, which reads as two rows: a statement reads at most a page.
+    constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
+    std::vector<VIPair> read;
+    for (; after < last; after += kLinksPerStatement)
+        readPairs(archive, VIPairLinksQuery(selection, after, std::min(last, after + kLinksPerStatement)), read);
+    return read;
+}
+
+std::vector<VIPair> VIPairFollow::readNew(SampleArchive& archive, const VIPairSelection& selection) {
+    if (!m_lastRead)
+        return readPass(archive, selection);
+    const std::int64_t last = lastLink(archive);
+    // A log that went back belongs to another file: the next full read sorts that out.
+    const std::int64_t first = last < *m_lastRead ? 0 : *m_lastRead;
+    m_lastRead = last;
+    std::vector<VIPair> pairs;
+    std::set<std::wstring> seen;
+    takeUnknown(readLinks(archive, selection, first, last), seen, pairs);
     return pairs;
 }
 
@@ -209,6 +235,8 @@ void VIPairFollow::restart(std::optional<std::int64_t> origin) {
     m_knownLink = 0;
     m_read.clear();
     m_readLink = 0;
+    m_lastRead.reset();
+    m_firstRead.reset();
     m_origin = origin;
 }
 

@@ -75,6 +75,10 @@ public:
     // window's or not), then the pairs linked since the last pass, in the order of the low row's
     // match time. Throws what the archive throws.
     std::vector<VIPair> readPass(SampleArchive& archive, const VIPairSelection& selection);
+    // Only the pairs linked since the last read of either kind, the known ones left out: for a pass
+    // that need not read again what earlier ones read and did not hand on. Throws what the archive
+    // throws.
+    std::vector<VIPair> readNew(SampleArchive& archive, const VIPairSelection& selection);
     // The last pass read has handed on its pairs; a pass not done is read again.
     void passDone();
     // The next pass reads the window again, and the pairs linked after the log's entry origin: the
@@ -88,11 +92,20 @@ public:
     static std::optional<std::int64_t> LogEnd(SampleArchive& archive);
 
 private:
+    // The pairs of the links after the entry after, up to last.
+    static std::vector<VIPair> readLinks(SampleArchive& archive, const VIPairSelection& selection, std::int64_t after,
+                                         std::int64_t last);
+    // Appends to pairs, in the order of the match times, those read that are neither known nor seen
+    // (which takes them).
+    void takeUnknown(std::vector<VIPair> read, std::set<std::wstring>& seen, std::vector<VIPair>& pairs) const;
+
     // The pairs handed on, each as its high row and the row it links to (upper case): a link read
     // again (in the window of the first pass and in the log after it, say) is not sent twice.
     std::optional<std::set<std::wstring>> m_known;
     std::int64_t m_knownLink = 0; // the last entry of the log that a pass done has read
     std::set<std::wstring> m_read; // what the last pass read
     std::int64_t m_readLink = 0;
+    std::optional<std::int64_t> m_lastRead; // the log's end at the last read of either kind
+    std::optional<std::int64_t> m_firstRead; // without an origin, the log's end at the first read
     std::optional<std::int64_t> m_origin; // for the first pass
 };

@@ -2,9 +2,16 @@
 
 // The pass every export of rows shares (samples, polymers, errors, VI pairs): every open port gets
 // its header, one record per row and its footer, each send a row of the report table. Under a
-// moving window a pass's rows count as exported only once every open port has written them: until
-// then the export's follow does not move on, the next pass reads them again, and each port gets
-// those it has not taken, so a port that refuses rows or cannot write them loses none.
+// moving window a pass's rows count as exported only once every port of the settings has written
+// them, open yet or not: until then the export's follow does not move on, and each port gets, in
+// order and once, those it has not taken, so a port that refuses rows, cannot write them or opens
+// late loses none.
+//
+// A port that refused a row or is not open is behind. While one is, passes read only the rows stored
+// since the last read and send them to the ports that are not behind, so a lasting refusal costs
+// each pass the same: a refusing port is offered again just the row it refused. Once it takes that
+// row, or a port not open opens, a pass reads every row not yet exported again and sends each port
+// those it has not taken.
 
 #include "plugins/framework/CASCIIPortOutput.h"
 
@@ -43,8 +50,10 @@ protected:
     using PassFollowed = std::function<void(const PassRows& rows)>;
 
     // Before a moving window's pass reads its rows: the last pass counts as exported when every port
-    // has written its rows (its PassFollowed runs); otherwise this pass reads them again.
-    void SettleLastPass();
+    // has written its rows (its PassFollowed runs). Then tells whether this pass reads again every
+    // row not exported (true), or, while a port is behind and still cannot take its rows, only the
+    // rows stored since the last read (false; such a pass is never settled).
+    bool SettleLastPass();
     // Sends the rows read (in their order) to every open port of config; false when the update is to
     // stop. Under a moving window a row counts as exported once every open port has written it.
     bool ExportPass(const CPortOutputConfig& config, const std::vector<PassRow>& rows, const RecordBuilder& build);
@@ -65,8 +74,23 @@ private:
         PassRows rows;
         PassFollowed followed;
     };
+    // The first row a port refused, kept to offer it again.
+    struct Refused {
+        std::wstring windowKey;
+        std::wstring reportKey;
+        OleDateTime reportTime;
+        OutputRecord record;
+    };
+
     // Once every port has written what it took, the unwritten pass's rows count as exported.
     bool SettlePass();
+    // Whether a port that is behind can take rows now: it has opened, or took the row it refused
+    // when offered it again. False too when the update is to stop.
+    bool BehindPortCanTake();
+    // Sends a port its part of the pass; false when the update is to stop.
+    bool SendToPort(const CPortOutputConfig& config, const std::wstring& name, HVXCMN::IPortTalker& talker,
+                    const std::vector<const PassRow*>& fresh, const RecordBuilder& build, bool footerWanted,
+                    int& footerResult, bool& rowsLeft, std::vector<std::pair<std::wstring, std::wstring>>& taken);
 
     // Rows a port took (port name and window key) in passes not yet exported; the passes that send
     // the rest do not send them to that port again.
@@ -74,4 +98,10 @@ private:
     std::optional<UnwrittenPass> m_unwritten;
     // Each port's outputTaken after the last row it took since the last exported pass.
     std::map<std::wstring, std::uint64_t> m_marks;
+    // The ports behind, with the row each refused (none for a port that was not open).
+    std::map<std::wstring, std::optional<Refused>> m_behind;
+    // Whether the pass under way reads every row not exported.
+    bool m_readingAll = true;
+    // The ports that had their header since the export started.
+    std::set<std::wstring> m_headed;
 };

@@ -20,7 +20,7 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
 std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
     const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
     const std::function<void(const platform::database::BoundQuery& terms)>& read) {
-    SettleLastPass();
+    const bool readAll = SettleLastPass();
     const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
     try {
         if (!config.dynamicUpdate()) {
@@ -28,7 +28,8 @@ std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
             return std::nullopt;
         }
         const std::int64_t newest = newestStored();
-        read(m_follow.passTerms(window, newest));
+        read(m_follow.passTerms(window, newest, !readAll));
+        m_follow.passRead(newest);
         return newest;
     } catch (CViscoException& error) {
         if (error.getInfo().instrumentType.empty())

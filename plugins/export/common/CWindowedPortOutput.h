@@ -32,7 +32,8 @@ protected:
     // Reads the rows of a pass with read(terms): the terms of the settings' window; under dynamic
     // update, once a pass has exported the window, the rows stored since the last such pass whatever
     // their time stamps, up to the newest row stored now (newestStored), which it returns for
-    // PassSent. A failure goes to the error monitor, with this export's type where it names none.
+    // PassSent; while a port is behind and cannot take its rows, only the rows stored since the last
+    // read. A failure goes to the error monitor, with this export's type where it names none.
     std::optional<std::int64_t> ReadPassRows(const CPortOutputConfig& config,
                                              const std::function<std::int64_t()>& newestStored,
                                              const std::function<void(const platform::database::BoundQuery& terms)>& read);

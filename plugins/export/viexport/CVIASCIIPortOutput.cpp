@@ -53,14 +53,17 @@ bool CVIASCIIPortOutput::UpdateExport() {
     PostStatus(kReadingText);
     CPortOutputConfig& config = settings();
     const bool dynamic = config.dynamicUpdate();
-    // The pairs of the last pass not all written are read again.
-    if (dynamic)
-        SettleLastPass();
+    // The pairs of the last pass not all written are read again, unless a port behind still cannot
+    // take them: then only the pairs linked since.
+    const bool readAll = !dynamic || SettleLastPass();
     std::vector<VIPair> pairs;
     bool read = false;
     try {
         const VIPairSelection selection = SelectionOf(config, dynamic);
-        pairs = dynamic ? m_follow.readPass(Archive(), selection) : RetrieveVIPairs(Archive(), selection);
+        if (!dynamic)
+            pairs = RetrieveVIPairs(Archive(), selection);
+        else
+            pairs = readAll ? m_follow.readPass(Archive(), selection) : m_follow.readNew(Archive(), selection);
         read = true;
     } catch (CViscoException& error) {
         if (error.getInfo().instrumentType.empty())

@@ -3,7 +3,7 @@
 // The VI export: each pair of a low- and a high-temperature result that the VI matching linked
 // goes to every open port as one record of the port's template, between the port's header and
 // footer, and each send becomes a row of the report table. A moving window counts a pair as exported
-// once every open port has written it.
+// once every port of the settings has written it.
 
 #include "plugins/export/common/CPassPortOutput.h"
 #include "plugins/framework/VIPairs.h"

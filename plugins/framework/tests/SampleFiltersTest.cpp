@@ -206,4 +206,36 @@ TEST_F(SampleFiltersTest, AFollowedWindowTakesTheRowsStoredSinceItsLastPass) {
     EXPECT_EQ(read(follow.passTerms(window, 5)), (std::vector<std::string>{"S2", "S3", "LATE", "REPEATED"}));
 }
 
+// Passes that follow their reads: one that reads only new rows takes those stored since the last read;
+// one that reads again before a pass was done takes the window's rows up to the first read and every
+// row stored after it, whatever its time stamp.
+TEST_F(SampleFiltersTest, ReadsOfAWindowNotDoneYetTakeEveryRowStoredAfterTheFirst) {
+    const db::BoundQuery window = TimeWindowTerms(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
+    const auto read = [&](const db::BoundQuery& terms) {
+        return ids({"SELECT Description FROM Samples WHERE " + terms.sql + " ORDER BY rowid", terms.values});
+    };
+    StoredRowFollow follow;
+    EXPECT_EQ(read(follow.passTerms(window, 3, true)), (std::vector<std::string>{"S2", "S3"})) << "nothing read yet";
+    follow.passRead(3);
+    insert("BEFORE", "2025-12-01 08:00:00"); // stamped before the window
+    insert("INSIDE", "2026-01-04 08:00:00");
+    struct Case {
+        bool newOnly;
+        std::int64_t newest;
+        std::vector<std::string> rows;
+    } const cases[] = {
+        {true, 5, {"BEFORE", "INSIDE"}},
+        {false, 5, {"S2", "S3", "BEFORE", "INSIDE"}},
+        {true, 4, {"BEFORE"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(follow.passTerms(window, c.newest, c.newOnly)), c.rows) << c.newOnly << " " << c.newest;
+    follow.passRead(5);
+    insert("NEXT", "2025-12-02 08:00:00");
+    EXPECT_EQ(read(follow.passTerms(window, 6, true)), (std::vector<std::string>{"NEXT"}));
+    EXPECT_EQ(read(follow.passTerms(window, 6, false)), (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE", "NEXT"}));
+    follow.passDone(6);
+    EXPECT_TRUE(read(follow.passTerms(window, 6, false)).empty());
+}
+
 } // namespace

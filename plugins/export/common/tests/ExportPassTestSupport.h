@@ -1,7 +1,8 @@
 #pragma once
 
 // For the export plug-ins' pass tests: the stored text of a time, an output file cleared of an
-// earlier run, one fixed pass of a module into a file port, and faults of a file port at random.
+// earlier run, one fixed pass of a module into a file port, faults of a file port at random, and a
+// file port whose folder is made only after some passes.
 
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
@@ -28,6 +29,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace exporttest {
 
@@ -85,6 +87,27 @@ public:
 private:
     std::function<void()> m_action;
 };
+
+// Passes (pass() runs one and tells whether it ran) until each file holds its text, 80 at most; after
+// each pass, once the ports have written what they took (written()), between() runs. True when the
+// files came to hold their texts.
+inline bool passUntilFilesHold(const std::function<bool()>& pass,
+                               const std::vector<std::pair<std::filesystem::path, std::string>>& expected,
+                               const std::function<bool()>& written, const std::function<void()>& between) {
+    const auto hold = [&] {
+        for (const auto& [file, text] : expected) {
+            if (frameworktest::fileText(file) != text)
+                return false;
+        }
+        return true;
+    };
+    for (int passes = 0; passes < 80 && !hold(); ++passes) {
+        if (!pass() || !frameworktest::runUntil(written))
+            return false;
+        between();
+    }
+    return hold();
+}
 
 // Opens and writes of a file port that fail in runs, at moments a seeded generator picks: an open
 // with "no such file", a write (after half of it) with "no space". The first open waits until
@@ -152,14 +175,10 @@ public:
     void release() { m_faults->release(); }
 
     // Passes (pass() runs one and tells whether it ran) until the file holds expected, each once the
-    // port has written what it took, 60 at most: true when the file came to hold it.
+    // port has written what it took: true when the file came to hold it.
     bool passUntilFileHolds(const std::function<bool()>& pass, const std::string& expected) {
-        const auto file = std::filesystem::path(m_name);
-        for (int passes = 0; passes < 60 && frameworktest::fileText(file) != expected; ++passes) {
-            if (!pass() || !frameworktest::runUntil([&] { return m_talker->outputWritten() == m_talker->outputTaken(); }))
-                return false;
-        }
-        return frameworktest::fileText(file) == expected;
+        return passUntilFilesHold(pass, {{std::filesystem::path(m_name), expected}},
+                                  [&] { return m_talker->outputWritten() == m_talker->outputTaken(); }, [] {});
     }
 
 private:
@@ -169,6 +188,39 @@ private:
     CDummyWatcher m_watcher;
     HVXCMN::IPortTalker* m_talker = nullptr;
     HVXCMN::HVXFilePort* m_port = nullptr;
+};
+
+// A file port whose folder is missing when the export opens: made after as many passes (one to four)
+// as a generator of the seed picks. Once the export has obtained the port, its opens and writes fail
+// as a FaultPlan of the seed says.
+class LateFilePort {
+public:
+    LateFilePort(HVXCMN::IPortManager& ports, const std::filesystem::path& file, unsigned seed)
+        : m_ports(ports), m_file(file), m_seed(seed) {
+        std::mt19937 random(seed);
+        m_missingPasses = std::uniform_int_distribution<int>(1, 4)(random);
+        std::filesystem::remove_all(file.parent_path());
+    }
+    // After each pass: the folder is made once its passes are over, and the faults go in once the
+    // export has the port (obtained tells).
+    void afterPass(const std::function<bool()>& obtained) {
+        if (++m_passes == m_missingPasses)
+            std::filesystem::create_directories(m_file.parent_path());
+        if (!m_faulty && obtained()) {
+            m_faulty = std::make_unique<FaultyFilePort>(m_ports, m_file, m_seed);
+            m_faulty->release();
+        }
+    }
+    // Whether the port, when the export has it, has written every text it took.
+    bool written() { return !m_faulty || m_faulty->talker().outputWritten() == m_faulty->talker().outputTaken(); }
+
+private:
+    HVXCMN::IPortManager& m_ports;
+    const std::filesystem::path m_file;
+    const unsigned m_seed;
+    int m_missingPasses = 1;
+    int m_passes = 0;
+    std::unique_ptr<FaultyFilePort> m_faulty;
 };
 
 } // namespace exporttest

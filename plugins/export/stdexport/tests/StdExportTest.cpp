@@ -13,6 +13,7 @@
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "hvxports/HVXFilePort.h"
+#include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
@@ -38,6 +39,8 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace db = platform::database;
@@ -122,23 +125,57 @@ public:
         bool m_holding = false;
     };
 
-    HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher&,
+    HVXCMN::IPortTalker* openPort(const std::wstring& name, HVXCMN::HVXPortType, HVXCMN::IPortWatcher& watcher,
                                   unsigned) override {
+        watchersOf[name] = &watcher;
         return &ports[name];
     }
     std::map<std::wstring, Port> ports;
+    std::map<std::wstring, HVXCMN::IPortWatcher*> watchersOf; // the export's watcher of each port
+};
+
+// Counted ports that stand for TCP client ports that are down: each says it is not logged in, as such
+// a port's state does, and keeps the states the export gives it.
+class TcpClientPorts : public CountedPorts {
+public:
+    void getPortState(const std::wstring&, std::wstring& state) override {
+        std::lock_guard lock(m_mutex);
+        state = L"********,1,0,0,0.0.0.0,0.0.0.0,0";
+    }
+    void setPortState(const std::wstring&, const std::wstring& state) override {
+        std::lock_guard lock(m_mutex);
+        m_states.push_back(state);
+    }
+    std::vector<std::wstring> states() {
+        std::lock_guard lock(m_mutex);
+        return m_states;
+    }
+private:
+    std::mutex m_mutex;
+    std::vector<std::wstring> m_states;
 };
 
 class StdExportOnPorts : public TestStdExport {
 public:
     explicit StdExportOnPorts(HVXCMN::IPortManager& ports) : m_ports(ports) {}
     ~StdExportOnPorts() override { stopWorker(); }
+    // The rows the passes read so far (worker, settings lock).
+    int rowsRead() {
+        std::lock_guard lock(settingsLock());
+        return m_rowsRead;
+    }
 
 protected:
     HVXCMN::IPortManager& PortManager() override { return m_ports; }
+    // Asked of every row a moving window's pass reads.
+    bool AlreadyExported(const PassRow& row) const override {
+        ++m_rowsRead;
+        return TestStdExport::AlreadyExported(row);
+    }
 
 private:
     HVXCMN::IPortManager& m_ports;
+    mutable int m_rowsRead = 0;
 };
 
 struct Row {
@@ -356,6 +393,168 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     EXPECT_EQ(first.lines(), all);
     EXPECT_EQ(second.lines(), all);
     module.attachView(nullptr);
+}
+
+// Rows a port takes after it told that it cannot write are listed as waiting, and as placed in its
+// queue again once it told that it writes.
+TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", minutesAgo(50), 1.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    // The key and the status of each row listed.
+    struct StatusRows : AnalysisClient {
+        void RebuildTable() override {}
+        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
+            listed.emplace_back(std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value));
+        }
+        std::vector<std::pair<std::wstring, std::wstring>> listed;
+    } view;
+    module.SetConfiguration(settingsText(true, L"0\v1\v"));
+    module.settings().setWindow(1.0);
+    module.attachView(&view);
+    module.RestartExport();
+    const std::wstring name = m_first.wstring();
+    auto* told = dynamic_cast<HVXCMN::IPortOutputWatcher*>(ports.watchersOf[name]);
+    ASSERT_NE(told, nullptr);
+    const auto pass = [&] { return passOnce(module); };
+
+    ASSERT_TRUE(pass());
+    told->onOutputFailing(name, std::error_code(ENOENT, std::generic_category()), true);
+    insert({{"S2", minutesAgo(40), 2.0}});
+    ASSERT_TRUE(pass());
+    told->onOutputWritten(name);
+    insert({{"S3", minutesAgo(30), 3.0}});
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(runUntil([&] { return view.listed.size() == 4; })) << view.listed.size();
+    const std::wstring queued = L"Placed in port queue.";
+    const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
+    EXPECT_EQ(view.listed, (std::vector<std::pair<std::wstring, std::wstring>>{
+                               {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S3", queued}}));
+    module.attachView(nullptr);
+}
+
+// An export whose TCP client port is down asks it to connect again, and again while it stays down.
+TEST_F(StdExportTest, AnExportAsksItsTCPPortThatIsDownToConnectAgain) {
+    TcpClientPorts ports;
+    StdExportOnPorts module(ports);
+    m_first = L"127.0.0.1,1982,42";
+    std::wstring settings = settingsText(true, L"0\v1\v");
+    const std::wstring fileType = L"\v2\t\v";
+    settings.replace(settings.find(fileType), fileType.size(), L"\v4\t\v");
+    Rows view;
+    startMovingWindow(module, view, settings);
+    ASSERT_TRUE(module.hasPort(m_first.wstring()));
+    const std::vector<std::wstring> opened = ports.states(); // the settings' options as the port opened
+    ASSERT_TRUE(passOnce(module));
+    const auto requests = [&] { return ports.states().size() - opened.size(); };
+    EXPECT_TRUE(runUntil([&] { return requests() >= 2; })) << requests();
+    const std::vector<std::wstring> states = ports.states();
+    for (std::size_t i = opened.size(); i < states.size(); ++i)
+        EXPECT_EQ(states[i], L"********,1,1");
+    module.attachView(nullptr);
+}
+
+// A port that refuses for long costs each pass the same: the passes read only the rows stored since
+// the last one, send them to the port that takes them, and offer the refusing port only the row it
+// refused; once it takes that row it gets every row it missed, in order and once.
+TEST_F(StdExportTest, WhileAPortRefusesEachPassReadsOnlyTheRowsStoredSinceTheLast) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
+    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    Rows view;
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
+    ASSERT_EQ(ports.ports.size(), 2u);
+    CountedPorts::Port& first = ports.ports[m_first.wstring()];
+    CountedPorts::Port& second = ports.ports[m_second.wstring()];
+    const auto pass = [&] { return passOnce(module); };
+
+    second.takeMore(2); // its header and S1
+    ASSERT_TRUE(pass());
+    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
+    for (int row = 4; row <= 9; ++row) {
+        const std::string id = "S" + std::to_string(row);
+        insert({{id, minutesAgo(50 - row), double(row)}});
+        const int before = module.rowsRead();
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(module.rowsRead() - before, 1) << id;
+        sent.push_back(std::wstring(id.begin(), id.end()));
+        EXPECT_EQ(first.lines(), sent) << id;
+    }
+    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
+
+    second.takeMore(-1);
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(first.lines(), sent);
+    EXPECT_EQ(second.lines(), sent);
+    module.attachView(nullptr);
+}
+
+// Two ports, the second one's folder missing when the export opens and made after a few passes, each
+// failing at random moments once it has opened and coming back, while rows are stored between the
+// passes: each file gets its header and every row once, whole and in the order stored.
+TEST_F(StdExportTest, PortsThatOpenLateFailAndComeBackGetEveryRowOnceWholeAndInOrder) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    // Each record in two texts, so that a port may take one and refuse the other.
+    const std::wstring record = L"[ID,%s][DELAY,0];[KV,%.2f][ASCII,13][ASCII,10]";
+    const auto rows = [&](int from, int to) {
+        std::vector<Row> batch;
+        for (int i = from; i < to; ++i) {
+            char id[8];
+            std::snprintf(id, sizeof id, "R%03d", i);
+            batch.push_back({id, storedText(*now - boost::posix_time::minutes(50) + boost::posix_time::seconds(i)),
+                             double(i % 7) + 0.25});
+        }
+        return batch;
+    };
+    // More rows than a port holds before the first pass, more after it.
+    const int firstGo = int(HVXCMN::HVXFilePort::kMaxQueued) + 44;
+    const int count = firstGo + 30;
+    std::string expected = "RUNS\r\n";
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "R%03d;%.2f\r\n", i, double(i % 7) + 0.25);
+        expected += line;
+    }
+    for (const unsigned seed : {98u, 4711u, 20261216u}) {
+        SCOPED_TRACE(seed);
+        TestHome::instance().recreateDatabase();
+        m_first = freshOutputFile("STD1.TXT");
+        m_second = m_first.parent_path() / ("Late" + std::to_string(seed)) / "STD2.TXT";
+        insert(rows(0, firstGo));
+        TestStdExport module;
+        Rows view;
+        // The second folder is missing from the start.
+        exporttest::LateFilePort second(module.ports(), m_second, seed);
+        startMovingWindow(module, view, settingsText(true, L"0\v1\v", true, L"", record));
+        ASSERT_FALSE(module.hasPort(m_second.wstring()));
+        FaultyFilePort first(module.ports(), m_first, seed);
+        ASSERT_TRUE(first.opened());
+        const auto pass = [&] { return passOnce(module); };
+        ASSERT_TRUE(pass());
+        first.release();
+        int stored = firstGo;
+        EXPECT_TRUE(exporttest::passUntilFilesHold(
+            pass, {{m_first, expected}, {m_second, expected}},
+            [&] { return first.talker().outputWritten() == first.talker().outputTaken() && second.written(); },
+            [&] {
+                second.afterPass([&] { return module.hasPort(m_second.wstring()); });
+                if (stored < count) {
+                    insert(rows(stored, stored + 10));
+                    stored += 10;
+                }
+            }))
+            << fileText(m_first).size() << " " << fileText(m_second);
+        module.attachView(nullptr);
+        module.stopWorker();
+    }
 }
 
 // The file's opens and writes fail at random moments and come back, a whole pass meets a port that

@@ -95,17 +95,23 @@ protected:
         return text;
     }
 
+    // One file port, or two with second, each with the same templates.
     std::wstring settingsText(bool dynamic,
-                              const std::wstring& record = L"[ID,%s];[LKV,%.2f];[HKV,%.2f];[VI,%.0f][ASCII,13][ASCII,10]") const {
-        return L"1\t\v" + m_output.wstring() + L"\t\v9600,n,8,1,0\t\v2\t\vVI[ASCII,13][ASCII,10]\t\v" + record +
-               L"\t\vEND\t\v\v\v\v\v"
+                              const std::wstring& record = L"[ID,%s];[LKV,%.2f];[HKV,%.2f];[VI,%.0f][ASCII,13][ASCII,10]",
+                              const std::filesystem::path& second = {}) const {
+        const auto each = [&](const std::wstring& item) { return item + L"\t" + (second.empty() ? L"" : item + L"\t"); };
+        const std::wstring names = m_output.wstring() + L"\t" + (second.empty() ? L"" : second.wstring() + L"\t");
+        return each(L"1") + L"\v" + names + L"\v" + each(L"9600,n,8,1,0") + L"\v" + each(L"2") + L"\v" +
+               each(L"VI[ASCII,13][ASCII,10]") + L"\v" + each(record) + L"\v" + each(L"END") +
+               L"\v\v\v\v\v"
                L"01/01/2026 00:00:00\v01/31/2026 23:59:59\v1\v" +
                std::wstring(dynamic ? L"1" : L"0") + L"\v1\v";
     }
 
     // A window of the last day, the pairs matched before it included, started now.
-    void startMovingWindow(TestVIExport& module, Rows& view, const std::wstring& record = L"") const {
-        module.SetConfiguration(record.empty() ? settingsText(true) : settingsText(true, record));
+    void startMovingWindow(TestVIExport& module, Rows& view, const std::wstring& record = L"",
+                           const std::filesystem::path& second = {}) const {
+        module.SetConfiguration(record.empty() ? settingsText(true) : settingsText(true, record, second));
         module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
         module.settings().setWindow(1.0);
         module.attachView(&view);
@@ -276,4 +282,75 @@ TEST_F(VIExportTest, EveryPairReachesAFileThatFailsAtRandomOnceWholeAndInMatchOr
     EXPECT_TRUE(port.passUntilFileHolds(pass, expected)) << fileText(m_output);
     module.attachView(nullptr);
     module.stopWorker();
+}
+
+// Two ports, the second one's folder missing when the export opens and made after a few passes, each
+// failing at random moments once it has opened and coming back, while pairs are linked between the
+// passes: each file gets its header and every pair once, whole and in the order of the matching.
+TEST_F(VIExportTest, PortsThatOpenLateFailAndComeBackGetEveryPairOnceWholeAndInMatchOrder) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::wstring record = L"[ID,%s][DELAY,0];[LKV,%.2f][ASCII,13][ASCII,10]";
+    const auto low = [](int i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "P%03d", i);
+        return std::string(id);
+    };
+    const auto viscosity = [](int i) { return double(i % 7) + 10.25; };
+    const auto matchTime = [&](int i) { return storedText(*now - boost::posix_time::minutes(50) + boost::posix_time::seconds(i)); };
+    // More pairs than a port holds matched before the start, more after it.
+    const int firstGo = int(HVXCMN::HVXFilePort::kMaxQueued) + 44;
+    const int count = firstGo + 30;
+    std::string expected = "VI\r\n";
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%s;%.2f\r\n", low(i).c_str(), viscosity(i));
+        expected += line;
+    }
+    const auto matchLater = [&](int from, int to) {
+        std::vector<Result> rows;
+        for (int i = from; i < to; ++i) {
+            rows.push_back({low(i), "", 40, viscosity(i), ""});
+            rows.push_back({low(i) + "H", "", 100, 5.0, ""});
+        }
+        storeUnmatched(rows);
+        for (int i = from; i < to; ++i)
+            match(low(i), low(i) + "H", matchTime(i));
+    };
+    for (const unsigned seed : {98u, 4711u, 20261216u}) {
+        SCOPED_TRACE(seed);
+        TestHome::instance().recreateDatabase();
+        m_output = freshOutputFile("VI.TXT");
+        const std::filesystem::path second = m_output.parent_path() / ("LateVI" + std::to_string(seed)) / "VI2.TXT";
+        std::vector<Result> matched;
+        for (int i = firstGo - 1; i >= 0; --i) {
+            matched.push_back({low(i), "", 40, viscosity(i), matchTime(i)});
+            matched.push_back({low(i) + "H", low(i), 100, 5.0, matchTime(i)});
+        }
+        insert(matched);
+        TestVIExport module;
+        Rows view;
+        exporttest::LateFilePort late(module.ports(), second, seed);
+        startMovingWindow(module, view, record, second);
+        ASSERT_FALSE(module.hasPort(second.wstring()));
+        FaultyFilePort first(module.ports(), m_output, seed);
+        ASSERT_TRUE(first.opened());
+        const auto pass = [&] { return passOnce(module); };
+        ASSERT_TRUE(pass());
+        first.release();
+        int linked = firstGo;
+        EXPECT_TRUE(exporttest::passUntilFilesHold(
+            pass, {{m_output, expected}, {second, expected}},
+            [&] { return first.talker().outputWritten() == first.talker().outputTaken() && late.written(); },
+            [&] {
+                late.afterPass([&] { return module.hasPort(second.wstring()); });
+                if (linked < count) {
+                    matchLater(linked, linked + 10);
+                    linked += 10;
+                }
+            }))
+            << fileText(m_output).size() << " " << fileText(second);
+        module.attachView(nullptr);
+        module.stopWorker();
+    }
 }
