@@ -399,6 +399,7 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
 CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     APPCORE::WaitingSamplesFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
     // Rows that wait go first: the rows reach the table in the order they came.
+    takeRowsLeftInTheFile();
     if (!m_waiting.empty())
         storeWaiting(false);
     if (!m_waiting.empty()) {
@@ -436,6 +437,7 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, cons
 }
 
 void CSampleDatabase::storeWaiting(bool quietly) {
+    takeRowsLeftInTheFile();
     if (m_waiting.empty()) {
         retryLater(false);
         return;
@@ -449,22 +451,12 @@ void CSampleDatabase::storeWaiting(bool quietly) {
         retryLater(true);
         return;
     }
-    std::deque<WaitingRow> left;
-    std::vector<std::wstring> done;
+    std::deque<WaitingRow> left, done;
     for (std::size_t i = 0; i < m_waiting.size(); ++i) {
-        WaitingRow& row = m_waiting[i];
-        const APPCORE::BacklogWrite::Row& fate = written.rows[i];
-        if (fate.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
-            left.push_back(std::move(row));
-            continue;
-        }
-        done.push_back(textOf(row.entry.values, kGuidOrdinal));
-        if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
-            logWaiting(row.entry, "the table refused it: " + fate.why);
-            reportAbout(row.entry.values, APPCORE::kSampleRefusedLater, platform::format::utf8ToWide(fate.why));
-        } else if (!quietly) {
-            reportAbout(row.entry.values, APPCORE::kSampleStoredLater, platform::format::utf8ToWide(row.entry.since));
-        }
+        if (written.rows[i].fate == APPCORE::BacklogWrite::Fate::Unwritten)
+            left.push_back(std::move(m_waiting[i]));
+        else
+            done.push_back(std::move(m_waiting[i]));
     }
     m_waiting.swap(left);
     // A crash before the file is rewritten leaves rows in it that are stored already: stored again
@@ -475,10 +467,24 @@ void CSampleDatabase::storeWaiting(bool quietly) {
     APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).replace(entries);
     {
         std::lock_guard lock(m_whyMutex);
-        for (const std::wstring& guid : done)
-            m_whyWaiting.erase(guid);
+        for (const WaitingRow& row : done)
+            m_whyWaiting.erase(textOf(row.entry.values, kGuidOrdinal));
     }
     retryLater(!m_waiting.empty());
+    // Told once the archive says they no longer wait.
+    for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
+        const APPCORE::BacklogWrite::Row& fate = written.rows[i];
+        if (fate.fate == APPCORE::BacklogWrite::Fate::Unwritten)
+            continue;
+        const WaitingRow& stored = done[row++];
+        if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
+            logWaiting(stored.entry, "the table refused it: " + fate.why);
+            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, platform::format::utf8ToWide(fate.why));
+        } else if (!quietly) {
+            reportAbout(stored.entry.values, APPCORE::kSampleStoredLater,
+                        platform::format::utf8ToWide(stored.entry.since));
+        }
+    }
     // The tray lines that said their row waits say it no longer.
     if (!done.empty() && !quietly)
         if (InstrumentManager* manager = GetInstrumentManager())
@@ -486,7 +492,15 @@ void CSampleDatabase::storeWaiting(bool quietly) {
 }
 
 void CSampleDatabase::takeRowsLeftInTheFile() {
-    const APPCORE::WaitingSamplesFile file(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory()));
+    // Once per start and database: the directory is known once the thread's start has read it.
+    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
+    if (directory.empty())
+        return;
+    const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
+    if (database == m_rowsTakenFrom)
+        return;
+    m_rowsTakenFrom = database;
+    const APPCORE::WaitingSamplesFile file(database);
     std::size_t damaged = 0;
     std::vector<APPCORE::WaitingSamplesFile::Entry> entries = file.read(&damaged);
     if (damaged)
@@ -509,10 +523,11 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
 
 void CSampleDatabase::OpenArchive() {
     CArchiveWindow::OpenArchive();
-    takeRowsLeftInTheFile();
-    // Stored once the thread runs: the program's start does not wait for them.
-    if (!m_waiting.empty())
-        post(kStoreWaiting);
+    // The rows a killed run left in the file are stored once the thread runs: the program's start
+    // does not wait for them. The timer looks again should the directory not be known yet.
+    m_rowsTakenFrom.clear();
+    retryLater(true);
+    post(kStoreWaiting);
 }
 
 void CSampleDatabase::CloseArchive() {
@@ -533,14 +548,12 @@ std::wstring CSampleDatabase::whyItWaits(const Guid& sample) {
 CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples) {
     if (samples.IsEmpty())
         return 0;
-    db::Connection& connection = openDatabase();
-    Writer writer = prepareWriter();
     LRESULT stored = 0;
-    // Each sample in a transaction of its own: one that fails leaves the others stored.
+    // Each sample as storeSample stores it: one that fails leaves the others stored.
     for (const auto& sample : samples) {
         try {
-            storeRow(connection, writer, rowValues(*sample, kCurrentColumnCount));
-            stored = 1;
+            if (store(*sample) != 0)
+                stored = 1;
         } catch (const db::DatabaseError&) {
         }
     }

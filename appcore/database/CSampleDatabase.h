@@ -5,6 +5,7 @@
 #include "appcore/database/WaitingSamplesFile.h"
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -71,6 +72,7 @@ private:
     std::wstring m_queryRefusedText;
 
     std::deque<WaitingRow> m_waiting; // database thread only; oldest first
+    std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was read
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
 };
