@@ -35,6 +35,7 @@ namespace {
 struct WholeFailure {
     std::string why;
     bool fileRefused;
+    int code;
 };
 
 BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow) {
@@ -52,14 +53,14 @@ BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&
                     break;
                 } catch (const db::DatabaseError& error) {
                     if (refusedByTheFile(error))
-                        throw WholeFailure{error.what(), true};
+                        throw WholeFailure{error.what(), true, error.primaryCode()};
                     row = {BacklogWrite::Fate::Refused, error.what()};
                 } catch (const std::exception& error) {
                     row = {BacklogWrite::Fate::Unwritten, error.what()};
                     break; // no database error: another try would meet the same
                 }
                 if (!connection.inTransaction())
-                    throw WholeFailure{"the database ended the transaction: " + row.why, true};
+                    throw WholeFailure{"the database ended the transaction: " + row.why, true, SQLITE_ABORT};
             }
         }
         transaction.commit();
@@ -67,10 +68,12 @@ BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&
         result = {};
         result.failed = failure.why;
         result.fileRefused = failure.fileRefused;
+        result.code = failure.code;
     } catch (const db::DatabaseError& error) {
         result = {};
         result.failed = error.what();
         result.fileRefused = refusedByTheFile(error);
+        result.code = error.primaryCode();
     } catch (const std::exception& error) {
         result = {};
         result.failed = error.what();

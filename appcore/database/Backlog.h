@@ -35,6 +35,7 @@ struct BacklogWrite {
     // Set when the transaction failed and nothing was stored: why, and whether the file refused it.
     std::optional<std::string> failed;
     bool fileRefused = false;
+    int code = 0; // the engine's primary code of that failure, 0 when it was no database error
     std::vector<Row> rows; // one per row when the transaction committed
 };
 

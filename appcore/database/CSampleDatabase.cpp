@@ -172,8 +172,8 @@ bool refusedForNow(const db::DatabaseError& error) {
     }
 }
 
-std::wstring whyTheRowWaits(const db::DatabaseError& error) {
-    switch (error.primaryCode()) {
+std::wstring whyTheRowWaits(int primaryCode) {
+    switch (primaryCode) {
     case SQLITE_FULL:
         return APPCORE::loadCoreText(APPCORE::kWaitsDiskFull);
     case SQLITE_BUSY:
@@ -237,11 +237,14 @@ void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::w
     APPCORE::reportCoreError(error);
 }
 
+void logLine(const std::string& text) noexcept try {
+    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+} catch (...) {
+}
+
 // The row in the exception log too: a trace where the file beside the database could not be written.
 void logWaiting(const APPCORE::WaitingSamplesFile::Entry& entry, const std::string& what) noexcept try {
-    HVXCMN::GetExceptionLogger().logException(
-        HVXCMN::HVXArchiveException("A sample row waits to be stored (" + what + "): " +
-                                    APPCORE::WaitingSamplesFile::line(entry)));
+    logLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingSamplesFile::line(entry));
 } catch (...) {
 }
 
@@ -403,7 +406,7 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     if (!m_waiting.empty())
         storeWaiting(false);
     if (!m_waiting.empty()) {
-        keepWaiting(std::move(entry), m_waiting.back().why);
+        keepWaiting(std::move(entry), m_lastRefusal);
         return kWaiting;
     }
     try {
@@ -415,7 +418,7 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
         if (!refusedForNow(error))
             throw;
         logWaiting(entry, error.what());
-        keepWaiting(std::move(entry), whyTheRowWaits(error));
+        keepWaiting(std::move(entry), whyTheRowWaits(error.primaryCode()));
         return kWaiting;
     }
 }
@@ -439,7 +442,7 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, cons
 void CSampleDatabase::storeWaiting(bool quietly) {
     takeRowsLeftInTheFile();
     if (m_waiting.empty()) {
-        retryLater(false);
+        retryLater(m_rowsTakenFrom.empty()); // until the file is read
         return;
     }
     const APPCORE::BacklogWrite written =
@@ -448,6 +451,7 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             writeRow(connection, writer, m_waiting[i].entry.values);
         });
     if (written.failed) {
+        m_lastRefusal = whyTheRowWaits(written.code);
         retryLater(true);
         return;
     }
@@ -504,7 +508,7 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
     std::size_t damaged = 0;
     std::vector<APPCORE::WaitingSamplesFile::Entry> entries = file.read(&damaged);
     if (damaged)
-        logWaiting({}, std::to_string(damaged) + " damaged lines of " + file.path().string() + " left out");
+        logLine(std::to_string(damaged) + " damaged lines of " + file.path().string() + " were left out");
     const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
     for (APPCORE::WaitingSamplesFile::Entry& entry : entries) {
         const std::wstring guid = textOf(entry.values, kGuidOrdinal);

@@ -73,6 +73,7 @@ private:
 
     std::deque<WaitingRow> m_waiting; // database thread only; oldest first
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was read
+    std::wstring m_lastRefusal;            // database thread only: why the waiting rows were last refused
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
 };

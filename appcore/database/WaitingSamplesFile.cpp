@@ -175,7 +175,12 @@ bool WaitingSamplesFile::append(const Entry& entry) const noexcept try {
     const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, line(entry)) && ::fsync(fd) == 0;
+    struct stat before {};
+    const bool measured = ::fstat(fd, &before) == 0;
+    const bool written = measured && writeAll(fd, line(entry)) && ::fsync(fd) == 0;
+    // Part of a line left by a disk that filled up would join the next line and cost it its check.
+    if (!written && measured)
+        (void)::ftruncate(fd, before.st_size);
     ::close(fd);
     if (written)
         syncFolder(m_path.parent_path()); // a file made just now

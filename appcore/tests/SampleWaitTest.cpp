@@ -54,6 +54,9 @@ std::filesystem::path waitingFile() {
 Sample numberedSample(int i) {
     Sample sample;
     sample.description = L"Waiting " + std::to_wstring(i);
+    // Texts with the characters the file marks, and numbers that only an exact copy gives back.
+    sample.spareString1 = L"tab\there, line\nbreak, back\\slash, \u00e9\u0436 " + std::to_wstring(i);
+    sample.density = 0.1 + i / 3.0;
     sample.instrumentType = L"TLX-42";
     sample.instrument = L"Bath \"2\"";
     sample.tray = L"Tube 'A'";
@@ -184,6 +187,23 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
     ASSERT_EQ(started.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
     EXPECT_FALSE(std::filesystem::exists(waitingFile()));
+    {
+        auto connection = TestHome::instance().open();
+        db::Statement rows(connection,
+                           "SELECT \"Spare String 1\", Density, \"Average Viscosity\", \"Constant 1\", Cup, "
+                           "Instrument FROM Samples ORDER BY rowid");
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(rows.step());
+            const Sample expected = numberedSample(i);
+            EXPECT_EQ(rows.columnWideText(0), expected.spareString1);
+            EXPECT_EQ(rows.columnDouble(1), expected.density);
+            EXPECT_EQ(rows.columnDouble(2), expected.averageViscosity);
+            EXPECT_EQ(rows.columnDouble(3), expected.constants[0]);
+            EXPECT_EQ(rows.columnInt64(4), expected.cup);
+            EXPECT_EQ(rows.columnWideText(5), expected.instrument);
+        }
+    }
 
     // Killed after the rows were stored but before the file went: the next start stores them once.
     {
