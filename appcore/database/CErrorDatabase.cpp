@@ -139,8 +139,9 @@ int CErrorDatabase::retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter
 
 void CErrorDatabase::OpenArchive() {
     CArchiveWindow::OpenArchive();
-    // Records kept when the thread last stopped wait for the new one's timer.
-    retryLater(!m_kept.empty());
+    // Records stored before the thread ran, or kept when it last stopped, are written on its first
+    // tick; the timer stops once none is kept.
+    retryLater(true);
 }
 
 void CErrorDatabase::CloseArchive() {

@@ -444,15 +444,17 @@ int childMain(int argc, char** argv) {
         auto log = std::make_shared<CountingLogWriter>(fd);
         HVXCMN::InitializeAppExcptnLogger(log);
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(addDiskFullCountingCommits));
-        TestHome::instance();
-        g_diskFull = true;
+        // Stored before the database thread runs: no request of theirs reaches it, so only its
+        // timer writes them.
         for (int i = 0; i < kCount; ++i) {
             ExceptionInfo info = numberedError(i);
             info.reason = L"Full " + std::to_wstring(i);
             info.timestamp = keptRecordTime(i);
-            if (GetErrorArchive()->storeError(&info) == 0)
+            if (GetErrorArchive()->storeError(&info) != 0)
                 return 2;
         }
+        g_diskFull = true;
+        TestHome::instance();
         if (!log->waitForLines(kCount))
             return 3;
         const int before = g_commits;
