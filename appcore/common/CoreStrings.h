@@ -22,6 +22,17 @@ inline constexpr unsigned kErrorsReadFailed = 254;
 inline constexpr unsigned kErrorsWriteFailed = 255;
 inline constexpr unsigned kStateInitFailed = 265;
 inline constexpr unsigned kTubeIdColumnFailed = 266;
+// A sample row the database refuses for now waits to be stored (CSampleDatabase).
+inline constexpr unsigned kSampleWaits = 560;         // sample, viscosity, why
+inline constexpr unsigned kSampleWaitsInMemory = 561; // sample, viscosity, why
+inline constexpr unsigned kSampleStoredLater = 562;   // sample, viscosity, since
+inline constexpr unsigned kSampleRefusedLater = 563;  // sample, viscosity, the table's refusal
+inline constexpr unsigned kWaitsDiskFull = 564;
+inline constexpr unsigned kWaitsLocked = 565;
+inline constexpr unsigned kWaitsReadOnly = 566;
+inline constexpr unsigned kWaitsCannotWrite = 567;
+inline constexpr unsigned kWaitsFromEarlier = 568;
+inline constexpr unsigned kWaitsToBeStored = 569; // why
 inline constexpr unsigned kUnableToOpenAnalysis = 501; // "Unable to open selected analysis."
 
 // The text in the user's language; empty when the number has none.

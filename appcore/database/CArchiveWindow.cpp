@@ -40,8 +40,17 @@ void CArchiveWindow::OpenArchive() {
     loadTexts();
     if (messages::isWindow(m_window.load()))
         return;
+    m_retrying = false; // the timer went with the old window
     m_window = messages::createWindow(
         [this](messages::Window, UINT message, messages::WPARAM, LPARAM lParam) -> LRESULT {
+            if (message == messages::WM_TIMER) {
+                try {
+                    retryKept();
+                } catch (...) {
+                    // The backlog stays for the next tick.
+                }
+                return 0;
+            }
             if (message < kRequest0 || message > kRequest3)
                 return 0;
             // Whatever the handler throws is its failure: answered 0, it never reaches the loop
@@ -63,6 +72,18 @@ CArchiveWindow::LRESULT CArchiveWindow::send(UINT message, const void* request) 
 
 bool CArchiveWindow::post(UINT message) const {
     return messages::postMessage(m_window.load(), message, 0, 0);
+}
+
+void CArchiveWindow::retryLater(bool on) {
+    if (on == m_retrying)
+        return;
+    const messages::Window window = m_window.load();
+    if (on)
+        m_retrying = messages::setTimer(window, 1, kRetryPeriod) != 0;
+    else {
+        messages::killTimer(window, 1);
+        m_retrying = false;
+    }
 }
 
 platform::database::Connection& CArchiveWindow::openDatabase() {

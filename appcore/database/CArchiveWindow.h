@@ -14,6 +14,7 @@
 #include "platform/system/Messages.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 class CArchiveWindow {
@@ -47,14 +48,20 @@ protected:
     LRESULT send(UINT message, const void* request) const;
     bool post(UINT message) const;
 
+    // Database thread: while on, retryKept runs every kRetryPeriod, for an archive whose backlog
+    // (Backlog.h) waits for the file to take rows again.
+    void retryLater(bool on);
+    static constexpr std::chrono::milliseconds kRetryPeriod{3000};
+    // Database thread, on the retry timer: writes the backlog.
+    virtual void retryKept() {}
+
+public:
     // Database thread: the connection to samples.mdb in the archive directory, by absolute path.
     // It stays open between requests (each request still runs its own transactions); before it is
     // handed out, the file is looked at again: one that was deleted, emptied or replaced by another
     // file, or an archive directory that changed, drops it and the file there is opened anew.
     // Throws platform::database::DatabaseError when the file cannot be opened.
     static platform::database::Connection& openDatabase();
-
-public:
     // Database thread, when it ends: closes the connection that openDatabase keeps.
     static void closeDatabase() noexcept;
     // Database thread, after openDatabase: a statement of fixed text prepared once on that connection
@@ -65,4 +72,5 @@ public:
 private:
     // Written on the database thread before it reports ready; read by senders after that.
     std::atomic<platform::messages::Window> m_window{nullptr};
+    bool m_retrying = false; // database thread only
 };

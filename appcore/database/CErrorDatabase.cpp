@@ -4,6 +4,7 @@
 #include "appcore/common/CoreStrings.h"
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArrayOfExceptionInfo.h"
+#include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/ErrorArchiveFilter.h"
 #include "platform/database/DatabaseError.h"
@@ -12,8 +13,6 @@
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ArchiveException.h"
-
-#include <sqlite3.h>
 
 #include <exception>
 #include <memory>
@@ -26,8 +25,8 @@ namespace {
 namespace db = platform::database;
 
 constexpr char kInsertSql[] =
-    "INSERT INTO Errors (Reason, [Level], [Tray], [Sample], InstrumentType, Instrument, SampleID, "
-    "Technician, [Bulb], TubeID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO Errors (Timestamp, Reason, [Level], [Tray], [Sample], InstrumentType, Instrument, SampleID, "
+    "Technician, [Bulb], TubeID) VALUES (COALESCE(?, datetime('now', 'localtime')), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr char kProbeTubeIdSql[] = "SELECT DISTINCT TubeID FROM Errors";
 constexpr char kAddTubeIdSql[] = "ALTER TABLE Errors ADD COLUMN TubeID TEXT(50) NULL";
 
@@ -73,33 +72,14 @@ struct ErrorColumns {
         technician, bulb, tubeID, storedRow;
 };
 
-void insert(db::Connection& connection, db::Statement& statement, const ExceptionInfo& record) {
-    db::Transaction transaction(connection);
+// The record's own time: one kept while the file refused it is stored with the time it happened.
+void insert(db::Statement& statement, const ExceptionInfo& record) {
     statement.reset();
-    statement.bindAll({record.reason, std::int64_t{record.level}, std::int64_t{record.tray},
-                       std::int64_t{record.sample}, record.instrumentType, record.instrument, record.sampleID,
-                       record.technician, std::int64_t{record.bulb}, record.tubeID});
+    statement.bindAll({APPCORE::dateValue(record.timestamp), record.reason, std::int64_t{record.level},
+                       std::int64_t{record.tray}, std::int64_t{record.sample}, record.instrumentType,
+                       record.instrument, record.sampleID, record.technician, std::int64_t{record.bulb},
+                       record.tubeID});
     statement.step();
-    transaction.commit();
-}
-
-// A failure of the file or the connection rather than of the one record: every record would fail
-// alike.
-bool refusedByTheFile(const db::DatabaseError& error) {
-    switch (error.primaryCode()) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_PERM:
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::string quoted(const std::wstring& text) {
@@ -157,7 +137,18 @@ int CErrorDatabase::retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter
     return static_cast<int>(answer);
 }
 
+void CErrorDatabase::OpenArchive() {
+    CArchiveWindow::OpenArchive();
+    // Records stored before the thread ran, or kept when it last stopped, are written on its first
+    // tick; the timer stops once none is kept.
+    retryLater(true);
+}
+
 void CErrorDatabase::CloseArchive() {
+    insertQueued();
+}
+
+void CErrorDatabase::retryKept() {
     insertQueued();
 }
 
@@ -188,33 +179,28 @@ void CErrorDatabase::insertQueued() {
             records.push_back({std::move(record), false});
         m_queue.clear();
     }
-    // A record that cannot be written is tried once more on a connection opened anew. One the
-    // table itself refuses goes to the exception log with its texts. Once the file refuses (locked
-    // past the busy time-out, gone, full), it and the records behind it are kept for the next drain
-    // without another try: each try could wait the whole busy time-out again while the session
-    // ends, and a full disk usually takes the exception log with it. A failure that is no database
-    // error keeps its record the same way; the records behind it are still tried.
-    bool fileRefuses = false;
-    for (KeptRecord& kept : records) {
-        if (fileRefuses) {
-            keep(std::move(kept), "the database refused the records before it");
-            continue;
-        }
-        std::optional<InsertFailure> failure = tryInsert(kept.record);
-        if (failure) {
-            closeDatabase();
-            failure = tryInsert(kept.record);
-        }
-        if (!failure)
-            continue;
-        const bool fileFailure = failure->database && refusedByTheFile(*failure->database);
-        if (fileFailure || !failure->database) {
-            fileRefuses = fileFailure;
-            keep(std::move(kept), failure->what);
-        } else {
-            logUnstored(kept.record, failure->what);
+    if (!records.empty()) {
+        // All in one transaction. A record the table refuses goes to the exception log with its
+        // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
+        // kept and tried again on the retry timer: a full disk usually takes the exception log with
+        // it. A failure that is no database error keeps its record the same way.
+        const APPCORE::BacklogWrite written =
+            APPCORE::writeBacklog(records.size(), [&](db::Connection&, std::size_t i) {
+                insert(cachedStatement(kInsertSql), records[i].record);
+            });
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (written.failed) {
+                keep(std::move(records[i]), *written.failed);
+                continue;
+            }
+            const APPCORE::BacklogWrite::Row& row = written.rows[i];
+            if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+                logUnstored(records[i].record, row.why);
+            else if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten)
+                keep(std::move(records[i]), row.why);
         }
     }
+    retryLater(!m_kept.empty());
 }
 
 void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
@@ -229,18 +215,6 @@ void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
         m_kept.pop_front();
     }
     m_kept.push_back(std::move(kept));
-}
-
-std::optional<CErrorDatabase::InsertFailure> CErrorDatabase::tryInsert(const ExceptionInfo& record) {
-    try {
-        db::Connection& connection = openDatabase();
-        insert(connection, cachedStatement(kInsertSql), record);
-        return std::nullopt;
-    } catch (const db::DatabaseError& error) {
-        return InsertFailure{error.what(), error};
-    } catch (const std::exception& error) {
-        return InsertFailure{error.what(), std::nullopt};
-    }
 }
 
 void CErrorDatabase::upgrade() {

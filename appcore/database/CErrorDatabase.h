@@ -2,19 +2,18 @@
 
 #include "appcore/database/CArchiveWindow.h"
 #include "appcore/database/ErrorArchive.h"
-#include "platform/database/DatabaseError.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
 // queue until the database thread writes them; whatever is still queued when the thread stops is
-// written before it ends. Records the file refuses (full, locked, gone) are kept, a bounded number,
-// and written first by the next drain.
+// written before it ends. Each drain writes its records in one transaction. Records the file refuses
+// (full, locked, gone) are kept, a bounded number, written first by the next drain and tried again
+// every few seconds meanwhile.
 class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {
 public:
     static constexpr UINT kRetrieveErrors = kRequest0;
@@ -29,9 +28,11 @@ public:
     int storeError(ExceptionInfo* record) override;
     int retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter* filter) override;
 
+    void OpenArchive() override;
     void CloseArchive() override;
 
 protected:
+    void retryKept() override;
     void loadTexts() override;
     LRESULT handleRequest(UINT message, LPARAM request) override;
 
@@ -46,17 +47,11 @@ private:
         ExceptionInfo record;
         bool logged; // written to the exception log when first kept
     };
-    struct InsertFailure {
-        std::string what;
-        std::optional<platform::database::DatabaseError> database; // none: not a database error
-    };
 
     LRESULT retrieve(RetrieveRequest& request);
     void insertQueued();
     // Keeps the record for the next drain (why: what refused it), the oldest dropped past kMostKept.
     void keep(KeptRecord kept, const std::string& why);
-    // Writes one record; the failure, if it fails.
-    std::optional<InsertFailure> tryInsert(const ExceptionInfo& record);
     void upgrade();
 
     std::mutex m_queueMutex;

@@ -1,14 +1,25 @@
 #include "appcore/database/CSampleDatabase.h"
 
+#include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
+#include "appcore/common/TextConversion.h"
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/Format.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -125,10 +136,10 @@ Writer prepareWriter() {
     }
 }
 
-// Overwrites the row with the sample's GUID, or inserts it, in one transaction.
-void storeRow(db::Connection& connection, Writer& writer, const Sample& sample) {
-    const std::vector<db::Value> values = rowValues(sample, writer.columnCount);
-    db::Transaction transaction(connection);
+// Overwrites the row with the sample's GUID, or inserts it. The values are the current layout's; an
+// older table takes its first columns.
+void writeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
+    values.resize(std::size_t(writer.columnCount));
     writer.update.reset();
     writer.update.bindAll(values);
     writer.update.step();
@@ -137,7 +148,104 @@ void storeRow(db::Connection& connection, Writer& writer, const Sample& sample) 
         writer.insert.bindAll(values);
         writer.insert.step();
     }
+}
+
+// The same in one transaction.
+void storeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
+    db::Transaction transaction(connection);
+    writeRow(connection, writer, std::move(values));
     transaction.commit();
+}
+
+// The database refuses rows for now, and takes them again once the disk has room or the other
+// program lets go: the row waits. A file that is missing or no database does not heal by waiting.
+bool refusedForNow(const db::DatabaseError& error) {
+    switch (error.primaryCode()) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::wstring whyTheRowWaits(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_FULL:
+        return APPCORE::loadCoreText(APPCORE::kWaitsDiskFull);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return APPCORE::loadCoreText(APPCORE::kWaitsLocked);
+    case SQLITE_READONLY:
+        return APPCORE::loadCoreText(APPCORE::kWaitsReadOnly);
+    default:
+        return APPCORE::loadCoreText(APPCORE::kWaitsCannotWrite);
+    }
+}
+
+// A value of a row in the current layout, by its column's ordinal (from 1).
+const db::Value& valueAt(const std::vector<db::Value>& values, int ordinal) {
+    static const db::Value none;
+    return std::size_t(ordinal) <= values.size() ? values[std::size_t(ordinal - 1)] : none;
+}
+
+std::wstring textOf(const std::vector<db::Value>& values, int ordinal) {
+    const db::Value& value = valueAt(values, ordinal);
+    if (const auto* wide = std::get_if<std::wstring>(&value))
+        return *wide;
+    if (const auto* text = std::get_if<std::string>(&value))
+        return platform::format::utf8ToWide(*text);
+    return {};
+}
+
+double numberOf(const std::vector<db::Value>& values, int ordinal) {
+    const db::Value& value = valueAt(values, ordinal);
+    if (const auto* real = std::get_if<double>(&value))
+        return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return double(*integer);
+    return 0;
+}
+
+constexpr int kDescriptionOrdinal = 1, kViscosityOrdinal = 2, kTubeOrdinal = 6, kCupOrdinal = 7, kBulbOrdinal = 8,
+              kTechnicianOrdinal = 10, kInstrumentTypeOrdinal = 11, kInstrumentOrdinal = 12,
+              kTrayPositionOrdinal = 49;
+
+// A record for the error monitor, stored in the Errors table with the time it happened, about the
+// waiting row: its instrument, tray, sample and tube, and the text of id with the sample's name,
+// its viscosity and the further argument.
+void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::wstring& argument) {
+    ExceptionInfo info;
+    info.archived = true;
+    info.instrumentType = textOf(values, kInstrumentTypeOrdinal);
+    info.instrument = textOf(values, kInstrumentOrdinal);
+    info.technician = textOf(values, kTechnicianOrdinal);
+    info.sampleID = textOf(values, kDescriptionOrdinal);
+    info.tubeID = textOf(values, kTubeOrdinal);
+    info.tray = std::int32_t(numberOf(values, kTrayPositionOrdinal));
+    info.sample = std::int32_t(numberOf(values, kCupOrdinal));
+    info.bulb = std::int32_t(numberOf(values, kBulbOrdinal));
+    // Stored texts keep the classic decimal point.
+    const std::wstring viscosity =
+        platform::format::formatW(std::locale::classic(), L"%.6g", numberOf(values, kViscosityOrdinal));
+    info.reason = platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(id), info.sampleID,
+                                            viscosity, argument);
+    ArchiveException error(info);
+    APPCORE::reportCoreError(error);
+}
+
+void logLine(const std::string& text) noexcept try {
+    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+} catch (...) {
+}
+
+// The row in the exception log too: a trace where the file beside the database could not be written.
+void logWaiting(const APPCORE::WaitingSamplesFile::Entry& entry, const std::string& what) noexcept try {
+    logLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingSamplesFile::line(entry));
+} catch (...) {
 }
 
 // Columns of a query's result that fill a sample; absent ones keep the record's defaults.
@@ -265,7 +373,7 @@ int CSampleDatabase::storeSample(Sample* sample) {
     const LRESULT answer = sample ? send(kStoreSample, sample) : 0;
     if (answer == 0)
         fail(APPCORE::kSamplesWriteFailed, m_writeFailedText);
-    return static_cast<int>(answer);
+    return answer == kWaiting ? kWaiting : kStored;
 }
 
 int CSampleDatabase::storeSamples(ArrayOfSamples* samples) {
@@ -277,33 +385,179 @@ int CSampleDatabase::storeSamples(ArrayOfSamples* samples) {
 
 CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM request) {
     switch (message) {
-    case kStoreSample: {
-        const Sample& sample = *reinterpret_cast<const Sample*>(request);
-        db::Connection& connection = openDatabase();
-        Writer writer = prepareWriter();
-        storeRow(connection, writer, sample);
-        return 1;
-    }
+    case kStoreSample:
+        return store(*reinterpret_cast<const Sample*>(request));
     case kRetrieveSamples:
         return retrieve(*reinterpret_cast<RetrieveRequest*>(request));
     case kStoreSamples:
         return storeAll(*reinterpret_cast<const ArrayOfSamples*>(request));
+    case kStoreWaiting:
+        storeWaiting(false);
+        return 1;
     default:
         return 0;
     }
 }
 
+CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
+    APPCORE::WaitingSamplesFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
+    // Rows that wait go first: the rows reach the table in the order they came.
+    takeRowsLeftInTheFile();
+    if (!m_waiting.empty())
+        storeWaiting(false);
+    if (!m_waiting.empty()) {
+        keepWaiting(std::move(entry), m_lastRefusal);
+        return kWaiting;
+    }
+    try {
+        db::Connection& connection = openDatabase();
+        Writer writer = prepareWriter();
+        storeRow(connection, writer, entry.values);
+        return kStored;
+    } catch (const db::DatabaseError& error) {
+        if (!refusedForNow(error))
+            throw;
+        logWaiting(entry, error.what());
+        keepWaiting(std::move(entry), whyTheRowWaits(error.primaryCode()));
+        return kWaiting;
+    }
+}
+
+void CSampleDatabase::keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, const std::wstring& why) {
+    const db::Value since = APPCORE::dateValue(OleDateTime::now());
+    if (const auto* text = std::get_if<std::string>(&since))
+        entry.since = *text;
+    const bool inFile =
+        APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).append(entry);
+    {
+        std::lock_guard lock(m_whyMutex);
+        m_whyWaiting[textOf(entry.values, kGuidOrdinal)] = platform::format::formatW(
+            std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+    }
+    reportAbout(entry.values, inFile ? APPCORE::kSampleWaits : APPCORE::kSampleWaitsInMemory, why);
+    m_waiting.push_back({std::move(entry), why});
+    retryLater(true);
+}
+
+void CSampleDatabase::storeWaiting(bool quietly) {
+    takeRowsLeftInTheFile();
+    if (m_waiting.empty()) {
+        retryLater(m_rowsTakenFrom.empty()); // until the file is read
+        return;
+    }
+    const APPCORE::BacklogWrite written =
+        APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
+            Writer writer = prepareWriter();
+            writeRow(connection, writer, m_waiting[i].entry.values);
+        });
+    if (written.failed) {
+        m_lastRefusal = whyTheRowWaits(written.code);
+        retryLater(true);
+        return;
+    }
+    std::deque<WaitingRow> left, done;
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        if (written.rows[i].fate == APPCORE::BacklogWrite::Fate::Unwritten)
+            left.push_back(std::move(m_waiting[i]));
+        else
+            done.push_back(std::move(m_waiting[i]));
+    }
+    m_waiting.swap(left);
+    // A crash before the file is rewritten leaves rows in it that are stored already: stored again
+    // at the next start, by their GUID, they overwrite themselves.
+    std::vector<APPCORE::WaitingSamplesFile::Entry> entries;
+    for (const WaitingRow& row : m_waiting)
+        entries.push_back(row.entry);
+    APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).replace(entries);
+    {
+        std::lock_guard lock(m_whyMutex);
+        for (const WaitingRow& row : done)
+            m_whyWaiting.erase(textOf(row.entry.values, kGuidOrdinal));
+    }
+    retryLater(!m_waiting.empty());
+    // Told once the archive says they no longer wait.
+    for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
+        const APPCORE::BacklogWrite::Row& fate = written.rows[i];
+        if (fate.fate == APPCORE::BacklogWrite::Fate::Unwritten)
+            continue;
+        const WaitingRow& stored = done[row++];
+        if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
+            logWaiting(stored.entry, "the table refused it: " + fate.why);
+            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, platform::format::utf8ToWide(fate.why));
+        } else if (!quietly) {
+            reportAbout(stored.entry.values, APPCORE::kSampleStoredLater,
+                        platform::format::utf8ToWide(stored.entry.since));
+        }
+    }
+    // The tray lines that said their row waits say it no longer.
+    if (!done.empty() && !quietly)
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->notifyMonitors();
+}
+
+void CSampleDatabase::takeRowsLeftInTheFile() {
+    // Once per start and database: the directory is known once the thread's start has read it.
+    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
+    if (directory.empty())
+        return;
+    const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
+    if (database == m_rowsTakenFrom)
+        return;
+    m_rowsTakenFrom = database;
+    const APPCORE::WaitingSamplesFile file(database);
+    std::size_t damaged = 0;
+    std::vector<APPCORE::WaitingSamplesFile::Entry> entries = file.read(&damaged);
+    if (damaged)
+        logLine(std::to_string(damaged) + " damaged lines of " + file.path().string() + " were left out");
+    const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
+    for (APPCORE::WaitingSamplesFile::Entry& entry : entries) {
+        const std::wstring guid = textOf(entry.values, kGuidOrdinal);
+        // Rows this run keeps already (the thread started again) are there once.
+        if (std::any_of(m_waiting.begin(), m_waiting.end(),
+                        [&](const WaitingRow& row) { return textOf(row.entry.values, kGuidOrdinal) == guid; }))
+            continue;
+        {
+            std::lock_guard lock(m_whyMutex);
+            m_whyWaiting[guid] = platform::format::formatW(std::locale::classic(),
+                                                           APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+        }
+        m_waiting.push_back({std::move(entry), why});
+    }
+}
+
+void CSampleDatabase::OpenArchive() {
+    CArchiveWindow::OpenArchive();
+    // The rows a killed run left in the file are stored once the thread runs: the program's start
+    // does not wait for them. The timer looks again should the directory not be known yet.
+    m_rowsTakenFrom.clear();
+    retryLater(true);
+    post(kStoreWaiting);
+}
+
+void CSampleDatabase::CloseArchive() {
+    // Whatever the file still refuses stays in the file beside it for the next start.
+    storeWaiting(true);
+}
+
+void CSampleDatabase::retryKept() {
+    storeWaiting(false);
+}
+
+std::wstring CSampleDatabase::whyItWaits(const Guid& sample) {
+    std::lock_guard lock(m_whyMutex);
+    const auto found = m_whyWaiting.find(sample.toString());
+    return found == m_whyWaiting.end() ? std::wstring() : found->second;
+}
+
 CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples) {
     if (samples.IsEmpty())
         return 0;
-    db::Connection& connection = openDatabase();
-    Writer writer = prepareWriter();
     LRESULT stored = 0;
-    // Each sample in a transaction of its own: one that fails leaves the others stored.
+    // Each sample as storeSample stores it: one that fails leaves the others stored.
     for (const auto& sample : samples) {
         try {
-            storeRow(connection, writer, *sample);
-            stored = 1;
+            if (store(*sample) != 0)
+                stored = 1;
         } catch (const db::DatabaseError&) {
         }
     }

@@ -2,19 +2,29 @@
 
 #include "appcore/database/CArchiveWindow.h"
 #include "appcore/database/SampleArchive.h"
+#include "appcore/database/WaitingSamplesFile.h"
 
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 
 class Sample;
 
 // The sample archive: the Samples table, reached on the database thread. Reads work with the
 // current 61-column table and with the older 49-column one; writes use the current layout and fall
-// back to the older one when the table lacks the newer columns.
+// back to the older one when the table lacks the newer columns. A row the database refuses for now
+// (a full disk, a lock held past the busy time-out, a read-only file) waits, in memory and in the
+// file beside the database, and is stored in order with the rows after it once the database takes
+// rows again: tried before each store, every few seconds, and at the thread's start (the rows a
+// previous run left in the file) and end.
 class CSampleDatabase final : public CArchiveWindow, public SampleArchive {
 public:
     static constexpr UINT kStoreSample = kRequest0;
     static constexpr UINT kRetrieveSamples = kRequest1;
     static constexpr UINT kStoreSamples = kRequest2;
+    static constexpr UINT kStoreWaiting = kRequest3;
 
     static constexpr int kMaxRows = 10'000;
     // Longer texts are cut: the table's text columns hold 255 characters.
@@ -23,10 +33,15 @@ public:
     int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) override;
     int storeSample(Sample* sample) override;
     int storeSamples(ArrayOfSamples* samples) override;
+    std::wstring whyItWaits(const Guid& sample) override;
+
+    void OpenArchive() override;
+    void CloseArchive() override;
 
 protected:
     void loadTexts() override;
     LRESULT handleRequest(UINT message, LPARAM request) override;
+    void retryKept() override;
 
 private:
     struct RetrieveRequest {
@@ -36,11 +51,29 @@ private:
     };
 
     LRESULT retrieve(RetrieveRequest& request);
+    struct WaitingRow {
+        APPCORE::WaitingSamplesFile::Entry entry;
+        std::wstring why; // the cause, as the user reads it
+    };
+
     LRESULT storeAll(const ArrayOfSamples& samples);
+    LRESULT store(const Sample& sample);
+    // Keeps the row to be stored later, in the file where it can, and tells the user.
+    void keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, const std::wstring& why);
+    // Writes the waiting rows in one transaction; tells the user of those stored unless quietly.
+    void storeWaiting(bool quietly);
+    // The rows a previous run left in the file beside the database, behind those waiting already.
+    void takeRowsLeftInTheFile();
     [[noreturn]] void fail(unsigned textId, const std::wstring& text) const;
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;
     std::wstring m_writeFailedText;
     std::wstring m_queryRefusedText;
+
+    std::deque<WaitingRow> m_waiting; // database thread only; oldest first
+    std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was read
+    std::wstring m_lastRefusal;            // database thread only: why the waiting rows were last refused
+    mutable std::mutex m_whyMutex;
+    std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
 };

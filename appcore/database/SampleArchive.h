@@ -7,7 +7,10 @@
 
 #include "platform/system/Export.h"
 
+#include <string>
+
 class ArrayOfSamples;
+class Guid;
 class Sample;
 class SampleArchiveFilter;
 
@@ -17,8 +20,17 @@ public:
     // query's order; out is not emptied first. Returns nonzero. A query that matches nothing is no
     // failure. Rows appended before a failure stay in out.
     virtual int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) = 0;
-    // Inserts the sample's row, or overwrites the row with its sample GUID. Returns nonzero.
+    // Inserts the sample's row, or overwrites the row with its sample GUID. Returns kStored, or
+    // kWaiting when the database refuses rows for now (its disk is full, another program keeps it
+    // locked): the row is then kept, also in a file beside the database where it can be, and
+    // stored in order as soon as the database takes rows again; the error monitor is told both.
     virtual int storeSample(Sample* sample) = 0;
+    static constexpr int kStored = 1;
+    static constexpr int kWaiting = 2;
+    // For a sample whose row waits to be stored, the user's text saying so and why ("waits to be
+    // stored: ..."); empty once it is stored, and for any other sample. Any thread; does not wait
+    // for the database.
+    virtual std::wstring whyItWaits(const Guid& /*sample*/) { return {}; }
     // Stores each sample in order as storeSample would; nonzero when at least one was stored.
     // Storing none, an empty array included, is a failure.
     virtual int storeSamples(ArrayOfSamples* samples) = 0;

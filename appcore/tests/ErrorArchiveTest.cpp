@@ -19,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -56,6 +57,12 @@ ExceptionInfo numberedError(int i) {
     info.technician = L"O'Brien";
     info.tubeID = L"T\"" + std::to_wstring(i);
     return info;
+}
+
+// The time a record kept on a full disk happened: hours before it could be stored.
+OleDateTime keptRecordTime(int i) {
+    return OleDateTime::fromPtime(boost::posix_time::time_from_string("2021-05-06 07:08:09") +
+                                  boost::posix_time::seconds(i));
 }
 
 // Old Errors table of the field: no TubeID column.
@@ -175,6 +182,29 @@ TEST_F(ErrorArchiveTest, RecordsStoredWhileTheFileRefusesThemAreStoredOnceItTake
     for (int i = 0; i < 5; ++i)
         EXPECT_NE(logged[std::size_t(i)].find("Reason \"Full " + std::to_string(i) + "\""), std::string::npos)
             << logged[std::size_t(i)];
+}
+
+TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInOneTransactionWithTheirOwnTimes) {
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Errors BEGIN SELECT disk_full(); END;");
+    }
+    // The child keeps them while the disk is full, then has room again and stores nothing more: it
+    // ends once the table holds them all.
+    constexpr int kCount = 300;
+    std::vector<std::string> lines = linesOfChild("keep-on-full-disk");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "commits 1");
+    lines.pop_back();
+    EXPECT_EQ(lines.size(), std::size_t(kCount)); // each logged once as it was kept
+
+    const auto rows = retrieve("SELECT * FROM Errors ORDER BY rowid");
+    ASSERT_EQ(rows.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[std::size_t(i)]->reason, L"Full " + std::to_wstring(i));
+        EXPECT_EQ(rows[std::size_t(i)]->timestamp, keptRecordTime(i));
+    }
 }
 
 TEST_F(ErrorArchiveTest, ALogThatFailsCostsTheRecordsBehindNothing) {
@@ -323,6 +353,19 @@ int addDiskFull(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return sqlite3_create_function(db, "disk_full", 0, SQLITE_UTF8, nullptr, diskFull, nullptr, nullptr);
 }
 
+// The transactions committed by the process's connections since the first use.
+std::atomic<int> g_commits{0};
+
+int countCommit(void*) {
+    ++g_commits;
+    return 0;
+}
+
+int addDiskFullCountingCommits(sqlite3* db, const char** error, const sqlite3_api_routines* api) {
+    sqlite3_commit_hook(db, countCommit, nullptr);
+    return addDiskFull(db, error, api);
+}
+
 // Writes what is logged to the parent's pipe and counts the lines, so the child knows when the
 // database thread has dealt with a record.
 class CountingLogWriter final : public HVXCMN::IAppExceptionLogger {
@@ -395,6 +438,37 @@ int childMain(int argc, char** argv) {
         after.reason = L"After";
         return GetErrorArchive()->storeError(&after) != 0 ? 0 : 2;
     }
+    if (mode == "keep-on-full-disk" && argc > 3) {
+        constexpr int kCount = 300;
+        const int fd = std::atoi(argv[3]);
+        auto log = std::make_shared<CountingLogWriter>(fd);
+        HVXCMN::InitializeAppExcptnLogger(log);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addDiskFullCountingCommits));
+        // Stored before the database thread runs: no request of theirs reaches it, so only its
+        // timer writes them.
+        for (int i = 0; i < kCount; ++i) {
+            ExceptionInfo info = numberedError(i);
+            info.reason = L"Full " + std::to_wstring(i);
+            info.timestamp = keptRecordTime(i);
+            if (GetErrorArchive()->storeError(&info) != 0)
+                return 2;
+        }
+        g_diskFull = true;
+        TestHome::instance();
+        if (!log->waitForLines(kCount))
+            return 3;
+        const int before = g_commits;
+        g_diskFull = false;
+        auto connection = TestHome::instance().open();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (archivetest::countRows(connection, "SELECT COUNT(*) FROM Errors") < kCount) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return 4;
+            std::this_thread::sleep_for(50ms);
+        }
+        archivetest::writeLine(fd, "commits " + std::to_string(g_commits - before));
+        return 0;
+    }
     if (mode == "store-with-failing-log") {
         HVXCMN::InitializeAppExcptnLogger(std::make_shared<FailingLog>());
         for (const wchar_t* reason : {L"Before", L"Refused", L"After"}) {
@@ -414,7 +488,7 @@ int childMain(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "store-on-full-disk",
+const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "store-on-full-disk", "keep-on-full-disk",
                                           "store-with-failing-log", "upgrade-errors"},
                                          childMain);
 

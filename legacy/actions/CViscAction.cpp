@@ -107,8 +107,12 @@ bool CViscAction::WashPending() {
 }
 
 std::wstring CViscAction::getDescription() {
-    std::lock_guard guard(m_lock);
-    return m_resultText.empty() ? CBaseAction::getDescription() : m_resultText;
+    std::wstring result;
+    {
+        std::lock_guard guard(m_lock);
+        result = m_resultText;
+    }
+    return result.empty() ? CBaseAction::getDescription() : m_waitingResult.line(Instrument().Services(), result);
 }
 
 CViscAction::Parameters CViscAction::GetParameters() {
@@ -406,6 +410,7 @@ void CViscAction::StoreResult(const std::shared_ptr<ActionRunRecord>& record, Me
     }
     try {
         instrument.Services().storeSample(sample);
+        m_waitingResult.stored(instrument.Services(), sample);
     } catch (const ArchiveException& error) {
         run.stored = false;
         // A result that could not be kept must reach the technician with what it concerns.

@@ -18,6 +18,7 @@
 // solvent 1-3, differences 0.01-100).
 
 #include "legacy/actions/CBaseAction.h"
+#include "legacy/driver/WaitingResult.h"
 #include "legacy/record/DropCriteria.h"
 
 #include <functional>
@@ -112,6 +113,7 @@ protected:
     // beginning, one command being the whole wash.
     bool m_washStartsAgain = false;
     std::wstring m_resultText; // shown as the description once measured
+    WaitingResult m_waitingResult; // the line says so while its row waits to be stored
     // The description ComputeResult and RecordFailure give, on the worker; they run under the tube's
     // lock, inside which the action lock must not be taken.
     std::wstring m_workerText;

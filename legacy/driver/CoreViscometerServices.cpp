@@ -15,6 +15,8 @@ namespace LX_41 {
 // The archive throws ArchiveException for every request it could not carry out.
 void IViscometerServices::storeSample(Sample& sample) { GetSampleArchive()->storeSample(&sample); }
 
+std::wstring IViscometerServices::whyResultWaits(const Guid& sample) { return GetSampleArchive()->whyItWaits(sample); }
+
 namespace {
 
 class CoreServices : public IViscometerServices {

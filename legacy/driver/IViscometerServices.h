@@ -10,6 +10,7 @@
 #include <string>
 
 class ExceptionInfo;
+class Guid;
 class Sample;
 class UserInterfaceClient;
 class ViscometerInstrument;
@@ -46,8 +47,12 @@ public:
     virtual long performCreation(UserInterfaceClient& client) = 0;
     // Adds the sample's row to the Samples table through the application core's sample archive
     // (every implementation stores there unless it overrides this). Throws ArchiveException when the
-    // archive fails or does not take the row.
+    // archive fails or does not take the row. A row the database refuses for now waits in the
+    // archive to be stored later: no failure.
     virtual void storeSample(Sample& sample);
+    // For a sample whose row waits to be stored, the user's text saying so and why; empty once it
+    // is stored, and for any other sample.
+    virtual std::wstring whyResultWaits(const Guid& sample);
 };
 
 // The application core's managers and archives, through its entry points.

@@ -186,12 +186,12 @@ void CViscAction::SyncWithInstrument(bool load) {
 bool CViscAction::disabled() { return m_measured || CBaseAction::disabled(); }
 
 std::wstring CViscAction::getDescription() {
+    std::wstring result;
     {
         std::lock_guard guard(m_textLock);
-        if (!m_resultText.empty())
-            return m_resultText;
+        result = m_resultText;
     }
-    return CMiniLXAction::getDescription();
+    return result.empty() ? CMiniLXAction::getDescription() : m_waitingResult.line(Viscometer().Services(), result);
 }
 
 void CViscAction::SetResultText(std::wstring text) {
@@ -690,6 +690,7 @@ bool CViscAction::StoreResult(ActionRun& run, const Determinations& d, const Run
         FillFailedResult(sample, settings, tube);
     try {
         instrument.Services().storeSample(sample);
+        m_waitingResult.stored(instrument.Services(), sample);
     } catch (const ArchiveException& failure) {
         // A result that could not be kept must reach the technician with what it concerns.
         ReportSample(sample, failure.getInfo().reason);

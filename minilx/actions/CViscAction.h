@@ -20,6 +20,7 @@
 #include "minilx/actions/TestStateMachines.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/record/DropCriteria.h"
+#include "legacy/driver/WaitingResult.h"
 
 #include <atomic>
 #include <functional>
@@ -266,6 +267,7 @@ private:
     std::atomic<bool> m_washStartsAgain{false};
     std::mutex m_textLock;
     std::wstring m_resultText;
+    LX_41::WaitingResult m_waitingResult; // the line says so while its row waits to be stored
 };
 
 } // namespace MINI_LX

@@ -2,6 +2,7 @@
 // storing into a real samples.mdb. A program of its own: it points the process's data folder and
 // database thread at a test database.
 
+#include "appcore/database/Sample.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
@@ -53,6 +54,28 @@ public:
         info.reason = L"disk full";
         throw ArchiveException(info);
     }
+};
+
+// Takes each row as the archive does while the database refuses rows for now: it waits, until the
+// test lets it be stored.
+class WaitingStoreServices : public RecordingServices {
+public:
+    void storeSample(Sample& sample) override {
+        std::lock_guard lock(m_mutex);
+        m_waiting = sample.sampleGuid;
+    }
+    std::wstring whyResultWaits(const Guid& sample) override {
+        std::lock_guard lock(m_mutex);
+        return m_waiting == sample ? L"waits to be stored: the disk of the database is full" : L"";
+    }
+    void storeWaiting() {
+        std::lock_guard lock(m_mutex);
+        m_waiting.reset();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<Guid> m_waiting;
 };
 
 // The simulated instrument behind a link that can be cut: cut, the requests no longer reach it.
@@ -389,6 +412,24 @@ TEST_F(MeasurementTest, ARowThatCannotBeStoredIsReportedAndTheResultStaysIncompl
     });
     EXPECT_TRUE(reported);
     EXPECT_LT(action.runResult(), 1);
+}
+
+// A row the database keeps to store later is no failure: the tray goes on, and the result line says
+// that the row waits, and why, until it is stored.
+TEST_F(MeasurementTest, AResultWhoseRowWaitsSaysSoUntilItIsStored) {
+    auto services = std::make_shared<WaitingStoreServices>();
+    Start(services);
+    CViscAction& action = Begin(kMeasureId, L"kept", L"0,1");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(action.runResult(), 1);
+    EXPECT_TRUE(m_services->reports().empty());
+    const std::wstring line = action.getDescription();
+    const std::wstring suffix = L" \u2014 waits to be stored: the disk of the database is full";
+    ASSERT_GT(line.size(), suffix.size());
+    EXPECT_EQ(line.substr(0, 5), L"KV = ");
+    EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix);
+    services->storeWaiting();
+    EXPECT_EQ(action.getDescription(), line.substr(0, line.size() - suffix.size()));
 }
 
 TEST_F(MeasurementTest, AWashActionWashesTheTubeAndFreesIt) {

@@ -1,0 +1,49 @@
+#pragma once
+
+// Rows an archive could not write because the database file refused them as a whole (a full disk, a
+// lock held past the busy time-out, a file gone or read-only) wait in the archive's backlog and are
+// written again, oldest first, all in one transaction: a backlog of many rows then costs one journal
+// on a disk that has just found room, not one per row. The error and sample archives keep theirs this
+// way and try again on their window's retry timer (CArchiveWindow::retryLater). Database thread only.
+
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace APPCORE {
+
+// Whether the failure is the file's or the connection's rather than the one row's: every row would
+// fail alike.
+bool refusedByTheFile(const platform::database::DatabaseError& error);
+
+// What became of each row of a backlog written in one transaction.
+struct BacklogWrite {
+    enum class Fate {
+        Stored,
+        Refused,  // the table refused the row itself (a constraint, a trigger): trying again is futile
+        Unwritten // a failure that is no database error: the row stays in the backlog
+    };
+    struct Row {
+        Fate fate = Fate::Stored;
+        std::string why;
+    };
+    // Set when the transaction failed and nothing was stored: why, and whether the file refused it.
+    std::optional<std::string> failed;
+    bool fileRefused = false;
+    int code = 0; // the engine's primary code of that failure, 0 when it was no database error
+    std::vector<Row> rows; // one per row when the transaction committed
+};
+
+// Writes rows 0 to count - 1 with writeRow(connection, index), in that order, in one transaction on
+// the database thread's connection. A row the table refuses is tried once more and then left out;
+// a failure of the file or the connection rolls the whole back, and one that is not the file's
+// refusal is tried once more on a connection opened anew. Never throws.
+BacklogWrite writeBacklog(std::size_t count,
+                          const std::function<void(platform::database::Connection&, std::size_t)>& writeRow);
+
+} // namespace APPCORE
