@@ -702,16 +702,13 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
     if (load.loggingIn > 0 || unfinishedLately(address))
         return nullptr;
     const auto now = std::chrono::steady_clock::now();
-    // A login past its password in its first seconds is a client that knows it, and stays.
-    const auto pushable = [&](const ConnectionTable::Entry& entry) {
-        return !entry.loggedIn && !entry.evicted && (!entry.connection->passedPassword() || stalled(entry, now));
-    };
+    const auto pushable = [](const ConnectionTable::Entry& entry) { return !entry.loggedIn && !entry.evicted; };
     // First a login that has not completed in its first seconds, whatever its address, or any login
     // of an address that lost such a login lately and completed none: peers that only hold places,
-    // however soon they come back. A login in its first seconds gives way only to a newcomer of an
-    // address whose login completed lately, and only when its own address completed none: peers
-    // coming from ever new addresses never complete one, and a client, once it has, stays out of
-    // reach of those that do.
+    // however soon they come back, with the password or without. A login in its first seconds gives
+    // way only to a newcomer of an address whose login completed lately, and only when its own
+    // address completed none: peers coming from ever new addresses never complete one, and a client,
+    // once it has, stays out of reach of those that do.
     ConnectionTable::Entry* oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
         return pushable(entry) && (stalled(entry, now) || unfinishedLately(entry.address));
     });

@@ -59,13 +59,13 @@ namespace HVXCMN {
 // an address that lost such a login within the login time limit and completed none, the one that has
 // waited longest, whatever its address: a real client answers both prompts at once, a peer that only
 // holds a place never does. Not so a newcomer whose address lost such a login lately and completed
-// none, so that those turned away cannot push each other out in turn. A login in its first seconds
-// that has not passed its password gives way only to a newcomer of an address whose login completed
-// within the login time limit, and only when no login of its own address did; such a newcomer's
-// address does that once per password grace, whatever its login does. So peers that come back from
-// ever new addresses cannot push out a client's login before it could answer, and peers that know the
-// password and leave at once cannot push out every login before it could answer. A login past its
-// password in its first seconds never gives way.
+// none, so that those turned away cannot push each other out in turn. Any other login in its first
+// seconds gives way only to a newcomer of an address whose login completed within the login time
+// limit, and only when no login of its own address did; such a newcomer's address does that once per
+// password grace, whatever its login does. So peers that come back from ever new addresses cannot
+// push out a client's login before it could answer, a client, once it has logged in, is out of reach
+// of peers that know the password, and those that log in and leave at once cannot push out every
+// login before it could answer.
 //
 // A connection is closed at its login when the port holds the settings' number of logged-in
 // connections, or its remote address holds its own number, and as many logged-in places as one

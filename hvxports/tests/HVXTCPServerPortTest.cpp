@@ -728,12 +728,12 @@ TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
     }
 }
 
-// A login in its first seconds that has not passed its password gives way only to a newcomer of an
-// address whose login completed lately, and never when a login of its own address did: peers coming
-// from ever new addresses, who complete none, cannot push out a client's login before it could
-// answer, and a client, once it has logged in, is out of their reach. Such a newcomer pushes one out
-// once in the grace, whatever its login does, so peers that log in and leave at once cannot push out
-// every login before it answers. A login past its password in its first seconds gives way to none.
+// A login in its first seconds, past its password or not, gives way only to a newcomer of an address
+// whose login completed lately, and never when a login of its own address did: peers coming from
+// ever new addresses, who complete none, cannot push out a client's login before it could answer,
+// and a client, once it has logged in, is out of reach of those that have. Such a newcomer pushes one
+// out once in the grace, whatever its login does, so peers that log in and leave at once cannot push
+// out every login before it answers.
 TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddressCompletedOneLately) {
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
@@ -752,11 +752,6 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
         RawSocket refused = connect(from);
         EXPECT_EQ(refused.read(16), "");
         EXPECT_TRUE(refused.waitForClose());
-    };
-    const auto logIn = [&](const char* from, const char* client) {
-        RawSocket other = connect(from);
-        ASSERT_EQ(other.read(16), frameBytes("ENTER PASSWORD"));
-        EXPECT_EQ(finishLogin(other, client), frameBytes("READY"));
     };
 
     // The client's first login has the place and has not answered yet: a holder of a new address is
@@ -784,14 +779,19 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
         refusedAtOnce("127.0.0.2");
     }
     EXPECT_TRUE(waitForConnections(0));
-    // Another address logs in; then the client's login in its first seconds does not give way to it.
-    logIn("127.0.0.3", "3");
+    // Another address logs in; then the client's login in its first seconds does not give way to it,
+    // before its password or after.
+    loggedInClient("3", "127.0.0.3");
     EXPECT_TRUE(waitForConnections(0));
     {
         RawSocket client = connect("127.0.0.2");
         ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
         refusedAtOnce("127.0.0.3");
-        EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
+        client.send(frameBytes("Kestrels"));
+        ASSERT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+        refusedAtOnce("127.0.0.3");
+        client.send(frameBytes("1"));
+        EXPECT_EQ(client.read(7), frameBytes("READY"));
     }
     EXPECT_TRUE(waitForConnections(0));
     // A newcomer that pushes a holder out and leaves without logging in has spent its push.
@@ -809,15 +809,17 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
         refusedAtOnce("127.0.0.3");
     }
     EXPECT_TRUE(waitForConnections(0));
-    // A login past its password stays, even before a newcomer that still has its push.
-    logIn("127.0.0.4", "4");
+    // A login past its password, of an address that completed none, gives way as well: a peer that
+    // knows the password gains no place by giving it.
+    loggedInClient("4", "127.0.0.4");
     EXPECT_TRUE(waitForConnections(0));
     RawSocket sitting = holder();
     sitting.send("Kestrels\xFF");
     ASSERT_EQ(sitting.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    refusedAtOnce("127.0.0.4");
-    sitting.send(frameBytes("9"));
-    EXPECT_EQ(sitting.read(7), frameBytes("READY"));
+    RawSocket newcomer = connect("127.0.0.4");
+    ASSERT_EQ(newcomer.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(sitting.waitForClose());
+    EXPECT_EQ(finishLogin(newcomer, "4"), frameBytes("READY"));
 }
 
 // A peer that held a place without completing its login comes back at once: its address's logins
