@@ -33,8 +33,9 @@
 //     memory held meanwhile, and whether the connection is closed;
 // 12. churned login places: peers of 32 addresses (127.0.1.x) hold a login each that they never
 //     finish, while 4 addresses (127.0.3.x) log in with the password and leave at once, over and
-//     over, for 30 s; a client of 127.0.0.2 that waits 20, 50 or 100 ms before each answer logs in
-//     every 0.5 s; how often it got in; on the TCP server port and on the Ethernet server.
+//     over, as fast as a peer can (4 connections each, answers sent before the prompts), for 30 s; a
+//     client of 127.0.0.2 that waits 20, 50 or 100 ms before each answer logs in every 0.5 s; how
+//     often it got in (wanted: at least 50 of 60); on the TCP server port and on the Ethernet server.
 // 13. rotating login places: 32 peers hold a login each that they never finish (0xFE, then a byte
 //     every 2 s), each reopened from the next of 256 addresses whenever dropped, for 30 s; a client of
 //     127.0.0.2 that answers at once or waits 100 ms before each answer logs in every 0.5 s; how often
@@ -44,8 +45,24 @@
 //     instrument logs in again from its address 60 times, leaving each earlier connection open and
 //     silent as a link that dropped without the host noticing; how often it got back in, and how many
 //     of its earlier connections the host closed; on the TCP server port and on the Ethernet server.
-// Run a release build; the figures vary with the machine. Probe numbers as arguments run those only.
-// ORVANTA_BENCH_TINY=1 runs every probe briefly (see BenchSize.h).
+//     The port's link silence is shortened to 0.1 s, and each try waits it out.
+// 15. logins past the password: 32 peers pass the password and then sit at the client address prompt,
+//     each reopened whenever dropped, from 32 fixed addresses or each time from the next of 200, for
+//     30 s; a client of 127.0.0.2 that answers at once or waits 100 ms before each answer logs in
+//     every 0.5 s; how often it got in (wanted: at least 50 of 60); on both servers.
+// 16. a second peer on an instrument's address: an instrument of 127.0.0.60 (client address 5) logs
+//     in and speaks every 0.25 s, and logs in again 0.1 s after it loses its connection, while a peer
+//     of the same address logs in with client address 5 as fast as it can, and speaks the same once
+//     in, for 30 s; how long the instrument was logged in (wanted: at least 29 s), how often its
+//     connection was cut, and the lines logged meanwhile (wanted: at most 10); on both servers.
+// 17. returning instrument: every logged-in place is taken by clients that speak every 0.2 s and an
+//     idle instrument of 127.0.0.50; a peer with the password logs in from ever new addresses
+//     (127.0.6.x, 250 of them) as fast as it can, and speaks the same once in; the instrument logs in
+//     again at once whenever it loses its connection, for 30 s; how long it was logged in (wanted: at
+//     least 27 s), and the longest it was out (wanted: under 1 s); on both servers.
+// Run a release build; the figures vary with the machine. Probe numbers as arguments run those only;
+// a full-size run exits with 1 when a figure misses what it wants, and says so on its line.
+// ORVANTA_BENCH_TINY=1 runs every probe briefly (see BenchSize.h); its figures are not held to.
 
 #include "framework/EthernetServer.h"
 #include "framework/InterimPortManager.h"
@@ -56,6 +73,8 @@
 #include "hvxports/NetworkSettings.h"
 #include "hvxports/TCPLogin.h"
 #include "platform/system/Registry.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "utilities/IAppExceptionLogger.h"
 
 #include "BenchSize.h"
 #include "LoopbackPeer.h"
@@ -70,6 +89,7 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -90,6 +110,33 @@ using std::chrono::seconds;
 class Nothing : public HVXCMN::IPortWatcher {
     void onNewInput(const std::wstring&) override {}
 };
+
+// Counts the exceptions the process logs; installed before anything logs.
+class CountingLog : public HVXCMN::IAppExceptionLogger {
+public:
+    void logException(const HVXCMN::HVXException&) override { ++m_count; }
+    long count() const { return m_count; }
+
+private:
+    std::atomic<long> m_count{0};
+};
+
+CountingLog* countingLog = nullptr;
+
+long loggedLines() {
+    return countingLog ? countingLog->count() : 0;
+}
+
+// Figures that missed what they want, in a full-size run.
+int missed = 0;
+
+// " MISSED" when the figure misses what it wants (counted in a full-size run only), else "".
+const char* verdict(bool met) {
+    if (met || benchsize::tiny())
+        return "";
+    ++missed;
+    return " MISSED";
+}
 
 // Takes a millisecond over each piece, and notes the most input that waited meanwhile at the port
 // given. Made before that port, so that it outlives the port's threads that call it.
@@ -217,14 +264,19 @@ void silentLogins() {
                 refusals.load());
 }
 
-std::uint16_t listeningPort() {
+// The Ethernet server's TCP server port, reached through a watcher of its own; null when there is none.
+HVXCMN::HVXTCPServerPort* openedServerPort() {
     Nothing probe;
     HVXCMN::IPortManager& ports = ORVANTA_CMN::GetPortManager();
     auto* talker = ports.openPort(kPortName, HVXCMN::HVXPortTCPServer, probe, 1);
-    const auto* port = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
-    const std::uint16_t number = port ? port->localPort() : 0;
+    auto* port = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
     ports.removePortWatcher(kPortName, probe);
-    return number;
+    return port;
+}
+
+std::uint16_t listeningPort() {
+    const HVXCMN::HVXTCPServerPort* port = openedServerPort();
+    return port ? port->localPort() : 0;
 }
 
 void connectionsPerAddress() {
@@ -451,23 +503,39 @@ void endlessPassword() {
                 100.0 * cpu / wall, wall);
 }
 
-// Plays a peer that holds a login place: 0xFE, then a byte every 2 s, until dropped; reopened after a
-// short pause whenever it is dropped or refused, each time from the address `from` gives.
-template <class From> void holdLoginPlaceFrom(std::uint16_t port, From from, const std::atomic<bool>& stop) {
+// Plays a peer that holds a login place as `hold` does once it has the password prompt, until
+// dropped; reopened after a short pause whenever it is dropped or refused, each time from the address
+// `from` gives.
+template <class From, class Hold>
+void holdPlaceFrom(std::uint16_t port, From from, Hold hold, const std::atomic<bool>& stop) {
     while (!stop) {
         const int fd = connectTo(port, from().c_str());
         if (fd < 0) {
             pause(milliseconds(10));
             continue;
         }
-        if (readUntil(fd, frame("ENTER PASSWORD"), nullptr, seconds(1)) &&
-            ::send(fd, "\xFE", 1, MSG_NOSIGNAL) == 1) {
-            while (!stop && !closedWithin(fd, seconds(2)) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1) {
-            }
+        try {
+            if (readUntil(fd, frame("ENTER PASSWORD"), nullptr, seconds(1)))
+                hold(fd);
+        } catch (const std::runtime_error&) {
+            // Closed by the port while it sent.
         }
         ::close(fd);
         pause(milliseconds(5));
     }
+}
+
+// 0xFE, then a byte every 2 s: a login that never finishes.
+template <class From> void holdLoginPlaceFrom(std::uint16_t port, From from, const std::atomic<bool>& stop) {
+    holdPlaceFrom(
+        port, from,
+        [&](int fd) {
+            if (::send(fd, "\xFE", 1, MSG_NOSIGNAL) != 1)
+                return;
+            while (!stop && !closedWithin(fd, seconds(2)) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1) {
+            }
+        },
+        stop);
 }
 
 void holdLoginPlace(std::uint16_t port, const std::string& from, const std::atomic<bool>& stop) {
@@ -553,12 +621,15 @@ struct Listener {
         if (ethernet) {
             server.emplace();
             server->start(kPortName, 0xFFFFFFFF);
-            number = listeningPort();
+            port = openedServerPort();
         } else {
             tcp.emplace(L"127.0.0.1,0");
             tcp->addPortWatcher(nothing, 1);
-            number = tcp->localPort();
+            port = &*tcp;
         }
+        if (!port)
+            throw std::runtime_error("no TCP server port");
+        number = port->localPort();
     }
     ~Listener() {
         if (server) {
@@ -573,8 +644,13 @@ struct Listener {
     Nothing nothing; // outlives the port it watches
     std::optional<HVXCMN::HVXTCPServerPort> tcp;
     std::optional<ORVANTA_CMN::EthernetServer> server;
+    HVXCMN::HVXTCPServerPort* port = nullptr; // the one of the two
     std::uint16_t number = 0;
 };
+
+const char* serverName(bool ethernet) {
+    return ethernet ? "Ethernet server" : "TCP server port";
+}
 
 void loggedInPlaces() {
     const std::vector<std::string> idle{"127.0.0.40", "127.0.0.41", "127.0.0.42", "127.0.0.43"};
@@ -769,9 +845,27 @@ ClientLogins clientLoginsBeside(Listener& listener, std::vector<std::thread>& pe
     return client;
 }
 
+// Logs in as fast as a peer can: the password and the client address sent at once, before their
+// prompts; the socket once "READY" has come, or -1.
+int fastLogIn(std::uint16_t port, const std::string& password, const std::string& clientAddress, const char* from) {
+    const int fd = connectTo(port, from);
+    if (fd < 0)
+        return -1;
+    try {
+        sendAll(fd, frame(password) + frame(clientAddress));
+        if (readUntil(fd, frame("READY"), nullptr, seconds(2)))
+            return fd;
+    } catch (const std::runtime_error&) {
+        // Closed by the port while it sent.
+    }
+    ::close(fd);
+    return -1;
+}
+
 void churnedLoginPlaces() {
     const int kHolders = benchsize::pick(32, 8);
     constexpr int kChurners = 4;
+    constexpr int kChurnsEach = 4; // connections of each churning address at once
     const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
     const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
     for (const bool ethernet : {false, true})
@@ -786,24 +880,23 @@ void churnedLoginPlaces() {
             for (int a = 0; a < kHolders; ++a)
                 peers.emplace_back(holdLoginPlace, number, "127.0.1." + std::to_string(1 + a), std::cref(stop));
             std::atomic<long> churns{0};
-            for (int c = 0; c < kChurners; ++c)
-                peers.emplace_back([&, from = "127.0.3." + std::to_string(1 + c), client = 300 + c] {
+            for (int c = 0; c < kChurners * kChurnsEach; ++c)
+                peers.emplace_back([&, from = "127.0.3." + std::to_string(1 + c % kChurners), client = 300 + c] {
                     while (!stop) {
-                        const int fd = logIn(number, password, std::to_string(client), from.c_str());
+                        const int fd = fastLogIn(number, password, std::to_string(client), from.c_str());
                         if (fd >= 0) {
                             ++churns;
                             ::close(fd);
-                        } else {
-                            pause(milliseconds(1));
                         }
                     }
                 });
             const ClientLogins client = clientLoginsBeside(listener, peers, stop, delay, kTime, kEvery);
             std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
                         "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
-                        "each answer logged in %d times of %d (wanted: at least 50 of 60)\n",
-                        ethernet ? "Ethernet server" : "TCP server port", kHolders, kChurners, churns.load(),
-                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts);
+                        "each answer logged in %d times of %d (wanted: at least 50 of 60)%s\n",
+                        serverName(ethernet), kHolders, kChurners, churns.load(),
+                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts,
+                        verdict(client.loggedIn * 60 >= 50 * client.attempts));
         }
 }
 
@@ -859,9 +952,11 @@ void staleConnection() {
     const int kEach = benchsize::pick(32, 4);
     const int kTries = benchsize::pick(60, 3);
     const char* kInstrument = "127.0.0.50";
+    const milliseconds kSilence(100);
     for (const bool ethernet : {false, true})
         for (const bool full : {false, true}) {
             Listener listener(ethernet);
+            listener.port->setLinkSilence(kSilence);
             std::optional<ORVANTA_CMN::EthernetServer>& server = listener.server;
             std::vector<int> kept = logInMany(listener.number, listener.password, gateways, kEach, 1000);
             // The instrument's links, the last one in use; the earlier ones dropped without the host
@@ -879,6 +974,7 @@ void staleConnection() {
             const std::size_t held = kept.size() + 1;
             int back = 0;
             for (int i = 0; i < kTries; ++i) {
+                pause(kSilence + milliseconds(20));
                 const int fd = logIn(listener.number, listener.password, "5", kInstrument);
                 if (fd < 0)
                     continue;
@@ -891,9 +987,9 @@ void staleConnection() {
                 closed += closedWithin(links[i], seconds(2)) ? 1 : 0;
             std::printf("14. stale connection (%s): %zu places held of %u, the instrument's among them; it logged "
                         "in again from its address %d times of %d (wanted: all), and the host closed %d of its "
-                        "%zu earlier connections\n",
-                        ethernet ? "Ethernet server" : "TCP server port", held,
-                        HVXCMN::kDefaultTCPServerConnectionLimit, back, kTries, closed, links.size() - 1);
+                        "%zu earlier connections%s\n",
+                        serverName(ethernet), held, HVXCMN::kDefaultTCPServerConnectionLimit, back, kTries,
+                        closed, links.size() - 1, verdict(back == kTries));
             for (int fd : links)
                 ::close(fd);
             for (int fd : kept)
@@ -901,19 +997,208 @@ void staleConnection() {
         }
 }
 
+// The password, and then nothing: a login that sits at the client address prompt.
+template <class From>
+void sitPastPasswordFrom(std::uint16_t port, const char* password, From from, const std::atomic<bool>& stop) {
+    holdPlaceFrom(
+        port, from,
+        [&](int fd) {
+            sendAll(fd, frame(password));
+            while (!stop && !closedWithin(fd, milliseconds(200))) {
+            }
+        },
+        stop);
+}
+
+void pastThePassword() {
+    const int kHolders = benchsize::pick(32, 8);
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(500));
+    const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+    for (const bool ethernet : {false, true})
+        for (const unsigned pool : benchsize::pick(std::vector<unsigned>{32u, 200u}, std::vector<unsigned>{200u}))
+            for (const milliseconds delay : benchsize::pick(
+                     std::vector<milliseconds>{milliseconds(0), milliseconds(100)}, std::vector<milliseconds>{milliseconds(100)})) {
+                Listener listener(ethernet);
+                std::atomic<bool> stop{false};
+                std::atomic<unsigned> next{0};
+                std::vector<std::thread> holders;
+                for (int a = 0; a < kHolders; ++a)
+                    holders.emplace_back([&, a] {
+                        // A fixed address each, or the next of the pool each time (127.0.5.1 on).
+                        const auto from = [&] {
+                            const unsigned i = pool == unsigned(kHolders) ? unsigned(a) : next++ % pool;
+                            return "127.0." + std::to_string(5 + i / 250) + "." + std::to_string(1 + i % 250);
+                        };
+                        sitPastPasswordFrom(listener.number, listener.password, from, stop);
+                    });
+                const ClientLogins client = clientLoginsBeside(listener, holders, stop, delay, kTime, kEvery);
+                std::printf("15. logins past the password (%s): %d peers pass the password and sit at the client "
+                            "address prompt, from %u addresses; a client that waits %lld ms before each answer "
+                            "logged in %d times of %d (wanted: at least 50 of 60)%s\n",
+                            serverName(ethernet), kHolders, pool, static_cast<long long>(delay.count()),
+                            client.loggedIn, client.attempts, verdict(client.loggedIn * 60 >= 50 * client.attempts));
+            }
+}
+
+// What an instrument's side of a run saw.
+struct InstrumentRun {
+    double inSeconds = 0;
+    double longestOut = 0;
+    long cuts = 0; // connections it lost
+};
+
+// An instrument's side: logs in with client address 5 from `from`, speaks every 0.25 s while its
+// connection lasts when it speaks at all, and logs in again `retry` after losing it or being refused.
+InstrumentRun runInstrument(const Listener& listener, const char* from, bool speaks, milliseconds retry,
+                            const std::atomic<bool>& stop) {
+    InstrumentRun run;
+    auto outSince = Clock::now();
+    while (!stop) {
+        const int fd = logIn(listener.number, listener.password, "5", from);
+        if (fd < 0) {
+            pause(retry);
+            continue;
+        }
+        const auto in = Clock::now();
+        run.longestOut = std::max(run.longestOut, std::chrono::duration<double>(in - outSince).count());
+        bool cut = false;
+        while (!stop && !cut)
+            cut = closedWithin(fd, milliseconds(speaks ? 250 : 50)) ||
+                  (speaks && ::send(fd, "x", 1, MSG_NOSIGNAL) != 1);
+        outSince = Clock::now();
+        run.inSeconds += std::chrono::duration<double>(outSince - in).count();
+        ::close(fd);
+        if (cut) {
+            ++run.cuts;
+            pause(retry);
+        }
+    }
+    return run;
+}
+
+void secondPeerOnAnAddress() {
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(500));
+    const char* kAddress = "127.0.0.60";
+    for (const bool ethernet : {false, true}) {
+        Listener listener(ethernet);
+        std::atomic<bool> stop{false};
+        InstrumentRun instrument;
+        const long loggedBefore = loggedLines();
+        const auto start = Clock::now();
+        std::thread instrumentSide(
+            [&] { instrument = runInstrument(listener, kAddress, true, milliseconds(100), stop); });
+        pause(milliseconds(200)); // the instrument logs in first
+        std::atomic<long> peerIns{0};
+        std::thread peer([&] {
+            while (!stop) {
+                const int fd = fastLogIn(listener.number, listener.password, "5", kAddress);
+                if (fd < 0)
+                    continue;
+                ++peerIns;
+                while (!stop && !closedWithin(fd, milliseconds(250)) && ::send(fd, "y", 1, MSG_NOSIGNAL) == 1) {
+                }
+                ::close(fd);
+            }
+        });
+        pause(std::chrono::duration_cast<milliseconds>(start + kTime - Clock::now()));
+        stop = true;
+        peer.join();
+        instrumentSide.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const long logged = loggedLines() - loggedBefore;
+        std::printf("16. second peer on an instrument's address (%s): the instrument was logged in %.1f s of "
+                    "%.1f s (wanted: all but 1 s), its connection cut %ld times; the peer got in %ld times; %ld "
+                    "lines logged (wanted: at most 10)%s\n",
+                    serverName(ethernet), instrument.inSeconds, wall, instrument.cuts, peerIns.load(), logged,
+                    verdict(instrument.inSeconds >= wall - 1.0 && logged <= 10));
+    }
+}
+
+void returningInstrument() {
+    const std::vector<std::string> gateways{"127.0.0.40", "127.0.0.41", "127.0.0.42"};
+    const int kEach = benchsize::pick(32, 4);
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(500));
+    constexpr unsigned kPool = 250;
+    for (const bool ethernet : {false, true}) {
+        Listener listener(ethernet);
+        std::mutex keptMutex;
+        std::vector<int> kept = logInMany(listener.number, listener.password, gateways, kEach, 1000);
+        // Clients of their own addresses take the places left, but the instrument's.
+        for (int i = 1; kept.size() + 1 < HVXCMN::kDefaultTCPServerConnectionLimit; ++i) {
+            const int fd = logIn(listener.number, listener.password, std::to_string(2000 + i),
+                                 ("127.0.4." + std::to_string(i)).c_str());
+            if (fd < 0)
+                break;
+            kept.push_back(fd);
+        }
+        std::atomic<bool> stop{false};
+        InstrumentRun instrument;
+        const auto start = Clock::now();
+        std::thread instrumentSide(
+            [&] { instrument = runInstrument(listener, "127.0.0.50", false, milliseconds(10), stop); });
+        pause(milliseconds(200)); // the instrument logs in first
+        // Everyone but the instrument speaks: it is the one idle the longest.
+        std::thread keeper([&] {
+            while (!stop) {
+                {
+                    std::lock_guard lock(keptMutex);
+                    std::erase_if(kept, [](int fd) {
+                        if (::send(fd, "k", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+                            return false;
+                        ::close(fd);
+                        return true;
+                    });
+                }
+                pause(milliseconds(200));
+            }
+        });
+        std::atomic<long> peerIns{0};
+        std::thread peer([&] {
+            for (unsigned n = 0; !stop; ++n) {
+                const std::string from = "127.0.6." + std::to_string(1 + n % kPool);
+                const int fd = fastLogIn(listener.number, listener.password, std::to_string(3000 + n), from.c_str());
+                if (fd < 0)
+                    continue;
+                ++peerIns;
+                std::lock_guard lock(keptMutex);
+                kept.push_back(fd);
+            }
+        });
+        pause(std::chrono::duration_cast<milliseconds>(start + kTime - Clock::now()));
+        stop = true;
+        peer.join();
+        keeper.join();
+        instrumentSide.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("17. returning instrument (%s): every place taken, a peer logged in from new addresses %ld "
+                    "times; the instrument was logged in %.1f s of %.1f s (wanted: 90%%), cut %ld times, out "
+                    "%.3f s at the longest (wanted: under 1 s)%s\n",
+                    serverName(ethernet), peerIns.load(), instrument.inSeconds, wall, instrument.cuts,
+                    instrument.longestOut,
+                    verdict(instrument.inSeconds >= 0.9 * wall && instrument.longestOut < 1.0));
+        for (int fd : kept)
+            ::close(fd);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each probe's line as it comes, in a long run
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("hostile-peer-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("ORVANTA_HOME", home.c_str(), 1);
     platform::registry::resetForTests();
+    auto log = std::make_shared<CountingLog>();
+    countingLog = log.get();
+    HVXCMN::InitializeAppExcptnLogger(log);
     // Numbers given on the command line run those probes only.
     const std::vector<void (*)()> probes{flood,        silentLogins, connectionsPerAddress, reconnect,
                                          lockOut,      portBounds,   endlessPassword,       loginPlaces,
                                          loggedInPlaces, strayBytes, deafPeer,              churnedLoginPlaces,
-                                         rotatingLoginPlaces, staleConnection};
+                                         rotatingLoginPlaces, staleConnection, pastThePassword,
+                                         secondPeerOnAnAddress, returningInstrument};
     std::vector<bool> chosen(probes.size(), argc < 2);
     for (int i = 1; i < argc; ++i) {
         const long number = std::strtol(argv[i], nullptr, 10);
@@ -931,5 +1216,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return result;
+    if (missed > 0)
+        std::printf("%d figure(s) missed what they want\n", missed);
+    return missed > 0 ? 1 : result;
 }

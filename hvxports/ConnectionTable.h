@@ -24,6 +24,7 @@ public:
         std::shared_ptr<HVXTCPServerConnection> connection;
         bool loggedIn = false; // the port has taken its login
         bool evicted = false;  // it gave way to a newer connection, and it is closing
+        bool tookIdlePlace = false; // it logged in in the place of the connection idle the longest
         std::chrono::steady_clock::time_point accepted;
     };
 

@@ -38,7 +38,7 @@ void HVXTCPServerConnection::start(std::wstring key, const LoginRules& rules, co
         self->m_maxQueuedInput = bounds.maxQueuedInput;
         self->m_maxQueuedOutput = bounds.maxQueuedOutput;
         self->m_startTime = std::chrono::steady_clock::now();
-        self->noteExchange();
+        self->noteInput();
         bool passwordEnabled = true;
         {
             std::lock_guard lock(self->m_stateMutex);
@@ -131,7 +131,7 @@ void HVXTCPServerConnection::OnReadComplete(const boost::system::error_code& err
         return;
     }
     if (size > 0)
-        noteExchange();
+        noteInput();
     if (!m_anyInput) {
         m_anyInput = true;
         armLoginTimer(m_startTime + m_rules.timeLimit);

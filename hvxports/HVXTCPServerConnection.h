@@ -87,6 +87,11 @@ public:
     std::chrono::steady_clock::time_point lastExchange() const {
         return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastExchange.load()));
     }
+    // When bytes last came from the peer (the start, before any); any thread. What the host writes
+    // does not count: a link that dropped unnoticed still takes the host's output.
+    std::chrono::steady_clock::time_point lastInput() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastInput.load()));
+    }
 
     ConnectionInfo getConnectionInfo() const;
     // Takes password, passwordEnabled and connectionID from the record.
@@ -162,7 +167,12 @@ private:
     std::atomic<bool> m_passedPassword{false};
     std::atomic<bool> m_endTold{false};
     std::atomic<std::chrono::steady_clock::rep> m_lastExchange{0}; // set on the strand
+    std::atomic<std::chrono::steady_clock::rep> m_lastInput{0};    // set on the strand
     void noteExchange() { m_lastExchange = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    void noteInput() {
+        noteExchange();
+        m_lastInput = m_lastExchange.load();
+    }
 
     mutable std::mutex m_stateMutex; // guards the two below
     ConnectionInfo m_info;

@@ -41,6 +41,7 @@ constexpr const char* kTooManyConnections = "too many connections";
 constexpr const char* kTooManyAddressConnections = "too many connections from the address";
 constexpr const char* kGaveWay = "the login gave way to a newer one";
 constexpr const char* kNewerLink = "a newer connection of its client address and remote address,";
+constexpr const char* kLinkInUse = "its client address is in use by another connection of the address";
 
 } // namespace
 
@@ -449,6 +450,11 @@ void HVXTCPServerPort::setPasswordGrace(std::chrono::milliseconds grace) {
     m_passwordGrace = grace;
 }
 
+void HVXTCPServerPort::setLinkSilence(std::chrono::milliseconds silence) {
+    std::lock_guard lock(m_tableMutex);
+    m_linkSilence = silence;
+}
+
 void HVXTCPServerPort::setMaxQueuedInput(std::size_t bytes) {
     std::lock_guard lock(m_tableMutex);
     m_maxQueuedInput = bytes;
@@ -683,7 +689,9 @@ unsigned HVXTCPServerPort::reservedLoggedIn() const {
 }
 
 bool HVXTCPServerPort::stalled(const ConnectionTable::Entry& entry, std::chrono::steady_clock::time_point now) const {
-    return !entry.loggedIn && !entry.connection->passedPassword() && now - entry.accepted >= m_passwordGrace;
+    // A client answers both prompts at once; a peer past the password that never gives its client
+    // address only holds the place, as one that never gives the password does.
+    return !entry.loggedIn && now - entry.accepted >= m_passwordGrace;
 }
 
 std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::string& address,
@@ -694,25 +702,24 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
     if (load.loggingIn > 0 || unfinishedLately(address))
         return nullptr;
     const auto now = std::chrono::steady_clock::now();
-    // A login past its password is a client that knows it, and is never pushed out.
-    const auto pushable = [](const ConnectionTable::Entry& entry) {
-        return !entry.loggedIn && !entry.evicted && !entry.connection->passedPassword();
-    };
-    // First a login that has not answered the prompt in its first seconds, whatever its address: a
-    // peer that only holds a place. A login in its first seconds gives way only to a newcomer of an
-    // address whose login completed lately, and only when its own address completed none: peers
-    // coming from ever new addresses never complete one, and a client, once it has, stays out of
-    // reach of those that do.
+    const auto pushable = [](const ConnectionTable::Entry& entry) { return !entry.loggedIn && !entry.evicted; };
+    // First a login that has not completed in its first seconds, whatever its address, or any login
+    // of an address that lost such a login lately and completed none: peers that only hold places,
+    // however soon they come back, with the password or without. A login in its first seconds gives
+    // way only to a newcomer of an address whose login completed lately, and only when its own
+    // address completed none: peers coming from ever new addresses never complete one, and a client,
+    // once it has, stays out of reach of those that do.
     ConnectionTable::Entry* oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
-        return pushable(entry) && stalled(entry, now);
+        return pushable(entry) && (stalled(entry, now) || unfinishedLately(entry.address));
     });
     if (!oldest && m_completed.marked(address) && !m_loginPushes.marked(address)) {
         oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
             return pushable(entry) && !m_completed.marked(entry.address);
         });
-        // Given back once the newcomer's login completes.
+        // Once in the grace, whatever the newcomer's login does: peers that log in and leave at
+        // once would else push out every login before it could answer.
         if (oldest)
-            markLately(m_loginPushes, address);
+            markFor(m_loginPushes, address, m_passwordGrace);
     }
     if (!oldest)
         return nullptr;
@@ -720,26 +727,59 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
     return oldest->connection;
 }
 
-bool HVXTCPServerPort::mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal) {
-    if (refusal != kTooManyConnections || load.loggedIn > 0 || m_maxAddressLoggedIn == 0 ||
-        m_idlePushes.marked(address))
-        return false;
-    return m_table.findFirst([](const ConnectionTable::Entry& entry) { return entry.loggedIn && !entry.evicted; }) !=
-           nullptr;
-}
+namespace {
 
-std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::idlePlaceFor(const std::string& address) {
+// The logged-in entry idle the longest of those the filter takes; null when there is none.
+template <class Filter> ConnectionTable::Entry* idlestOf(ConnectionTable& table, Filter&& filter) {
     ConnectionTable::Entry* idlest = nullptr;
-    m_table.findFirst([&](const ConnectionTable::Entry& entry) {
-        if (entry.loggedIn && !entry.evicted &&
+    table.findFirst([&](const ConnectionTable::Entry& entry) {
+        if (entry.loggedIn && !entry.evicted && filter(entry) &&
             (!idlest || entry.connection->lastExchange() < idlest->connection->lastExchange()))
-            idlest = m_table.find(entry.key);
+            idlest = table.find(entry.key);
         return false;
     });
+    return idlest;
+}
+
+bool anyEntry(const ConnectionTable::Entry&) {
+    return true;
+}
+
+bool tookIdlePlace(const ConnectionTable::Entry& entry) {
+    return entry.tookIdlePlace;
+}
+
+} // namespace
+
+bool HVXTCPServerPort::mayTakePlaceBack(const std::string& address, const AddressLoad& load) {
+    return load.loggedIn < m_maxAddressLoggedIn && m_idleVictims.marked(address) &&
+           idlestOf(m_table, tookIdlePlace) != nullptr;
+}
+
+bool HVXTCPServerPort::mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal) {
+    if (refusal != kTooManyConnections || m_maxAddressLoggedIn == 0)
+        return false;
+    if (mayTakePlaceBack(address, load))
+        return true;
+    return load.loggedIn == 0 && !m_idlePushes.marked(address) && idlestOf(m_table, anyEntry) != nullptr;
+}
+
+std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::idlePlaceFor(const std::string& address,
+                                                                        const AddressLoad& load, bool& back) {
+    // An address whose connection an idle push closed takes its place back from one that got in so,
+    // whatever its own earlier pushes: else a peer coming from ever new addresses could keep an
+    // instrument out, and a place taken back from such a peer passes the push on to no one else.
+    back = mayTakePlaceBack(address, load);
+    ConnectionTable::Entry* idlest = back ? idlestOf(m_table, tookIdlePlace) : idlestOf(m_table, anyEntry);
     if (!idlest)
         return nullptr;
     idlest->evicted = true;
-    markLately(m_idlePushes, address);
+    if (back) {
+        m_idleVictims.forget(address);
+    } else {
+        markLately(m_idlePushes, address);
+        markLately(m_idleVictims, idlest->address);
+    }
     return idlest->connection;
 }
 
@@ -752,7 +792,11 @@ ConnectionTable::Entry* HVXTCPServerPort::earlierLinkOf(const std::string& addre
 }
 
 void HVXTCPServerPort::markLately(AddressMarks& marks, const std::string& address) {
-    marks.mark(address, std::chrono::steady_clock::now() + m_loginRules.timeLimit);
+    markFor(marks, address, m_loginRules.timeLimit);
+}
+
+void HVXTCPServerPort::markFor(AddressMarks& marks, const std::string& address, std::chrono::milliseconds time) {
+    marks.mark(address, std::chrono::steady_clock::now() + time);
 }
 
 void HVXTCPServerPort::AddressMarks::mark(const std::string& address, std::chrono::steady_clock::time_point until) {
@@ -901,39 +945,59 @@ void HVXTCPServerPort::resumeInput() {
 bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {
     const std::string address = addressOf(connectionKey);
     std::shared_ptr<HVXTCPServerConnection> idle;
+    bool placeBack = false;
     std::shared_ptr<HVXTCPServerConnection> earlier;
     std::wstring earlierKey;
+    bool reportEarlier = false;
     {
         std::lock_guard lock(m_tableMutex);
         AddressLoad& load = m_addressLoad[address];
         ConnectionTable::Entry* entry = m_table.find(connectionKey);
-        // The instrument's earlier connection, held still by the host, gives way whatever the places:
-        // else an instrument whose link dropped unnoticed could not come back, and one who pushed it
-        // out could keep it out.
+        // The instrument's earlier connection, held still by the host, gives way whatever the places
+        // once nothing has come over it for a while: else an instrument whose link dropped unnoticed
+        // could not come back, and one who pushed it out could keep it out. One that still speaks is
+        // in use, by the instrument or by another of the address given the same client address, and
+        // stays: else two such would cut each other off without end.
         ConnectionTable::Entry* link =
             entry && !entry->evicted ? earlierLinkOf(address, connectionKey, clientAddress) : nullptr;
-        const char* refusal = entry && entry->evicted ? kGaveWay : link ? nullptr : loggedInRefusal(load);
-        if (mayTakeIdlePlace(address, load, refusal) && (idle = idlePlaceFor(address)))
+        const bool linkInUse =
+            link && std::chrono::steady_clock::now() - link->connection->lastInput() < m_linkSilence;
+        const std::string linkName = address + " " + WStringToString(clientAddress);
+        const char* refusal = entry && entry->evicted ? kGaveWay
+                              : linkInUse             ? kLinkInUse
+                              : link                  ? nullptr
+                                                      : loggedInRefusal(load);
+        if (mayTakeIdlePlace(address, load, refusal) && (idle = idlePlaceFor(address, load, placeBack)))
             refusal = nullptr;
         if (refusal) {
-            // Still counted as logging in: its end takes it off.
-            pe::log(pe::makeError<HVXResourceException>(
-                m_hostName, m_hostNameW,
-                pe::formatContext("HVXTCPServerPort::HandleAccept() : login of '%s' refused",
-                                  WStringToString(connectionKey)),
-                refusal, kMsgRefused));
+            // Still counted as logging in: its end takes it off. A run of logins refused for a link
+            // in use is logged once.
+            const bool report = refusal != kLinkInUse || !m_linkRefusals.marked(linkName);
+            if (refusal == kLinkInUse)
+                markLately(m_linkRefusals, linkName);
+            if (report)
+                pe::log(pe::makeError<HVXResourceException>(
+                    m_hostName, m_hostNameW,
+                    pe::formatContext("HVXTCPServerPort::HandleAccept() : login of '%s' refused",
+                                      WStringToString(connectionKey)),
+                    refusal, kMsgRefused));
             return false;
         }
         if (link) {
             // Counted until its end is told, like a connection that gave way; its watchers hear of
-            // that end now, before they hear of this login.
+            // that end now, before they hear of this login. A run of such replacements is logged once.
             link->evicted = true;
             earlier = link->connection;
             earlierKey = link->key;
             earlier->setEndTold();
+            reportEarlier = !m_linkReplacements.marked(linkName);
+            markLately(m_linkReplacements, linkName);
         }
-        if (entry)
+        if (entry) {
             entry->loggedIn = true;
+            // A place taken back passes on no push of its own.
+            entry->tookIdlePlace = idle && !placeBack;
+        }
         if (load.loggingIn > 0)
             --load.loggingIn;
         ++load.loggedIn;
@@ -941,23 +1005,27 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
         if (m_loginsInProgress > 0)
             --m_loginsInProgress;
         markLately(m_completed, address);
-        m_loginPushes.forget(address);
     }
     if (idle) {
         // Counted until its end is told, like a login that gave way.
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW,
-            pe::formatContext("HVXTCPServerPort::HandleAccept() : the connection idle longest gave way to '%s'",
+            pe::formatContext(placeBack ? "HVXTCPServerPort::HandleAccept() : a connection that took the place of "
+                                          "an idle one gave way to '%s', whose connection was that one"
+                                        : "HVXTCPServerPort::HandleAccept() : the connection idle longest gave "
+                                          "way to '%s'",
                               WStringToString(connectionKey)),
             kTooManyConnections, kMsgRefused));
         idle->close();
     }
-    if (earlier) {
+    if (earlier && reportEarlier) {
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW,
             pe::formatContext("HVXTCPServerPort::HandleAccept() : connection '%s' gave way",
                               WStringToString(earlierKey)),
             std::string(kNewerLink) + " '" + WStringToString(connectionKey) + "'", kMsgRefused));
+    }
+    if (earlier) {
         queueDelivery({DeliveryKind::Ended, earlierKey, {}, nullptr});
         earlier->close();
     }

@@ -55,26 +55,32 @@ namespace HVXCMN {
 // further connections (from that address) are closed at once; as many places as one address may
 // hold (at most half of all) are kept for addresses with no login in progress. When every place is
 // taken, a connection from an address with no login in progress takes the place of a login that has
-// not passed its password within its first seconds (kDefaultPasswordGrace), the one that has waited
-// longest, whatever its address: a real client answers the prompt at once, a peer that only holds a
-// place never does. Not so a newcomer whose address lost such a login within the login time limit
-// and completed none in that time, so that those turned away cannot push each other out in turn. A login in
-// its first seconds gives way only to a newcomer of an address whose login completed within the login
-// time limit, and only when no login of its own address did: once per login time limit, unless the
-// newcomer's login completes, which gives the push back. So peers that come back from ever new
-// addresses cannot push out a client's login before it could answer, and peers that know the password
-// and leave at once cannot push out a slow client's login over and over. A login past its password
-// never gives way.
+// not completed within its first seconds (kDefaultPasswordGrace), password or not, or of any login of
+// an address that lost such a login within the login time limit and completed none, the one that has
+// waited longest, whatever its address: a real client answers both prompts at once, a peer that only
+// holds a place never does. Not so a newcomer whose address lost such a login lately and completed
+// none, so that those turned away cannot push each other out in turn. Any other login in its first
+// seconds gives way only to a newcomer of an address whose login completed within the login time
+// limit, and only when no login of its own address did; such a newcomer's address does that once per
+// password grace, whatever its login does. So peers that come back from ever new addresses cannot
+// push out a client's login before it could answer, a client, once it has logged in, is out of reach
+// of peers that know the password, and those that log in and leave at once cannot push out every
+// login before it could answer.
 //
 // A connection is closed at its login when the port holds the settings' number of logged-in
 // connections, or its remote address holds its own number, and as many logged-in places as one
 // address may hold (at most half of all) are kept for addresses that hold none; an address that holds
 // none is refused at the accept already. When the port holds its number, a newcomer of an address
 // that holds none may log in all the same, and once it has, the logged-in connection idle the longest
-// gives way to it; an address may do that once per login time limit. A login with the client address
-// of a logged-in connection of the same remote address (an instrument whose link dropped without the
-// host noticing) takes that connection's place, whatever the limits: the watchers hear of the earlier
-// connection's end before they hear of the new login.
+// gives way to it; an address may do that once per login time limit. An address whose connection gave
+// way so may, within the login time limit, take a place back from a connection that got in so, the
+// idlest of them, whatever its own earlier pushes; that place passes on no push. A login with the
+// client address of a logged-in connection of the same remote address (an instrument whose link
+// dropped without the host noticing) takes that connection's place, whatever the limits, once nothing
+// has come over it for kDefaultLinkSilence; before that the login is refused. The watchers hear of the
+// earlier connection's end before they hear of the new login. A run of such refusals, and one of such
+// replacements, of one remote address and client address is logged once; a run ends when the login
+// time limit passes without one.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
@@ -87,8 +93,11 @@ public:
     static constexpr unsigned kDefaultMaxWrongPasswords = 3;
     static constexpr std::chrono::milliseconds kDefaultRefusalDelay{1000};
     static constexpr std::chrono::milliseconds kDefaultFirstByteTimeLimit{5000};
-    // How long a login may take to pass its password before it is the first to give way.
+    // How long a login may take to complete before it is the first to give way.
     static constexpr std::chrono::milliseconds kDefaultPasswordGrace{2000};
+    // How long nothing must have come over a logged-in connection before a new login of its remote
+    // address and client address takes its place.
+    static constexpr std::chrono::milliseconds kDefaultLinkSilence{3000};
     static constexpr std::size_t kDefaultMaxQueuedInput = std::size_t(1) << 20;
     static constexpr std::size_t kDefaultMaxQueuedOutput = std::size_t(1) << 20;
 
@@ -125,6 +134,7 @@ public:
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
     void setPasswordGrace(std::chrono::milliseconds grace);
+    void setLinkSilence(std::chrono::milliseconds silence);
     void setMaxQueuedInput(std::size_t bytes); // of one connection
     void setMaxQueuedOutput(std::size_t bytes); // of one connection
     // In place of the settings' numbers per remote address.
@@ -208,24 +218,30 @@ private:
         std::map<std::string, std::chrono::steady_clock::time_point> m_until;
         std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_order;
     };
-    // Whether the entry is a login in progress that has not passed its password within its first
-    // seconds. Table lock held.
+    // Whether the entry is a login in progress that has not completed within its first seconds.
+    // Table lock held.
     bool stalled(const ConnectionTable::Entry& entry, std::chrono::steady_clock::time_point now) const;
     // The login in progress that gives way to a connection of the address, marked as such; null when
     // none does. Table lock held.
     std::shared_ptr<HVXTCPServerConnection> evictFor(const std::string& address, const AddressLoad& load);
     // Whether a newcomer of the address, refused only because every logged-in place is taken, may log
-    // in and have the connection idle the longest give way to it. Table lock held.
+    // in and have a logged-in connection give way to it: the one idle the longest, or, for an address
+    // whose connection gave way so lately, one that took its place so. Table lock held.
     bool mayTakeIdlePlace(const std::string& address, const AddressLoad& load, const char* refusal);
-    // The logged-in connection idle the longest, marked as giving way to a login of the address; null
-    // when none may. Table lock held.
-    std::shared_ptr<HVXTCPServerConnection> idlePlaceFor(const std::string& address);
-    // The logged-in connection of the address that the login of the key, with that client address,
-    // takes the place of; null when there is none. Table lock held.
+    // The logged-in connection that gives way to a login of the address, as mayTakeIdlePlace tells,
+    // marked as such; null when none may. Sets `back` when it is a place taken back. Table lock held.
+    std::shared_ptr<HVXTCPServerConnection> idlePlaceFor(const std::string& address, const AddressLoad& load,
+                                                         bool& back);
+    // Whether an address whose connection gave way to an idle push may take back a place. Table lock
+    // held.
+    bool mayTakePlaceBack(const std::string& address, const AddressLoad& load);
+    // The logged-in connection of the address, other than the key's, with that client address; null
+    // when there is none. Table lock held.
     ConnectionTable::Entry* earlierLinkOf(const std::string& address, const std::wstring& connectionKey,
                                           const std::wstring& clientAddress);
-    // Marks the address for the login time limit. Table lock held.
+    // Marks the address (or other key) for the login time limit, or the time given. Table lock held.
     void markLately(AddressMarks& marks, const std::string& address);
+    void markFor(AddressMarks& marks, const std::string& address, std::chrono::milliseconds time);
     // Whether the address lost a login that held its place without passing its password lately, and
     // has completed none as lately: it may not push another login out. Table lock held.
     bool unfinishedLately(const std::string& address) {
@@ -279,10 +295,17 @@ private:
     AddressMarks m_unfinished;
     // Addresses whose login completed lately.
     AddressMarks m_completed;
-    // Addresses that pushed out lately a login in its first seconds, and have completed no login since.
+    // Addresses that pushed out a login in its first seconds within the password grace.
     AddressMarks m_loginPushes;
     // Addresses that had a logged-in connection give way to one of theirs lately.
     AddressMarks m_idlePushes;
+    // Addresses whose logged-in connection gave way to an idle push lately, and took no place back.
+    AddressMarks m_idleVictims;
+    std::chrono::milliseconds m_linkSilence = kDefaultLinkSilence;
+    // "address client address" of logins refused lately, and of links replaced lately, for the
+    // earlier link of their client address: a run is logged once.
+    AddressMarks m_linkRefusals;
+    AddressMarks m_linkReplacements;
     std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
     bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
 

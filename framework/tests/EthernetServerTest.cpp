@@ -223,15 +223,19 @@ protected:
         GetPortManager().closeAllPorts();
     }
 
-    // The port the system chose: asked of the TCP server port itself, through a watcher of its own.
-    static std::uint16_t listeningPort() {
+    // The port the system chose: asked of the TCP server port itself.
+    static std::uint16_t listeningPort() { return serverPort().localPort(); }
+
+    // The server's TCP server port, reached through a watcher of its own.
+    static HVXCMN::HVXTCPServerPort& serverPort() {
         ReplyWatcher probe;
         HVXCMN::IPortManager& ports = HVXCMN::GetPortManager();
         auto* talker = ports.openPort(kPortName, HVXCMN::HVXPortTCPServer, probe, kServerWatcherAddress - 1);
-        const auto* serverPort = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
-        const std::uint16_t number = serverPort ? serverPort->localPort() : 0;
+        auto* serverPort = dynamic_cast<HVXCMN::HVXTCPServerPort*>(talker);
         ports.removePortWatcher(kPortName, probe);
-        return number;
+        if (!serverPort)
+            throw std::runtime_error("the Ethernet server has no TCP server port");
+        return *serverPort;
     }
 
     std::unique_ptr<Instrument> registeredInstrument(unsigned address, const char* from = nullptr) {
@@ -374,8 +378,10 @@ TEST_F(EthernetServerTest, InstrumentThatReconnectsGetsItsNextCommandWithoutWait
 }
 
 // The instrument's link drops without the host noticing, and it logs in again from its address while
-// the host still holds its old connection: the new connection takes the address over.
+// the host still holds its old connection, silent since: the new connection takes the address over.
 TEST_F(EthernetServerTest, InstrumentComingBackWhileItsOldConnectionIsHeldTakesTheAddressOver) {
+    // Silent as long as it must be: the old connection sends nothing after its login.
+    serverPort().setLinkSilence(std::chrono::milliseconds(0));
     const auto before = registeredInstrument(5, "127.0.0.71");
     Instrument after(port, "127.0.0.71");
     ASSERT_TRUE(after.logIn("quietMeadowBicycle47", "5"));
@@ -388,6 +394,20 @@ TEST_F(EthernetServerTest, InstrumentComingBackWhileItsOldConnectionIsHeldTakesT
     ReplyWatcher link;
     ASSERT_TRUE(server->sendDataToInstrument(L"next\r", 5, &link));
     EXPECT_EQ(after.readMessage(command(after, 5, "next\r")), command(after, 5, "next\r"));
+}
+
+// Two instruments behind one address set to the same instrument address: the one whose connection
+// still speaks keeps the address, and the other is refused at its login.
+TEST_F(EthernetServerTest, SecondInstrumentOfAnAddressWithTheSameInstrumentAddressIsRefused) {
+    serverPort().setLinkSilence(std::chrono::minutes(10));
+    const auto first = registeredInstrument(5, "127.0.0.73");
+    Instrument second(port, "127.0.0.73");
+    EXPECT_FALSE(second.logIn("quietMeadowBicycle47", "5"));
+    EXPECT_TRUE(second.waitForClose());
+    EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"next\r", 5, &link));
+    EXPECT_EQ(first->readMessage(command(*first, 5, "next\r")), command(*first, 5, "next\r"));
 }
 
 TEST_F(EthernetServerTest, LinkDestroyedWhileItsReplyIsAwaitedIsNeverCalled) {

@@ -13,6 +13,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <condition_variable>
+#include <deque>
 #include <poll.h>
 #include <mutex>
 #include <algorithm>
@@ -680,10 +681,10 @@ TEST_F(ServerPortTest, WhenEveryLoginPlaceIsTakenTheLongestWaitingGivesWay) {
     EXPECT_TRUE(waitForConnections(4));
 }
 
-// A login past its password is never pushed out. A login that has not passed it within its first
-// seconds gives way to a newcomer, the longest waiting first, whatever its address and however often
-// newcomers of one address come: what counts is what the login does, so peers that come back from
-// ever new addresses cannot hold the places.
+// A login that has not completed within its first seconds gives way to a newcomer, the longest
+// waiting first, whether it has passed its password or sits at the client address prompt, whatever
+// its address and however often newcomers of one address come: what counts is what the login does,
+// so peers that come back from ever new addresses, or that know the password, cannot hold the places.
 TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
@@ -695,41 +696,44 @@ TEST_F(ServerPortTest, WhichLoginsInProgressGiveWayToANewcomer) {
         holder.send(bytes);
         return holder;
     };
-    RawSocket slow = hold("127.0.0.10", frameBytes("Kestrels"));
-    ASSERT_EQ(slow.read(22), frameBytes("ENTER CLIENT ADDRESS"));
-    RawSocket holder = hold("127.0.0.11", "\xFE");
+    // Each newcomer pushes out the first of these; the ones that come back join at the end.
+    std::deque<RawSocket> waiting;
+    waiting.push_back(hold("127.0.0.11", "\xFE"));
+    waiting.push_back(hold("127.0.0.10", frameBytes("Kestrels")));
+    ASSERT_EQ(waiting.back().read(22), frameBytes("ENTER CLIENT ADDRESS"));
 
-    // The holder gives way, not the slow client.
     RawSocket first = connect("127.0.0.2");
     ASSERT_EQ(first.read(16), frameBytes("ENTER PASSWORD"));
-    EXPECT_TRUE(holder.waitForClose());
+    EXPECT_TRUE(waiting.front().waitForClose());
+    waiting.pop_front();
     EXPECT_EQ(finishLogin(first, "1"), frameBytes("READY"));
     // Holders come back to the place each login freed, from the address turned away and from ones
-    // that lost none; each gives way again, to the same newcomer address.
+    // that lost none; each gives way in turn, to the same newcomer address, the one past its password
+    // first.
     struct Case {
         const char* from;
         const char* client;
     };
     for (const Case& c : {Case{"127.0.0.11", "2"}, Case{"127.0.0.12", "3"}, Case{"127.0.0.13", "4"}}) {
         SCOPED_TRACE(c.from);
-        RawSocket back = hold(c.from, "\xFE");
+        waiting.push_back(hold(c.from, "\xFE"));
         EXPECT_TRUE(waitForConnections(3));
         RawSocket next = connect("127.0.0.2");
         ASSERT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
-        EXPECT_TRUE(back.waitForClose());
+        EXPECT_TRUE(waiting.front().waitForClose());
+        waiting.pop_front();
         EXPECT_EQ(finishLogin(next, c.client), frameBytes("READY"));
         next.close();
         EXPECT_TRUE(waitForConnections(2));
     }
-    slow.send(frameBytes("9"));
-    EXPECT_EQ(slow.read(7), frameBytes("READY"));
 }
 
-// A login in its first seconds gives way only to a newcomer of an address whose login completed
-// lately, and never when a login of its own address did: peers coming from ever new addresses, who
-// complete none, cannot push out a client's login before it could answer, and a client, once it has
-// logged in, is out of their reach. Such a newcomer pushes one out once per login time limit, unless
-// its login completes, which gives the push back.
+// A login in its first seconds, past its password or not, gives way only to a newcomer of an address
+// whose login completed lately, and never when a login of its own address did: peers coming from
+// ever new addresses, who complete none, cannot push out a client's login before it could answer,
+// and a client, once it has logged in, is out of reach of those that have. Such a newcomer pushes one
+// out once in the grace, whatever its login does, so peers that log in and leave at once cannot push
+// out every login before it answers.
 TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddressCompletedOneLately) {
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
@@ -758,30 +762,36 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
         refusedAtOnce("127.0.1.200");
         EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
     }
-    // The client has logged in lately: holders in their first seconds give way to it, each time.
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
+    // The client has logged in lately: a holder in its first seconds gives way to it, once in the
+    // grace, though the client's login completes.
+    {
         RawSocket held = holder();
         EXPECT_TRUE(waitForConnections(1));
         RawSocket client = connect("127.0.0.2");
         ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
         EXPECT_TRUE(held.waitForClose());
         EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
-        client.close();
-        EXPECT_TRUE(waitForConnections(0));
     }
-    // Another address logs in; then the client's login in its first seconds does not give way to it.
+    EXPECT_TRUE(waitForConnections(0));
     {
-        RawSocket other = connect("127.0.0.3");
-        ASSERT_EQ(other.read(16), frameBytes("ENTER PASSWORD"));
-        EXPECT_EQ(finishLogin(other, "3"), frameBytes("READY"));
+        RawSocket held = holder();
+        EXPECT_TRUE(waitForConnections(1));
+        refusedAtOnce("127.0.0.2");
     }
+    EXPECT_TRUE(waitForConnections(0));
+    // Another address logs in; then the client's login in its first seconds does not give way to it,
+    // before its password or after.
+    loggedInClient("3", "127.0.0.3");
     EXPECT_TRUE(waitForConnections(0));
     {
         RawSocket client = connect("127.0.0.2");
         ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
         refusedAtOnce("127.0.0.3");
-        EXPECT_EQ(finishLogin(client, "1"), frameBytes("READY"));
+        client.send(frameBytes("Kestrels"));
+        ASSERT_EQ(client.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+        refusedAtOnce("127.0.0.3");
+        client.send(frameBytes("1"));
+        EXPECT_EQ(client.read(7), frameBytes("READY"));
     }
     EXPECT_TRUE(waitForConnections(0));
     // A newcomer that pushes a holder out and leaves without logging in has spent its push.
@@ -793,15 +803,60 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
         EXPECT_TRUE(held.waitForClose());
     }
     EXPECT_TRUE(waitForConnections(0));
+    {
+        RawSocket held = holder();
+        EXPECT_TRUE(waitForConnections(1));
+        refusedAtOnce("127.0.0.3");
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    // A login past its password, of an address that completed none, gives way as well: a peer that
+    // knows the password gains no place by giving it.
+    loggedInClient("4", "127.0.0.4");
+    EXPECT_TRUE(waitForConnections(0));
+    RawSocket sitting = holder();
+    sitting.send("Kestrels\xFF");
+    ASSERT_EQ(sitting.read(22), frameBytes("ENTER CLIENT ADDRESS"));
+    RawSocket newcomer = connect("127.0.0.4");
+    ASSERT_EQ(newcomer.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(sitting.waitForClose());
+    EXPECT_EQ(finishLogin(newcomer, "4"), frameBytes("READY"));
+}
+
+// A peer that held a place without completing its login comes back at once: its address's logins
+// give way to any newcomer whose address lost none, even in their first seconds, so that a client's
+// first login gets in while such peers refill every place as fast as it frees.
+TEST_F(ServerPortTest, LoginsOfAnAddressThatHeldAPlaceLatelyGiveWayAtOnce) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordGrace(std::chrono::milliseconds(0));
+    port->setMaxLoginsInProgress(1);
+    const auto holder = [&] {
+        RawSocket peer = connect("127.0.0.10");
+        EXPECT_EQ(peer.read(16), frameBytes("ENTER PASSWORD"));
+        peer.send("\xFE");
+        return peer;
+    };
     RawSocket held = holder();
+    {
+        RawSocket client = connect("127.0.0.2");
+        ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_TRUE(held.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    // Back at once, in its first seconds now; a newcomer that never logged in still takes its place.
+    port->setPasswordGrace(std::chrono::minutes(10));
+    held = holder();
     EXPECT_TRUE(waitForConnections(1));
-    refusedAtOnce("127.0.0.3");
+    RawSocket client = connect("127.0.0.3");
+    ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(held.waitForClose());
+    EXPECT_EQ(finishLogin(client, "3"), frameBytes("READY"));
 }
 
 // An instrument whose link dropped without the host noticing logs in again from its address: its new
-// connection takes the place of the one the host still holds, whatever places are left, and the
-// watchers hear of the earlier one's end before they hear of the new login. A connection of that
-// address for another client address is refused as before.
+// connection takes the place of the one the host still holds, silent since, whatever places are
+// left, and the watchers hear of the earlier one's end before they hear of the new login. A
+// connection of that address for another client address is refused as before.
 TEST_F(ServerPortTest, AnInstrumentLoggingInAgainFromItsAddressTakesThePlaceOfItsEarlierConnection) {
     struct Held {
         const char* from;
@@ -824,6 +879,8 @@ TEST_F(ServerPortTest, AnInstrumentLoggingInAgainFromItsAddressTakesThePlaceOfIt
         ASSERT_TRUE(server.addPortWatcher(events, 1));
         server.setPortLimits(4, HVXTCPServerPort::kDefaultMaxQueuedInput);
         server.setAddressLimits(8, 2);
+        // Silent as long as it must be: the earlier connection sends nothing after its login.
+        server.setLinkSilence(std::chrono::milliseconds(0));
         const auto logIn = [&](const char* from, const char* client) {
             RawSocket socket = RawSocket::connectTo(server.localPort(), from);
             EXPECT_TRUE(socket.logIn("Kestrels", client)) << from << " " << client;
@@ -853,6 +910,70 @@ TEST_F(ServerPortTest, AnInstrumentLoggingInAgainFromItsAddressTakesThePlaceOfIt
         EXPECT_EQ(finishLogin(another, "7"), "");
         EXPECT_TRUE(another.waitForClose());
     }
+}
+
+// A connection that still speaks keeps its client address: a login of its remote address for that
+// client address, by another peer or a second instrument set to the same address, is refused,
+// however often it comes, and the run is logged once. Once the connection has been silent long
+// enough, such a login takes its place.
+TEST_F(ServerPortTest, ALoginForTheClientAddressOfAConnectionThatStillSpeaksIsRefused) {
+    port->setLinkSilence(std::chrono::minutes(10));
+    RawSocket instrument = loggedInClient("5", "127.0.0.51");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RawSocket second = connect("127.0.0.51");
+        ASSERT_EQ(second.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_EQ(finishLogin(second, "5"), "");
+        EXPECT_TRUE(second.waitForClose());
+    }
+    instrument.send("still here");
+    EXPECT_TRUE(watcher.waitForLength(10));
+    EXPECT_EQ(watcher.textFrom(instrument.localKey()), L"still here");
+    const auto errors = porttest::LogRecorder::instance().errors();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const porttest::LoggedError& error) {
+                                return error.what.find("in use by another connection") != std::string::npos;
+                            }),
+              1);
+
+    port->setLinkSilence(std::chrono::milliseconds(0));
+    RawSocket again = loggedInClient("5", "127.0.0.51");
+    EXPECT_TRUE(instrument.waitForClose());
+    EXPECT_TRUE(waitForConnections(1));
+}
+
+// A peer logging in from ever new addresses when every logged-in place is taken has the idlest
+// connection give way to each of its logins. An instrument it so pushed out comes back at once,
+// though it took its own place by such a push lately, in the place of a connection that got in so;
+// that place passes on no push: the peer's address is refused then.
+TEST_F(ServerPortTest, AConnectionPushedOutForIdlenessTakesAPlaceBackFromOneThatGotInSo) {
+    port->setLoginTimeLimit(std::chrono::minutes(10)); // how long the pushes are remembered
+    port->setPortLimits(2, HVXTCPServerPort::kDefaultMaxQueuedInput);
+    RawSocket active = loggedInClient("1", "127.0.0.21");
+    RawSocket idle = loggedInClient("2", "127.0.0.22");
+    std::size_t heard = 0;
+    const auto speak = [&] {
+        active.send("x");
+        ASSERT_TRUE(watcher.waitForLength(++heard));
+    };
+    speak();
+    // The instrument comes in by pushing out the idle connection.
+    RawSocket instrument = loggedInClient("5", "127.0.0.30");
+    EXPECT_TRUE(idle.waitForClose());
+    speak();
+    // The peer's login pushes out the instrument, idle the longest now.
+    RawSocket peer = loggedInClient("7", "127.0.0.40");
+    EXPECT_TRUE(instrument.waitForClose());
+    speak();
+    RawSocket back = loggedInClient("5", "127.0.0.30");
+    EXPECT_TRUE(peer.waitForClose());
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("whose connection was that one"));
+    EXPECT_TRUE(waitForConnections(2));
+    RawSocket again = connect("127.0.0.40");
+    EXPECT_EQ(again.read(16), "");
+    EXPECT_TRUE(again.waitForClose());
+    active.send("y");
+    EXPECT_TRUE(watcher.waitForLength(heard + 1));
 }
 
 // Four addresses that may each hold two of the port's six logged-in places cannot take them all:
