@@ -282,9 +282,10 @@ void TrayStatusBar::refresh() {
         trayText = composeTrayStatus(status->trayStatus(bath), status->trayStatusOpCount(bath),
                                      status->trayStatusOpTimeCount(bath));
     const bool running = m_questions.availableToAbort && m_questions.availableToAbort(tray);
-    // A tube left unwashed says so until a wash has run on it, in place of its idle state.
+    // A tube left unwashed says so until a wash has run on it, in place of its idle state: what the
+    // instrument does meanwhile (a service wash) shows as it goes.
     if (ViscometerInstrument* owner = m_group.getInstrumentForTray(tray);
-        !running && owner && APPCORE::unwashedTubeSample(*owner, bath))
+        !running && !status->trayIsBusy(bath) && owner && APPCORE::unwashedTubeSample(*owner, bath))
         trayText = APPCORE::tubeNotWashedText();
     {
         std::lock_guard lock(m_mutex);

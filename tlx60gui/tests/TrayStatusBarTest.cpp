@@ -120,9 +120,9 @@ TEST_F(TrayStatusBarTest, AFieldHoldsALineOfTextWithItsDescenders) {
 }
 
 // A tube left unwashed (its wash cut off by an abort, in this session or an earlier one) says so as
-// its tray status while no run of its tray goes on, in the user's language; a run, or the other
-// tube, shows the instrument's own status.
-TEST_F(TrayStatusBarTest, ATubeLeftUnwashedSaysSoWhileNoRunOfItsTrayGoesOn) {
+// its tray status while its tray is idle, in the user's language; a run, an operation of the
+// instrument's (a service wash), or the other tube shows the instrument's own status.
+TEST_F(TrayStatusBarTest, ATubeLeftUnwashedSaysSoWhileItsTrayIsIdle) {
     Instrument& instrument = *m_group.instrument;
     auto status = std::make_shared<kvtest::FakeStatus>();
     status->trayText = L"IDLE";
@@ -156,6 +156,13 @@ TEST_F(TrayStatusBarTest, ATubeLeftUnwashedSaysSoWhileNoRunOfItsTrayGoesOn) {
     EXPECT_EQ(m_bar->trayStatusText(0), L"IDLE") << "a run shows what the instrument does";
 
     running = false;
+    status->trayBusy = true;
+    status->trayText = L"Wash";
+    ASSERT_TRUE(m_bar->selectTray(0));
+    EXPECT_EQ(m_bar->trayStatusText(0), L"Wash") << "a service wash under way shows as it goes";
+
+    status->trayBusy = false;
+    status->trayText = L"IDLE";
     APPCORE::clearTubeUnwashed(instrument, 0);
     ASSERT_TRUE(m_bar->selectTray(0));
     EXPECT_EQ(m_bar->trayStatusText(0), L"IDLE") << "a washed tube";
