@@ -7,9 +7,11 @@
 #include "tlx60/actions/LocalRemoteMonitor.h"
 #include "tlx60/actions/ModelInitializationAction.h"
 #include "tlx60/actions/TestActionTray.h"
+#include "tlx60/actions/TubeWashEnd.h"
 #include "tlx60/driver/TLX62.h"
 
 #include "appcore/instruments/SearchStop.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "framework/ActionStatus.h"
 #include "framework/ActionThread.h"
 #include "framework/EthernetServer.h"
@@ -29,6 +31,7 @@
 #include <locale>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace TLX_62 {
 
@@ -64,6 +67,27 @@ private:
     bool m_ended = false;
 };
 
+// The module's instruments that live, for the washes their drivers' actions tell.
+struct LiveInstruments {
+    std::mutex lock;
+    std::vector<TLX62ViscometerInstrument*> list;
+};
+
+LiveInstruments& liveInstruments() {
+    static LiveInstruments live;
+    return live;
+}
+
+// A wash that ran to its end leaves the tube washed. The lock keeps the instrument from going
+// meanwhile: its destructor leaves the list first.
+void forgetUnwashedTube(KV_COMMON::IKinematicInstrument& driver, std::uint8_t tube) {
+    LiveInstruments& live = liveInstruments();
+    std::lock_guard lock(live.lock);
+    for (TLX62ViscometerInstrument* instrument : live.list)
+        if (&instrument->kinematicInstrument() == &driver)
+            APPCORE::clearTubeUnwashed(*instrument, tube);
+}
+
 } // namespace
 
 TLX62ViscometerInstrument::TLX62ViscometerInstrument(const ORVANTA_CMN::InstrumentSignature& signature,
@@ -72,9 +96,19 @@ TLX62ViscometerInstrument::TLX62ViscometerInstrument(const ORVANTA_CMN::Instrume
                                                      std::shared_ptr<HVXCMN::IPortSimulatedDevice> device)
     : m_controller(std::make_shared<InterimController>(
           TLX60::TLX60Series::create<TLX62>(signature, std::move(link), std::move(logger), std::move(device)))),
-      m_signature(signature) {}
+      m_signature(signature) {
+    LiveInstruments& live = liveInstruments();
+    std::lock_guard lock(live.lock);
+    live.list.push_back(this);
+    TLX60::setTubeWashedListener(forgetUnwashedTube);
+}
 
 TLX62ViscometerInstrument::~TLX62ViscometerInstrument() {
+    {
+        LiveInstruments& live = liveInstruments();
+        std::lock_guard lock(live.lock);
+        std::erase(live.list, this);
+    }
     if (m_monitor) {
         driver().removeStatusClient(m_monitor);
         m_monitor.reset();
@@ -107,8 +141,12 @@ void* TLX62ViscometerInstrument::getTrayRecord(int) {
 }
 
 void TLX62ViscometerInstrument::abortTray(int tray) {
-    if (const int trays = getTrayCount(); trays > 0)
-        TLX60::TestActionTray::abortRunningOn(kinematicInstrument(), static_cast<std::uint8_t>(tray % trays));
+    const int trays = getTrayCount();
+    if (trays <= 0)
+        return;
+    // A wash cut off after a stored sample leaves the tube marked until a wash has run on it.
+    APPCORE::noteTrayAbort(*this, tray % trays);
+    TLX60::TestActionTray::abortRunningOn(kinematicInstrument(), static_cast<std::uint8_t>(tray % trays));
 }
 
 bool TLX62ViscometerInstrument::trayAvailableToAbort(int tray) {

@@ -8,6 +8,7 @@
 
 #include "appcore/common/EntryPoints.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "framework/IInstrumentStatusClient.h"
 #include "framework/InstrumentSignature.h"
@@ -280,15 +281,19 @@ void TrayStatusBar::refresh() {
     else
         trayText = composeTrayStatus(status->trayStatus(bath), status->trayStatusOpCount(bath),
                                      status->trayStatusOpTimeCount(bath));
+    const bool running = m_questions.availableToAbort && m_questions.availableToAbort(tray);
+    // A tube left unwashed says so until a wash has run on it, in place of its idle state: what the
+    // instrument does meanwhile (a service wash) shows as it goes.
+    if (ViscometerInstrument* owner = m_group.getInstrumentForTray(tray);
+        !running && !status->trayIsBusy(bath) && owner && APPCORE::unwashedTubeSample(*owner, bath))
+        trayText = APPCORE::tubeNotWashedText();
     {
         std::lock_guard lock(m_mutex);
         if (static_cast<std::size_t>(tray) < m_trayStatusTexts.size())
             m_trayStatusTexts[static_cast<std::size_t>(tray)] = trayText;
     }
-    if (auto* trayStatus = dynamic_cast<HVXCMN::FontStatic*>(m_statics.size() > 4 ? m_statics[4].get() : nullptr)) {
-        const bool running = m_questions.availableToAbort && m_questions.availableToAbort(tray);
+    if (auto* trayStatus = dynamic_cast<HVXCMN::FontStatic*>(m_statics.size() > 4 ? m_statics[4].get() : nullptr))
         trayStatus->setFontType(L"", 0, running ? kRed : kBlack, HVXCMN::AlignLeft);
-    }
     SetDlgItemText(kTrayStatus, trayText);
 
     const bool fahrenheit = instrument->temperatureUnits(bath) != ORVANTA_CMN::TemperatureCelsius;

@@ -7,6 +7,8 @@
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/HVXViscometerGroup.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
 #include "kincoregui/instrument/ITestActionManager.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -90,11 +93,12 @@ protected:
         MainWindowTest::TearDown();
     }
 
+    using MakeInstrument = std::function<guitest::FakeInterimInstrument*(KV_COMMON::IKinematicInstrument&)>;
     // A group window of two instruments of two trays at positions 1 and 3 (group trays 0, 1, 4, 5).
-    KV_COMMONGUI::TrayView* open() {
+    KV_COMMONGUI::TrayView* open(const MakeInstrument& make = {}) {
         m_group = std::make_unique<TrayGroup>(3, 2);
         for (int position : {1, 3})
-            m_group->AddInstrument(new guitest::FakeInterimInstrument(m_kinematic), position);
+            m_group->AddInstrument(make ? make(m_kinematic) : new guitest::FakeInterimInstrument(m_kinematic), position);
         auto* frame = new CChildFrame(-1, 0, true);
         m_frame = frame;
         EXPECT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
@@ -241,6 +245,72 @@ TEST_F(TrayViewTest, OkLeavesTheRecordOfEachRunItAborts) {
     EXPECT_EQ(records.stored[0].tray, 2);
     EXPECT_EQ(records.stored[0].source, second);
     EXPECT_TRUE(records.stored[0].archived);
+}
+
+// The user's Abort of a tray whose tube is washed after its stored sample leaves the tube marked
+// unwashed; a Run of that tray asks first (No leaves it, Yes runs it), the other trays run unasked.
+TEST_F(TrayViewTest, AnAbortInTheWashAfterASampleMakesTheNextRunAskFirst) {
+    struct WashingInstrument : guitest::FakeInterimInstrument, TrayRunDetails {
+        using FakeInterimInstrument::FakeInterimInstrument;
+        // The running tray washes its tube after sample 4 (D4).
+        void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override {
+            if (tray != running)
+                return;
+            record.sample = 4;
+            record.sampleID = L"D4";
+            cut.kind = TrayRunCut::Kind::wash;
+        }
+    };
+    TraySheet& sheet = open([](KV_COMMON::IKinematicInstrument& kinematic) {
+                           return new WashingInstrument(kinematic);
+                       })->sheet();
+    auto* first = dynamic_cast<WashingInstrument*>(m_group->getInstrumentForTray(0));
+    ASSERT_TRUE(first);
+    first->displayName = L"Washing 1"; // a mark of its own in the program's data folder
+    first->trayNames = {L"Left", L"Right"};
+    struct Clean {
+        WashingInstrument& instrument;
+        Clean(WashingInstrument& given) : instrument(given) { wipe(); }
+        ~Clean() { wipe(); }
+        void wipe() {
+            for (int tray : {0, 1})
+                APPCORE::clearTubeUnwashed(instrument, tray);
+        }
+    } clean(*first);
+
+    pick({0});
+    sheet.PressButton(TraySheet::kRunId);
+    ASSERT_EQ(calls(0), std::vector<std::wstring>{L"start"});
+    EXPECT_TRUE(m_messages.empty()) << "a washed tube runs unasked";
+    first->running = 0;
+    pick({0});
+    sheet.PressButton(TraySheet::kAbortId);
+    ASSERT_EQ(calls(0).back(), L"abort");
+    first->running = -1;
+    EXPECT_EQ(APPCORE::unwashedTubeSample(*first, 0), std::optional<std::wstring>(L"4 (D4)"));
+    EXPECT_EQ(APPCORE::unwashedTubeSample(*first, 1), std::nullopt);
+
+    const std::wstring question = L"The tube of tray Left was not washed after sample 4 (D4): its wash was cut off. "
+                                  L"A sample run now is measured in the unwashed tube.\n\nRun the tray all the same?";
+    const struct {
+        const char* name;
+        int answer;
+        bool runs;
+    } answers[] = {{"No", ui::IDNO, false}, {"Yes", ui::IDYES, true}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        for (const auto& tray : m_manager->trays)
+            tray->calls.clear();
+        m_messages.clear();
+        m_messageAnswer = a.answer;
+        pick({0, 1});
+        sheet.PressButton(TraySheet::kRunId);
+        EXPECT_EQ(m_messages, std::vector<std::wstring>{question});
+        EXPECT_EQ(calls(0), a.runs ? std::vector<std::wstring>{L"start"} : std::vector<std::wstring>{});
+        EXPECT_EQ(calls(1), std::vector<std::wstring>{L"start"}) << "the washed tube's tray";
+        for (const auto& tray : m_manager->trays)
+            tray->isRunning = false;
+    }
 }
 
 // When the whole program closes, the program asks about its trays and aborts them itself, storing

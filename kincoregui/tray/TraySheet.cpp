@@ -16,6 +16,7 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/TrayTitles.h"
 #include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerGroup.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "kincore/ITestActionTray.h"
@@ -63,6 +64,19 @@ ViscometerInstrument* instrumentFor(ViscometerGroup& group, int position) {
     } catch (const CViscoException&) {
         return nullptr;
     }
+}
+
+// The instrument of a position and its own tray number there; none for a position without tray.
+struct OwnTray {
+    ViscometerInstrument* instrument = nullptr;
+    int tray = -1;
+};
+
+OwnTray ownTray(ViscometerGroup& group, int position) {
+    ViscometerInstrument* instrument = instrumentFor(group, position);
+    if (!instrument || instrument->getTrayCount() <= 0)
+        return {};
+    return {instrument, position % instrument->getTrayCount()};
 }
 
 } // namespace
@@ -276,9 +290,15 @@ std::vector<ITrayAvailability*> TraySheet::answers() const {
 void TraySheet::runTrays() {
     APPCORE::RunTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() == ui::IDOK) {
-        for (int i = 0; i < pageCount(); ++i)
-            if (picker.selected(i) && page(i)->tray())
-                page(i)->startTray();
+        for (int i = 0; i < pageCount(); ++i) {
+            if (!picker.selected(i) || !page(i)->tray())
+                continue;
+            // A tube whose wash was cut off: the user decides whether a sample is measured in it.
+            if (const OwnTray own = ownTray(m_group, i);
+                own.instrument && !APPCORE::confirmRunOnUnwashedTube(*own.instrument, own.tray))
+                continue;
+            page(i)->startTray();
+        }
     }
     updateButtons();
 }
@@ -287,9 +307,14 @@ void TraySheet::abortTrays() {
     APPCORE::AbortTrayPicker picker(answers(), trayNames(), this);
     if (picker.DoModal() != ui::IDOK)
         return;
-    for (int i = 0; i < pageCount(); ++i)
-        if (picker.selected(i) && page(i)->tray())
-            page(i)->tray()->abort();
+    for (int i = 0; i < pageCount(); ++i) {
+        if (!picker.selected(i) || !page(i)->tray())
+            continue;
+        // Before the abort, while the tray still tells whether it cuts off a wash.
+        if (const OwnTray own = ownTray(m_group, i); own.instrument)
+            APPCORE::noteTrayAbort(*own.instrument, own.tray);
+        page(i)->tray()->abort();
+    }
 }
 
 void TraySheet::pauseTrays() {

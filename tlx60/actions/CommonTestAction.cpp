@@ -20,6 +20,7 @@
 #include "kincore/TargetBulb.h"
 #include "utilities/HVXException.h"
 #include "tlx60/actions/TubeTypeFactory.h"
+#include "tlx60/actions/TubeWashEnd.h"
 #include "tlx60/driver/AdjustSensorTripPoints.h"
 #include "tlx60/driver/ElementTubeType.h"
 #include "tlx60/driver/PullSample.h"
@@ -355,7 +356,11 @@ bool CommonTestAction::UpdateBathTemperature(const TemperatureInfo& info,
 
 bool CommonTestAction::WashTubeAfterTest(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher,
                                          const std::wstring& context) {
-    return Run(StartTubeWash::create(KinematicInstrument(), CommandClientFromThis()), watcher, context);
+    // The command's run lasts until the wash has ended; an abort or an error ends it sooner, false.
+    if (!Run(StartTubeWash::create(KinematicInstrument(), CommandClientFromThis()), watcher, context))
+        return false;
+    tellTubeWashed(KinematicInstrument(), ElementIndex());
+    return true;
 }
 
 std::shared_ptr<KV_COMMON::ITestMethod> CommonTestAction::TestMethod() const {

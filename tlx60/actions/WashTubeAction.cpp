@@ -1,8 +1,12 @@
 #include "tlx60/actions/WashTubeAction.h"
 
+#include "framework/ActionStatus.h"
 #include "kincore/IKinematicInstrument.h"
 #include "tlx60/actions/ActionDescriptionText.h"
+#include "tlx60/actions/TubeWashEnd.h"
 #include "tlx60/protocol/StartTubeWash.h"
+
+#include <utility>
 
 namespace TLX60 {
 
@@ -32,6 +36,13 @@ WashTubeAction::WashTubeAction(ConstructionKey, KV_COMMON::IKinematicInstrument&
           ActionReplyCheck("TLX60::WashTubeAction", washtube::kMsgTimeout, washtube::kMsgWrongReply),
           WaitForm::TrayMotion) {
     LoadCommandVector();
+}
+
+void WashTubeAction::run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) {
+    CommonServiceAction::run(std::move(watcher), context);
+    // Completed only once the instrument has ended the wash (WaitForm::TrayMotion).
+    if (status() == ORVANTA_CMN::ActionCompleted)
+        tellTubeWashed(KinematicInstrument(), ElementIndex());
 }
 
 void WashTubeAction::LoadCommandVector() {

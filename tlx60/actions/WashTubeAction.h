@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace KV_COMMON {
 class IKinematicInstrument;
@@ -13,7 +14,8 @@ class IKinematicInstrument;
 
 namespace ORVANTA_CMN {
 class IAction;
-}
+class IActionWatcher;
+} // namespace ORVANTA_CMN
 
 namespace TLX60 {
 
@@ -26,6 +28,9 @@ public:
     static ORVANTA_CMN::ActionDescription actionDescription();
 
     WashTubeAction(ConstructionKey, KV_COMMON::IKinematicInstrument& instrument);
+
+    // A wash that completed is told (TubeWashEnd.h).
+    void run(std::shared_ptr<ORVANTA_CMN::IActionWatcher> watcher, const std::wstring& context) override;
 
 private:
     void LoadCommandVector() override;

@@ -13,10 +13,11 @@
 
 namespace moduletest {
 
-// A driver that counts its status clients.
+// A driver that counts its status clients, with the status a test gives it (none by default).
 class CountingInstrument : public protocoltest::FakeInstrument {
 public:
     CountingInstrument() : FakeInstrument(protocoltest::makeSignature(L"0", 1.19)) {}
+    std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> currentStatus() const override { return status; }
     void addStatusClient(std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient> client) override {
         clients.push_back(client);
     }
@@ -24,6 +25,7 @@ public:
         clients.erase(std::remove(clients.begin(), clients.end(), client), clients.end());
     }
     std::vector<std::shared_ptr<ORVANTA_CMN::IInstrumentStatusClient>> clients;
+    std::shared_ptr<const KV_COMMON::IKinematicInstrumentStatus> status;
 };
 
 // The GUI library's view of one instrument over the counting driver.

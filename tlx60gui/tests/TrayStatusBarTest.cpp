@@ -3,7 +3,9 @@
 #include "ModuleTestDoubles.h"
 
 #include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/tests/CoreTestEnvironment.h"
+#include "kincore/tests/KVTestDoubles.h"
 #include "platform/system/Resources.h"
 #include "platform/system/UserNumbers.h"
 #include "platform/ui/CFrameWnd.h"
@@ -115,6 +117,55 @@ TEST_F(TrayStatusBarTest, AFieldHoldsALineOfTextWithItsDescenders) {
         delete bar;
     }
     platform::resources::setLanguageOverride("en");
+}
+
+// A tube left unwashed (its wash cut off by an abort, in this session or an earlier one) says so as
+// its tray status while its tray is idle, in the user's language; a run, an operation of the
+// instrument's (a service wash), or the other tube shows the instrument's own status.
+TEST_F(TrayStatusBarTest, ATubeLeftUnwashedSaysSoWhileItsTrayIsIdle) {
+    Instrument& instrument = *m_group.instrument;
+    auto status = std::make_shared<kvtest::FakeStatus>();
+    status->trayText = L"IDLE";
+    instrument.driver.status = status;
+    struct Mark {
+        Instrument& instrument;
+        explicit Mark(Instrument& given) : instrument(given) { APPCORE::markTubeUnwashed(instrument, 0, L"4 (D4)"); }
+        ~Mark() { APPCORE::clearTubeUnwashed(instrument, 0); }
+    } mark(instrument);
+    bool running = false;
+    ASSERT_TRUE(m_bar->Create(m_frame, &m_view, {{}, [&](int) { return running; }}));
+    ASSERT_EQ(m_bar->currentTray(), 0);
+
+    const struct {
+        const char* language;
+        const wchar_t* notWashed;
+    } languages[] = {{"en", L"Tube not washed"}, {"ru", L"Трубка не промыта"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        platform::resources::setLanguageOverride(l.language);
+        ASSERT_TRUE(m_bar->selectTray(0));
+        EXPECT_EQ(m_bar->trayStatusText(0), l.notWashed);
+        EXPECT_EQ(m_bar->GetDlgItemText(7029), l.notWashed);
+    }
+    platform::resources::setLanguageOverride("en");
+    ASSERT_TRUE(m_bar->selectTray(1));
+    EXPECT_EQ(m_bar->trayStatusText(1), L"IDLE") << "the other tube was washed";
+
+    running = true;
+    ASSERT_TRUE(m_bar->selectTray(0));
+    EXPECT_EQ(m_bar->trayStatusText(0), L"IDLE") << "a run shows what the instrument does";
+
+    running = false;
+    status->trayBusy = true;
+    status->trayText = L"Wash";
+    ASSERT_TRUE(m_bar->selectTray(0));
+    EXPECT_EQ(m_bar->trayStatusText(0), L"Wash") << "a service wash under way shows as it goes";
+
+    status->trayBusy = false;
+    status->trayText = L"IDLE";
+    APPCORE::clearTubeUnwashed(instrument, 0);
+    ASSERT_TRUE(m_bar->selectTray(0));
+    EXPECT_EQ(m_bar->trayStatusText(0), L"IDLE") << "a washed tube";
 }
 
 TEST(TrayStatusTextTest, CountAndElapsedTimeFollowTheInstrumentsText) {

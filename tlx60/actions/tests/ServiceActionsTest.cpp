@@ -16,6 +16,7 @@
 #include "tlx60/actions/ToggleCommunicationsModeAction.h"
 #include "tlx60/actions/TrainSensorsAction.h"
 #include "tlx60/actions/TrayPositionAction.h"
+#include "tlx60/actions/TubeWashEnd.h"
 #include "tlx60/actions/WashTubeAction.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXExceptionLogger.h"
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,6 +180,34 @@ TEST_F(ServiceActionTest, ClearingTheOffsetReadsBackWhatDependsOnItByFirmware) {
         EXPECT_EQ(c.expected, instrument.trace());
         EXPECT_EQ(L"/0CCO01\r", instrument.lines().at(0));
     }
+}
+
+// Only a wash that has run to its end is told, with its instrument and tube: one refused by the
+// instrument leaves the tube as it was.
+TEST_F(ServiceActionTest, AServiceWashIsToldOnceItHasRunToItsEnd) {
+    static std::vector<std::pair<KV_COMMON::IKinematicInstrument*, int>> told;
+    told.clear();
+    TLX60::setTubeWashedListener([](KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tube) {
+        told.emplace_back(&instrument, tube);
+    });
+    struct Unset {
+        ~Unset() { TLX60::setTubeWashedListener(nullptr); }
+    } unset;
+    ControlledInstrument instrument(m_log);
+    const auto wash = TLX60::WashTubeAction::create(instrument);
+
+    Answer wrong;
+    wrong.kind = Answer::Kind::WrongCode;
+    wrong.text = L"PM";
+    instrument.link().once(L"SW", wrong);
+    wash->run(nullptr, L"1");
+    ASSERT_EQ(ORVANTA_CMN::ActionEndedWithError, wash->status());
+    EXPECT_TRUE(told.empty()) << "a wash that failed";
+
+    wash->run(nullptr, L"1");
+    ASSERT_EQ(ORVANTA_CMN::ActionCompleted, wash->status()) << errorLog(*wash);
+    const std::vector<std::pair<KV_COMMON::IKinematicInstrument*, int>> expected{{&instrument, 1}};
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(ServiceActionTest, AWrongReplyEndsTheRunWithTheMembersMessage) {

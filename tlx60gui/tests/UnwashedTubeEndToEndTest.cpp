@@ -1,0 +1,66 @@
+// A TLX62 tube whose wash an abort cut off after a stored sample stays marked unwashed in the
+// program's registry, where the next start reads it, until a wash has run to its end on it: the
+// simulated instrument of the loaded module, in virtual time.
+
+#include "ModuleEndToEndFixture.h"
+
+#include "appcore/instruments/TrayRunDetails.h"
+#include "appcore/instruments/UnwashedTubes.h"
+#include "viscocommon/ExceptionInfo.h"
+
+#include <optional>
+
+namespace {
+
+using moduletest::EndWatcher;
+using moduletest::VirtualTimeModuleTest;
+
+std::shared_ptr<ORVANTA_CMN::IAction> sample(KV_COMMON::IKinematicInstrument& kinematic, const wchar_t* id) {
+    auto test = TLX60::TestActionFactory::getFactory().createAction(KV_COMMON::BaseOilsMethod::methodDescription(),
+                                                                    kinematic, 0, std::wstring(), nullptr);
+    if (test)
+        test->setID(id);
+    return test;
+}
+
+// The end of the session aborts the tray through its instrument while the tube is washed after the
+// stored sample; the next tray's sample, measured and washed to the end, leaves the tube washed.
+TEST_F(VirtualTimeModuleTest, ATubeWhoseWashWasCutOffStaysMarkedUntilAWashRunsToItsEnd) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    KV_COMMONGUI::IInterimViscometerInstrument& instrument = *ready.instrument;
+    KV_COMMON::IKinematicInstrument& kinematic = instrument.kinematicInstrument();
+    auto& details = dynamic_cast<TrayRunDetails&>(instrument);
+    APPCORE::clearTubeUnwashed(instrument, 0);
+
+    const auto first = sample(kinematic, L"D4");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(ready.tray->insertAction(first, 0, false));
+    ASSERT_TRUE(ready.tray->start(nullptr, std::make_shared<EndWatcher>()));
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
+        ExceptionInfo record;
+        TrayRunCut cut;
+        details.describeTrayRun(0, record, cut);
+        return cut.kind == TrayRunCut::Kind::wash;
+    })) << "the sample's results were never stored";
+    EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 0), std::nullopt) << "marked before the abort";
+
+    instrument.abortTray(0);
+    EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 0), std::optional<std::wstring>(L"1 (D4)"));
+    EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 1), std::nullopt) << "the other tube";
+
+    KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, ready.tray);
+    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return rules.availableToRun(); }));
+    const auto next = sample(kinematic, L"E5");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(ready.tray->insertAction(next, 0, false));
+    const auto end = std::make_shared<EndWatcher>();
+    ASSERT_TRUE(ready.tray->start(nullptr, end));
+    ASSERT_TRUE(end->waitFinished([&] { ready.tray->resume(); })) << "the tray did not end";
+    EXPECT_EQ(next->status(), ORVANTA_CMN::ActionCompleted);
+    EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 0), std::nullopt) << "the wash ran to its end";
+    EXPECT_FALSE(m_pump->failure());
+}
+
+} // namespace
