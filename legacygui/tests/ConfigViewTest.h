@@ -123,10 +123,10 @@ protected:
         RunWithVirtualTime(*m_clock, [&] { click(window, id); });
     }
     // Moves the instrument's time on, with the GUI thread's events handled at each step, until the
-    // condition holds; false after `span` of that time.
+    // condition holds; false after `span` of that time and the real time a window takes to look again.
     bool runUntil(const std::function<bool()>& condition,
                   std::chrono::milliseconds span = std::chrono::seconds(100)) {
-        return RunVirtualTime(*m_clock, span, [&] {
+        return RunVirtualTimeUntilShown(*m_clock, span, [&] {
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return condition();

@@ -17,6 +17,7 @@
 #include "legacygui/views/CSampleList.h"
 #include "platform/system/Modules.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/tests/WindowRefresh.h"
 #include "utilities/ManualClock.h"
 
 #include <QCoreApplication>
@@ -77,15 +78,17 @@ protected:
         UiTest::TearDown();
     }
     // Runs the GUI thread's queue while the instruments poll their status on the manual clock, until
-    // the condition holds; false after 100 s of instrument time. Each step of the clock waits for the
-    // requests and replies on their way (the ports are on it), so a slow machine only runs slower.
+    // the condition holds; false after 100 s of instrument time and the real time a window takes to
+    // look again (the views refresh on timers). Each step of the clock waits for the requests and
+    // replies on their way (the ports are on it), so a slow machine only runs slower.
     template <class Condition> bool pumpUntil(Condition condition) {
         const auto end = m_clock->now() + std::chrono::seconds(100);
+        const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (condition())
                 return true;
-            if (m_clock->now() >= end)
+            if (m_clock->now() >= end && std::chrono::steady_clock::now() > looked)
                 return false;
             m_clock->advance(std::chrono::milliseconds(250));
         }

@@ -75,7 +75,7 @@ protected:
         std::vector<LX_41::C_Viscometer*> drivers;
         for (int i = 0; i < m_group->getViscometerCount(); ++i)
             drivers.push_back(instrument(i));
-        return LX_41::test::RunVirtualTime(*m_clock, 300s, [&] {
+        return LX_41::test::RunVirtualTimeUntilShown(*m_clock, 300s, [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return condition();
         });

@@ -84,7 +84,7 @@ protected:
         UiTest::TearDown();
     }
     template <class Condition> bool PumpUntil(Condition condition) {
-        return LX_41::test::RunVirtualTime(*m_clock, 600s, [&] {
+        return LX_41::test::RunVirtualTimeUntilShown(*m_clock, 600s, [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return condition();
         });

@@ -217,12 +217,20 @@ protected:
         return driver;
     }
     // Virtual time with the GUI thread's posted messages handled between steps; without a condition,
-    // the whole span.
+    // the whole span. With one, false once the span and the real time a window takes to look again
+    // have both passed.
     bool Run(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
-        return LX_41::test::RunVirtualTime(*m_clock, span, [&] {
+        if (!done) {
+            LX_41::test::RunVirtualTime(*m_clock, span, [] {
+                QApplication::processEvents();
+                return false;
+            });
+            return true;
+        }
+        return LX_41::test::RunVirtualTimeUntilShown(*m_clock, span, [&] {
             QApplication::processEvents();
-            return done && done();
-        }) || !done;
+            return done();
+        });
     }
     static bool Ready(C_Viscometer& driver) {
         return (driver.GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;

@@ -34,6 +34,7 @@
 #include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
+#include "platform/ui/tests/WindowRefresh.h"
 #include "tlx60/actions/TestActionFactory.h"
 #include "tlx60/actions/TestActionTray.h"
 #include "tlx60/actions/TrainSensorsAction.h"
@@ -114,15 +115,19 @@ private:
 };
 
 // Checks the condition, running step between the checks, until it holds: false once `limit` of the
-// clock's time has passed without it (the condition is asked once more then), or kStepDeadline of
-// real time (a hung run).
+// clock's time and platform::ui::test::kWindowRefreshDeadline of real time have both passed without it (a
+// window that looks at the instrument on a timer may not have looked yet when the clock's limit is
+// reached: the condition is asked once more then), or kStepDeadline of real time (a hung run).
 template <class Condition, class Step>
 bool waitInClockTime(const HVXCMN::IClock& clock, std::chrono::steady_clock::duration limit,
                      Condition condition, Step step) {
     const auto until = clock.now() + limit;
-    const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+    const auto start = std::chrono::steady_clock::now();
+    const auto looked = start + platform::ui::test::kWindowRefreshDeadline;
+    const auto hung = start + kStepDeadline;
     while (!condition()) {
-        if (clock.now() > until || std::chrono::steady_clock::now() > hung)
+        const auto now = std::chrono::steady_clock::now();
+        if ((clock.now() > until && now > looked) || now > hung)
             return condition();
         step();
     }

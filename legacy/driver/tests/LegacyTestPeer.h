@@ -11,6 +11,7 @@
 #include "legacy/driver/C_Viscometer.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "legacy/protocol/LegacyFrame.h"
+#include "platform/ui/tests/WindowRefresh.h"
 #include "utilities/IClockSleeper.h"
 #include "utilities/ManualClock.h"
 #include "utilities/ProcessClock.h"
@@ -335,6 +336,18 @@ inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds
             return !done;
         clock.advanceToNextEvent(std::min(end, clock.now() + 100ms));
     }
+}
+
+// RunVirtualTime for what a window shows: a window looks at the instrument on a timer of real time,
+// so the wait fails only once `span` of virtual time and the window's refresh deadline of real time
+// have both passed (virtual time runs on meanwhile, span after span).
+inline bool RunVirtualTimeUntilShown(HVXCMN::ManualClock& clock, std::chrono::milliseconds span,
+                                     const std::function<bool()>& shown) {
+    const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
+    while (!RunVirtualTime(clock, span, shown))
+        if (std::chrono::steady_clock::now() > looked)
+            return false;
+    return true;
 }
 
 // Runs `work` on this thread (a window's command that waits on the instrument's time, such as OK)
