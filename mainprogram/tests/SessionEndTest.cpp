@@ -135,21 +135,21 @@ struct FamilyCase {
     const wchar_t* module; // its key under Instruments
     const char* group;     // the port of its simulated group
     Ending ending;
-    // The record, naming the group's first tray as its tab does, the measurement under way and the
-    // samples after it. Where what the tray was doing when time stood still is not known exactly
-    // (the TLX62's tray view may still be homing its tray), the record's beginning.
+    // The record's beginning, naming the group's first tray as its tab does, its group and
+    // instrument. What the abort cut off follows: which sample that is depends on how far the
+    // instrument's time ran between the first sample's start and the abort, which the clock running
+    // freely on a fast build does not fix (the records' texts have tests of their own).
     const wchar_t* reason;
-    bool whole = true;
+    // The family's samples carry IDs ("SESSION-1"), one of which the record names; the TLX62's tray
+    // view runs tests without.
+    bool namesSamples = true;
 };
 
-// What the abort of each family's first tray cut off.
-#define ORVANTA_SESSION_CUT                                                                                  \
-    L" aborted at the end of the session. The measurement of sample 1 (SESSION-1) was cut off. Samples "     \
-    L"not measured: 2 (SESSION-2), 3 (SESSION-3)."
+#define ORVANTA_SESSION_CUT L" aborted at the end of the session. "
 
 const FamilyCase kFamilyCases[] = {
     {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm,
-     L"Tray TLX7.1 - 0: Left Tube (sCOM1, TLX7.1 - 0) aborted at the end of the session. ", false},
+     L"Tray TLX7.1 - 0: Left Tube (sCOM1, TLX7.1 - 0)" ORVANTA_SESSION_CUT, false},
     {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
     {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
     {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, L"Tray 1-1 (sLX42, LX42 1)" ORVANTA_SESSION_CUT},
@@ -205,7 +205,7 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
     const auto matches = [&](const std::wstring& reason) {
-        return c.whole ? reason == c.reason : reason.starts_with(c.reason);
+        return reason.starts_with(c.reason) && (!c.namesSamples || reason.find(L"(SESSION-") != std::wstring::npos);
     };
     EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(), matches), 1) << "the abort was not stored once";
     fs::remove_all(home);
