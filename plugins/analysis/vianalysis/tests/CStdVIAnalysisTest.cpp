@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,11 @@ protected:
         m_mainFrame->ShowWindow(ui::SW_SHOW);
         CAnalysisTable::setCloseAnalysis([](Analysis*) {});
         TestHome::instance().recreateDatabase();
-        m_analysis.setErrorSink([this](const CViscoException& error) { m_reasons.push_back(error.getInfo().reason); });
+        // Told on the report's worker thread.
+        m_analysis.setErrorSink([this](const CViscoException& error) {
+            std::lock_guard lock(m_reasonsLock);
+            m_reasons.push_back(error.getInfo().reason);
+        });
         m_analysis.SetConfiguration(fixedWindow());
     }
 
@@ -177,6 +182,12 @@ protected:
     ui::CWinApp m_application;
     ui::CMDIFrameWnd* m_mainFrame = nullptr;
     CStdVIAnalysis m_analysis{L"VI Report", L"Daily.VI Report"};
+    std::vector<std::wstring> reasons() {
+        std::lock_guard lock(m_reasonsLock);
+        return m_reasons;
+    }
+
+    std::mutex m_reasonsLock;
     std::vector<std::wstring> m_reasons;
     std::map<std::string, std::string> m_guids;
 };
@@ -203,7 +214,7 @@ TEST_F(CStdVIAnalysisTest, AFixedPassShowsEachPairByItsLink) {
     EXPECT_EQ(measured[L"C"], (std::pair<std::wstring, std::wstring>{L"22.83", L"5.050"}));
     EXPECT_EQ(indices[L"A"], L"92");
     EXPECT_EQ(indices[L"C"], L"156");
-    EXPECT_EQ(m_reasons, std::vector<std::wstring>{L"VI calculation error. Low temp must be less than high temp."});
+    EXPECT_EQ(reasons(), std::vector<std::wstring>{L"VI calculation error. Low temp must be less than high temp."});
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
     ::unsetenv("LC_ALL");
     m_analysis.attachView(nullptr);
@@ -256,7 +267,7 @@ TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
         if (pass > 0)
             m_analysis.Refresh();
         ASSERT_TRUE(
-            runUntil([&] { return m_reasons.size() == 3u * (pass + 1) && !m_analysis.workerRunning(); }));
+            runUntil([&] { return reasons().size() == 3u * (pass + 1) && !m_analysis.workerRunning(); }));
         EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == status; })) << m_analysis.statusText();
         if (pass == 0)
             EXPECT_EQ(table->GetListCtrl().GetItemCount(), 2);
@@ -394,7 +405,7 @@ TEST_F(CStdVIAnalysisTest, AMovingWindowShowsThePairsMatchedAfterAPassWhateverTh
     for (auto& row : view.rows)
         shown.push_back(row[L"Sample ID"]);
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"D", L"E", L"F"}));
-    EXPECT_TRUE(m_reasons.empty());
+    EXPECT_TRUE(reasons().empty());
     m_analysis.attachView(nullptr);
 }
 
@@ -420,6 +431,6 @@ TEST_F(CStdVIAnalysisTest, AMovingWindowShowsAPairMatchedBetweenApplyingItAndIts
     for (auto& row : view.rows)
         shown.push_back(row[L"Sample ID"]);
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"A", L"B", L"C"}));
-    EXPECT_TRUE(m_reasons.empty());
+    EXPECT_TRUE(reasons().empty());
     m_analysis.attachView(nullptr);
 }
