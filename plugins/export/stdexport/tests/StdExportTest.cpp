@@ -194,6 +194,13 @@ protected:
         m_second = freshOutputFile("STD2.TXT");
     }
 
+    // A time stamp as stored, the given minutes before now.
+    static std::string minutesAgo(int minutes) {
+        const auto now = OleDateTime::now().toPtime();
+        EXPECT_TRUE(now);
+        return now ? storedText(*now - boost::posix_time::minutes(minutes)) : std::string();
+    }
+
     void insert(const std::vector<Row>& rows) {
         db::Connection connection = TestHome::instance().open();
         db::Transaction transaction(connection);
@@ -361,9 +368,6 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
 // A row counts as exported once every port has taken it: a port that refuses rows gets them, in
 // order, from a later pass, and no port gets a row twice.
 TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
-    const auto now = OleDateTime::now().toPtime();
-    ASSERT_TRUE(now);
-    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
     insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(40), 2.0}, {"S3", minutesAgo(30), 3.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
@@ -398,9 +402,6 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
 // Rows a port takes after it told that it cannot write are listed as waiting, and as placed in its
 // queue again once it told that it writes.
 TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
-    const auto now = OleDateTime::now().toPtime();
-    ASSERT_TRUE(now);
-    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
     insert({{"S1", minutesAgo(50), 1.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
@@ -461,9 +462,6 @@ TEST_F(StdExportTest, AnExportAsksItsTCPPortThatIsDownToConnectAgain) {
 // the last one, send them to the port that takes them, and offer the refusing port only the row it
 // refused; once it takes that row it gets every row it missed, in order and once.
 TEST_F(StdExportTest, WhileAPortRefusesEachPassReadsOnlyTheRowsStoredSinceTheLast) {
-    const auto now = OleDateTime::now().toPtime();
-    ASSERT_TRUE(now);
-    const auto minutesAgo = [&](int minutes) { return storedText(*now - boost::posix_time::minutes(minutes)); };
     insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
