@@ -7,6 +7,7 @@
 
 #include "platform/system/Export.h"
 
+#include <cstddef>
 #include <string>
 
 class ArrayOfSamples;
@@ -31,6 +32,13 @@ public:
     // stored: ..."); empty once it is stored, and for any other sample. Any thread; does not wait
     // for the database.
     virtual std::wstring whyItWaits(const Guid& /*sample*/) { return {}; }
+    // Whether the sample's row waits in memory only: neither the database nor the file beside it
+    // took it, so the program's end would lose it. A tray holds its next sample while its last row
+    // is so; the instrument manager's monitors are told once it is on disk. Any thread; does not
+    // wait for the database.
+    virtual bool waitsInMemoryOnly(const Guid& /*sample*/) { return false; }
+    // How many rows wait in memory only: closing the program asks first while there are any.
+    virtual std::size_t rowsInMemoryOnly() { return 0; }
     // Stores each sample in order as storeSample would; nonzero when at least one was stored.
     // Storing none, an empty array included, is a failure.
     virtual int storeSamples(ArrayOfSamples* samples) = 0;
