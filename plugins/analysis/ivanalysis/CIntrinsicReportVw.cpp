@@ -220,7 +220,7 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     if (printing) {
         // A sheet too small for the page at its size takes it in smaller type: the plot with its axis
         // titles and the legend stay on the sheet. The page ends with the legend, 47 lines and 8
-        // pixels down; the head's labels and values reach 78 label characters from the block's left.
+        // pixels down and as far as a note moves it; the head's labels and values reach 78 label characters from the block's left.
         const auto neededWidth = [](const Metrics& k) { return std::max(68 * k.c2, 2 * 78 * k.c1 - 68 * k.c2); };
         const auto neededHeight = [mixed](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L + k.shift(mixed); };
         for (int round = 0; round < 4 && (neededWidth(m) > width || neededHeight(m) > height); ++round) {
