@@ -370,8 +370,21 @@ TEST_F(GroupWindowTest, TheImageBesideEachRowTellsWhetherItsActionIsConfiguredOr
     auto* tree = qobject_cast<QTreeWidget*>(list.widget());
     ASSERT_TRUE(tree && list.GetItemCount() > 4);
     list.SetSampleID(0, L"OIL-1"); // a measurement needs no settings of its own
+    TrayOfSampleActions& tray = instrument(0)->Tray(0);
+    {
+        // A check standard whose known viscosity was never given, as a stored tray brings it.
+        std::unique_ptr<Action> standard(instrument(0)->createSampleAction(2));
+        std::lock_guard lock(tray.Lock());
+        tray.Replace(1, std::move(standard));
+    }
+    list.RefreshRows();
+    // A new check standard whose editor is cancelled leaves its row as it was.
     m_dialogScript = [](ui::ModalRequest&) { return int(ui::IDCANCEL); };
-    list.SetRowAction(2, 1); // a check standard whose known viscosity was never given
+    list.SetRowAction(2, 3);
+    {
+        std::lock_guard lock(tray.Lock());
+        EXPECT_EQ(tray.GetAt(3)->getName(), L"Null Action");
+    }
     std::vector<int> whileEditing;
     m_dialogScript = [&](ui::ModalRequest& request) {
         EXPECT_EQ(request.templateId, CViscEditor::kTemplate);

@@ -242,21 +242,25 @@ void CSampleList::SetSampleID(int row, const std::wstring& text) {
     std::wstring id = KV_COMMONGUI::SampleCommands::acceptedID(text);
     if (id.empty())
         id = m_defaultId;
-    Tolerant([&] {
-        std::lock_guard lock(m_tray->Lock());
-        m_tray->GetAt(row)->setSampleID(id);
-    });
-    bool empty = false;
-    {
-        std::lock_guard lock(m_tray->Lock());
-        empty = !m_kinds.empty() && m_tray->GetAt(row)->getName() == m_kinds.front()->getName();
+    // An empty row becomes a measurement with the identifier; the empty action keeps none, so a
+    // cancelled editor leaves the row empty as it was.
+    if (RowIsEmpty(row)) {
+        SetRowAction(1, row, id);
+    } else {
+        Tolerant([&] {
+            std::lock_guard lock(m_tray->Lock());
+            m_tray->GetAt(row)->setSampleID(id);
+        });
     }
-    if (empty)
-        SetRowAction(1, row);
     RefreshRows();
 }
 
-void CSampleList::SetRowAction(int kind, int row) {
+bool CSampleList::RowIsEmpty(int row) const {
+    std::lock_guard lock(m_tray->Lock());
+    return !m_kinds.empty() && m_tray->GetAt(row)->getName() == m_kinds.front()->getName();
+}
+
+void CSampleList::SetRowAction(int kind, int row, const std::wstring& newId) {
     if (!m_tray || !m_instrument)
         return;
     std::unique_ptr<Action> action;
@@ -272,18 +276,23 @@ void CSampleList::SetRowAction(int kind, int row) {
         std::lock_guard lock(m_tray->Lock());
         if (row < 0 || row >= m_tray->GetSize() || m_tray->GetAt(row)->running())
             return;
-        const std::wstring id = m_tray->GetAt(row)->getSampleID();
+        const std::wstring id = newId.empty() ? m_tray->GetAt(row)->getSampleID() : newId;
         Action* placed = action.get();
         Tolerant([&] { placed->setSampleID(kind == 0 ? std::wstring() : id.empty() ? m_defaultId : id); });
         old = m_tray->Replace(row, std::move(action));
         if (!placed->configured()) {
             EnsureVisible(row, false);
             Mark(row, true);
-            Tolerant([&] { placed->edit(); });
+            bool accepted = true;
+            Tolerant([&] { accepted = placed->edit(); });
+            // A new action whose editor was cancelled never stays half set: the row takes back the
+            // action it had.
+            if (!accepted)
+                old = m_tray->Replace(row, std::move(old));
             Mark(row, false);
         }
     }
-    old.reset(); // the old action goes with no tray lock held
+    old.reset(); // the replaced action goes with no tray lock held
     RefreshRows();
 }
 
@@ -441,15 +450,16 @@ void CSampleList::AssignSequentialIDs() {
     const long wanted = std::wcstol(dialog.GetNumberOfSamples().c_str(), nullptr, 10);
     for (long n = 1; n <= wanted && n <= long(rows.size()); ++n) {
         const int row = rows[std::size_t(n - 1)];
-        const std::wstring id = dialog.GetPrefix() + dialog.GetNextID(n == wanted) + dialog.GetSuffix();
-        bool empty = false;
-        Tolerant([&] {
-            std::lock_guard lock(m_tray->Lock());
-            m_tray->GetAt(row)->setSampleID(KV_COMMONGUI::SampleCommands::acceptedID(id));
-            empty = m_tray->GetAt(row)->getName() == m_kinds.front()->getName();
-        });
-        if (empty)
-            SetRowAction(1, row);
+        const std::wstring id = KV_COMMONGUI::SampleCommands::acceptedID(
+            dialog.GetPrefix() + dialog.GetNextID(n == wanted) + dialog.GetSuffix());
+        if (RowIsEmpty(row)) {
+            SetRowAction(1, row, id.empty() ? m_defaultId : id);
+        } else {
+            Tolerant([&] {
+                std::lock_guard lock(m_tray->Lock());
+                m_tray->GetAt(row)->setSampleID(id);
+            });
+        }
     }
     RefreshRows();
 }

@@ -60,7 +60,9 @@ public:
 
     void RefreshRows();
     void SetSampleID(int row, const std::wstring& text);
-    void SetRowAction(int kind, int row);
+    // Puts a new action of the kind in the row, with newId or else the row's identifier, and opens
+    // its editor when it is not configured; a cancelled editor gives the row back its old action.
+    void SetRowAction(int kind, int row, const std::wstring& newId = {});
     void ConfigureSelected();
     void DeleteSelected();
     void InsertAtSelection();
@@ -119,6 +121,8 @@ private:
     bool PaintRow(int row, Action* action);
     void ShowImage(int row, Action* action);
     bool Movable(int row) const;
+    // The row holds the empty action (kind 0).
+    bool RowIsEmpty(int row) const;
     void DeleteRow(int row);
     void InsertRow(int row);
     bool ConfigureRow(int row);

@@ -190,13 +190,16 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
     ASSERT_TRUE(tree && tree->topLevelItemCount() > 2);
 
     // Right-clicks the row through the window, as the system delivers it, picks the menu entry that
-    // bears the text, and answers any editor with Cancel.
+    // bears the text, and accepts any editor as it opens (a cancelled one would leave the row as it was).
+    AwaitTraining();
     std::vector<std::wstring> entries;
     std::wstring pick;
     int editors = 0;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
-        if (request.kind == ui::ModalKind::Dialog && dynamic_cast<ViscEditor*>(request.window))
-            ++editors;
+        if (request.kind == ui::ModalKind::Dialog && dynamic_cast<ViscEditor*>(request.window)) {
+            editors += request.round == 0;
+            return request.round == 0 ? ui::IDOK : ui::IDCANCEL;
+        }
         if (request.kind != ui::ModalKind::PopupMenu)
             return ui::IDCANCEL;
         entries.clear();
@@ -243,7 +246,8 @@ TEST_F(ModuleActionsTest, TheTraysSampleMenuOffersTheKindsPutsTheChosenOneInTheR
     }
 
     // A kind that is not configured opens its editor at once; the KV measurement always counts as
-    // configured (it measures with the instrument's settings), so it opens none.
+    // configured (it measures with the instrument's settings), so it opens none. Each editor takes
+    // its first OK: the row keeps the kind chosen.
     const struct {
         const wchar_t* entry;
         const wchar_t* action;
@@ -308,6 +312,79 @@ TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorW
     EXPECT_EQ(solution->getSampleID(), L"P1");
     EXPECT_TRUE(solution->configured());
     EXPECT_DOUBLE_EQ(solution->Param<double>(L"Density")->value, 0.8765);
+}
+
+// Escape in the editor of a line's new action, chosen with F5 or made by typing an identifier into
+// an empty line, leaves the line as it was: its action, identifier and texts, with no half-set
+// action marked for its missing settings.
+TEST_F(ModuleActionsTest, EscapeInTheEditorOfANewLineLeavesTheLineAsItWas) {
+    QTreeWidget* tree = OpenTray();
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 6);
+    auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(m_groups->GetAt(0)->getFrame());
+    ASSERT_TRUE(frame);
+    LX_41::CSampleList& grid = dynamic_cast<CTrayView*>(frame->views().front())->sheet().page(0)->list();
+    struct Line {
+        std::wstring name, id, shown;
+        bool configured = false;
+        bool operator==(const Line&) const = default;
+    };
+    const auto line = [&](int row) {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        Action* action = m_driver->Tray().GetAt(row);
+        return Line{action->getName(), action->getSampleID(), grid.GetItemText(row, 0) + L"|" + grid.GetItemText(row, 1),
+                    action->configured()};
+    };
+    {
+        // Line 6 measures a kinematic viscosity, which needs no settings of its own.
+        std::unique_ptr<Action> measure = CreateActionOfKind(*m_driver, ActionKind::MeasureVisc);
+        measure->setSampleID(L"OIL-1");
+        std::lock_guard lock(m_driver->Tray().Lock());
+        m_driver->Tray().Replace(6, std::move(measure));
+    }
+    grid.RefreshRows();
+
+    int editors = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu)
+            return MenuEntry(request, L"Determine Solution Relative Viscosity");
+        auto* editor = dynamic_cast<CRVSolutionEditor*>(request.window);
+        if (request.kind != ui::ModalKind::Dialog || !editor)
+            return ui::IDCANCEL;
+        ++editors;
+        Show(*editor);
+        QWidget* focused = editor->widget()->focusWidget();
+        QTest::keyClick(focused ? focused : editor->widget(), Qt::Key_Escape);
+        return ui::IDCANCEL; // not pressed: Escape has closed the editor
+    });
+    const struct {
+        const char* name;
+        int row;
+        bool typed; // an identifier typed with F2, else the solution chosen with F5
+    } cases[] = {{"F5 on an empty line", 4, false}, {"an identifier typed into an empty line", 5, true},
+                 {"F5 on a line that measures", 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Line before = line(c.row);
+        editors = 0;
+        // The group window is active again once the editor shown before has gone.
+        QApplication::setActiveWindow(tree->window());
+        ClickRow(*tree, c.row);
+        if (c.typed) {
+            Key(*tree, Qt::Key_F2, [&] { return tree->window()->focusWidget() != tree; });
+            QWidget* idEdit = tree->window()->focusWidget();
+            ASSERT_TRUE(idEdit);
+            QTest::keyClicks(idEdit, "P7");
+            Key(*tree, Qt::Key_Return, [&] { return editors > 0; });
+        } else {
+            Key(*tree, Qt::Key_F5, [&] { return editors > 0; });
+        }
+        EXPECT_EQ(editors, 1);
+        const Line after = line(c.row);
+        EXPECT_EQ(after.name, before.name);
+        EXPECT_EQ(after.id, before.id);
+        EXPECT_EQ(after.shown, before.shown);
+        EXPECT_EQ(after.configured, before.configured);
+    }
 }
 
 TEST_F(ModuleActionsTest, ARinseChosenWithF5AsksItsNumberOfRinsesAndKeepsItAsTheInstrumentsDefault) {

@@ -21,9 +21,13 @@ namespace {
 
 // Heights in 0.01 mm of the text, large, number and label fonts.
 constexpr int kTextHeight = 380, kLargeHeight = 500, kNumberHeight = 420, kLabelHeight = 410;
-// The table's columns, in characters of the numbers font.
-constexpr int kColumnChars[5] = {26, 10, 10, 10, 10};
+// The table's columns, in characters of the numbers font: identifier, reference, then four numbers.
+constexpr int kColumnChars[6] = {16, 16, 9, 9, 9, 9};
+constexpr int kTableColumns = 6;
 constexpr ui::UINT kHeadFormat = ui::DT_CENTER | ui::DT_WORDBREAK | ui::DT_NOPREFIX;
+constexpr ui::UINT kNoteFormat = ui::DT_LEFT | ui::DT_WORDBREAK | ui::DT_NOPREFIX;
+// What the report says about the references, and the rows it marks, on screen and on paper alike.
+constexpr ui::COLORREF kNoteColour = ui::RGB(192, 0, 0);
 
 void makeFont(ui::CFont& font, int hundredthsMm, int weight, const wchar_t* face, int dpiY) {
     font.DeleteObject();
@@ -47,21 +51,28 @@ bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, 
     PrepareData();
     for (unsigned i = 0; i < 5; ++i)
         m_headLabels[i] = IVLabelText(kCustomerLabel + i);
-    m_tableHead = {IVColumnName(kSampleIdColumn), IVColumnName(kConcColumn) + IVString(kConcentrationUnitsString),
-                   IVColumnName(kRVColumn), IVColumnName(kInherentColumn), IVColumnName(kReducedColumn)};
+    m_tableHead = {IVColumnName(kSampleIdColumn),
+                   IVString(kReferenceColumnString),
+                   IVColumnName(kConcColumn) + IVString(kConcentrationUnitsString),
+                   IVColumnName(kRVColumn),
+                   IVColumnName(kInherentColumn),
+                   IVColumnName(kReducedColumn)};
     m_resultLabels = {IVLabelText(kSlopeLabel),     IVLabelText(kInterceptLabel),       IVLabelText(kR2Label),
                       IVLabelText(kHugginsLabel),   IVLabelText(kKraemerLabel),         IVLabelText(kIntrinsicLabel),
                       IVLabelText(kConcentrationAtLabel), IVLabelText(kMolecularWeightLabel)};
-    // The scroll sizes from the fonts as the screen measures them.
+    updateScrollSizes();
+    return true;
+}
+
+void CIntrinsicReportVw::updateScrollSizes() {
     QImage image(1, 1, QImage::Format_RGB32);
     QPainter painter(&image);
     ui::CDC dc(painter);
     makeFonts(96);
     const Metrics m = measure(dc);
-    const int height = 45 * m.L + m.head - m.L;
+    const int height = 45 * m.L + m.head - m.L + m.shift(m_series.ReferencesMixed());
     SetScrollSizes(ui::MM_TEXT, ui::CSize(68 * m.c2, height), ui::CSize(68 * m.c2 / 4, height / 4),
                    ui::CSize(m.c2, m.L));
-    return true;
 }
 
 void CIntrinsicReportVw::PrepareData() {
@@ -72,6 +83,7 @@ void CIntrinsicReportVw::PrepareData() {
 
 void CIntrinsicReportVw::RebuildTable() {
     PrepareData();
+    updateScrollSizes(); // a note about the references may have come or gone
     Invalidate(true);
 }
 
@@ -169,7 +181,20 @@ CIntrinsicReportVw::Metrics CIntrinsicReportVw::measure(ui::CDC& dc) {
         ui::CRect room(0, 0, kColumnChars[i] * m.c2, 0);
         m.head = std::max(m.head, dc.DrawText(m_tableHead[i], &room, ui::DT_CALCRECT | kHeadFormat) + 2);
     }
+    m.note = 0;
+    if (!m_series.referenceNote.empty()) {
+        ui::CRect room(0, 0, 68 * m.c2 - 16, 0);
+        m.note = dc.DrawText(m_series.referenceNote, &room, ui::DT_CALCRECT | kNoteFormat);
+    }
     return m;
+}
+
+int CIntrinsicReportVw::Metrics::shift(bool mixed) const {
+    if (note == 0)
+        return 0;
+    // Without results the note takes their eight lines, and more room only when it needs it; above
+    // results it moves them down by its height and half a line.
+    return mixed ? std::max(0, note - 8 * L) : note + L / 2;
 }
 
 std::wstring CIntrinsicReportVw::numberFormat(bool blankSign) const {
@@ -184,18 +209,20 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     const ui::COLORREF page = printing ? ui::RGB(255, 255, 255) : ui::GetSysColor(ui::COLOR_BTNFACE);
     const ui::COLORREF window = ui::GetSysColor(ui::COLOR_WINDOW);
     const ui::COLORREF windowText = ui::GetSysColor(ui::COLOR_WINDOWTEXT);
+    const ui::COLORREF text = printing ? ui::RGB(0, 0, 0) : windowText;
+    const bool mixed = m_series.ReferencesMixed();
     dc.FillSolidRect(ui::CRect(0, 0, width + 1, height + 1), page);
     int dpiY = printing ? dc.GetDeviceCaps(ui::LOGPIXELSY) : 96;
     makeFonts(dpiY);
     dc.SetBkMode(ui::TRANSPARENT);
-    dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : windowText);
+    dc.SetTextColor(text);
     Metrics m = measure(dc);
     if (printing) {
         // A sheet too small for the page at its size takes it in smaller type: the plot with its axis
         // titles and the legend stay on the sheet. The page ends with the legend, 47 lines and 8
-        // pixels down; the head's labels and values reach 78 label characters from the block's left.
+        // pixels down and as far as a note moves it; the head's labels and values reach 78 label characters from the block's left.
         const auto neededWidth = [](const Metrics& k) { return std::max(68 * k.c2, 2 * 78 * k.c1 - 68 * k.c2); };
-        const auto neededHeight = [](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L; };
+        const auto neededHeight = [mixed](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L + k.shift(mixed); };
         for (int round = 0; round < 4 && (neededWidth(m) > width || neededHeight(m) > height); ++round) {
             const double scale = std::min(double(width) / neededWidth(m), double(height) / neededHeight(m));
             dpiY = std::max(1, int(dpiY * std::min(scale, 0.98)));
@@ -206,8 +233,8 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     const int c1 = m.c1, c2 = m.c2, L = m.L;
     const int B = 68 * c2;
     const int x0 = (width - B) / 2;
-    int columns[5];
-    for (int i = 0; i < 5; ++i)
+    int columns[kTableColumns];
+    for (int i = 0; i < kTableColumns; ++i)
         columns[i] = kColumnChars[i] * c2;
 
     DataObjectStyle cell;
@@ -232,14 +259,14 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     // Table of the samples.
     const int T = (printing ? 9 : 7) * L;
     const int body = T + 2 + m.head; // the first sample's row
-    const int R = body + 8 * L + 4;
+    int R = body + 8 * L + 4; // the results' top, below the note when there is one
     if (!printing)
         dc.FillSolidRect(ui::CRect(x0, body, x0 + B, R), window);
     ui::CRect frame(x0, T, x0 + B, R);
     dc.DrawEdge(&frame, ui::EDGE_SUNKEN, ui::BF_RECT | (printing ? ui::BF_MONO : 0));
     dc.SelectObject(&m_labelFont);
     int x = x0 + 2;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kTableColumns; ++i) {
         ui::CRect head(x, T + 2, x + columns[i], body);
         dc.DrawText(m_tableHead[std::size_t(i)], &head, kHeadFormat);
         x += columns[i];
@@ -251,20 +278,41 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     DataObjectStyle numbers = cell;
     numbers.numberFormat = numberFormat(false);
     numbers.placement = ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE;
+    DataObjectStyle texts = cell;
+    texts.placement |= ui::DT_END_ELLIPSIS;
     for (std::size_t r = 0; r < m_series.concentrations.size() && r < 8; ++r) {
         const int top = body + L * int(r);
         int left = x0 + 8;
+        // A row measured against another reference than the series' stands out, with a mark that
+        // also reads on a black and white sheet.
+        const bool marked = r < m_series.otherReference.size() && m_series.otherReference[r];
+        dc.SetTextColor(marked ? kNoteColour : text);
         dc.SelectObject(&m_textFont);
-        m_series.identifiers[r].Draw(dc, ui::CRect(left, top, left + columns[0] - 6, top + L), cell);
+        m_series.identifiers[r].Draw(dc, ui::CRect(left, top, left + columns[0] - 6, top + L), texts);
         left += columns[0] - 6;
+        const std::wstring& reference = r < m_series.rowReferences.size() ? m_series.rowReferences[r] : std::wstring();
+        DrawDataCell(dc, ui::CRect(left, top, left + columns[1], top + L), texts,
+                     reference.empty() ? IVString(kNoReferenceString) : (marked ? L"* " : L"") + reference);
+        left += columns[1];
         dc.SelectObject(&m_numberFont);
         const HVXFloatData* row[4] = {&m_series.concentrations[r], &m_series.relativeViscosities[r],
                                       &m_series.inherentViscosities[r], &m_series.reducedViscosities[r]};
         for (int i = 0; i < 4; ++i) {
-            row[i]->Draw(dc, ui::CRect(left, top, left + columns[i + 1], top + L), numbers);
-            left += columns[i + 1];
+            row[i]->Draw(dc, ui::CRect(left, top, left + columns[i + 2], top + L), numbers);
+            left += columns[i + 2];
         }
     }
+    dc.SetTextColor(text);
+
+    // The note on the references, where the results begin; the results and the plot below it.
+    if (!m_series.referenceNote.empty()) {
+        dc.SelectObject(&m_labelFont);
+        dc.SetTextColor(kNoteColour);
+        ui::CRect note(x0 + 8, R + L, x0 + B - 8, R + L + m.note);
+        dc.DrawText(m_series.referenceNote, &note, kNoteFormat);
+        dc.SetTextColor(text);
+    }
+    R += m.shift(mixed);
 
     // Results: labels right aligned, then the Kraemer and the Huggins column.
     const int labelRight = x0 + 8 + 46 * c2;
@@ -282,14 +330,8 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         dc.SelectObject(&m_numberFont);
         value.Draw(dc, ui::CRect(left, R + k * L, left + cellWidth, R + (k + 1) * L), style);
     };
-    if (!m_series.referenceNote.empty()) {
-        // No result is computed: the results' place says why.
-        dc.SelectObject(&m_labelFont);
-        dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : ui::RGB(192, 0, 0));
-        ui::CRect note(x0 + 8, R + L, x0 + B - 8, R + 9 * L);
-        dc.DrawText(m_series.referenceNote, &note, ui::DT_LEFT | ui::DT_WORDBREAK | ui::DT_NOPREFIX);
-        dc.SetTextColor(printing ? ui::RGB(0, 0, 0) : windowText);
-    } else {
+    // Rows against different references give no result: the note in the results' place says why.
+    if (!mixed) {
         resultLabel(1, m_resultLabels[0]);
         resultLabel(2, m_resultLabels[1]);
         resultLabel(3, m_resultLabels[2]);

@@ -51,16 +51,21 @@ private:
     struct Metrics {
         int c1 = 8, c2 = 8, L = 16;
         int head = 16; // the table's head row: a line, or as many as its longest head wraps to
+        int note = 0;  // the references' note, as high as it wraps to
+        // How far the results and the plot move down to make room for the note.
+        int shift(bool mixed) const;
     };
     // Fonts for a device of that many pixels per inch vertically.
     void makeFonts(int dpiY);
     Metrics measure(platform::ui::CDC& dc);
+    // The scroll sizes from the fonts as the screen measures them.
+    void updateScrollSizes();
     std::wstring numberFormat(bool blankSign) const;
 
     CIntrinsicSampleAnalysis* m_analysis;
     CIntrinsicSeries m_series;
     std::array<std::wstring, 5> m_headLabels;
-    std::array<std::wstring, 5> m_tableHead;
+    std::array<std::wstring, 6> m_tableHead;
     std::array<std::wstring, 8> m_resultLabels;
     platform::ui::CFont m_textFont, m_largeFont, m_numberFont, m_labelFont;
 };

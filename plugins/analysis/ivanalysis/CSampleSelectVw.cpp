@@ -3,6 +3,7 @@
 #include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
 #include "plugins/analysis/ivanalysis/CIntrinsicReportVw.h"
 #include "plugins/analysis/ivanalysis/IVResources.h"
+#include "plugins/analysis/ivanalysis/IntrinsicCalculation.h"
 #include "plugins/framework/CAnalysisTable.h"
 #include "plugins/framework/SampleFilters.h"
 
@@ -37,6 +38,11 @@ bool CSampleSelectVw::OnInitDialog() {
         m_list->InsertColumn(int(i), heading, ui::LVCFMT_CENTER);
         widen(int(i), heading);
     }
+    // Beside the report's columns, the reference each row was measured against: a series is chosen
+    // among rows of one reference.
+    m_referenceColumn = int(columns.size());
+    m_list->InsertColumn(m_referenceColumn, IVString(kReferenceColumnString), ui::LVCFMT_CENTER);
+    widen(m_referenceColumn, IVString(kReferenceColumnString));
     try {
         RetrieveAllSamples(m_analysis.Archive(), m_analysis.filter()->GetSql(), m_candidates);
     } catch (CViscoException& error) {
@@ -46,8 +52,10 @@ bool CSampleSelectVw::OnInitDialog() {
         m_analysis.ShowNoData();
         return true;
     }
-    for (const auto& sample : m_candidates)
-        AddRow(m_analysis.FillRow(*sample));
+    for (const auto& sample : m_candidates) {
+        const std::wstring reference = MeasuredReference(*sample);
+        AddRow(m_analysis.FillRow(*sample), reference.empty() ? IVString(kNoReferenceString) : reference);
+    }
     return true;
 }
 
@@ -60,7 +68,7 @@ void CSampleSelectVw::widen(int column, const std::wstring& text) {
         m_list->SetColumnWidth(column, needed);
 }
 
-void CSampleSelectVw::AddRow(const ArrayOfDataTypeInfo& cells) {
+void CSampleSelectVw::AddRow(const ArrayOfDataTypeInfo& cells, const std::wstring& reference) {
     // A report without columns has nothing to show for a row.
     if (cells.empty())
         return;
@@ -74,6 +82,8 @@ void CSampleSelectVw::AddRow(const ArrayOfDataTypeInfo& cells) {
         m_list->SetItemText(item, int(i), text);
         widen(int(i), text);
     }
+    m_list->SetItemText(item, m_referenceColumn, reference);
+    widen(m_referenceColumn, reference);
     if (atEnd)
         m_list->EnsureVisible(item, false);
 }

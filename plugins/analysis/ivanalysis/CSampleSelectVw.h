@@ -1,8 +1,9 @@
 #pragma once
 
 // The sample selection of the intrinsic viscosity report: a modal dialog that runs the analysis's
-// query once, lists every candidate row in the analysis's columns, and on "Analyze" hands copies of
-// the two to eight chosen rows, in list order, to the analysis. GUI thread.
+// query once, lists every candidate row in the analysis's columns and the reference it was measured
+// against, and on "Analyze" hands copies of the two to eight chosen rows, in list order, to the
+// analysis. GUI thread.
 
 #include "appcore/database/ArrayOfSamples.h"
 #include "platform/ui/CDialog.h"
@@ -28,7 +29,8 @@ public:
 
     bool OnInitDialog() override;
     void OnOK() override;
-    void AddRow(const ArrayOfDataTypeInfo& cells);
+    // A candidate's row: its cells in the report's columns, then the reference it was measured against.
+    void AddRow(const ArrayOfDataTypeInfo& cells, const std::wstring& reference = {});
 
     CSampleListCtrl& list() { return *m_list; }
     const ArrayOfSamples& candidates() const { return m_candidates; }
@@ -38,5 +40,6 @@ private:
 
     CIntrinsicSampleAnalysis& m_analysis;
     ArrayOfSamples m_candidates;
+    int m_referenceColumn = 0;
     std::unique_ptr<CSampleListCtrl> m_list;
 };

@@ -21,6 +21,11 @@ enum IVStringId : unsigned {
     kGRangeString = 277,
     kUnityReferenceString = 280,  // the MiniLX's unity reference, as its rows store it in English
     kMixedReferencesString = 281, // "%s": the references; no result computed
+    kReferenceColumnString = 282, // "Reference": the column of each row's reference
+    kNoReferenceString = 283,     // "(none)": a row that names no reference
+    kOtherReferenceMarkString = 284, // "%s": the series' reference, which the marked rows miss
+    kUnnamedReferenceString = 285,   // "%s": the series' reference, taken for rows that name none
+    kNoReferenceNamedString = 286,   // no row names a reference
     kFirstColumnString = 2000,    // 2000-2023: the report column names
     kFahrenheitUnitsString = 2101, // "(°F)"
     kCelsiusUnitsString = 2102,   // "(°C)"

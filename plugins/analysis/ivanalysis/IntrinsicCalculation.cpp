@@ -11,6 +11,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,18 +67,38 @@ NiceAxis NiceAxisMaximum(double value, double factor) {
 }
 
 std::wstring MeasuredReference(const Sample& sample) {
-    const std::wstring& stored = sample.spareString1;
-    const auto first = stored.find_first_not_of(L' ');
-    if (first == std::wstring::npos)
+    const std::wstring name = QString::fromStdWString(sample.spareString1).trimmed().toStdWString();
+    if (name.empty())
         return {};
-    const std::wstring name = stored.substr(first, stored.find_last_not_of(L' ') - first + 1);
     // The unity reference is stored by its English name; rows of older releases may hold another
     // language's.
     const auto module = platform::resources::findModule("ivanalysis");
     for (const char* language : {"en", "ru", "fr"})
-        if (name == platform::resources::loadString(module, kUnityReferenceString, language))
+        if (SameReference(name, platform::resources::loadString(module, kUnityReferenceString, language)))
             return IVString(kUnityReferenceString);
     return name;
+}
+
+bool SameReference(const std::wstring& a, const std::wstring& b) {
+    return QString::fromStdWString(a).trimmed().toCaseFolded() == QString::fromStdWString(b).trimmed().toCaseFolded();
+}
+
+std::wstring SeriesReference(const std::vector<std::wstring>& rowReferences) {
+    std::vector<std::pair<std::wstring, int>> counts; // in the order met
+    for (const std::wstring& reference : rowReferences) {
+        if (reference.empty())
+            continue;
+        const auto known = std::find_if(counts.begin(), counts.end(),
+                                        [&](const auto& entry) { return SameReference(entry.first, reference); });
+        if (known == counts.end())
+            counts.emplace_back(reference, 1);
+        else
+            ++known->second;
+    }
+    // max_element keeps the first of equal counts.
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? std::wstring() : most->first;
 }
 
 void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, const CIntrinsicRunConfig& config) {
@@ -102,25 +124,14 @@ void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, co
         inherentViscosities[i].value = POLYCALC::InherentViscosity(sample);
         reducedViscosities[i].value = reduced;
     }
-    references.clear();
-    referenceNote.clear();
-    for (const Sample* sample : samples)
-        if (std::wstring reference = MeasuredReference(*sample);
-            !reference.empty() && std::find(references.begin(), references.end(), reference) == references.end())
-            references.push_back(std::move(reference));
-    if (references.size() > 1) {
-        std::wstring names;
-        for (const std::wstring& reference : references)
-            names += (names.empty() ? L"" : L", ") + reference;
-        referenceNote = platform::format::formatW(std::locale::classic(), IVString(kMixedReferencesString), names);
-    }
+    ReadReferences(samples);
     customer.value = L" " + config.Customer;
     designation.value = L" " + config.Designation;
     solvent.value = L" " + config.Solvent;
     analysisDate.value = todayText();
     const double shown = config.Celsius ? config.TargetTemperature : config.TargetTemperature * 1.8 + 32;
     temperature.value = platform::numbers::toUserText(L" %5.2f", shown) + (config.Celsius ? L" °C" : L" °F");
-    if (referenceNote.empty()) {
+    if (!ReferencesMixed()) {
         ComputeRegressions(int(n), config);
     } else {
         constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -130,6 +141,46 @@ void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, co
             result->value = kNone;
     }
     BuildPlot();
+}
+
+void CIntrinsicSeries::ReadReferences(const std::vector<const Sample*>& samples) {
+    const std::size_t n = samples.size();
+    rowReferences.assign(n, {});
+    references.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        rowReferences[i] = MeasuredReference(*samples[i]);
+        const std::wstring& reference = rowReferences[i];
+        if (!reference.empty() && std::none_of(references.begin(), references.end(), [&](const std::wstring& known) {
+                return SameReference(known, reference);
+            }))
+            references.push_back(reference);
+    }
+    seriesReference = SeriesReference(rowReferences);
+    otherReference.assign(n, false);
+    bool unnamed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        otherReference[i] = !rowReferences[i].empty() && !SameReference(rowReferences[i], seriesReference);
+        unnamed = unnamed || rowReferences[i].empty();
+    }
+
+    const auto format = [](unsigned id, const std::wstring& value) {
+        return platform::format::formatW(std::locale::classic(), IVString(id), value);
+    };
+    std::vector<std::wstring> sentences;
+    if (ReferencesMixed()) {
+        std::wstring names;
+        for (const std::wstring& reference : references)
+            names += (names.empty() ? L"" : L", ") + reference;
+        sentences.push_back(format(kMixedReferencesString, names));
+        sentences.push_back(format(kOtherReferenceMarkString, seriesReference));
+    }
+    // A row of an older release names no reference: it cannot be told apart, and the user is told so.
+    if (unnamed)
+        sentences.push_back(seriesReference.empty() ? IVString(kNoReferenceNamedString)
+                                                    : format(kUnnamedReferenceString, seriesReference));
+    referenceNote.clear();
+    for (const std::wstring& sentence : sentences)
+        referenceNote += (referenceNote.empty() ? L"" : L" ") + sentence;
 }
 
 void CIntrinsicSeries::ComputeRegressions(int n, const CIntrinsicRunConfig& config) {
@@ -170,20 +221,34 @@ void CIntrinsicSeries::ComputeRegressions(int n, const CIntrinsicRunConfig& conf
 
 void CIntrinsicSeries::BuildPlot() {
     const int n = int(concentrations.size());
-    const NiceAxis x = NiceAxisMaximum(largestConcentration, 0.1);
-    const NiceAxis y = NiceAxisMaximum(largestReducedViscosity, 1.0);
+    // The axes hold the plotted rows: a row measured against another reference is left out.
+    const auto plotted = [this](std::size_t i) { return i >= otherReference.size() || !otherReference[i]; };
+    double largestPlottedConcentration = 0, largestPlottedReduced = 0;
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        if (!plotted(i))
+            continue;
+        largestPlottedConcentration = std::max(largestPlottedConcentration, concentrations[i].value);
+        largestPlottedReduced = std::max(largestPlottedReduced, reducedViscosities[i].value);
+    }
+    const NiceAxis x = NiceAxisMaximum(largestPlottedConcentration, 0.1);
+    const NiceAxis y = NiceAxisMaximum(largestPlottedReduced, 1.0);
     const ui::COLORREF blue = ui::RGB(0, 0, 255), black = ui::RGB(0, 0, 0), red = ui::RGB(255, 0, 0);
     traces[kKraemerPoints] = HVXTrace(n, blue, 0, ui::PS_SOLID, 1, 8);
     traces[kHugginsPoints] = HVXTrace(n, black, 0, ui::PS_SOLID, 1, 8);
     traces[kIntersection] = HVXTrace(1, red, 0, ui::PS_SOLID, 1, 8);
     traces[kHugginsLine] = HVXTrace(2, black, 1, ui::PS_DOT, 1, 1);
     traces[kKraemerLine] = HVXTrace(2, blue, 1, ui::PS_SOLID, 1, 1);
+    // The points stand one after the other: a trace draws up to its point count.
+    int point = 0;
     for (int i = 0; i < n; ++i) {
+        if (!plotted(std::size_t(i)))
+            continue;
         const double c = concentrations[std::size_t(i)].value;
         const HVXTrace::Point inherent(c, inherentViscosities[std::size_t(i)].value);
         const HVXTrace::Point reduced(c, reducedViscosities[std::size_t(i)].value);
-        traces[kKraemerPoints].SetAt(i, &inherent);
-        traces[kHugginsPoints].SetAt(i, &reduced);
+        traces[kKraemerPoints].SetAt(point, &inherent);
+        traces[kHugginsPoints].SetAt(point, &reduced);
+        ++point;
     }
     // Results that are no finite number are left out of the plot.
     const auto setFinite = [](HVXTrace& trace, int index, double px, double py) {
@@ -193,14 +258,15 @@ void CIntrinsicSeries::BuildPlot() {
         trace.SetAt(index, &point);
     };
     setFinite(traces[kIntersection], 0, concentrationAtIntercept.value, intrinsicViscosity.value);
+    // A concentration is never negative: the axis starts at zero, where the lines meet their intercepts.
     const double aH = hugginsIntercept.value, bH = hugginsSlope.value;
     const double aK = kraemerIntercept.value, bK = kraemerSlope.value;
-    setFinite(traces[kHugginsLine], 0, -x.step, aH - bH * x.step);
+    setFinite(traces[kHugginsLine], 0, 0.0, aH);
     setFinite(traces[kHugginsLine], 1, largestConcentration, aH + bH * largestConcentration);
-    setFinite(traces[kKraemerLine], 0, -x.step, aK - bK * x.step);
+    setFinite(traces[kKraemerLine], 0, 0.0, aK);
     setFinite(traces[kKraemerLine], 1, largestConcentration, aK + bK * largestConcentration);
 
-    chart.xAxis = {IVLabelText(kConcentrationAxisLabel), -x.step, x.maximum, x.step, 1, L"%.3f"};
+    chart.xAxis = {IVLabelText(kConcentrationAxisLabel), 0, x.maximum, x.step, 1, L"%.3f"};
     chart.yAxis = {IVLabelText(kViscosityAxisLabel), 0, y.maximum, y.step, 1, L"%.3f"};
     chart.traces = traces.data();
     chart.traceCount = kTraceCount;

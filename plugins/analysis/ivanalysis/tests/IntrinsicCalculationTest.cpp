@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -114,19 +115,32 @@ TEST(IntrinsicCalculationTest, OneConcentrationGivesNonFiniteResultsShownAsNotAv
 }
 
 // A relative viscosity is one against the reference of its row: rows against different references
-// give no result, and the series says which references it mixes; a row that names none is not told
-// apart, and the unity reference reads alike in every language its rows were stored in.
-TEST(IntrinsicCalculationTest, SamplesAgainstDifferentReferencesGiveNoResult) {
+// give no result, and the series says which references it mixes. The series' reference is the one
+// most rows name (on a tie the one named first); the rows of another are marked and not plotted.
+// Names that differ in case or blanks are one reference, the unity reference reads alike in every
+// language its rows were stored in, and rows that name none join the series with a word about it.
+TEST(IntrinsicCalculationTest, EachRowsReferenceDecidesTheSeriesTheMarksAndTheResult) {
     const struct {
         const char* name;
         std::vector<std::wstring> references; // of the three samples, in order
         std::vector<std::wstring> named;      // as the series names them; two or more: no result
+        std::wstring series;
+        std::vector<bool> marked;
+        bool unnamedNote; // the note says rows name no reference
     } cases[] = {
-        {"one blank", {L"TOLUENE", L"TOLUENE", L"TOLUENE"}, {L"TOLUENE"}},
-        {"blank and unity", {L"TOLUENE", L"Unity Reference", L"TOLUENE"}, {L"TOLUENE", L"Unity Reference"}},
-        {"two blanks", {L"TOLUENE", L"THF", L"TOLUENE"}, {L"TOLUENE", L"THF"}},
-        {"one not named", {L"TOLUENE", L"", L"TOLUENE "}, {L"TOLUENE"}},
-        {"unity in two languages", {L"Unity Reference", L"Единичный эталон", L"Unity Reference"}, {L"Unity Reference"}},
+        {"one blank", {L"TOLUENE", L"TOLUENE", L"TOLUENE"}, {L"TOLUENE"}, L"TOLUENE", {false, false, false}, false},
+        {"case and blanks", {L"TOLUENE", L"toluene", L" Toluene\t"}, {L"TOLUENE"}, L"TOLUENE", {false, false, false}, false},
+        {"blank and unity", {L"TOLUENE", L"Unity Reference", L"TOLUENE"}, {L"TOLUENE", L"Unity Reference"},
+         L"TOLUENE", {false, true, false}, false},
+        {"the last row against unity", {L"TOLUENE", L"TOLUENE", L"Unity Reference"}, {L"TOLUENE", L"Unity Reference"},
+         L"TOLUENE", {false, false, true}, false},
+        {"most rows not first", {L"THF", L"TOLUENE", L"toluene "}, {L"THF", L"TOLUENE"}, L"TOLUENE",
+         {true, false, false}, false},
+        {"a tie goes to the first", {L"THF", L"", L"TOLUENE"}, {L"THF", L"TOLUENE"}, L"THF", {false, false, true}, true},
+        {"one not named", {L"TOLUENE", L"", L"TOLUENE "}, {L"TOLUENE"}, L"TOLUENE", {false, false, false}, true},
+        {"none named", {L"", L"", L""}, {}, L"", {false, false, false}, true},
+        {"unity in two languages", {L"Unity Reference", L"Единичный эталон", L"unity reference"}, {L"Unity Reference"},
+         L"Unity Reference", {false, false, false}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,18 +150,35 @@ TEST(IntrinsicCalculationTest, SamplesAgainstDifferentReferencesGiveNoResult) {
         CIntrinsicSeries iv;
         iv.PrepareData(series.samples, molecularWeightConfig());
         EXPECT_EQ(iv.references, c.named);
+        EXPECT_EQ(iv.seriesReference, c.series);
+        EXPECT_EQ(iv.otherReference, c.marked);
         const bool mixed = c.named.size() > 1;
-        EXPECT_EQ(iv.referenceNote.empty(), !mixed);
-        for (const std::wstring& reference : c.named) {
-            if (mixed)
-                EXPECT_NE(iv.referenceNote.find(reference), std::wstring::npos);
+        EXPECT_EQ(iv.ReferencesMixed(), mixed);
+        EXPECT_EQ(iv.referenceNote.empty(), !mixed && !c.unnamedNote) << iv.referenceNote;
+        EXPECT_EQ(iv.referenceNote.find(L"older releases") != std::wstring::npos, c.unnamedNote) << iv.referenceNote;
+        if (mixed) {
+            for (const std::wstring& reference : c.named)
+                EXPECT_NE(iv.referenceNote.find(reference), std::wstring::npos) << iv.referenceNote;
+            EXPECT_NE(iv.referenceNote.find(L"series' reference, " + c.series + L" "), std::wstring::npos)
+                << iv.referenceNote;
         }
         for (const HVXFloatData* result : {&iv.kraemerSlope, &iv.hugginsSlope, &iv.intrinsicViscosity,
                                            &iv.concentrationAtIntercept, &iv.hugginsConstant, &iv.kraemerConstant,
                                            &iv.molecularWeight})
             EXPECT_EQ(std::isfinite(result->value), !mixed);
         EXPECT_EQ(iv.traces[CIntrinsicSeries::kIntersection].pointCount, mixed ? 0 : 1);
-        EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsPoints].pointCount, 3) << "the samples are shown all the same";
+        // The marked rows are left out of the plot and of its axes.
+        const int plotted = int(std::count(c.marked.begin(), c.marked.end(), false));
+        EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsPoints].pointCount, plotted);
+        EXPECT_EQ(iv.traces[CIntrinsicSeries::kKraemerPoints].pointCount, plotted);
+        double largest = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!c.marked[i])
+                largest = std::max(largest, iv.concentrations[i].value);
+        EXPECT_DOUBLE_EQ(iv.chart.xAxis.maximum, NiceAxisMaximum(largest, 0.1).maximum);
+        for (int i = 0; i < plotted; ++i) {
+            ASSERT_NE(iv.traces[CIntrinsicSeries::kHugginsPoints].GetAt(i), nullptr);
+        }
     }
 }
 
@@ -179,12 +210,19 @@ TEST(IntrinsicCalculationTest, ThePlotHoldsThePointsTheIntersectionAndBothLines)
     Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
     CIntrinsicSeries iv;
     iv.PrepareData(series.samples, {});
-    EXPECT_NEAR(iv.chart.xAxis.minimum, -iv.chart.xAxis.step, 1e-12);
+    // No concentration is below zero: both axes start there, and the lines at their intercepts.
+    EXPECT_EQ(iv.chart.xAxis.minimum, 0);
     EXPECT_EQ(iv.chart.yAxis.minimum, 0);
     EXPECT_EQ(iv.chart.traceCount, 5);
     const HVXTrace& huggins = iv.traces[CIntrinsicSeries::kHugginsLine];
+    ASSERT_NE(huggins.GetAt(0), nullptr);
+    EXPECT_EQ(huggins.GetAt(0)->x, 0);
+    EXPECT_NEAR(huggins.GetAt(0)->y, 1.125, 1e-9);
     ASSERT_NE(huggins.GetAt(1), nullptr);
     EXPECT_NEAR(huggins.GetAt(1)->y, 1.125 + 0.625 * 0.6, 1e-9);
+    const HVXTrace& kraemer = iv.traces[CIntrinsicSeries::kKraemerLine];
+    ASSERT_NE(kraemer.GetAt(0), nullptr);
+    EXPECT_EQ(kraemer.GetAt(0)->x, 0);
     EXPECT_EQ(huggins.penStyle, platform::ui::PS_DOT);
     const HVXTrace& intersection = iv.traces[CIntrinsicSeries::kIntersection];
     ASSERT_NE(intersection.GetAt(0), nullptr);

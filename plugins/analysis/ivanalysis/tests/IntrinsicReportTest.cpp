@@ -5,6 +5,7 @@
 #include "plugins/analysis/ivanalysis/CIntrinsicReportVw.h"
 #include "plugins/analysis/ivanalysis/CIntrinsicSampleAnalysis.h"
 #include "plugins/analysis/ivanalysis/CSampleSelectVw.h"
+#include "plugins/analysis/ivanalysis/IVResources.h"
 #include "plugins/analysis/ivanalysis/IntrinsicSettingsSheet.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
@@ -25,6 +26,8 @@
 #include "platform/ui/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QTreeWidget>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
@@ -129,8 +132,25 @@ protected:
             if (!dialog)
                 return int(ui::IDCANCEL);
             m_offered.clear();
-            for (int i = 0; i < dialog->list().GetItemCount(); ++i)
-                m_offered.push_back(dialog->list().GetItemText(i, 0));
+            m_offeredReferences.clear();
+            CSampleListCtrl& list = dialog->list();
+            for (int i = 0; i < list.GetItemCount(); ++i) {
+                m_offered.push_back(list.GetItemText(i, 0));
+                m_offeredReferences.push_back(list.GetItemText(i, list.GetColumnCount() - 1));
+            }
+            if (!m_selectionPicture.empty()) {
+                dialog->widget()->show();
+                QCoreApplication::processEvents();
+                std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+                EXPECT_TRUE(ui::saveWindowImage(*dialog, std::string(ORVANTA_ARTIFACT_DIR) + "/" + m_selectionPicture));
+                // The references show whole.
+                auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+                const int last = list.GetColumnCount() - 1;
+                for (const std::wstring& reference : m_offeredReferences)
+                    EXPECT_GT(tree->columnWidth(last),
+                              QFontMetrics(tree->font()).horizontalAdvance(QString::fromStdWString(reference)))
+                        << QString::fromStdWString(reference).toStdString();
+            }
             if (rows.empty())
                 return int(ui::IDCANCEL);
             for (int row : rows)
@@ -143,8 +163,40 @@ protected:
     ui::CMDIFrameWnd* m_mainFrame = nullptr;
     std::vector<Analysis*> m_closed;
     std::vector<std::wstring> m_offered;
+    std::vector<std::wstring> m_offeredReferences; // the selection's last column
+    std::string m_selectionPicture;                // where the selection's picture goes, when set
     std::vector<std::wstring> m_messages;
 };
+
+// The printed sheet as an image, at that many pixels an inch, for the colours printed; null when
+// pdftoppm cannot make it.
+QImage sheetImage(const std::filesystem::path& pdf, int dpi) {
+    const std::filesystem::path prefix = pdf.parent_path() / (pdf.stem().string() + "-sheet");
+    const auto result =
+        childprocess::run("pdftoppm", {"-png", "-r", std::to_string(dpi), "-singlefile", pdf.string(), prefix.string()});
+    if (!result || result->exitCode != 0)
+        return {};
+    return QImage(QString::fromStdString(prefix.string() + ".png"));
+}
+
+// The pixels of a word's box (in points) printed red.
+int redPixels(const QImage& image, const pdftext::Word& word, int dpi) {
+    const double scale = dpi / 72.0;
+    int red = 0;
+    for (int y = int(word.yMin * scale); y <= int(word.yMax * scale) && y < image.height(); ++y) {
+        for (int x = int(word.xMin * scale); x <= int(word.xMax * scale) && x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red() > 140 && colour.green() < 90 && colour.blue() < 90;
+        }
+    }
+    return red;
+}
+
+const pdftext::Word* findWord(const pdftext::Sheet& sheet, const std::string& text) {
+    const auto found = std::find_if(sheet.words.begin(), sheet.words.end(),
+                                    [&](const pdftext::Word& word) { return word.text == text; });
+    return found == sheet.words.end() ? nullptr : &*found;
+}
 
 TEST_F(IntrinsicReportTest, TheReportOpensOverTheDatabaseShowsTheSeriesAndPrintsIt) {
     auto* analysis = new CIntrinsicSampleAnalysis(L"Intrinsic Viscosity", L"Series A");
@@ -192,6 +244,10 @@ TEST_F(IntrinsicReportTest, TheReportOpensOverTheDatabaseShowsTheSeriesAndPrints
     for (const char* expected : {"Polymer Works", "Cyclohexanone", "PVC-0.4", "Intrinsic Visc", "1.137", "0.625",
                                  "Molecular Weight", "1.296e+05", "Concentration (g/dL)", "Red. Visc."})
         EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page.toStdString();
+    // Rows of older releases name no reference: the table says so, and the note that they were
+    // taken as one series all the same; the results stand.
+    EXPECT_EQ(page.count("(none)"), 3) << page.toStdString();
+    EXPECT_TRUE(page.simplified().contains("No row names the reference it was measured against")) << page.toStdString();
 
     // Closing the window closes the analysis.
     frame->DestroyWindow();
@@ -355,38 +411,53 @@ TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOp
 
 // A series of rows measured against different references (a solution against the unity reference,
 // whose "relative" viscosity is a kinematic one, beside solutions against a blank) is shown, but no
-// result is computed from it: the report says why in the user's language, on screen and on paper.
+// result is computed from it. The selection and the report's table name each row's reference; the
+// report marks the row that is not against the series' reference (the one most rows name), leaves
+// it out of the plot and says why, in the user's language, on screen and on paper, in red on both.
 TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResults) {
     insert({{"DMSO-0.2", "2026-01-11 10:00:00", 0.2, 1.31, 25.0, -1, "DMSO"},
             {"DMSO-0.4", "2026-01-11 10:10:00", 0.4, 5.84, 25.0, -1, "Unity Reference"},
-            {"DMSO-0.6", "2026-01-11 10:20:00", 0.6, 2.05, 25.0, -1, "DMSO"}});
+            {"DMSO-0.6", "2026-01-11 10:20:00", 0.6, 2.05, 25.0, -1, "DMSO"},
+            {"DMSO-0.8", "2026-01-11 10:30:00", 0.8, 2.50, 25.0, -1, "dmso "}});
     const struct {
         const char* language;
         std::wstring note; // the start of what the results' place says
-        std::wstring unity;
+        std::wstring unity, none;
+        // As printed: the column's head, the marked row's reference, what the note says of the
+        // series' reference, and the note's first word.
+        std::string head, marked, series, noteWord;
     } cases[] = {{"en", L"These samples were measured against different references (DMSO, Unity Reference)",
-                  L"Unity Reference"},
+                  L"Unity Reference", L"(none)", "Reference", "* Unity Reference",
+                  "not measured against the series' reference, DMSO", "These"},
                  {"ru", L"Эти образцы измерены относительно разных эталонов (DMSO, Единичный эталон)",
-                  L"Единичный эталон"},
-                 {"fr", L"Ces échantillons ont été mesurés par rapport à des références différentes (DMSO, "
-                        L"Référence unité)",
-                  L"Référence unité"}};
+                  L"Единичный эталон", L"(нет)", "Эталон", "* Единичный эталон", "не относительно эталона серии DMSO",
+                  "Эти"},
+                 {"fr",
+                  L"Ces échantillons ont été mesurés par rapport à des références différentes (DMSO, "
+                  L"Référence unité)",
+                  L"Référence unité", L"(aucune)", "", "", "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         platform::resources::setLanguageOverride(c.language);
         auto* analysis = new CIntrinsicSampleAnalysis(L"Intrinsic Viscosity", L"Series B");
         configure(*analysis);
         ui::CWnd* frame = nullptr;
+        m_selectionPicture = std::string("intrinsic_viscosity_selection_") + c.language + ".png";
         {
-            ui::ScopedModalHook hook(selecting({3, 4, 5}));
+            ui::ScopedModalHook hook(selecting({3, 4, 5, 6}));
             frame = analysis->OpenView();
         }
+        m_selectionPicture.clear();
         ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(m_offeredReferences,
+                  (std::vector<std::wstring>{c.none, c.none, c.none, L"DMSO", c.unity, L"DMSO", L"dmso"}));
         auto* view = dynamic_cast<CIntrinsicReportVw*>(static_cast<CChildFrame*>(frame)->getActiveView());
         ASSERT_NE(view, nullptr);
         const CIntrinsicSeries& series = view->series();
-        ASSERT_EQ(series.identifiers.size(), 3u);
+        ASSERT_EQ(series.identifiers.size(), 4u);
         EXPECT_EQ(series.references, (std::vector<std::wstring>{L"DMSO", c.unity}));
+        EXPECT_EQ(series.seriesReference, L"DMSO");
+        EXPECT_EQ(series.otherReference, (std::vector<bool>{false, true, false, false}));
         EXPECT_EQ(series.referenceNote.rfind(c.note, 0), 0u);
         EXPECT_FALSE(std::isfinite(series.intrinsicViscosity.value));
         EXPECT_FALSE(std::isfinite(series.hugginsConstant.value));
@@ -395,22 +466,49 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
         settle();
         const std::filesystem::path artifacts = ORVANTA_ARTIFACT_DIR;
         std::filesystem::create_directories(artifacts);
-        ASSERT_TRUE(ui::saveWindowImage(
-            *view, (artifacts / (std::string("intrinsic_viscosity_mixed_references_") + c.language + ".png")).string()));
-        if (std::string(c.language) == "en") {
-            const std::filesystem::path pdf = TestHome::instance().folder() / "mixed.pdf";
-            std::filesystem::remove(pdf);
-            QString page;
-            ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
-            const QString printed = page.simplified();
-            EXPECT_TRUE(printed.contains("measured against different references (DMSO, Unity Reference)"))
-                << page.toStdString();
-            EXPECT_TRUE(printed.contains("no result is computed")) << page.toStdString();
-            EXPECT_FALSE(printed.contains("Intrinsic Visc :")) << "no result is printed";
+        const std::filesystem::path png =
+            artifacts / (std::string("intrinsic_viscosity_mixed_references_") + c.language + ".png");
+        ASSERT_TRUE(ui::saveWindowImage(*view, png.string()));
+        // On screen the note and the marked row are red.
+        const QImage screen(QString::fromStdString(png.string()));
+        int red = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                red += screen.pixelColor(x, y) == QColor(192, 0, 0);
+        EXPECT_GT(red, 200);
+        if (c.head.empty()) {
+            frame->DestroyWindow();
+            settle();
+            delete analysis;
+            continue;
         }
+        const std::filesystem::path pdf = TestHome::instance().folder() / (std::string("mixed-") + c.language + ".pdf");
+        std::filesystem::remove(pdf);
+        QString page;
+        ASSERT_TRUE(frameworktest::printedText(*view, pdf, page));
         frame->DestroyWindow();
         settle();
         delete analysis;
+
+        const QString printed = page.simplified();
+        for (const std::string& expected : {c.head, c.marked, c.series})
+            EXPECT_TRUE(printed.contains(QString::fromStdString(expected))) << expected << "\n" << page.toStdString();
+        EXPECT_TRUE(printed.contains(QString::fromStdWString(c.note))) << page.toStdString();
+        EXPECT_FALSE(printed.contains(QString::fromStdWString(IVLabelText(kIntrinsicLabel)).trimmed())) << "no result is printed";
+        // On paper too the marked row and the note are red, the other rows black.
+        constexpr int kDpi = 100;
+        const QImage sheet = sheetImage(pdf, kDpi);
+        ASSERT_FALSE(sheet.isNull());
+        sheet.save(QString::fromStdString((artifacts / (std::string("intrinsic_viscosity_mixed_printout_") +
+                                                        c.language + ".png")).string()));
+        const std::vector<pdftext::Sheet> sheets = pdftext::sheets(pdf.string());
+        ASSERT_EQ(sheets.size(), 1u);
+        for (const auto& [word, red] : {std::pair<std::string, bool>{"DMSO-0.4", true}, {c.noteWord, true},
+                                        {"DMSO-0.2", false}, {"DMSO-0.6", false}}) {
+            const pdftext::Word* found = findWord(sheets[0], word);
+            ASSERT_NE(found, nullptr) << word;
+            EXPECT_EQ(redPixels(sheet, *found, kDpi) > 0, red) << word;
+        }
     }
     platform::resources::setLanguageOverride("");
 }
@@ -424,14 +522,16 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
         const char* language;
         QPageSize::PageSizeId paper;
         QPageLayout::Orientation turned;
-        std::string title, axis, reduced, inherent;
+        std::string title, axis, reduced, inherent, none;
     } cases[] = {
         {"en", QPageSize::A4, QPageLayout::Landscape, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
-         "Inh."},
-        {"ru", QPageSize::A4, QPageLayout::Landscape, "- Series A", "Концентрация (г/дл)", "Привед.", "Логарифм."},
-        {"fr", QPageSize::Letter, QPageLayout::Portrait, "- Series A", "Concentration (g/dL)", "réd.", "inh."},
+         "Inh.", "(none)"},
+        {"ru", QPageSize::A4, QPageLayout::Landscape, "- Series A", "Концентрация (г/дл)", "Привед.", "Логарифм.",
+         "(нет)"},
+        {"fr", QPageSize::Letter, QPageLayout::Portrait, "- Series A", "Concentration (g/dL)", "réd.", "inh.",
+         "(aucune)"},
         {"en", QPageSize::A5, QPageLayout::Portrait, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
-         "Inh."}};
+         "Inh.", "(none)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(int(c.paper)));
         platform::resources::setLanguageOverride(c.language);
@@ -472,12 +572,12 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
         EXPECT_GE(count(c.reduced), 2) << text;
         EXPECT_GE(count(c.inherent), 2) << text;
         // The table's heads keep their lines in their row, however they wrap: the first sample's
-        // row holds its identifier and its numbers only.
+        // row holds its identifier, its reference (it names none) and its numbers only.
         const auto first = std::find_if(sheet.words.begin(), sheet.words.end(),
                                         [](const pdftext::Word& w) { return w.text == "PVC-0.2"; });
         ASSERT_NE(first, sheet.words.end()) << text;
         for (const pdftext::Word& word : sheet.words) {
-            if (word.yMin >= first->yMax || word.yMax <= first->yMin || word.text == first->text)
+            if (word.yMin >= first->yMax || word.yMax <= first->yMin || word.text == first->text || word.text == c.none)
                 continue;
             char* end = nullptr;
             std::strtod(word.text.c_str(), &end);
