@@ -5,11 +5,20 @@
 
 #include "ModuleEndToEndFixture.h"
 
+#include "appcore/dialogs/TrayPicker.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/Action.h"
+#include "appcore/instruments/HVXViscometerGroup.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "kincore/IKinematicInstrumentStatus.h"
 #include "kincoregui/config/CConfigView.h"
+#include "kincoregui/samples/SampleList.h"
+#include "kincoregui/tray/TrayPage.h"
+#include "kincoregui/tray/TraySheet.h"
+#include "kincoregui/tray/TrayView.h"
+#include "kincore/BaseOilsMethod.h"
+#include "tlx60/actions/TestActionFactory.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "platform/system/Format.h"
@@ -19,12 +28,17 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "tlx60/emulator/ModelKey.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +49,7 @@ using namespace std::chrono_literals;
 constexpr int kWashEntry = 0;
 constexpr int kTemperatureEntry = 1;
 constexpr int kTrainingEntry = 2;
+constexpr int kVacuumEntry = 3;
 constexpr int kMotorEntry = 4;
 
 // Control ids of the pages.
@@ -70,6 +85,43 @@ private:
     ui::CWnd& m_window;
     const int m_id;
     std::set<std::wstring> m_texts;
+};
+
+// The commands (host lines of kind "C", without their CR) that reach the simulated instruments.
+class SentCommands {
+public:
+    SentCommands() {
+        TLX_62::Simulator::setHostInputTap([state = m_state](char, const std::string& bytes) {
+            std::lock_guard lock(state->mutex);
+            for (const char c : bytes) {
+                if (c != '\r') {
+                    state->line += c;
+                    continue;
+                }
+                // "/", the address, then "C" for a command, "Q" for a query.
+                if (state->line.size() > 2 && state->line[2] == 'C')
+                    state->commands.push_back(state->line);
+                state->line.clear();
+            }
+        });
+    }
+    ~SentCommands() { TLX_62::Simulator::setHostInputTap(nullptr); }
+    SentCommands(const SentCommands&) = delete;
+    SentCommands& operator=(const SentCommands&) = delete;
+
+    std::vector<std::string> commands() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->commands;
+    }
+
+private:
+    // Shared with the tap, which may still run as the tap is taken away.
+    struct State {
+        std::mutex mutex;
+        std::string line;
+        std::vector<std::string> commands;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 class ServiceViewsEndToEndTest : public moduletest::VirtualTimeModuleTest {
@@ -128,7 +180,7 @@ protected:
         return pumpWithin(moduletest::kSettlingTime, [&] { return page.GetDlgItemText(id) == text; });
     }
 
-    static void screenshot(KV_COMMONGUI::CConfigView& view, const std::string& name) {
+    static void screenshot(ui::CView& view, const std::string& name) {
         const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
         std::filesystem::create_directories(folder);
         ui::CWnd* frame = view.GetParentFrame();
@@ -274,6 +326,181 @@ TEST_F(ServiceViewsEndToEndTest, ScreenshotsOfTheCalibrationAndTrainingWindows) 
         }
     }
     platform::resources::setLanguageOverride("en");
+}
+
+} // namespace
+
+namespace {
+
+// A simulated TLX62 as a laboratory receives it: its bath at 40 °C, calibrated, its sensors trained.
+class DeliveredInstrumentServiceTest : public ServiceViewsEndToEndTest {
+protected:
+    void SetUp() override {
+        E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
+        ServiceViewsEndToEndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_tray = TLX60::TestActionTray::create(kinematic(), 0);
+    }
+    void TearDown() override {
+        m_tray.reset();
+        ServiceViewsEndToEndTest::TearDown();
+    }
+
+    // Run offered within the instrument's time: bath at its target, calibrated, sensors trained, the
+    // tray free.
+    bool readyToRun(std::chrono::steady_clock::duration within = moduletest::kSettlingTime) {
+        KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic(), 0, m_tray);
+        return pumpWithin(within, [&] { return rules.availableToRun(); });
+    }
+
+    struct BathState {
+        double target = 0;
+        double offset = 0;
+        bool calibrated = false;
+        std::vector<bool> learned;
+        bool operator==(const BathState&) const = default;
+    };
+    BathState bathState() {
+        const auto status = kinematic().currentStatus();
+        BathState state{status->targetTemperature(0), kinematic().temperatureOffset(0),
+                        status->temperatureIsCalibrated(0), {}};
+        for (std::uint8_t sensor = 0; sensor < kinematic().numTubeSensors(0); ++sensor)
+            state.learned.push_back(status->tubeSensorStatus(sensor, 0)->learned());
+        return state;
+    }
+
+    // The window closed by an Escape typed where its focus is, as a person would.
+    void escape(KV_COMMONGUI::CConfigView& view, const char* name) {
+        ui::CFrameWnd* frame = view.GetParentFrame();
+        ASSERT_TRUE(frame) << name;
+        frame->ActivateFrame();
+        guitest::pumpFor(10ms);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !view.widget()->isAncestorOf(focus)) {
+            view.SetFocus();
+            focus = QApplication::focusWidget();
+        }
+        ASSERT_TRUE(focus && view.widget()->isAncestorOf(focus)) << name << ": no focus in the window";
+        QTest::keyClick(focus, Qt::Key_Escape);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return m_mainFrame->MDIGetChildren().empty(); }, moduletest::kStepDeadline))
+            << name << " stayed open";
+    }
+
+    std::shared_ptr<KV_COMMON::ITestActionTray> m_tray;
+};
+
+// After a service wash, the service windows a technician opens and leaves by Escape send the
+// instrument nothing: its bath, calibration and sensors stay as they were, and so they are when the
+// program starts again (the instrument stayed on: no warm-up, no waiting for its sensors).
+TEST_F(DeliveredInstrumentServiceTest, EscapeLeavesTheInstrumentAsItWasAlsoAfterARestart) {
+    ASSERT_TRUE(readyToRun()) << "the delivered instrument never became ready";
+    {
+        KV_COMMONGUI::CConfigView* view = openService(kWashEntry);
+        ASSERT_TRUE(view);
+        ui::CPropertyPage& wash = page(*view, 0);
+        ASSERT_TRUE(waitForText(wash, kWashStatus, L"Ready to wash"));
+        wash.PressButton(kWashBegin);
+        ASSERT_TRUE(waitForText(wash, kWashBegin, L"&Begin Wash")) << "the wash did not end";
+        escape(*view, "wash");
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(readyToRun());
+    const BathState before = bathState();
+    ASSERT_TRUE(before.calibrated);
+    ASSERT_EQ(before.learned, std::vector<bool>(before.learned.size(), true));
+    const std::uint8_t position = kinematic().currentStatus()->traySamplePosition(0);
+
+    const SentCommands sent;
+    for (const auto& [entry, name] : {std::pair{kTemperatureEntry, "temperature calibration"},
+                                      std::pair{kMotorEntry, "motor control"},
+                                      std::pair{kVacuumEntry, "vacuum and pressure"}}) {
+        KV_COMMONGUI::CConfigView* view = openService(entry);
+        ASSERT_TRUE(view) << name;
+        // A moment of the window's refreshes and the instrument's statuses.
+        pumpWithin(5s, [] { return false; });
+        escape(*view, name);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(sent.commands(), std::vector<std::string>{}) << name;
+    }
+    pumpWithin(30s, [] { return false; });
+    EXPECT_EQ(sent.commands(), std::vector<std::string>{});
+    EXPECT_EQ(bathState(), before);
+    EXPECT_EQ(kinematic().currentStatus()->traySamplePosition(0), position);
+    EXPECT_TRUE(readyToRun());
+
+    // The program's end and its next start: the instrument comes back to the same bath and training.
+    m_tray.reset();
+    m_actions.clear();
+    m_groups.reset();
+    HVXCMN::GetPortManager().closeAllPorts();
+    m_groups = std::make_unique<ViscometerGroupArray>();
+    createInstruments();
+    ASSERT_EQ(m_groups->GetSize(), 1);
+    m_instrument = instrumentOfTray(*m_groups->GetAt(0), 0);
+    ASSERT_TRUE(m_instrument);
+    m_tray = TLX60::TestActionTray::create(kinematic(), 0);
+    EXPECT_NEAR(kinematic().currentStatus()->currentTemperature(0), before.target, 0.05) << "the bath went cold";
+    ASSERT_TRUE(readyToRun(10s)) << "the bath or the sensors were lost over the restart";
+    EXPECT_EQ(bathState(), before);
+}
+
+} // namespace
+
+namespace {
+
+// The group window's Abort, in the instrument's time: the tray's lines stay as they were (the sample
+// measured greyed, the others as the user set them), so the user sees what the run did and a Run goes
+// on with the samples not measured.
+TEST_F(DeliveredInstrumentServiceTest, AbortInTheGroupWindowKeepsTheTraysLines) {
+    ASSERT_TRUE(readyToRun()) << "the delivered instrument never became ready";
+    // The tube as a wash left it, whatever an earlier test of the program did to it; and so again after.
+    APPCORE::clearTubeUnwashed(*m_instrument, 0);
+    const std::shared_ptr<void> washed(nullptr, [this](void*) { APPCORE::clearTubeUnwashed(*m_instrument, 0); });
+    // The group's tray manager in a window of the main frame, as the group window holds it.
+    auto* group = dynamic_cast<APPCORE::HVXViscometerGroup*>(m_groups->GetAt(0));
+    ASSERT_TRUE(group);
+    auto* frame = new CChildFrame(-1, 0, true);
+    ASSERT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
+    auto* trays = dynamic_cast<KV_COMMONGUI::TrayView*>(group->createMainView());
+    ASSERT_TRUE(trays && trays->Create(frame));
+    frame->setActiveView(trays);
+    frame->ActivateFrame();
+    KV_COMMONGUI::TrayPage& page = *trays->sheet().page(0);
+    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = page.tray();
+    ASSERT_TRUE(tray);
+    std::vector<std::shared_ptr<ORVANTA_CMN::IAction>> samples;
+    for (const wchar_t* id : {L"D4", L"E5"}) {
+        samples.push_back(TLX60::TestActionFactory::getFactory().createAction(
+            KV_COMMON::BaseOilsMethod::methodDescription(), kinematic(), 0, std::wstring(), nullptr));
+        ASSERT_TRUE(samples.back());
+        samples.back()->setID(id);
+        ASSERT_TRUE(tray->insertAction(samples.back(), std::uint8_t(samples.size() - 1), false));
+    }
+    page.sampleList().refreshSamples();
+    // Run and Abort ask which trays: the first.
+    ui::ScopedModalHook picker([](ui::ModalRequest& request) {
+        if (request.templateId != APPCORE::TrayPicker::kTemplateId)
+            return int(ui::IDCANCEL);
+        request.window->PressButton(APPCORE::TrayPicker::trayBoxId(0));
+        return int(ui::IDOK);
+    });
+    ASSERT_TRUE(pumpWithin(5s, [&] { return trays->sheet().GetDlgItem(KV_COMMONGUI::TraySheet::kRunId)->IsWindowEnabled(); }));
+    trays->sheet().PressButton(KV_COMMONGUI::TraySheet::kRunId);
+    ASSERT_TRUE(tray->running()) << "Run did not start the tray";
+    // The first sample's results are stored: the tray is on to its wash or the next sample.
+    ASSERT_TRUE(pumpWithin(moduletest::kSettlingTime, [&] { return samples[0]->disabled(); }));
+    trays->sheet().PressButton(KV_COMMONGUI::TraySheet::kAbortId);
+    ASSERT_TRUE(pumpWithin(moduletest::kSettlingTime, [&] { return !tray->running(); }));
+    guitest::pumpFor(100ms);
+
+    KV_COMMONGUI::SampleList& lines = page.sampleList();
+    EXPECT_EQ(lines.GetItemText(0, 0), L"  (1)  D4");
+    EXPECT_EQ(lines.GetItemText(1, 0), L"  (2)  E5");
+    EXPECT_EQ(tray->getAction(1), samples[1]);
+    screenshot(*trays, "TrayAfterAbort");
 }
 
 } // namespace
