@@ -559,8 +559,9 @@ TEST_F(SettingsReportTest, EachValueReadsAsWhatItIsInEitherLanguage) {
         for (const pdftext::Sheet& sheet : pdftext::sheets(lastPdf(std::string("criteria_") + c.language)))
             for (const pdftext::Word& word : sheet.words)
                 EXPECT_FALSE(std::regex_match(word.text, std::regex(R"(\d+(\.\d+)?(s|с|%))"))) << word.text;
-        if (c.unsaved)
+        if (c.unsaved) {
             EXPECT_FALSE(has(standard, c.unsaved)) << standard;
+        }
         const std::string lowTemperature = print(*m_other, std::string("criteria_low_temperature_") + c.language);
         EXPECT_TRUE(std::regex_search(lowTemperature, std::regex(c.noVentDrain))) << lowTemperature;
     }
