@@ -139,13 +139,6 @@ TestActionTray::~TestActionTray() {
 
 // ---- ITestActionTray ----
 
-void TestActionTray::abort() {
-    // Told before the stop: the worker's end (onThreadFinish) reads it. A tray that does not run has
-    // no end to come, and keeps its list as it is.
-    m_keepTests = running();
-    TrayThread()->abort();
-}
-
 std::shared_ptr<ORVANTA_CMN::ErrorInfo> TestActionTray::actionError(std::uint8_t index) {
     std::lock_guard lock(m_trayLock);
     return KV_COMMON::TestActionTray::actionError(DetermineRealIndex(index));
@@ -179,7 +172,7 @@ bool TestActionTray::insertAction(std::shared_ptr<ORVANTA_CMN::IAction> action, 
         return false;
     const std::uint8_t real = DetermineRealIndex(index);
     const std::shared_ptr<ORVANTA_CMN::IAction> existing = TrayThread()->getAction(real);
-    if (!existing || (running() && existing->status() != ORVANTA_CMN::ActionNotStarted))
+    if (!existing || existing->status() != ORVANTA_CMN::ActionNotStarted)
         return false;
     const bool insertBefore = shift && real < GetRealSize() - 1;
     if (!insertBefore && !TrayThread()->removeAction(real, false))
@@ -196,9 +189,6 @@ bool TestActionTray::insertAction(std::shared_ptr<ORVANTA_CMN::IAction> action, 
 }
 
 bool TestActionTray::modifiablePosition(std::uint8_t index) {
-    // The tests an aborted run leaves are the user's to change.
-    if (!running())
-        return index < getTraySize();
     if (!KV_COMMON::TestActionTray::modifiablePosition(index))
         return false;
     return index == 0 || KV_COMMON::TestActionTray::modifiablePosition(static_cast<std::uint8_t>(index - 1));
@@ -248,8 +238,6 @@ bool TestActionTray::start(std::shared_ptr<ORVANTA_CMN::IActionWatcher> actionWa
     AwaitEndOfLastRun();
     if (running())
         return false;
-    // An abort that came after the last run had ended has no end of its own to keep the tests at.
-    m_keepTests = false;
     m_lastPreheatPosition = 0;
     AddHomeTrayAction(0);
     const std::shared_ptr<ORVANTA_CMN::IAction> first = getAction(0);
@@ -414,33 +402,13 @@ void TestActionTray::onThreadFinish() {
     // The watcher of this run, not of one started once the run is closed.
     const auto watcher = ThreadWatcher();
     m_instrument.setBusyFlag(false, TubeIndex());
-    if (m_keepTests.exchange(false))
-        KeepTestsOnly();
-    else
-        removeAll();
+    removeAll();
     SetRunOpen(false);
     if (watcher)
         watcher->onThreadFinish();
 }
 
 // ---- Private ----
-
-void TestActionTray::KeepTestsOnly() {
-    std::lock_guard lock(m_trayLock);
-    std::vector<std::shared_ptr<ORVANTA_CMN::IAction>> tests(getTraySize());
-    for (std::uint8_t index = 0; index < tests.size(); ++index) {
-        std::shared_ptr<ORVANTA_CMN::IAction> action =
-            KV_COMMON::TestActionTray::getAction(DetermineRealIndex(index));
-        if (!IsNull(action))
-            tests[index] = std::move(action);
-    }
-    // Back to empty positions and the first of them; then each test into its own, in order (an
-    // insert pushes only empty positions on, the last of them off the end).
-    removeAll();
-    for (std::uint8_t index = 0; index < tests.size(); ++index)
-        if (tests[index])
-            AddAction(tests[index], index, false);
-}
 
 void TestActionTray::AddHomeTrayAction(std::uint8_t position) {
     std::shared_ptr<ORVANTA_CMN::IAction> action = HomeTrayAction::create(m_instrument);

@@ -7,7 +7,6 @@
 #include "kincore/TestActionTray.h"
 #include "platform/system/Export.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,10 +39,7 @@ namespace TLX60 {
 //
 // A run lasts from start until its thread has told its end and the list has been reset; start,
 // insertAction and removeAction called after the thread has stopped but before that reset wait for
-// it, so that the reset cannot take what they put in. A run that ends by itself leaves an empty list;
-// an aborted one leaves the user's tests in their places (the samples measured, the one cut off and
-// those not reached), which a user may change while the tray does not run and which a later run
-// takes from the start, passing over the tests whose results are stored.
+// it, so that the reset cannot take what they put in.
 //
 // Threads: the user-interface thread calls the tray and preheat operations; the tray's thread calls
 // the watcher operations. The tray must be held by the shared pointer create returns; it stops its
@@ -94,16 +90,13 @@ public:
     ~TestActionTray() override;
 
     // ITestActionTray, by test index.
-    // Stops the run; its end keeps the tests (see above).
-    void abort() override;
     std::shared_ptr<ORVANTA_CMN::ErrorInfo> actionError(std::uint8_t index) override;
     ORVANTA_CMN::ActionStatus actionStatus(std::uint8_t index) override;
     std::uint8_t currentRunningIndex() override;
     std::shared_ptr<ORVANTA_CMN::IAction> getAction(std::uint8_t index) override;
     std::uint8_t getTraySize() const override;
-    // While the tray runs, only a position whose test has not started.
     bool insertAction(std::shared_ptr<ORVANTA_CMN::IAction> action, std::uint8_t index, bool shift) override;
-    // While the tray runs, only while the position before can be changed too; any position otherwise.
+    // Only while the position before can be changed too.
     bool modifiablePosition(std::uint8_t index) override;
     // afterCurrent: once the running test has ended (a service action ending does not count).
     void pause(bool afterCurrent) override;
@@ -158,9 +151,6 @@ private:
     // A preheat of minimum or maximum time at the start of a run becomes a serialized preheat.
     static void VerifyInitialPreheatType(const std::shared_ptr<ORVANTA_CMN::IAction>& action);
     bool PauseTrayAtEnd() const;
-    // The end of an aborted run: the service actions go, the tests stay where they were, and the
-    // thread starts from the first position next time. The tray's thread, as the run ends.
-    void KeepTestsOnly();
     std::wstring ServiceContext() const;
     bool IsNull(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     // Returns once no run is open or the thread runs (an open run whose thread has stopped is
@@ -186,8 +176,6 @@ private:
     std::mutex m_runLock;
     std::condition_variable m_runEnded;
     bool m_runOpen = false;
-    // The run is being aborted: its end keeps the tests.
-    std::atomic<bool> m_keepTests{false};
 };
 
 } // namespace TLX60

@@ -5,20 +5,11 @@
 
 #include "ModuleEndToEndFixture.h"
 
-#include "appcore/dialogs/TrayPicker.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/instruments/Action.h"
-#include "appcore/instruments/HVXViscometerGroup.h"
-#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "kincore/IKinematicInstrumentStatus.h"
 #include "kincoregui/config/CConfigView.h"
-#include "kincoregui/samples/SampleList.h"
-#include "kincoregui/tray/TrayPage.h"
-#include "kincoregui/tray/TraySheet.h"
-#include "kincoregui/tray/TrayView.h"
-#include "kincore/BaseOilsMethod.h"
-#include "tlx60/actions/TestActionFactory.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
 #include "platform/system/Format.h"
@@ -445,62 +436,6 @@ TEST_F(DeliveredInstrumentServiceTest, EscapeLeavesTheInstrumentAsItWasAlsoAfter
     EXPECT_NEAR(kinematic().currentStatus()->currentTemperature(0), before.target, 0.05) << "the bath went cold";
     ASSERT_TRUE(readyToRun(10s)) << "the bath or the sensors were lost over the restart";
     EXPECT_EQ(bathState(), before);
-}
-
-} // namespace
-
-namespace {
-
-// The group window's Abort, in the instrument's time: the tray's lines stay as they were (the sample
-// measured greyed, the others as the user set them), so the user sees what the run did and a Run goes
-// on with the samples not measured.
-TEST_F(DeliveredInstrumentServiceTest, AbortInTheGroupWindowKeepsTheTraysLines) {
-    ASSERT_TRUE(readyToRun()) << "the delivered instrument never became ready";
-    // The tube as a wash left it, whatever an earlier test of the program did to it; and so again after.
-    APPCORE::clearTubeUnwashed(*m_instrument, 0);
-    const std::shared_ptr<void> washed(nullptr, [this](void*) { APPCORE::clearTubeUnwashed(*m_instrument, 0); });
-    // The group's tray manager in a window of the main frame, as the group window holds it.
-    auto* group = dynamic_cast<APPCORE::HVXViscometerGroup*>(m_groups->GetAt(0));
-    ASSERT_TRUE(group);
-    auto* frame = new CChildFrame(-1, 0, true);
-    ASSERT_TRUE(frame->LoadFrame(0, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE, m_mainFrame));
-    auto* trays = dynamic_cast<KV_COMMONGUI::TrayView*>(group->createMainView());
-    ASSERT_TRUE(trays && trays->Create(frame));
-    frame->setActiveView(trays);
-    frame->ActivateFrame();
-    KV_COMMONGUI::TrayPage& page = *trays->sheet().page(0);
-    const std::shared_ptr<KV_COMMON::ITestActionTray> tray = page.tray();
-    ASSERT_TRUE(tray);
-    std::vector<std::shared_ptr<ORVANTA_CMN::IAction>> samples;
-    for (const wchar_t* id : {L"D4", L"E5"}) {
-        samples.push_back(TLX60::TestActionFactory::getFactory().createAction(
-            KV_COMMON::BaseOilsMethod::methodDescription(), kinematic(), 0, std::wstring(), nullptr));
-        ASSERT_TRUE(samples.back());
-        samples.back()->setID(id);
-        ASSERT_TRUE(tray->insertAction(samples.back(), std::uint8_t(samples.size() - 1), false));
-    }
-    page.sampleList().refreshSamples();
-    // Run and Abort ask which trays: the first.
-    ui::ScopedModalHook picker([](ui::ModalRequest& request) {
-        if (request.templateId != APPCORE::TrayPicker::kTemplateId)
-            return int(ui::IDCANCEL);
-        request.window->PressButton(APPCORE::TrayPicker::trayBoxId(0));
-        return int(ui::IDOK);
-    });
-    ASSERT_TRUE(pumpWithin(5s, [&] { return trays->sheet().GetDlgItem(KV_COMMONGUI::TraySheet::kRunId)->IsWindowEnabled(); }));
-    trays->sheet().PressButton(KV_COMMONGUI::TraySheet::kRunId);
-    ASSERT_TRUE(tray->running()) << "Run did not start the tray";
-    // The first sample's results are stored: the tray is on to its wash or the next sample.
-    ASSERT_TRUE(pumpWithin(moduletest::kSettlingTime, [&] { return samples[0]->disabled(); }));
-    trays->sheet().PressButton(KV_COMMONGUI::TraySheet::kAbortId);
-    ASSERT_TRUE(pumpWithin(moduletest::kSettlingTime, [&] { return !tray->running(); }));
-    guitest::pumpFor(100ms);
-
-    KV_COMMONGUI::SampleList& lines = page.sampleList();
-    EXPECT_EQ(lines.GetItemText(0, 0), L"  (1)  D4");
-    EXPECT_EQ(lines.GetItemText(1, 0), L"  (2)  E5");
-    EXPECT_EQ(tray->getAction(1), samples[1]);
-    screenshot(*trays, "TrayAfterAbort");
 }
 
 } // namespace

@@ -312,38 +312,3 @@ TEST_F(TestActionTrayTest, ARestartWhileTheLastRunEndsKeepsWhatItPutIn) {
 }
 
 } // namespace
-
-namespace {
-
-// An abort leaves the user's tests where they were: the sample measured stays shown, and the next run
-// measures the others, passing over it; a run that ends by itself leaves the list empty again.
-TEST_F(TestActionTrayTest, AnAbortKeepsTheTestsAndTheNextRunPassesOverThoseMeasured) {
-    makeRig(kFirmware116, false);
-    std::vector<std::shared_ptr<ORVANTA_CMN::IAction>> tests;
-    for (const wchar_t* id : {L"S0", L"S1", L"S2"}) {
-        tests.push_back(makeTest(KV_COMMON::BaseOilsMethod::methodDescription(), KV_COMMON::NoPreheat, id));
-        ASSERT_TRUE(m_tray->insertAction(tests.back(), std::uint8_t(tests.size() - 1), false));
-    }
-    ASSERT_TRUE(m_tray->start(std::make_shared<LoggingActionWatcher>(m_log),
-                              std::make_shared<LoggingThreadWatcher>(m_log)));
-    // The tray has come to the second position: the first test is measured and stored.
-    ASSERT_TRUE(m_log.waitFor(L"begin 0,1,255"));
-    m_tray->abort();
-    ASSERT_TRUE(m_log.waitFor(L"thread finish"));
-    EXPECT_FALSE(m_tray->running());
-    for (std::uint8_t index = 0; index < tests.size(); ++index)
-        EXPECT_EQ(m_tray->getAction(index), tests[index]) << int(index);
-    EXPECT_TRUE(tests[0]->disabled()) << "its results are stored";
-    EXPECT_TRUE(m_tray->modifiablePosition(0)) << "the user may change any line of a tray that does not run";
-    EXPECT_FALSE(m_rig->driver().busy(kTube));
-
-    ASSERT_TRUE(m_tray->start(nullptr, std::make_shared<LoggingThreadWatcher>(m_log)));
-    ASSERT_TRUE(m_log.waitFor(L"thread finish", 2));
-    std::vector<std::uint8_t> positions;
-    for (const auto& sample : archived())
-        positions.push_back(sample->sampleIndex());
-    EXPECT_EQ(positions, (std::vector<std::uint8_t>{0, 1, 2}));
-    EXPECT_NE(m_tray->getAction(0), tests[0]) << "a run that ends by itself empties the list";
-}
-
-} // namespace
