@@ -164,6 +164,10 @@ std::wstring TLX62ViscometerInstrument::getTrayName(int tray) {
     return TLX60GUI::shownTubeName(driver().tubeID(static_cast<std::uint8_t>(tray)));
 }
 
+std::wstring TLX62ViscometerInstrument::instrumentLocation() {
+    return m_signature.portName + L':' + m_signature.addressText;
+}
+
 void TLX62ViscometerInstrument::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= getTrayCount())
         return;

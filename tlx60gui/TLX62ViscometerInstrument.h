@@ -77,6 +77,8 @@ public:
     // tests not run.
     void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override;
     std::wstring shownTubeName(const std::wstring& stored) override;
+    // The port (or connection) and the address the instrument was found at.
+    std::wstring instrumentLocation() override;
     std::wstring getType() override;
     std::wstring getDisplayName() override;
     std::wstring getName() override;

@@ -48,6 +48,9 @@ public:
     // True while a run (tray or wash) of the tray goes on, also where its user may not abort it just
     // now (its motors move). tray: the instrument's own tray number.
     virtual bool trayHoldsRun(int) { return false; }
+    // The port (or connection) the instrument was found on and its address there ("COM3:1"): what
+    // tells it from every other instrument, whatever it is named. Empty when it cannot tell.
+    virtual std::wstring instrumentLocation() { return {}; }
 
 protected:
     ~TrayRunDetails() = default;

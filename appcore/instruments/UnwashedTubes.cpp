@@ -9,7 +9,11 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <locale>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace APPCORE {
 
@@ -21,21 +25,82 @@ constexpr wchar_t kUnwashedTubesKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2
 constexpr unsigned kTubeNotWashedString = 540;  // "Tube not washed"
 constexpr unsigned kRunUnwashedTubeString = 541; // "The tube of tray %s was not washed after sample %s ..."
 
+// The marks are read by the status windows while a tray's thread sets or clears them: the move of
+// the marks an older release kept must not run beside a change.
+std::mutex& marksLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 // A key name of its own for each instrument of a type: no backslash splits it.
 std::wstring keyName(std::wstring name) {
     std::replace(name.begin(), name.end(), L'\\', L'/');
     return name.empty() ? std::wstring(L"-") : name;
 }
 
-std::wstring instrumentKey(ViscometerInstrument& instrument) {
+std::wstring typeKey(ViscometerInstrument& instrument) {
+    return std::wstring(kUnwashedTubesKey) + L"\\" + keyName(instrument.getType());
+}
+
+// Where releases before this one kept an instrument's marks: under its name, which two instruments
+// of a type may share and a rename changes.
+std::wstring nameKey(ViscometerInstrument& instrument) {
     std::wstring name = instrument.getName();
     if (name.empty())
         name = instrument.getDisplayName();
-    return std::wstring(kUnwashedTubesKey) + L"\\" + keyName(instrument.getType()) + L"\\" + keyName(name);
+    return typeKey(instrument) + L"\\" + keyName(name);
+}
+
+// Under the instrument's port and address, which no other instrument shares; under its name for an
+// instrument that cannot tell them.
+std::wstring instrumentKey(ViscometerInstrument& instrument) {
+    auto* details = dynamic_cast<TrayRunDetails*>(&instrument);
+    const std::wstring location = details ? details->instrumentLocation() : std::wstring();
+    return location.empty() ? nameKey(instrument) : typeKey(instrument) + L"\\" + keyName(location);
 }
 
 std::wstring trayValue(int tray) {
     return L"Tray " + std::to_wstring(tray + 1);
+}
+
+// Moves the marks an older release kept under the instrument's name to its key, once: the old key
+// goes with them. A mark already under the new key stays as it is. Marks lock held.
+void moveMarksKeptByName(ViscometerInstrument& instrument, const std::wstring& path) {
+    const std::wstring old = nameKey(instrument);
+    if (old == path)
+        return;
+    registry::UniqueKey key;
+    {
+        registry::Key opened = nullptr;
+        if (registry::openKey(registry::kLocalMachine, old, registry::kKeyRead, &opened) != registry::kSuccess)
+            return;
+        key.reset(opened);
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> marks;
+    std::wstring name;
+    for (std::uint32_t index = 0; registry::enumValue(key.get(), index, &name) == registry::kSuccess; ++index) {
+        std::wstring sample;
+        if (registry::readString(registry::kLocalMachine, old, name, &sample) == registry::kSuccess)
+            marks.emplace_back(name, sample);
+    }
+    key.reset();
+    // One store: a crash leaves the marks where they were or where they go, never nowhere.
+    registry::Batch batch;
+    for (const auto& [tray, sample] : marks) {
+        std::wstring kept;
+        if (registry::readString(registry::kLocalMachine, path, tray, &kept) != registry::kSuccess &&
+            registry::writeString(registry::kLocalMachine, path, tray, sample) != registry::kSuccess)
+            return;
+    }
+    registry::deleteTree(registry::kLocalMachine, old);
+    batch.commit();
+}
+
+// The instrument's key, with the marks an older release kept under its name moved there.
+std::wstring currentKey(ViscometerInstrument& instrument) {
+    const std::wstring path = instrumentKey(instrument);
+    moveMarksKeptByName(instrument, path);
+    return path;
 }
 
 } // namespace
@@ -46,11 +111,13 @@ std::wstring recordedSampleName(int position, const std::wstring& sampleID) {
 }
 
 void markTubeUnwashed(ViscometerInstrument& instrument, int tray, const std::wstring& sample) {
-    registry::writeString(registry::kLocalMachine, instrumentKey(instrument), trayValue(tray), sample);
+    std::lock_guard lock(marksLock());
+    registry::writeString(registry::kLocalMachine, currentKey(instrument), trayValue(tray), sample);
 }
 
 void clearTubeUnwashed(ViscometerInstrument& instrument, int tray) {
-    const std::wstring path = instrumentKey(instrument);
+    std::lock_guard lock(marksLock());
+    const std::wstring path = currentKey(instrument);
     std::wstring stored;
     // Read first: a wash that leaves a clean tube clean changes no file.
     if (registry::readString(registry::kLocalMachine, path, trayValue(tray), &stored) != registry::kSuccess)
@@ -63,8 +130,9 @@ void clearTubeUnwashed(ViscometerInstrument& instrument, int tray) {
 }
 
 std::optional<std::wstring> unwashedTubeSample(ViscometerInstrument& instrument, int tray) {
+    std::lock_guard lock(marksLock());
     std::wstring sample;
-    if (registry::readString(registry::kLocalMachine, instrumentKey(instrument), trayValue(tray), &sample) !=
+    if (registry::readString(registry::kLocalMachine, currentKey(instrument), trayValue(tray), &sample) !=
         registry::kSuccess)
         return std::nullopt;
     return sample;

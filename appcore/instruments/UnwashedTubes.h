@@ -2,11 +2,14 @@
 
 // Tubes left unwashed: an abort that cuts off the wash after a stored sample leaves the sample in
 // the tube, and the next sample would be measured in it. The mark is kept in the data folder's
-// registry (local machine, SOFTWARE\HalvexInstrument\ORVANTA\2.0\Unwashed Tubes\<type>\<instrument>,
-// a value per tray naming the sample, as the abort's record names it), so that it outlives the
-// program: every family sets it when its abort cuts a wash off and clears it when a wash of that
-// tube has run to its end; the status windows show it and a Run asks first. tray: the instrument's
-// own tray number, from 0 (a tray has one tube). Any thread, but confirmRunOnUnwashedTube (GUI).
+// registry (local machine, SOFTWARE\HalvexInstrument\ORVANTA\2.0\Unwashed Tubes\<type>\<location>,
+// the location being the instrument's port and address as TrayRunDetails::instrumentLocation gives
+// them, or its name for an instrument that cannot tell them; a value per tray naming the sample, as
+// the abort's record names it), so that it outlives the program: every family sets it when its abort
+// cuts a wash off and clears it when a wash of that tube has run to its end; the status windows show
+// it and a Run asks first. Marks that earlier releases kept under the instrument's name move to its
+// location the first time it is asked about. tray: the instrument's own tray number, from 0 (a tray
+// has one tube). Any thread, but confirmRunOnUnwashedTube (GUI).
 
 #include "platform/system/Export.h"
 

@@ -36,6 +36,8 @@ ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int tr
     return info;
 }
 
+std::wstring TrayRunControl::instrumentLocation() { return m_instrument.PortAndAddress(); }
+
 void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= kMaxTrays)
         return;

@@ -57,6 +57,7 @@ public:
     // not stored, or the wash after its stored row; the tray's samples neither stored nor cut off.
     void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override;
     bool trayHoldsRun(int tray) override { return tray >= 0 && tray < kMaxTrays && HasRun(tray); }
+    std::wstring instrumentLocation() override;
 
 protected:
     // What a run does to the driver's run flags.

@@ -140,8 +140,12 @@ void C_Viscometer::ApplyModelText(const std::wstring& text) {
 }
 
 std::wstring C_Viscometer::SettingsId() {
+    return m_profile.model + PortAndAddress();
+}
+
+std::wstring C_Viscometer::PortAndAddress() {
     std::lock_guard lock(m_data);
-    return m_profile.model + m_data.portName + L':' + m_data.address;
+    return m_data.portName + L':' + m_data.address;
 }
 
 // ---- Connection and the communication thread ----

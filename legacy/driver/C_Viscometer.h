@@ -222,6 +222,8 @@ public:
 
     // The name the settings are stored under: the model, the port and the address ("LX42COM1:1").
     virtual std::wstring SettingsId();
+    // The port the instrument answers on and its address there ("COM1:1"): no other instrument has both.
+    virtual std::wstring PortAndAddress();
 
 protected:
     // Restores the stored settings (or the defaults) and connects: what Create does after building.

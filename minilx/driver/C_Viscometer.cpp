@@ -97,8 +97,12 @@ void C_Viscometer::ApplyIdentity(const std::wstring& text, bool withTray) {
 }
 
 std::wstring C_Viscometer::SettingsId() {
+    return L"MiniLX" + PortAndAddress();
+}
+
+std::wstring C_Viscometer::PortAndAddress() {
     std::lock_guard lock(m_record);
-    return L"MiniLX" + m_record.portName + L':' + m_record.address;
+    return m_record.portName + L':' + m_record.address;
 }
 
 void C_Viscometer::LoadDeliveredSettings() {

@@ -163,6 +163,7 @@ protected:
     void HandleReplyPacket(const ReplyPacket& reply) override;
     std::size_t ReplyItemLimit() const override { return kMaxReplyItems; }
     std::wstring SettingsId() override;
+    std::wstring PortAndAddress() override;
     void HandleCommunicationLoss() override;
     // The simulated MiniLX as a lab receives it: the constants of the bulbs it simulates and a
     // calibrated temperature offset table.

@@ -1,9 +1,11 @@
 #include "minilxgui/config/CSettingsReport.h"
 
+#include "kincoregui/config/CConfigView.h"
 #include "kincoregui/print/KVPrintDialog.h"
 #include "minilx/driver/C_Viscometer.h"
 #include "legacygui/print/SettingsPrint.h"
 #include "minilxgui/ModuleResources.h"
+#include "minilxgui/config/CAdvCfgVw.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CDC.h"
 
@@ -19,6 +21,12 @@ using LX_41::settingsprint::Classic;
 namespace {
 
 constexpr unsigned kNo = 810, kYes = 811, kTitle = 850;
+// The row under the absolute difference: which differences the determinations are held to.
+constexpr unsigned kDifferencesUsed = 931;
+// The tube empty time is a share of the drain time measured on the bulb.
+constexpr unsigned kShareOfDrainTime = 932;
+// Vent drain on no bulb, and on a model without vent drain.
+constexpr unsigned kNoBulb = 933, kNotApplicable = 918;
 // The units, in the user's language.
 constexpr unsigned kSeconds = 940, kMinutes = 941, kHours = 942, kUnitC = 943, kUnitE = 944;
 // Firmware from which the overdraw is a percentage rather than half-seconds.
@@ -94,7 +102,7 @@ void CSettingsReport::PrintInstrumentSettings(ui::CDC& dc) {
                                                                            : samples);
     }
     body.heading(851);
-    body.row(-160, 866, data.settingsName);
+    body.row(-160, 866, KV_COMMONGUI::CConfigView::ShownSettingsName(data.settingsName));
     body.row(-180, 852, data.name);
     body.row(-200, 853, data.serialNumber);
     body.row(-220, 855, Classic(L"%d", data.traySize));
@@ -114,6 +122,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
         copy = m_instrument.Data().tube;
     }
     const int firmware = m_instrument.FirmwareHundredths();
+    const bool ventDrain = CAdvSetup::VentDrainAvailable(MiniLXModel::Of(m_instrument));
     const ViscometerSettingsFields& s = copy;
     const auto seconds = [](int value) { return Seconds(L"%d", value); };
 
@@ -134,7 +143,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     body.row(-300, 897, Classic(L"%d", s.drop.requiredDeterminations));
     body.row(-320, 880, ModuleString(s.drop.mode == 0 ? 878 : s.drop.mode == 1 ? 879 : 877));
     body.row(-340, 876, Classic(L"%.2f", s.drop.maxPercentDifference));
-    body.row(-360, 902, Classic(L"%.2f", s.drop.maxAbsoluteDifference));
+    body.row(-360, 902, Seconds(L"%.2f", s.drop.maxAbsoluteDifference));
     std::wstring tests;
     if (s.drop.usePercentDifference && s.drop.useAbsoluteDifference)
         tests = ModuleString(909) + (s.drop.useGreater ? L" " + ModuleString(910) : std::wstring());
@@ -142,7 +151,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
         tests = ModuleString(907);
     else if (s.drop.useAbsoluteDifference)
         tests = ModuleString(908);
-    body.row(-380, 0, tests);
+    body.row(-380, kDifferencesUsed, tests);
     body.row(-400, 881, seconds(s.fillA));
     body.row(-420, 882, seconds(s.flushA));
     body.row(-440, 883, seconds(s.fillB));
@@ -156,10 +165,14 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     body.row(-600, 887, seconds(s.maxBulb1Fill));
     body.row(-620, 888, Seconds(L"%.1f", s.minBulb1Select));
     body.row(-640, 890, seconds(s.maxBulbEmpty));
-    body.row(-660, 891, Classic(L"%d %%", int(s.maxTubeEmpty)));
+    body.row(-660, 891, Classic(ModuleString(kShareOfDrainTime), int(s.maxTubeEmpty)));
     body.row(-680, 889, Classic(L"%d %%", int(s.pullPulseOn) * 10));
     body.row(-700, 915, seconds(s.ventDrainTime));
-    const unsigned drain = (s.ventDrainBulbs & 3) == 3 ? 917 : (s.ventDrainBulbs & 1) ? 903 : (s.ventDrainBulbs & 2) ? 904 : 918;
+    const unsigned drain = !ventDrain                       ? kNotApplicable
+                           : (s.ventDrainBulbs & 3) == 3 ? 917
+                           : (s.ventDrainBulbs & 1)      ? 903
+                           : (s.ventDrainBulbs & 2)      ? 904
+                                                         : kNoBulb;
     body.row(-720, 916, ModuleString(drain));
 
     int top = -800;

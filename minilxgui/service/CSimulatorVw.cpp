@@ -187,8 +187,12 @@ void CSensorControlPage::OnDestroy() {
 
 // ---- CSimulatorVw ----
 
+namespace {
+constexpr unsigned kTitle = 611; // "miniLX Simulator", the action's description
+} // namespace
+
 CSimulatorVw::CSimulatorVw(C_Viscometer& instrument, const std::wstring&)
-    : KV_COMMONGUI::CConfigView(static_cast<ViscometerInstrument&>(instrument), std::wstring(),
+    : KV_COMMONGUI::CConfigView(static_cast<ViscometerInstrument&>(instrument), ModuleString(kTitle),
                                 TemplateForLanguage(149, 6004), ModuleString(350), ModuleString(351)),
       m_simulated(instrument) {
     if (m_simulated.simulator) {

@@ -437,6 +437,8 @@ protected:
         return pdftext::read(pdf.string()).value_or(std::string());
     }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    // The PDF that print wrote under the name.
+    std::string lastPdf(const std::string& name) const { return (m_folder / ("minilx_" + name + ".pdf")).string(); }
 
     const ScratchDirectory m_folder{"minilx_tests"};
 };
@@ -510,6 +512,59 @@ TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
     // (The PDF's text may run a narrow space together.)
     for (const char* shown : {"35 ?мин", "3 ?ч"})
         EXPECT_TRUE(std::regex_search(russianLt, std::regex(shown))) << shown << "\n" << russianLt;
+    platform::resources::setLanguageOverride("");
+}
+
+// Each value of the report says what it is, in English and in Russian: the absolute difference in
+// seconds, a label for the differences used, the tube empty time as the share of the drain time it
+// is, the vent drain on no bulb told from a model without vent drain, the unsaved settings' name.
+TEST_F(SettingsReportTest, EachValueReadsAsWhatItIsInEitherLanguage) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        m_driver->Data().settingsName = L"Unsaved";
+        std::lock_guard tube(m_driver->Data().tube);
+        ViscometerSettings& settings = m_driver->Data().tube;
+        settings.drop.maxAbsoluteDifference = 0.2;
+        settings.drop.usePercentDifference = true;
+        settings.drop.useAbsoluteDifference = false;
+        settings.maxTubeEmpty = 0;
+        settings.ventDrainBulbs = 0;
+    }
+    m_other = Start(m_otherPort, m_otherPeer, 0x28); // low temperature: no vent drain
+    struct Case {
+        const char* language;
+        std::vector<const char*> standard; // lines of the standard model's report
+        const char* noVentDrain;           // the vent drain line of the low-temperature model's
+        const char* unsaved;               // what never shows
+    } const cases[] = {
+        {"en",
+         {R"(Maximum Absolute Difference :\s+0\.20 s\n)", R"(Difference Criterion :\s+Use Percent\n)",
+          R"(Maximum Tube Empty Time :\s+0 % of the bulb drain time\n)", R"(Drain Vent On Bulb :\s+None\n)",
+          R"(Configuration ID :\s+Unsaved\n)"},
+         R"(Drain Vent On Bulb :\s+N/A\n)", nullptr},
+        {"ru",
+         {R"(Наибольшая абсолютная разница :\s+0\.20 с\n)", R"(Критерий расхождения :\s+В процентах\n)",
+          R"(Наибольшее время опорожнения трубки :\s+0 % от времени опорожнения колбы\n)",
+          R"(Вентиляция слива на колбе :\s+Нет\n)", R"(Имя конфигурации :\s+Без имени\n)"},
+         R"(Вентиляция слива на колбе :\s+Неприменимо\n)", "Unsaved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        const std::string standard = print(*m_driver, std::string("criteria_") + c.language);
+        for (const char* line : c.standard)
+            EXPECT_TRUE(std::regex_search(standard, std::regex(line))) << line << "\n" << standard;
+        // No number runs into its unit on the sheet (the layout of pdftotext's text may run a short
+        // number and its unit together; the words as drawn do not).
+        for (const pdftext::Sheet& sheet : pdftext::sheets(lastPdf(std::string("criteria_") + c.language)))
+            for (const pdftext::Word& word : sheet.words)
+                EXPECT_FALSE(std::regex_match(word.text, std::regex(R"(\d+(\.\d+)?(s|с|%))"))) << word.text;
+        if (c.unsaved) {
+            EXPECT_FALSE(has(standard, c.unsaved)) << standard;
+        }
+        const std::string lowTemperature = print(*m_other, std::string("criteria_low_temperature_") + c.language);
+        EXPECT_TRUE(std::regex_search(lowTemperature, std::regex(c.noVentDrain))) << lowTemperature;
+    }
     platform::resources::setLanguageOverride("");
 }
 

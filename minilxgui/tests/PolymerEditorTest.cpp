@@ -166,6 +166,11 @@ TEST_F(PolymerEditorTest, SolutionEditorConfiguresTheSolutionAndImportsItsConcen
         platform::resources::setLanguageOverride(language);
         EXPECT_FALSE(Edit(*action, Poly::kTemplate, [&](ui::CWnd& dialog, int) {
             Save(dialog, std::string("minilx_rv_solution_editor_") + language + ".png");
+            // The factor's label and its two ways, in the editor's language.
+            constexpr int kArvLabel = 1127;
+            for (int id : {kArvLabel, Solution::kMultiply, Solution::kDivide})
+                EXPECT_EQ(dialog.GetDlgItemText(id).find(L"ARV") == std::wstring::npos, language != std::string("en"))
+                    << language << " " << id;
             return int(ui::IDCANCEL);
         }));
     }

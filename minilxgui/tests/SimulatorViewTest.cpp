@@ -80,7 +80,8 @@ TEST_F(SimulatorViewTest, OneWindowPerInstrumentOpensOnTheSwitchesAsTheyStand) {
     CSimulatorVw* view = Open();
     ASSERT_TRUE(view);
     EXPECT_EQ(Choose(), 0); // the second choice brings the first window forward
-    EXPECT_EQ(view->GetParentFrame()->GetWindowText(), KV_COMMONGUI::CConfigView::CaptionOf(L"", *m_driver));
+    EXPECT_EQ(view->GetParentFrame()->GetWindowText(),
+              KV_COMMONGUI::CConfigView::CaptionOf(L"miniLX Simulator", *m_driver));
     EXPECT_EQ(view->ConfigSheet().GetActiveIndex(), 0);
     EXPECT_FALSE(view->Button(KV_COMMONGUI::CConfigView::kHelpId).IsWindowVisible());
     EXPECT_FALSE(view->Button(3).IsWindowVisible());

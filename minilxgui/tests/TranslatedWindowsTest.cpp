@@ -7,6 +7,7 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilxgui/ModuleActions.h"
 #include "minilxgui/tests/TrayTestSupport.h"
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
@@ -72,6 +73,9 @@ TEST_P(TranslatedWindowsTest, NoTextIsCut) {
             continue; // a dialog, checked above
         Run(1s);
         EXPECT_EQ(platform::ui::layoutFaults(frame->widget()), std::vector<std::string>{});
+        // The caption names the window before the instrument's names in brackets.
+        const std::wstring caption = frame->GetTitle();
+        EXPECT_GT(caption.find(L" ("), 0u) << "the caption names no window: " << platform::format::wideToUtf8(caption);
         if (language == "ru") {
             EXPECT_EQ(frame->GetTitle().find(L"Unsaved"), std::wstring::npos) << "the caption";
         }

@@ -180,8 +180,9 @@ const std::wstring& Model::valueName(ModelValueId id) {
         L"TubeHeaterDutyCycle",
         L"Version",
         L"WashParams",
+        L"BathSettled",
     };
-    static_assert(std::size(kNames) == std::size_t(ModelValueId::WashParams) + 1);
+    static_assert(std::size(kNames) == std::size_t(ModelValueId::BathSettled) + 1);
     return kNames[std::size_t(id)];
 }
 
@@ -574,6 +575,17 @@ void Model::setBathSettings(std::int32_t bath, const BathSettings& settings) {
     setAt(path, valueName(ModelValueId::CurrentTemperatureUnits), settings.temperatureUnits);
     setAt(path, valueName(ModelValueId::CurrentEquilibrationTolerance), settings.equilibrationTolerance);
     setAt(path, valueName(ModelValueId::TECoolersState), std::uint8_t(settings.teCoolersOn != 0 ? 1 : 0));
+}
+
+bool Model::bathSettled(std::int32_t bath) {
+    std::uint8_t settled = 0;
+    return getAt(bathPath(bath), valueName(ModelValueId::BathSettled), settled) && settled != 0;
+}
+
+void Model::setBathSettled(std::int32_t bath, bool settled) {
+    // Read first: a bath that stays as it was rewrites no file.
+    if (bathSettled(bath) != settled)
+        setAt(bathPath(bath), valueName(ModelValueId::BathSettled), std::uint8_t(settled ? 1 : 0));
 }
 
 bool Model::getTemperatureOffset(std::int32_t bath, std::int32_t& offset, std::int32_t temperature) {

@@ -82,6 +82,10 @@ public:
     // Bath temperatures (thousandths of a degree).
     bool getBathSettings(std::int32_t bath, BathSettings& settings);
     void setBathSettings(std::int32_t bath, const BathSettings& settings);
+    // Whether the bath had settled at its temperature when last heard of: an instrument stays on
+    // while the program that drives it ends and starts again.
+    bool bathSettled(std::int32_t bath);
+    void setBathSettled(std::int32_t bath, bool settled);
     bool getTemperatureOffset(std::int32_t bath, std::int32_t& offset, std::int32_t temperature);
     bool isTemperatureCalibrated(std::int32_t bath, bool& calibrated, std::int32_t temperature);
     void setTemperatureOffset(std::int32_t bath, std::int32_t offset, std::int32_t temperature);

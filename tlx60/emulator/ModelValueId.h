@@ -42,6 +42,7 @@ enum class ModelValueId {
     TubeHeaterDutyCycle = 35,
     Version = 36,
     WashParams = 37,
+    BathSettled = 38,
 };
 
 } // namespace E_TLX62

@@ -148,7 +148,8 @@ CommandResult startProcedure(EmulatorContext& context, const ProcedureType& proc
     return {};
 }
 
-CommandResult startChangeTemperature(EmulatorContext& context, std::int32_t bath, const BathSettings& settings) {
+CommandResult startChangeTemperature(EmulatorContext& context, std::int32_t bath, const BathSettings& settings,
+                                     bool settled) {
     std::vector<std::uint8_t> bytes;
     bytes.push_back(settings.temperatureUnits);
     appendLong(bytes, settings.temperature);
@@ -156,6 +157,8 @@ CommandResult startChangeTemperature(EmulatorContext& context, std::int32_t bath
     appendLong(bytes, settings.temperatureOffset);
     bytes.push_back(settings.calibrated != 0 ? 1 : 0);
     bytes.push_back(settings.teCoolersOn != 0 ? 1 : 0);
+    if (settled)
+        bytes.push_back(1); // read by WaitBathTempStabilityState
     return start(context, kChangeTemperature, bath, std::move(bytes));
 }
 

@@ -39,9 +39,10 @@ struct ProcedureType {
 ORVANTA_EXPORT E_TLX60::CommandResult startProcedure(EmulatorContext& context, const ProcedureType& procedure,
                                                      std::int32_t bath, std::vector<std::uint8_t> parameterBytes);
 
-// Also used at start-up, to bring a bath to its stored temperature.
+// Also used at start-up, to bring a bath to its stored temperature; settled: the bath is there
+// already and has been for long (the instrument stayed on), so it waits for no stability window.
 ORVANTA_EXPORT E_TLX60::CommandResult startChangeTemperature(EmulatorContext& context, std::int32_t bath,
-                                                             const BathSettings& settings);
+                                                             const BathSettings& settings, bool settled = false);
 
 ORVANTA_EXPORT E_TLX60::CommandResult startAdjustSensorRuntimeTripPoints(EmulatorContext& context,
                                                                          std::int32_t bath,

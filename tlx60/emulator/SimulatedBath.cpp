@@ -684,6 +684,15 @@ void SimulatedBath::setTargetTemperature(std::int32_t temperature) {
     wake();
 }
 
+void SimulatedBath::startSettledAt(std::int32_t temperature) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_hw.targetTemperature = temperature;
+        m_hw.bathTemperature = temperature;
+    }
+    wake();
+}
+
 void SimulatedBath::changeTemperatureOffset(std::int32_t offset) {
     {
         std::lock_guard lock(m_mutex);

@@ -82,6 +82,8 @@ public:
     std::int32_t getBathTemperature();
     std::int32_t getTargetTemperature();
     void setTargetTemperature(std::int32_t temperature);
+    // The bath as an instrument left on keeps it: at the temperature, nothing to warm up.
+    void startSettledAt(std::int32_t temperature);
     void changeTemperatureOffset(std::int32_t offset);
     void clearTemperatureOffset();
     void loadTemperatureOffset();

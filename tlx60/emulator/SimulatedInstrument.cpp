@@ -436,6 +436,11 @@ void SimulatedInstrument::setTargetTemperature(std::int32_t bath, std::int32_t t
     simulated->setTargetTemperature(temperature);
 }
 
+void SimulatedInstrument::startBathSettledAt(std::int32_t bath, std::int32_t temperature) {
+    if (SimulatedBath* const simulated = bathAt(bath))
+        simulated->startSettledAt(temperature);
+}
+
 void SimulatedInstrument::changeTemperatureOffset(std::int32_t bath, std::int32_t /*temperature*/,
                                                   std::int32_t offset) {
     SimulatedBath* const simulated = bathAt(bath);

@@ -90,6 +90,8 @@ public:
     void startSetTripPoints(std::int32_t bath, std::int16_t delta) override;
     void setTECoolers(std::int32_t bath, bool on) override;
     void setTargetTemperature(std::int32_t bath, std::int32_t temperature) override;
+    // The start-up of an instrument that stayed on: the bath at its temperature already.
+    void startBathSettledAt(std::int32_t bath, std::int32_t temperature);
     void changeTemperatureOffset(std::int32_t bath, std::int32_t temperature, std::int32_t offset) override;
     std::uint16_t moveElevator(std::int32_t bath, std::uint32_t position) override;
     std::uint16_t moveTray(std::int32_t bath, std::uint8_t position) override;

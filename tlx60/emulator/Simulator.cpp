@@ -56,6 +56,8 @@ template <class T> bool readBathValue(Model& model, std::int32_t bath, ModelValu
 
 std::mutex g_defaultClockMutex;
 std::shared_ptr<E_TLX62::IClock> g_defaultClock; // null: the steady clock
+std::mutex g_tapMutex;
+std::shared_ptr<const Simulator::HostInputTap> g_tap;
 
 } // namespace
 
@@ -67,6 +69,11 @@ void Simulator::setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock) {
 std::shared_ptr<E_TLX62::IClock> Simulator::defaultClock() {
     std::lock_guard lock(g_defaultClockMutex);
     return g_defaultClock ? g_defaultClock : HVXCMN::processClock();
+}
+
+void Simulator::setHostInputTap(HostInputTap tap) {
+    std::lock_guard lock(g_tapMutex);
+    g_tap = tap ? std::make_shared<const HostInputTap>(std::move(tap)) : nullptr;
 }
 
 Simulator::Simulator(ORVANTA_CMN::InstrumentAddress address, bool localMode,
@@ -108,6 +115,14 @@ void Simulator::RecipientGate::setTarget(HVXCMN::ISimulatorDataRecipient* target
 }
 
 void Simulator::write(const std::string& bytes) {
+    std::shared_ptr<const HostInputTap> tap;
+    {
+        std::lock_guard lock(g_tapMutex);
+        tap = g_tap;
+    }
+    // Told before the emulator can answer: a test that sees the answer has seen what it answers.
+    if (tap)
+        (*tap)(m_address, bytes);
     {
         std::lock_guard lock(m_mutex);
         m_input.write(bytes);
@@ -221,7 +236,9 @@ void Simulator::run() {
         model.setValue(Model::valueName(ModelValueId::MicroOptions), instrument.getCapabilities(bath));
     }
 
-    // Each bath goes back to the temperature it was last set to.
+    // Each bath goes back to the temperature it was last set to. The instrument stays on while the
+    // program ends and starts again: a bath that had settled there still is, and its sensors' training
+    // holds, so the start shows it ready at once instead of warming up from cold.
     for (std::int32_t bath : {0, 1}) {
         E_TLX62::BathSettings settings;
         std::uint8_t coolers = 0;
@@ -239,7 +256,10 @@ void Simulator::run() {
         model.isTemperatureCalibrated(bath, calibrated, settings.temperature);
         settings.calibrated = calibrated ? 1 : 0;
         settings.teCoolersOn = coolers != 0 ? 1 : 0;
-        E_TLX62::startChangeTemperature(context, bath, settings);
+        const bool settled = model.bathSettled(bath);
+        if (settled)
+            instrument.startBathSettledAt(bath, settings.temperature);
+        E_TLX62::startChangeTemperature(context, bath, settings, settled);
     }
 
     // The hardware's changes move waiting procedures on and show in the status record.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,11 @@ public:
     // process clock). Any thread.
     static void setDefaultClock(std::shared_ptr<E_TLX62::IClock> clock);
     static std::shared_ptr<E_TLX62::IClock> defaultClock();
+    // What every simulator of the process is sent, as it comes (pieces of the host's lines), with the
+    // address of the simulator: for a test that must know what reached the instrument. Called on the
+    // sender's thread with no lock of the simulator held; null stops it. Any thread.
+    using HostInputTap = std::function<void(char address, const std::string& bytes)>;
+    static void setHostInputTap(HostInputTap tap);
 
     // Waits until the emulator answers its line (its start-up, which writes its store, is over); false
     // when it has not within the time (of the emulator's clock, which a manual clock does not move on

@@ -5,7 +5,8 @@
 namespace E_TLX62 {
 
 // Waits until the bath has stayed within its equilibration tolerance of the target for 30 s,
-// counting the window down; a reading outside the tolerance restarts the window. No time-out.
+// counting the window down; a reading outside the tolerance restarts the window. No time-out. A bath
+// that the start-up found settled is within it at once. Once settled, the store says so.
 class WaitBathTempStabilityState : public ProcedureState {
 public:
     explicit WaitBathTempStabilityState(const StateMachineParams& params);

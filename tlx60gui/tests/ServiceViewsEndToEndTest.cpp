@@ -19,12 +19,17 @@
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
+#include "tlx60/emulator/ModelKey.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,7 @@ using namespace std::chrono_literals;
 constexpr int kWashEntry = 0;
 constexpr int kTemperatureEntry = 1;
 constexpr int kTrainingEntry = 2;
+constexpr int kVacuumEntry = 3;
 constexpr int kMotorEntry = 4;
 
 // Control ids of the pages.
@@ -70,6 +76,43 @@ private:
     ui::CWnd& m_window;
     const int m_id;
     std::set<std::wstring> m_texts;
+};
+
+// The commands (host lines of kind "C", without their CR) that reach the simulated instruments.
+class SentCommands {
+public:
+    SentCommands() {
+        TLX_62::Simulator::setHostInputTap([state = m_state](char, const std::string& bytes) {
+            std::lock_guard lock(state->mutex);
+            for (const char c : bytes) {
+                if (c != '\r') {
+                    state->line += c;
+                    continue;
+                }
+                // "/", the address, then "C" for a command, "Q" for a query.
+                if (state->line.size() > 2 && state->line[2] == 'C')
+                    state->commands.push_back(state->line);
+                state->line.clear();
+            }
+        });
+    }
+    ~SentCommands() { TLX_62::Simulator::setHostInputTap(nullptr); }
+    SentCommands(const SentCommands&) = delete;
+    SentCommands& operator=(const SentCommands&) = delete;
+
+    std::vector<std::string> commands() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->commands;
+    }
+
+private:
+    // Shared with the tap, which may still run as the tap is taken away.
+    struct State {
+        std::mutex mutex;
+        std::string line;
+        std::vector<std::string> commands;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 class ServiceViewsEndToEndTest : public moduletest::VirtualTimeModuleTest {
@@ -128,7 +171,7 @@ protected:
         return pumpWithin(moduletest::kSettlingTime, [&] { return page.GetDlgItemText(id) == text; });
     }
 
-    static void screenshot(KV_COMMONGUI::CConfigView& view, const std::string& name) {
+    static void screenshot(ui::CView& view, const std::string& name) {
         const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
         std::filesystem::create_directories(folder);
         ui::CWnd* frame = view.GetParentFrame();
@@ -274,6 +317,125 @@ TEST_F(ServiceViewsEndToEndTest, ScreenshotsOfTheCalibrationAndTrainingWindows) 
         }
     }
     platform::resources::setLanguageOverride("en");
+}
+
+} // namespace
+
+namespace {
+
+// A simulated TLX62 as a laboratory receives it: its bath at 40 °C, calibrated, its sensors trained.
+class DeliveredInstrumentServiceTest : public ServiceViewsEndToEndTest {
+protected:
+    void SetUp() override {
+        E_TLX62::DeliveredState::prepare(E_TLX62::ModelKey::forAddress('0'));
+        ServiceViewsEndToEndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_tray = TLX60::TestActionTray::create(kinematic(), 0);
+    }
+    void TearDown() override {
+        m_tray.reset();
+        ServiceViewsEndToEndTest::TearDown();
+    }
+
+    // Run offered within the instrument's time: bath at its target, calibrated, sensors trained, the
+    // tray free.
+    bool readyToRun(std::chrono::steady_clock::duration within = moduletest::kSettlingTime) {
+        KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic(), 0, m_tray);
+        return pumpWithin(within, [&] { return rules.availableToRun(); });
+    }
+
+    struct BathState {
+        double target = 0;
+        double offset = 0;
+        bool calibrated = false;
+        std::vector<bool> learned;
+        bool operator==(const BathState&) const = default;
+    };
+    BathState bathState() {
+        const auto status = kinematic().currentStatus();
+        BathState state{status->targetTemperature(0), kinematic().temperatureOffset(0),
+                        status->temperatureIsCalibrated(0), {}};
+        for (std::uint8_t sensor = 0; sensor < kinematic().numTubeSensors(0); ++sensor)
+            state.learned.push_back(status->tubeSensorStatus(sensor, 0)->learned());
+        return state;
+    }
+
+    // The window closed by an Escape typed where its focus is, as a person would.
+    void escape(KV_COMMONGUI::CConfigView& view, const char* name) {
+        ui::CFrameWnd* frame = view.GetParentFrame();
+        ASSERT_TRUE(frame) << name;
+        frame->ActivateFrame();
+        guitest::pumpFor(10ms);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !view.widget()->isAncestorOf(focus)) {
+            view.SetFocus();
+            focus = QApplication::focusWidget();
+        }
+        ASSERT_TRUE(focus && view.widget()->isAncestorOf(focus)) << name << ": no focus in the window";
+        QTest::keyClick(focus, Qt::Key_Escape);
+        ASSERT_TRUE(guitest::pumpUntil([&] { return m_mainFrame->MDIGetChildren().empty(); }, moduletest::kStepDeadline))
+            << name << " stayed open";
+    }
+
+    std::shared_ptr<KV_COMMON::ITestActionTray> m_tray;
+};
+
+// After a service wash, the service windows a technician opens and leaves by Escape send the
+// instrument nothing: its bath, calibration and sensors stay as they were, and so they are when the
+// program starts again (the instrument stayed on: no warm-up, no waiting for its sensors).
+TEST_F(DeliveredInstrumentServiceTest, EscapeLeavesTheInstrumentAsItWasAlsoAfterARestart) {
+    ASSERT_TRUE(readyToRun()) << "the delivered instrument never became ready";
+    {
+        KV_COMMONGUI::CConfigView* view = openService(kWashEntry);
+        ASSERT_TRUE(view);
+        ui::CPropertyPage& wash = page(*view, 0);
+        ASSERT_TRUE(waitForText(wash, kWashStatus, L"Ready to wash"));
+        wash.PressButton(kWashBegin);
+        ASSERT_TRUE(waitForText(wash, kWashBegin, L"&Begin Wash")) << "the wash did not end";
+        escape(*view, "wash");
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(readyToRun());
+    const BathState before = bathState();
+    ASSERT_TRUE(before.calibrated);
+    ASSERT_EQ(before.learned, std::vector<bool>(before.learned.size(), true));
+    const std::uint8_t position = kinematic().currentStatus()->traySamplePosition(0);
+
+    const SentCommands sent;
+    for (const auto& [entry, name] : {std::pair{kTemperatureEntry, "temperature calibration"},
+                                      std::pair{kMotorEntry, "motor control"},
+                                      std::pair{kVacuumEntry, "vacuum and pressure"}}) {
+        KV_COMMONGUI::CConfigView* view = openService(entry);
+        ASSERT_TRUE(view) << name;
+        // A moment of the window's refreshes and the instrument's statuses.
+        pumpWithin(5s, [] { return false; });
+        escape(*view, name);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(sent.commands(), std::vector<std::string>{}) << name;
+    }
+    pumpWithin(30s, [] { return false; });
+    EXPECT_EQ(sent.commands(), std::vector<std::string>{});
+    EXPECT_EQ(bathState(), before);
+    EXPECT_EQ(kinematic().currentStatus()->traySamplePosition(0), position);
+    EXPECT_TRUE(readyToRun());
+
+    // The program's end and its next start: the instrument comes back to the same bath and training.
+    m_tray.reset();
+    m_actions.clear();
+    m_groups.reset();
+    HVXCMN::GetPortManager().closeAllPorts();
+    m_groups = std::make_unique<ViscometerGroupArray>();
+    createInstruments();
+    ASSERT_EQ(m_groups->GetSize(), 1);
+    m_instrument = instrumentOfTray(*m_groups->GetAt(0), 0);
+    ASSERT_TRUE(m_instrument);
+    m_tray = TLX60::TestActionTray::create(kinematic(), 0);
+    EXPECT_NEAR(kinematic().currentStatus()->currentTemperature(0), before.target, 0.05) << "the bath went cold";
+    ASSERT_TRUE(readyToRun(10s)) << "the bath or the sensors were lost over the restart";
+    EXPECT_EQ(bathState(), before);
 }
 
 } // namespace

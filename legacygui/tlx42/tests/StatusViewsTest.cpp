@@ -2,6 +2,7 @@
 // status bar shows each side's own bath in that tube's unit and the side's lamps. Pictures go to
 // build-test/artifacts.
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/tlx42/Tlx42Profile.h"
 #include "legacygui/tests/GroupWindowFixture.h"
@@ -113,6 +114,26 @@ TEST_F(StatusViewsTest, EachSideShowsItsOwnBathInItsTubesUnitAndItsLamps) {
     QCoreApplication::processEvents();
     expectCellsWhole(grid);
     savePicture(*m_frame, "lx42_tray_manager_default_size.png");
+}
+
+// A tube left unwashed by an earlier session: the pane's side and the tray status bar say so, as the
+// other families' windows do, and the other side shows its tube's state.
+TEST_F(StatusViewsTest, ATubeLeftUnwashedSaysSoInThePaneAndTheBar) {
+    auto* instrument = dynamic_cast<LX_41::CTrayViscometer*>(m_group->getViscometerInstrument(1));
+    ASSERT_TRUE(instrument);
+    APPCORE::markTubeUnwashed(*instrument, 0, L"4 (D4)");
+    auto* pane = dynamic_cast<Pane*>(m_groupView->pane(1));
+    ASSERT_TRUE(pane && pane->HasInstrument());
+    const auto shown = [&](int control) { return m_groupView->GetDlgItemText(pane->Id(control)); };
+    const std::wstring notWashed = APPCORE::tubeNotWashedText();
+    EXPECT_TRUE(pumpUntil([&] { return shown(Pane::LeftText) == notWashed; }));
+    EXPECT_EQ(shown(Pane::RightText), L"IDLE");
+    ASSERT_TRUE(m_bar->selectTray(2));
+    EXPECT_TRUE(pumpUntil([&] { return m_bar->GetDlgItemText(LX_41::CTrayStatusBar::kTrayText) == notWashed; }));
+    m_frame->switchView(false);
+    coretest::deleteClosedWidgets();
+    savePicture(*m_frame, "lx42_tube_not_washed.png");
+    APPCORE::clearTubeUnwashed(*instrument, 0);
 }
 
 } // namespace

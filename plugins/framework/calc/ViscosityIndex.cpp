@@ -189,12 +189,30 @@ int GetPrecision(const std::wstring& format) {
     return format[point + 1] - L'0';
 }
 
+namespace {
+
+// Whether the format prints the value with no digit but zeros ("-0", "-0.00", "-0e+00").
+bool printsAsZero(double value, const std::wstring& format) {
+    const auto text = FormatFieldValue(value, format, true);
+    if (!text)
+        return value == 0;
+    bool digit = false;
+    for (const wchar_t c : *text) {
+        if (c >= L'1' && c <= L'9')
+            return false;
+        digit = digit || c == L'0';
+    }
+    return digit;
+}
+
+} // namespace
+
 double RoundVI(double vi, const std::wstring& format) {
     const double m = std::pow(10.0, GetPrecision(format));
     const double x = vi * m;
     const double c = std::trunc(x);
     if (x - c - 0.5 != 0)
-        return vi;
+        return std::signbit(vi) && printsAsZero(vi, format) ? 0.0 : vi;
     return std::fmod(c, 2.0) != 0 ? (c + 1) / m : c / m;
 }
 

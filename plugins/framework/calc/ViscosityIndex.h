@@ -75,7 +75,8 @@ double CalcVI(const Measurement& low, const Measurement& high, double& kv40, dou
 // The digit after the first "." of a printf format; 0 without one.
 int GetPrecision(const std::wstring& format);
 // An index exactly halfway between two values the format prints goes to the even one; any other
-// index is left to the format's own rounding.
+// index is left to the format's own rounding. A negative index that the format prints as zero is 0,
+// so that it never shows as "-0".
 double RoundVI(double vi, const std::wstring& format);
 
 } // namespace VICALC

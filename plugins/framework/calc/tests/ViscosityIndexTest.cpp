@@ -1,5 +1,7 @@
 #include "plugins/framework/calc/ViscosityIndex.h"
 
+#include "plugins/framework/OutputRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,4 +191,21 @@ TEST(ViscosityIndex, HalfwayIndexGoesToTheEvenValue) {
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(RoundVI(c.vi, c.format), c.expected) << c.vi << " " << c.format;
     EXPECT_EQ(GetPrecision(L"%8.12f"), 1);
+}
+
+TEST(ViscosityIndex, ANegativeIndexThatRoundsToZeroPrintsAsZero) {
+    struct Case {
+        double vi;
+        const wchar_t* format;
+        const wchar_t* printed;
+    } const cases[] = {
+        {-0.055, L"%4.0f", L"   0"}, {-0.5, L"%.0f", L"0"},     {-0.004, L"%.2f", L"0.00"},
+        {-0.055, L"%.1f", L"-0.1"},  {-1.4, L"%.0f", L"-1"},    {-0.055, L"%g", L"-0.055"},
+        {-0.0, L"%.0f", L"0"},       {0.055, L"%.0f", L"0"},
+    };
+    for (const auto& c : cases) {
+        const auto printed = FormatFieldValue(RoundVI(c.vi, c.format), c.format, true);
+        ASSERT_TRUE(printed) << c.vi << " " << c.format;
+        EXPECT_EQ(*printed, c.printed) << c.vi << " " << c.format;
+    }
 }
