@@ -13,7 +13,7 @@ namespace APPCORE {
 namespace {
 
 constexpr unsigned kResultHeldString = 530; // "The result of sample %s %s. It is held in memory only: ..."
-constexpr unsigned kTrayHeldString = 531;   // "Next sample held until the result of sample %s is on disk"
+constexpr unsigned kTrayHeldString = 531;   // "Held until the last result is on disk"
 
 } // namespace
 
@@ -83,8 +83,6 @@ std::wstring resultHeldText(const std::wstring& sample, const std::wstring& why)
     return platform::format::formatW(std::locale::classic(), LoadCoreString(kResultHeldString), sample, why);
 }
 
-std::wstring trayHeldText(const std::wstring& sample) {
-    return platform::format::formatW(std::locale::classic(), LoadCoreString(kTrayHeldString), sample);
-}
+std::wstring trayHeldText() { return LoadCoreString(kTrayHeldString); }
 
 } // namespace APPCORE

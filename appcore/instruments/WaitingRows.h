@@ -54,8 +54,8 @@ private:
 
 // While a tray holds its next sample because the result of the sample before is held in memory
 // only: the error monitor's text (the sample as recordedSampleName names it, and why it waits) and
-// the tray's status line, in the user's language.
+// the tray's status line (short: it fits the status boxes), in the user's language.
 ORVANTA_EXPORT std::wstring resultHeldText(const std::wstring& sample, const std::wstring& why);
-ORVANTA_EXPORT std::wstring trayHeldText(const std::wstring& sample);
+ORVANTA_EXPORT std::wstring trayHeldText();
 
 } // namespace APPCORE

@@ -89,7 +89,7 @@ bool TrayRunSteps::HoldWhileResultInMemoryOnly(int position) {
     info.sampleID = what.sampleID;
     info.archived = true;
     Report(info);
-    const std::wstring status = APPCORE::trayHeldText(sample);
+    const std::wstring status = APPCORE::trayHeldText();
     Tell([&](TrayWatcher& watcher) { watcher.sampleStatus(m_record->trayNumber, position, status); });
     HVXCMN::IClock& clock = m_record->instrument->Clock();
     do {

@@ -55,7 +55,8 @@ protected:
         if (m_group)
             for (int tray = 0; tray < m_group->getMaxTrayCount(); ++tray)
                 try {
-                    m_group->getInstrumentForTray(tray)->abortTray(tray);
+                    if (ViscometerInstrument* instrument = m_group->getInstrumentForTray(tray))
+                        instrument->abortTray(tray);
                 } catch (const CViscoException&) {
                 }
         m_services->setWindow({});
@@ -105,7 +106,7 @@ TEST_F(HeldResultWindowTest, TheLineAndTheTrayStatusSayThatTheResultWaitsAndTheT
         << "line 1 reads \"" << QString::fromStdWString(list.GetItemText(0, 1)).toStdString() << "\"";
     savePicture(*m_frame, "lx41_result_waits_through_the_wash.png");
 
-    const std::wstring held = L"Next sample held until the result of sample 1 (OIL-1) is on disk";
+    const std::wstring held = L"Held until the last result is on disk";
     ASSERT_TRUE(runUntil(3600s, [&] { return m_bar->GetDlgItemText(CTrayStatusBar::kTrayText) == held; }))
         << "the tray status reads \""
         << QString::fromStdWString(m_bar->GetDlgItemText(CTrayStatusBar::kTrayText)).toStdString() << "\"";

@@ -424,6 +424,8 @@ void CommonTestAction::ArchiveSampleRecord(const std::shared_ptr<ORVANTA_CMN::IA
             {
                 std::lock_guard lock(m_rowArchiveLock);
                 m_rowArchive = std::shared_ptr<KV_COMMON::IWaitingRowArchive>(archive, rows);
+                // The tray tells of a hold once the run has ended and given its logger back.
+                m_rowLogger = GetErrorLogger();
             }
             m_waitingRows.stored(*rows, *waiting);
         }
@@ -453,9 +455,18 @@ bool CommonTestAction::resultsInMemoryOnly() {
 }
 
 void CommonTestAction::reportResultsHeld() {
+    std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger;
+    {
+        std::lock_guard lock(m_rowArchiveLock);
+        logger = m_rowLogger;
+    }
+    if (!logger)
+        return;
     const std::wstring sample = APPCORE::recordedSampleName(SampleIndex() + 1, getID());
-    LogError(APPCORE::resultHeldText(sample, whyResultsWait()),
-             std::string(kLogPrefix) + " - the tray holds its next sample: a result is held in memory only");
+    logger->logError(MakeErrorRecord(APPCORE::resultHeldText(sample, whyResultsWait()),
+                                     std::string(kLogPrefix) + " - the tray holds its next sample: a result is held "
+                                                               "in memory only",
+                                     HVXCMN::HVXLevel0));
 }
 
 void CommonTestAction::ReportArchiveFailure(const std::string& developerText) {

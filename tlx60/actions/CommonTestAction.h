@@ -18,6 +18,7 @@
 
 namespace ORVANTA_CMN {
 class IArchive;
+class IErrorLogger;
 class IInstrumentCommand;
 } // namespace ORVANTA_CMN
 
@@ -156,11 +157,12 @@ private:
     mutable KV_COMMON::KVDropCriteria m_criteria;
     // Set when a finished sample could not be stored; the test then does not complete.
     std::atomic<bool> m_archiveFailed{false};
-    // The rows that waited to be stored, and the archive that keeps them (set by the action thread,
-    // read by any).
+    // The rows that waited to be stored, the archive that keeps them and the logger of the run that
+    // stored them (set by the action thread, read by any).
     APPCORE::WaitingRows m_waitingRows;
     std::mutex m_rowArchiveLock;
     std::shared_ptr<KV_COMMON::IWaitingRowArchive> m_rowArchive;
+    std::shared_ptr<ORVANTA_CMN::IErrorLogger> m_rowLogger;
 };
 
 } // namespace TLX60

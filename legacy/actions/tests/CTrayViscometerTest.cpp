@@ -263,7 +263,7 @@ TEST_F(CTrayViscometerTest, AResultHeldInMemoryOnlyHoldsTheNextSampleUntilItIsOn
     EXPECT_TRUE(reports[0].archived);
     const auto statuses = m_watcher.statuses();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(),
-                        L"0 Next sample held until the result of sample 1 (OIL-1) is on disk"),
+                        L"0 Held until the last result is on disk"),
               statuses.end())
         << testing::PrintToString(statuses);
 
