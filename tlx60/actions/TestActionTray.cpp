@@ -364,7 +364,11 @@ void TestActionTray::onPreAction(std::uint8_t position) {
 }
 
 void TestActionTray::onPostAction(std::uint8_t position) {
-    std::shared_ptr<ORVANTA_CMN::IAction> test; // the test that ended here
+    // First the hold, with no lock held: a pause asked for meanwhile comes after this test.
+    if (position < getTraySize())
+        if (const std::shared_ptr<ORVANTA_CMN::IAction> action = TrayThread()->getAction(position);
+            action && action->description().actionType == ORVANTA_CMN::ActionDescription::kTestType)
+            HoldWhileResultsInMemoryOnly(action);
     {
         std::lock_guard lock(m_trayLock);
         if (position == getTraySize()) {
@@ -377,7 +381,6 @@ void TestActionTray::onPostAction(std::uint8_t position) {
             if (action->description().actionType != ORVANTA_CMN::ActionDescription::kTestType) {
                 RemoveAction(position, true, true);
             } else {
-                test = action;
                 bool pauseNow = false;
                 {
                     std::lock_guard pauseLock(m_pauseLock);
@@ -391,8 +394,6 @@ void TestActionTray::onPostAction(std::uint8_t position) {
     }
     if (const auto watcher = ThreadWatcher())
         watcher->onPostAction(position);
-    if (test)
-        HoldWhileResultsInMemoryOnly(test);
 }
 
 void TestActionTray::onResumeThread(std::uint8_t position) {

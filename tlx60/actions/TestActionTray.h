@@ -130,7 +130,8 @@ public:
     // entries are cleared after the last position. After a test whose result is held in memory only
     // (KV_COMMON::IWaitingResults), the tray does not go on to its next sample until it is on disk:
     // the action tells the error monitor, its line says why, and the tray goes on by itself, looked at
-    // every kHoldRecheck of the host clock; an abort of the tray's thread ends the hold.
+    // every kHoldRecheck of the host clock; an abort of the tray's thread ends the hold, and a pause
+    // after the current test asked for meanwhile pauses the tray once the hold ends.
     void onPostAction(std::uint8_t position) override;
     static constexpr std::chrono::milliseconds kHoldRecheck{1000};
     void onResumeThread(std::uint8_t position) override;

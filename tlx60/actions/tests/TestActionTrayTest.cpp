@@ -310,7 +310,13 @@ TEST_F(TestActionTrayTest, AResultHeldInMemoryOnlyHoldsTheNextTestUntilItIsOnDis
             EXPECT_FALSE(m_tray->running());
             continue;
         }
+        // A pause after the current test asked for in the hold comes before the next test.
+        const std::size_t pauses = m_log.count(L"pause 1");
+        m_tray->pause(true);
         archive->inMemoryOnly = false; // the row is in the file beside the database
+        ASSERT_TRUE(m_log.waitFor(L"pause 1", pauses + 1)) << testing::PrintToString(m_log.events());
+        EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u);
+        m_tray->resume();
         ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
         EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 2u);
         EXPECT_EQ(second->status(), ORVANTA_CMN::ActionCompleted);
