@@ -1,6 +1,7 @@
 #include "kincore/InterimKVArchive.h"
 
 #include "appcore/database/InterimSampleStore.h"
+#include "appcore/database/SampleArchive.h"
 #include "kincore/IKinematicSample.h"
 #include "kincore/KVDropCriteria.h"
 #include "kincore/KVSample.h"
@@ -128,7 +129,14 @@ void InterimKVArchive::retrieveData(ORVANTA_CMN::ArchiveDataList& data,
 }
 
 void InterimKVArchive::storeData(const ORVANTA_CMN::ArchiveDataBase& data) {
-    InterimStoreSample(toInterimSample(dynamic_cast<const IKinematicSample&>(data)));
+    storeRow(data);
+}
+
+std::optional<Guid> InterimKVArchive::storeRow(const ORVANTA_CMN::ArchiveDataBase& data) {
+    const APPCORE::InterimStored stored = InterimStoreSample(toInterimSample(dynamic_cast<const IKinematicSample&>(data)));
+    if (stored.answer == SampleArchive::kWaiting)
+        return stored.sample;
+    return std::nullopt;
 }
 
 platform::database::BoundQuery

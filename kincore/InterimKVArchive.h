@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/IArchive.h"
+#include "kincore/IWaitingRowArchive.h"
 #include "platform/database/BoundQuery.h"
 #include "platform/system/Export.h"
 
@@ -12,8 +13,9 @@ namespace KV_COMMON {
 // sample store (which does the database work on its thread and reports database failures itself).
 // Every store adds a row. Of a record survive: the first 20 efflux times, the first 4 matched
 // indices, and of the drop criteria the maximum percent and time differences with their "use" flags.
-// The archive holds no state.
-class ORVANTA_EXPORT InterimKVArchive : public ORVANTA_CMN::IArchive {
+// A row the database refuses for now is kept by the core to be stored later (storeRow tells of
+// it). The archive holds no state.
+class ORVANTA_EXPORT InterimKVArchive : public ORVANTA_CMN::IArchive, public IWaitingRowArchive {
 public:
     static std::wstring getArchiveType();
 
@@ -31,6 +33,7 @@ public:
                       const ORVANTA_CMN::ArchiveFilterBase& filter) const override;
     // Stores the record (an IKinematicSample, else std::bad_cast) as a new row.
     void storeData(const ORVANTA_CMN::ArchiveDataBase& data) override;
+    std::optional<Guid> storeRow(const ORVANTA_CMN::ArchiveDataBase& data) override;
 
 private:
     platform::database::BoundQuery BuildSQL(const ORVANTA_CMN::ArchiveFilterBase& filter) const;

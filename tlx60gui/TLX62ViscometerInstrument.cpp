@@ -187,6 +187,8 @@ void TLX62ViscometerInstrument::describeTrayRun(int tray, ExceptionInfo& record,
     }
     for (const Progress::Test& test : progress.notRun)
         cut.notMeasured.push_back({test.index + 1, test.sampleID});
+    for (const Progress::Test& test : progress.waiting)
+        cut.waiting.push_back({test.index + 1, test.sampleID});
 }
 
 std::wstring TLX62ViscometerInstrument::shownTubeName(const std::wstring& stored) {

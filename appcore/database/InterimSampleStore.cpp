@@ -27,7 +27,7 @@ boost::posix_time::ptime toInterimTime(const OleDateTime& date) {
 
 } // namespace
 
-extern "C" void InterimStoreSample(const APPCORE::InterimSample& interim) {
+extern "C" APPCORE::InterimStored InterimStoreSample(const APPCORE::InterimSample& interim) {
     Sample sample; // a new GUID: every call adds a row
     sample.description = interim.description;
     sample.technician = interim.technician;
@@ -49,11 +49,14 @@ extern "C" void InterimStoreSample(const APPCORE::InterimSample& interim) {
     sample.spareString1 = interim.spareString1;
     sample.spareString2 = interim.spareString2;
     sample.timestamp = toSampleTime(interim.timestamp);
+    APPCORE::InterimStored stored;
+    stored.sample = sample.sampleGuid;
     try {
-        GetSampleArchive()->storeSample(&sample);
+        stored.answer = GetSampleArchive()->storeSample(&sample);
     } catch (ArchiveException& error) {
         APPCORE::reportCoreError(error);
     }
+    return stored;
 }
 
 extern "C" void InterimRetrieveSamples(std::vector<std::shared_ptr<APPCORE::InterimSample>>& output,

@@ -29,6 +29,7 @@ constexpr unsigned kNotMeasuredString = 524; // "Samples not measured: %s."
 constexpr unsigned kAllMeasuredString = 525; // "Every sample of the tray was measured."
 // "Sample %s: %d of its %d stages are stored; stages not measured: %s. The tube was not washed."
 constexpr unsigned kStagesCutString = 528;
+constexpr unsigned kResultsWaitString = 529; // "Samples measured whose results still wait to be stored: %s."
 
 std::wstring format(unsigned id, const std::wstring& argument) {
     return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
@@ -93,14 +94,18 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
                                       recordedSampleName(info.sample, info.sampleID), cut.stagesStored,
                                       cut.stageCount, stages));
     }
-    if (!cut.notMeasured.empty()) {
+    const auto names = [](const std::vector<TrayRunCut::Sample>& list) {
         std::wstring samples;
-        for (const TrayRunCut::Sample& sample : cut.notMeasured)
+        for (const TrayRunCut::Sample& sample : list)
             samples += (samples.empty() ? L"" : L", ") + recordedSampleName(sample.position, sample.sampleID);
-        add(format(kNotMeasuredString, samples));
-    } else if (cut.kind == TrayRunCut::Kind::none) {
+        return samples;
+    };
+    if (!cut.notMeasured.empty())
+        add(format(kNotMeasuredString, names(cut.notMeasured)));
+    else if (cut.kind == TrayRunCut::Kind::none)
         add(LoadCoreString(kAllMeasuredString));
-    }
+    if (!cut.waiting.empty())
+        add(format(kResultsWaitString, names(cut.waiting)));
     info.reason = details.empty() ? reason : reason + L"." + details;
     if (SecurityManager* security = GetSecurityManager())
         info.technician = security->getUserName();

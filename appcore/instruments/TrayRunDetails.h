@@ -34,6 +34,9 @@ struct TrayRunCut {
     // The tray's samples that the run has not measured (not begun, or begun and refused), in order;
     // not the one cut off in its measurement.
     std::vector<Sample> notMeasured;
+    // The tray's samples that are measured but whose rows still wait to be stored (the database
+    // refuses rows for now), in order.
+    std::vector<Sample> waiting;
 };
 
 class ORVANTA_EXPORT TrayRunDetails {

@@ -1,5 +1,7 @@
 #include "appcore/database/InterimSampleStore.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -53,11 +55,19 @@ protected:
 
 TEST_F(InterimSampleStoreTest, StoresNewRowsAndReadsThemBack) {
     const APPCORE::InterimSample sample = filledSample();
-    InterimStoreSample(sample);
-    InterimStoreSample(sample); // a second row with its own GUID
+    const APPCORE::InterimStored first = InterimStoreSample(sample);
+    const APPCORE::InterimStored second = InterimStoreSample(sample); // a second row with its own GUID
 
     auto connection = TestHome::instance().open();
     EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(DISTINCT s_GUID) FROM Samples"), 2);
+    // Each store tells what became of its row, and which row it is.
+    for (const APPCORE::InterimStored& stored : {first, second}) {
+        EXPECT_EQ(stored.answer, SampleArchive::kStored);
+        db::Statement row(connection, "SELECT COUNT(*) FROM Samples WHERE s_GUID = ?");
+        row.bindText(1, stored.sample.toString());
+        ASSERT_TRUE(row.step());
+        EXPECT_EQ(row.columnInt64(0), 1) << platform::format::wideToUtf8(stored.sample.toString());
+    }
 
     const Samples read = retrieve({"SELECT * FROM Samples WHERE Technician = ?", {std::wstring(L"O'Brien")}});
     ASSERT_EQ(read.size(), 2u);
@@ -140,7 +150,7 @@ TEST_F(InterimSampleStoreTest, FailuresAreReportedNotThrown) {
     EXPECT_TRUE(out.empty());
 
     TestHome::instance().removeDatabase();
-    EXPECT_NO_THROW(InterimStoreSample(filledSample()));
+    EXPECT_EQ(InterimStoreSample(filledSample()).answer, 0);
     InterimRetrieveSamples(out, {"SELECT * FROM Samples", {}});
     EXPECT_TRUE(out.empty());
 

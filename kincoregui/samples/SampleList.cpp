@@ -14,6 +14,7 @@
 #include "kincore/IKinematicSample.h"
 #include "kincore/IKinematicSampleAccess.h"
 #include "kincore/ITestActionTray.h"
+#include "kincore/IWaitingResults.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
@@ -195,16 +196,20 @@ void SampleList::OnDestroy() {
 }
 
 std::wstring SampleList::actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const {
+    std::wstring text = action->description().displayName;
     const ORVANTA_CMN::ActionStatus status = action->status();
     if (status >= 0) {
         if (auto* access = dynamic_cast<KV_COMMON::IKinematicSampleAccess*>(action.get())) {
             if (!m_tray->paused() || status == ORVANTA_CMN::ActionCompleted) {
                 if (const auto sample = access->getKVSampleInfo())
-                    return sample->resultStr(L"%#8.4g");
+                    text = sample->resultStr(L"%#8.4g");
             }
         }
     }
-    return action->description().displayName;
+    // From the moment a result row waits to be stored until it is, through the wash after it.
+    if (auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(action.get()))
+        text = results->waitingLine(text);
+    return text;
 }
 
 std::wstring SampleList::rowText(int row, const ORVANTA_CMN::IAction* action) const {

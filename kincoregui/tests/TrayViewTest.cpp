@@ -10,6 +10,7 @@
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "kincore/IWaitingResults.h"
 #include "kincoregui/instrument/ITestActionManager.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
@@ -495,6 +496,27 @@ protected:
 };
 
 } // namespace
+
+// A test whose result rows wait to be stored (the TLX62's answer KV_COMMON::IWaitingResults) has its
+// line say so, through its run and after it, until they are stored.
+TEST_F(SampleListTest, ALineSaysSoWhileItsResultWaitsToBeStored) {
+    class WaitingTest : public guitest::FakeConfigAction, public KV_COMMON::IWaitingResults {
+    public:
+        std::wstring waitingLine(const std::wstring& text) override { return waits ? text + L" [waits]" : text; }
+        std::wstring whyResultsWait() override { return {}; }
+        bool resultsInMemoryOnly() override { return false; }
+        void reportResultsHeld() override {}
+        std::atomic<bool> waits{true};
+    };
+    KV_COMMONGUI::SampleList& shown = list(); // opens the view, which makes its trays
+    const auto test = std::make_shared<WaitingTest>();
+    ASSERT_TRUE(m_manager->trays[0]->insertAction(test, 5, false));
+    shown.refreshSamples();
+    EXPECT_EQ(shown.GetItemText(5, 1), L" [waits]");
+    test->waits = false;
+    shown.refreshSamples();
+    EXPECT_EQ(shown.GetItemText(5, 1), L"");
+}
 
 TEST_F(SampleListTest, ClicksOnADisabledRowOnlyBeep) {
     dynamic_cast<kvtest::FakeKVTestAction&>(*list().commands().action(2)).Disable();

@@ -106,6 +106,10 @@ bool CViscAction::WashPending() {
     return m_washPending;
 }
 
+std::wstring CViscAction::WhyResultWaits() { return m_waitingResult.why(Instrument().Services()); }
+
+bool CViscAction::ResultInMemoryOnly() { return m_waitingResult.inMemoryOnly(Instrument().Services()); }
+
 std::wstring CViscAction::getDescription() {
     std::wstring result;
     {

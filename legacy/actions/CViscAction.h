@@ -67,6 +67,8 @@ public:
     void setState(std::wstring text) override;
     int runResult() override;
     bool WashPending() override;
+    std::wstring WhyResultWaits() override;
+    bool ResultInMemoryOnly() override;
 
     // The parameters of the instrument's tube `tray` (the tray that holds this action, which the caller
     // knows), and configured set. Needs no tray lock.

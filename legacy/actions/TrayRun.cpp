@@ -209,6 +209,8 @@ void TrayRun::Run() {
         Tell([&](TrayWatcher& w) { w.sampleUpdated(m_record->trayNumber, i); });
         if (OnlyPlaceholdersAfter(i, CNullAction::kName))
             break;
+        if (!HoldWhileResultInMemoryOnly(i))
+            return;
         bool pause = PositionResult(i) < 1, aborted = false, pausedNow = false;
         const int advances = !m_advance ? 0 : positions == kDoubleAdvancePositions ? 2 : 1;
         for (int a = 0; a < advances && !aborted; ++a)

@@ -56,6 +56,8 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
         Action* action = actions.GetAt(i);
         if (action->getName() == CNullAction::kName)
             continue; // an empty position
+        if (auto* legacy = dynamic_cast<LegacyAction*>(action); legacy && !legacy->WhyResultWaits().empty())
+            cut.waiting.push_back({i + 1, action->getSampleID()});
         // A row once stored leaves the wash pending until the wash has ended, then the action
         // disabled; an action of another kind is done once its run has reached its end.
         auto* base = dynamic_cast<CBaseAction*>(action);

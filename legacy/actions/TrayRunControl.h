@@ -54,7 +54,8 @@ public:
     void SetRunPaused(int index, bool paused) { ChangeRunFlags(index, paused ? RunChange::paused : RunChange::resumed); }
 
     // TrayRunDetails: at the position the tray run has come to, the measurement begun there and
-    // not stored, or the wash after its stored row; the tray's samples neither stored nor cut off.
+    // not stored, or the wash after its stored row; the tray's samples neither stored nor cut off,
+    // and those whose rows still wait to be stored.
     void describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) override;
     bool trayHoldsRun(int tray) override { return tray >= 0 && tray < kMaxTrays && HasRun(tray); }
     std::wstring instrumentLocation() override;

@@ -1,6 +1,8 @@
 #include "legacy/actions/TrayRunSteps.h"
 
 #include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
+#include "appcore/instruments/WaitingRows.h"
 #include "legacy/actions/ActionRunRecord.h"
 #include "legacy/actions/CBaseAction.h"
 #include "legacy/actions/TrayOfSampleActions.h"
@@ -65,6 +67,38 @@ void TrayRunSteps::AbortPosition(int position) {
     std::lock_guard lock(m_tray.Lock());
     if (position < m_tray.GetSize())
         m_tray.GetAt(position)->abort();
+}
+
+bool TrayRunSteps::HoldWhileResultInMemoryOnly(int position) {
+    struct Held {
+        std::wstring sampleID, why;
+    };
+    const auto held = [&](Held& what) {
+        std::lock_guard lock(m_tray.Lock());
+        auto* action = position < m_tray.GetSize() ? dynamic_cast<LegacyAction*>(m_tray.GetAt(position)) : nullptr;
+        if (!action || !action->ResultInMemoryOnly())
+            return false;
+        what = {action->getSampleID(), action->WhyResultWaits()};
+        return true;
+    };
+    Held what;
+    if (!held(what))
+        return true;
+    const std::wstring sample = APPCORE::recordedSampleName(position + 1, what.sampleID);
+    ExceptionInfo info = m_control.TrayErrorRecord(APPCORE::resultHeldText(sample, what.why), m_index, position + 1);
+    info.sampleID = what.sampleID;
+    info.archived = true;
+    Report(info);
+    const std::wstring status = APPCORE::trayHeldText();
+    Tell([&](TrayWatcher& watcher) { watcher.sampleStatus(m_record->trayNumber, position, status); });
+    HVXCMN::IClock& clock = m_record->instrument->Clock();
+    do {
+        if (m_record->take(TrayRunRecord::pauseNowEvent) && !Pause())
+            return false;
+        if (!m_record->sleepUnlessAborted(clock.now() + kHoldRecheck))
+            return false;
+    } while (held(what));
+    return true;
 }
 
 bool TrayRunSteps::OnlyPlaceholdersAfter(int position, const std::wstring& placeholder) {

@@ -12,6 +12,7 @@
 #include "legacy/actions/TrayRunRecord.h"
 #include "platform/system/Export.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,13 @@ protected:
     // was due after the position. An exception of the begin goes to the caller.
     Begin BeginPosition(int position, CActionWatcher& watcher, const std::wstring& context, bool resumed);
     void AbortPosition(int position);
+    // After the position's action has ended: while the row it stored is held in memory only (the
+    // program's end would lose it), the tray does not go on to its next sample. The error monitor
+    // and the tray's status line say why; the run goes on by itself once the row is on disk, looked
+    // at every kHoldRecheck of the driver's clock. A pause-now meanwhile pauses the tray, and the hold
+    // goes on after the resume. False when the run was aborted meanwhile.
+    bool HoldWhileResultInMemoryOnly(int position);
+    static constexpr std::chrono::milliseconds kHoldRecheck{1000};
     // Whether every position after this one holds the placeholder of that name.
     bool OnlyPlaceholdersAfter(int position, const std::wstring& placeholder);
     // Whether an action that ran, interrupted and with no wash left to do, completed (the family's

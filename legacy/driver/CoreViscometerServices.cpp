@@ -17,6 +17,10 @@ void IViscometerServices::storeSample(Sample& sample) { GetSampleArchive()->stor
 
 std::wstring IViscometerServices::whyResultWaits(const Guid& sample) { return GetSampleArchive()->whyItWaits(sample); }
 
+bool IViscometerServices::resultWaitsInMemoryOnly(const Guid& sample) {
+    return GetSampleArchive()->waitsInMemoryOnly(sample);
+}
+
 namespace {
 
 class CoreServices : public IViscometerServices {

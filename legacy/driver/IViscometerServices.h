@@ -53,6 +53,9 @@ public:
     // For a sample whose row waits to be stored, the user's text saying so and why; empty once it
     // is stored, and for any other sample.
     virtual std::wstring whyResultWaits(const Guid& sample);
+    // Whether the sample's row waits in memory only (the program's end would lose it): the tray does
+    // not begin its next sample meanwhile.
+    virtual bool resultWaitsInMemoryOnly(const Guid& sample);
 };
 
 // The application core's managers and archives, through its entry points.

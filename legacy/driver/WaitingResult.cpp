@@ -5,28 +5,40 @@
 
 namespace LX_41 {
 
+namespace {
+
+// The archive as the driver's services answer for it.
+class ServicesArchive : public APPCORE::RowArchive {
+public:
+    explicit ServicesArchive(IViscometerServices& services) : m_services(services) {}
+    std::wstring whyItWaits(const Guid& row) override { return m_services.whyResultWaits(row); }
+    bool waitsInMemoryOnly(const Guid& row) override { return m_services.resultWaitsInMemoryOnly(row); }
+    void notifyMonitors() override { m_services.notifyMonitors(); }
+
+private:
+    IViscometerServices& m_services;
+};
+
+} // namespace
+
 void WaitingResult::stored(IViscometerServices& services, const Sample& sample) {
-    const bool waits = !services.whyResultWaits(sample.sampleGuid).empty();
-    std::lock_guard guard(m_lock);
-    m_sample = waits ? std::optional<Guid>(sample.sampleGuid) : std::nullopt;
+    ServicesArchive archive(services);
+    m_rows.stored(archive, sample.sampleGuid);
 }
 
 std::wstring WaitingResult::line(IViscometerServices& services, const std::wstring& result) {
-    std::optional<Guid> sample;
-    {
-        std::lock_guard guard(m_lock);
-        sample = m_sample;
-    }
-    if (!sample)
-        return result;
-    const std::wstring why = services.whyResultWaits(*sample);
-    if (why.empty()) {
-        std::lock_guard guard(m_lock);
-        if (m_sample == sample)
-            m_sample.reset(); // stored: the archive need not be asked again
-        return result;
-    }
-    return result + L" \u2014 " + why;
+    ServicesArchive archive(services);
+    return m_rows.line(archive, result);
+}
+
+std::wstring WaitingResult::why(IViscometerServices& services) {
+    ServicesArchive archive(services);
+    return m_rows.why(archive);
+}
+
+bool WaitingResult::inMemoryOnly(IViscometerServices& services) {
+    ServicesArchive archive(services);
+    return m_rows.inMemoryOnly(archive);
 }
 
 } // namespace LX_41

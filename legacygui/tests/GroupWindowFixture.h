@@ -52,9 +52,13 @@ protected:
     // the frame's own size.
     void OpenGroupWindow(GroupSetup setup, CreateGroups create, const wchar_t* port,
                          const std::function<std::shared_ptr<ScriptedPeer>()>& makePeer, int width, int height) {
-        m_port = port;
         setup.simulator = [this, makePeer](wchar_t) { return m_peers.emplace_back(makePeer()); };
-        setup.services = std::make_shared<RecordingServices>();
+        OpenGroupWindowOf(std::move(setup), create, port, width, height);
+    }
+    // The same with the simulated instruments the setup's simulator gives, the services m_services.
+    void OpenGroupWindowOf(GroupSetup setup, CreateGroups create, const wchar_t* port, int width, int height) {
+        m_port = port;
+        setup.services = m_services;
         setup.clock = m_clock;
         create(*m_groups, setup);
         ASSERT_EQ(m_groups->GetSize(), 1);
@@ -156,6 +160,7 @@ protected:
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     VirtualPorts m_ports{m_clock}; // before the group opens its port
     std::vector<std::shared_ptr<ScriptedPeer>> m_peers;
+    std::shared_ptr<RecordingServices> m_services = std::make_shared<RecordingServices>();
     std::unique_ptr<ViscometerGroupArray> m_groups = std::make_unique<ViscometerGroupArray>();
     Group* m_group = nullptr;
     CMultiViewWatcherFrame* m_frame = nullptr;

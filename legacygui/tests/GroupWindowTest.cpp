@@ -7,6 +7,7 @@
 
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/instruments/WaitingRows.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
@@ -212,6 +213,7 @@ TEST_F(GroupWindowTest, EveryTubeStateFitsItsBoxes) {
             texts.push_back(instrument(0)->GetTubeStateText(code));
         for (unsigned id : {314u, 315u, 316u})
             texts.push_back(LoadLegacyString(id));
+        texts.push_back(APPCORE::trayHeldText()); // a tray held while its last result is in memory only
         for (const std::wstring& text : texts) {
             for (QWidget* box : boxes)
                 ui::CWnd::FromWidget(box)->SetWindowText(text);

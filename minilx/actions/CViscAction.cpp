@@ -191,8 +191,14 @@ std::wstring CViscAction::getDescription() {
         std::lock_guard guard(m_textLock);
         result = m_resultText;
     }
-    return result.empty() ? CMiniLXAction::getDescription() : m_waitingResult.line(Viscometer().Services(), result);
+    // A polymer row has no result text of its own (a blank's viscosity is no KV): its line says
+    // that the row waits all the same.
+    return m_waitingResult.line(Viscometer().Services(), result.empty() ? CMiniLXAction::getDescription() : result);
 }
+
+std::wstring CViscAction::WhyResultWaits() { return m_waitingResult.why(Viscometer().Services()); }
+
+bool CViscAction::ResultInMemoryOnly() { return m_waitingResult.inMemoryOnly(Viscometer().Services()); }
 
 void CViscAction::SetResultText(std::wstring text) {
     {

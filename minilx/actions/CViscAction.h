@@ -114,7 +114,8 @@ public:
     // editor of the action's kind: true when the user confirmed.
     bool edit() override;
     bool disabled() override;
-    // The result ("KV = ..." or "Test Failure") once measured, else the description.
+    // The result ("KV = ..." or "Test Failure") once measured, else the description; while the row
+    // stored waits to be stored, followed by why.
     std::wstring getDescription() override;
     // The line of the action's kind (defaults loaded first when not configured): configured and
     // the sample identifier, then the fields WriteState adds.
@@ -124,6 +125,8 @@ public:
     // -1 idle, 0 while the worker runs (and after a row that could not be stored), 1 measured.
     int tube() override { return m_tube; }
     bool WashPending() override { return m_washPending; }
+    std::wstring WhyResultWaits() override;
+    bool ResultInMemoryOnly() override;
 
     // InvalidException for a name no parameter bears.
     ViscActionParamBase* GetParam(const std::wstring& name);

@@ -136,6 +136,8 @@ bool TrayRun::Positions() {
         Tell([&](TrayWatcher& t) { t.sampleUpdated(m_record->trayNumber, w); });
         if (OnlyPlaceholdersAfter(w, CNullAction::GetActionName()))
             break;
+        if (!HoldWhileResultInMemoryOnly(w))
+            return false;
         // A position the resume found done has had its pause.
         const bool unfinished = begun != Begin::done && PositionTube(w) < 1;
         if ((m_record->take(TrayRunRecord::pauseAfterEvent) || unfinished) && !Pause())

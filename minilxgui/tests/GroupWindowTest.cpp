@@ -7,6 +7,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "appcore/instruments/UnwashedTubes.h"
+#include "appcore/instruments/WaitingRows.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
 #include "legacygui/views/CInstrStatusPane.h"
@@ -545,6 +546,7 @@ TEST_F(MiniLXWindowTest, EveryTubeStateFitsItsBoxes) {
             texts.push_back(GetTubeStateText(code));
         for (unsigned id : {313u, 314u, 315u, 316u, 326u})
             texts.push_back(LoadMiniLXString(id));
+        texts.push_back(APPCORE::trayHeldText()); // a tray held while its last result is in memory only
         for (const std::wstring& text : texts) {
             for (QWidget* box : boxes)
                 ui::CWnd::FromWidget(box)->SetWindowText(text);

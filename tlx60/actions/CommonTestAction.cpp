@@ -1,5 +1,6 @@
 #include "tlx60/actions/CommonTestAction.h"
 
+#include "appcore/instruments/UnwashedTubes.h"
 #include "framework/BoolDataItem.h"
 #include "framework/CopyParameterValue.h"
 #include "framework/ConfigParameterMap.h"
@@ -15,6 +16,7 @@
 #include "kincore/IKinematicSample.h"
 #include "kincore/ITestMethod.h"
 #include "kincore/ITubeType.h"
+#include "kincore/IWaitingRowArchive.h"
 #include "kincore/KVSample.h"
 #include "kincore/PreheatTypeDataItem.h"
 #include "kincore/TargetBulb.h"
@@ -39,6 +41,7 @@
 #include <cmath>
 #include <cwctype>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -412,10 +415,58 @@ void CommonTestAction::ArchiveSampleRecord(const std::shared_ptr<ORVANTA_CMN::IA
         return;
     }
     try {
-        archive->storeData(*data);
+        auto* rows = dynamic_cast<KV_COMMON::IWaitingRowArchive*>(archive.get());
+        if (!rows) {
+            archive->storeData(*data);
+            return;
+        }
+        if (const std::optional<Guid> waiting = rows->storeRow(*data)) {
+            {
+                std::lock_guard lock(m_rowArchiveLock);
+                m_rowArchive = std::shared_ptr<KV_COMMON::IWaitingRowArchive>(archive, rows);
+                // The tray tells of a hold once the run has ended and given its logger back.
+                m_rowLogger = GetErrorLogger();
+            }
+            m_waitingRows.stored(*rows, *waiting);
+        }
     } catch (const std::exception& error) {
         ReportArchiveFailure(std::string("the sample archive refused the record: ") + error.what());
     }
+}
+
+std::shared_ptr<KV_COMMON::IWaitingRowArchive> CommonTestAction::RowArchive() {
+    std::lock_guard lock(m_rowArchiveLock);
+    return m_rowArchive;
+}
+
+std::wstring CommonTestAction::waitingLine(const std::wstring& text) {
+    const auto archive = RowArchive();
+    return archive ? m_waitingRows.line(*archive, text) : text;
+}
+
+std::wstring CommonTestAction::whyResultsWait() {
+    const auto archive = RowArchive();
+    return archive ? m_waitingRows.why(*archive) : std::wstring();
+}
+
+bool CommonTestAction::resultsInMemoryOnly() {
+    const auto archive = RowArchive();
+    return archive && m_waitingRows.inMemoryOnly(*archive);
+}
+
+void CommonTestAction::reportResultsHeld() {
+    std::shared_ptr<ORVANTA_CMN::IErrorLogger> logger;
+    {
+        std::lock_guard lock(m_rowArchiveLock);
+        logger = m_rowLogger;
+    }
+    if (!logger)
+        return;
+    const std::wstring sample = APPCORE::recordedSampleName(SampleIndex() + 1, getID());
+    logger->logError(MakeErrorRecord(APPCORE::resultHeldText(sample, whyResultsWait()),
+                                     std::string(kLogPrefix) + " - the tray holds its next sample: a result is held "
+                                                               "in memory only",
+                                     HVXCMN::HVXLevel0));
 }
 
 void CommonTestAction::ReportArchiveFailure(const std::string& developerText) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "appcore/instruments/WaitingRows.h"
 #include "framework/ActionDescription.h"
 #include "framework/IConfigurable.h"
 #include "kincore/CommonKVTestAction.h"
+#include "kincore/IWaitingResults.h"
 #include "kincore/KVDropCriteria.h"
 #include "platform/system/Export.h"
 #include "tlx60/actions/OperationWait.h"
@@ -10,11 +12,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace ORVANTA_CMN {
 class IArchive;
+class IErrorLogger;
 class IInstrumentCommand;
 } // namespace ORVANTA_CMN
 
@@ -22,6 +26,7 @@ namespace KV_COMMON {
 class IKinematicInstrument;
 class IKinematicSample;
 class ITestMethod;
+class IWaitingRowArchive;
 } // namespace KV_COMMON
 
 namespace TLX60 {
@@ -46,8 +51,13 @@ namespace TLX60 {
 // A lost link fails the test with an error of level 1 (nothing more is sent): it ends every wait
 // for the instrument, and a step that comes after it sends nothing. No time bounds the waits.
 //
-// Threads as the base: run and every step on the action thread, the reply check on the link's thread.
-class ORVANTA_EXPORT CommonTestAction : public KV_COMMON::CommonKVTestAction {
+// A row the archive keeps to store later (the database refuses rows for now) is no failure: the
+// action's line says that it waits until it is stored (IWaitingResults), and while it is held in
+// memory only the tray holds its next sample.
+//
+// Threads as the base: run and every step on the action thread, the reply check on the link's thread;
+// IWaitingResults from any thread.
+class ORVANTA_EXPORT CommonTestAction : public KV_COMMON::CommonKVTestAction, public KV_COMMON::IWaitingResults {
 public:
     static constexpr const wchar_t* kPreheatTypeSettingKey = L"Preheat Type Setting";
 
@@ -60,6 +70,12 @@ public:
     // The test method's parameter of the key, otherwise the base's.
     std::shared_ptr<ORVANTA_CMN::IConfigParameter> getConfigParameter(const std::wstring& key,
                                                                       std::uint8_t bath) const override;
+
+    // IWaitingResults
+    std::wstring waitingLine(const std::wstring& text) override;
+    std::wstring whyResultsWait() override;
+    bool resultsInMemoryOnly() override;
+    void reportResultsHeld() override;
 
 protected:
     // The action describes itself as its test method does. sample must not be empty.
@@ -105,11 +121,14 @@ protected:
     std::shared_ptr<KV_COMMON::IKinematicSample> CopySampleRecord();
     // Stamps the record with the time now and stores a copy of it in the archive. Without an archive,
     // or when the archive refuses the record, reports the failure (level 1): the test then ends with
-    // an error and is not completed.
+    // an error and is not completed. A row the archive keeps to store later is followed until it is
+    // stored (an archive with KV_COMMON::IWaitingRowArchive).
     void ArchiveSampleRecord(const std::shared_ptr<ORVANTA_CMN::IArchive>& archive);
 
 private:
     void ReportArchiveFailure(const std::string& developerText);
+    // The archive that keeps the rows that wait; null before one waited.
+    std::shared_ptr<KV_COMMON::IWaitingRowArchive> RowArchive();
     // Reports a failure to the error logger without keeping it as the action's error.
     void LogError(const std::wstring& message, const std::string& developerText);
     // The determination number on the wire: index + 1, and 0xFFFF (the wetting run) unchanged.
@@ -138,6 +157,12 @@ private:
     mutable KV_COMMON::KVDropCriteria m_criteria;
     // Set when a finished sample could not be stored; the test then does not complete.
     std::atomic<bool> m_archiveFailed{false};
+    // The rows that waited to be stored, the archive that keeps them and the logger of the run that
+    // stored them (set by the action thread, read by any).
+    APPCORE::WaitingRows m_waitingRows;
+    std::mutex m_rowArchiveLock;
+    std::shared_ptr<KV_COMMON::IWaitingRowArchive> m_rowArchive;
+    std::shared_ptr<ORVANTA_CMN::IErrorLogger> m_rowLogger;
 };
 
 } // namespace TLX60

@@ -5,17 +5,21 @@
 #include "framework/ActionWatcherFromThis.h"
 #include "framework/BoolDataItem.h"
 #include "framework/CopyParameterValue.h"
+#include "framework/HostClock.h"
 #include "framework/IAction.h"
 #include "framework/IActionThread.h"
 #include "framework/IConfigurable.h"
 #include "framework/NumericDataItems.h"
 #include "kincore/IKinematicInstrument.h"
+#include "kincore/IWaitingResults.h"
 #include "kincore/PreheatTypes.h"
 #include "tlx60/actions/CommonTestAction.h"
 #include "tlx60/actions/HomeTrayAction.h"
 #include "tlx60/actions/PreheatSampleAction.h"
 #include "tlx60/actions/SendPreheatParamsAction.h"
 #include "tlx60/actions/TrayPositionAction.h"
+
+#include <boost/thread/thread.hpp>
 
 #include <algorithm>
 #include <mutex>
@@ -107,9 +111,12 @@ bool TestActionTray::runProgressOn(const KV_COMMON::IKinematicInstrument& instru
             // A test is disabled once its results are stored (or its failure is), and completed
             // once its tube is washed; a pause at once stops it, to run again on resume.
             const bool stopped = status == ORVANTA_CMN::ActionRunning || status == ORVANTA_CMN::ActionAborted;
+            const RunProgress::Test entry{index, test->getID()};
+            if (auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(test.get());
+                results && !results->whyResultsWait().empty())
+                progress.waiting.push_back(entry);
             if (status == ORVANTA_CMN::ActionCompleted || (test->disabled() && !stopped))
                 continue;
-            const RunProgress::Test entry{index, test->getID()};
             if (stopped && progress.cut == Cut::none) {
                 progress.cut = test->disabled() ? Cut::wash : Cut::measurement;
                 progress.cutTest = entry;
@@ -357,6 +364,11 @@ void TestActionTray::onPreAction(std::uint8_t position) {
 }
 
 void TestActionTray::onPostAction(std::uint8_t position) {
+    // First the hold, with no lock held: a pause asked for meanwhile comes after this test.
+    if (position < getTraySize())
+        if (const std::shared_ptr<ORVANTA_CMN::IAction> action = TrayThread()->getAction(position);
+            action && action->description().actionType == ORVANTA_CMN::ActionDescription::kTestType)
+            HoldWhileResultsInMemoryOnly(action);
     {
         std::lock_guard lock(m_trayLock);
         if (position == getTraySize()) {
@@ -497,6 +509,23 @@ bool TestActionTray::PauseTrayAtEnd() const {
     const auto pause = std::dynamic_pointer_cast<ORVANTA_CMN::BoolDataItem>(
         m_instrument.getConfigParameter(kEndOfTrayPauseKey, TubeIndex()));
     return !pause || pause->getValue();
+}
+
+void TestActionTray::HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test) {
+    auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(test.get());
+    if (!results || !results->resultsInMemoryOnly())
+        return;
+    results->reportResultsHeld();
+    // On the host clock, so that a test in virtual time does not wait in real time; in slices with
+    // an interruption point after each, so that stopping the tray's thread ends the hold.
+    constexpr std::chrono::milliseconds kSlice{50};
+    ORVANTA_CMN::HostPause pause;
+    do {
+        for (std::chrono::milliseconds left = kHoldRecheck; left.count() > 0; left -= kSlice) {
+            pause.sleepFor(std::min(left, kSlice), [] { return false; });
+            boost::this_thread::interruption_point();
+        }
+    } while (results->resultsInMemoryOnly());
 }
 
 std::wstring TestActionTray::ServiceContext() const {

@@ -69,7 +69,8 @@ public:
     static bool runningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
     static void abortRunningOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex);
     // What an abort of such a running tray cuts off: the test (index from 0) stopped in its
-    // measurement, or whose results are stored and whose wash is not done, and the tests not run.
+    // measurement, or whose results are stored and whose wash is not done, and the tests not run;
+    // and the tests whose result rows still wait to be stored.
     struct RunProgress {
         enum class Cut { none, measurement, wash };
         struct Test {
@@ -79,6 +80,7 @@ public:
         Cut cut = Cut::none;
         Test cutTest;
         std::vector<Test> notRun;
+        std::vector<Test> waiting;
     };
     // False when no such tray runs.
     static bool runProgressOn(const KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tubeIndex,
@@ -125,8 +127,13 @@ public:
     // Before a test: the preheat of the sample after it.
     void onPreAction(std::uint8_t position) override;
     // After an action: service actions leave, a pending pause takes effect after a test, the spare
-    // entries are cleared after the last position.
+    // entries are cleared after the last position. After a test whose result is held in memory only
+    // (KV_COMMON::IWaitingResults), the tray does not go on to its next sample until it is on disk:
+    // the action tells the error monitor, its line says why, and the tray goes on by itself, looked at
+    // every kHoldRecheck of the host clock; an abort of the tray's thread ends the hold, and a pause
+    // after the current test asked for meanwhile pauses the tray once the hold ends.
     void onPostAction(std::uint8_t position) override;
+    static constexpr std::chrono::milliseconds kHoldRecheck{1000};
     void onResumeThread(std::uint8_t position) override;
     void onThreadBegin() override;
     void onThreadFinish() override;
@@ -151,6 +158,7 @@ private:
     // A preheat of minimum or maximum time at the start of a run becomes a serialized preheat.
     static void VerifyInitialPreheatType(const std::shared_ptr<ORVANTA_CMN::IAction>& action);
     bool PauseTrayAtEnd() const;
+    void HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test);
     std::wstring ServiceContext() const;
     bool IsNull(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     // Returns once no run is open or the thread runs (an open run whose thread has stopped is

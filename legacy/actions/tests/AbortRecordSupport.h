@@ -30,7 +30,16 @@ struct AbortRecordCase {
     const wchar_t* reason;
     int sample;      // the record's sample (from 1), the one cut off; 0 none
     int samples = 3; // in the tray's first positions
+    // The rows wait to be stored (the database refuses rows for now), kept in the file beside it.
+    bool rowsWait = false;
 };
+
+// The store of a case: the rows kept as the test's, and waiting where the case says so.
+inline std::shared_ptr<HeldStore<RecordingServices>> CaseStore(HVXCMN::ManualClock& clock, const AbortRecordCase& c) {
+    auto store = std::make_shared<HeldStore<RecordingServices>>(clock, c.rowsWait);
+    store->rowsWait = c.rowsWait;
+    return store;
+}
 
 // Whether a sample's failure was reported, stored in the Errors table.
 inline bool FailureReported(RecordingServices& services, const std::wstring& sampleID) {

@@ -27,6 +27,7 @@ constexpr const char kFailedFirstSample[] = "AFailedSampleAndTheTrayPausedAfterI
 class AbortedTrayRecordTest : public ::testing::TestWithParam<AbortRecordCase> {
 protected:
     void SetUp() override {
+        m_services = CaseStore(*m_clock, GetParam());
         static int port = 0;
         m_port = L"sLXAR" + std::to_wstring(++port);
         m_driver = CTrayViscometer::Create(SimulatedSetup(
@@ -53,8 +54,7 @@ protected:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     VirtualPorts m_ports{m_clock};
-    std::shared_ptr<HeldStore<RecordingServices>> m_services =
-        std::make_shared<HeldStore<RecordingServices>>(*m_clock);
+    std::shared_ptr<HeldStore<RecordingServices>> m_services;
     std::wstring m_port;
     std::unique_ptr<CTrayViscometer> m_driver;
 };
@@ -95,6 +95,11 @@ const AbortRecordCase kCases[] = {
      0},
     // A finished tray run is over: nothing is left to abort.
     {"AFinishedTray", L"finished", false, false, L"", 0, 1},
+    // A stored sample whose row still waits to be stored is named as such.
+    {"RunningBetweenSamplesWhoseRowsWait", L"updated 1", false, false,
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Samples not measured: 3 (C). "
+     L"Samples measured whose results still wait to be stored: 1 (A), 2 (B).",
+     0, 3, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, AbortedTrayRecordTest, ::testing::ValuesIn(kCases), CaseName);

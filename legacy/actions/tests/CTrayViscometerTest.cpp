@@ -36,8 +36,16 @@ public:
     void trayFinished(int tray) override { add("finished " + std::to_string(tray)); }
     void sampleFinished(int tray, int paused) override { add((paused ? "paused " : "resumed ") + std::to_string(tray)); }
     void sampleStarted(int, int sample) override { add("sample " + std::to_string(sample)); }
-    void sampleStatus(int, int, std::wstring) override {}
+    void sampleStatus(int, int sample, std::wstring status) override {
+        std::lock_guard lock(m_mutex);
+        m_statuses.push_back(std::to_wstring(sample) + L" " + status);
+    }
     void sampleUpdated(int, int sample) override { add("updated " + std::to_string(sample)); }
+    // "<sample> <text>" for each status told, in order.
+    std::vector<std::wstring> statuses() {
+        std::lock_guard lock(m_mutex);
+        return m_statuses;
+    }
 
     bool has(const std::string& event) {
         std::lock_guard lock(m_mutex);
@@ -55,6 +63,7 @@ private:
     }
     std::mutex m_mutex;
     std::vector<std::string> m_events;
+    std::vector<std::wstring> m_statuses;
 };
 
 // A sample action that completes as soon as it begins.
@@ -102,6 +111,18 @@ private:
     std::mutex m_mutex;
     ActionWatcher* m_watcher = nullptr;
     std::wstring m_context;
+};
+
+// A measurement that completes as soon as it begins, its row waiting to be stored and held in memory
+// only while `held` says so.
+class HeldResultAction : public InstantAction {
+public:
+    explicit HeldResultAction(std::shared_ptr<std::atomic<bool>> held) : m_held(std::move(held)) {}
+    std::wstring WhyResultWaits() override { return *m_held ? RecordingServices::kWhyRowsWait : L""; }
+    bool ResultInMemoryOnly() override { return *m_held; }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> m_held;
 };
 
 // An action that only bears a name.
@@ -172,6 +193,28 @@ protected:
                 found.push_back(info);
         return found;
     }
+    // Tray 0 of three positions: the first holds its row in memory only while the answer says so,
+    // the second counts its begins. The run (group tray 2) has begun and holds.
+    std::pair<std::shared_ptr<std::atomic<bool>>, CountingAction::Begins> runHeldTray() {
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        fill(0, 3);
+        {
+            TrayOfSampleActions& actions = m_driver->Tray(0);
+            std::lock_guard lock(actions.Lock());
+            auto first = std::make_unique<HeldResultAction>(held);
+            first->setSampleID(L"OIL-1");
+            actions.Replace(0, std::move(first));
+        }
+        const auto next = place(0, 1);
+        m_driver->executeTray(2, &m_watcher);
+        EXPECT_TRUE(runUntil([&] { return !reportsOf(kHeldReason).empty(); })) << "the hold is not told";
+        return {held, next};
+    }
+    static constexpr const wchar_t* kHeldReason =
+        L"The result of sample 1 (OIL-1) waits to be stored: the disk of the database is full. It is held in "
+        L"memory only, so the tray does not begin its next sample until it is on disk; the tray then goes on by "
+        L"itself.";
+
     bool onlyPlaceholders(int tray) {
         TrayOfSampleActions& actions = m_driver->Tray(tray);
         std::lock_guard lock(actions.Lock());
@@ -204,6 +247,59 @@ TEST_F(CTrayViscometerTest, RunsThePositionsWithAnAdvanceBetweenThemAndEndsAfter
     EXPECT_EQ(advances(), 4u) << "two CAT for each of the two advances, none after the last position";
     EXPECT_TRUE(onlyPlaceholders(0));
     EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+}
+
+// A result held in memory only would be lost with the program: the tray does not begin its next
+// sample (nor advance to it) until the row is on disk, says why on the error monitor and its status
+// line, and goes on by itself once the row is safe, with no pause the user must resume.
+TEST_F(CTrayViscometerTest, AResultHeldInMemoryOnlyHoldsTheNextSampleUntilItIsOnDisk) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    const auto [held, next] = runHeldTray();
+    const auto reports = reportsOf(kHeldReason);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].tray, 1);
+    EXPECT_EQ(reports[0].sample, 1);
+    EXPECT_EQ(reports[0].sampleID, L"OIL-1");
+    EXPECT_TRUE(reports[0].archived);
+    const auto statuses = m_watcher.statuses();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                        L"0 Held until the last result is on disk"),
+              statuses.end())
+        << testing::PrintToString(statuses);
+
+    ASSERT_TRUE(runFor(10min));
+    EXPECT_EQ(next->load(), 0) << "the next sample began while the result was in memory only";
+    EXPECT_EQ(advances(), 0u) << "the tray moved on while the result was in memory only";
+    EXPECT_TRUE(m_driver->trayAvailableToAbort(0));
+
+    *held = false; // the row reached the disk
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("finished 2"); }));
+    EXPECT_EQ(next->load(), 1);
+    EXPECT_FALSE(m_watcher.has("paused 2")) << "the hold is no pause";
+    EXPECT_EQ(reportsOf(kHeldReason).size(), 1u) << "told once";
+}
+
+// The hold does not hang the tray: a pause meanwhile pauses it (the hold goes on after the resume),
+// and an abort ends the run at once, as the program's end does.
+TEST_F(CTrayViscometerTest, AHeldTrayPausesAndAborts) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    const auto [held, next] = runHeldTray();
+    m_driver->pauseTray(0, true);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("paused 2"); }));
+    m_driver->resumeTray(0);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("resumed 2"); }));
+    ASSERT_TRUE(runFor(1min));
+    EXPECT_EQ(next->load(), 0) << "still held after the resume";
+
+    m_driver->abortTray(0);
+    EXPECT_TRUE(m_watcher.has("finished 2"));
+    EXPECT_TRUE(onlyPlaceholders(0));
+    ASSERT_TRUE(runFor(1min));
+    EXPECT_EQ(next->load(), 0);
+    const auto events = m_watcher.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "finished 2"), 1) << "told of the end once";
+    fill(0, 1);
+    EXPECT_NO_THROW(m_driver->executeTray(2, nullptr)) << "the run has ended: the tray runs again";
 }
 
 TEST_F(CTrayViscometerTest, PausesAfterThePositionResumesAndAborts) {

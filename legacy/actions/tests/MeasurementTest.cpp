@@ -56,28 +56,6 @@ public:
     }
 };
 
-// Takes each row as the archive does while the database refuses rows for now: it waits, until the
-// test lets it be stored.
-class WaitingStoreServices : public RecordingServices {
-public:
-    void storeSample(Sample& sample) override {
-        std::lock_guard lock(m_mutex);
-        m_waiting = sample.sampleGuid;
-    }
-    std::wstring whyResultWaits(const Guid& sample) override {
-        std::lock_guard lock(m_mutex);
-        return m_waiting == sample ? L"waits to be stored: the disk of the database is full" : L"";
-    }
-    void storeWaiting() {
-        std::lock_guard lock(m_mutex);
-        m_waiting.reset();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::optional<Guid> m_waiting;
-};
-
 // The simulated instrument behind a link that can be cut: cut, the requests no longer reach it.
 // Keeps the payloads of the requests of each command code.
 class CuttableDevice : public HVXCMN::IPortSimulatedDevice {
@@ -415,21 +393,45 @@ TEST_F(MeasurementTest, ARowThatCannotBeStoredIsReportedAndTheResultStaysIncompl
 }
 
 // A row the database keeps to store later is no failure: the tray goes on, and the result line says
-// that the row waits, and why, until it is stored.
+// that the row waits, and why, until it is stored. The windows are told as soon as it waits, so that
+// the line says so through the wash after it, not only once the tray has gone on.
 TEST_F(MeasurementTest, AResultWhoseRowWaitsSaysSoUntilItIsStored) {
-    auto services = std::make_shared<WaitingStoreServices>();
+    auto services = std::make_shared<RecordingServices>();
+    services->rowsWait = true;
     Start(services);
     CViscAction& action = Begin(kMeasureId, L"kept", L"0,1");
+    // What a window shows each time it is told, and whether the wash after the row had begun.
+    std::mutex shownLock;
+    std::vector<std::pair<std::wstring, bool>> shown;
+    services->setWindow([&] {
+        const bool washing = [&] {
+            std::lock_guard lock(m_watcher.m_mutex);
+            return std::find(m_watcher.statuses.begin(), m_watcher.statuses.end(),
+                             LoadLegacyString(CViscAction::kStrWritingData)) != m_watcher.statuses.end();
+        }();
+        const std::wstring line = action.getDescription();
+        std::lock_guard lock(shownLock);
+        shown.emplace_back(line, washing && m_watcher.finished.load() == 0);
+    });
+    const std::wstring suffix = std::wstring(L" \u2014 ") + RecordingServices::kWhyRowsWait;
+    const auto waits = [&](const std::wstring& line) {
+        return line.size() > suffix.size() && line.substr(0, 5) == L"KV = " &&
+               line.substr(line.size() - suffix.size()) == suffix;
+    };
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(action.runResult(), 1);
     EXPECT_TRUE(m_services->reports().empty());
+    {
+        std::lock_guard lock(shownLock);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& at) { return at.second && waits(at.first); }))
+            << "no window was told while the row waited before the wash ended";
+    }
     const std::wstring line = action.getDescription();
-    const std::wstring suffix = L" \u2014 waits to be stored: the disk of the database is full";
-    ASSERT_GT(line.size(), suffix.size());
-    EXPECT_EQ(line.substr(0, 5), L"KV = ");
-    EXPECT_EQ(line.substr(line.size() - suffix.size()), suffix);
+    ASSERT_TRUE(waits(line)) << HVXCMN::WStringToString(line);
+    EXPECT_FALSE(action.ResultInMemoryOnly());
     services->storeWaiting();
     EXPECT_EQ(action.getDescription(), line.substr(0, line.size() - suffix.size()));
+    EXPECT_TRUE(action.WhyResultWaits().empty());
 }
 
 TEST_F(MeasurementTest, AWashActionWashesTheTubeAndFreesIt) {

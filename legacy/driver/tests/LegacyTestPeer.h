@@ -3,6 +3,7 @@
 // The legacy tests' peer and services: a scripted instrument behind a simulated serial port, the
 // services that record what the driver reports, and a status client that counts statuses.
 
+#include "appcore/database/Sample.h"
 #include "appcore/instruments/InstrStatusClient.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
@@ -237,8 +238,39 @@ private:
     std::thread m_replier;
 };
 
+// Records what the driver reports. Rows go to the core's sample archive, unless rowsWait: then each
+// row is kept as the archive keeps it while the database refuses rows for now, waiting (held in
+// memory only while inMemoryOnly) until storeWaiting. Each notice to the monitors is passed on to the
+// window a test sets, which reads what a window would then show.
 class RecordingServices : public IViscometerServices {
 public:
+    static constexpr const wchar_t* kWhyRowsWait = L"waits to be stored: the disk of the database is full";
+
+    void storeSample(Sample& sample) override {
+        if (!rowsWait) {
+            IViscometerServices::storeSample(sample);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        m_waiting.push_back(sample.sampleGuid);
+    }
+    std::wstring whyResultWaits(const Guid& sample) override { return waits(sample) ? kWhyRowsWait : L""; }
+    bool resultWaitsInMemoryOnly(const Guid& sample) override { return inMemoryOnly && waits(sample); }
+    // The database takes rows again: every row waiting is stored.
+    void storeWaiting() {
+        std::lock_guard lock(m_mutex);
+        m_waiting.clear();
+    }
+    std::size_t waitingRows() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting.size();
+    }
+    void setWindow(std::function<void()> shown) {
+        std::lock_guard lock(m_mutex);
+        m_window = std::move(shown);
+    }
+    std::atomic<bool> rowsWait{false}, inMemoryOnly{false};
+
     void reportError(const ExceptionInfo& info) override {
         std::lock_guard lock(m_mutex);
         m_reports.push_back(info);
@@ -253,7 +285,16 @@ public:
         std::lock_guard lock(m_mutex);
         m_stored[id] = std::move(text);
     }
-    void notifyMonitors() override { ++m_notifications; }
+    void notifyMonitors() override {
+        ++m_notifications;
+        std::function<void()> window;
+        {
+            std::lock_guard lock(m_mutex);
+            window = m_window;
+        }
+        if (window)
+            window();
+    }
     int notifications() const { return m_notifications.load(); }
     int userLevel() override { return level.load(); }
     void saveSettingsAs(ViscometerInstrument&) override {}
@@ -283,10 +324,17 @@ public:
     }
 
 private:
+    bool waits(const Guid& sample) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_waiting.begin(), m_waiting.end(), sample) != m_waiting.end();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<ExceptionInfo> m_reports;
     std::map<std::wstring, std::wstring> m_stored;
+    std::vector<Guid> m_waiting;
+    std::function<void()> m_window;
 };
 
 class CountingStatusClient : public InstrStatusClient {

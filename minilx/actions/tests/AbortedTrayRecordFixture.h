@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 class AbortedTrayRecordFixture : public ::testing::TestWithParam<LX_41::test::AbortRecordCase> {
 protected:
     void SetUp() override {
+        m_services = LX_41::test::CaseStore(*m_clock, GetParam());
         static int port = 0;
         m_port = L"sMLXAR" + std::to_wstring(++port);
         LX_41::ViscometerSetup setup;
@@ -63,8 +64,7 @@ protected:
     std::wstring m_port;
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::HeldStore<LX_41::test::RecordingServices>> m_services =
-        std::make_shared<LX_41::test::HeldStore<LX_41::test::RecordingServices>>(*m_clock);
+    std::shared_ptr<LX_41::test::HeldStore<LX_41::test::RecordingServices>> m_services;
     SimulatedViscometer* m_simulator = nullptr; // the port's, built when the driver opens it
     std::unique_ptr<CTrayViscometer> m_driver;
 };

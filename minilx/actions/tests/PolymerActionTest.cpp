@@ -28,6 +28,7 @@
 #include "platform/system/Resources.h"
 #include "plugins/framework/SampleFilters.h"
 #include "utilities/HVXException.h"
+#include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ExceptionInfo.h"
 
@@ -387,6 +388,22 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
     EXPECT_EQ(reasons[1], L"Toluene Solvent blank data error.");
     EXPECT_EQ(reasons[2], L"The blank 'Toluene' was incompatible with this sample. The Relative Viscosity could not be "
                           L"calculated.");
+}
+
+// A blank whose row waits to be stored (the database refuses rows for now) says so on its line, which
+// has no viscosity of its own, until the row is stored; the blank itself is stored, and nothing says
+// it is not.
+TEST_F(PolymerActionTest, ABlankWhoseRowWaitsSaysSoOnItsLineUntilItIsStored) {
+    m_services->rowsWait = true;
+    CPolyBlnkAction& blank = Make<CPolyBlnkAction>(L"Toluene");
+    const std::wstring description = blank.getDescription();
+    Measure(blank, 0);
+    EXPECT_EQ(m_services->waitingRows(), 1u);
+    EXPECT_EQ(blank.getDescription(), description + L" \u2014 " + LX_41::test::RecordingServices::kWhyRowsWait);
+    EXPECT_TRUE(Reasons().empty()) << HVXCMN::WStringToString(Reasons().front());
+    EXPECT_TRUE(SolventBlankStore().read(L"Toluene"));
+    m_services->storeWaiting();
+    EXPECT_EQ(blank.getDescription(), description);
 }
 
 // The unity reference is stored by its English name: a tray stored under one display language runs

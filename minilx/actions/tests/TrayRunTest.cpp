@@ -18,6 +18,7 @@
 #include "minilx/actions/MiniLXActions.h"
 #include "minilx/simulator/SimulatedLab.h"
 #include "minilx/simulator/SimulatedViscometer.h"
+#include "utilities/StringUtilities.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
@@ -222,6 +223,43 @@ TEST_F(TrayRunTest, PauseNowRunsTheSampleAgainAfterResumeAndAbortEndsTheRunOnce)
     m_driver->abortTray(0);
     EXPECT_EQ(second.finished, 1);
     EXPECT_TRUE(Rows().empty());
+}
+
+// A result the database cannot take, and the file beside it cannot either, is held in memory only: the
+// tray does not begin its next sample until it is on disk, while the result's line says that it waits
+// and the error monitor why the tray holds; once the row is safe the tray goes on by itself.
+TEST_F(TrayRunTest, AResultHeldInMemoryOnlyHoldsTheNextSampleUntilItIsOnDisk) {
+    SetTube([](ViscometerSettings& tube) { tube.drop.requiredDeterminations = tube.drop.maxDeterminations = 1; });
+    Place(0, L"Measure Viscosity Action", L"A");
+    Place(1, L"Measure Viscosity Action", L"B");
+    m_services->rowsWait = true;
+    m_services->inMemoryOnly = true;
+    const std::wstring held = L"The result of sample 1 (A) waits to be stored: the disk of the database is full. It "
+                              L"is held in memory only, so the tray does not begin its next sample until it is on "
+                              L"disk; the tray then goes on by itself.";
+    const auto told = [&] {
+        const auto reports = m_services->reports();
+        return std::count_if(reports.begin(), reports.end(), [&](const ExceptionInfo& info) {
+            return info.reason == held && info.sample == 1 && info.sampleID == L"A";
+        });
+    };
+    m_driver->executeTray(0, &m_watcher);
+    ASSERT_TRUE(Run(7200s, [&] { return told() > 0; })) << "the hold is not told";
+    ASSERT_TRUE(Run(600s)); // the washed tube waits
+    EXPECT_EQ(m_watcher.Begun(), (std::vector<int>{-1, 0})) << "the next sample began";
+    {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        const std::wstring line = m_driver->Tray().GetAt(0)->getDescription();
+        EXPECT_NE(line.find(LX_41::test::RecordingServices::kWhyRowsWait), std::wstring::npos)
+            << HVXCMN::WStringToString(line);
+    }
+
+    m_services->inMemoryOnly = false; // the row is in the file beside the database
+    ASSERT_TRUE(Run(7200s, [&] { return m_watcher.finished == 1; }));
+    EXPECT_EQ(m_watcher.Begun(), (std::vector<int>{-1, 0, 1}));
+    EXPECT_EQ(m_services->Rows(), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_EQ(m_services->waitingRows(), 2u);
+    EXPECT_EQ(told(), 1);
 }
 
 // While the interrupted worker still stores its row, the resumed run waits for it with no lock held;

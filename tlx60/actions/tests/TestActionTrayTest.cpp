@@ -11,6 +11,8 @@
 #include "kincore/DieselFuelsMethod.h"
 #include "kincore/FormulatedOilsMethod.h"
 #include "kincore/ITestActionTray.h"
+#include "kincore/IWaitingResults.h"
+#include "kincore/IWaitingRowArchive.h"
 #include "kincore/KVSample.h"
 #include "kincore/KVSampleArchiveFilter.h"
 #include "kincore/MockKVArchive.h"
@@ -28,6 +30,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -76,6 +79,42 @@ private:
     std::atomic<bool> m_asked{false};
 };
 
+// The test archive as the core keeps rows while the database refuses them for now: each row waits,
+// held in memory only while inMemoryOnly says so; each question whether one is held is logged.
+class WaitingArchive : public KV_COMMON::MockKVArchive, public KV_COMMON::IWaitingRowArchive {
+public:
+    static constexpr const wchar_t* kWhy = L"waits to be stored: the disk of the database is full";
+    explicit WaitingArchive(EventLog& log) : m_log(log) {}
+
+    std::optional<Guid> storeRow(const ORVANTA_CMN::ArchiveDataBase& data) override {
+        storeData(data);
+        const Guid row = Guid::create();
+        std::lock_guard lock(m_mutex);
+        m_waiting.push_back(row);
+        return row;
+    }
+    std::wstring whyItWaits(const Guid& row) override { return waits(row) ? kWhy : L""; }
+    bool waitsInMemoryOnly(const Guid& row) override {
+        m_log.add(L"asked in memory");
+        return inMemoryOnly && waits(row);
+    }
+    void notifyMonitors() override { m_log.add(L"monitors told"); }
+    void storeWaiting() {
+        std::lock_guard lock(m_mutex);
+        m_waiting.clear();
+    }
+    std::atomic<bool> inMemoryOnly{true};
+
+private:
+    bool waits(const Guid& row) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_waiting.begin(), m_waiting.end(), row) != m_waiting.end();
+    }
+    EventLog& m_log;
+    std::mutex m_mutex;
+    std::vector<Guid> m_waiting;
+};
+
 class TestActionTrayTest : public ::testing::Test {
 protected:
     void makeRig(double firmwareVersion, bool endOfTrayPause) {
@@ -101,9 +140,10 @@ protected:
     }
 
     std::shared_ptr<ORVANTA_CMN::IAction> makeTest(const ORVANTA_CMN::ActionDescription& method, std::uint16_t type,
-                                                   const std::wstring& id) {
-        const auto action = TLX60::MeasureKVAction::create(
-            m_rig->driver(), m_rig->driver().getTestMethodCopy(method, kTube), m_archive, kTube, std::wstring());
+                                                   const std::wstring& id,
+                                                   std::shared_ptr<ORVANTA_CMN::IArchive> archive = nullptr) {
+        const auto action = TLX60::MeasureKVAction::create(m_rig->driver(), m_rig->driver().getTestMethodCopy(method, kTube),
+                                                           archive ? archive : m_archive, kTube, std::wstring());
         const auto item = preheatType(*action);
         EXPECT_TRUE(item);
         if (item)
@@ -224,6 +264,65 @@ TEST_F(TestActionTrayTest, TrayRunsEndToEndWithServiceActionsAndPauses) {
     // The list is reset for the next run.
     EXPECT_EQ(m_tray->actionStatus(0), ORVANTA_CMN::ActionNotStarted);
     EXPECT_NE(m_tray->getAction(0), noPreheat);
+}
+
+// A test whose result waits in memory only (neither the database nor the file beside it took it)
+// holds the tray: the next test does not begin until the row is on disk, the error monitor says why,
+// the test's line says that its result waits, and the program's record of an abort names it; the
+// tray goes on by itself once the row is safe. An abort ends the hold at once.
+TEST_F(TestActionTrayTest, AResultHeldInMemoryOnlyHoldsTheNextTestUntilItIsOnDisk) {
+    for (const bool abortInTheHold : {false, true}) {
+        SCOPED_TRACE(abortInTheHold ? "aborted in the hold" : "released");
+        makeRig(kFirmware116, false);
+        const auto archive = std::make_shared<WaitingArchive>(m_log);
+        const std::size_t asked = m_log.count(L"asked in memory"), finishes = m_log.count(L"thread finish");
+        const auto first = makeTest(KV_COMMON::BaseOilsMethod::methodDescription(), KV_COMMON::NoPreheat, L"A", archive);
+        const auto second = makeTest(KV_COMMON::BaseOilsMethod::methodDescription(), KV_COMMON::NoPreheat, L"B", archive);
+        ASSERT_TRUE(m_tray->insertAction(first, 0, false));
+        ASSERT_TRUE(m_tray->insertAction(second, 1, false));
+        ASSERT_TRUE(m_tray->start(nullptr, std::make_shared<LoggingThreadWatcher>(m_log)));
+
+        // Asked again after the first answer: the tray's thread is in the hold.
+        ASSERT_TRUE(m_log.waitFor(L"asked in memory", asked + 2));
+        EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u) << "the next test began";
+        const auto errors = m_rig->logger()->errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back()->sampleID, L"A");
+        EXPECT_EQ(errors.back()->sample, 1);
+        EXPECT_EQ(errors.back()->message,
+                  L"The result of sample 1 (A) waits to be stored: the disk of the database is full. It is held in "
+                  L"memory only, so the tray does not begin its next sample until it is on disk; the tray then "
+                  L"goes on by itself.");
+        EXPECT_EQ(first->status(), ORVANTA_CMN::ActionCompleted) << "a held result is no error of the test";
+        auto& results = dynamic_cast<KV_COMMON::IWaitingResults&>(*first);
+        EXPECT_EQ(results.waitingLine(L"3.000 cSt"), std::wstring(L"3.000 cSt \u2014 ") + WaitingArchive::kWhy);
+        EXPECT_GE(m_log.count(L"monitors told"), 1u) << "the line is shown again as soon as the row waits";
+        TLX60::TestActionTray::RunProgress progress;
+        ASSERT_TRUE(TLX60::TestActionTray::runProgressOn(m_rig->driver(), kTube, progress));
+        ASSERT_EQ(progress.waiting.size(), 1u);
+        EXPECT_EQ(progress.waiting[0].index, 0);
+        EXPECT_EQ(progress.waiting[0].sampleID, L"A");
+
+        if (abortInTheHold) {
+            m_tray->abort();
+            ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
+            EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u);
+            EXPECT_FALSE(m_tray->running());
+            continue;
+        }
+        // A pause after the current test asked for in the hold comes before the next test.
+        const std::size_t pauses = m_log.count(L"pause 1");
+        m_tray->pause(true);
+        archive->inMemoryOnly = false; // the row is in the file beside the database
+        ASSERT_TRUE(m_log.waitFor(L"pause 1", pauses + 1)) << testing::PrintToString(m_log.events());
+        EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u);
+        m_tray->resume();
+        ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
+        EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 2u);
+        EXPECT_EQ(second->status(), ORVANTA_CMN::ActionCompleted);
+        archive->storeWaiting();
+        EXPECT_EQ(results.waitingLine(L"3.000 cSt"), L"3.000 cSt");
+    }
 }
 
 TEST_F(TestActionTrayTest, EndOfTrayPauseFollowsFirmwareAndSetting) {
