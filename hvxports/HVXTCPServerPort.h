@@ -2,6 +2,7 @@
 
 #include "hvxports/Asio.h"
 #include "hvxports/ConnectionTable.h"
+#include "hvxports/EventRuns.h"
 #include "hvxports/HVXTCPServerConnection.h"
 #include "hvxports/INetworkConnectionWatcher.h"
 #include "hvxports/IPort.h"
@@ -78,9 +79,12 @@ namespace HVXCMN {
 // client address of a logged-in connection of the same remote address (an instrument whose link
 // dropped without the host noticing) takes that connection's place, whatever the limits, once nothing
 // has come over it for kDefaultLinkSilence; before that the login is refused. The watchers hear of the
-// earlier connection's end before they hear of the new login. A run of such refusals, and one of such
-// replacements, of one remote address and client address is logged once; a run ends when the login
-// time limit passes without one.
+// earlier connection's end before they hear of the new login.
+//
+// So that a peer trying again and again cannot fill the disk, refusals of each cause, logins in
+// progress that gave way to a newcomer, and the refusals and replacements of one remote address and
+// client address are logged once a run: its first as it comes, and its count when it ends, once the
+// login time limit passes without another of it, or with the port.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
@@ -247,6 +251,12 @@ private:
     bool unfinishedLately(const std::string& address) {
         return m_unfinished.marked(address) && !m_completed.marked(address);
     }
+    // Counts an event of the run `key`; true when it starts the run, which the caller then logs. The
+    // run's end is logged as "<count> <what>" with the cause. Table lock held.
+    bool noteRun(const std::string& key, std::string what, const char* cause);
+    // Logs the runs that have ended (all of them with `all`), and waits for the next end.
+    void logEndedRuns(bool all = false);
+    void awaitRunEnd(std::chrono::steady_clock::time_point end); // table lock held
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
@@ -302,12 +312,12 @@ private:
     // Addresses whose logged-in connection gave way to an idle push lately, and took no place back.
     AddressMarks m_idleVictims;
     std::chrono::milliseconds m_linkSilence = kDefaultLinkSilence;
-    // "address client address" of logins refused lately, and of links replaced lately, for the
-    // earlier link of their client address: a run is logged once.
-    AddressMarks m_linkRefusals;
-    AddressMarks m_linkReplacements;
     std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
-    bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
+    // Refusals, logins that gave way and links replaced, in runs that are logged once each (noteRun);
+    // a run ends once the login time limit passes without another of it.
+    EventRuns m_runs;
+    boost::asio::steady_timer m_runEnd; // logs the runs that have ended
+    bool m_runEndArmed = false;
 
     PortWatcherTable m_watchers;
     mutable std::mutex m_forwarderMutex; // guards the forwarders

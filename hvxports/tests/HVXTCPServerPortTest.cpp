@@ -482,6 +482,80 @@ TEST_F(ServerPortTest, ConnectionsBeyondTheLoginsInProgressAreRefused) {
     EXPECT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
 }
 
+// How many logged errors contain the fragment.
+long loggedWith(const std::string& fragment) {
+    const auto errors = porttest::LogRecorder::instance().errors();
+    return std::count_if(errors.begin(), errors.end(), [&](const porttest::LoggedError& error) {
+        return error.what.find(fragment) != std::string::npos;
+    });
+}
+
+// A peer trying again and again must not fill the log: a run of refusals is logged once as it begins,
+// and how many it had when it ends, the latest with the port.
+TEST_F(ServerPortTest, ARunOfRefusalsIsLoggedOnceAndItsCountWithTheEndOfThePort) {
+    struct Case {
+        const char* what;
+        bool atLogin;        // refused at the login, not at the accept
+        const char* first;   // the run's first line
+        const char* counted; // its last: "5 <counted> in a run that began with '<first key>'"
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"every login place taken", false, "connection from '", "connections refused", "too many logins in progress"},
+        {"every logged-in place taken", true, "login of '", "logins refused", "too many connections"},
+    };
+    constexpr int kRefusals = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        porttest::LogRecorder::instance().clear();
+        RecordingWatcher recording; // outlives the port that calls it
+        HVXTCPServerPort server(L"127.0.0.1,0");
+        ASSERT_TRUE(server.addPortWatcher(recording, 1));
+        RawSocket holder;
+        if (c.atLogin) {
+            server.setPortLimits(1, HVXTCPServerPort::kDefaultMaxQueuedInput);
+            holder = RawSocket::connectTo(server.localPort(), "127.0.0.31");
+            ASSERT_TRUE(holder.logIn("Kestrels", "1"));
+        } else {
+            server.setMaxLoginsInProgress(0);
+        }
+        std::wstring firstKey;
+        for (int i = 0; i < kRefusals; ++i) {
+            RawSocket refused = RawSocket::connectTo(server.localPort(), "127.0.0.31");
+            if (firstKey.empty())
+                firstKey = refused.localKey();
+            if (c.atLogin) {
+                ASSERT_EQ(refused.read(16), frameBytes("ENTER PASSWORD"));
+                EXPECT_EQ(finishLogin(refused, "9"), "");
+            }
+            EXPECT_TRUE(refused.waitForClose());
+        }
+        EXPECT_EQ(loggedWith(c.first), 1);
+        EXPECT_EQ(loggedWith(c.cause), 1);
+
+        server.disconnect();
+        const std::string counted = std::to_string(kRefusals) + " " + c.counted + " in a run that began with '" +
+                                    WStringToString(firstKey) + "' due to " + c.cause;
+        EXPECT_EQ(loggedWith(counted), 1) << counted;
+    }
+}
+
+// A run ends once the login time limit passes without a refusal of its kind: its count is logged then,
+// and the next refusal begins a run of its own.
+TEST_F(ServerPortTest, ARunOfRefusalsEndsWhenTheLoginTimeLimitPassesWithoutOne) {
+    port->setLoginTimeLimit(std::chrono::seconds(2));
+    port->setMaxLoginsInProgress(0);
+    const auto refuse = [&] {
+        RawSocket refused = connect();
+        EXPECT_TRUE(refused.waitForClose());
+    };
+    for (int i = 0; i < 3; ++i)
+        refuse();
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("3 connections refused in a run"));
+    refuse();
+    EXPECT_EQ(loggedWith("HandleAccept() : connection from '"), 2);
+}
+
 TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
     port->setMaxLoginsInProgress(10);
     port->setAddressLimits(2, 2);
