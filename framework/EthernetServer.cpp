@@ -417,9 +417,9 @@ void EthernetServer::onConnectionEnded(const std::wstring& connectionKey) {
 }
 
 bool EthernetServer::noteRefusal(const std::wstring& connectionKey, const char* cause) {
-    return m_refusals.note(cause, std::chrono::steady_clock::now(), m_refusalRunQuiet,
-                           "clients refused in a run that began with '" + HVXCMN::WStringToString(connectionKey) + "'",
-                           cause);
+    return m_refusals.note(
+        cause, std::chrono::steady_clock::now(), m_refusalRunQuiet,
+        "clients refused in a run that began with '" + HVXCMN::WStringToString(connectionKey) + "'", cause);
 }
 
 void EthernetServer::logRefusalRuns(const std::vector<HVXCMN::EventRuns::Ended>& ended) {

@@ -38,13 +38,14 @@ namespace ORVANTA_CMN {
 //
 // A client that announces an address already registered is refused (its connection is removed) and
 // the attempt is logged with both peers' addresses; so is one whose client address is no decimal
-// number. Such refusals are logged once a run of each cause, and the run's count when it ends (as long
-// as a login may take passes without another). One of the same remote address as the registered client is the instrument coming back over
-// a new link: the port has ended the earlier connection before it tells of the new login, so the new
-// one takes the address over. A message for a busy address waits in the queue, behind nothing else, until the reply has
-// come, its wait has run out or the connection it went over has ended; no message is sent twice and
-// none accepted is given up, except that messages still queued at cleanUp are never sent, nor those
-// of a watcher that is removed or of a connection that has ended.
+// number. Such refusals are logged once a run of each cause, and the run's count when it ends (as
+// long as a login may take passes without another). One of the same remote address as the registered
+// client is the instrument coming back over a new link: the port has ended the earlier connection
+// before it tells of the new login, so the new one takes the address over. A message for a busy
+// address waits in the queue, behind nothing else, until the reply has come, its wait has run out or
+// the connection it went over has ended; no message is sent twice and none accepted is given up,
+// except that messages still queued at cleanUp are never sent, nor those of a watcher that is removed
+// or of a connection that has ended.
 //
 // Work follows events, whatever the number of connections: the port tells of logins and ends, and
 // the server thread wakes for a queued message, a reply, a wait or a run of refusals that runs out or

@@ -33,8 +33,8 @@ public:
 
     // Counts an event of the run `key`, which ends once `quiet` passes without another. True when the
     // event starts the run: the owner logs it then. The run's first event gives what its end says.
-    bool note(const std::string& key, Clock::time_point now, std::chrono::milliseconds quiet, std::string what,
-              std::string cause);
+    bool note(const std::string& key, Clock::time_point now, std::chrono::milliseconds quiet,
+              std::string what, std::string cause);
     // The runs that have ended by `now`, taken out; a run of a single event is dropped, its first line
     // told all of it.
     std::vector<Ended> takeEnded(Clock::time_point now);

@@ -202,7 +202,8 @@ unsigned HVXTCPClientPort::getWatcherCount() const {
     }
     // An open port keeps the texts it took until the server has acknowledged them: closed now, it
     // would lose them (as a serial port would its queue).
-    auto lock = LockOrRaise(m_stateMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
+    auto lock =
+        LockOrRaise(m_stateMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
     return m_io && m_written != m_taken ? 1 : 0;
 }
 

@@ -373,15 +373,19 @@ TEST_F(EthernetServerTest, RefusedClientsAreReportedOnceARunAndCountedWhenItEnds
         }
         if (!c.endedByTime)
             server->cleanUp();
-        const std::string counted = "3 clients refused in a run that began with '" + firstId + "' due to " + c.cause;
-        EXPECT_FALSE(g_ethernetLog->waitForEntry(logged, [&](const std::string& text) {
-                                      return text.find(counted) != std::string::npos;
-                                  }).empty())
+        const std::string counted =
+            "3 clients refused in a run that began with '" + firstId + "' due to " + c.cause;
+        EXPECT_FALSE(
+            g_ethernetLog
+                ->waitForEntry(
+                    logged, [&](const std::string& text) { return text.find(counted) != std::string::npos; })
+                .empty())
             << counted;
         const std::vector<std::string> texts = g_ethernetLog->texts();
-        EXPECT_EQ(std::count_if(texts.begin() + std::ptrdiff_t(logged), texts.end(),
-                                [&](const std::string& text) { return text.find(c.cause) != std::string::npos; }),
-                  2);
+        EXPECT_EQ(
+            std::count_if(texts.begin() + std::ptrdiff_t(logged), texts.end(),
+                          [&](const std::string& text) { return text.find(c.cause) != std::string::npos; }),
+            2);
     }
 }
 

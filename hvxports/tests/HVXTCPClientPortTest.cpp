@@ -693,7 +693,8 @@ TEST_F(ClientPortTest, TheManagerClosesAPortOnlyOnceTheServerHasAcknowledgedItsT
     manager.removePortWatcher(name, watcher);
     EXPECT_EQ(manager.getWatcherCount(name), 1u);
     manager.closePort(name);
-    ASSERT_EQ(manager.portNames(HVXPortTCPClient), std::vector<std::wstring>{name}) << "closed with texts waiting";
+    ASSERT_EQ(manager.portNames(HVXPortTCPClient), std::vector<std::wstring>{name})
+        << "closed with texts waiting";
 
     EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
     server.send(frameBytes("ENTER CLIENT ADDRESS"));
