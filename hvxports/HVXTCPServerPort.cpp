@@ -455,6 +455,11 @@ void HVXTCPServerPort::setPasswordGrace(std::chrono::milliseconds grace) {
     m_passwordGrace = grace;
 }
 
+void HVXTCPServerPort::setAnswerTime(std::chrono::milliseconds time) {
+    std::lock_guard lock(m_tableMutex);
+    m_answerTime = time;
+}
+
 void HVXTCPServerPort::setLinkSilence(std::chrono::milliseconds silence) {
     std::lock_guard lock(m_tableMutex);
     m_linkSilence = silence;
@@ -608,8 +613,9 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
                              refusal);
         } else {
             if (evicted)
-                report = noteRun("gave way", "logins in progress gave way in a run that began with '" +
-                                                 WStringToString(key) + "'",
+                report = noteRun("gave way",
+                                 "logins in progress gave way in a run that began with '" +
+                                     WStringToString(key) + "'",
                                  refusal);
             // The evicted login still counts until its end is told; the newcomer counts from now.
             ++m_loginsInProgress;
@@ -721,8 +727,11 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
         return pushable(entry) && (stalled(entry, now) || unfinishedLately(entry.address));
     });
     if (!oldest && m_completed.marked(address) && !m_loginPushes.marked(address)) {
+        // Not before the login has had time to answer: peers that log in and leave from ever new
+        // addresses would else push out a client's login before it could, again and again.
         oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
-            return pushable(entry) && !m_completed.marked(entry.address);
+            return pushable(entry) && !m_completed.marked(entry.address) &&
+                   now - entry.accepted >= m_answerTime;
         });
         // Once in the grace, whatever the newcomer's login does: peers that log in and leave at
         // once would else push out every login before it could answer.
@@ -871,15 +880,17 @@ void HVXTCPServerPort::logEndedRuns(bool all) {
         const auto now = std::chrono::steady_clock::now();
         ended = all ? m_runs.takeAll() : m_runs.takeEnded(now);
         // A run renewed meanwhile ends later: the timer waits for the first end to come.
-        const std::optional<std::chrono::steady_clock::time_point> next = all ? std::nullopt : m_runs.nextEnd();
+        const std::optional<std::chrono::steady_clock::time_point> next =
+            all ? std::nullopt : m_runs.nextEnd();
         m_runEndArmed = false;
         if (next)
             awaitRunEnd(std::max(*next, now));
     }
     for (const EventRuns::Ended& run : ended)
         pe::log(pe::makeError<HVXResourceException>(
-            m_hostName, m_hostNameW, "HVXTCPServerPort::HandleAccept() : " + std::to_string(run.count) + " " + run.what,
-            run.cause, kMsgRefused));
+            m_hostName, m_hostNameW,
+            "HVXTCPServerPort::HandleAccept() : " + std::to_string(run.count) + " " + run.what, run.cause,
+            kMsgRefused));
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
@@ -1016,10 +1027,9 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
         if (refusal) {
             // Still counted as logging in: its end takes it off. A run of refusals is logged once, of
             // a link in use for that link.
-            const bool report =
-                noteRun("login refused " + (refusal == kLinkInUse ? linkName : std::string(refusal)),
-                        "logins refused in a run that began with '" + WStringToString(connectionKey) + "'",
-                        refusal);
+            const bool report = noteRun(
+                "login refused " + (refusal == kLinkInUse ? linkName : std::string(refusal)),
+                "logins refused in a run that began with '" + WStringToString(connectionKey) + "'", refusal);
             if (report)
                 pe::log(pe::makeError<HVXResourceException>(
                     m_hostName, m_hostNameW,
@@ -1095,10 +1105,19 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
         releaseAddress(address, wasLoggedIn);
         const ConnectionTable::Entry* entry = m_table.find(connectionKey);
         const bool listed = entry && entry->connection.get() == &connection;
-        // A login that gave way before it could answer did nothing wrong; one that held its place
-        // without passing its password did.
-        if (!wasLoggedIn && (!listed || stalled(*entry, std::chrono::steady_clock::now())))
+        // A login that gave way before it could answer did nothing wrong, once; one that held its
+        // place without passing its password did, and so does an address whose logins give way young
+        // again and again: peers holding places from ever new addresses, pushed out young by peers
+        // that log in and leave from as many, would else never be marked, a client could push none
+        // of them, and their pushers would push the client's young login as soon as theirs.
+        if (!wasLoggedIn && (!listed || stalled(*entry, std::chrono::steady_clock::now()))) {
             markLately(m_unfinished, address);
+        } else if (!wasLoggedIn && entry->evicted) {
+            if (m_pushedYoung.marked(address))
+                markLately(m_unfinished, address);
+            else
+                markLately(m_pushedYoung, address);
+        }
         // A connection removed already, or replaced by a new one with its key, is not this entry.
         if (listed && m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
             m_selectedKey = m_table.lastKey();
