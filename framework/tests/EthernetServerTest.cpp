@@ -361,7 +361,7 @@ TEST_F(EthernetServerTest, RefusedClientsAreReportedOnceARunAndCountedWhenItEnds
     const auto first = registeredInstrument(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        server->setRefusalRunQuiet(c.endedByTime ? std::chrono::seconds(2) : std::chrono::minutes(10));
+        server->setRefusalRunQuiet(c.endedByTime ? std::chrono::seconds(3) : std::chrono::minutes(10));
         const std::size_t logged = g_ethernetLog->texts().size();
         std::string firstId;
         for (int i = 0; i < 3; ++i) {

@@ -553,7 +553,7 @@ TEST_F(ServerPortTest, ARunOfRefusalsIsLoggedOnceAndItsCountWithTheEndOfThePort)
 // A run ends once the login time limit passes without a refusal of its kind: its count is logged then,
 // and the next refusal begins a run of its own.
 TEST_F(ServerPortTest, ARunOfRefusalsEndsWhenTheLoginTimeLimitPassesWithoutOne) {
-    port->setLoginTimeLimit(std::chrono::seconds(2));
+    port->setLoginTimeLimit(std::chrono::seconds(3));
     port->setMaxLoginsInProgress(0);
     const auto refuse = [&] {
         RawSocket refused = connect();
