@@ -60,6 +60,12 @@
 //     (127.0.6.x, 250 of them) as fast as it can, and speaks the same once in; the instrument logs in
 //     again at once whenever it loses its connection, for 30 s; how long it was logged in (wanted: at
 //     least 27 s), and the longest it was out (wanted: under 1 s); on both servers.
+// 18. churners over many addresses: 32 peers hold a login each that they never finish (0xFE, then a
+//     byte every 2 s), each reopened from the next of 200 addresses whenever dropped, while 4 peers
+//     with the password log in and leave at once, over and over, as fast as a peer can (4 connections
+//     each, answers sent before the prompts), each login from the next of 2,000 addresses, for 30 s;
+//     a client of 127.0.0.2 that answers at once or waits 100 ms before each answer logs in every
+//     0.5 s; how often it got in (wanted: at least 50 of 60); on both servers.
 // Run a release build; the figures vary with the machine. Probe numbers as arguments run those only;
 // a full-size run exits with 1 when a figure misses what it wants, and says so on its line.
 // ORVANTA_BENCH_TINY=1 runs every probe briefly (see BenchSize.h); its figures are not held to.
@@ -862,6 +868,20 @@ int fastLogIn(std::uint16_t port, const std::string& password, const std::string
     return -1;
 }
 
+// Logs in as fast as a peer can and leaves at once, over and over, each time from the address `from`
+// gives, until stopped; counts the logins.
+template <class From>
+void churnFrom(std::uint16_t port, const char* password, const std::string& clientAddress, From from,
+               const std::atomic<bool>& stop, std::atomic<long>& churns) {
+    while (!stop) {
+        const int fd = fastLogIn(port, password, clientAddress, from().c_str());
+        if (fd >= 0) {
+            ++churns;
+            ::close(fd);
+        }
+    }
+}
+
 void churnedLoginPlaces() {
     const int kHolders = benchsize::pick(32, 8);
     constexpr int kChurners = 4;
@@ -881,15 +901,11 @@ void churnedLoginPlaces() {
                 peers.emplace_back(holdLoginPlace, number, "127.0.1." + std::to_string(1 + a), std::cref(stop));
             std::atomic<long> churns{0};
             for (int c = 0; c < kChurners * kChurnsEach; ++c)
-                peers.emplace_back([&, from = "127.0.3." + std::to_string(1 + c % kChurners), client = 300 + c] {
-                    while (!stop) {
-                        const int fd = fastLogIn(number, password, std::to_string(client), from.c_str());
-                        if (fd >= 0) {
-                            ++churns;
-                            ::close(fd);
-                        }
-                    }
-                });
+                peers.emplace_back(
+                    [&, from = "127.0.3." + std::to_string(1 + c % kChurners), client = 300 + c] {
+                        churnFrom(
+                            number, password, std::to_string(client), [&] { return from; }, stop, churns);
+                    });
             const ClientLogins client = clientLoginsBeside(listener, peers, stop, delay, kTime, kEvery);
             std::printf("12. churned login places (%s): %d addresses hold a login each that they never finish "
                         "while %d addresses logged in and left %ld times; a client that waits %lld ms before "
@@ -898,6 +914,11 @@ void churnedLoginPlaces() {
                         static_cast<long long>(delay.count()), client.loggedIn, client.attempts,
                         verdict(client.loggedIn * 60 >= 50 * client.attempts));
         }
+}
+
+// The i-th address from 127.0.<first>.1 on, 250 to a third field.
+std::string poolAddress(unsigned first, unsigned i) {
+    return "127.0." + std::to_string(first + i / 250) + "." + std::to_string(1 + i % 250);
 }
 
 void rotatingLoginPlaces() {
@@ -911,11 +932,7 @@ void rotatingLoginPlaces() {
             Listener listener(ethernet);
             std::atomic<bool> stop{false};
             std::atomic<unsigned> next{0};
-            // 127.0.5.1 on, 250 addresses to a third field.
-            const auto from = [&] {
-                const unsigned i = next++ % kPool;
-                return "127.0." + std::to_string(5 + i / 250) + "." + std::to_string(1 + i % 250);
-            };
+            const auto from = [&] { return poolAddress(5, next++ % kPool); };
             std::vector<std::thread> holders;
             for (int a = 0; a < kHolders; ++a)
                 holders.emplace_back([&] { holdLoginPlaceFrom(listener.number, from, stop); });
@@ -1024,10 +1041,9 @@ void pastThePassword() {
                 std::vector<std::thread> holders;
                 for (int a = 0; a < kHolders; ++a)
                     holders.emplace_back([&, a] {
-                        // A fixed address each, or the next of the pool each time (127.0.5.1 on).
+                        // A fixed address each, or the next of the pool each time.
                         const auto from = [&] {
-                            const unsigned i = pool == unsigned(kHolders) ? unsigned(a) : next++ % pool;
-                            return "127.0." + std::to_string(5 + i / 250) + "." + std::to_string(1 + i % 250);
+                            return poolAddress(5, pool == unsigned(kHolders) ? unsigned(a) : next++ % pool);
                         };
                         sitPastPasswordFrom(listener.number, listener.password, from, stop);
                     });
@@ -1181,6 +1197,49 @@ void returningInstrument() {
     }
 }
 
+void churnersOverManyAddresses() {
+    const int kHolders = benchsize::pick(32, 8);
+    const unsigned kHolderPool = benchsize::pick(200u, 64u);
+    const unsigned kChurnerPool = benchsize::pick(2000u, 256u);
+    constexpr int kChurners = 4;
+    constexpr int kChurnsEach = 4;
+    const milliseconds kTime = benchsize::pick<milliseconds>(seconds(30), milliseconds(1500));
+    const milliseconds kEvery = benchsize::pick<milliseconds>(milliseconds(500), milliseconds(100));
+    for (const bool ethernet : {false, true})
+        for (const milliseconds delay :
+             benchsize::pick(std::vector<milliseconds>{milliseconds(0), milliseconds(100)},
+                             std::vector<milliseconds>{milliseconds(100)})) {
+            Listener listener(ethernet);
+            const std::uint16_t number = listener.number;
+            const char* password = listener.password;
+            std::atomic<bool> stop{false};
+            std::atomic<unsigned> nextHolder{0};
+            std::atomic<unsigned> nextChurner{0};
+            std::vector<std::thread> peers;
+            for (int a = 0; a < kHolders; ++a)
+                peers.emplace_back([&] {
+                    holdLoginPlaceFrom(
+                        number, [&] { return poolAddress(5, nextHolder++ % kHolderPool); }, stop);
+                });
+            std::atomic<long> churns{0};
+            for (int c = 0; c < kChurners * kChurnsEach; ++c)
+                peers.emplace_back([&, client = 300 + c] {
+                    churnFrom(
+                        number, password, std::to_string(client),
+                        [&] { return poolAddress(10, nextChurner++ % kChurnerPool); }, stop, churns);
+                });
+            const ClientLogins client = clientLoginsBeside(listener, peers, stop, delay, kTime, kEvery);
+            std::printf(
+                "18. churners over many addresses (%s): %d peers hold a login each that they never finish, "
+                "coming back from the next of %u addresses, while %d peers logged in and left %ld times "
+                "from %u addresses; a client that waits %lld ms before each answer logged in %d times of "
+                "%d (wanted: at least 50 of 60)%s\n",
+                serverName(ethernet), kHolders, kHolderPool, kChurners, churns.load(), kChurnerPool,
+                static_cast<long long>(delay.count()), client.loggedIn, client.attempts,
+                verdict(client.loggedIn * 60 >= 50 * client.attempts));
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1198,7 +1257,8 @@ int main(int argc, char** argv) {
                                          lockOut,      portBounds,   endlessPassword,       loginPlaces,
                                          loggedInPlaces, strayBytes, deafPeer,              churnedLoginPlaces,
                                          rotatingLoginPlaces, staleConnection, pastThePassword,
-                                         secondPeerOnAnAddress, returningInstrument};
+                                         secondPeerOnAnAddress, returningInstrument,
+                                         churnersOverManyAddresses};
     std::vector<bool> chosen(probes.size(), argc < 2);
     for (int i = 1; i < argc; ++i) {
         const long number = std::strtol(argv[i], nullptr, 10);

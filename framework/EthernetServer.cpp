@@ -2,6 +2,7 @@
 
 #include "framework/InterimPortManager.h"
 #include "hvxports/HVXPortType.h"
+#include "hvxports/HVXTCPServerPort.h"
 #include "hvxports/NetworkSettings.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
@@ -15,13 +16,14 @@
 
 namespace ORVANTA_CMN {
 
-std::atomic<bool> EthernetServer::m_serverInitialized{false};
-
 namespace {
 
 constexpr const char* kModuleName = "orvantacmn";
 constexpr unsigned kMsgThreadNotStarted = 200;
 constexpr unsigned kMsgThreadResource = 201;
+
+constexpr const char* kInvalidAddress = "invalid instrument address";
+constexpr const char* kDuplicateAddress = "duplicate instrument address";
 
 std::wstring userMessage(unsigned id) {
     return HVXCMN::LoadResourceStringW(id, HVXCMN::GetStringResourceHandle(kModuleName));
@@ -91,7 +93,12 @@ std::wstring EthernetServer::TCPServerSettings::text() const {
 
 // ---- Lifecycle ----
 
-EthernetServer::EthernetServer() {
+// A run of refused clients ends as a run of the port's refusals does.
+EthernetServer::EthernetServer() : m_refusalRunQuiet(HVXCMN::HVXTCPServerPort::kDefaultLoginTimeLimit) {
+    startServerThread();
+}
+
+void EthernetServer::startServerThread() {
     try {
         m_serverThread = std::thread(&EthernetServer::ServerThread, this);
     } catch (const std::system_error& e) {
@@ -117,9 +124,19 @@ EthernetServer::~EthernetServer() {
 }
 
 void EthernetServer::start(const std::wstring& portName, unsigned watcherAddress) {
+    std::lock_guard lifecycle(m_lifecycleMutex);
     std::lock_guard talkerLock(m_talkerMutex);
     if (m_portTalker)
         return;
+    // A server cleaned up (its module cleaned up and made again in one process) serves anew.
+    if (m_cleanedUp) {
+        {
+            std::lock_guard lock(m_clientMutex);
+            m_stop = false;
+        }
+        startServerThread();
+        m_cleanedUp = false;
+    }
     const std::wstring password =
         HVXCMN::readNetworkPassword(kEthernetServerPasswordValue, kDefaultEthernetServerPassword);
     TCPServerSettings settings;
@@ -139,7 +156,6 @@ void EthernetServer::start(const std::wstring& portName, unsigned watcherAddress
         ports.closePort(portName);
         return;
     }
-    m_serverInitialized = true;
     {
         std::lock_guard lock(m_clientMutex);
         m_portOpen = true;
@@ -169,10 +185,35 @@ void EthernetServer::cleanUp() {
         ports.removePortWatcher(portName, *this);
         ports.closePort(portName);
     }
+    // Nothing of the port or its clients is kept: a later start listens and registers anew, and the
+    // instruments are searched for again. The sender records stay, no longer awaited: a link may be
+    // waiting on one.
+    std::vector<HVXCMN::EventRuns::Ended> refusals;
+    {
+        std::lock_guard talkerLock(m_talkerMutex);
+        m_portTalker = nullptr;
+    }
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_portOpen = false;
+        m_portName.clear();
+        m_refusedConnections.clear();
+        m_registeredClients.clear();
+        m_polledInstruments.clear();
+        m_outputQueue.clear();
+        m_gatheredReplies.clear();
+        for (auto& [address, record] : m_senderRecords)
+            record->awaitingReply = false;
+        refusals = m_refusals.takeAll();
+    }
+    m_clientsChanged.notify_all();
+    m_replyArrived.notify_all();
+    logRefusalRuns(refusals);
 }
 
 bool EthernetServer::serverInitialized() const {
-    return m_serverInitialized;
+    std::lock_guard lock(m_talkerMutex);
+    return m_portTalker != nullptr;
 }
 
 // ---- The server thread ----
@@ -192,17 +233,26 @@ void EthernetServer::ServerThread() {
                 lock.lock();
                 continue;
             }
+            const auto now = std::chrono::steady_clock::now();
+            if (std::vector<HVXCMN::EventRuns::Ended> ended = m_refusals.takeEnded(now); !ended.empty()) {
+                lock.unlock();
+                logRefusalRuns(ended);
+                lock.lock();
+                continue;
+            }
             std::optional<std::chrono::steady_clock::time_point> nextFree;
-            if (const std::shared_ptr<EthernetResponseInfo> entry =
-                    takeSendable(std::chrono::steady_clock::now(), nextFree)) {
+            if (const std::shared_ptr<EthernetResponseInfo> entry = takeSendable(now, nextFree)) {
                 const bool anyClient = !m_registeredClients.empty();
                 lock.unlock();
                 send(*entry, anyClient);
                 lock.lock();
                 continue;
             }
-            // Nothing to do until something is queued, a reply comes, a wait runs out or a refusal
-            // is asked for: each of them notifies.
+            // Nothing to do until something is queued, a reply comes, a wait or a run of refusals
+            // runs out or a refusal is asked for: each of them notifies.
+            const std::optional<std::chrono::steady_clock::time_point> runEnd = m_refusals.nextEnd();
+            if (runEnd && (!nextFree || *runEnd < *nextFree))
+                nextFree = runEnd;
             if (nextFree)
                 m_serverWake.wait_until(lock, *nextFree);
             else
@@ -288,27 +338,33 @@ void EthernetServer::onConnectionLoggedIn(const std::wstring& connectionKey, con
     // than left to hold a descriptor.
     const std::optional<unsigned> address = decimalAddress(clientAddress);
     if (!address) {
+        bool report = false;
         {
             std::lock_guard lock(m_clientMutex);
             m_refusedConnections.push_back(connectionKey);
+            report = noteRefusal(connectionKey, kInvalidAddress);
         }
         m_serverWake.notify_all();
+        if (!report)
+            return;
         HVXCMN::HVXInvalidArgumentException error(FormatLogExceptionMsg(
             "EthernetServer::CheckForNewClient() : client '" + HVXCMN::WStringToString(connectionKey) +
                 "' announced '" + HVXCMN::WStringToString(clientAddress) +
                 "', which is no instrument address; the client is refused",
-            "invalid instrument address"));
+            kInvalidAddress));
         error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
         HVXCMN::GetExceptionLogger().logException(error);
         return;
     }
     std::wstring holder;
+    bool report = false;
     {
         std::lock_guard lock(m_clientMutex);
         if (const ConnectedClient* client = clientFor(*address)) {
             // An address serves one client only: the first keeps it, the second is refused.
             holder = client->clientID;
             m_refusedConnections.push_back(connectionKey);
+            report = noteRefusal(connectionKey, kDuplicateAddress);
         } else {
             m_registeredClients.push_back({connectionKey, *address});
         }
@@ -319,11 +375,13 @@ void EthernetServer::onConnectionLoggedIn(const std::wstring& connectionKey, con
         return;
     }
     m_serverWake.notify_all();
+    if (!report)
+        return;
     HVXCMN::HVXInvalidArgumentException error(FormatLogExceptionMsg(
         "EthernetServer::AddNewClient() : client '" + HVXCMN::WStringToString(connectionKey) +
             "' announced address " + std::to_string(*address) + ", which client '" +
             HVXCMN::WStringToString(holder) + "' holds; the second client is refused",
-        "duplicate instrument address"));
+        kDuplicateAddress));
     error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
     HVXCMN::GetExceptionLogger().logException(error);
 }
@@ -356,6 +414,26 @@ void EthernetServer::onConnectionEnded(const std::wstring& connectionKey) {
     m_clientsChanged.notify_all();
     m_replyArrived.notify_all();
     m_serverWake.notify_all();
+}
+
+bool EthernetServer::noteRefusal(const std::wstring& connectionKey, const char* cause) {
+    return m_refusals.note(
+        cause, std::chrono::steady_clock::now(), m_refusalRunQuiet,
+        "clients refused in a run that began with '" + HVXCMN::WStringToString(connectionKey) + "'", cause);
+}
+
+void EthernetServer::logRefusalRuns(const std::vector<HVXCMN::EventRuns::Ended>& ended) {
+    for (const HVXCMN::EventRuns::Ended& run : ended) {
+        HVXCMN::HVXInvalidArgumentException error(FormatLogExceptionMsg(
+            "EthernetServer::AddNewClient() : " + std::to_string(run.count) + " " + run.what, run.cause));
+        error << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+        HVXCMN::GetExceptionLogger().logException(error);
+    }
+}
+
+void EthernetServer::setRefusalRunQuiet(std::chrono::milliseconds quiet) {
+    std::lock_guard lock(m_clientMutex);
+    m_refusalRunQuiet = quiet;
 }
 
 void EthernetServer::SetServerSettings(const std::wstring& portName, const TCPServerSettings& settings) {

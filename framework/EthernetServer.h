@@ -2,6 +2,7 @@
 
 #include "framework/EthernetResponseInfo.h"
 #include "framework/IEthernetServer.h"
+#include "hvxports/EventRuns.h"
 #include "hvxports/IConnectionInputWatcher.h"
 #include "platform/system/Export.h"
 
@@ -37,16 +38,19 @@ namespace ORVANTA_CMN {
 //
 // A client that announces an address already registered is refused (its connection is removed) and
 // the attempt is logged with both peers' addresses; so is one whose client address is no decimal
-// number. One of the same remote address as the registered client is the instrument coming back over
-// a new link: the port has ended the earlier connection before it tells of the new login, so the new
-// one takes the address over. A message for a busy address waits in the queue, behind nothing else, until the reply has
-// come, its wait has run out or the connection it went over has ended; no message is sent twice and
-// none accepted is given up, except that messages still queued at cleanUp are never sent, nor those
-// of a watcher that is removed or of a connection that has ended.
+// number. Such refusals are logged once a run of each cause, and the run's count when it ends (as
+// long as a login may take passes without another). One of the same remote address as the registered
+// client is the instrument coming back over a new link: the port has ended the earlier connection
+// before it tells of the new login, so the new one takes the address over. A message for a busy
+// address waits in the queue, behind nothing else, until the reply has come, its wait has run out or
+// the connection it went over has ended; no message is sent twice and none accepted is given up,
+// except that messages still queued at cleanUp are never sent, nor those of a watcher that is removed
+// or of a connection that has ended.
 //
 // Work follows events, whatever the number of connections: the port tells of logins and ends, and
-// the server thread wakes for a queued message, a reply, a wait that runs out or a refusal to carry
-// out; it sleeps otherwise.
+// the server thread wakes for a queued message, a reply, a wait or a run of refusals that runs out or
+// a refusal to carry out; it sleeps otherwise. cleanUp ends the thread and leaves the port; a start
+// after it begins both anew (a module cleaned up and made again in one process).
 //
 // Threads: the server thread (refusals, sending); the port's delivery thread (registration, removal,
 // onNewInput, and through it the recipients); the links' threads (WaitForResponse,
@@ -118,15 +122,15 @@ public:
     // Waits until a client has registered the address (registered true) or none has (false); false
     // when that has not happened within the time.
     bool waitForClient(unsigned address, bool registered, std::chrono::milliseconds within) const;
-
-    // Set by the first successful start in the process, never cleared.
-    static std::atomic<bool> m_serverInitialized;
+    // How long a run of refused clients lasts after the last of them (tests shorten it).
+    void setRefusalRunQuiet(std::chrono::milliseconds quiet);
 
 private:
     // Longest reply text gathered for one address before its end comes; beyond it the pieces are
     // dropped, so a client cannot fill the host's memory.
     static constexpr std::size_t kMaxReplyLength = 65536;
 
+    void startServerThread();
     void ServerThread();
     // The oldest queued message whose address is free, made the address's record; null when none. The
     // earliest time a busy address with messages waiting becomes free goes to nextFree. Client lock held.
@@ -142,10 +146,13 @@ private:
     EthernetResponseInfo& senderRecord(unsigned address);
     const ConnectedClient* clientFor(unsigned address) const; // client lock held
     void queue(std::shared_ptr<EthernetResponseInfo> entry);
+    // Logs a refused client once a run of its cause; client lock held. True when it was the first.
+    bool noteRefusal(const std::wstring& connectionKey, const char* cause);
+    static void logRefusalRuns(const std::vector<HVXCMN::EventRuns::Ended>& ended);
 
     std::thread m_serverThread;
-    std::mutex m_lifecycleMutex; // serialises start of the thread and cleanUp
-    bool m_cleanedUp = false;
+    std::mutex m_lifecycleMutex; // serialises start and cleanUp
+    bool m_cleanedUp = false;    // the server thread has ended; a start begins a new one
 
     mutable std::mutex m_talkerMutex;
     HVXCMN::IPortTalker* m_portTalker = nullptr;
@@ -164,6 +171,9 @@ private:
     std::map<unsigned, std::wstring> m_gatheredReplies;
     std::wstring m_portName;
     std::wstring m_serverPassword;
+    // Clients refused, a run per cause: a peer logging in again and again must not fill the log.
+    HVXCMN::EventRuns m_refusals;
+    std::chrono::milliseconds m_refusalRunQuiet;
 
     // Held while a reply is handed on, so that a reassignment of the recipient or the removal of a
     // watcher waits for a call under way; taken before the client lock.

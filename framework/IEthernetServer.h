@@ -20,7 +20,8 @@ public:
     virtual void addFoundInstrument(unsigned address) = 0;
     // Receives every complete reply from now on; null stops that. Must not call back into the server.
     virtual void assignPollingRecipient(HVXCMN::IPortWatcher* recipient) = 0;
-    // Stops the server's thread and leaves the port; a second call does nothing.
+    // Stops the server's thread, leaves the port and forgets its clients and the instruments found; a
+    // second call does nothing. A later start serves anew.
     virtual void cleanUp() = 0;
     // The client id ("address,port") of the first client registered for the address; empty if none.
     virtual std::wstring getConnectedClientID(unsigned address) const = 0;
@@ -34,11 +35,13 @@ public:
     // nothing queued, when no client has registered the address.
     virtual bool sendDataToInstrument(const std::wstring& text, unsigned address,
                                       HVXCMN::IPortWatcher* watcher) = 0;
+    // Whether the server has started (its port open) and not been cleaned up since.
     virtual bool serverInitialized() const = 0;
     // Both ignore values below 100 ms.
     virtual void setPollingTimeoutInterval(std::int64_t intervalMs) = 0;
     virtual void setTimeoutInterval(std::int64_t intervalMs) = 0;
-    // Opens the TCP server port of that name with the server as its watcher; once only.
+    // Opens the TCP server port of that name with the server as its watcher; does nothing while it is
+    // started already.
     virtual void start(const std::wstring& portName, unsigned watcherAddress) = 0;
     // Returns once the address no longer awaits a reply to an earlier message, or that wait has run out.
     virtual void WaitForResponse(unsigned address) = 0;

@@ -200,7 +200,11 @@ unsigned HVXTCPClientPort::getWatcherCount() const {
     } catch (const std::system_error& e) {
         RaiseThreadResourceError(pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource), e);
     }
-    return 0;
+    // An open port keeps the texts it took until the server has acknowledged them: closed now, it
+    // would lose them (as a serial port would its queue).
+    auto lock =
+        LockOrRaise(m_stateMutex, pe::resourceFailure(m_hostName, m_hostNameW, kContext, kMsgResource));
+    return m_io && m_written != m_taken ? 1 : 0;
 }
 
 void HVXTCPClientPort::getPortState(std::wstring& state) const {

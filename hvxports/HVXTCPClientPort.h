@@ -37,8 +37,9 @@ namespace HVXCMN {
 // server has not acknowledged when the connection ends goes out again, whole and before anything
 // later, on the next connection, so the server may see a piece of it twice after a broken
 // connection, and never misses one. Watchers that implement IPortOutputWatcher hear, once, when a
-// connection is lost or cannot be made, and once when a text is acknowledged again. Closing the
-// port discards what waits (logged), and waiting output does not count as a watcher.
+// connection is lost or cannot be made, and once when a text is acknowledged again. While texts of an
+// open port wait (for a login, a connection or an acknowledgement) they count as a watcher, so the
+// port manager leaves the port open for them; closing the port discards what waits (logged).
 //
 // State text (getPortState): password (masked), password enabled, logged in, invalid password,
 // local address, remote address, local port. setPortState takes "password,password enabled,
@@ -68,7 +69,7 @@ public:
     // Closes the connection and stops the delivery thread for good; the watchers stay, waiting output
     // and input not delivered yet are discarded.
     void disconnect() override;
-    // The watchers only.
+    // The watchers; with none, 1 while the open port has texts waiting.
     unsigned getWatcherCount() const override;
     void getPortState(std::wstring& state) const override;
     std::wstring getPortType() const override;

@@ -15,6 +15,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace HVXCMN {
@@ -41,6 +42,7 @@ constexpr const char* kTooManyConnections = "too many connections";
 constexpr const char* kTooManyAddressConnections = "too many connections from the address";
 constexpr const char* kGaveWay = "the login gave way to a newer one";
 constexpr const char* kNewerLink = "a newer connection of its client address and remote address,";
+constexpr const char* kNewerLinks = "newer connections of their client address and remote address";
 constexpr const char* kLinkInUse = "its client address is in use by another connection of the address";
 
 } // namespace
@@ -93,7 +95,8 @@ HVXTCPServerPort::HVXTCPServerPort(const std::wstring& name)
           readNetworkNumber(kTCPServerAddressLoginLimitValue, kDefaultTCPServerAddressLoginLimit)),
       m_maxAddressLoggedIn(
           readNetworkNumber(kTCPServerAddressConnectionLimitValue, kDefaultTCPServerAddressConnectionLimit)),
-      m_maxLoggedIn(readNetworkNumber(kTCPServerConnectionLimitValue, kDefaultTCPServerConnectionLimit)) {
+      m_maxLoggedIn(readNetworkNumber(kTCPServerConnectionLimitValue, kDefaultTCPServerConnectionLimit)),
+      m_runEnd(m_io) {
     m_loginRules.timeLimit = kDefaultLoginTimeLimit;
     m_loginRules.firstByteLimit = kDefaultFirstByteTimeLimit;
     m_loginRules.maxWrongPasswords = kDefaultMaxWrongPasswords;
@@ -213,6 +216,8 @@ void HVXTCPServerPort::disconnect() {
         std::lock_guard lock(m_tableMutex);
         m_table.forEach([](const ConnectionTable::Entry& entry) { entry.connection->closeStopped(); });
     }
+    // The runs still going on end with the port: their counts are not lost.
+    logEndedRuns(true);
     std::lock_guard lock(m_acceptorMutex);
     boost::system::error_code ignored;
     m_acceptRetry.cancel();
@@ -450,6 +455,11 @@ void HVXTCPServerPort::setPasswordGrace(std::chrono::milliseconds grace) {
     m_passwordGrace = grace;
 }
 
+void HVXTCPServerPort::setAnswerTime(std::chrono::milliseconds time) {
+    std::lock_guard lock(m_tableMutex);
+    m_answerTime = time;
+}
+
 void HVXTCPServerPort::setLinkSilence(std::chrono::milliseconds silence) {
     std::lock_guard lock(m_tableMutex);
     m_linkSilence = silence;
@@ -583,7 +593,7 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
     HVXTCPServerConnection::LoginRules rules;
     HVXTCPServerConnection::Bounds bounds;
     const char* refusal = nullptr;
-    bool firstRefusal = false;
+    bool report = false;
     {
         std::lock_guard lock(m_tableMutex);
         const auto known = m_addressLoad.find(entry.address);
@@ -596,13 +606,17 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
             refusal = refusalFor(load, false);
         if (refusal == kTooManyLogins)
             evicted = evictFor(entry.address, load);
+        // A peer trying again and again must not fill the log: a run of each is logged once.
         if (refusal && !evicted) {
-            firstRefusal = !m_refusingLogins;
-            m_refusingLogins = true;
+            report = noteRun(std::string("refused ") + refusal,
+                             "connections refused in a run that began with '" + WStringToString(key) + "'",
+                             refusal);
         } else {
-            // An eviction is the start of a run of refusals as well: the port is full.
-            firstRefusal = evicted && !m_refusingLogins;
-            m_refusingLogins = evicted != nullptr;
+            if (evicted)
+                report = noteRun("gave way",
+                                 "logins in progress gave way in a run that began with '" +
+                                     WStringToString(key) + "'",
+                                 refusal);
             // The evicted login still counts until its end is told; the newcomer counts from now.
             ++m_loginsInProgress;
             ++m_addressLoad[entry.address].loggingIn;
@@ -617,7 +631,7 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
         }
     }
     m_tableChanged.notify_all();
-    if (firstRefusal)
+    if (report)
         pe::log(pe::makeError<HVXResourceException>(
             m_hostName, m_hostNameW,
             pe::formatContext(evicted ? "HVXTCPServerPort::HandleAccept() : the longest login in progress "
@@ -626,7 +640,7 @@ bool HVXTCPServerPort::RegisterConnection(const std::shared_ptr<HVXTCPServerConn
                               WStringToString(key)),
             refusal, kMsgRefused));
     if (refusal && !evicted) {
-        // Closed before it was ever read, so it costs nothing more; a run of refusals is logged once.
+        // Closed before it was ever read, so it costs nothing more.
         boost::system::error_code ignored;
         connection->socket().close(ignored);
         return false;
@@ -713,8 +727,11 @@ std::shared_ptr<HVXTCPServerConnection> HVXTCPServerPort::evictFor(const std::st
         return pushable(entry) && (stalled(entry, now) || unfinishedLately(entry.address));
     });
     if (!oldest && m_completed.marked(address) && !m_loginPushes.marked(address)) {
+        // Not before the login has had time to answer: peers that log in and leave from ever new
+        // addresses would else push out a client's login before it could, again and again.
         oldest = m_table.findFirst([&](const ConnectionTable::Entry& entry) {
-            return pushable(entry) && !m_completed.marked(entry.address);
+            return pushable(entry) && !m_completed.marked(entry.address) &&
+                   now - entry.accepted >= m_answerTime;
         });
         // Once in the grace, whatever the newcomer's login does: peers that log in and leave at
         // once would else push out every login before it could answer.
@@ -836,6 +853,44 @@ void HVXTCPServerPort::AddressMarks::forgetOldest() {
     if (found != m_until.end() && found->second == time)
         m_until.erase(found);
     m_order.pop_front();
+}
+
+bool HVXTCPServerPort::noteRun(const std::string& key, std::string what, const char* cause) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_runs.note(key, now, m_loginRules.timeLimit, std::move(what), cause))
+        return false;
+    if (!m_runEndArmed)
+        awaitRunEnd(now + m_loginRules.timeLimit);
+    return true;
+}
+
+void HVXTCPServerPort::awaitRunEnd(std::chrono::steady_clock::time_point end) {
+    m_runEndArmed = true;
+    m_runEnd.expires_at(end);
+    m_runEnd.async_wait([this](const boost::system::error_code& error) {
+        if (!error)
+            logEndedRuns();
+    });
+}
+
+void HVXTCPServerPort::logEndedRuns(bool all) {
+    std::vector<EventRuns::Ended> ended;
+    {
+        std::lock_guard lock(m_tableMutex);
+        const auto now = std::chrono::steady_clock::now();
+        ended = all ? m_runs.takeAll() : m_runs.takeEnded(now);
+        // A run renewed meanwhile ends later: the timer waits for the first end to come.
+        const std::optional<std::chrono::steady_clock::time_point> next =
+            all ? std::nullopt : m_runs.nextEnd();
+        m_runEndArmed = false;
+        if (next)
+            awaitRunEnd(std::max(*next, now));
+    }
+    for (const EventRuns::Ended& run : ended)
+        pe::log(pe::makeError<HVXResourceException>(
+            m_hostName, m_hostNameW,
+            "HVXTCPServerPort::HandleAccept() : " + std::to_string(run.count) + " " + run.what, run.cause,
+            kMsgRefused));
 }
 
 void HVXTCPServerPort::releaseAddress(const std::string& address, bool wasLoggedIn) {
@@ -970,11 +1025,11 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
         if (mayTakeIdlePlace(address, load, refusal) && (idle = idlePlaceFor(address, load, placeBack)))
             refusal = nullptr;
         if (refusal) {
-            // Still counted as logging in: its end takes it off. A run of logins refused for a link
-            // in use is logged once.
-            const bool report = refusal != kLinkInUse || !m_linkRefusals.marked(linkName);
-            if (refusal == kLinkInUse)
-                markLately(m_linkRefusals, linkName);
+            // Still counted as logging in: its end takes it off. A run of refusals is logged once, of
+            // a link in use for that link.
+            const bool report = noteRun(
+                "login refused " + (refusal == kLinkInUse ? linkName : std::string(refusal)),
+                "logins refused in a run that began with '" + WStringToString(connectionKey) + "'", refusal);
             if (report)
                 pe::log(pe::makeError<HVXResourceException>(
                     m_hostName, m_hostNameW,
@@ -990,8 +1045,11 @@ bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, cons
             earlier = link->connection;
             earlierKey = link->key;
             earlier->setEndTold();
-            reportEarlier = !m_linkReplacements.marked(linkName);
-            markLately(m_linkReplacements, linkName);
+            reportEarlier = noteRun("replaced " + linkName,
+                                    "connections gave way to newer ones of their client address and remote "
+                                    "address in a run that began with '" +
+                                        WStringToString(link->key) + "'",
+                                    kNewerLinks);
         }
         if (entry) {
             entry->loggedIn = true;
@@ -1047,10 +1105,19 @@ void HVXTCPServerPort::onNetworkConnectionEnded(const std::wstring& connectionKe
         releaseAddress(address, wasLoggedIn);
         const ConnectionTable::Entry* entry = m_table.find(connectionKey);
         const bool listed = entry && entry->connection.get() == &connection;
-        // A login that gave way before it could answer did nothing wrong; one that held its place
-        // without passing its password did.
-        if (!wasLoggedIn && (!listed || stalled(*entry, std::chrono::steady_clock::now())))
+        // A login that gave way before it could answer did nothing wrong, once; one that held its
+        // place without passing its password did, and so does an address whose logins give way young
+        // again and again: peers holding places from ever new addresses, pushed out young by peers
+        // that log in and leave from as many, would else never be marked, a client could push none
+        // of them, and their pushers would push the client's young login as soon as theirs.
+        if (!wasLoggedIn && (!listed || stalled(*entry, std::chrono::steady_clock::now()))) {
             markLately(m_unfinished, address);
+        } else if (!wasLoggedIn && entry->evicted) {
+            if (m_pushedYoung.marked(address))
+                markLately(m_unfinished, address);
+            else
+                markLately(m_pushedYoung, address);
+        }
         // A connection removed already, or replaced by a new one with its key, is not this entry.
         if (listed && m_table.removeConnection(connectionKey, connection) && m_selectedKey == connectionKey)
             m_selectedKey = m_table.lastKey();

@@ -2,6 +2,7 @@
 
 #include "hvxports/Asio.h"
 #include "hvxports/ConnectionTable.h"
+#include "hvxports/EventRuns.h"
 #include "hvxports/HVXTCPServerConnection.h"
 #include "hvxports/INetworkConnectionWatcher.h"
 #include "hvxports/IPort.h"
@@ -56,16 +57,19 @@ namespace HVXCMN {
 // hold (at most half of all) are kept for addresses with no login in progress. When every place is
 // taken, a connection from an address with no login in progress takes the place of a login that has
 // not completed within its first seconds (kDefaultPasswordGrace), password or not, or of any login of
-// an address that lost such a login within the login time limit and completed none, the one that has
-// waited longest, whatever its address: a real client answers both prompts at once, a peer that only
-// holds a place never does. Not so a newcomer whose address lost such a login lately and completed
-// none, so that those turned away cannot push each other out in turn. Any other login in its first
-// seconds gives way only to a newcomer of an address whose login completed within the login time
-// limit, and only when no login of its own address did; such a newcomer's address does that once per
-// password grace, whatever its login does. So peers that come back from ever new addresses cannot
-// push out a client's login before it could answer, a client, once it has logged in, is out of reach
-// of peers that know the password, and those that log in and leave at once cannot push out every
-// login before it could answer.
+// an address that lost such a login, or two logins that gave way within their first seconds, within
+// the login time limit and completed none, the one that has waited longest, whatever its address: a
+// real client answers both prompts at once, a peer that only holds a place never does, and one that
+// holds places from many addresses, pushed out young by those that log in and leave from as many,
+// comes back from the same ones before long. Not so a newcomer whose address lost such a login
+// lately and completed none, so that those turned away cannot push each other out in turn. Any other
+// login in its first seconds gives way only to a newcomer of an address whose login completed within
+// the login time limit, and only when no login of its own address did and it has had its answer time
+// (kDefaultAnswerTime); such a newcomer's address does that once per password grace, whatever its
+// login does. So peers that come back from ever new addresses cannot push out a client's login before
+// it could answer, a client, once it has logged in, is out of reach of peers that know the password,
+// those that log in and leave at once cannot push out every login before it could answer, nor, from
+// ever new addresses, push out a client's login before it answered and mark its address so.
 //
 // A connection is closed at its login when the port holds the settings' number of logged-in
 // connections, or its remote address holds its own number, and as many logged-in places as one
@@ -78,9 +82,12 @@ namespace HVXCMN {
 // client address of a logged-in connection of the same remote address (an instrument whose link
 // dropped without the host noticing) takes that connection's place, whatever the limits, once nothing
 // has come over it for kDefaultLinkSilence; before that the login is refused. The watchers hear of the
-// earlier connection's end before they hear of the new login. A run of such refusals, and one of such
-// replacements, of one remote address and client address is logged once; a run ends when the login
-// time limit passes without one.
+// earlier connection's end before they hear of the new login.
+//
+// So that a peer trying again and again cannot fill the disk, refusals of each cause, logins in
+// progress that gave way to a newcomer, and the refusals and replacements of one remote address and
+// client address are logged once a run: its first as it comes, and its count when it ends, once the
+// login time limit passes without another of it, or with the port.
 //
 // Input waits for the watchers as the bytes read. A connection stops being read while more than
 // kDefaultMaxQueuedInput bytes of its input wait, or more than the settings' number of bytes of all
@@ -95,6 +102,10 @@ public:
     static constexpr std::chrono::milliseconds kDefaultFirstByteTimeLimit{5000};
     // How long a login may take to complete before it is the first to give way.
     static constexpr std::chrono::milliseconds kDefaultPasswordGrace{2000};
+    // How long a new login is given to answer both prompts before a newcomer whose address completed a
+    // login lately may push it out: a client answers at once, so such pushes take only logins that
+    // did not, and an address whose logins they take again and again is one that holds places.
+    static constexpr std::chrono::milliseconds kDefaultAnswerTime{250};
     // How long nothing must have come over a logged-in connection before a new login of its remote
     // address and client address takes its place.
     static constexpr std::chrono::milliseconds kDefaultLinkSilence{3000};
@@ -134,6 +145,7 @@ public:
     void setLoginTimeLimit(std::chrono::milliseconds limit);
     void setFirstByteTimeLimit(std::chrono::milliseconds limit);
     void setPasswordGrace(std::chrono::milliseconds grace);
+    void setAnswerTime(std::chrono::milliseconds time);
     void setLinkSilence(std::chrono::milliseconds silence);
     void setMaxQueuedInput(std::size_t bytes); // of one connection
     void setMaxQueuedOutput(std::size_t bytes); // of one connection
@@ -242,11 +254,18 @@ private:
     // Marks the address (or other key) for the login time limit, or the time given. Table lock held.
     void markLately(AddressMarks& marks, const std::string& address);
     void markFor(AddressMarks& marks, const std::string& address, std::chrono::milliseconds time);
-    // Whether the address lost a login that held its place without passing its password lately, and
-    // has completed none as lately: it may not push another login out. Table lock held.
+    // Whether the address lost a login that held its place without completing lately, or two that
+    // gave way in their first seconds, and has completed none as lately: it may not push another login
+    // out, and its logins give way to any newcomer. Table lock held.
     bool unfinishedLately(const std::string& address) {
         return m_unfinished.marked(address) && !m_completed.marked(address);
     }
+    // Counts an event of the run `key`; true when it starts the run, which the caller then logs. The
+    // run's end is logged as "<count> <what>" with the cause. Table lock held.
+    bool noteRun(const std::string& key, std::string what, const char* cause);
+    // Logs the runs that have ended (all of them with `all`), and waits for the next end.
+    void logEndedRuns(bool all = false);
+    void awaitRunEnd(std::chrono::steady_clock::time_point end); // table lock held
     // Wakes the reading of every connection, once the input of all has fallen well under the bound.
     void resumeInput();
     void releaseAddress(const std::string& address, bool wasLoggedIn); // table lock held
@@ -291,23 +310,28 @@ private:
     unsigned m_loggedIn = 0;
     std::map<std::string, AddressLoad> m_addressLoad; // addresses with a connection only
     std::chrono::milliseconds m_passwordGrace = kDefaultPasswordGrace;
-    // Addresses that lost lately a login that had not passed its password within its first seconds.
+    std::chrono::milliseconds m_answerTime = kDefaultAnswerTime;
+    // Addresses that lost lately a login that had not completed within its first seconds, or two
+    // that gave way within them.
     AddressMarks m_unfinished;
     // Addresses whose login completed lately.
     AddressMarks m_completed;
     // Addresses that pushed out a login in its first seconds within the password grace.
     AddressMarks m_loginPushes;
+    // Addresses that lost lately a login that gave way within its first seconds: a second such loss
+    // marks the address as one that holds places without completing (m_unfinished).
+    AddressMarks m_pushedYoung;
     // Addresses that had a logged-in connection give way to one of theirs lately.
     AddressMarks m_idlePushes;
     // Addresses whose logged-in connection gave way to an idle push lately, and took no place back.
     AddressMarks m_idleVictims;
     std::chrono::milliseconds m_linkSilence = kDefaultLinkSilence;
-    // "address client address" of logins refused lately, and of links replaced lately, for the
-    // earlier link of their client address: a run is logged once.
-    AddressMarks m_linkRefusals;
-    AddressMarks m_linkReplacements;
     std::size_t m_maxQueuedOutput = kDefaultMaxQueuedOutput;
-    bool m_refusingLogins = false;   // the last accept was refused for the limit; logged once a run
+    // Refusals, logins that gave way and links replaced, in runs that are logged once each (noteRun);
+    // a run ends once the login time limit passes without another of it.
+    EventRuns m_runs;
+    boost::asio::steady_timer m_runEnd; // logs the runs that have ended
+    bool m_runEndArmed = false;
 
     PortWatcherTable m_watchers;
     mutable std::mutex m_forwarderMutex; // guards the forwarders

@@ -345,6 +345,50 @@ TEST_F(EthernetServerTest, SecondClientForAnAddressIsReportedWithBothPeers) {
     EXPECT_EQ(server->getConnectedClientID(5), first->wideId());
 }
 
+// Clients refused again and again do not fill the log: a run of each cause is reported once as it
+// begins, and with its count once it ends, at the latest when the server is cleaned up.
+TEST_F(EthernetServerTest, RefusedClientsAreReportedOnceARunAndCountedWhenItEnds) {
+    struct Case {
+        const char* what;
+        const char* announced; // the client address of each refused client
+        const char* cause;
+        bool endedByTime; // else by the clean-up
+    };
+    const Case cases[] = {
+        {"no instrument address", "gateway", "invalid instrument address", true},
+        {"the address is held", "5", "duplicate instrument address", false},
+    };
+    const auto first = registeredInstrument(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->setRefusalRunQuiet(c.endedByTime ? std::chrono::seconds(3) : std::chrono::minutes(10));
+        const std::size_t logged = g_ethernetLog->texts().size();
+        std::string firstId;
+        for (int i = 0; i < 3; ++i) {
+            Instrument refused(port, "127.0.0.74");
+            if (firstId.empty())
+                firstId = refused.id();
+            ASSERT_TRUE(refused.logIn("quietMeadowBicycle47", c.announced));
+            EXPECT_TRUE(refused.waitForClose());
+        }
+        if (!c.endedByTime)
+            server->cleanUp();
+        const std::string counted =
+            "3 clients refused in a run that began with '" + firstId + "' due to " + c.cause;
+        EXPECT_FALSE(
+            g_ethernetLog
+                ->waitForEntry(
+                    logged, [&](const std::string& text) { return text.find(counted) != std::string::npos; })
+                .empty())
+            << counted;
+        const std::vector<std::string> texts = g_ethernetLog->texts();
+        EXPECT_EQ(
+            std::count_if(texts.begin() + std::ptrdiff_t(logged), texts.end(),
+                          [&](const std::string& text) { return text.find(c.cause) != std::string::npos; }),
+            2);
+    }
+}
+
 TEST_F(EthernetServerTest, ClientWhoseAddressIsNoNumberIsClosedAndReported) {
     const std::size_t logged = g_ethernetLog->texts().size();
     Instrument stranger(port);
@@ -502,19 +546,32 @@ TEST_F(EthernetServerTest, InputIsReadAsIdAddressAndReply) {
     EXPECT_EQ(polling.replies().back(), L"part\r");
 }
 
-TEST_F(EthernetServerTest, CleanUpLeavesThePortForGood) {
+// A module cleaned up and made again in one process starts its server again: it listens anew and
+// knows nothing of the clients and instruments of before.
+TEST_F(EthernetServerTest, CleanUpLeavesThePortAndALaterStartServesAnew) {
     server->addFoundInstrument(3);
     server->addFoundInstrument(3);
     EXPECT_TRUE(server->instrumentFound(3));
     EXPECT_FALSE(server->instrumentFound(4));
     EXPECT_EQ(server->getNumberOfPolledInstruments(), 2u);
+    const auto before = registeredInstrument(5);
 
     server->cleanUp();
     server->cleanUp();
     EXPECT_TRUE(GetPortManager().portNames(HVXCMN::HVXPortTCPServer).empty());
+    EXPECT_FALSE(server->serverInitialized());
+    EXPECT_TRUE(before->waitForClose());
+    EXPECT_EQ(server->getConnectedClientID(5), L"");
+    EXPECT_FALSE(server->instrumentFound(3));
+    EXPECT_EQ(server->getNumberOfPolledInstruments(), 0u);
+
     server->start(kPortName, kServerWatcherAddress);
-    EXPECT_TRUE(GetPortManager().portNames(HVXCMN::HVXPortTCPServer).empty());
     EXPECT_TRUE(server->serverInitialized());
+    port = listeningPort();
+    const auto after = registeredInstrument(5);
+    ReplyWatcher link;
+    ASSERT_TRUE(server->sendDataToInstrument(L"/5AA\r", 5, &link));
+    EXPECT_EQ(after->readMessage(command(*after, 5, "/5AA\r")), command(*after, 5, "/5AA\r"));
 }
 
 TEST(EthernetServerSettingsTest, ServerPasswordComesFromTheSettings) {

@@ -676,6 +676,38 @@ TEST(ClientServerPortTest, ClientPortLogsInToServerPortAndBothWaysWork) {
     EXPECT_TRUE(serverWatcher.waitForText(burst));
 }
 
+// The watcher lets the port go while texts wait for the login: the manager leaves the port open until
+// the server has acknowledged all of them, as a serial port stays until its queue is written.
+TEST_F(ClientPortTest, TheManagerClosesAPortOnlyOnceTheServerHasAcknowledgedItsTexts) {
+    IPortManager& manager = GetPortManager();
+    struct CloseAll {
+        IPortManager& manager;
+        ~CloseAll() { manager.closeAllPorts(); }
+    } closeAll{manager};
+    const std::wstring name = L"127.0.0.1," + std::to_wstring(listener.port()) + L",42";
+    IPortTalker* talker = manager.openPort(name, HVXPortTCPClient, watcher, 1);
+    ASSERT_NE(talker, nullptr);
+    RawSocket server = acceptAndPrompt();
+    ASSERT_TRUE(talker->sendOutput(L"first;", nullptr, false));
+    ASSERT_TRUE(talker->sendOutput(L"second;", nullptr, false));
+    manager.removePortWatcher(name, watcher);
+    EXPECT_EQ(manager.getWatcherCount(name), 1u);
+    manager.closePort(name);
+    ASSERT_EQ(manager.portNames(HVXPortTCPClient), std::vector<std::wstring>{name})
+        << "closed with texts waiting";
+
+    EXPECT_EQ(server.read(10), frameBytes("Kestrels"));
+    server.send(frameBytes("ENTER CLIENT ADDRESS"));
+    EXPECT_EQ(server.read(4), frameBytes("42"));
+    server.send(frameBytes("READY"));
+    EXPECT_EQ(server.read(13), "first;second;");
+    EXPECT_TRUE(waitFor([&] { return manager.getWatcherCount(name) == 0; }));
+    manager.closePort(name);
+    EXPECT_TRUE(manager.portNames(HVXPortTCPClient).empty());
+    for (const porttest::LoggedError& error : porttest::LogRecorder::instance().errors())
+        EXPECT_EQ(error.what.find("discarded"), std::string::npos) << error.what;
+}
+
 TEST(TCPPortManagerTest, ManagerBuildsBothKindsByName) {
     IPortManager& manager = GetPortManager();
     RecordingWatcher watcher;

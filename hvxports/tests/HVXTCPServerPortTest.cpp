@@ -117,6 +117,14 @@ protected:
 
     RawSocket connect(const char* from = nullptr) { return RawSocket::connectTo(port->localPort(), from); }
 
+    // A peer that holds a login place: the start of a frame, and nothing more.
+    RawSocket holdingPeer(const char* from) {
+        RawSocket peer = connect(from);
+        EXPECT_EQ(peer.read(16), frameBytes("ENTER PASSWORD"));
+        peer.send("\xFE");
+        return peer;
+    }
+
     RawSocket loggedInClient(const std::string& clientAddress, const char* from = nullptr) {
         RawSocket client = connect(from);
         EXPECT_TRUE(client.logIn("Kestrels", clientAddress));
@@ -482,6 +490,82 @@ TEST_F(ServerPortTest, ConnectionsBeyondTheLoginsInProgressAreRefused) {
     EXPECT_EQ(next.read(16), frameBytes("ENTER PASSWORD"));
 }
 
+// How many logged errors contain the fragment.
+long loggedWith(const std::string& fragment) {
+    const auto errors = porttest::LogRecorder::instance().errors();
+    return std::count_if(errors.begin(), errors.end(), [&](const porttest::LoggedError& error) {
+        return error.what.find(fragment) != std::string::npos;
+    });
+}
+
+// A peer trying again and again must not fill the log: a run of refusals is logged once as it begins,
+// and how many it had when it ends, the latest with the port.
+TEST_F(ServerPortTest, ARunOfRefusalsIsLoggedOnceAndItsCountWithTheEndOfThePort) {
+    struct Case {
+        const char* what;
+        bool atLogin;        // refused at the login, not at the accept
+        const char* first;   // the run's first line
+        const char* counted; // its last: "5 <counted> in a run that began with '<first key>'"
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"every login place taken", false, "connection from '", "connections refused",
+         "too many logins in progress"},
+        {"every logged-in place taken", true, "login of '", "logins refused", "too many connections"},
+    };
+    constexpr int kRefusals = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        porttest::LogRecorder::instance().clear();
+        RecordingWatcher recording; // outlives the port that calls it
+        HVXTCPServerPort server(L"127.0.0.1,0");
+        ASSERT_TRUE(server.addPortWatcher(recording, 1));
+        RawSocket holder;
+        if (c.atLogin) {
+            server.setPortLimits(1, HVXTCPServerPort::kDefaultMaxQueuedInput);
+            holder = RawSocket::connectTo(server.localPort(), "127.0.0.31");
+            ASSERT_TRUE(holder.logIn("Kestrels", "1"));
+        } else {
+            server.setMaxLoginsInProgress(0);
+        }
+        std::wstring firstKey;
+        for (int i = 0; i < kRefusals; ++i) {
+            RawSocket refused = RawSocket::connectTo(server.localPort(), "127.0.0.31");
+            if (firstKey.empty())
+                firstKey = refused.localKey();
+            if (c.atLogin) {
+                ASSERT_EQ(refused.read(16), frameBytes("ENTER PASSWORD"));
+                EXPECT_EQ(finishLogin(refused, "9"), "");
+            }
+            EXPECT_TRUE(refused.waitForClose());
+        }
+        EXPECT_EQ(loggedWith(c.first), 1);
+        EXPECT_EQ(loggedWith(c.cause), 1);
+
+        server.disconnect();
+        const std::string counted = std::to_string(kRefusals) + " " + c.counted +
+                                    " in a run that began with '" + WStringToString(firstKey) + "' due to " +
+                                    c.cause;
+        EXPECT_EQ(loggedWith(counted), 1) << counted;
+    }
+}
+
+// A run ends once the login time limit passes without a refusal of its kind: its count is logged then,
+// and the next refusal begins a run of its own.
+TEST_F(ServerPortTest, ARunOfRefusalsEndsWhenTheLoginTimeLimitPassesWithoutOne) {
+    port->setLoginTimeLimit(std::chrono::seconds(3));
+    port->setMaxLoginsInProgress(0);
+    const auto refuse = [&] {
+        RawSocket refused = connect();
+        EXPECT_TRUE(refused.waitForClose());
+    };
+    for (int i = 0; i < 3; ++i)
+        refuse();
+    EXPECT_TRUE(porttest::LogRecorder::instance().waitFor("3 connections refused in a run"));
+    refuse();
+    EXPECT_EQ(loggedWith("HandleAccept() : connection from '"), 2);
+}
+
 TEST_F(ServerPortTest, OneAddressHoldsOnlyItsShareOfLoginsAndConnections) {
     port->setMaxLoginsInProgress(10);
     port->setAddressLimits(2, 2);
@@ -738,16 +822,11 @@ TEST_F(ServerPortTest, ALoginInItsFirstSecondsGivesWayOnlyToANewcomerWhoseAddres
     port->setFirstByteTimeLimit(std::chrono::minutes(10));
     port->setLoginTimeLimit(std::chrono::minutes(10));
     port->setPasswordGrace(std::chrono::minutes(10));
+    port->setAnswerTime(std::chrono::milliseconds(0));
     port->setMaxLoginsInProgress(1);
     int rotated = 0;
     // A peer that only holds the place, from the next address of a pool.
-    const auto holder = [&] {
-        const std::string from = "127.0.1." + std::to_string(++rotated);
-        RawSocket peer = connect(from.c_str());
-        EXPECT_EQ(peer.read(16), frameBytes("ENTER PASSWORD"));
-        peer.send("\xFE");
-        return peer;
-    };
+    const auto holder = [&] { return holdingPeer(("127.0.1." + std::to_string(++rotated)).c_str()); };
     const auto refusedAtOnce = [&](const char* from) {
         RawSocket refused = connect(from);
         EXPECT_EQ(refused.read(16), "");
@@ -830,12 +909,7 @@ TEST_F(ServerPortTest, LoginsOfAnAddressThatHeldAPlaceLatelyGiveWayAtOnce) {
     port->setLoginTimeLimit(std::chrono::minutes(10));
     port->setPasswordGrace(std::chrono::milliseconds(0));
     port->setMaxLoginsInProgress(1);
-    const auto holder = [&] {
-        RawSocket peer = connect("127.0.0.10");
-        EXPECT_EQ(peer.read(16), frameBytes("ENTER PASSWORD"));
-        peer.send("\xFE");
-        return peer;
-    };
+    const auto holder = [&] { return holdingPeer("127.0.0.10"); };
     RawSocket held = holder();
     {
         RawSocket client = connect("127.0.0.2");
@@ -851,6 +925,57 @@ TEST_F(ServerPortTest, LoginsOfAnAddressThatHeldAPlaceLatelyGiveWayAtOnce) {
     ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
     EXPECT_TRUE(held.waitForClose());
     EXPECT_EQ(finishLogin(client, "3"), frameBytes("READY"));
+}
+
+// Peers that hold places from many addresses while others log in and leave from as many: the holders'
+// logins give way young, to those that have logged in lately, before they could count as stalled, but
+// not within their answer time, in which a client's login completes. Once is nothing against an
+// address; an address whose logins gave way young twice is one that holds places, and its next login
+// gives way at once to a client that has logged in never.
+TEST_F(ServerPortTest, AnAddressWhoseLoginsGiveWayYoungAgainAndAgainHoldsNoPlaceAgainstAClient) {
+    port->setFirstByteTimeLimit(std::chrono::minutes(10));
+    port->setLoginTimeLimit(std::chrono::minutes(10));
+    port->setPasswordGrace(std::chrono::minutes(10)); // every login stays young
+    port->setAnswerTime(std::chrono::minutes(10));
+    port->setMaxLoginsInProgress(1);
+    const auto holder = [&] {
+        RawSocket peer = holdingPeer("127.0.1.50");
+        EXPECT_TRUE(waitForConnections(1));
+        return peer;
+    };
+    // Each of these has logged in, so its newcomer may push one young login out.
+    const char* const pushers[] = {"127.0.0.3", "127.0.0.4"};
+    for (const char* from : pushers)
+        loggedInClient("3", from);
+    EXPECT_TRUE(waitForConnections(0));
+    {
+        RawSocket held = holder();
+        RawSocket pusher = connect(pushers[0]);
+        EXPECT_EQ(pusher.read(16), "") << "a login given way in its answer time";
+        EXPECT_TRUE(pusher.waitForClose());
+    }
+    EXPECT_TRUE(waitForConnections(0));
+    port->setAnswerTime(std::chrono::milliseconds(0));
+    for (const char* from : pushers) {
+        SCOPED_TRACE(from);
+        RawSocket held = holder();
+        if (from == pushers[1]) {
+            // Given way once only: a client that has never logged in cannot push it.
+            RawSocket client = connect("127.0.0.6");
+            EXPECT_EQ(client.read(16), "");
+            EXPECT_TRUE(client.waitForClose());
+        }
+        RawSocket pusher = connect(from);
+        ASSERT_EQ(pusher.read(16), frameBytes("ENTER PASSWORD"));
+        EXPECT_TRUE(held.waitForClose());
+        pusher.close();
+        EXPECT_TRUE(waitForConnections(0));
+    }
+    RawSocket held = holder();
+    RawSocket client = connect("127.0.0.5");
+    ASSERT_EQ(client.read(16), frameBytes("ENTER PASSWORD"));
+    EXPECT_TRUE(held.waitForClose());
+    EXPECT_EQ(finishLogin(client, "5"), frameBytes("READY"));
 }
 
 // An instrument whose link dropped without the host noticing logs in again from its address: its new
