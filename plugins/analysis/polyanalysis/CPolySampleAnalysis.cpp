@@ -50,7 +50,7 @@ bool CPolySampleAnalysis::RunPass() {
     std::optional<std::int64_t> newest; // set once the rows were read
     try {
         newest = ReadPassSamples(
-            dynamic, POLYREPORT::PolyWindowTerms(m_settings),
+            dynamic, TimeWindowOf(m_settings.StartTime, m_settings.EndTime),
             [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); }, rows);
     } catch (ArchiveException& error) {
         Report(error);
