@@ -25,12 +25,12 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "kincore/StdKVSampleArchiveFilter.h"
-#include "plugins/framework/SampleFilters.h"
-#include "plugins/framework/VIPairs.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Utf8.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
+#include "plugins/framework/SampleFilters.h"
+#include "plugins/framework/VIPairs.h"
 
 #include "BenchSize.h"
 
@@ -99,14 +99,16 @@ std::string storedText(const boost::posix_time::ptime& time) {
 
 // One row a minute from 2020-01-01, the instruments taking turns.
 std::string minuteText(int i) {
-    return storedText(boost::posix_time::time_from_string("2020-01-01 00:00:00") + boost::posix_time::minutes(i));
+    return storedText(boost::posix_time::time_from_string("2020-01-01 00:00:00") +
+                      boost::posix_time::minutes(i));
 }
 
 // The filter pages' form of minuteText(minute) ("%m/%d/%Y %H:%M:%S").
 std::wstring filterText(int minute) {
     const std::string iso = minuteText(minute);
-    return std::wstring(iso.begin() + 5, iso.begin() + 7) + L"/" + std::wstring(iso.begin() + 8, iso.begin() + 10) +
-           L"/" + std::wstring(iso.begin(), iso.begin() + 4) + L" " + std::wstring(iso.begin() + 11, iso.end());
+    return std::wstring(iso.begin() + 5, iso.begin() + 7) + L"/" +
+           std::wstring(iso.begin() + 8, iso.begin() + 10) + L"/" +
+           std::wstring(iso.begin(), iso.begin() + 4) + L" " + std::wstring(iso.begin() + 11, iso.end());
 }
 
 // Rows stored after the bulk: numbered from kLaterRows, one a second after the bulk's minute last.
@@ -397,7 +399,8 @@ void bindTexts(sqlite3_stmt* statement, const std::vector<std::string>& texts) {
 
 // The first column of the statement's one row, as a number.
 std::int64_t firstNumber(sqlite3_stmt* statement) {
-    const std::int64_t number = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    const std::int64_t number =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
     sqlite3_reset(statement);
     return number;
 }
@@ -532,13 +535,14 @@ int main(int argc, char** argv) {
             "AND H.s_GUID <> L.s_GUID WHERE L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ? "
             "ORDER BY L.\"VI Match Time\"");
         // The reference reads of the reports' windows: the time index, then the rowids.
-        sqlite3_stmt* windowRange =
-            raw.prepare(std::string("SELECT *, rowid AS rowid FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? "
-                                    "AND +rowid <= ?") +
-                        kReportConditions + " ORDER BY Timestamp, rowid");
-        sqlite3_stmt* storedRange = raw.prepare(std::string("SELECT *, rowid AS rowid FROM Samples WHERE rowid > ? AND "
-                                                            "rowid <= ?") +
-                                                kReportConditions + " ORDER BY rowid");
+        sqlite3_stmt* windowRange = raw.prepare(
+            std::string("SELECT *, rowid AS rowid FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? "
+                        "AND +rowid <= ?") +
+            kReportConditions + " ORDER BY Timestamp, rowid");
+        sqlite3_stmt* storedRange =
+            raw.prepare(std::string("SELECT *, rowid AS rowid FROM Samples WHERE rowid > ? AND "
+                                    "rowid <= ?") +
+                        kReportConditions + " ORDER BY rowid");
         sqlite3_stmt* newestRow = raw.prepare("SELECT max(rowid) FROM Samples");
         int filled = 0;
         for (int rows : tableSizes) {
@@ -570,9 +574,10 @@ int main(int argc, char** argv) {
             bindTexts(windowRange, {minuteText(rows - 1440), minuteText(rows - 1)});
             sqlite3_bind_int64(windowRange, 3, firstNumber(newestRow));
             int referenceDayRows = 0;
-            const double referenceWindowMs = medianMs(kQueryRuns, [&] { referenceDayRows = readAllColumns(windowRange); });
-            printRatio(("report's day at " + std::to_string(rows) + " rows (" + std::to_string(dayRows) + "/" +
-                        std::to_string(referenceDayRows) + ")")
+            const double referenceWindowMs =
+                medianMs(kQueryRuns, [&] { referenceDayRows = readAllColumns(windowRange); });
+            printRatio(("report's day at " + std::to_string(rows) + " rows (" + std::to_string(dayRows) +
+                        "/" + std::to_string(referenceDayRows) + ")")
                            .c_str(),
                        windowMs, referenceWindowMs);
 
@@ -666,26 +671,30 @@ int main(int argc, char** argv) {
                     RetrieveSamples(*GetSampleArchive(), spans, reportQuery, out);
                     read = std::size_t(out.GetSize());
                 };
-                const double notDoneMs = medianMs(kQueryRuns, [&] { readSpans(follow.passReads(window, newest, false)); });
+                const double notDoneMs =
+                    medianMs(kQueryRuns, [&] { readSpans(follow.passReads(window, newest, false)); });
                 const std::size_t notDoneRows = read;
-                const double doneMs = medianMs(kQueryRuns, [&] { readSpans({RowSpan::Stored(firstEnd, newest)}); });
+                const double doneMs =
+                    medianMs(kQueryRuns, [&] { readSpans({RowSpan::Stored(firstEnd, newest)}); });
                 bindTexts(windowRange, {dayFrom, dayTo});
                 sqlite3_bind_int64(windowRange, 3, referenceFirstEnd);
                 sqlite3_bind_int64(storedRange, 1, referenceFirstEnd);
                 sqlite3_bind_int64(storedRange, 2, referenceNewest);
                 int referenceRows = 0;
-                const double referenceDoneMs = medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(storedRange); });
-                const double referenceNotDoneMs =
-                    medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(windowRange) + readAllColumns(storedRange); });
-                printRatio(("pass not done, " + std::string(scenario.what) + " (" + std::to_string(notDoneRows) + "/" +
-                            std::to_string(referenceRows) + ")")
+                const double referenceDoneMs =
+                    medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(storedRange); });
+                const double referenceNotDoneMs = medianMs(kQueryRuns, [&] {
+                    referenceRows = readAllColumns(windowRange) + readAllColumns(storedRange);
+                });
+                printRatio(("pass not done, " + std::string(scenario.what) + " (" +
+                            std::to_string(notDoneRows) + "/" + std::to_string(referenceRows) + ")")
                                .c_str(),
                            notDoneMs, referenceNotDoneMs);
                 printRatio(("pass done, " + std::string(scenario.what)).c_str(), doneMs, referenceDoneMs);
 
                 std::size_t pairs = 0;
-                const double pairsMs =
-                    medianMs(kQueryRuns, [&] { pairs = pairFollow.readPass(*GetSampleArchive(), selection).size(); });
+                const double pairsMs = medianMs(
+                    kQueryRuns, [&] { pairs = pairFollow.readPass(*GetSampleArchive(), selection).size(); });
                 bindTexts(pairsRange, {from, to});
                 sqlite3_bind_int64(linkedPairs, 1, referenceFirstLink);
                 sqlite3_bind_int64(linkedPairs, 2, firstNumber(logEnd));
@@ -693,8 +702,8 @@ int main(int argc, char** argv) {
                 const double referencePairsMs = medianMs(kQueryRuns, [&] {
                     referencePairs = readAllColumns(pairsRange) + readAllColumns(linkedPairs);
                 });
-                printRatio(("VI pass not done, " + std::string(scenario.what) + " (" + std::to_string(pairs) + "/" +
-                            std::to_string(referencePairs) + ")")
+                printRatio(("VI pass not done, " + std::string(scenario.what) + " (" + std::to_string(pairs) +
+                            "/" + std::to_string(referencePairs) + ")")
                                .c_str(),
                            pairsMs, referencePairsMs);
             }

@@ -422,7 +422,8 @@ void CASCIIPortOutput::TellPortsWritten() {
     for (auto late = m_obtainedLate.begin(); late != m_obtainedLate.end();) {
         const auto opened = std::find_if(m_portMap.begin(), m_portMap.end(),
                                          [&](const auto& entry) { return entry.first == *late; });
-        if (opened != m_portMap.end() && !PortHasWritten(*late, *opened->second, opened->second->outputTaken())) {
+        if (opened != m_portMap.end() &&
+            !PortHasWritten(*late, *opened->second, opened->second->outputTaken())) {
             ++late;
             continue;
         }
@@ -730,8 +731,9 @@ void CASCIIPortOutput::ShowPortOutput() {
             {
                 const CPortStateAndOutputFormat* port = m_settings->ports.find(event.port);
                 const bool file = !port || port->portType == HVXCMN::HVXPortFile;
-                told = FrameworkMessage(kPortCannotWrite,
-                                        {event.port, PortWriteProblem(event.port, event.cause, event.opening && file)});
+                told = FrameworkMessage(
+                    kPortCannotWrite,
+                    {event.port, PortWriteProblem(event.port, event.cause, event.opening && file)});
             }
             if (notObtained)
                 *known = {event.port, told, false};

@@ -220,8 +220,8 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
     m_frame.Forget();
 }
 
-std::int64_t CReportModule::ReadPassSamples(bool dynamic, const StoredTimeWindow& window, const RowsQuery& query,
-                                            ArrayOfSamples& rows) {
+std::int64_t CReportModule::ReadPassSamples(bool dynamic, const StoredTimeWindow& window,
+                                            const RowsQuery& query, ArrayOfSamples& rows) {
     SampleArchive& archive = *GetSampleArchive();
     if (!dynamic) {
         RetrieveSamples(archive, {RowSpan::Window(window)}, query, rows, RowsPerPage());

@@ -22,8 +22,7 @@ namespace db = platform::database;
 namespace {
 
 // One request of a statement to an archive, appending the rows it gives.
-template <class Rows>
-using ReadRequest = std::function<void(const db::BoundQuery& query, Rows& rows)>;
+template <class Rows> using ReadRequest = std::function<void(const db::BoundQuery& query, Rows& rows)>;
 
 // The terms of a page of a window read through the time index: after the row anchor (its time stamp
 // as stored, then its rowid), or from the window's start.
@@ -32,7 +31,8 @@ db::BoundQuery timePageTerms(const RowSpan& span, const char* table, std::option
     if (anchor) {
         // The anchor's time stamp is read as stored, never rebuilt from the parsed time. A deleted
         // anchor makes it NULL and the page empty, which tells the reader to start after another row.
-        terms.sql = std::string("((Timestamp, rowid) > ((SELECT Timestamp FROM ") + table + " WHERE rowid = ?), ?)";
+        terms.sql =
+            std::string("((Timestamp, rowid) > ((SELECT Timestamp FROM ") + table + " WHERE rowid = ?), ?)";
         terms.values = {db::Value(*anchor), db::Value(*anchor)};
     } else {
         terms.sql = "(Timestamp >= ?";
@@ -64,8 +64,8 @@ db::BoundQuery rowidPageTerms(const RowSpan& span, std::int64_t after) {
 
 // Of the rows read from index first on, the one read last that the table still holds.
 template <class Rows>
-std::optional<std::int64_t> lastStillStored(const ReadRequest<Rows>& read, const char* table, const Rows& rows,
-                                            int first) {
+std::optional<std::int64_t> lastStillStored(const ReadRequest<Rows>& read, const char* table,
+                                            const Rows& rows, int first) {
     constexpr int kRowsAsked = 500;
     for (int end = rows.GetSize(); end > first; end -= kRowsAsked) {
         const int begin = std::max(first, end - kRowsAsked);
@@ -97,7 +97,8 @@ void readSpan(const RowSpan& span, const RowsQuery& query, int rowsPerPage, cons
     const bool byTime = span.window && timeIndexed;
     std::optional<std::int64_t> after = byTime ? std::nullopt : std::optional<std::int64_t>(span.after);
     for (;;) {
-        db::BoundQuery page = query(byTime ? timePageTerms(span, table, after) : rowidPageTerms(span, *after));
+        db::BoundQuery page =
+            query(byTime ? timePageTerms(span, table, after) : rowidPageTerms(span, *after));
         page.sql += byTime ? " ORDER BY Timestamp, rowid LIMIT ?" : " ORDER BY rowid LIMIT ?";
         page.values.emplace_back(std::int64_t{rowsPerPage});
         const int before = rows.GetSize();
@@ -120,8 +121,7 @@ void readSpan(const RowSpan& span, const RowsQuery& query, int rowsPerPage, cons
 }
 
 // Moves the rows to out in the order of less.
-template <class Rows, class Less>
-void moveInOrder(Rows& rows, const Less& less, Rows& out) {
+template <class Rows, class Less> void moveInOrder(Rows& rows, const Less& less, Rows& out) {
     using Row = std::remove_pointer_t<decltype(rows[0])>;
     std::vector<Row*> order;
     order.reserve(std::size_t(rows.GetSize()));
@@ -131,6 +131,17 @@ void moveInOrder(Rows& rows, const Less& less, Rows& out) {
     for (Row* row : order)
         out.Add(std::make_unique<Row>(std::move(*row)));
     rows.RemoveAll();
+}
+
+// Reads the spans of a table, one after the other, and appends their rows to rows in the order of less.
+template <class Rows, class Less>
+void readSpans(const ReadRequest<Rows>& request, const char* table, bool timeIndexed,
+               const std::vector<RowSpan>& spans, const RowsQuery& query, int rowsPerPage, const Less& less,
+               Rows& rows) {
+    Rows read;
+    for (const RowSpan& span : spans)
+        readSpan(span, query, rowsPerPage, request, table, timeIndexed, read);
+    moveInOrder(read, less, rows);
 }
 
 // The upper-case text of a GUID: GUIDs compare as the table's NOCASE column does.
@@ -168,7 +179,8 @@ const ReadRequest<ArrayOfExceptionInfo> errorRequest(ErrorArchive& archive) {
 
 // Reads a statement of its own conditions page after page in rowid order.
 template <class Rows>
-void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadRequest<Rows>& read, Rows& rows) {
+void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadRequest<Rows>& read,
+                     Rows& rows) {
     ReadByStoredRow(rowsPerPage, [&](std::int64_t after) {
         db::BoundQuery page = query;
         page.sql += " AND rowid > ? ORDER BY rowid LIMIT ?";
@@ -338,11 +350,7 @@ db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& en
 
 void RetrieveSamples(SampleArchive& archive, const std::vector<RowSpan>& spans, const RowsQuery& query,
                      ArrayOfSamples& rows, int rowsPerPage) {
-    const ReadRequest<ArrayOfSamples> request = sampleRequest(archive);
-    ArrayOfSamples read;
-    for (const RowSpan& span : spans)
-        readSpan(span, query, rowsPerPage, request, "Samples", true, read);
-    moveInOrder(read, sampleBefore, rows);
+    readSpans(sampleRequest(archive), "Samples", true, spans, query, rowsPerPage, sampleBefore, rows);
 }
 
 void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, ArrayOfSamples& rows, int rowsPerPage) {
@@ -353,11 +361,7 @@ void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, Arr
 
 void RetrieveErrors(ErrorArchive& archive, const std::vector<RowSpan>& spans, const RowsQuery& query,
                     ArrayOfExceptionInfo& rows, int rowsPerPage) {
-    const ReadRequest<ArrayOfExceptionInfo> request = errorRequest(archive);
-    ArrayOfExceptionInfo read;
-    for (const RowSpan& span : spans)
-        readSpan(span, query, rowsPerPage, request, "Errors", false, read);
-    moveInOrder(read, errorBefore, rows);
+    readSpans(errorRequest(archive), "Errors", false, spans, query, rowsPerPage, errorBefore, rows);
 }
 
 void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, ArrayOfExceptionInfo& rows, int rowsPerPage) {
@@ -395,8 +399,8 @@ std::int64_t NewestStoredSample(SampleArchive& archive) {
     return newest.IsEmpty() ? 0 : newest[0]->storedRow;
 }
 
-std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const StoredTimeWindow& window, const RowsQuery& query,
-                                       ArrayOfSamples& rows, int rowsPerPage) const {
+std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const StoredTimeWindow& window,
+                                       const RowsQuery& query, ArrayOfSamples& rows, int rowsPerPage) const {
     const std::int64_t newest = NewestStoredSample(archive);
     RetrieveSamples(archive, passReads(window, newest), query, rows, rowsPerPage);
     return newest;
@@ -416,7 +420,8 @@ std::vector<RowSpan> StoredRowFollow::passReads(const StoredTimeWindow& window, 
         return passReads(window, newest);
     // Rows stored after the first read went to some ports whatever their time stamps: a read again
     // for the others takes them all, and the window's rows that read took, not more.
-    return {RowSpan::Window(*m_firstWindow, std::min(*m_windowTo, newest)), RowSpan::Stored(*m_windowTo, newest)};
+    return {RowSpan::Window(*m_firstWindow, std::min(*m_windowTo, newest)),
+            RowSpan::Stored(*m_windowTo, newest)};
 }
 
 void StoredRowFollow::passRead(std::int64_t newest, const StoredTimeWindow& window) {

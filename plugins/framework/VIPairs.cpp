@@ -35,12 +35,14 @@ db::Value windowValue(const std::wstring& text) {
 // The pairs (low, high, match time, high row's rowid, its last link) of which the terms accept the
 // rows L and H, the lists applied to both.
 db::BoundQuery pairsWhere(const VIPairSelection& selection, const db::BoundQuery& terms) {
-    db::BoundQuery pairs{"SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime, "
-                         "H.rowid AS highRow, (SELECT max(Seq) FROM \"VI Links\" WHERE s_GUID = H.s_GUID) AS link "
-                         "FROM Samples AS L INNER JOIN Samples AS H "
-                         "ON L.s_GUID = H.\"VI Low GUID\" AND L.s_GUID <> H.s_GUID "
-                         "AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE " + terms.sql,
-                         terms.values};
+    db::BoundQuery pairs{
+        "SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime, "
+        "H.rowid AS highRow, (SELECT max(Seq) FROM \"VI Links\" WHERE s_GUID = H.s_GUID) AS link "
+        "FROM Samples AS L INNER JOIN Samples AS H "
+        "ON L.s_GUID = H.\"VI Low GUID\" AND L.s_GUID <> H.s_GUID "
+        "AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE " +
+            terms.sql,
+        terms.values};
     appendEitherRow(pairs, "Instrument", selection.instruments);
     appendEitherRow(pairs, "Tray", selection.tubes);
     appendEitherRow(pairs, "Technician", selection.technicians);
@@ -224,7 +226,8 @@ std::vector<VIPair> VIPairFollow::readLinks(SampleArchive& archive, const VIPair
     constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
     std::vector<VIPair> read;
     for (std::int64_t first = after; first < last; first += kLinksPerStatement)
-        readPairs(archive, VIPairLinksQuery(selection, first, std::min(last, first + kLinksPerStatement)), read);
+        readPairs(archive, VIPairLinksQuery(selection, first, std::min(last, first + kLinksPerStatement)),
+                  read);
     dropLinkedAfter(read, last);
     return read;
 }

@@ -34,7 +34,8 @@ std::wstring VIPairsLeftOut::statusText(bool report) const {
     for (const auto& summary : kSummaries) {
         const auto found = counts.find(summary.fault);
         if (found != counts.end())
-            reasons += (reasons.empty() ? L"" : L"; ") + FrameworkMessage(summary.summary, {std::to_wstring(found->second)});
+            reasons += (reasons.empty() ? L"" : L"; ") +
+                       FrameworkMessage(summary.summary, {std::to_wstring(found->second)});
     }
     return FrameworkMessage(report ? kReportLeftOutText : kExportLeftOutText,
                             {std::to_wstring(m_counted.size()), reasons});

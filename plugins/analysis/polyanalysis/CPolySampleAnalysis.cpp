@@ -51,7 +51,8 @@ bool CPolySampleAnalysis::RunPass() {
     try {
         newest = ReadPassSamples(
             dynamic, TimeWindowOf(m_settings.StartTime, m_settings.EndTime),
-            [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); }, rows);
+            [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); },
+            rows);
     } catch (ArchiveException& error) {
         Report(error);
         rows.RemoveAll();

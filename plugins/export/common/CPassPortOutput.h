@@ -116,8 +116,8 @@ private:
     // Sends a port its part of the pass, read up to the row placed at readEnd; false when the update
     // is to stop.
     bool SendToPort(const CPortOutputConfig& config, const std::wstring& name, HVXCMN::IPortTalker& talker,
-                    const std::vector<const PassRow*>& fresh, std::int64_t readEnd, const RecordBuilder& build,
-                    bool footerWanted, int& footerResult, bool& rowsLeft);
+                    const std::vector<const PassRow*>& fresh, std::int64_t readEnd,
+                    const RecordBuilder& build, bool footerWanted, int& footerResult, bool& rowsLeft);
 
     // What each port took in passes not yet exported; the passes that send the rest do not send it
     // to that port again.

@@ -11,15 +11,16 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
     passRows.reserve(static_cast<std::size_t>(rows.GetSize()));
     for (int i = 0; i < rows.GetSize(); ++i) {
         const Sample& row = *rows[i];
-        passRows.push_back({static_cast<std::size_t>(i), row.timestamp, row.sampleGuid.toString(), row.description,
-                            row.timestamp, row.storedRow, SampleReadOrder(row)});
+        passRows.push_back({static_cast<std::size_t>(i), row.timestamp, row.sampleGuid.toString(),
+                            row.description, row.timestamp, row.storedRow, SampleReadOrder(row)});
     }
     return passRows;
 }
 
-std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
-    const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
-    const std::function<void(const std::vector<RowSpan>& spans)>& read) {
+std::optional<std::int64_t>
+CWindowedPortOutput::ReadPassRows(const CPortOutputConfig& config,
+                                  const std::function<std::int64_t()>& newestStored,
+                                  const std::function<void(const std::vector<RowSpan>& spans)>& read) {
     const bool readAll = SettleLastPass();
     const StoredTimeWindow window = TimeWindowOf(config.start, config.end);
     try {
@@ -45,7 +46,9 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
     ArrayOfSamples rows;
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredSample(archive); },
-        [&](const std::vector<RowSpan>& spans) { RetrieveSamples(archive, spans, query, rows, RowsPerPage()); });
+        [&](const std::vector<RowSpan>& spans) {
+            RetrieveSamples(archive, spans, query, rows, RowsPerPage());
+        });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {

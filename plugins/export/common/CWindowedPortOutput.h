@@ -34,9 +34,9 @@ protected:
     // stamps, up to the newest row stored now (newestStored), which it returns for PassSent; while a
     // port is behind and cannot take its rows, only the rows stored since the last read. A failure
     // goes to the error monitor, with this export's type where it names none.
-    std::optional<std::int64_t> ReadPassRows(const CPortOutputConfig& config,
-                                             const std::function<std::int64_t()>& newestStored,
-                                             const std::function<void(const std::vector<RowSpan>& spans)>& read);
+    std::optional<std::int64_t>
+    ReadPassRows(const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
+                 const std::function<void(const std::vector<RowSpan>& spans)>& read);
     // The pass that read up to newest has sent its rows: once every port has written them the next
     // pass reads what is stored after it, and the window starts at the second of the last of them.
     // When a port refused rows of the pass, or has not written what it took by the start of the

@@ -73,8 +73,9 @@ bool CErrASCIIPortOutput::UpdateExport() {
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredError(Archive()); },
         [&](const std::vector<RowSpan>& spans) {
-            RetrieveErrors(Archive(), spans, [&](const db::BoundQuery& terms) { return CErrexportSql(config, terms); },
-                           errors, RowsPerPage());
+            RetrieveErrors(
+                Archive(), spans, [&](const db::BoundQuery& terms) { return CErrexportSql(config, terms); },
+                errors, RowsPerPage());
         });
 
     // Errors have no key of their own: where the table stored them tells them apart.

@@ -82,13 +82,14 @@ bool CVIASCIIPortOutput::UpdateExport() {
     rows.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const VIPair& pair = pairs[i];
-        rows.push_back({i, pair.low->viMatchTime, VIPairIdentity(pair), pair.low->description, rowTime(pair), pair.link,
-                        VIPairReadOrder(pair)});
+        rows.push_back({i, pair.low->viMatchTime, VIPairIdentity(pair), pair.low->description, rowTime(pair),
+                        pair.link, VIPairReadOrder(pair)});
     }
     const Sample blank;
     const bool sent = ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
         if (row)
-            return Build(row->windowKey, *pairs[row->source].low, *pairs[row->source].high, templateText, useUSLocale);
+            return Build(row->windowKey, *pairs[row->source].low, *pairs[row->source].high, templateText,
+                         useUSLocale);
         return Build({}, blank, blank, templateText, useUSLocale);
     });
     if (sent)

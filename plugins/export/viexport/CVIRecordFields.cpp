@@ -212,7 +212,8 @@ OutputRecord BuildVIRecord(const Sample& first, const Sample& second, const std:
         } else if (!(secondHotter && secondThinner)) {
             const bool viscosity = second.averageViscosity >= first.averageViscosity;
             throwPairError(second, viscosity ? VIPairFault::viscosityOrder : VIPairFault::temperatureOrder,
-                           VIExportString(viscosity ? kViscosityOrderText : kTemperatureOrderText), analysisType);
+                           VIExportString(viscosity ? kViscosityOrderText : kTemperatureOrderText),
+                           analysisType);
         }
         GetKVFormats(templateText, lowFormat, highFormat);
     }

@@ -248,12 +248,25 @@ TEST_F(SampleFiltersTest, WindowsAreReadThroughTheTimeIndexAndRowsStoredSinceByR
         std::wstring instruments;
         const char* search;
     } const cases[] = {
-        {"fixed window", {RowSpan::Window(window)}, "", L"", "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
-        {"fixed window, lists", {RowSpan::Window(window)}, " AND Tray <> ''", L"'TLX*', 'Mini?X'",
+        {"fixed window",
+         {RowSpan::Window(window)},
+         "",
+         L"",
          "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
-        {"a pass's window", {RowSpan::Window(window, 3)}, " AND Tray <> ''", L"TLX62-A",
+        {"fixed window, lists",
+         {RowSpan::Window(window)},
+         " AND Tray <> ''",
+         L"'TLX*', 'Mini?X'",
          "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
-        {"rows stored since", {RowSpan::Stored(0, 3)}, " AND Tray <> ''", L"TLX62-A",
+        {"a pass's window",
+         {RowSpan::Window(window, 3)},
+         " AND Tray <> ''",
+         L"TLX62-A",
+         "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
+        {"rows stored since",
+         {RowSpan::Stored(0, 3)},
+         " AND Tray <> ''",
+         L"TLX62-A",
          "USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"},
     };
     for (const Case& c : cases) {
@@ -309,7 +322,8 @@ TEST_F(SampleFiltersTest, AFollowedWindowTakesTheRowsStoredSinceItsLastPass) {
 TEST_F(SampleFiltersTest, ReadsOfAWindowNotDoneYetTakeEveryRowStoredAfterTheFirst) {
     const StoredTimeWindow window = TimeWindowOf(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
     StoredRowFollow follow;
-    EXPECT_EQ(read(follow.passReads(window, 3, true)), (std::vector<std::string>{"S2", "S3"})) << "nothing read yet";
+    EXPECT_EQ(read(follow.passReads(window, 3, true)), (std::vector<std::string>{"S2", "S3"}))
+        << "nothing read yet";
     follow.passRead(3, window);
     insert("BEFORE", "2025-12-01 08:00:00"); // stamped before the window
     insert("INSIDE", "2026-01-04 08:00:00");
@@ -323,14 +337,17 @@ TEST_F(SampleFiltersTest, ReadsOfAWindowNotDoneYetTakeEveryRowStoredAfterTheFirs
         {true, 4, {"BEFORE"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(read(follow.passReads(window, c.newest, c.newOnly)), c.rows) << c.newOnly << " " << c.newest;
+        EXPECT_EQ(read(follow.passReads(window, c.newest, c.newOnly)), c.rows)
+            << c.newOnly << " " << c.newest;
     // A window changed since the first read: of the rows stored up to it, those of the first window.
     const StoredTimeWindow wider = TimeWindowOf(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00");
-    EXPECT_EQ(read(follow.passReads(wider, 5, false)), (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE"}));
+    EXPECT_EQ(read(follow.passReads(wider, 5, false)),
+              (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE"}));
     follow.passRead(5, wider);
     insert("NEXT", "2025-12-02 08:00:00");
     EXPECT_EQ(read(follow.passReads(window, 6, true)), (std::vector<std::string>{"NEXT"}));
-    EXPECT_EQ(read(follow.passReads(window, 6, false)), (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE", "NEXT"}));
+    EXPECT_EQ(read(follow.passReads(window, 6, false)),
+              (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE", "NEXT"}));
     follow.passDone(6);
     EXPECT_TRUE(read(follow.passReads(window, 6, false)).empty());
 }

@@ -266,8 +266,9 @@ TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
         SCOPED_TRACE(pass);
         if (pass > 0)
             m_analysis.Refresh();
-        ASSERT_TRUE(runUntil([&] { return !m_analysis.workerRunning() && m_analysis.statusText() == status; }))
-            << m_analysis.statusText();
+        ASSERT_TRUE(runUntil([&] {
+            return !m_analysis.workerRunning() && m_analysis.statusText() == status;
+        })) << m_analysis.statusText();
         EXPECT_EQ(reasons().size(), 3u);
         if (pass == 0)
             EXPECT_EQ(table->GetListCtrl().GetItemCount(), 2);

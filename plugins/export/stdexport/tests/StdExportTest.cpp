@@ -16,12 +16,12 @@
 #include "hvxports/HVXFilePort.h"
 #include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
+#include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
-#include "platform/database/Transaction.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -410,12 +410,13 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
         std::vector<std::pair<std::wstring, std::wstring>> rows;
         for (int item = 0; item < table->GetListCtrl().GetItemCount(); ++item) {
             if (table->GetListCtrl().GetItemText(item, 1) == port.wstring())
-                rows.emplace_back(table->GetListCtrl().GetItemText(item, 0), table->GetListCtrl().GetItemText(item, 2));
+                rows.emplace_back(table->GetListCtrl().GetItemText(item, 0),
+                                  table->GetListCtrl().GetItemText(item, 2));
         }
         return rows;
     };
-    const std::wstring missing =
-        L"Unable to obtain port " + m_second.wstring() + L": the folder " + folder.wstring() + L" does not exist.";
+    const std::wstring missing = L"Unable to obtain port " + m_second.wstring() + L": the folder " +
+                                 folder.wstring() + L" does not exist.";
     const std::wstring queued = L"Placed in port queue.";
     const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
     ASSERT_TRUE(runUntil([&] { return module.passes() > 0; }));
@@ -424,7 +425,8 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
     ASSERT_TRUE(pass());
     EXPECT_TRUE(runUntil([&] { return listed(m_second).size() == 2 && module.statusText() == missing; }))
         << platform::format::wideToUtf8(module.statusText());
-    EXPECT_EQ(listed(m_second), (std::vector<std::pair<std::wstring, std::wstring>>{{L"S1", waiting}, {L"S2", waiting}}));
+    EXPECT_EQ(listed(m_second),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"S1", waiting}, {L"S2", waiting}}));
     EXPECT_EQ(module.reported(), std::vector<std::wstring>{missing});
     const std::filesystem::path pictures = exporttest::artifactFolder();
     std::filesystem::create_directories(pictures);
@@ -433,11 +435,15 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
 
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(pass());
-    const std::wstring open = L"Port " + m_second.wstring() + L" is open now and has written the rows that waited for it.";
-    EXPECT_TRUE(runUntil([&] { return module.statusText() == open; })) << platform::format::wideToUtf8(module.statusText());
+    const std::wstring open =
+        L"Port " + m_second.wstring() + L" is open now and has written the rows that waited for it.";
+    EXPECT_TRUE(runUntil([&] { return module.statusText() == open; }))
+        << platform::format::wideToUtf8(module.statusText());
     EXPECT_EQ(fileText(m_second), "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n");
-    EXPECT_EQ(listed(m_second), (std::vector<std::pair<std::wstring, std::wstring>>{
-                                    {L"S1", waiting}, {L"S2", waiting}, {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
+    EXPECT_EQ(
+        listed(m_second),
+        (std::vector<std::pair<std::wstring, std::wstring>>{
+            {L"S1", waiting}, {L"S2", waiting}, {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
     EXPECT_EQ(module.reported(), (std::vector<std::wstring>{missing, open}));
     frame->MoveWindow(0, 0, 1100, 260);
     EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_obtained.png").string()));
@@ -541,87 +547,62 @@ TEST_F(StdExportTest, AnExportAsksItsTCPPortThatIsDownToConnectAgain) {
     module.attachView(nullptr);
 }
 
-// A port that refuses for long costs each pass the same: the passes read only the rows stored since
-// the last one, send them to the port that takes them, and offer the refusing port only the row it
-// refused; once it takes that row it gets every row it missed, in order and once.
+// A port that refuses for long costs each pass the same, in time and in memory: the passes read only
+// the rows stored since the last one, send them to the port that takes them, and offer the refusing
+// port only the row it refused, and what the ports took ahead of it is held as one mark per port,
+// not a copy per row, however long it refuses. Once it takes that row it gets every row it missed,
+// in order and once, whatever their stamps.
 TEST_F(StdExportTest, WhileAPortRefusesEachPassReadsOnlyTheRowsStoredSinceTheLast) {
-    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
-    CountedPorts ports;
-    StdExportOnPorts module(ports);
-    Rows view;
-    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
-    ASSERT_EQ(ports.ports.size(), 2u);
-    CountedPorts::Port& first = ports.ports[m_first.wstring()];
-    CountedPorts::Port& second = ports.ports[m_second.wstring()];
-    const auto pass = [&] { return passOnce(module); };
-
-    second.takeMore(2); // its header and S1
-    ASSERT_TRUE(pass());
-    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
-    for (int row = 4; row <= 9; ++row) {
-        const std::string id = "S" + std::to_string(row);
-        insert({{id, minutesAgo(50 - row), double(row)}});
-        const int before = module.rowsRead();
-        ASSERT_TRUE(pass());
-        EXPECT_EQ(module.rowsRead() - before, 1) << id;
-        sent.push_back(std::wstring(id.begin(), id.end()));
-        EXPECT_EQ(first.lines(), sent) << id;
-    }
-    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
-
-    second.takeMore(-1);
-    ASSERT_TRUE(pass());
-    ASSERT_TRUE(pass());
-    EXPECT_EQ(first.lines(), sent);
-    EXPECT_EQ(second.lines(), sent);
-    module.attachView(nullptr);
-}
-
-// While a port refuses for a month of rows, what the ports took ahead of it is held as one mark per
-// port, not a copy per row; once the port takes again it gets every row it missed, in order and once.
-TEST_F(StdExportTest, WhatPortsTookWhileOneRefusesIsAMarkPerPortHoweverLongItRefuses) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
-    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
-    CountedPorts ports;
-    StdExportOnPorts module(ports);
-    Rows view;
-    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
-    ASSERT_EQ(ports.ports.size(), 2u);
-    CountedPorts::Port& first = ports.ports[m_first.wstring()];
-    CountedPorts::Port& second = ports.ports[m_second.wstring()];
-    const auto pass = [&] { return passOnce(module); };
+    const struct {
+        const char* what;
+        int passes;
+        int rowsAPass;
+        boost::posix_time::time_duration apart;
+    } cases[] = {{"a row a minute", 6, 1, boost::posix_time::minutes(1)},
+                 {"a month of a row an hour, a week a pass", 4, 7 * 24, boost::posix_time::hours(1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome::instance().recreateDatabase();
+        insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
+        CountedPorts ports;
+        StdExportOnPorts module(ports);
+        Rows view;
+        startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
+        ASSERT_EQ(ports.ports.size(), 2u);
+        CountedPorts::Port& first = ports.ports[m_first.wstring()];
+        CountedPorts::Port& second = ports.ports[m_second.wstring()];
+        const auto pass = [&] { return passOnce(module); };
 
-    second.takeMore(2); // its header and S1
-    ASSERT_TRUE(pass());
-    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
-    // A month of a row an hour, a week of rows a pass; rows stored after the window was read go out
-    // whatever their stamps.
-    constexpr int kWeeks = 4;
-    constexpr int kRowsAWeek = 7 * 24;
-    for (int week = 0; week < kWeeks; ++week) {
-        std::vector<Row> rows;
-        for (int i = 0; i < kRowsAWeek; ++i) {
-            char id[16];
-            std::snprintf(id, sizeof id, "W%d-%03d", week, i);
-            const int offset = week * kRowsAWeek + i;
-            rows.push_back({id, storedText(*now - boost::posix_time::hours(31 * 24 - offset)),
-                            1.5});
-            sent.emplace_back(id, id + std::strlen(id));
-        }
-        insert(rows);
+        second.takeMore(2); // its header and S1
         ASSERT_TRUE(pass());
-        EXPECT_LE(module.takenMarks(), 2u) << week;
-    }
-    EXPECT_EQ(first.lines(), sent);
-    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
+        std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
+        const auto firstStamp = *now - boost::posix_time::minutes(47) - c.apart * (c.passes * c.rowsAPass);
+        for (int p = 0; p < c.passes; ++p) {
+            std::vector<Row> rows;
+            for (int i = 0; i < c.rowsAPass; ++i) {
+                char id[16];
+                std::snprintf(id, sizeof id, "R%d-%03d", p, i);
+                rows.push_back({id, storedText(firstStamp + c.apart * (p * c.rowsAPass + i)), 1.5});
+                sent.emplace_back(id, id + std::strlen(id));
+            }
+            insert(rows);
+            const int before = module.rowsRead();
+            ASSERT_TRUE(pass());
+            EXPECT_EQ(module.rowsRead() - before, c.rowsAPass) << p;
+            EXPECT_LE(module.takenMarks(), 2u) << p;
+            EXPECT_EQ(first.lines(), sent) << p;
+        }
+        EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
 
-    second.takeMore(-1);
-    ASSERT_TRUE(pass());
-    ASSERT_TRUE(pass());
-    EXPECT_EQ(first.lines(), sent);
-    EXPECT_EQ(second.lines(), sent);
-    module.attachView(nullptr);
+        second.takeMore(-1);
+        ASSERT_TRUE(pass());
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(first.lines(), sent);
+        EXPECT_EQ(second.lines(), sent);
+        module.attachView(nullptr);
+    }
 }
 
 // Two ports, the second one's folder missing when the export opens and made after a few passes, each

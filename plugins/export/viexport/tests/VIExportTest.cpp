@@ -12,10 +12,10 @@
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "hvxports/HVXFilePort.h"
+#include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/database/Transaction.h"
 #include "viscocommon/CViscoException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -250,9 +250,10 @@ TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
     ASSERT_TRUE(mainFrame->LoadFrame(0));
     application.m_pMainWnd = mainFrame;
     CAnalysisTable::setCloseAnalysis([](Analysis*) {});
-    const std::wstring status = L"Idle. Pairs left out of the export: 2 (1 whose viscosity is not lower at the higher "
-                                L"temperature; 1 whose lower viscosity is not at the higher temperature); each is "
-                                L"named under General on the error monitor bar.";
+    const std::wstring status =
+        L"Idle. Pairs left out of the export: 2 (1 whose viscosity is not lower at the higher "
+        L"temperature; 1 whose lower viscosity is not at the higher temperature); each is "
+        L"named under General on the error monitor bar.";
     const std::vector<std::wstring> named{
         L"VI calculation error. Low temp must be less than high temp.",
         L"VI calculation error. Low temp viscosity must be greater than high temp viscosity."};
