@@ -127,7 +127,14 @@ template <class Rows, class Less> void moveInOrder(Rows& rows, const Less& less,
     order.reserve(std::size_t(rows.GetSize()));
     for (int i = 0; i < rows.GetSize(); ++i)
         order.push_back(rows[i]);
-    std::stable_sort(order.begin(), order.end(), [&](const Row* a, const Row* b) { return less(*a, *b); });
+    const auto before = [&](const Row* a, const Row* b) { return less(*a, *b); };
+    // A window read through the time index comes in that order already (a time stamp stored as
+    // written sorts as its time): the rows are handed over as they are.
+    if (out.IsEmpty() && std::is_sorted(order.begin(), order.end(), before)) {
+        out = std::move(rows);
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), before);
     for (Row* row : order)
         out.Add(std::make_unique<Row>(std::move(*row)));
     rows.RemoveAll();
