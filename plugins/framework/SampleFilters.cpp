@@ -170,14 +170,14 @@ bool errorBefore(const ExceptionInfo& a, const ExceptionInfo& b) {
     return ErrorReadOrder(a) < ErrorReadOrder(b);
 }
 
-const ReadRequest<ArrayOfSamples> sampleRequest(SampleArchive& archive) {
+ReadRequest<ArrayOfSamples> sampleRequest(SampleArchive& archive) {
     return [&archive](const db::BoundQuery& query, ArrayOfSamples& rows) {
         CAvailableDataFilter filter(query);
         archive.retrieveSamples(&rows, &filter);
     };
 }
 
-const ReadRequest<ArrayOfExceptionInfo> errorRequest(ErrorArchive& archive) {
+ReadRequest<ArrayOfExceptionInfo> errorRequest(ErrorArchive& archive) {
     return [&archive](const db::BoundQuery& query, ArrayOfExceptionInfo& rows) {
         CErrorQueryFilter filter(query);
         archive.retrieveErrors(&rows, &filter);

@@ -16,6 +16,7 @@
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/TestSupport.h"
 #include "viscocommon/CViscoException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -249,6 +250,8 @@ TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
     auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
     ASSERT_TRUE(mainFrame->LoadFrame(0));
     application.m_pMainWnd = mainFrame;
+    mainFrame->MoveWindow(0, 0, 1200, 500);
+    mainFrame->ShowWindow(platform::ui::SW_SHOW);
     CAnalysisTable::setCloseAnalysis([](Analysis*) {});
     const std::wstring status =
         L"Idle. Pairs left out of the export: 2 (1 whose viscosity is not lower at the higher "
@@ -279,6 +282,12 @@ TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
         std::vector<std::wstring> reported = module.reported();
         std::sort(reported.begin(), reported.end());
         EXPECT_EQ(reported, named);
+        if (dynamic) {
+            const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(folder);
+            frame->MoveWindow(0, 0, 1500, 200);
+            EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (folder / "vi_export_pairs_left_out.png").string()));
+        }
         EXPECT_TRUE(runUntil([&] { return fileText(second).find("A;92") != std::string::npos; }));
         EXPECT_EQ(fileText(second).find("B;"), std::string::npos);
         frame->DestroyWindow();
