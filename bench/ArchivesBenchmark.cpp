@@ -6,6 +6,13 @@
 // - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
 //   against a plain join of the two rows by the indexes, and a later pass of that report, idle and
 //   after one new pair (both should cost alike at every size: at most 1 ms and 5 ms at 300k rows);
+// - the reports' and exports' own reads (RetrieveSamples over StoredRowFollow's spans, with a
+//   sample-run report's conditions) against the plain statements on the reference's indexes: a
+//   fixed window of one day at the same sizes, and at the largest a moving window's pass that is not
+//   done (read again: the first read's window and every row stored since) and one that was done,
+//   with nothing new, after an hour at a row a second and after ten such hours; then the VI follow's
+//   pass that is not done after the pairs of those rows (each should stay within a small factor of
+//   its reference);
 // - reading 10k rows into samples, in alternating passes with plain readers of the same statement (see
 //   below), the median of each and of the per-pass ratios;
 // - how long a request sent to an idle database thread takes to be answered.
@@ -18,11 +25,12 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "kincore/StdKVSampleArchiveFilter.h"
-#include "plugins/framework/VIPairs.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Utf8.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Registry.h"
+#include "plugins/framework/SampleFilters.h"
+#include "plugins/framework/VIPairs.h"
 
 #include "BenchSize.h"
 
@@ -83,13 +91,37 @@ std::string instrumentName(int i) {
     return "Bench " + std::to_string(i % kInstruments);
 }
 
-// One row a minute from 2020-01-01, the instruments taking turns.
-std::string minuteText(int i) {
-    const boost::posix_time::ptime time =
-        boost::posix_time::time_from_string("2020-01-01 00:00:00") + boost::posix_time::minutes(i);
+std::string storedText(const boost::posix_time::ptime& time) {
     std::string text = boost::posix_time::to_iso_extended_string(time);
     text[10] = ' ';
     return text;
+}
+
+// One row a minute from 2020-01-01, the instruments taking turns.
+std::string minuteText(int i) {
+    return storedText(boost::posix_time::time_from_string("2020-01-01 00:00:00") +
+                      boost::posix_time::minutes(i));
+}
+
+// The filter pages' form of minuteText(minute) ("%m/%d/%Y %H:%M:%S").
+std::wstring filterText(int minute) {
+    const std::string iso = minuteText(minute);
+    return std::wstring(iso.begin() + 5, iso.begin() + 7) + L"/" +
+           std::wstring(iso.begin() + 8, iso.begin() + 10) + L"/" +
+           std::wstring(iso.begin(), iso.begin() + 4) + L" " + std::wstring(iso.begin() + 11, iso.end());
+}
+
+// Rows stored after the bulk: numbered from kLaterRows, one a second after the bulk's minute last.
+constexpr int kLaterRows = 700'000'000;
+std::string laterText(int last, int i) {
+    return storedText(boost::posix_time::time_from_string(minuteText(last)) +
+                      boost::posix_time::seconds(i - kLaterRows + 1));
+}
+
+std::string guidText(int i) {
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-%012X}", i, i);
+    return guid;
 }
 
 // Plain SQLite on one connection, as the reference.
@@ -117,8 +149,8 @@ public:
     }
     sqlite3* db() const { return m_db; }
 
-    // Rows of the bulk: one a minute, `count` of them, numbered from `first`.
-    void fill(int first, int count) {
+    // Rows of the bulk: `count` of them, numbered from `first`, stamped by time (one a minute).
+    void fill(int first, int count, const std::function<std::string(int)>& time = minuteText) {
         exec("BEGIN");
         sqlite3_stmt* insert =
             prepare("INSERT INTO Samples (s_GUID, Description, Timestamp, Instrument, "
@@ -127,17 +159,16 @@ public:
                     "VALUES (?, ?, ?, ?, 'TLX62', ?, 0, 1, 0.01, 300.5, "
                     "'1938-01-01 00:00:00', ?)");
         for (int i = first; i < first + count; ++i) {
-            char guid[40];
-            std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-%012X}", i, i);
+            const std::string guid = guidText(i);
             const std::string description = "Sample " + std::to_string(i);
-            const std::string time = minuteText(i);
+            const std::string stamp = time(i);
             const std::string instrument = instrumentName(i);
-            sqlite3_bind_text(insert, 1, guid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 1, guid.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, description.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, time.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, stamp.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 4, instrument.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(insert, 5, 10.0 + i % 100);
-            sqlite3_bind_text(insert, 6, guid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, guid.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
@@ -145,12 +176,12 @@ public:
         exec("COMMIT");
     }
 
-    // Pairs rows first and first + 1 of every ten, as the VI matching does, a minute after the low
-    // row's time.
-    void pairUp(int first, int count) {
+    // Pairs rows first and first + 1 of every ten, as the VI matching does, at the high row's time
+    // (by default a minute after the low row's).
+    void pairUp(int first, int count, const std::function<std::string(int)>& time = minuteText) {
         exec("BEGIN");
         for (int i = first - first % 10 + (first % 10 ? 10 : 0); i + 1 < first + count; i += 10)
-            stampAndLink(i, i + 1, minuteText(i + 1));
+            stampAndLink(i, i + 1, time(i + 1));
         exec("COMMIT");
     }
 
@@ -168,13 +199,11 @@ private:
             m_match = prepare("UPDATE Samples SET \"VI Match Time\" = ?1 WHERE s_GUID IN (?2, ?3)");
             m_link = prepare("UPDATE Samples SET \"VI Low GUID\" = ?2 WHERE s_GUID = ?3");
         }
-        char lowGuid[40], highGuid[40];
-        std::snprintf(lowGuid, sizeof lowGuid, "{%08X-0000-4000-8000-%012X}", low, low);
-        std::snprintf(highGuid, sizeof highGuid, "{%08X-0000-4000-8000-%012X}", high, high);
+        const std::string lowGuid = guidText(low), highGuid = guidText(high);
         for (sqlite3_stmt* s : {m_match, m_link}) {
             sqlite3_bind_text(s, 1, time.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, lowGuid, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 3, highGuid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, lowGuid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 3, highGuid.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(s);
             sqlite3_reset(s);
         }
@@ -356,6 +385,26 @@ private:
     std::thread m_thread;
 };
 
+// The conditions of a sample-run report's statement (kinematic and check runs, successful ones).
+constexpr char kReportConditions[] = " AND \"Average Viscosity\" <> 0 AND \"Known Viscosity\" >= 0";
+
+platform::database::BoundQuery reportQuery(const platform::database::BoundQuery& terms) {
+    return {kSampleRowsSelect + terms.sql + kReportConditions, terms.values};
+}
+
+void bindTexts(sqlite3_stmt* statement, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        sqlite3_bind_text(statement, int(i) + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// The first column of the statement's one row, as a number.
+std::int64_t firstNumber(sqlite3_stmt* statement) {
+    const std::int64_t number =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_reset(statement);
+    return number;
+}
+
 void printRatio(const char* what, double suiteMs, double referenceMs) {
     std::printf("%-36s suite %9.3f ms  reference %9.3f ms  reference/suite %.2f\n", what, suiteMs,
                 referenceMs, referenceMs / suiteMs);
@@ -485,6 +534,16 @@ int main(int argc, char** argv) {
             "SELECT L.*, H.* FROM Samples AS L INNER JOIN Samples AS H ON H.\"VI Low GUID\" = L.s_GUID "
             "AND H.s_GUID <> L.s_GUID WHERE L.\"VI Match Time\" >= ? AND L.\"VI Match Time\" <= ? "
             "ORDER BY L.\"VI Match Time\"");
+        // The reference reads of the reports' windows: the time index, then the rowids.
+        sqlite3_stmt* windowRange = raw.prepare(
+            std::string("SELECT *, rowid AS rowid FROM Samples WHERE Timestamp >= ? AND Timestamp <= ? "
+                        "AND +rowid <= ?") +
+            kReportConditions + " ORDER BY Timestamp, rowid");
+        sqlite3_stmt* storedRange =
+            raw.prepare(std::string("SELECT *, rowid AS rowid FROM Samples WHERE rowid > ? AND "
+                                    "rowid <= ?") +
+                        kReportConditions + " ORDER BY rowid");
+        sqlite3_stmt* newestRow = raw.prepare("SELECT max(rowid) FROM Samples");
         int filled = 0;
         for (int rows : tableSizes) {
             suiteRaw.fill(filled, rows - filled);
@@ -504,17 +563,29 @@ int main(int argc, char** argv) {
                                      "/" + std::to_string(referenceRows) + " found)";
             printRatio(what.c_str(), suiteMs, referenceMs);
 
+            // A sample-run report's fixed window of one day, every instrument, read as its pass reads it.
+            const StoredTimeWindow day = TimeWindowOf(filterText(rows - 1440), filterText(rows - 1));
+            std::size_t dayRows = 0;
+            const double windowMs = medianMs(kQueryRuns, [&] {
+                ArrayOfSamples out;
+                RetrieveSamples(*GetSampleArchive(), {RowSpan::Window(day)}, reportQuery, out);
+                dayRows = std::size_t(out.GetSize());
+            });
+            bindTexts(windowRange, {minuteText(rows - 1440), minuteText(rows - 1)});
+            sqlite3_bind_int64(windowRange, 3, firstNumber(newestRow));
+            int referenceDayRows = 0;
+            const double referenceWindowMs =
+                medianMs(kQueryRuns, [&] { referenceDayRows = readAllColumns(windowRange); });
+            printRatio(("report's day at " + std::to_string(rows) + " rows (" + std::to_string(dayRows) +
+                        "/" + std::to_string(referenceDayRows) + ")")
+                           .c_str(),
+                       windowMs, referenceWindowMs);
+
             // The last hour of rows, as a dynamic VI report's pass reads it.
             VIPairSelection selection;
             selection.dynamic = true;
-            const auto usText = [](int minute) {
-                const std::string iso = minuteText(minute);
-                return std::wstring(iso.begin() + 5, iso.begin() + 7) + L"/" +
-                       std::wstring(iso.begin() + 8, iso.begin() + 10) + L"/" + std::wstring(iso.begin(), iso.begin() + 4) +
-                       L" " + std::wstring(iso.begin() + 11, iso.end());
-            };
-            selection.start = usText(rows - 60);
-            selection.end = usText(rows);
+            selection.start = filterText(rows - 60);
+            selection.end = filterText(rows);
             std::size_t pairs = 0;
             const double suitePairsMs =
                 medianMs(kQueryRuns, [&] { pairs = RetrieveVIPairs(*GetSampleArchive(), selection).size(); });
@@ -553,8 +624,97 @@ int main(int argc, char** argv) {
                         ("VI follow pass, one new pair, at " + std::to_string(rows)).c_str(), median(newPairTimes),
                         made, kQueryRuns);
         }
+
+        // At the largest size, a moving window of the last day whose first read is not handed on yet
+        // (a port took rows it has not written): each pass reads it again, with every row stored since,
+        // and the VI follow of the last hour the same with the pairs linked since.
+        {
+            const int last = filled;
+            const StoredTimeWindow window = TimeWindowOf(filterText(last - 1440), filterText(last));
+            StoredRowFollow follow;
+            const std::int64_t firstEnd = NewestStoredSample(*GetSampleArchive());
+            const std::int64_t referenceFirstEnd = firstNumber(newestRow);
+            follow.passRead(firstEnd, window);
+            VIPairSelection selection;
+            selection.dynamic = true;
+            selection.start = filterText(last - 60);
+            selection.end = filterText(last);
+            VIPairFollow pairFollow;
+            pairFollow.readPass(*GetSampleArchive(), selection);
+            sqlite3_stmt* logEnd = raw.prepare("SELECT max(Seq) FROM \"VI Links\"");
+            const std::int64_t referenceFirstLink = firstNumber(logEnd);
+            sqlite3_stmt* linkedPairs = raw.prepare(
+                "SELECT L.*, H.* FROM \"VI Links\" AS K INNER JOIN Samples AS H ON H.s_GUID = K.s_GUID "
+                "INNER JOIN Samples AS L ON L.s_GUID = H.\"VI Low GUID\" AND L.s_GUID <> H.s_GUID "
+                "WHERE K.Seq > ? AND K.Seq <= ? ORDER BY L.\"VI Match Time\"");
+            const std::string from = minuteText(last - 60), to = minuteText(last);
+            const std::string dayFrom = minuteText(last - 1440), dayTo = minuteText(last);
+            const struct {
+                const char* what;
+                int rows; // stored since the first read, one a second
+            } scenarios[] = {{"nothing new", 0},
+                             {"after an hour", benchsize::pick(3'600, 20)},
+                             {"after ten hours", benchsize::pick(36'000, 60)}};
+            int added = 0;
+            for (const auto& scenario : scenarios) {
+                const auto later = [last](int i) { return laterText(last, i); };
+                for (Raw* file : {&suiteRaw, &raw}) {
+                    file->fill(kLaterRows + added, scenario.rows - added, later);
+                    file->pairUp(kLaterRows + added, scenario.rows - added, later);
+                }
+                added = scenario.rows;
+                const std::int64_t newest = NewestStoredSample(*GetSampleArchive());
+                const std::int64_t referenceNewest = firstNumber(newestRow);
+                std::size_t read = 0;
+                const auto readSpans = [&](const std::vector<RowSpan>& spans) {
+                    ArrayOfSamples out;
+                    RetrieveSamples(*GetSampleArchive(), spans, reportQuery, out);
+                    read = std::size_t(out.GetSize());
+                };
+                const double notDoneMs =
+                    medianMs(kQueryRuns, [&] { readSpans(follow.passReads(window, newest, false)); });
+                const std::size_t notDoneRows = read;
+                const double doneMs =
+                    medianMs(kQueryRuns, [&] { readSpans({RowSpan::Stored(firstEnd, newest)}); });
+                bindTexts(windowRange, {dayFrom, dayTo});
+                sqlite3_bind_int64(windowRange, 3, referenceFirstEnd);
+                sqlite3_bind_int64(storedRange, 1, referenceFirstEnd);
+                sqlite3_bind_int64(storedRange, 2, referenceNewest);
+                int referenceRows = 0;
+                const double referenceDoneMs =
+                    medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(storedRange); });
+                const double referenceNotDoneMs = medianMs(kQueryRuns, [&] {
+                    referenceRows = readAllColumns(windowRange) + readAllColumns(storedRange);
+                });
+                printRatio(("pass not done, " + std::string(scenario.what) + " (" +
+                            std::to_string(notDoneRows) + "/" + std::to_string(referenceRows) + ")")
+                               .c_str(),
+                           notDoneMs, referenceNotDoneMs);
+                printRatio(("pass done, " + std::string(scenario.what)).c_str(), doneMs, referenceDoneMs);
+
+                std::size_t pairs = 0;
+                const double pairsMs = medianMs(
+                    kQueryRuns, [&] { pairs = pairFollow.readPass(*GetSampleArchive(), selection).size(); });
+                bindTexts(pairsRange, {from, to});
+                sqlite3_bind_int64(linkedPairs, 1, referenceFirstLink);
+                sqlite3_bind_int64(linkedPairs, 2, firstNumber(logEnd));
+                int referencePairs = 0;
+                const double referencePairsMs = medianMs(kQueryRuns, [&] {
+                    referencePairs = readAllColumns(pairsRange) + readAllColumns(linkedPairs);
+                });
+                printRatio(("VI pass not done, " + std::string(scenario.what) + " (" + std::to_string(pairs) +
+                            "/" + std::to_string(referencePairs) + ")")
+                               .c_str(),
+                           pairsMs, referencePairsMs);
+            }
+            sqlite3_finalize(logEnd);
+            sqlite3_finalize(linkedPairs);
+        }
         sqlite3_finalize(range);
         sqlite3_finalize(pairsRange);
+        sqlite3_finalize(windowRange);
+        sqlite3_finalize(storedRange);
+        sqlite3_finalize(newestRow);
 
         // Reading 10k rows into samples against plain readers of the same statement, a pass of each in
         // turn so that a machine that changes speed meets them alike:

@@ -57,9 +57,12 @@ constexpr unsigned kPortWritesAgain = 291;
 constexpr unsigned kDiskFull = 292;
 constexpr unsigned kFileTooLarge = 293;
 constexpr unsigned kSystemReports = 294;
+constexpr unsigned kPortObtainedWrites = 302;
 
 // Status and label texts of an export module, by index.
 constexpr unsigned kTextIds[] = {236, 237, 295, 242, 243};
+// The status message's index of the text PostStatusText keeps.
+constexpr msg::WPARAM kPostedStatus = 1000;
 
 OleDateTime shiftedByDays(const OleDateTime& time, double days) {
     return OleDateTime(time.value() - days, time.status());
@@ -164,10 +167,14 @@ void CASCIIPortOutput::workerMain() {
         {
             std::lock_guard settingsLock(m_settingsLock);
             ReconnectPorts();
+            TellPortsWritten();
+            const bool dynamic = m_settings->dynamicUpdate();
+            // A fixed range's worker stays only to see the ports obtained by its pass write.
+            goOn = dynamic || !m_obtainedLate.empty();
             std::unique_lock stateLock(m_stateLock);
-            const bool timed = std::chrono::steady_clock::now() - t0 > kUpdatePeriod;
+            const bool timed = dynamic && std::chrono::steady_clock::now() - t0 > kUpdatePeriod;
             if (timed || m_state.updateRequested) {
-                if (!m_state.updateRequested && m_settings->dynamicUpdate())
+                if (!m_state.updateRequested && dynamic)
                     SetFilterTime(1, OleDateTime::now());
                 m_state.updateRequested = false;
                 stateLock.unlock();
@@ -183,7 +190,7 @@ void CASCIIPortOutput::workerMain() {
                 }
                 ++m_passes;
                 // A fixed range makes one update per refresh.
-                goOn = result && m_settings->dynamicUpdate();
+                goOn = result && (m_settings->dynamicUpdate() || !m_obtainedLate.empty());
                 t0 = std::chrono::steady_clock::now();
             }
         }
@@ -318,6 +325,7 @@ void CASCIIPortOutput::RestartExport() {
         ui::ResourceModuleScope resources(FrameworkModule());
         BuildColumns(m_columns);
         ReleasePorts();
+        m_obtainedLate.clear();
         OpenPorts();
     }
     // The ports are opened anew: one that still cannot write says so again.
@@ -389,6 +397,7 @@ void CASCIIPortOutput::OpenPort(const std::wstring& name, const CPortStateAndOut
         return; // told already
     missing->second = reason;
     ReportError(reason);
+    PostPortOutput({name, PortOutputEvent::Kind::notObtained, {}, false, reason});
 }
 
 bool CASCIIPortOutput::RetryPorts() {
@@ -400,10 +409,28 @@ bool CASCIIPortOutput::RetryPorts() {
             continue;
         }
         OpenPort(name, *port);
-        if (hasPort(name))
+        if (hasPort(name)) {
             std::erase_if(m_missingPorts, [&](const auto& entry) { return entry.first == name; });
+            m_obtainedLate.insert(name);
+        }
     }
-    return m_settings->ports.empty() || !m_portMap.empty();
+    // A moving window's rows wait for the ports that are not open, listed as waiting.
+    return m_settings->ports.empty() || !m_portMap.empty() || m_settings->dynamicUpdate();
+}
+
+void CASCIIPortOutput::TellPortsWritten() {
+    for (auto late = m_obtainedLate.begin(); late != m_obtainedLate.end();) {
+        const auto opened = std::find_if(m_portMap.begin(), m_portMap.end(),
+                                         [&](const auto& entry) { return entry.first == *late; });
+        if (opened != m_portMap.end() &&
+            !PortHasWritten(*late, *opened->second, opened->second->outputTaken())) {
+            ++late;
+            continue;
+        }
+        if (opened != m_portMap.end())
+            PostPortOutput({*late, PortOutputEvent::Kind::obtained, {}, false, {}});
+        late = m_obtainedLate.erase(late);
+    }
 }
 
 void CASCIIPortOutput::ReconnectPorts() {
@@ -530,6 +557,14 @@ void CASCIIPortOutput::PostStatus(int textIndex) {
     msg::postMessage(m_window, kStatusTextMessage, msg::WPARAM(textIndex), 0);
 }
 
+void CASCIIPortOutput::PostStatusText(std::wstring text) {
+    {
+        std::lock_guard lock(m_postedStatusLock);
+        m_postedStatus = std::move(text);
+    }
+    msg::postMessage(m_window, kStatusTextMessage, kPostedStatus, 0);
+}
+
 void CASCIIPortOutput::PostNoData() {
     msg::postMessage(m_window, kNoDataMessage, 0, 0);
 }
@@ -621,7 +656,16 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
         return 1;
     }
     case kStatusTextMessage:
-        ShowStatus(text(int(wParam)));
+        if (wParam == kPostedStatus) {
+            std::wstring posted;
+            {
+                std::lock_guard lock(m_postedStatusLock);
+                posted = m_postedStatus;
+            }
+            ShowStatus(posted);
+        } else {
+            ShowStatus(text(int(wParam)));
+        }
         return 1;
     case kPortOutputMessage:
         ShowPortOutput();
@@ -641,7 +685,7 @@ void CASCIIPortOutput::PortWatcher::onOutputFailing(const std::wstring& portName
         std::lock_guard lock(m_module.m_failingLock);
         m_module.m_failing.insert(portName);
     }
-    m_module.PostPortOutput({portName, true, cause, opening});
+    m_module.PostPortOutput({portName, PortOutputEvent::Kind::failing, cause, opening, {}});
 }
 
 void CASCIIPortOutput::PortWatcher::onOutputWritten(const std::wstring& portName) {
@@ -649,7 +693,7 @@ void CASCIIPortOutput::PortWatcher::onOutputWritten(const std::wstring& portName
         std::lock_guard lock(m_module.m_failingLock);
         m_module.m_failing.erase(portName);
     }
-    m_module.PostPortOutput({portName, false, {}, false});
+    m_module.PostPortOutput({portName, PortOutputEvent::Kind::written, {}, false, {}});
 }
 
 void CASCIIPortOutput::PostPortOutput(PortOutputEvent event) {
@@ -666,23 +710,46 @@ void CASCIIPortOutput::ShowPortOutput() {
         std::lock_guard lock(m_portEventsLock);
         events.swap(m_portEvents);
     }
+    using Kind = PortOutputEvent::Kind;
     for (const PortOutputEvent& event : events) {
         const auto known = std::find_if(m_portProblems.begin(), m_portProblems.end(),
-                                        [&](const auto& entry) { return entry.first == event.port; });
+                                        [&](const PortProblem& entry) { return entry.port == event.port; });
+        const bool notObtained = known != m_portProblems.end() && known->notObtained;
         std::wstring told;
-        if (event.failing && known == m_portProblems.end()) {
-            const CPortStateAndOutputFormat* port = m_settings->ports.find(event.port);
-            const bool file = !port || port->portType == HVXCMN::HVXPortFile;
-            told = FrameworkMessage(kPortCannotWrite,
-                                    {event.port, PortWriteProblem(event.port, event.cause, event.opening && file)});
-            m_portProblems.emplace_back(event.port, told);
-        } else if (!event.failing && known != m_portProblems.end()) {
+        switch (event.kind) {
+        case Kind::notObtained:
+            // The error monitor has the reason already.
+            if (known == m_portProblems.end())
+                m_portProblems.push_back({event.port, event.reason, true});
+            else if (notObtained)
+                known->text = event.reason;
+            ShowStatus(m_statusText);
+            continue;
+        case Kind::failing:
+            if (known != m_portProblems.end() && !notObtained)
+                continue; // told already
+            {
+                const CPortStateAndOutputFormat* port = m_settings->ports.find(event.port);
+                const bool file = !port || port->portType == HVXCMN::HVXPortFile;
+                told = FrameworkMessage(
+                    kPortCannotWrite,
+                    {event.port, PortWriteProblem(event.port, event.cause, event.opening && file)});
+            }
+            if (notObtained)
+                *known = {event.port, told, false};
+            else
+                m_portProblems.push_back({event.port, told, false});
+            break;
+        case Kind::written:
+        case Kind::obtained:
+            // Each ends what it began: a failing port writes again, a port not obtained is open now.
+            if (known == m_portProblems.end() || notObtained != (event.kind == Kind::obtained))
+                continue;
             m_portProblems.erase(known);
-            told = FrameworkMessage(kPortWritesAgain, {event.port});
+            told = FrameworkMessage(notObtained ? kPortObtainedWrites : kPortWritesAgain, {event.port});
             m_statusText = told;
+            break;
         }
-        if (told.empty())
-            continue; // told already
         ReportError(told);
         ShowStatus(m_statusText);
     }
@@ -695,5 +762,5 @@ std::wstring CASCIIPortOutput::statusText() const {
 void CASCIIPortOutput::ShowStatus(const std::wstring& text) {
     m_statusText = text;
     if (m_frame.statusBar())
-        m_frame.statusBar()->SetPaneText(0, m_portProblems.empty() ? text : m_portProblems.back().second);
+        m_frame.statusBar()->SetPaneText(0, m_portProblems.empty() ? text : m_portProblems.back().text);
 }

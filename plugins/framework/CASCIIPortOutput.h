@@ -8,12 +8,15 @@
 // port says of its output).
 //
 // A port that cannot be obtained (a file port's folder missing, say) is reported with the reason and
-// tried again before each pass; the report is not repeated while the reason stays the same. A pass
-// while the settings name ports and none is open is left out, so its rows wait for the port. A port
-// that took output and cannot write it (a full disk, a lost connection) says why once, in the error
-// monitor and the status pane, which keeps showing it until the port writes again; that is reported
-// as well, and meanwhile the rows it takes are listed as waiting. A TCP client port that is down is
-// asked to connect again, first after a second and then after twice the last wait, up to a minute.
+// tried again before each pass; the report is not repeated while the reason stays the same. It is
+// shown as a port that cannot write is: the status pane keeps showing why until the port is obtained
+// and has written what it took, which is reported as well. A fixed pass while the settings name
+// ports and none is open is left out; a moving window's pass goes on, its rows waiting for the ports.
+// A port that took output and cannot write it (a full disk, a lost connection) says why once, in the
+// error monitor and the status pane, which keeps showing it until the port writes again; that is
+// reported as well, and meanwhile the rows it takes are listed as waiting. A TCP client port that is
+// down is asked to connect again, first after a second and then after twice the last wait, up to a
+// minute.
 //
 // A record reaches a port whole: when a port refuses a text after taking part of a record, the rest
 // is sent to it before anything else, at the next send or at the start of the next pass. Closing
@@ -157,6 +160,8 @@ protected:
     // For UpdateExport, on the worker.
     void PostRow(std::unique_ptr<CUpdateData> row);
     void PostStatus(int textIndex);
+    // A status text made by the pass, in the user's language.
+    void PostStatusText(std::wstring text);
     void PostNoData();
     // A row of the columns with the values given in column order (missing ones stay empty).
     std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time) const;
@@ -201,10 +206,18 @@ private:
         CASCIIPortOutput& m_module;
     };
     struct PortOutputEvent {
+        enum class Kind { failing, written, notObtained, obtained };
         std::wstring port;
-        bool failing = false;
+        Kind kind = Kind::written;
         std::error_code cause;
         bool opening = false;
+        std::wstring reason; // notObtained: why, as reported
+    };
+    // A port the status pane tells of, with the text that says why.
+    struct PortProblem {
+        std::wstring port;
+        std::wstring text;
+        bool notObtained = false;
     };
 
     platform::messages::LRESULT onMessage(platform::messages::UINT message, platform::messages::WPARAM wParam);
@@ -223,6 +236,9 @@ private:
     // Opens one port into the port map; on failure remembers it for RetryPorts and reports why,
     // unless the same reason was reported for it already.
     void OpenPort(const std::wstring& name, const CPortStateAndOutputFormat& port);
+    // Tells the window of each port obtained late that has written all it took since (worker,
+    // settings lock).
+    void TellPortsWritten();
     // Asks each open TCP client port that is not logged in to connect again, waiting longer after
     // each request it did not answer (worker, settings lock held).
     void ReconnectPorts();
@@ -252,9 +268,11 @@ private:
     PortWatcher m_portWatcher{*this};
     std::mutex m_portEventsLock; // taken alone
     std::deque<PortOutputEvent> m_portEvents;
-    // GUI thread: the ports that cannot write, each with the text that says why, in the order told.
-    std::vector<std::pair<std::wstring, std::wstring>> m_portProblems;
+    // GUI thread: the ports that cannot write or were not obtained, in the order told.
+    std::vector<PortProblem> m_portProblems;
     std::wstring m_statusText;
+    std::mutex m_postedStatusLock; // taken alone
+    std::wstring m_postedStatus;   // PostStatusText's, until the window shows it
     // Worker, settings lock: what each port has not taken yet of a record it took part of.
     std::map<std::wstring, OutputRecord> m_unfinished;
     std::atomic<bool> m_restWaiting{false}; // m_unfinished is not empty; read by QueryClose
@@ -266,6 +284,9 @@ private:
     mutable std::mutex m_portsLock;
     // The configured ports not obtained, each with the reason last reported for it (settings lock).
     std::vector<std::pair<std::wstring, std::wstring>> m_missingPorts;
+    // The ports obtained after they were reported missing, until they have written what they took
+    // (settings lock).
+    std::set<std::wstring> m_obtainedLate;
     std::atomic<int> m_passes{0};
     // The ports that told they cannot write, until they write again; taken alone.
     mutable std::mutex m_failingLock;

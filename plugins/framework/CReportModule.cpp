@@ -220,13 +220,11 @@ void CReportModule::viewDestroyed(AnalysisClient* view) {
     m_frame.Forget();
 }
 
-std::int64_t CReportModule::ReadPassSamples(bool dynamic, const platform::database::BoundQuery& window,
-                                            const std::function<platform::database::BoundQuery(
-                                                const platform::database::BoundQuery& terms)>& query,
-                                            ArrayOfSamples& rows) {
+std::int64_t CReportModule::ReadPassSamples(bool dynamic, const StoredTimeWindow& window,
+                                            const RowsQuery& query, ArrayOfSamples& rows) {
     SampleArchive& archive = *GetSampleArchive();
     if (!dynamic) {
-        RetrieveAllSamples(archive, query(window), rows, RowsPerPage());
+        RetrieveSamples(archive, {RowSpan::Window(window)}, query, rows, RowsPerPage());
         return 0;
     }
     return m_follow.readPass(archive, window, query, rows, RowsPerPage());

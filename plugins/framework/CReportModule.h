@@ -140,12 +140,11 @@ protected:
     static void SetTime(std::wstring& field, const OleDateTime& time) { SetFilterTimeText(field, time); }
     // The Samples rows of a pass, in time order, from query(terms): the terms choose the rows, the
     // query adds the plug-in's conditions (kSampleRowsSelect, the terms, the conditions). Under
-    // dynamic update the terms are the window until a pass has shown it, and from then on the rows
+    // dynamic update the rows are the window's until a pass has shown it, and from then on the rows
     // stored since the last pass, whatever their time stamps (StoredRowFollow); a fixed window reads
-    // window. Returns the newest row read up to, for PassShown. Throws what the archive throws.
-    std::int64_t ReadPassSamples(bool dynamic, const platform::database::BoundQuery& window,
-                                 const std::function<platform::database::BoundQuery(
-                                     const platform::database::BoundQuery& terms)>& query,
+    // the window's, through the time index (RetrieveSamples). Returns the newest row read up to, for
+    // PassShown. Throws what the archive throws.
+    std::int64_t ReadPassSamples(bool dynamic, const StoredTimeWindow& window, const RowsQuery& query,
                                  ArrayOfSamples& rows);
     // A dynamic pass has shown its rows up to newest: the next one reads what is stored after it.
     void PassShown(std::int64_t newest) { m_follow.passDone(newest); }

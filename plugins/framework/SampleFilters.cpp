@@ -21,29 +21,183 @@ namespace db = platform::database;
 
 namespace {
 
-// Reads the query page after page in rowid order, each page after the last rowid of the page before
-// (readPage appends one page to rows), then appends copies of the rows to out in the order of key.
-template <class Rows, class ReadPage, class Key>
-void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadPage& readPage, const Key& key,
-                     Rows& out) {
-    Rows rows;
+// One request of a statement to an archive, appending the rows it gives.
+template <class Rows> using ReadRequest = std::function<void(const db::BoundQuery& query, Rows& rows)>;
+
+// The terms of a page of a window read through the time index: after the row anchor (its time stamp
+// as stored, then its rowid), or from the window's start.
+db::BoundQuery timePageTerms(const RowSpan& span, const char* table, std::optional<std::int64_t> anchor) {
+    db::BoundQuery terms;
+    if (anchor) {
+        // The anchor's time stamp is read as stored, never rebuilt from the parsed time. A deleted
+        // anchor makes it NULL and the page empty, which tells the reader to start after another row.
+        terms.sql =
+            std::string("((Timestamp, rowid) > ((SELECT Timestamp FROM ") + table + " WHERE rowid = ?), ?)";
+        terms.values = {db::Value(*anchor), db::Value(*anchor)};
+    } else {
+        terms.sql = "(Timestamp >= ?";
+        terms.values = {span.window->start};
+    }
+    terms.sql += " AND Timestamp <= ?";
+    terms.values.push_back(span.window->end);
+    if (span.upTo) {
+        // "+" keeps the rowid bound out of the plan: the walk goes by the time index.
+        terms.sql += " AND +rowid <= ?";
+        terms.values.emplace_back(*span.upTo);
+    }
+    terms.sql += ")";
+    return terms;
+}
+
+// The terms of a page of a span read in rowid order, after the rowid after.
+db::BoundQuery rowidPageTerms(const RowSpan& span, std::int64_t after) {
+    db::BoundQuery terms = span.window ? WindowTerms(*span.window) : db::BoundQuery{};
+    terms.sql = "(" + (terms.sql.empty() ? std::string() : terms.sql + " AND ") + "rowid > ?";
+    terms.values.emplace_back(after);
+    if (span.upTo) {
+        terms.sql += " AND rowid <= ?";
+        terms.values.emplace_back(*span.upTo);
+    }
+    terms.sql += ")";
+    return terms;
+}
+
+// Of the rows read from index first on, the one read last that the table still holds.
+template <class Rows>
+std::optional<std::int64_t> lastStillStored(const ReadRequest<Rows>& read, const char* table,
+                                            const Rows& rows, int first) {
+    constexpr int kRowsAsked = 500;
+    for (int end = rows.GetSize(); end > first; end -= kRowsAsked) {
+        const int begin = std::max(first, end - kRowsAsked);
+        db::BoundQuery query{std::string("SELECT rowid AS rowid FROM ") + table + " WHERE rowid IN (", {}};
+        for (int i = begin; i < end; ++i) {
+            query.sql += i == begin ? "?" : ", ?";
+            query.values.emplace_back(rows[i]->storedRow);
+        }
+        query.sql += ")";
+        Rows stored;
+        read(query, stored);
+        std::vector<std::int64_t> found;
+        for (int i = 0; i < stored.GetSize(); ++i)
+            found.push_back(stored[i]->storedRow);
+        for (int i = end - 1; i >= begin; --i) {
+            if (std::find(found.begin(), found.end(), rows[i]->storedRow) != found.end())
+                return rows[i]->storedRow;
+        }
+    }
+    return std::nullopt;
+}
+
+// Appends the rows of one span to rows, page after page. A window of a table with a time index
+// (timeIndexed) is walked in the order (time stamp, rowid), anything else in rowid order.
+template <class Rows>
+void readSpan(const RowSpan& span, const RowsQuery& query, int rowsPerPage, const ReadRequest<Rows>& read,
+              const char* table, bool timeIndexed, Rows& rows) {
+    const int first = rows.GetSize();
+    const bool byTime = span.window && timeIndexed;
+    std::optional<std::int64_t> after = byTime ? std::nullopt : std::optional<std::int64_t>(span.after);
+    for (;;) {
+        db::BoundQuery page =
+            query(byTime ? timePageTerms(span, table, after) : rowidPageTerms(span, *after));
+        page.sql += byTime ? " ORDER BY Timestamp, rowid LIMIT ?" : " ORDER BY rowid LIMIT ?";
+        page.values.emplace_back(std::int64_t{rowsPerPage});
+        const int before = rows.GetSize();
+        read(page, rows);
+        const int pageRows = rows.GetSize() - before;
+        if (pageRows == rowsPerPage && pageRows > 0) {
+            after = rows[rows.GetSize() - 1]->storedRow;
+            continue;
+        }
+        if (pageRows > 0 || !byTime || !after)
+            return;
+        // An empty page after a full one: the end, unless the row it started after was deleted
+        // meanwhile. Then it goes on after the last row read that is still stored (every row read
+        // after that one is gone, so none comes twice), or from the start when none is.
+        const std::optional<std::int64_t> anchor = lastStillStored(read, table, rows, first);
+        if (anchor == after)
+            return;
+        after = anchor;
+    }
+}
+
+// Moves the rows to out in the order of less.
+template <class Rows, class Less> void moveInOrder(Rows& rows, const Less& less, Rows& out) {
+    using Row = std::remove_pointer_t<decltype(rows[0])>;
+    std::vector<Row*> order;
+    order.reserve(std::size_t(rows.GetSize()));
+    for (int i = 0; i < rows.GetSize(); ++i)
+        order.push_back(rows[i]);
+    const auto before = [&](const Row* a, const Row* b) { return less(*a, *b); };
+    // A window read through the time index comes in that order already (a time stamp stored as
+    // written sorts as its time): the rows are handed over as they are.
+    if (out.IsEmpty() && std::is_sorted(order.begin(), order.end(), before)) {
+        out = std::move(rows);
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), before);
+    for (Row* row : order)
+        out.Add(std::make_unique<Row>(std::move(*row)));
+    rows.RemoveAll();
+}
+
+// Reads the spans of a table, one after the other, and appends their rows to rows in the order of less.
+template <class Rows, class Less>
+void readSpans(const ReadRequest<Rows>& request, const char* table, bool timeIndexed,
+               const std::vector<RowSpan>& spans, const RowsQuery& query, int rowsPerPage, const Less& less,
+               Rows& rows) {
+    Rows read;
+    for (const RowSpan& span : spans)
+        readSpan(span, query, rowsPerPage, request, table, timeIndexed, read);
+    moveInOrder(read, less, rows);
+}
+
+// The upper-case text of a GUID: GUIDs compare as the table's NOCASE column does.
+std::wstring upperGuid(const Guid& guid) {
+    std::wstring text = guid.toString();
+    for (wchar_t& c : text)
+        c = wchar_t(std::towupper(wint_t(c)));
+    return text;
+}
+
+// SampleReadOrder(a) < SampleReadOrder(b), the GUIDs' texts made only for rows of one time stamp.
+bool sampleBefore(const Sample& a, const Sample& b) {
+    if (a.timestamp.value() != b.timestamp.value())
+        return a.timestamp.value() < b.timestamp.value();
+    return upperGuid(a.sampleGuid) < upperGuid(b.sampleGuid);
+}
+
+bool errorBefore(const ExceptionInfo& a, const ExceptionInfo& b) {
+    return ErrorReadOrder(a) < ErrorReadOrder(b);
+}
+
+ReadRequest<ArrayOfSamples> sampleRequest(SampleArchive& archive) {
+    return [&archive](const db::BoundQuery& query, ArrayOfSamples& rows) {
+        CAvailableDataFilter filter(query);
+        archive.retrieveSamples(&rows, &filter);
+    };
+}
+
+ReadRequest<ArrayOfExceptionInfo> errorRequest(ErrorArchive& archive) {
+    return [&archive](const db::BoundQuery& query, ArrayOfExceptionInfo& rows) {
+        CErrorQueryFilter filter(query);
+        archive.retrieveErrors(&rows, &filter);
+    };
+}
+
+// Reads a statement of its own conditions page after page in rowid order.
+template <class Rows>
+void readByStoredRow(const db::BoundQuery& query, int rowsPerPage, const ReadRequest<Rows>& read,
+                     Rows& rows) {
     ReadByStoredRow(rowsPerPage, [&](std::int64_t after) {
         db::BoundQuery page = query;
         page.sql += " AND rowid > ? ORDER BY rowid LIMIT ?";
         page.values.emplace_back(after);
         page.values.emplace_back(std::int64_t{rowsPerPage});
         const int before = rows.GetSize();
-        readPage(page, rows);
-        const int read = rows.GetSize() - before;
-        return StoredRowPage{read, read ? rows[rows.GetSize() - 1]->storedRow : after};
+        read(page, rows);
+        const int pageRows = rows.GetSize() - before;
+        return StoredRowPage{pageRows, pageRows ? rows[rows.GetSize() - 1]->storedRow : after};
     });
-    std::vector<std::pair<decltype(key(*rows[0])), int>> order;
-    order.reserve(std::size_t(rows.GetSize()));
-    for (int i = 0; i < rows.GetSize(); ++i)
-        order.emplace_back(key(*rows[i]), i);
-    std::sort(order.begin(), order.end());
-    for (const auto& entry : order)
-        out.Add(std::make_unique<std::remove_pointer_t<decltype(rows[0])>>(*rows[entry.second]));
 }
 
 // The earliest time stamp of a table, read by read(query, rows); nothing when there is none or the
@@ -176,38 +330,51 @@ void ReadByStoredRow(int rowsPerPage, const std::function<StoredRowPage(std::int
     }
 }
 
-db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end) {
+ReadOrder SampleReadOrder(const Sample& row) {
+    return {row.timestamp.value(), upperGuid(row.sampleGuid), 0};
+}
+
+ReadOrder ErrorReadOrder(const ExceptionInfo& row) {
+    // Those of one time stamp in the order they were stored.
+    return {row.timestamp.value(), {}, row.storedRow};
+}
+
+StoredTimeWindow TimeWindowOf(const std::wstring& start, const std::wstring& end) {
     const auto bound = [](const std::wstring& text) {
         const auto stored = StoredTimeText(text);
         return stored ? db::Value(*stored) : db::Value();
     };
-    return {"(Timestamp >= ? AND Timestamp <= ?)", {bound(start), bound(end)}};
+    return {bound(start), bound(end)};
+}
+
+db::BoundQuery WindowTerms(const StoredTimeWindow& window) {
+    return {"(Timestamp >= ? AND Timestamp <= ?)", {window.start, window.end}};
+}
+
+db::BoundQuery TimeWindowTerms(const std::wstring& start, const std::wstring& end) {
+    return WindowTerms(TimeWindowOf(start, end));
+}
+
+void RetrieveSamples(SampleArchive& archive, const std::vector<RowSpan>& spans, const RowsQuery& query,
+                     ArrayOfSamples& rows, int rowsPerPage) {
+    readSpans(sampleRequest(archive), "Samples", true, spans, query, rowsPerPage, sampleBefore, rows);
 }
 
 void RetrieveAllSamples(SampleArchive& archive, const db::BoundQuery& query, ArrayOfSamples& rows, int rowsPerPage) {
-    const auto readPage = [&archive](const db::BoundQuery& page, ArrayOfSamples& read) {
-        CAvailableDataFilter filter(page);
-        archive.retrieveSamples(&read, &filter);
-    };
-    // Time order; the GUIDs compare as the table's NOCASE column does.
-    const auto timeAndGuid = [](const Sample& sample) {
-        std::wstring guid = sample.sampleGuid.toString();
-        for (wchar_t& c : guid)
-            c = wchar_t(std::towupper(wint_t(c)));
-        return std::make_pair(sample.timestamp.value(), guid);
-    };
-    readByStoredRow(query, rowsPerPage, readPage, timeAndGuid, rows);
+    ArrayOfSamples read;
+    readByStoredRow(query, rowsPerPage, sampleRequest(archive), read);
+    moveInOrder(read, sampleBefore, rows);
+}
+
+void RetrieveErrors(ErrorArchive& archive, const std::vector<RowSpan>& spans, const RowsQuery& query,
+                    ArrayOfExceptionInfo& rows, int rowsPerPage) {
+    readSpans(errorRequest(archive), "Errors", false, spans, query, rowsPerPage, errorBefore, rows);
 }
 
 void RetrieveAllErrors(ErrorArchive& archive, const db::BoundQuery& query, ArrayOfExceptionInfo& rows, int rowsPerPage) {
-    const auto readPage = [&archive](const db::BoundQuery& page, ArrayOfExceptionInfo& read) {
-        CErrorQueryFilter filter(page);
-        archive.retrieveErrors(&read, &filter);
-    };
-    const auto timeAndRow = [](const ExceptionInfo& error) {
-        return std::make_pair(error.timestamp.value(), error.storedRow);
-    };
-    readByStoredRow(query, rowsPerPage, readPage, timeAndRow, rows);
+    ArrayOfExceptionInfo read;
+    readByStoredRow(query, rowsPerPage, errorRequest(archive), read);
+    moveInOrder(read, errorBefore, rows);
 }
 
 std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive) {
@@ -239,51 +406,35 @@ std::int64_t NewestStoredSample(SampleArchive& archive) {
     return newest.IsEmpty() ? 0 : newest[0]->storedRow;
 }
 
-std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const db::BoundQuery& window,
-                                       const std::function<db::BoundQuery(const db::BoundQuery&)>& query,
-                                       ArrayOfSamples& rows, int rowsPerPage) const {
+std::int64_t StoredRowFollow::readPass(SampleArchive& archive, const StoredTimeWindow& window,
+                                       const RowsQuery& query, ArrayOfSamples& rows, int rowsPerPage) const {
     const std::int64_t newest = NewestStoredSample(archive);
-    RetrieveAllSamples(archive, query(passTerms(window, newest)), rows, rowsPerPage);
+    RetrieveSamples(archive, passReads(window, newest), query, rows, rowsPerPage);
     return newest;
 }
 
-db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int64_t newest) const {
-    db::BoundQuery terms;
-    if (m_doneTo) {
-        terms.sql = "rowid > ?";
-        terms.values.emplace_back(*m_doneTo);
-    } else {
-        terms = window;
-    }
-    terms.sql = "(" + terms.sql + " AND rowid <= ?)";
-    terms.values.emplace_back(newest);
-    return terms;
+std::vector<RowSpan> StoredRowFollow::passReads(const StoredTimeWindow& window, std::int64_t newest) const {
+    if (m_doneTo)
+        return {RowSpan::Stored(*m_doneTo, newest)};
+    return {RowSpan::Window(window, newest)};
 }
 
-db::BoundQuery StoredRowFollow::passTerms(const db::BoundQuery& window, std::int64_t newest, bool newOnly) const {
-    if (newOnly && m_readTo) {
-        db::BoundQuery terms;
-        terms.sql = "(rowid > ? AND rowid <= ?)";
-        terms.values.emplace_back(*m_readTo);
-        terms.values.emplace_back(newest);
-        return terms;
-    }
+std::vector<RowSpan> StoredRowFollow::passReads(const StoredTimeWindow& window, std::int64_t newest,
+                                                bool newOnly) const {
+    if (newOnly && m_readTo)
+        return {RowSpan::Stored(*m_readTo, newest)};
     if (m_doneTo || !m_windowTo)
-        return passTerms(window, newest);
+        return passReads(window, newest);
     // Rows stored after the first read went to some ports whatever their time stamps: a read again
-    // for the others takes them all.
-    db::BoundQuery terms;
-    terms.sql = "(((" + window.sql + ") AND rowid <= ?) OR rowid > ?) AND rowid <= ?";
-    terms.values = window.values;
-    terms.values.emplace_back(*m_windowTo);
-    terms.values.emplace_back(*m_windowTo);
-    terms.values.emplace_back(newest);
-    terms.sql = "(" + terms.sql + ")";
-    return terms;
+    // for the others takes them all, and the window's rows that read took, not more.
+    return {RowSpan::Window(*m_firstWindow, std::min(*m_windowTo, newest)),
+            RowSpan::Stored(*m_windowTo, newest)};
 }
 
-void StoredRowFollow::passRead(std::int64_t newest) {
-    if (!m_doneTo && !m_windowTo)
+void StoredRowFollow::passRead(std::int64_t newest, const StoredTimeWindow& window) {
+    if (!m_doneTo && !m_windowTo) {
         m_windowTo = newest;
+        m_firstWindow = window;
+    }
     m_readTo = newest;
 }

@@ -32,14 +32,17 @@ db::Value windowValue(const std::wstring& text) {
     return stored ? db::Value(*stored) : db::Value();
 }
 
-// The pairs (low, high, match time, high row's rowid) of which the terms accept the rows L and H,
-// the lists applied to both.
+// The pairs (low, high, match time, high row's rowid, its last link) of which the terms accept the
+// rows L and H, the lists applied to both.
 db::BoundQuery pairsWhere(const VIPairSelection& selection, const db::BoundQuery& terms) {
-    db::BoundQuery pairs{"SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime, "
-                         "H.rowid AS highRow FROM Samples AS L INNER JOIN Samples AS H "
-                         "ON L.s_GUID = H.\"VI Low GUID\" AND L.s_GUID <> H.s_GUID "
-                         "AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE " + terms.sql,
-                         terms.values};
+    db::BoundQuery pairs{
+        "SELECT L.s_GUID AS lowGuid, H.s_GUID AS highGuid, L.\"VI Match Time\" AS pairTime, "
+        "H.rowid AS highRow, (SELECT max(Seq) FROM \"VI Links\" WHERE s_GUID = H.s_GUID) AS link "
+        "FROM Samples AS L INNER JOIN Samples AS H "
+        "ON L.s_GUID = H.\"VI Low GUID\" AND L.s_GUID <> H.s_GUID "
+        "AND L.\"VI Low GUID\" = H.\"VI Low GUID\" WHERE " +
+            terms.sql,
+        terms.values};
     appendEitherRow(pairs, "Instrument", selection.instruments);
     appendEitherRow(pairs, "Tray", selection.tubes);
     appendEitherRow(pairs, "Technician", selection.technicians);
@@ -47,11 +50,13 @@ db::BoundQuery pairsWhere(const VIPairSelection& selection, const db::BoundQuery
     return pairs;
 }
 
-// Both rows of each of the pairs, the low row first; the rowid column is the high row's, the pair's
-// place in stored order.
+// Both rows of each of the pairs, the low row first. The rowid column is the high row's rowid (the
+// pair's place in stored order) on the high row, the pair's last link on the low row: a read gives
+// rows of Samples columns only.
 db::BoundQuery rowsOf(db::BoundQuery pairs, const std::string& pageTerms, const std::vector<db::Value>& pageValues) {
     pairs.sql = "WITH pairs AS (" + pairs.sql + "), page AS (SELECT * FROM pairs" + pageTerms +
-                ") SELECT Samples.*, page.highRow AS rowid, page.highGuid AS pairKey, "
+                ") SELECT Samples.*, CASE WHEN Samples.s_GUID = page.highGuid THEN page.highRow "
+                "ELSE coalesce(page.link, 0) END AS rowid, page.highGuid AS pairKey, "
                 "Samples.s_GUID = page.highGuid AS pairSide FROM page INNER JOIN Samples "
                 "ON Samples.s_GUID = page.lowGuid OR Samples.s_GUID = page.highGuid "
                 "ORDER BY page.highRow, pairSide";
@@ -76,7 +81,9 @@ StoredRowPage readPairs(SampleArchive& archive, const db::BoundQuery& query, std
         Sample& low = *rows[i];
         Sample& high = *rows[i + 1];
         if (high.viLowGuid == low.sampleGuid && !(high.sampleGuid == low.sampleGuid)) {
-            pairs.push_back({std::make_unique<Sample>(low), std::make_unique<Sample>(high)});
+            VIPair pair{std::make_unique<Sample>(low), std::make_unique<Sample>(high), low.storedRow};
+            pair.low->storedRow = high.storedRow;
+            pairs.push_back(std::move(pair));
             i += 2;
         } else {
             ++i;
@@ -85,7 +92,8 @@ StoredRowPage readPairs(SampleArchive& archive, const db::BoundQuery& query, std
     return {count, count ? rows[count - 1]->storedRow : 0};
 }
 
-// In the order of the low row's match time, then of the high row's s_GUID.
+// In the order of the low row's match time, then of the high row's s_GUID (VIPairReadOrder, the
+// GUIDs' texts made only for pairs of one match time).
 void sortByMatchTime(std::vector<VIPair>& pairs) {
     std::stable_sort(pairs.begin(), pairs.end(), [](const VIPair& a, const VIPair& b) {
         const double at = a.low->viMatchTime.value();
@@ -107,6 +115,11 @@ std::int64_t lastLink(SampleArchive& archive) {
     ArrayOfSamples rows;
     archive.retrieveSamples(&rows, &filter);
     return rows.IsEmpty() ? 0 : rows[0]->storedRow;
+}
+
+// Leaves out the pairs linked after the log's entry last: a later read takes them.
+void dropLinkedAfter(std::vector<VIPair>& pairs, std::int64_t last) {
+    std::erase_if(pairs, [last](const VIPair& pair) { return pair.link > last; });
 }
 
 } // namespace
@@ -161,6 +174,10 @@ std::wstring VIPairIdentity(const VIPair& pair) {
     return upperGuidText(pair.high->sampleGuid.toString()) + L">" + upperGuidText(pair.high->viLowGuid.toString());
 }
 
+ReadOrder VIPairReadOrder(const VIPair& pair) {
+    return {pair.low->viMatchTime.value(), upperGuidText(pair.high->sampleGuid.toString()), 0};
+}
+
 std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairSelection& selection) {
     // The log's end before the pairs: a link made in between is read by the next pass as well, and
     // known by then if this one read it.
@@ -170,7 +187,11 @@ std::vector<VIPair> VIPairFollow::readPass(SampleArchive& archive, const VIPairS
     std::vector<VIPair> pairs;
     std::int64_t first = m_knownLink;
     if (!m_known) {
-        pairs = RetrieveVIPairs(archive, selection);
+        // Read again before a pass was done: the window's pairs that the first pass read, not more.
+        if (!m_firstSelection)
+            m_firstSelection = selection;
+        pairs = RetrieveVIPairs(archive, *m_firstSelection);
+        dropLinkedAfter(pairs, m_readLink);
         for (const VIPair& pair : pairs)
             m_read.insert(VIPairIdentity(pair));
         if (!m_origin && !m_firstRead) {
@@ -204,8 +225,10 @@ std::vector<VIPair> VIPairFollow::readLinks(SampleArchive& archive, const VIPair
     // An entry names one high row, which reads as two rows: a statement reads at most a page.
     constexpr std::int64_t kLinksPerStatement = kVIPairRowsPerPage / 2;
     std::vector<VIPair> read;
-    for (; after < last; after += kLinksPerStatement)
-        readPairs(archive, VIPairLinksQuery(selection, after, std::min(last, after + kLinksPerStatement)), read);
+    for (std::int64_t first = after; first < last; first += kLinksPerStatement)
+        readPairs(archive, VIPairLinksQuery(selection, first, std::min(last, first + kLinksPerStatement)),
+                  read);
+    dropLinkedAfter(read, last);
     return read;
 }
 
@@ -238,6 +261,7 @@ void VIPairFollow::restart(std::optional<std::int64_t> origin) {
     m_lastRead.reset();
     m_firstRead.reset();
     m_origin = origin;
+    m_firstSelection.reset();
 }
 
 std::optional<std::int64_t> VIPairFollow::LogEnd(SampleArchive& archive) {

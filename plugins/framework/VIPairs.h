@@ -4,6 +4,8 @@
 // low-temperature row's s_GUID. One statement returns both rows of every pair, adjacent, so that a
 // pair is never made of rows that merely share a position in two lists.
 
+#include "plugins/framework/SampleFilters.h"
+
 #include "appcore/database/Sample.h"
 #include "platform/database/BoundQuery.h"
 
@@ -33,6 +35,9 @@ struct VIPairSelection {
 struct VIPair {
     std::unique_ptr<Sample> low;
     std::unique_ptr<Sample> high;
+    // The last entry of the log of the links ("VI Links") that names the high row: where the pair
+    // comes in the order the links were made; 0 when the log has none (linked before it was kept).
+    std::int64_t link = 0;
 };
 
 // The rows read per statement (two per pair); pairs beyond it are read by further statements.
@@ -61,6 +66,9 @@ std::vector<VIPair> RetrieveVIPairs(SampleArchive& archive, const CPortOutputCon
 
 // A pair as a moving window knows it: its high row and the row that row links to.
 std::wstring VIPairIdentity(const VIPair& pair);
+// Where a pair comes in the order the reads hand pairs on: the low row's match time, then the high
+// row's s_GUID.
+ReadOrder VIPairReadOrder(const VIPair& pair);
 
 // How a moving window follows the pairs the matching makes. A match writes the match time, local
 // wall-clock time, into two rows already stored, so neither the time (earlier than pairs already
@@ -70,10 +78,11 @@ std::wstring VIPairIdentity(const VIPair& pair);
 // the entries made since the last pass, the lists choosing. An idle pass reads the log's end only.
 class VIPairFollow {
 public:
-    // The pairs of a pass: the selection's window until a pass was done, with the pairs linked after
-    // the origin the restart was given (every other link made before that pass counts as read, the
-    // window's or not), then the pairs linked since the last pass, in the order of the low row's
-    // match time. Throws what the archive throws.
+    // The pairs of a pass: the selection's window until a pass was done (the window of the first
+    // pass, when it reads again), with the pairs linked after the origin the restart was given (every
+    // other link made before that pass counts as read, the window's or not), then the pairs linked
+    // since the last pass, in the order of the low row's match time. A pair linked while the pass
+    // reads is left to the next one. Throws what the archive throws.
     std::vector<VIPair> readPass(SampleArchive& archive, const VIPairSelection& selection);
     // Only the pairs linked since the last read of either kind, the known ones left out: for a pass
     // that need not read again what earlier ones read and did not hand on. Throws what the archive
@@ -108,4 +117,5 @@ private:
     std::optional<std::int64_t> m_lastRead; // the log's end at the last read of either kind
     std::optional<std::int64_t> m_firstRead; // without an origin, the log's end at the first read
     std::optional<std::int64_t> m_origin; // for the first pass
+    std::optional<VIPairSelection> m_firstSelection; // the selection of the first pass, until one is done
 };

@@ -50,8 +50,9 @@ bool CPolySampleAnalysis::RunPass() {
     std::optional<std::int64_t> newest; // set once the rows were read
     try {
         newest = ReadPassSamples(
-            dynamic, POLYREPORT::PolyWindowTerms(m_settings),
-            [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); }, rows);
+            dynamic, TimeWindowOf(m_settings.StartTime, m_settings.EndTime),
+            [this](const db::BoundQuery& terms) { return POLYREPORT::PolySamplesQuery(m_settings, terms); },
+            rows);
     } catch (ArchiveException& error) {
         Report(error);
         rows.RemoveAll();

@@ -44,7 +44,7 @@ CellValue GetCellValue(const Sample& sample, const DataTypeInfo& column, const C
 std::unique_ptr<CUpdateData> BuildRow(const Sample& sample, const ArrayOfDataTypeInfo& columns,
                                       const CPolySampleConfig& settings);
 
-// The polymer rows of the window and lists (a query RetrieveAllSamples reads); every value bound.
+// The polymer rows of the window and lists (a query RetrieveSamples reads); every value bound.
 platform::database::BoundQuery PolySamplesQuery(const CPolySampleConfig& settings);
 // The same for the rows the terms choose in place of the window.
 platform::database::BoundQuery PolySamplesQuery(const CPolySampleConfig& settings,

@@ -313,9 +313,10 @@ bool TLXSampleAnalysis::RunPass() {
     ArrayOfSamples samples;
     std::optional<std::int64_t> newest; // set once the rows were read
     try {
-        newest = ReadPassSamples(dynamic, TLXSampleFilter::WindowTerms(m_settings),
-                                 [this](const db::BoundQuery& rows) { return TLXSampleFilter(m_settings, rows).GetSql(); },
-                                 samples);
+        newest = ReadPassSamples(
+            dynamic, TimeWindowOf(m_settings.StartTime, m_settings.EndTime),
+            [this](const db::BoundQuery& rows) { return TLXSampleFilter(m_settings, rows).GetSql(); },
+            samples);
     } catch (ArchiveException& error) {
         Report(error);
     } catch (ArchiveException* error) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 // The report's query: one statement with its values, every row accepted; rows in no order (see
-// RetrieveAllSamples). The rows are those of the settings' time window, or those the terms choose.
+// RetrieveSamples). The rows are those of the settings' time window, or those the terms choose.
 class TLXSampleFilter : public SampleArchiveFilter {
 public:
     explicit TLXSampleFilter(const CSampleRunConfig& settings) { BuildQuery(settings, WindowTerms(settings)); }

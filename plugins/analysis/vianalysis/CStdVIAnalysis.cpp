@@ -44,7 +44,7 @@ bool CStdVIAnalysis::RunPass() {
                                     m_settings.SampleIds};
     // The table shows the window's pairs afresh: what was left out before is not in it.
     if (!dynamic || !FollowingPairs())
-        m_leftOut.clear();
+        m_leftOut.countAnew();
     std::vector<VIPair> pairs;
     try {
         pairs = ReadPassPairs(selection);
@@ -61,38 +61,17 @@ bool CStdVIAnalysis::RunPass() {
             return false;
         try {
             PostRow(VIREPORT::BuildRow(*pair.low, *pair.high, m_settings, columns(), GetType()));
-        } catch (VIREPORT::PairLeftOut& error) {
-            ++m_leftOut[error.why()];
-            Report(error); // once: the pair counts as shown
+        } catch (VIPairLeftOut& error) {
+            // Named once, not at every pass that reads the window again.
+            if (m_leftOut.leaveOut(VIPairIdentity(pair), error.fault()))
+                Report(error);
         }
         std::this_thread::yield();
     }
-    PostStatusText(PassStatus());
+    PostStatusText(m_leftOut.statusText(true));
     if (dynamic)
         PairsShown();
     return true;
-}
-
-std::wstring CStdVIAnalysis::PassStatus() const {
-    if (m_leftOut.empty())
-        return VIAnalysisString(kIdleText);
-    static constexpr struct {
-        unsigned why, summary;
-    } kSummaries[] = {{kViscosityOrderText, kViscosityOrderLeftOutText},
-                      {kTemperatureOrderText, kTemperatureOrderLeftOutText},
-                      {kKv100BelowMinimumText, kKv100BelowMinimumLeftOutText},
-                      {kNotFiniteText, kNotFiniteLeftOutText}};
-    int total = 0;
-    std::wstring reasons;
-    for (const auto& summary : kSummaries) {
-        const auto found = m_leftOut.find(summary.why);
-        if (found == m_leftOut.end())
-            continue;
-        total += found->second;
-        reasons += (reasons.empty() ? L"" : L"; ") +
-                   VIAnalysisMessage(summary.summary, {std::to_wstring(found->second)});
-    }
-    return VIAnalysisMessage(kLeftOutText, {std::to_wstring(total), reasons});
 }
 
 bool CStdVIAnalysis::RunConfigurationSheet() {

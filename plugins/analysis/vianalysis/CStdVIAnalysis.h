@@ -5,8 +5,8 @@
 
 #include "plugins/analysis/vianalysis/CVIConfig.h"
 #include "plugins/framework/CReportModule.h"
+#include "plugins/framework/VIPairsLeftOut.h"
 
-#include <map>
 #include <string>
 
 class CStdVIAnalysis : public CReportModule {
@@ -32,11 +32,8 @@ protected:
     Action* NewConfigAction() override;
 
 private:
-    // The status after a pass: idle, or how many pairs the report left out and why.
-    std::wstring PassStatus() const;
-
     CVIConfig m_settings;
-    // The pairs left out of the rows shown, by the reason's string; under the settings lock. A moving
-    // window keeps them while its passes add the pairs made since.
-    std::map<unsigned, int> m_leftOut;
+    // The pairs left out of the rows shown; under the settings lock. A moving window keeps them
+    // while its passes add the pairs made since.
+    VIPairsLeftOut m_leftOut;
 };

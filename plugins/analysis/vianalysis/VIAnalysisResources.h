@@ -4,7 +4,6 @@
 
 #include "platform/system/Resources.h"
 
-#include <initializer_list>
 #include <string>
 
 enum VIAnalysisText : unsigned {
@@ -45,16 +44,7 @@ enum VIAnalysisText : unsigned {
     kDate2Text = 256,
     kExtraKvText = 257,   // "KV"
     kNotFiniteText = 258, // the pair gives no finite result
-    // The status after a pass that left pairs out: "%1" how many, "%2" the reasons' summaries, each
-    // with "%1" its count.
-    kLeftOutText = 259,
-    kViscosityOrderLeftOutText = 260,
-    kTemperatureOrderLeftOutText = 261,
-    kKv100BelowMinimumLeftOutText = 262,
-    kNotFiniteLeftOutText = 263,
 };
 
 platform::resources::Module VIAnalysisModule();
 std::wstring VIAnalysisString(unsigned id);
-// The string with %1, %2 ... replaced.
-std::wstring VIAnalysisMessage(unsigned id, std::initializer_list<std::wstring> arguments);

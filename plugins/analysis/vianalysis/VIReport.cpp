@@ -39,7 +39,7 @@ void add(ArrayOfDataTypeInfo& columns, unsigned nameId, const std::wstring& tag,
     columns.push_back(std::move(column));
 }
 
-[[noreturn]] void fail(const Sample& sample, unsigned why, const std::wstring& reason,
+[[noreturn]] void fail(const Sample& sample, VIPairFault fault, const std::wstring& reason,
                        const std::wstring& analysisType) {
     ExceptionInfo info;
     info.reason = reason;
@@ -50,7 +50,7 @@ void add(ArrayOfDataTypeInfo& columns, unsigned nameId, const std::wstring& tag,
     info.sample = sample.cup;
     info.sampleID = sample.description;
     info.technician = sample.technician;
-    throw PairLeftOut(info, why);
+    throw VIPairLeftOut(info, fault);
 }
 
 std::wstring kvUnits(const CVIConfig& settings) {
@@ -222,9 +222,9 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& first, const Sample& second,
     if (secondColderThicker) {
         std::swap(low, high);
     } else if (!secondHotterThinner) {
-        const unsigned why =
-            second.averageViscosity >= first.averageViscosity ? kViscosityOrderText : kTemperatureOrderText;
-        fail(second, why, VIAnalysisString(why), analysisType);
+        const bool viscosity = second.averageViscosity >= first.averageViscosity;
+        fail(second, viscosity ? VIPairFault::viscosityOrder : VIPairFault::temperatureOrder,
+             VIAnalysisString(viscosity ? kViscosityOrderText : kTemperatureOrderText), analysisType);
     }
 
     auto row = std::make_unique<CUpdateData>();
@@ -244,9 +244,9 @@ std::unique_ptr<CUpdateData> BuildRow(const Sample& first, const Sample& second,
             const auto slot = reason.find(L"%s");
             if (slot != std::wstring::npos)
                 reason.replace(slot, 2, kvUnits(settings));
-            fail(*high, kKv100BelowMinimumText, reason, analysisType);
+            fail(*high, VIPairFault::kv100BelowMinimum, reason, analysisType);
         }
-        fail(*high, kNotFiniteText, VIAnalysisString(kNotFiniteText), analysisType);
+        fail(*high, VIPairFault::notFinite, VIAnalysisString(kNotFiniteText), analysisType);
     }
     return row;
 }

@@ -6,6 +6,7 @@
 #include "hvxports/IPortTalker.h"
 #include "viscocommon/CViscoException.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -25,7 +26,8 @@ bool CPassPortOutput::AlreadyExported(const PassRow&) const {
 }
 
 void CPassPortOutput::ExportRestarted() {
-    m_takenAhead.clear();
+    m_taken.clear();
+    m_listedWaiting.clear();
     m_unwritten.reset();
     m_marks.clear();
     m_behind.clear();
@@ -54,7 +56,7 @@ bool CPassPortOutput::BehindPortCanTake() {
         if (!Send(refused.record, *talker, name, refused.reportKey, refused.reportTime, result))
             return false;
         if (result != 0) {
-            m_takenAhead.emplace(name, refused.windowKey);
+            m_taken[name].upTo = refused.order;
             m_marks[name] = talker->outputTaken();
             behind->second.reset();
             return true;
@@ -74,10 +76,14 @@ bool CPassPortOutput::ExportPass(const CPortOutputConfig& config, const std::vec
     if (!dynamic && fresh.empty())
         PostNoData();
 
+    // The last row the read placed: what a port took whole of the read, the ports take up to it.
+    std::int64_t readEnd = -1;
+    for (const PassRow& row : rows)
+        readEnd = std::max(readEnd, row.placed);
+
     const bool footerWanted = !dynamic || TakeFooterRequest();
     int footerResult = 0;
     bool rowsLeft = false;
-    std::vector<std::pair<std::wstring, std::wstring>> taken;
     std::set<std::wstring> open;
     for (const auto& [name, talker] : OpenedPorts()) {
         open.insert(name);
@@ -86,17 +92,32 @@ bool CPassPortOutput::ExportPass(const CPortOutputConfig& config, const std::vec
             rowsLeft = true;
             continue;
         }
-        if (!SendToPort(config, name, *talker, fresh, build, footerWanted, footerResult, rowsLeft, taken))
+        if (!SendToPort(config, name, *talker, fresh, readEnd, build, footerWanted, footerResult, rowsLeft))
             return false;
     }
-    if (dynamic) {
-        // A port of the settings not open yet waits for every row; it gets them once it opens.
-        for (const auto& [name, port] : config.ports) {
-            if (!open.count(name) && (!fresh.empty() || m_behind.count(name))) {
-                m_behind.try_emplace(name);
-                rowsLeft = true;
-            }
+    for (const auto& [name, port] : config.ports) {
+        if (open.count(name)) {
+            m_listedWaiting.erase(name);
+            continue;
         }
+        if (!dynamic) {
+            // A fixed pass keeps nothing for a port that is not open.
+            for (const PassRow* row : fresh)
+                PostRow(MakeRow({row->reportKey, name, text(kUnableToSendText)}, row->reportTime));
+            continue;
+        }
+        // A port of the settings not open yet waits for every row; it gets them once it opens.
+        // Meanwhile they are listed as waiting for it, each once.
+        if (!fresh.empty() || m_behind.count(name)) {
+            m_behind.try_emplace(name);
+            rowsLeft = true;
+        }
+        std::int64_t& listed = m_listedWaiting.try_emplace(name, -1).first->second;
+        for (const PassRow* row : fresh) {
+            if (row->placed > listed)
+                PostRow(MakeRow({row->reportKey, name, text(kWaitingText)}, row->reportTime));
+        }
+        listed = std::max(listed, readEnd);
     }
     if (dynamic && footerWanted)
         SetFooterDone(footerResult != 0);
@@ -104,7 +125,6 @@ bool CPassPortOutput::ExportPass(const CPortOutputConfig& config, const std::vec
 
     m_unwritten.reset();
     if (dynamic) {
-        m_takenAhead.insert(taken.begin(), taken.end());
         if (!rowsLeft && m_readingAll) {
             m_unwritten.emplace();
             for (const PassRow* row : fresh)
@@ -116,8 +136,8 @@ bool CPassPortOutput::ExportPass(const CPortOutputConfig& config, const std::vec
 
 bool CPassPortOutput::SendToPort(const CPortOutputConfig& config, const std::wstring& name,
                                  HVXCMN::IPortTalker& talker, const std::vector<const PassRow*>& fresh,
-                                 const RecordBuilder& build, bool footerWanted, int& footerResult, bool& rowsLeft,
-                                 std::vector<std::pair<std::wstring, std::wstring>>& taken) {
+                                 std::int64_t readEnd, const RecordBuilder& build, bool footerWanted,
+                                 int& footerResult, bool& rowsLeft) {
     const CPortStateAndOutputFormat* port = config.ports.find(name);
     if (!port)
         return true; // left the settings while the export runs: no templates
@@ -131,33 +151,52 @@ bool CPassPortOutput::SendToPort(const CPortOutputConfig& config, const std::wst
     m_headed.insert(name);
     // Under a moving window a port that refuses a row gets no later row of the pass, so its rows stay
     // in order; the rows it missed are sent again by a later pass, while those a port took are not
-    // sent to it again.
+    // sent to it again. It gets first the rest of the read it refused a row of, then the rows placed
+    // after that read, each in the order read: what it took stays a mark.
+    TakenMark* const mark = dynamic ? &m_taken[name] : nullptr;
     bool refused = false;
-    for (const PassRow* row : fresh) {
-        if (dynamic && m_takenAhead.count({name, row->windowKey}))
+    for (const bool restOfRead : {true, false}) {
+        if (!dynamic && restOfRead)
             continue;
-        if (refused) {
-            rowsLeft = true;
-            continue;
+        std::optional<ReadOrder> last; // the last row taken of the rows after the mark's read
+        for (const PassRow* row : fresh) {
+            if (dynamic && (mark->took(*row) || mark->inRead(*row) != restOfRead))
+                continue;
+            if (refused) {
+                rowsLeft = true;
+                continue;
+            }
+            auto record = build(row, port->recordTemplate, port->useUSLocale);
+            if (record && !record->segments().empty()) {
+                if (!Send(*record, talker, name, row->reportKey, row->reportTime, result))
+                    return false;
+                refused = dynamic && result == 0;
+            }
+            if (refused) {
+                rowsLeft = true;
+                m_behind[name] = Refused{row->order, row->reportKey, row->reportTime, std::move(*record)};
+                if (!restOfRead) {
+                    // The rest of the mark's read was taken: this read is the one refused.
+                    mark->through = std::max(mark->through, mark->readEnd);
+                    mark->readEnd = readEnd;
+                    mark->upTo = last;
+                }
+            } else if (dynamic) {
+                (restOfRead ? mark->upTo : last) = row->order;
+                m_marks[name] = talker.outputTaken();
+            }
+            std::this_thread::yield();
         }
-        auto record = build(row, port->recordTemplate, port->useUSLocale);
-        if (record && !record->segments().empty()) {
-            if (!Send(*record, talker, name, row->reportKey, row->reportTime, result))
-                return false;
-            refused = dynamic && result == 0;
-        }
-        if (refused) {
-            rowsLeft = true;
-            m_behind[name] = Refused{row->windowKey, row->reportKey, row->reportTime, std::move(*record)};
-        } else if (dynamic) {
-            taken.emplace_back(name, row->windowKey);
-            m_marks[name] = talker.outputTaken();
-        }
-        std::this_thread::yield();
     }
-    // Every row of a pass that read them all taken: the port has caught up.
-    if (dynamic && !refused && m_readingAll)
-        m_behind.erase(name);
+    if (dynamic && !refused) {
+        // Every row of the read taken.
+        mark->through = std::max({mark->through, mark->readEnd, readEnd});
+        mark->readEnd = mark->through;
+        mark->upTo.reset();
+        // Every row of a pass that read them all taken: the port has caught up.
+        if (m_readingAll)
+            m_behind.erase(name);
+    }
     if (footerWanted && !port->footer.empty()) {
         const OutputRecord footer = build(nullptr, port->footer, port->useUSLocale).value_or(OutputRecord());
         if (!Send(footer, talker, name, FrameworkString(kPassFooterString), OleDateTime::now(), footerResult))
@@ -182,7 +221,7 @@ bool CPassPortOutput::SettlePass() {
             return false;
     }
     m_unwritten->followed(m_unwritten->rows);
-    m_takenAhead.clear();
+    m_taken.clear();
     m_marks.clear();
     m_unwritten.reset();
     return true;

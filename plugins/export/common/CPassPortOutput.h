@@ -12,8 +12,15 @@
 // each pass the same: a refusing port is offered again just the row it refused. Once it takes that
 // row, or a port not open opens, a pass reads every row not yet exported again and sends each port
 // those it has not taken.
+//
+// What a port took of the rows not yet exported is a mark, not a list: every row the follow placed
+// up to one point (a rowid, or a link of the VI log), and of the read it refused a row of, the rows
+// before that row in the read's order. A port is sent the rest of that read first, then the rows
+// placed after it, each in the order read, so that what it took stays such a mark however long it
+// refuses.
 
 #include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/framework/SampleFilters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +46,10 @@ protected:
         std::wstring windowKey;
         std::wstring reportKey; // the report row's key and time
         OleDateTime reportTime;
+        // Where the export's follow places the row (its rowid, or the VI pair's link), and where it
+        // comes in the order of a read.
+        std::int64_t placed = 0;
+        ReadOrder order;
     };
     // The record of a template for a row, or for a blank row (nullptr) for a header or a footer;
     // nullopt when it could not be built.
@@ -68,6 +79,9 @@ protected:
     virtual void ReportException(CViscoException& error);
     void ExportRestarted() override;
 
+    // For the tests: how many marks of what ports took are held (worker, settings lock).
+    std::size_t TakenMarks() const { return m_taken.size(); }
+
 private:
     // A pass whose rows every port took, waiting for the ports to write them.
     struct UnwrittenPass {
@@ -76,10 +90,22 @@ private:
     };
     // The first row a port refused, kept to offer it again.
     struct Refused {
-        std::wstring windowKey;
+        ReadOrder order;
         std::wstring reportKey;
         OleDateTime reportTime;
         OutputRecord record;
+    };
+    // What a port took of the rows not yet exported: every row placed up to through, and of the rows
+    // placed after it up to readEnd (the read it refused a row of), those up to upTo in the read's
+    // order.
+    struct TakenMark {
+        std::int64_t through = -1;
+        std::int64_t readEnd = -1;
+        std::optional<ReadOrder> upTo;
+        bool inRead(const PassRow& row) const { return row.placed > through && row.placed <= readEnd; }
+        bool took(const PassRow& row) const {
+            return row.placed <= through || (inRead(row) && upTo && row.order <= *upTo);
+        }
     };
 
     // Once every port has written what it took, the unwritten pass's rows count as exported.
@@ -87,14 +113,15 @@ private:
     // Whether a port that is behind can take rows now: it has opened, or took the row it refused
     // when offered it again. False too when the update is to stop.
     bool BehindPortCanTake();
-    // Sends a port its part of the pass; false when the update is to stop.
+    // Sends a port its part of the pass, read up to the row placed at readEnd; false when the update
+    // is to stop.
     bool SendToPort(const CPortOutputConfig& config, const std::wstring& name, HVXCMN::IPortTalker& talker,
-                    const std::vector<const PassRow*>& fresh, const RecordBuilder& build, bool footerWanted,
-                    int& footerResult, bool& rowsLeft, std::vector<std::pair<std::wstring, std::wstring>>& taken);
+                    const std::vector<const PassRow*>& fresh, std::int64_t readEnd,
+                    const RecordBuilder& build, bool footerWanted, int& footerResult, bool& rowsLeft);
 
-    // Rows a port took (port name and window key) in passes not yet exported; the passes that send
-    // the rest do not send them to that port again.
-    std::set<std::pair<std::wstring, std::wstring>> m_takenAhead;
+    // What each port took in passes not yet exported; the passes that send the rest do not send it
+    // to that port again.
+    std::map<std::wstring, TakenMark> m_taken;
     std::optional<UnwrittenPass> m_unwritten;
     // Each port's outputTaken after the last row it took since the last exported pass.
     std::map<std::wstring, std::uint64_t> m_marks;
@@ -104,4 +131,7 @@ private:
     bool m_readingAll = true;
     // The ports that had their header since the export started.
     std::set<std::wstring> m_headed;
+    // Of each port not open under a moving window, the last row placed that is listed as waiting for
+    // it.
+    std::map<std::wstring, std::int64_t> m_listedWaiting;
 };

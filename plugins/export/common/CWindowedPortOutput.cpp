@@ -11,25 +11,26 @@ std::vector<CWindowedPortOutput::PassRow> CWindowedPortOutput::SamplePassRows(co
     passRows.reserve(static_cast<std::size_t>(rows.GetSize()));
     for (int i = 0; i < rows.GetSize(); ++i) {
         const Sample& row = *rows[i];
-        passRows.push_back({static_cast<std::size_t>(i), row.timestamp, row.sampleGuid.toString(), row.description,
-                            row.timestamp});
+        passRows.push_back({static_cast<std::size_t>(i), row.timestamp, row.sampleGuid.toString(),
+                            row.description, row.timestamp, row.storedRow, SampleReadOrder(row)});
     }
     return passRows;
 }
 
-std::optional<std::int64_t> CWindowedPortOutput::ReadPassRows(
-    const CPortOutputConfig& config, const std::function<std::int64_t()>& newestStored,
-    const std::function<void(const platform::database::BoundQuery& terms)>& read) {
+std::optional<std::int64_t>
+CWindowedPortOutput::ReadPassRows(const CPortOutputConfig& config,
+                                  const std::function<std::int64_t()>& newestStored,
+                                  const std::function<void(const std::vector<RowSpan>& spans)>& read) {
     const bool readAll = SettleLastPass();
-    const platform::database::BoundQuery window = TimeWindowTerms(config.start, config.end);
+    const StoredTimeWindow window = TimeWindowOf(config.start, config.end);
     try {
         if (!config.dynamicUpdate()) {
-            read(window);
+            read({RowSpan::Window(window)});
             return std::nullopt;
         }
         const std::int64_t newest = newestStored();
-        read(m_follow.passTerms(window, newest, !readAll));
-        m_follow.passRead(newest);
+        read(m_follow.passReads(window, newest, !readAll));
+        m_follow.passRead(newest, window);
         return newest;
     } catch (CViscoException& error) {
         if (error.getInfo().instrumentType.empty())
@@ -45,7 +46,9 @@ bool CWindowedPortOutput::ExportSamples(const CPortOutputConfig& config, SampleA
     ArrayOfSamples rows;
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredSample(archive); },
-        [&](const platform::database::BoundQuery& terms) { RetrieveAllSamples(archive, query(terms), rows, RowsPerPage()); });
+        [&](const std::vector<RowSpan>& spans) {
+            RetrieveSamples(archive, spans, query, rows, RowsPerPage());
+        });
     const auto record = [&](const Sample& sample, const std::wstring& templateText,
                             bool useUSLocale) -> std::optional<OutputRecord> {
         try {

@@ -72,8 +72,10 @@ bool CErrASCIIPortOutput::UpdateExport() {
     ArrayOfExceptionInfo errors;
     const std::optional<std::int64_t> newest = ReadPassRows(
         config, [&] { return NewestStoredError(Archive()); },
-        [&](const db::BoundQuery& terms) {
-            RetrieveAllErrors(Archive(), CErrexportSql(config, terms), errors, RowsPerPage());
+        [&](const std::vector<RowSpan>& spans) {
+            RetrieveErrors(
+                Archive(), spans, [&](const db::BoundQuery& terms) { return CErrexportSql(config, terms); },
+                errors, RowsPerPage());
         });
 
     // Errors have no key of their own: where the table stored them tells them apart.
@@ -81,7 +83,7 @@ bool CErrASCIIPortOutput::UpdateExport() {
     for (int i = 0; i < errors.GetSize(); ++i) {
         const ExceptionInfo& error = *errors[i];
         rows.push_back({static_cast<std::size_t>(i), error.timestamp, L"#" + std::to_wstring(error.storedRow),
-                        error.reason, error.timestamp});
+                        error.reason, error.timestamp, error.storedRow, ErrorReadOrder(error)});
     }
     const bool sent = ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
         if (row)

@@ -9,5 +9,5 @@
 class CErrexportConfig;
 
 // The errors the settings select among those the terms choose (the window, or the rows a moving
-// window follows), as a query RetrieveAllErrors reads.
+// window follows), as a query RetrieveErrors reads.
 platform::database::BoundQuery CErrexportSql(const CErrexportConfig& settings, const platform::database::BoundQuery& rows);

@@ -39,14 +39,19 @@ bool CVIASCIIPortOutput::RunConfigurationSheet(CPortOutputConfig& settings) {
     return sheet.DoModal() == platform::ui::IDOK;
 }
 
-std::optional<OutputRecord> CVIASCIIPortOutput::Build(const Sample& first, const Sample& second,
-                                                      const std::wstring& templateText, bool useUSLocale) {
+std::optional<OutputRecord> CVIASCIIPortOutput::Build(const std::wstring& pair, const Sample& first,
+                                                      const Sample& second, const std::wstring& templateText,
+                                                      bool useUSLocale) {
     try {
         return BuildVIRecord(first, second, templateText, useUSLocale, GetType());
+    } catch (VIPairLeftOut& error) {
+        // Named once, whatever ports and passes meet the pair.
+        if (pair.empty() || m_leftOut.leaveOut(pair, error.fault()))
+            ReportException(error);
     } catch (CViscoException& error) {
         ReportException(error);
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool CVIASCIIPortOutput::UpdateExport() {
@@ -56,6 +61,8 @@ bool CVIASCIIPortOutput::UpdateExport() {
     // The pairs of the last pass not all written are read again, unless a port behind still cannot
     // take them: then only the pairs linked since.
     const bool readAll = !dynamic || SettleLastPass();
+    if (!dynamic)
+        m_leftOut.countAnew();
     std::vector<VIPair> pairs;
     bool read = false;
     try {
@@ -75,14 +82,18 @@ bool CVIASCIIPortOutput::UpdateExport() {
     rows.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const VIPair& pair = pairs[i];
-        rows.push_back({i, pair.low->viMatchTime, VIPairIdentity(pair), pair.low->description, rowTime(pair)});
+        rows.push_back({i, pair.low->viMatchTime, VIPairIdentity(pair), pair.low->description, rowTime(pair),
+                        pair.link, VIPairReadOrder(pair)});
     }
     const Sample blank;
     const bool sent = ExportPass(config, rows, [&](const PassRow* row, const std::wstring& templateText, bool useUSLocale) {
         if (row)
-            return Build(*pairs[row->source].low, *pairs[row->source].high, templateText, useUSLocale);
-        return Build(blank, blank, templateText, useUSLocale);
+            return Build(row->windowKey, *pairs[row->source].low, *pairs[row->source].high, templateText,
+                         useUSLocale);
+        return Build({}, blank, blank, templateText, useUSLocale);
     });
+    if (sent)
+        PostStatusText(m_leftOut.statusText(false));
     if (sent && dynamic && read)
         PassSent([this](const PassRows&) { m_follow.passDone(); });
     return sent;

@@ -7,6 +7,7 @@
 
 #include "plugins/export/common/CPassPortOutput.h"
 #include "plugins/framework/VIPairs.h"
+#include "plugins/framework/VIPairsLeftOut.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,13 +32,18 @@ protected:
     void ExportRestarted() override {
         CPassPortOutput::ExportRestarted();
         m_follow.restart(std::exchange(m_origin, std::nullopt));
+        m_leftOut.countAnew();
     }
 
 private:
-    // The record, or nothing (reported) when it cannot be built.
-    std::optional<OutputRecord> Build(const Sample& first, const Sample& second, const std::wstring& templateText,
-                                      bool useUSLocale);
+    // The record of the pair (its VIPairIdentity; empty for a header or footer), or nothing when it
+    // cannot be built: reported, a pair left out once.
+    std::optional<OutputRecord> Build(const std::wstring& pair, const Sample& first, const Sample& second,
+                                      const std::wstring& templateText, bool useUSLocale);
 
+    // The pairs left out: those of the last pass under a fixed window, of every pass since the
+    // restart under a moving one.
+    VIPairsLeftOut m_leftOut; // under the settings lock
     // Under dynamic update: the pairs made since the last pass, whatever their match times.
     VIPairFollow m_follow; // under the settings lock
     std::optional<std::int64_t> m_origin; // the log's end as a moving window's end was set

@@ -1,7 +1,7 @@
 #include "plugins/export/viexport/CVIRecordFields.h"
 
 #include "plugins/export/viexport/VIExportResources.h"
-#include "plugins/framework/AnalysisException.h"
+#include "plugins/framework/VIPairsLeftOut.h"
 #include "plugins/framework/calc/ViscosityIndex.h"
 
 #include "appcore/database/Sample.h"
@@ -58,7 +58,8 @@ std::wstring firstFormat(const std::wstring& templateText, std::initializer_list
 }
 
 // The error record of a pair's failure: the reason and the second (high) sample's identity.
-[[noreturn]] void throwPairError(const Sample& sample, const std::wstring& reason, const std::wstring& analysisType) {
+[[noreturn]] void throwPairError(const Sample& sample, VIPairFault fault, const std::wstring& reason,
+                                 const std::wstring& analysisType) {
     ExceptionInfo info;
     info.reason = reason;
     info.instrumentType = analysisType;
@@ -68,7 +69,7 @@ std::wstring firstFormat(const std::wstring& templateText, std::initializer_list
     info.sample = sample.cup;
     info.sampleID = sample.description;
     info.technician = sample.technician;
-    throw AnalysisException(info);
+    throw VIPairLeftOut(info, fault);
 }
 
 VICALC::Measurement measurement(const Sample& sample, const std::wstring& format, bool useUSLocale) {
@@ -106,16 +107,14 @@ CVIRecordFields::CVIRecordFields(const Sample& low, const Sample& high, std::wst
 
 void CVIRecordFields::fail(const std::exception& error) const {
     const auto* calculation = dynamic_cast<const VICALC::CalculationError*>(&error);
-    std::wstring reason;
     if (calculation && calculation->failure() == VICALC::Failure::kv100BelowMinimum) {
-        reason = VIExportString(kKV100BelowMinimumText);
+        std::wstring reason = VIExportString(kKV100BelowMinimumText);
         const auto slot = reason.find(L"%s");
         if (slot != std::wstring::npos)
             reason.replace(slot, 2, VIExportString(kViscosityUnitText));
-    } else {
-        reason = VIExportString(kNotFiniteText);
+        throwPairError(m_high, VIPairFault::kv100BelowMinimum, reason, m_analysisType);
     }
-    throwPairError(m_high, reason, m_analysisType);
+    throwPairError(m_high, VIPairFault::notFinite, VIExportString(kNotFiniteText), m_analysisType);
 }
 
 double CVIRecordFields::kv40() {
@@ -211,9 +210,9 @@ OutputRecord BuildVIRecord(const Sample& first, const Sample& second, const std:
         if (secondColder && secondThicker) {
             std::swap(low, high);
         } else if (!(secondHotter && secondThinner)) {
-            throwPairError(second,
-                           VIExportString(second.averageViscosity >= first.averageViscosity ? kViscosityOrderText
-                                                                                            : kTemperatureOrderText),
+            const bool viscosity = second.averageViscosity >= first.averageViscosity;
+            throwPairError(second, viscosity ? VIPairFault::viscosityOrder : VIPairFault::temperatureOrder,
+                           VIExportString(viscosity ? kViscosityOrderText : kTemperatureOrderText),
                            analysisType);
         }
         GetKVFormats(templateText, lowFormat, highFormat);

@@ -12,8 +12,8 @@
 class Sample;
 
 // The record of a pair built from the template. Header and footer are built from one blank sample
-// given as both. Throws AnalysisException, whose error record names the second sample, when the
-// pair cannot be ordered or a calculation fails; analysisType fills its instrument type.
+// given as both. Throws VIPairLeftOut, whose error record names the second sample, when the pair
+// cannot be ordered or a calculation fails; analysisType fills its instrument type.
 OutputRecord BuildVIRecord(const Sample& first, const Sample& second, const std::wstring& templateText,
                            bool useUSLocale, const std::wstring& analysisType);
 

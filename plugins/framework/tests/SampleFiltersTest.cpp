@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace db = platform::database;
@@ -64,6 +69,9 @@ protected:
             found.push_back(select.columnText(0));
         return found;
     }
+
+    // The descriptions of the rows the spans read, in the order they were stored.
+    std::vector<std::string> read(const std::vector<RowSpan>& spans);
 
     std::filesystem::path m_folder;
     std::unique_ptr<db::Connection> m_connection;
@@ -125,15 +133,18 @@ TEST_F(SampleFiltersTest, ThePagesListsAreRestrictedToTheChosenInstruments) {
     EXPECT_TRUE(ids(DistinctValuesQuery("Tray", L"'x\") OR 1=1 --'")).empty());
 }
 
-// The archive over the fixture's file; after each request it deletes the row named next, as
-// another program may while a report reads page after page.
+// The archive over the fixture's file, as another program may change it while a report reads page
+// after page: once a request has read a row named in deletions, it deletes that row. It keeps the
+// statements it was given.
 class DeletingArchive : public SampleArchive {
 public:
     explicit DeletingArchive(db::Connection& connection) : m_connection(connection) {}
     int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) override {
-        db::Statement select(m_connection, filter->GetSql());
+        statements.push_back(filter->GetSql());
+        db::Statement select(m_connection, statements.back());
         const auto description = select.findColumn("Description");
         const auto timestamp = select.findColumn("Timestamp");
+        std::vector<std::wstring> read;
         while (select.step()) {
             auto sample = std::make_unique<Sample>();
             if (description)
@@ -142,20 +153,23 @@ public:
                 sample->timestamp =
                     OleDateTime::fromPtime(boost::posix_time::time_from_string(select.columnText(*timestamp)));
             sample->storedRow = select.columnInt64("rowid");
+            read.push_back(sample->description);
             out->Add(std::move(sample));
         }
-        if (!deletions.empty()) {
+        for (const std::wstring& row : read) {
+            if (!deletions.count(row))
+                continue;
             db::Statement remove(m_connection, "DELETE FROM Samples WHERE Description = ?");
-            remove.bindAll({deletions.front()});
+            remove.bindAll({row});
             remove.step();
-            deletions.erase(deletions.begin());
         }
         return 1;
     }
     int storeSample(Sample*) override { return 0; }
     int storeSamples(ArrayOfSamples*) override { return 0; }
 
-    std::vector<std::string> deletions;
+    std::set<std::wstring> deletions;
+    std::vector<db::BoundQuery> statements;
 
 private:
     db::Connection& m_connection;
@@ -168,55 +182,149 @@ std::vector<std::wstring> descriptions(const ArrayOfSamples& rows) {
     return found;
 }
 
-// Rows deleted between two pages make no other row be skipped, and the rows come in time order
-// whatever the order they were stored in.
-TEST_F(SampleFiltersTest, PagesReadWhileRowsAreDeletedSkipNoRow) {
-    insert("S0", "2026-01-01 08:00:00"); // stored last, stamped first
-    const db::BoundQuery query{kSampleRowsSelect + TimeWindowTerms(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00").sql,
-                               TimeWindowTerms(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00").values};
+// The statement of a read of the fixture's rows: the terms, no further conditions.
+db::BoundQuery allRows(const db::BoundQuery& terms) {
+    return {kSampleRowsSelect + terms.sql, terms.values};
+}
+
+std::vector<std::string> SampleFiltersTest::read(const std::vector<RowSpan>& spans) {
     DeletingArchive archive(*m_connection);
-    EXPECT_EQ(NewestStoredSample(archive), 4);
-    archive.deletions = {"S1", "S2"}; // each just after the page that read it
     ArrayOfSamples rows;
-    RetrieveAllSamples(archive, query, rows, 1);
-    EXPECT_EQ(descriptions(rows), (std::vector<std::wstring>{L"S0", L"S1", L"S2", L"S3"}));
+    RetrieveSamples(archive, spans, allRows, rows);
+    std::vector<std::pair<std::int64_t, std::string>> stored;
+    for (const auto& row : rows)
+        stored.emplace_back(row->storedRow, std::string(row->description.begin(), row->description.end()));
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> found;
+    for (const auto& entry : stored)
+        found.push_back(entry.second);
+    return found;
+}
+
+// Rows deleted while a window is read page after page make no other row be skipped, whether the
+// read walks the time index or the rowids, and the rows come in time order whatever the order they
+// were stored in. A deleted row the time walk was to go on after is replaced by the last row read
+// that is still stored, or by the window's start when none is.
+TEST_F(SampleFiltersTest, PagesReadWhileRowsAreDeletedSkipNoRow) {
+    const StoredTimeWindow window = TimeWindowOf(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00");
+    const std::vector<std::wstring> all{L"S0", L"S1", L"S2", L"S3"};
+    const std::set<std::wstring> cases[] = {{}, {L"S1"}, {L"S0", L"S1", L"S2"}, {L"S0", L"S1", L"S2", L"S3"}};
+    for (const std::set<std::wstring>& deleted : cases) {
+        SCOPED_TRACE(deleted.size());
+        for (const bool byTime : {true, false}) {
+            SCOPED_TRACE(byTime);
+            TearDown();
+            SetUp();
+            insert("S0", "2026-01-01 08:00:00"); // stored last, stamped first
+            DeletingArchive archive(*m_connection);
+            EXPECT_EQ(NewestStoredSample(archive), 4);
+            archive.deletions = deleted; // each just after the page that read it
+            ArrayOfSamples rows;
+            if (byTime)
+                RetrieveSamples(archive, {RowSpan::Window(window)}, allRows, rows, 1);
+            else
+                RetrieveAllSamples(archive, allRows(WindowTerms(window)), rows, 1);
+            EXPECT_EQ(descriptions(rows), all);
+        }
+    }
+}
+
+// The statements that read a window walk the time index in its own order, whatever lists and
+// conditions the plug-in adds and whichever page they read; the rows stored after a rowid are read
+// by rowid. Neither scans the table nor sorts what it reads.
+TEST_F(SampleFiltersTest, WindowsAreReadThroughTheTimeIndexAndRowsStoredSinceByRowid) {
+    const StoredTimeWindow window = TimeWindowOf(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00");
+    const auto plan = [&](const db::BoundQuery& query) {
+        db::Statement explain(*m_connection, db::BoundQuery{"EXPLAIN QUERY PLAN " + query.sql, query.values});
+        std::string steps;
+        while (explain.step())
+            steps += explain.columnText("detail") + "\n";
+        return steps;
+    };
+    struct Case {
+        const char* what;
+        std::vector<RowSpan> spans;
+        std::string conditions;
+        std::wstring instruments;
+        const char* search;
+    } const cases[] = {
+        {"fixed window",
+         {RowSpan::Window(window)},
+         "",
+         L"",
+         "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
+        {"fixed window, lists",
+         {RowSpan::Window(window)},
+         " AND Tray <> ''",
+         L"'TLX*', 'Mini?X'",
+         "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
+        {"a pass's window",
+         {RowSpan::Window(window, 3)},
+         " AND Tray <> ''",
+         L"TLX62-A",
+         "USING INDEX SamplesByTimestamp (Timestamp>? AND Timestamp<?)"},
+        {"rows stored since",
+         {RowSpan::Stored(0, 3)},
+         " AND Tray <> ''",
+         L"TLX62-A",
+         "USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeletingArchive archive(*m_connection);
+        ArrayOfSamples rows;
+        // Pages of one row: the first page and the pages after a row.
+        RetrieveSamples(
+            archive, c.spans,
+            [&](const db::BoundQuery& terms) {
+                db::BoundQuery query = allRows(terms);
+                query.sql += c.conditions;
+                AppendCondition(query, BuildLikeTerms("Instrument", c.instruments));
+                return query;
+            },
+            rows, 1);
+        ASSERT_GE(archive.statements.size(), 2u);
+        for (const db::BoundQuery& statement : archive.statements) {
+            if (statement.sql.rfind(kSampleRowsSelect, 0) != 0)
+                continue; // whether a row is still stored, by its rowid
+            const std::string steps = plan(statement);
+            EXPECT_NE(steps.find(std::string("SEARCH Samples ") + c.search), std::string::npos) << steps;
+            EXPECT_EQ(steps.find("SCAN"), std::string::npos) << steps;
+            EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+        }
+    }
 }
 
 // Once a pass has read the window, the next passes read the rows stored since, whatever their time
 // stamps (a row stored late, or in the repeated hour after the autumn clock change), and each pass
 // stops at the newest row stored when it began.
 TEST_F(SampleFiltersTest, AFollowedWindowTakesTheRowsStoredSinceItsLastPass) {
-    const db::BoundQuery window = TimeWindowTerms(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
-    const auto read = [&](const db::BoundQuery& terms) {
-        return ids({"SELECT Description FROM Samples WHERE " + terms.sql + " ORDER BY rowid", terms.values});
-    };
+    const StoredTimeWindow window = TimeWindowOf(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
     StoredRowFollow follow;
     EXPECT_FALSE(follow.following());
-    EXPECT_EQ(read(follow.passTerms(window, 3)), (std::vector<std::string>{"S2", "S3"}));
+    EXPECT_EQ(read(follow.passReads(window, 3)), (std::vector<std::string>{"S2", "S3"}));
     insert("LATE", "2026-01-03 08:59:59"); // stamped before S3, the last row shown
-    EXPECT_EQ(read(follow.passTerms(window, 3)), (std::vector<std::string>{"S2", "S3"}));
+    EXPECT_EQ(read(follow.passReads(window, 3)), (std::vector<std::string>{"S2", "S3"}));
     follow.passDone(3);
     EXPECT_TRUE(follow.following());
     insert("REPEATED", "2026-01-03 08:30:00");
     // Stored after the pass began: left to the next one.
-    EXPECT_EQ(read(follow.passTerms(window, 4)), (std::vector<std::string>{"LATE"}));
+    EXPECT_EQ(read(follow.passReads(window, 4)), (std::vector<std::string>{"LATE"}));
     follow.passDone(4);
-    EXPECT_EQ(read(follow.passTerms(window, 5)), (std::vector<std::string>{"REPEATED"}));
+    EXPECT_EQ(read(follow.passReads(window, 5)), (std::vector<std::string>{"REPEATED"}));
     follow.restart();
-    EXPECT_EQ(read(follow.passTerms(window, 5)), (std::vector<std::string>{"S2", "S3", "LATE", "REPEATED"}));
+    EXPECT_EQ(read(follow.passReads(window, 5)), (std::vector<std::string>{"S2", "S3", "LATE", "REPEATED"}));
 }
 
 // Passes that follow their reads: one that reads only new rows takes those stored since the last read;
-// one that reads again before a pass was done takes the window's rows up to the first read and every
-// row stored after it, whatever its time stamp.
+// one that reads again before a pass was done takes the window's rows up to the first read, in the
+// window of that read, and every row stored after it, whatever its time stamp.
 TEST_F(SampleFiltersTest, ReadsOfAWindowNotDoneYetTakeEveryRowStoredAfterTheFirst) {
-    const db::BoundQuery window = TimeWindowTerms(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
-    const auto read = [&](const db::BoundQuery& terms) {
-        return ids({"SELECT Description FROM Samples WHERE " + terms.sql + " ORDER BY rowid", terms.values});
-    };
+    const StoredTimeWindow window = TimeWindowOf(L"01/02/2026 10:30:00", L"01/31/2026 00:00:00");
     StoredRowFollow follow;
-    EXPECT_EQ(read(follow.passTerms(window, 3, true)), (std::vector<std::string>{"S2", "S3"})) << "nothing read yet";
-    follow.passRead(3);
+    EXPECT_EQ(read(follow.passReads(window, 3, true)), (std::vector<std::string>{"S2", "S3"}))
+        << "nothing read yet";
+    follow.passRead(3, window);
     insert("BEFORE", "2025-12-01 08:00:00"); // stamped before the window
     insert("INSIDE", "2026-01-04 08:00:00");
     struct Case {
@@ -229,13 +337,19 @@ TEST_F(SampleFiltersTest, ReadsOfAWindowNotDoneYetTakeEveryRowStoredAfterTheFirs
         {true, 4, {"BEFORE"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(read(follow.passTerms(window, c.newest, c.newOnly)), c.rows) << c.newOnly << " " << c.newest;
-    follow.passRead(5);
+        EXPECT_EQ(read(follow.passReads(window, c.newest, c.newOnly)), c.rows)
+            << c.newOnly << " " << c.newest;
+    // A window changed since the first read: of the rows stored up to it, those of the first window.
+    const StoredTimeWindow wider = TimeWindowOf(L"01/01/2026 00:00:00", L"01/31/2026 00:00:00");
+    EXPECT_EQ(read(follow.passReads(wider, 5, false)),
+              (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE"}));
+    follow.passRead(5, wider);
     insert("NEXT", "2025-12-02 08:00:00");
-    EXPECT_EQ(read(follow.passTerms(window, 6, true)), (std::vector<std::string>{"NEXT"}));
-    EXPECT_EQ(read(follow.passTerms(window, 6, false)), (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE", "NEXT"}));
+    EXPECT_EQ(read(follow.passReads(window, 6, true)), (std::vector<std::string>{"NEXT"}));
+    EXPECT_EQ(read(follow.passReads(window, 6, false)),
+              (std::vector<std::string>{"S2", "S3", "BEFORE", "INSIDE", "NEXT"}));
     follow.passDone(6);
-    EXPECT_TRUE(read(follow.passTerms(window, 6, false)).empty());
+    EXPECT_TRUE(read(follow.passReads(window, 6, false)).empty());
 }
 
 } // namespace

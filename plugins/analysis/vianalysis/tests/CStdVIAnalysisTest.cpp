@@ -250,7 +250,7 @@ TEST_F(CStdVIAnalysisTest, ARangeNeverChosenHoldsTheStoredRows) {
 
 // Pairs the report cannot show (the same viscosity at both temperatures, as a sample whose
 // viscosity does not follow the bath gives) are counted in the report's own window, with why; a
-// pass again counts them again, not on top.
+// pass again counts them again, not on top, and does not name them on the monitor again.
 TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
     insertFixture();
     insert({{"D", "", 40, 3.0}, {"D100", "D", 100, 3.0}, {"E", "", 40, 3.1}, {"E100", "E", 100, 3.1}});
@@ -266,9 +266,10 @@ TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
         SCOPED_TRACE(pass);
         if (pass > 0)
             m_analysis.Refresh();
-        ASSERT_TRUE(
-            runUntil([&] { return reasons().size() == 3u * (pass + 1) && !m_analysis.workerRunning(); }));
-        EXPECT_TRUE(runUntil([&] { return m_analysis.statusText() == status; })) << m_analysis.statusText();
+        ASSERT_TRUE(runUntil([&] {
+            return !m_analysis.workerRunning() && m_analysis.statusText() == status;
+        })) << m_analysis.statusText();
+        EXPECT_EQ(reasons().size(), 3u);
         if (pass == 0)
             EXPECT_EQ(table->GetListCtrl().GetItemCount(), 2);
     }

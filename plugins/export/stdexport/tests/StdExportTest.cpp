@@ -5,6 +5,7 @@
 #include "plugins/export/stdexport/CStdASCIIPortOutput.h"
 
 #include "plugins/export/common/tests/ExportPassTestSupport.h"
+#include "plugins/export/common/tests/SheetPictures.h"
 #include "plugins/framework/SampleFilters.h"
 #include "plugins/framework/tests/ExportTestDoubles.h"
 #include "plugins/framework/tests/FrameworkTestSupport.h"
@@ -15,11 +16,12 @@
 #include "hvxports/HVXFilePort.h"
 #include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
+#include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
-#include "platform/database/Transaction.h"
+#include "platform/ui/TestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -31,6 +33,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -163,6 +166,10 @@ public:
     int rowsRead() {
         std::lock_guard lock(settingsLock());
         return m_rowsRead;
+    }
+    std::size_t takenMarks() {
+        std::lock_guard lock(settingsLock());
+        return TakenMarks();
     }
 
 protected:
@@ -343,7 +350,8 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
     EXPECT_NE(told[0].find(m_first.wstring()), std::wstring::npos) << told[0].size();
     EXPECT_NE(told[0].find(L"the folder " + folder.wstring() + L" does not exist"), std::wstring::npos);
 
-    // Passes without the port leave their rows waiting and do not repeat the message.
+    // Passes without the port leave their rows waiting, list each once, and do not repeat the
+    // message.
     for (int pass = 1; pass <= 2; ++pass) {
         const int before = module.passes();
         module.Refresh();
@@ -351,18 +359,99 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
         insert({{"S" + std::to_string(pass + 1), storedText(*now - boost::posix_time::minutes(31 - pass)), 10.0}});
     }
     EXPECT_EQ(module.reported().size(), 1u);
-    EXPECT_TRUE(view.keys.empty());
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 2; }));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"S1", L"S2"}));
 
     std::filesystem::create_directories(folder);
     module.Refresh();
-    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4; }));
+    EXPECT_TRUE(runUntil([&] { return view.keys.size() == 6; }));
     EXPECT_TRUE(module.hasPort(m_first.wstring()));
-    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"Header", L"S1", L"S2", L"S3"}));
+    EXPECT_EQ(view.keys, (std::vector<std::wstring>{L"S1", L"S2", L"Header", L"S1", L"S2", L"S3"}));
     EXPECT_TRUE(runUntil([&] {
         return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\nS3;10.00;58.9\r\n";
     })) << fileText(m_first);
-    EXPECT_EQ(module.reported().size(), 1u);
+    // The monitor says when the port has written them.
+    EXPECT_TRUE(runUntil([&] { return module.reported().size() == 2; }));
+    EXPECT_EQ(module.reported().back(),
+              L"Port " + m_first.wstring() + L" is open now and has written the rows that waited for it.");
     module.attachView(nullptr);
+}
+
+// The export window, as its user sees it, with one of two ports whose folder is missing when the
+// export opens and made later: the status pane says why the port cannot write and its rows are
+// listed as waiting, each once, until the folder is made; then the port gets every row that waited,
+// and the window and the error monitor say that it is open and has written them.
+TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenItsRows) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::filesystem::path folder = m_second.parent_path() / "Missing";
+    std::filesystem::remove_all(folder);
+    m_second = folder / "STD2.TXT";
+    insert({{"S1", storedText(*now - boost::posix_time::minutes(40)), 32.5}});
+    TestStdExport module;
+    module.SetConfiguration(settingsText(true, L"0\v1\v", true));
+    module.settings().setWindow(1.0);
+    module.RestartExport();
+    const auto pass = [&] { return passOnce(module); };
+
+    platform::ui::CWinApp application;
+    auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
+    ASSERT_TRUE(mainFrame->LoadFrame(0));
+    application.m_pMainWnd = mainFrame;
+    mainFrame->MoveWindow(0, 0, 1200, 500);
+    mainFrame->ShowWindow(platform::ui::SW_SHOW);
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    platform::ui::CWnd* frame = module.OpenView();
+    ASSERT_NE(frame, nullptr);
+    auto* table = dynamic_cast<CAnalysisTable*>(module.view());
+    ASSERT_NE(table, nullptr);
+    // Sample ID, port and status of each row listed, for the given port.
+    const auto listed = [&](const std::filesystem::path& port) {
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+        for (int item = 0; item < table->GetListCtrl().GetItemCount(); ++item) {
+            if (table->GetListCtrl().GetItemText(item, 1) == port.wstring())
+                rows.emplace_back(table->GetListCtrl().GetItemText(item, 0),
+                                  table->GetListCtrl().GetItemText(item, 2));
+        }
+        return rows;
+    };
+    const std::wstring missing = L"Unable to obtain port " + m_second.wstring() + L": the folder " +
+                                 folder.wstring() + L" does not exist.";
+    const std::wstring queued = L"Placed in port queue.";
+    const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
+    ASSERT_TRUE(runUntil([&] { return module.passes() > 0; }));
+    insert({{"S2", storedText(*now - boost::posix_time::minutes(30)), 10.0}});
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(runUntil([&] { return listed(m_second).size() == 2 && module.statusText() == missing; }))
+        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(listed(m_second),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"S1", waiting}, {L"S2", waiting}}));
+    EXPECT_EQ(module.reported(), std::vector<std::wstring>{missing});
+    const std::filesystem::path pictures = exporttest::artifactFolder();
+    std::filesystem::create_directories(pictures);
+    frame->MoveWindow(0, 0, 1100, 260);
+    EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_not_obtained.png").string()));
+
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(pass());
+    const std::wstring open =
+        L"Port " + m_second.wstring() + L" is open now and has written the rows that waited for it.";
+    EXPECT_TRUE(runUntil([&] { return module.statusText() == open; }))
+        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(fileText(m_second), "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n");
+    EXPECT_EQ(
+        listed(m_second),
+        (std::vector<std::pair<std::wstring, std::wstring>>{
+            {L"S1", waiting}, {L"S2", waiting}, {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
+    EXPECT_EQ(module.reported(), (std::vector<std::wstring>{missing, open}));
+    frame->MoveWindow(0, 0, 1100, 260);
+    EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_obtained.png").string()));
+    frame->DestroyWindow();
+    application.m_pMainWnd = nullptr;
+    mainFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CAnalysisTable::setCloseAnalysis({});
 }
 
 // A row counts as exported once every port has taken it: a port that refuses rows gets them, in
@@ -458,40 +547,62 @@ TEST_F(StdExportTest, AnExportAsksItsTCPPortThatIsDownToConnectAgain) {
     module.attachView(nullptr);
 }
 
-// A port that refuses for long costs each pass the same: the passes read only the rows stored since
-// the last one, send them to the port that takes them, and offer the refusing port only the row it
-// refused; once it takes that row it gets every row it missed, in order and once.
+// A port that refuses for long costs each pass the same, in time and in memory: the passes read only
+// the rows stored since the last one, send them to the port that takes them, and offer the refusing
+// port only the row it refused, and what the ports took ahead of it is held as one mark per port,
+// not a copy per row, however long it refuses. Once it takes that row it gets every row it missed,
+// in order and once, whatever their stamps.
 TEST_F(StdExportTest, WhileAPortRefusesEachPassReadsOnlyTheRowsStoredSinceTheLast) {
-    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
-    CountedPorts ports;
-    StdExportOnPorts module(ports);
-    Rows view;
-    startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
-    ASSERT_EQ(ports.ports.size(), 2u);
-    CountedPorts::Port& first = ports.ports[m_first.wstring()];
-    CountedPorts::Port& second = ports.ports[m_second.wstring()];
-    const auto pass = [&] { return passOnce(module); };
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const struct {
+        const char* what;
+        int passes;
+        int rowsAPass;
+        boost::posix_time::time_duration apart;
+    } cases[] = {{"a row a minute", 6, 1, boost::posix_time::minutes(1)},
+                 {"a month of a row an hour, a week a pass", 4, 7 * 24, boost::posix_time::hours(1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome::instance().recreateDatabase();
+        insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(49), 2.0}, {"S3", minutesAgo(48), 3.0}});
+        CountedPorts ports;
+        StdExportOnPorts module(ports);
+        Rows view;
+        startMovingWindow(module, view, settingsText(true, L"0\v1\v", true));
+        ASSERT_EQ(ports.ports.size(), 2u);
+        CountedPorts::Port& first = ports.ports[m_first.wstring()];
+        CountedPorts::Port& second = ports.ports[m_second.wstring()];
+        const auto pass = [&] { return passOnce(module); };
 
-    second.takeMore(2); // its header and S1
-    ASSERT_TRUE(pass());
-    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
-    for (int row = 4; row <= 9; ++row) {
-        const std::string id = "S" + std::to_string(row);
-        insert({{id, minutesAgo(50 - row), double(row)}});
-        const int before = module.rowsRead();
+        second.takeMore(2); // its header and S1
         ASSERT_TRUE(pass());
-        EXPECT_EQ(module.rowsRead() - before, 1) << id;
-        sent.push_back(std::wstring(id.begin(), id.end()));
-        EXPECT_EQ(first.lines(), sent) << id;
-    }
-    EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
+        std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2", L"S3"};
+        const auto firstStamp = *now - boost::posix_time::minutes(47) - c.apart * (c.passes * c.rowsAPass);
+        for (int p = 0; p < c.passes; ++p) {
+            std::vector<Row> rows;
+            for (int i = 0; i < c.rowsAPass; ++i) {
+                char id[16];
+                std::snprintf(id, sizeof id, "R%d-%03d", p, i);
+                rows.push_back({id, storedText(firstStamp + c.apart * (p * c.rowsAPass + i)), 1.5});
+                sent.emplace_back(id, id + std::strlen(id));
+            }
+            insert(rows);
+            const int before = module.rowsRead();
+            ASSERT_TRUE(pass());
+            EXPECT_EQ(module.rowsRead() - before, c.rowsAPass) << p;
+            EXPECT_LE(module.takenMarks(), 2u) << p;
+            EXPECT_EQ(first.lines(), sent) << p;
+        }
+        EXPECT_EQ(second.lines(), (std::vector<std::wstring>{L"RUNS", L"S1"}));
 
-    second.takeMore(-1);
-    ASSERT_TRUE(pass());
-    ASSERT_TRUE(pass());
-    EXPECT_EQ(first.lines(), sent);
-    EXPECT_EQ(second.lines(), sent);
-    module.attachView(nullptr);
+        second.takeMore(-1);
+        ASSERT_TRUE(pass());
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(first.lines(), sent);
+        EXPECT_EQ(second.lines(), sent);
+        module.attachView(nullptr);
+    }
 }
 
 // Two ports, the second one's folder missing when the export opens and made after a few passes, each

@@ -8,9 +8,15 @@
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 #include "plugins/framework/tests/VIMatchTestSupport.h"
 
+#include "plugins/framework/CAnalysisTable.h"
+
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "hvxports/HVXFilePort.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/Format.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/TestSupport.h"
 #include "viscocommon/CViscoException.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -225,6 +231,73 @@ TEST_F(VIExportTest, MovingWindowSendsAPairMatchedBetweenItsStartAndItsFirstPass
     })) << fileText(m_output);
     EXPECT_TRUE(module.reported().empty());
     module.attachView(nullptr);
+}
+
+// Pairs the export leaves out are counted in its window's status pane with why, in place of "Idle",
+// and each is named once on the error monitor, however many ports and passes meet it.
+TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const std::string matched = storedText(*now - boost::posix_time::hours(1));
+    insert({{"A", "", 40, 73.30, matched},
+            {"A100", "A", 100, 8.86, matched},
+            {"B", "", 60, 20, matched}, // equal temperatures
+            {"B60", "B", 60, 10, matched},
+            {"C", "", 40, 3.0, matched}, // equal viscosities
+            {"C100", "C", 100, 3.0, matched}});
+    const std::filesystem::path second = freshOutputFile("VI2.TXT");
+    platform::ui::CWinApp application;
+    auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
+    ASSERT_TRUE(mainFrame->LoadFrame(0));
+    application.m_pMainWnd = mainFrame;
+    mainFrame->MoveWindow(0, 0, 1200, 500);
+    mainFrame->ShowWindow(platform::ui::SW_SHOW);
+    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    const std::wstring status =
+        L"Idle. Pairs left out of the export: 2 (1 whose viscosity is not lower at the higher "
+        L"temperature; 1 whose lower viscosity is not at the higher temperature); each is "
+        L"named under General on the error monitor bar.";
+    const std::vector<std::wstring> named{
+        L"VI calculation error. Low temp must be less than high temp.",
+        L"VI calculation error. Low temp viscosity must be greater than high temp viscosity."};
+    for (const bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic);
+        m_output = freshOutputFile("VI.TXT");
+        std::filesystem::remove(second);
+        TestVIExport module;
+        module.SetConfiguration(settingsText(dynamic, L"[ID,%s];[VI,%.0f][ASCII,13][ASCII,10]", second));
+        module.settings().setFlag(CPortOutputConfig::kHidePreviousSamples, false);
+        module.settings().setWindow(1.0);
+        module.RestartExport();
+        platform::ui::CWnd* frame = module.OpenView();
+        ASSERT_NE(frame, nullptr);
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            if (pass > 0) {
+                ASSERT_TRUE(passOnce(module));
+            }
+            EXPECT_TRUE(runUntil([&] { return module.passes() > pass && module.statusText() == status; }))
+                << platform::format::wideToUtf8(module.statusText());
+        }
+        std::vector<std::wstring> reported = module.reported();
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, named);
+        if (dynamic) {
+            const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(folder);
+            frame->MoveWindow(0, 0, 1500, 200);
+            EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (folder / "vi_export_pairs_left_out.png").string()));
+        }
+        EXPECT_TRUE(runUntil([&] { return fileText(second).find("A;92") != std::string::npos; }));
+        EXPECT_EQ(fileText(second).find("B;"), std::string::npos);
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        module.stopWorker();
+    }
+    application.m_pMainWnd = nullptr;
+    mainFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CAnalysisTable::setCloseAnalysis({});
 }
 
 // The file's opens and writes fail at random moments and come back, a whole pass meets a port that
