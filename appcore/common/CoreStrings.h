@@ -33,6 +33,18 @@ inline constexpr unsigned kWaitsReadOnly = 566;
 inline constexpr unsigned kWaitsCannotWrite = 567;
 inline constexpr unsigned kWaitsFromEarlier = 568;
 inline constexpr unsigned kWaitsToBeStored = 569; // why
+// A file of waiting rows beside the database (WaitingFileNotice).
+inline constexpr unsigned kWaitingFileLeft = 580; // file, what stands there
+inline constexpr unsigned kWaitingFileIsLink = 581;
+inline constexpr unsigned kWaitingFileIsFifo = 582;
+inline constexpr unsigned kWaitingFileIsFolder = 583;
+inline constexpr unsigned kWaitingFileIsSocket = 584;
+inline constexpr unsigned kWaitingFileIsDevice = 585;
+inline constexpr unsigned kWaitingFileIsOtherKind = 586;
+inline constexpr unsigned kWaitingFileIsOtherUsers = 587;
+inline constexpr unsigned kWaitingFileUnreadable = 588;    // the system's words
+inline constexpr unsigned kWaitingFileDamaged = 589;       // lines, file, copy
+inline constexpr unsigned kWaitingFileDamagedUnkept = 590; // lines, file
 inline constexpr unsigned kUnableToOpenAnalysis = 501; // "Unable to open selected analysis."
 
 // The text in the user's language; empty when the number has none.

@@ -5,9 +5,12 @@
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/database/ArchiveSingletons.h"
+#include "appcore/database/CArchiveManager.h"
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/SampleArchiveFilter.h"
+#include "appcore/database/WaitingFileNotice.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
@@ -123,19 +126,6 @@ struct Writer {
     int columnCount;
 };
 
-Writer prepareWriter() {
-    static const LayoutStatements current = layoutStatements(kCurrentColumnCount);
-    static const LayoutStatements older = layoutStatements(kOlderColumnCount);
-    try {
-        return {CArchiveWindow::cachedStatement(current.update), CArchiveWindow::cachedStatement(current.insert),
-                kCurrentColumnCount};
-    } catch (const db::DatabaseError&) {
-        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-        return {CArchiveWindow::cachedStatement(older.update), CArchiveWindow::cachedStatement(older.insert),
-                kOlderColumnCount};
-    }
-}
-
 // Overwrites the row with the sample's GUID, or inserts it. The values are the current layout's; an
 // older table takes its first columns.
 void writeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
@@ -186,26 +176,25 @@ std::wstring whyTheRowWaits(int primaryCode) {
     }
 }
 
-// A value of a row in the current layout, by its column's ordinal (from 1).
-const db::Value& valueAt(const std::vector<db::Value>& values, int ordinal) {
-    static const db::Value none;
-    return std::size_t(ordinal) <= values.size() ? values[std::size_t(ordinal - 1)] : none;
+// A value of a row in the current layout, by its column's ordinal (from 1); null past its end.
+const db::Value* valueAt(const std::vector<db::Value>& values, int ordinal) {
+    return std::size_t(ordinal) <= values.size() ? &values[std::size_t(ordinal - 1)] : nullptr;
 }
 
 std::wstring textOf(const std::vector<db::Value>& values, int ordinal) {
-    const db::Value& value = valueAt(values, ordinal);
-    if (const auto* wide = std::get_if<std::wstring>(&value))
+    const db::Value* value = valueAt(values, ordinal);
+    if (const auto* wide = value ? std::get_if<std::wstring>(value) : nullptr)
         return *wide;
-    if (const auto* text = std::get_if<std::string>(&value))
+    if (const auto* text = value ? std::get_if<std::string>(value) : nullptr)
         return platform::format::utf8ToWide(*text);
     return {};
 }
 
 double numberOf(const std::vector<db::Value>& values, int ordinal) {
-    const db::Value& value = valueAt(values, ordinal);
-    if (const auto* real = std::get_if<double>(&value))
+    const db::Value* value = valueAt(values, ordinal);
+    if (const auto* real = value ? std::get_if<double>(value) : nullptr)
         return *real;
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
+    if (const auto* integer = value ? std::get_if<std::int64_t>(value) : nullptr)
         return double(*integer);
     return 0;
 }
@@ -237,14 +226,9 @@ void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::w
     APPCORE::reportCoreError(error);
 }
 
-void logLine(const std::string& text) noexcept try {
-    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
-} catch (...) {
-}
-
 // The row in the exception log too: a trace where the file beside the database could not be written.
-void logWaiting(const APPCORE::WaitingSamplesFile::Entry& entry, const std::string& what) noexcept try {
-    logLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingSamplesFile::line(entry));
+void logWaiting(const APPCORE::WaitingRowsFile::Entry& entry, const std::string& what) noexcept try {
+    APPCORE::logArchiveLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingRowsFile::line(entry));
 } catch (...) {
 }
 
@@ -345,6 +329,12 @@ struct SampleColumns {
 
 } // namespace
 
+CSampleDatabase::CSampleDatabase()
+    : m_currentUpdate(layoutStatements(kCurrentColumnCount).update),
+      m_currentInsert(layoutStatements(kCurrentColumnCount).insert),
+      m_olderUpdate(layoutStatements(kOlderColumnCount).update),
+      m_olderInsert(layoutStatements(kOlderColumnCount).insert) {}
+
 void CSampleDatabase::loadTexts() {
     m_initFailedText = APPCORE::loadCoreText(APPCORE::kSamplesInitFailed);
     m_readFailedText = APPCORE::loadCoreText(APPCORE::kSamplesReadFailed);
@@ -399,8 +389,25 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
     }
 }
 
+// The statements of the layout the table has: the current one, else the older one.
+namespace {
+
+Writer prepareWriter(const std::string& currentUpdate, const std::string& currentInsert, const std::string& olderUpdate,
+                     const std::string& olderInsert) {
+    try {
+        return {CArchiveWindow::cachedStatement(currentUpdate), CArchiveWindow::cachedStatement(currentInsert),
+                kCurrentColumnCount};
+    } catch (const db::DatabaseError&) {
+        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
+        return {CArchiveWindow::cachedStatement(olderUpdate), CArchiveWindow::cachedStatement(olderInsert),
+                kOlderColumnCount};
+    }
+}
+
+} // namespace
+
 CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
-    APPCORE::WaitingSamplesFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
+    APPCORE::WaitingRowsFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
     // Rows that wait go first: the rows reach the table in the order they came.
     takeRowsLeftInTheFile();
     if (!m_waiting.empty())
@@ -411,7 +418,7 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     }
     try {
         db::Connection& connection = openDatabase();
-        Writer writer = prepareWriter();
+        Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
         storeRow(connection, writer, entry.values);
         return kStored;
     } catch (const db::DatabaseError& error) {
@@ -423,36 +430,91 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     }
 }
 
-void CSampleDatabase::keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, const std::wstring& why) {
+void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why) {
     const db::Value since = APPCORE::dateValue(OleDateTime::now());
     if (const auto* text = std::get_if<std::string>(&since))
         entry.since = *text;
-    const bool inFile =
-        APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).append(entry);
+    takeRowsLeftInTheFile();
+    const std::wstring guid = textOf(entry.values, kGuidOrdinal);
     {
         std::lock_guard lock(m_whyMutex);
-        m_whyWaiting[textOf(entry.values, kGuidOrdinal)] = platform::format::formatW(
-            std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+        m_whyWaiting[guid] = platform::format::formatW(std::locale::classic(),
+                                                       APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+        m_inMemoryOnly.insert(guid);
     }
-    reportAbout(entry.values, inFile ? APPCORE::kSampleWaits : APPCORE::kSampleWaitsInMemory, why);
-    m_waiting.push_back({std::move(entry), why});
+    m_waiting.push_back({std::move(entry), guid, why, false});
+    // Rows held in memory only before it go into the file first, so that the file keeps their order.
+    const std::size_t moved = moveIntoTheFile();
+    const WaitingRow& kept = m_waiting.back();
+    reportAbout(kept.entry.values, kept.inFile ? APPCORE::kSampleWaits : APPCORE::kSampleWaitsInMemory, why);
+    // Trays held for an earlier row in memory only go on once it is on disk.
+    if (moved > (kept.inFile ? 1u : 0u))
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->notifyMonitors();
     retryLater(true);
+}
+
+std::size_t CSampleDatabase::moveIntoTheFile() {
+    if (!m_file || !m_file->isOpen())
+        return 0;
+    std::vector<std::wstring> moved;
+    for (WaitingRow& row : m_waiting) {
+        if (row.inFile)
+            continue;
+        if (!m_file->append(row.entry))
+            break; // the rows after it must not go before it
+        row.inFile = true;
+        moved.push_back(row.guid);
+    }
+    std::lock_guard lock(m_whyMutex);
+    for (const std::wstring& guid : moved)
+        m_inMemoryOnly.erase(guid);
+    return moved.size();
+}
+
+bool CSampleDatabase::rewriteTheFile() {
+    if (!m_file || !m_file->isOpen())
+        return false;
+    std::vector<APPCORE::WaitingRowsFile::Entry> entries;
+    entries.reserve(m_waiting.size());
+    for (const WaitingRow& row : m_waiting)
+        entries.push_back(row.entry);
+    // A disk too full for a new file keeps the old one: the rows stored since are stored again at
+    // the next start, by their GUID, overwriting themselves; it is written anew once it can be.
+    m_fileHoldsStored = !m_file->replace(entries);
+    if (m_fileHoldsStored)
+        return false;
+    bool fromMemory = false;
+    std::lock_guard lock(m_whyMutex);
+    for (WaitingRow& row : m_waiting) {
+        fromMemory = fromMemory || !row.inFile;
+        row.inFile = true;
+        m_inMemoryOnly.erase(row.guid);
+    }
+    return fromMemory;
 }
 
 void CSampleDatabase::storeWaiting(bool quietly) {
     takeRowsLeftInTheFile();
+    // On disk first: the database may refuse them a while yet.
+    bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
-        retryLater(m_rowsTakenFrom.empty()); // until the file is read
+        if (m_fileHoldsStored)
+            rewriteTheFile();
+        retryLater(m_fileHoldsStored);
         return;
     }
     const APPCORE::BacklogWrite written =
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
-            Writer writer = prepareWriter();
+            Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
             writeRow(connection, writer, m_waiting[i].entry.values);
         });
     if (written.failed) {
         m_lastRefusal = whyTheRowWaits(written.code);
         retryLater(true);
+        if (safeNow && !quietly)
+            if (InstrumentManager* manager = GetInstrumentManager())
+                manager->notifyMonitors();
         return;
     }
     std::deque<WaitingRow> left, done;
@@ -463,18 +525,18 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             done.push_back(std::move(m_waiting[i]));
     }
     m_waiting.swap(left);
-    // A crash before the file is rewritten leaves rows in it that are stored already: stored again
+    // A crash before the file is written anew leaves rows in it that are stored already: stored again
     // at the next start, by their GUID, they overwrite themselves.
-    std::vector<APPCORE::WaitingSamplesFile::Entry> entries;
-    for (const WaitingRow& row : m_waiting)
-        entries.push_back(row.entry);
-    APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).replace(entries);
+    if (!done.empty())
+        safeNow = rewriteTheFile() || safeNow;
     {
         std::lock_guard lock(m_whyMutex);
-        for (const WaitingRow& row : done)
-            m_whyWaiting.erase(textOf(row.entry.values, kGuidOrdinal));
+        for (const WaitingRow& row : done) {
+            m_whyWaiting.erase(row.guid);
+            m_inMemoryOnly.erase(row.guid);
+        }
     }
-    retryLater(!m_waiting.empty());
+    retryLater(!m_waiting.empty() || m_fileHoldsStored);
     // Told once the archive says they no longer wait.
     for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
         const APPCORE::BacklogWrite::Row& fate = written.rows[i];
@@ -489,54 +551,70 @@ void CSampleDatabase::storeWaiting(bool quietly) {
                         platform::format::utf8ToWide(stored.entry.since));
         }
     }
-    // The tray lines that said their row waits say it no longer.
-    if (!done.empty() && !quietly)
+    // The tray lines that said their row waits say it no longer, and trays held for a row in memory
+    // only go on.
+    if ((!done.empty() || safeNow) && !quietly)
         if (InstrumentManager* manager = GetInstrumentManager())
             manager->notifyMonitors();
 }
 
 void CSampleDatabase::takeRowsLeftInTheFile() {
-    // Once per start and database: the directory is known once the thread's start has read it.
     const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
     if (directory.empty())
         return;
     const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
-    if (database == m_rowsTakenFrom)
+    // Once per start and database, and only by the program that holds it: until then the rows
+    // wait in memory only.
+    if (database == m_rowsTakenFrom || !APPCORE::archiveManager().holds(database))
         return;
     m_rowsTakenFrom = database;
-    const APPCORE::WaitingSamplesFile file(database);
-    std::size_t damaged = 0;
-    std::vector<APPCORE::WaitingSamplesFile::Entry> entries = file.read(&damaged);
-    if (damaged)
-        logLine(std::to_string(damaged) + " damaged lines of " + file.path().string() + " were left out");
-    const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
-    for (APPCORE::WaitingSamplesFile::Entry& entry : entries) {
-        const std::wstring guid = textOf(entry.values, kGuidOrdinal);
-        // Rows this run keeps already (the thread started again) are there once.
-        if (std::any_of(m_waiting.begin(), m_waiting.end(),
-                        [&](const WaitingRow& row) { return textOf(row.entry.values, kGuidOrdinal) == guid; }))
-            continue;
-        {
-            std::lock_guard lock(m_whyMutex);
-            m_whyWaiting[guid] = platform::format::formatW(std::locale::classic(),
-                                                           APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
-        }
-        m_waiting.push_back({std::move(entry), why});
+    m_file.emplace(database.string() + kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
+    APPCORE::WaitingRowsFile::Taken taken = m_file->take();
+    APPCORE::tellWhatTheFileHeld(m_file->path(), taken);
+    if (!m_file->isOpen()) {
+        m_file.reset();
+        return;
     }
+    // Before the rows of this run; rows this run keeps already (the thread started again) are there
+    // once.
+    std::set<std::wstring> known;
+    for (const WaitingRow& row : m_waiting)
+        known.insert(row.guid);
+    const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
+    const std::wstring line =
+        platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+    std::deque<WaitingRow> earlier;
+    for (APPCORE::WaitingRowsFile::Entry& entry : taken.entries) {
+        std::wstring guid = textOf(entry.values, kGuidOrdinal);
+        if (known.insert(guid).second)
+            earlier.push_back({std::move(entry), std::move(guid), why, true});
+    }
+    {
+        std::lock_guard lock(m_whyMutex);
+        for (const WaitingRow& row : earlier)
+            m_whyWaiting[row.guid] = line;
+    }
+    m_waiting.insert(m_waiting.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+}
+
+void CSampleDatabase::takeWaitingFile() {
+    post(kStoreWaiting);
 }
 
 void CSampleDatabase::OpenArchive() {
     CArchiveWindow::OpenArchive();
     // The rows a killed run left in the file are stored once the thread runs: the program's start
-    // does not wait for them. The timer looks again should the directory not be known yet.
+    // does not wait for them.
     m_rowsTakenFrom.clear();
-    retryLater(true);
     post(kStoreWaiting);
 }
 
 void CSampleDatabase::CloseArchive() {
-    // Whatever the file still refuses stays in the file beside it for the next start.
+    // Whatever the database still refuses stays in the file beside it for the next start; what only
+    // memory holds goes with the program (the exception log has each such row).
     storeWaiting(true);
+    m_file.reset();
+    m_rowsTakenFrom.clear();
 }
 
 void CSampleDatabase::retryKept() {
@@ -547,6 +625,16 @@ std::wstring CSampleDatabase::whyItWaits(const Guid& sample) {
     std::lock_guard lock(m_whyMutex);
     const auto found = m_whyWaiting.find(sample.toString());
     return found == m_whyWaiting.end() ? std::wstring() : found->second;
+}
+
+bool CSampleDatabase::waitsInMemoryOnly(const Guid& sample) {
+    std::lock_guard lock(m_whyMutex);
+    return m_inMemoryOnly.count(sample.toString()) != 0;
+}
+
+std::size_t CSampleDatabase::rowsInMemoryOnly() {
+    std::lock_guard lock(m_whyMutex);
+    return m_inMemoryOnly.size();
 }
 
 CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples) {

@@ -1,0 +1,75 @@
+#include "appcore/database/WaitingFileNotice.h"
+
+#include "appcore/common/CoreErrorReport.h"
+#include "appcore/common/CoreStrings.h"
+#include "platform/system/Format.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <locale>
+
+namespace APPCORE {
+
+namespace {
+
+unsigned refusalText(WaitingRowsFile::Refusal refusal) {
+    switch (refusal) {
+    case WaitingRowsFile::Refusal::SymbolicLink:
+        return kWaitingFileIsLink;
+    case WaitingRowsFile::Refusal::Fifo:
+        return kWaitingFileIsFifo;
+    case WaitingRowsFile::Refusal::Folder:
+        return kWaitingFileIsFolder;
+    case WaitingRowsFile::Refusal::Socket:
+        return kWaitingFileIsSocket;
+    case WaitingRowsFile::Refusal::Device:
+        return kWaitingFileIsDevice;
+    case WaitingRowsFile::Refusal::OtherUsers:
+        return kWaitingFileIsOtherUsers;
+    case WaitingRowsFile::Refusal::Unreadable:
+        return kWaitingFileUnreadable;
+    case WaitingRowsFile::Refusal::OtherKind:
+    case WaitingRowsFile::Refusal::None:
+        break;
+    }
+    return kWaitingFileIsOtherKind;
+}
+
+void report(const std::wstring& reason) {
+    ExceptionInfo info;
+    info.archived = true;
+    info.reason = reason;
+    ArchiveException error(info);
+    reportCoreError(error);
+}
+
+} // namespace
+
+void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFile::Taken& taken) {
+    const std::locale& classic = std::locale::classic();
+    if (taken.refusal != WaitingRowsFile::Refusal::None) {
+        const std::wstring what = platform::format::formatW(classic, loadCoreText(refusalText(taken.refusal)),
+                                                            platform::format::utf8ToWide(taken.error));
+        logArchiveLine("The file " + file.string() + " is left as it is: " + platform::format::wideToUtf8(what));
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileLeft), file.wstring(), what));
+        return;
+    }
+    if (taken.damagedLines == 0)
+        return;
+    logArchiveLine(std::to_string(taken.damagedLines) + " damaged lines of " + file.string() + " were left out" +
+                   (taken.damagedKeptAs.empty() ? ", no copy made" : ", kept in " + taken.damagedKeptAs.string()));
+    if (taken.damagedKeptAs.empty())
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileDamagedUnkept), int(taken.damagedLines),
+                                         file.wstring()));
+    else
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileDamaged), int(taken.damagedLines),
+                                         file.wstring(), taken.damagedKeptAs.wstring()));
+}
+
+void logArchiveLine(const std::string& text) noexcept try {
+    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+} catch (...) {
+}
+
+} // namespace APPCORE
