@@ -33,7 +33,7 @@ inline constexpr unsigned kWaitsReadOnly = 566;
 inline constexpr unsigned kWaitsCannotWrite = 567;
 inline constexpr unsigned kWaitsFromEarlier = 568;
 inline constexpr unsigned kWaitsToBeStored = 569; // why
-// A file of waiting rows beside the database (WaitingFileNotice).
+// A file of waiting rows beside the database (WaitingFiles).
 inline constexpr unsigned kWaitingFileLeft = 580; // file, what stands there
 inline constexpr unsigned kWaitingFileIsLink = 581;
 inline constexpr unsigned kWaitingFileIsFifo = 582;

@@ -3,19 +3,14 @@
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
 #include "appcore/common/TextConversion.h"
-#include "appcore/database/ArchiveManager.h"
-#include "appcore/database/ArchiveSingletons.h"
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/Backlog.h"
-#include "appcore/database/CArchiveManager.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/ErrorArchiveFilter.h"
-#include "appcore/database/WaitingFileNotice.h"
+#include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
-#include "utilities/HVXException.h"
-#include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <exception>
@@ -131,7 +126,7 @@ void logUnstored(const std::vector<db::Value>& values, const std::string& why) n
                              inQuotes(recordText(values, kSampleID)) + ", Technician " +
                              inQuotes(recordText(values, kTechnician)) + ", Bulb " + recordNumber(values, kBulb) +
                              ", TubeID " + inQuotes(recordText(values, kTubeID));
-    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+    APPCORE::logArchiveLine(text);
 } catch (...) {
     // A log that cannot take the line must not cost the records behind this one their drain.
 }
@@ -298,22 +293,12 @@ void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
 }
 
 void CErrorDatabase::takeRecordsLeftInTheFile() {
-    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
-    if (directory.empty())
+    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+        APPCORE::takeWaitingFile(m_file, m_recordsTakenFrom, kWaitingFileSuffix, kMostKept * kBytesPerRecord);
+    if (!entries)
         return;
-    const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
-    if (database == m_recordsTakenFrom || !APPCORE::archiveManager().holds(database))
-        return;
-    m_recordsTakenFrom = database;
-    m_file.emplace(database.string() + kWaitingFileSuffix, kMostKept * kBytesPerRecord);
-    APPCORE::WaitingRowsFile::Taken taken = m_file->take();
-    APPCORE::tellWhatTheFileHeld(m_file->path(), taken);
-    if (!m_file->isOpen()) {
-        m_file.reset();
-        return;
-    }
     std::deque<KeptRecord> earlier;
-    for (APPCORE::WaitingRowsFile::Entry& entry : taken.entries) {
+    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
         entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
         earlier.push_back({std::move(entry), true, true, true});
     }
@@ -321,32 +306,13 @@ void CErrorDatabase::takeRecordsLeftInTheFile() {
 }
 
 void CErrorDatabase::moveIntoTheFile() {
-    if (!m_file || !m_file->isOpen())
-        return;
-    for (KeptRecord& kept : m_kept) {
-        if (kept.inFile)
-            continue;
-        if (!m_file->append(kept.entry))
-            return; // the records after it must not go before it
-        kept.inFile = true;
-    }
+    APPCORE::moveIntoTheFile(m_file, m_kept, [](const KeptRecord&) {});
 }
 
 void CErrorDatabase::rewriteTheFile() {
-    if (!m_file || !m_file->isOpen()) {
-        m_fileHoldsStored = false;
-        return;
-    }
-    std::vector<APPCORE::WaitingRowsFile::Entry> entries;
-    entries.reserve(m_kept.size());
-    for (const KeptRecord& kept : m_kept)
-        entries.push_back(kept.entry);
-    // A disk too full for a new file keeps the old one: its records stored since are counted against
-    // the table at the next start, and it is written anew once it can be.
-    m_fileHoldsStored = !m_file->replace(entries);
-    if (!m_fileHoldsStored)
-        for (KeptRecord& kept : m_kept)
-            kept.inFile = true;
+    // Records stored since that the old file still holds are counted against the table at the next
+    // start.
+    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_kept, [](const KeptRecord&) {}) && m_file;
 }
 
 void CErrorDatabase::upgrade() {

@@ -3,20 +3,16 @@
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
 #include "appcore/common/TextConversion.h"
-#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/ArchiveManager.h"
-#include "appcore/database/ArchiveSingletons.h"
-#include "appcore/database/CArchiveManager.h"
+#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/SampleArchiveFilter.h"
-#include "appcore/database/WaitingFileNotice.h"
+#include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
-#include "utilities/HVXException.h"
-#include "utilities/HVXExceptionLogger.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -455,17 +451,8 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const s
 }
 
 std::size_t CSampleDatabase::moveIntoTheFile() {
-    if (!m_file || !m_file->isOpen())
-        return 0;
     std::vector<std::wstring> moved;
-    for (WaitingRow& row : m_waiting) {
-        if (row.inFile)
-            continue;
-        if (!m_file->append(row.entry))
-            break; // the rows after it must not go before it
-        row.inFile = true;
-        moved.push_back(row.guid);
-    }
+    APPCORE::moveIntoTheFile(m_file, m_waiting, [&](const WaitingRow& row) { moved.push_back(row.guid); });
     std::lock_guard lock(m_whyMutex);
     for (const std::wstring& guid : moved)
         m_inMemoryOnly.erase(guid);
@@ -473,25 +460,14 @@ std::size_t CSampleDatabase::moveIntoTheFile() {
 }
 
 bool CSampleDatabase::rewriteTheFile() {
-    if (!m_file || !m_file->isOpen())
-        return false;
-    std::vector<APPCORE::WaitingRowsFile::Entry> entries;
-    entries.reserve(m_waiting.size());
-    for (const WaitingRow& row : m_waiting)
-        entries.push_back(row.entry);
-    // A disk too full for a new file keeps the old one: the rows stored since are stored again at
-    // the next start, by their GUID, overwriting themselves; it is written anew once it can be.
-    m_fileHoldsStored = !m_file->replace(entries);
-    if (m_fileHoldsStored)
-        return false;
-    bool fromMemory = false;
+    std::vector<std::wstring> moved;
+    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_waiting, [&](const WaitingRow& row) {
+        moved.push_back(row.guid);
+    }) && m_file;
     std::lock_guard lock(m_whyMutex);
-    for (WaitingRow& row : m_waiting) {
-        fromMemory = fromMemory || !row.inFile;
-        row.inFile = true;
-        m_inMemoryOnly.erase(row.guid);
-    }
-    return fromMemory;
+    for (const std::wstring& guid : moved)
+        m_inMemoryOnly.erase(guid);
+    return !moved.empty();
 }
 
 void CSampleDatabase::storeWaiting(bool quietly) {
@@ -559,22 +535,10 @@ void CSampleDatabase::storeWaiting(bool quietly) {
 }
 
 void CSampleDatabase::takeRowsLeftInTheFile() {
-    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
-    if (directory.empty())
+    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+        APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
+    if (!entries)
         return;
-    const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
-    // Once per start and database, and only by the program that holds it: until then the rows
-    // wait in memory only.
-    if (database == m_rowsTakenFrom || !APPCORE::archiveManager().holds(database))
-        return;
-    m_rowsTakenFrom = database;
-    m_file.emplace(database.string() + kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
-    APPCORE::WaitingRowsFile::Taken taken = m_file->take();
-    APPCORE::tellWhatTheFileHeld(m_file->path(), taken);
-    if (!m_file->isOpen()) {
-        m_file.reset();
-        return;
-    }
     // Before the rows of this run; rows this run keeps already (the thread started again) are there
     // once.
     std::set<std::wstring> known;
@@ -584,7 +548,7 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
     const std::wstring line =
         platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
     std::deque<WaitingRow> earlier;
-    for (APPCORE::WaitingRowsFile::Entry& entry : taken.entries) {
+    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
         std::wstring guid = textOf(entry.values, kGuidOrdinal);
         if (known.insert(guid).second)
             earlier.push_back({std::move(entry), std::move(guid), why, true});

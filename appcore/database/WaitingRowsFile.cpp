@@ -177,31 +177,7 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
-// What stands at the path, once opening it as a file of rows failed with error.
-WaitingRowsFile::Refusal whatStandsThere(const std::filesystem::path& path, int error, std::string& words) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        words = std::strerror(error);
-        return WaitingRowsFile::Refusal::Unreadable;
-    }
-    if (S_ISLNK(status.st_mode))
-        return WaitingRowsFile::Refusal::SymbolicLink;
-    if (S_ISDIR(status.st_mode))
-        return WaitingRowsFile::Refusal::Folder;
-    if (S_ISFIFO(status.st_mode))
-        return WaitingRowsFile::Refusal::Fifo;
-    if (S_ISSOCK(status.st_mode))
-        return WaitingRowsFile::Refusal::Socket;
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return WaitingRowsFile::Refusal::Device;
-    if (!S_ISREG(status.st_mode))
-        return WaitingRowsFile::Refusal::OtherKind;
-    if (status.st_uid != ::geteuid())
-        return WaitingRowsFile::Refusal::OtherUsers;
-    words = std::strerror(error);
-    return WaitingRowsFile::Refusal::Unreadable;
-}
-
+// Why a file found open at the path is not taken, if it is not.
 WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
     if (S_ISDIR(status.st_mode))
         return WaitingRowsFile::Refusal::Folder;
@@ -216,6 +192,18 @@ WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
     if (status.st_uid != ::geteuid())
         return WaitingRowsFile::Refusal::OtherUsers;
     return WaitingRowsFile::Refusal::None;
+}
+
+// What stands at the path, once opening it as a file of rows failed with error.
+WaitingRowsFile::Refusal whatStandsThere(const std::filesystem::path& path, int error, std::string& words) {
+    struct stat status {};
+    const WaitingRowsFile::Refusal refusal = ::lstat(path.c_str(), &status) != 0 ? WaitingRowsFile::Refusal::None
+                                             : S_ISLNK(status.st_mode) ? WaitingRowsFile::Refusal::SymbolicLink
+                                                                       : refusalOf(status);
+    if (refusal != WaitingRowsFile::Refusal::None)
+        return refusal;
+    words = std::strerror(error);
+    return WaitingRowsFile::Refusal::Unreadable;
 }
 
 } // namespace

@@ -10,8 +10,6 @@
 #include "ModuleHome.h"
 #include "ProgramRun.h"
 
-#include "platform/database/Connection.h"
-#include "platform/database/Statement.h"
 #include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +28,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-namespace db = platform::database;
 using namespace programrun;
 
 namespace {
@@ -56,15 +53,6 @@ bool waitFor(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-std::vector<std::wstring> column(const fs::path& database, const char* sql) {
-    db::Connection connection(database);
-    db::Statement select(connection, sql);
-    std::vector<std::wstring> values;
-    while (select.step())
-        values.push_back(select.columnWideText(0));
-    return values;
 }
 
 // The rows the file of waiting rows holds: its lines before the room kept ahead.
@@ -123,12 +111,12 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
     }
     EXPECT_EQ(rowsWaitingIn(database.string() + ".waiting"), 2u) << "the results did not outlive the program";
     platform::test::SmallDisk::giveBack(disk);
-    EXPECT_TRUE(column(database, "SELECT Description FROM Samples").empty());
+    EXPECT_TRUE(storedTexts(database, "SELECT Description FROM Samples").empty());
 
     {
         ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(waitFor([&] { return column(database, "SELECT Description FROM Samples").size() == 2; }))
+        ASSERT_TRUE(waitFor([&] { return storedTexts(database, "SELECT Description FROM Samples").size() == 2; }))
             << "the next start did not store them";
         ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
         platform::test::SmallDisk::fill(disk);
@@ -147,7 +135,7 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
         for (int n = 4; n < 3 + kRowsOnAFullLog; ++n)
             EXPECT_LT(log.find(said(n - 1)), log.find(said(n))) << n;
         EXPECT_TRUE(waitFor([&] {
-            return column(database, "SELECT Description FROM Samples").size() == std::size_t(2 + kRowsOnAFullLog);
+            return storedTexts(database, "SELECT Description FROM Samples").size() == std::size_t(2 + kRowsOnAFullLog);
         }));
         ASSERT_TRUE(run.signal(SIGTERM));
         EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
@@ -155,10 +143,10 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
     std::vector<std::wstring> stored;
     for (int n = 1; n < 3 + kRowsOnAFullLog; ++n)
         stored.push_back(L"Stored " + std::to_wstring(n));
-    EXPECT_EQ(column(database, "SELECT Description FROM Samples ORDER BY rowid"), stored);
+    EXPECT_EQ(storedTexts(database, "SELECT Description FROM Samples ORDER BY rowid"), stored);
     EXPECT_EQ(rowsWaitingIn(database.string() + ".waiting"), 0u);
     // The abort at each end, the first kept on the full disk.
-    const auto reasons = column(database, "SELECT Reason FROM Errors");
+    const auto reasons = storedTexts(database, "SELECT Reason FROM Errors");
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(kAbortedReason)), 2);
     const std::string said = contentOf(programErrors);
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;

@@ -1,7 +1,10 @@
-#include "appcore/database/WaitingFileNotice.h"
+#include "appcore/database/WaitingFiles.h"
 
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/database/ArchiveSingletons.h"
+#include "appcore/database/CArchiveManager.h"
 #include "platform/system/Format.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
@@ -44,8 +47,8 @@ void report(const std::wstring& reason) {
     reportCoreError(error);
 }
 
-} // namespace
-
+// Tells what taking the file found, when it is worth telling: what stands at its path when it was
+// left, and the damaged lines with where they are kept.
 void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFile::Taken& taken) {
     const std::locale& classic = std::locale::classic();
     if (taken.refusal != WaitingRowsFile::Refusal::None) {
@@ -65,6 +68,28 @@ void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFil
     else
         report(platform::format::formatW(classic, loadCoreText(kWaitingFileDamaged), int(taken.damagedLines),
                                          file.wstring(), taken.damagedKeptAs.wstring()));
+}
+
+} // namespace
+
+std::optional<std::vector<WaitingRowsFile::Entry>> takeWaitingFile(std::optional<WaitingRowsFile>& file,
+                                                                   std::filesystem::path& takenFrom,
+                                                                   std::string_view suffix, std::size_t reserve) {
+    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
+    if (directory.empty())
+        return std::nullopt;
+    const std::filesystem::path database = ArchiveDatabaseFile(directory);
+    if (database == takenFrom || !archiveManager().holds(database))
+        return std::nullopt;
+    takenFrom = database;
+    file.emplace(database.string() + std::string(suffix), reserve);
+    WaitingRowsFile::Taken taken = file->take();
+    tellWhatTheFileHeld(file->path(), taken);
+    if (!file->isOpen()) {
+        file.reset();
+        return std::nullopt;
+    }
+    return std::move(taken.entries);
 }
 
 void logArchiveLine(const std::string& text) noexcept try {
