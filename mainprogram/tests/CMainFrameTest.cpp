@@ -33,6 +33,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -766,25 +770,69 @@ TEST_F(MainFrameTest, ClosingWhileResultsAreHeldInMemoryOnlyAsksFirst) {
     }
     ASSERT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 2u);
 
+    // The box itself, in each language, answered No with the mouse: the program stays open. Its
+    // pictures are kept as build artifacts.
+    const struct {
+        const char* language;
+        const wchar_t* text;
+        const char* no;
+    } boxes[] = {
+        {"en", L"Results held in memory only: 2. Neither the database nor the file beside it could take them, and "
+               L"they are lost if ORVANTA closes now. Close ORVANTA anyway?",
+         "&No"},
+        {"ru", L"Результатов, хранящихся только в памяти: 2. Ни база данных, ни файл рядом с ней не смогли их "
+               L"принять, и они будут потеряны, если закрыть ORVANTA сейчас. Всё равно закрыть ORVANTA?",
+         "&Нет"},
+        {"fr", L"Résultats conservés uniquement en mémoire : 2. Ni la base de données ni le fichier placé à côté "
+               L"n'ont pu les recevoir, et ils seront perdus si ORVANTA se ferme maintenant. Fermer ORVANTA quand "
+               L"même ?",
+         "&Non"},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.language);
+        const ui::ScopedModalHook realBoxes{ui::ModalHook()};
+        platform::resources::setLanguageOverride(box.language);
+        QString shown;
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            answer.stop();
+            shown = question->text();
+            const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(folder);
+            question->grab().save(QString::fromStdString(
+                (folder / ("close-results-in-memory-" + std::string(box.language) + ".png")).string()));
+            for (QAbstractButton* button : question->buttons())
+                if (button->text() == QString::fromUtf8(box.no)) {
+                    EXPECT_EQ(static_cast<QAbstractButton*>(question->defaultButton()), button) << "No is not the default";
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    answered = true;
+                }
+            if (!answered)
+                question->reject();
+        });
+        answer.start();
+        frame->widget()->close();
+        ASSERT_TRUE(runUntil([&] { return !shown.isEmpty(); })) << "not asked";
+        EXPECT_EQ(shown.toStdWString(), box.text);
+        EXPECT_TRUE(answered) << "no button " << box.no;
+        EXPECT_TRUE(frameAlive());
+    }
+    platform::resources::setLanguageOverride("en");
+
     std::vector<ui::ModalRequest> questions;
-    int answer = ui::IDNO;
     ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
         questions.push_back(request);
-        return answer;
+        return int(ui::IDYES);
     });
     frame->widget()->close();
-    ASSERT_TRUE(runUntil([&] { return !questions.empty(); })) << "not asked";
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].text, L"Results held in memory only: 2. Neither the database nor the file beside it could "
-                                 L"take them, and they are lost if ORVANTA closes now. Close ORVANTA anyway?");
-    EXPECT_EQ(questions[0].flags & ui::MB_TYPEMASK, ui::MB_YESNO);
-    EXPECT_EQ(questions[0].flags & ui::MB_DEFMASK, ui::MB_DEFBUTTON2) << "No is not the default";
-    EXPECT_TRUE(frameAlive());
-
-    answer = ui::IDYES;
-    frame->widget()->close();
     ASSERT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";
-    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].flags & ui::MB_TYPEMASK, ui::MB_YESNO);
 
     // The core outlives the frame in this process: its rows are stored before the next test's start.
     {
