@@ -122,6 +122,19 @@ struct Writer {
     int columnCount;
 };
 
+// The statements come with the archive: it outlives the thread's last store.
+Writer prepareWriter(const std::string& currentUpdate, const std::string& currentInsert, const std::string& olderUpdate,
+                     const std::string& olderInsert) {
+    try {
+        return {CArchiveWindow::cachedStatement(currentUpdate), CArchiveWindow::cachedStatement(currentInsert),
+                kCurrentColumnCount};
+    } catch (const db::DatabaseError&) {
+        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
+        return {CArchiveWindow::cachedStatement(olderUpdate), CArchiveWindow::cachedStatement(olderInsert),
+                kOlderColumnCount};
+    }
+}
+
 // Overwrites the row with the sample's GUID, or inserts it. The values are the current layout's; an
 // older table takes its first columns.
 void writeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
@@ -385,23 +398,6 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
     }
 }
 
-// The statements of the layout the table has: the current one, else the older one.
-namespace {
-
-Writer prepareWriter(const std::string& currentUpdate, const std::string& currentInsert, const std::string& olderUpdate,
-                     const std::string& olderInsert) {
-    try {
-        return {CArchiveWindow::cachedStatement(currentUpdate), CArchiveWindow::cachedStatement(currentInsert),
-                kCurrentColumnCount};
-    } catch (const db::DatabaseError&) {
-        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-        return {CArchiveWindow::cachedStatement(olderUpdate), CArchiveWindow::cachedStatement(olderInsert),
-                kOlderColumnCount};
-    }
-}
-
-} // namespace
-
 CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     APPCORE::WaitingRowsFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
     // Rows that wait go first: the rows reach the table in the order they came.
@@ -575,7 +571,8 @@ void CSampleDatabase::OpenArchive() {
 
 void CSampleDatabase::CloseArchive() {
     // Whatever the database still refuses stays in the file beside it for the next start; what only
-    // memory holds goes with the program (the exception log has each such row).
+    // memory holds goes with the program (its record on the error monitor said so, and the Errors
+    // records the table refuses are kept in their own file).
     storeWaiting(true);
     m_file.reset();
     m_rowsTakenFrom.clear();
