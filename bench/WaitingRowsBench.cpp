@@ -1,7 +1,8 @@
 // Rows a previous run left waiting beside the database (samples.mdb.waiting), taken and stored at
-// the start once the program holds the database: for each count, how long until every row is
-// stored and the file holds none, and how long an archive request sent at the hold waits meanwhile.
-// Linear work: 60,000 rows should be taken in well under a second, not in minutes.
+// the start once the program holds the database: for each count, the processor time taking the file
+// costs, how long until every row is stored (one transaction) and the file holds none, and how long
+// an archive request sent at the hold waits meanwhile. Linear work: 60,000 rows take seconds, not
+// the minutes of a search through the rows taken for each row.
 //
 // Usage: waiting_rows_bench [rows...]   (default 8000 60000)
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +59,13 @@ std::int64_t storedRows(const std::filesystem::path& database) {
     return count.step() ? count.columnInt64(0) : -1;
 }
 
+// The processor time of this thread: a figure a loaded machine does not inflate.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -89,6 +98,18 @@ int main(int argc, char** argv) {
             for (int i = 0; i < count; ++i)
                 file << APPCORE::WaitingRowsFile::line(row(i));
         }
+        // The file alone, as the archive takes it (a copy, left for the archive to take after).
+        double takeSeconds = 0;
+        {
+            const std::filesystem::path copy = folder / "db" / "copy.waiting";
+            std::filesystem::copy_file(database.string() + ".waiting", copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            APPCORE::WaitingRowsFile file(copy, 0);
+            const double cpuBefore = threadCpuSeconds();
+            const std::size_t taken = file.take().entries.size();
+            takeSeconds = threadCpuSeconds() - cpuBefore;
+            status = taken == std::size_t(count) ? status : 1;
+        }
         GetArchiveManager()->startDatabaseThread();
         const Clock::time_point start = Clock::now();
         GetArchiveManager()->holdDatabase();
@@ -101,8 +122,9 @@ int main(int argc, char** argv) {
         const double allStored = secondsSince(start);
         GetArchiveManager()->stopDatabaseThread();
         const bool stored = storedRows(database) == count;
-        std::printf("%6d rows left waiting: all stored after %.2f s, a request sent at the hold waited %.2f s%s\n",
-                    count, allStored, requestWait, stored ? "" : " (NOT ALL STORED)");
+        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s, a request sent at the "
+                    "hold waited %.2f s%s\n",
+                    count, takeSeconds, allStored, requestWait, stored ? "" : " (NOT ALL STORED)");
         status = stored ? status : 1;
     }
     std::error_code ignored;

@@ -153,8 +153,9 @@ bool writeAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-bool readAll(int fd, std::string& out) {
+bool readAll(int fd, off_t size, std::string& out) {
     out.clear();
+    out.reserve(std::size_t(size));
     char buffer[65536];
     for (off_t offset = 0;;) {
         const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
@@ -232,6 +233,7 @@ bool WaitingRowsFile::parse(std::string_view text, Entry& entry) {
     if (text.substr(0, kCrcDigits) != crcText(body))
         return false;
     entry = {};
+    entry.values.reserve(std::size_t(std::count(body.begin(), body.end(), '\t')));
     for (std::size_t start = 0, field = 0;; ++field) {
         const std::size_t tab = body.find('\t', start);
         const std::string_view part = body.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
@@ -263,7 +265,7 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     if (::fstat(fd, &status) != 0) {
         taken.refusal = Refusal::Unreadable;
         taken.error = std::strerror(errno);
-    } else if ((taken.refusal = refusalOf(status)) == Refusal::None && !readAll(fd, content)) {
+    } else if ((taken.refusal = refusalOf(status)) == Refusal::None && !readAll(fd, status.st_size, content)) {
         taken.refusal = Refusal::Unreadable;
         taken.error = std::strerror(errno);
     }
