@@ -209,12 +209,26 @@ double numberOf(const std::vector<db::Value>& values, int ordinal) {
 }
 
 constexpr int kDescriptionOrdinal = 1, kViscosityOrdinal = 2, kTubeOrdinal = 6, kCupOrdinal = 7, kBulbOrdinal = 8,
-              kTechnicianOrdinal = 10, kInstrumentTypeOrdinal = 11, kInstrumentOrdinal = 12,
+              kKnownViscosityOrdinal = 9, kTechnicianOrdinal = 10, kInstrumentTypeOrdinal = 11, kInstrumentOrdinal = 12,
               kTrayPositionOrdinal = 49;
+
+// What the row's Average Viscosity is, as the user reads it: a polymer row (Known Viscosity -1) holds
+// the relative viscosity, or -1 on a solvent blank, which has none.
+std::wstring resultOf(const std::vector<db::Value>& values) {
+    const double viscosity = numberOf(values, kViscosityOrdinal);
+    const bool polymer = numberOf(values, kKnownViscosityOrdinal) == -1;
+    if (polymer && viscosity == -1)
+        return APPCORE::loadCoreText(APPCORE::kRowIsSolventBlank);
+    // Stored texts keep the classic decimal point.
+    return platform::format::formatW(std::locale::classic(),
+                                     APPCORE::loadCoreText(polymer ? APPCORE::kRowRelativeViscosity
+                                                                   : APPCORE::kRowKinematicViscosity),
+                                     platform::format::formatW(std::locale::classic(), L"%.6g", viscosity));
+}
 
 // A record for the error monitor, stored in the Errors table with the time it happened, about the
 // waiting row: its instrument, tray, sample and tube, and the text of id with the sample's name,
-// its viscosity and the further argument.
+// its result (resultOf) and the further argument.
 void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::wstring& argument) {
     ExceptionInfo info;
     info.archived = true;
@@ -226,11 +240,8 @@ void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::w
     info.tray = std::int32_t(numberOf(values, kTrayPositionOrdinal));
     info.sample = std::int32_t(numberOf(values, kCupOrdinal));
     info.bulb = std::int32_t(numberOf(values, kBulbOrdinal));
-    // Stored texts keep the classic decimal point.
-    const std::wstring viscosity =
-        platform::format::formatW(std::locale::classic(), L"%.6g", numberOf(values, kViscosityOrdinal));
     info.reason = platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(id), info.sampleID,
-                                            viscosity, argument);
+                                            resultOf(values), argument);
     ArchiveException error(info);
     APPCORE::reportCoreError(error);
 }

@@ -196,6 +196,33 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1", L"Waiting 2"}));
 }
 
+// The monitor names what the row holds: a polymer row (Known Viscosity -1) its relative viscosity,
+// a solvent blank none.
+TEST_F(SampleWaitTest, TheRecordOfAWaitingRowSaysWhatItsResultIs) {
+    archivetest::ReportedErrors reported;
+    g_samplesFault = Fault::DiskFull;
+    struct Case {
+        double known, average;
+        std::wstring said;
+    };
+    const std::vector<Case> cases = {
+        {0, 3.001, L"\"Waiting 0\" (KV 3.001) waits"},
+        {2.5, 2.499, L"\"Waiting 1\" (KV 2.499) waits"},
+        {-1, 1.2345, L"\"Waiting 2\" (RV 1.2345) waits"},
+        {-1, -1, L"\"Waiting 3\" (solvent blank) waits"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Sample sample = numberedSample(int(i));
+        sample.knownViscosity = cases[i].known;
+        sample.averageViscosity = cases[i].average;
+        EXPECT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    }
+    const std::vector<std::wstring> said = reported.reasons();
+    for (const Case& c : cases)
+        EXPECT_TRUE(contains(said, c.said)) << std::string(c.said.begin(), c.said.end());
+    EXPECT_FALSE(contains(said, L"-1")) << "a result of -1 is no result";
+}
+
 TEST_F(SampleWaitTest, ARowStoredWhileOthersWaitGoesBehindThem) {
     g_samplesFault = Fault::DiskFull;
     Sample first = numberedSample(0);
