@@ -788,6 +788,14 @@ TEST_F(MainFrameTest, ClosingWhileResultsAreHeldInMemoryOnlyAsksFirst) {
                L"même ?",
          "&Non"},
     };
+    // A frame ended earlier in this process asked the application's loop to end, as the program's
+    // end does, and no modal loop runs after that: a loop of the application's own, ended at once,
+    // clears it.
+    {
+        QObject context;
+        QTimer::singleShot(0, &context, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
     for (const auto& box : boxes) {
         SCOPED_TRACE(box.language);
         const ui::ScopedModalHook realBoxes{ui::ModalHook()};
