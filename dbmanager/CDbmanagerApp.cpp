@@ -1,5 +1,6 @@
 #include "dbmanager/CDbmanagerApp.h"
 
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/ports/PortManager.h"
 #include "dbmanager/CMainFrame.h"
@@ -35,6 +36,8 @@ int CDbmanagerApp::ExitInstance() {
     try {
         GetInstrumentManager()->shutdown();
         GetPortManager()->CloseAllPorts();
+        // Ended here, while the core's objects all exist, not as its statics go.
+        GetArchiveManager()->stopDatabaseThread();
     } catch (const CViscoException&) {
         // Without the core there is nothing to shut down.
     }

@@ -1,5 +1,6 @@
 #include "mainprogram/CApp.h"
 
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "forwarders/EntryPointForwarders.h"
 #include "framework/InterimPortManager.h"
@@ -225,6 +226,10 @@ int CApp::ExitInstance() {
     if (m_coreReached)
         GetInstrumentManager()->shutdown();
     ORVANTA_CMN::GetPortManager().closeAllPorts();
+    // Once the trays' last rows are stored or kept: what still waits for the database goes into the
+    // files beside it while the program's objects all exist, not as the library's statics go.
+    if (m_coreReached)
+        GetArchiveManager()->stopDatabaseThread();
     m_instanceChannel.reset(); // unregisters the class when it was registered
     if (m_timerPeriodSet)
         platform::clock::endTimerPeriod(kTimerResolutionMs);

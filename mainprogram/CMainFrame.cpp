@@ -6,6 +6,7 @@
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ErrorArchive.h"
 #include "appcore/database/InstrumentArchive.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/frames/CChildFrame.h"
 #include "appcore/frames/ChildFrameFromWindow.h"
 #include "appcore/instruments/AbortedTrays.h"
@@ -19,7 +20,6 @@
 #include "framework/InterimSecurityManager.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/CReportHeaderDlg.h"
-#include "mainprogram/DatabaseLock.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
 #include "mainprogram/MiscellaneousType.h"
@@ -90,6 +90,7 @@ constexpr ui::UINT IDS_FOLDER_NOT_OPENED = 363;
 constexpr ui::UINT IDS_TECHNICIAN = 364;
 constexpr ui::UINT IDS_NOBODY = 375;
 constexpr ui::UINT IDS_CLOSE_PROGRAM_ABORTS_TRAYS = 377;
+constexpr ui::UINT IDS_CLOSE_LOSES_ROWS_IN_MEMORY = 390; // how many
 constexpr ui::UINT IDS_MANAGER = 365;
 constexpr ui::UINT IDS_SERVICE = 366;
 
@@ -388,9 +389,9 @@ void CMainFrame::deferredStart() {
         return; // only the static menus: the user can still close the program
     }
     // A second program on the file (a copied data folder still naming this one's database, say)
-    // would mix its results, trays and states into the first one's.
-    auto lock = std::make_unique<DatabaseLock>(std::filesystem::path(file));
-    if (lock->inUseElsewhere()) {
+    // would mix its results, trays and states into the first one's. Held until the program's end, the
+    // hold also gives this program the rows a previous run left waiting beside the database.
+    if (archives->holdDatabase() == ArchiveManager::Hold::InUseElsewhere) {
         std::wstring text;
         {
             ProgramResources resources;
@@ -399,7 +400,6 @@ void CMainFrame::deferredStart() {
         ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    m_databaseLock = std::move(lock);
     GetErrorArchive()->upgradeErrorTable();
     // The modules search and initialise their instruments on the manager's search thread: the frame
     // paints and answers meanwhile, the groups come as they are found (onArrayChanged), and the saved
@@ -963,7 +963,7 @@ void CMainFrame::OnClose() {
         if (child->SendMessage(kCloseRequestMessage, kProgramCloses, 0) != 0)
             return; // a child must stay open: so does the frame
     }
-    if (!m_sessionEnding && !confirmAbortOfRunningTrays())
+    if (!m_sessionEnding && (!confirmLossOfRowsInMemory() || !confirmAbortOfRunningTrays()))
         return;
     if (m_actions)
         m_actions->signalClosing();
@@ -1027,6 +1027,23 @@ bool CMainFrame::trayRunsUnderWay() {
         // Without the core there are no groups.
     }
     return running;
+}
+
+bool CMainFrame::confirmLossOfRowsInMemory() {
+    std::size_t rows = 0;
+    try {
+        rows = GetSampleArchive()->rowsInMemoryOnly();
+    } catch (const InvalidException&) {
+        return true; // without the core nothing is held
+    }
+    if (rows == 0)
+        return true;
+    std::wstring question;
+    {
+        ProgramResources resources;
+        question = platform::format::formatW(std::locale(), load(IDS_CLOSE_LOSES_ROWS_IN_MEMORY), rows);
+    }
+    return MessageBox(question, {}, ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2) == ui::IDYES;
 }
 
 bool CMainFrame::confirmAbortOfRunningTrays() {

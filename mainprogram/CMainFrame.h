@@ -35,7 +35,6 @@
 
 class CExceptionMonitor;
 class QObject;
-class DatabaseLock;
 class ExceptionInfo;
 class ExceptionLogFile;
 class RunningActions;
@@ -146,6 +145,9 @@ private:
     bool trayRunsUnderWay();
     // Asks whether running or paused trays may be aborted, and aborts them; false keeps the program open.
     bool confirmAbortOfRunningTrays();
+    // While results are held in memory only (neither the database nor the file beside it took
+    // them), asks whether to close all the same; false keeps the program open.
+    bool confirmLossOfRowsInMemory();
     // Aborts every tray run that goes on, storing the record of each (the core's AbortGroupRuns).
     void abortTraysAtEndOfSession();
 
@@ -168,8 +170,6 @@ private:
     std::unique_ptr<CExceptionMonitor> m_monitor;
     std::shared_ptr<ExceptionLogFile> m_exceptionLog;
     std::unique_ptr<RunningActions> m_actions;
-    // Held from the deferred start on: no second program works on the same samples.mdb unawares.
-    std::unique_ptr<DatabaseLock> m_databaseLock;
     int m_instrumentMonitorIndex = -1;
     int m_analysisMonitorIndex = -1;
     platform::ui::HMENU m_analysesMenu = nullptr;

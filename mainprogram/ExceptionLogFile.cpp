@@ -9,7 +9,10 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -55,21 +58,83 @@ void ExceptionLogFile::logText(std::string_view text) {
     append(stamp(boost::posix_time::second_clock::local_time()) + "  " + oneLine(text));
 }
 
+ExceptionLogFile::~ExceptionLogFile() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stop.notify_all();
+    if (m_retry.joinable())
+        m_retry.join();
+    std::lock_guard lock(m_mutex);
+    writeKept();
+}
+
 void ExceptionLogFile::append(const std::string& line) {
     std::lock_guard lock(m_mutex);
-    try {
-        // Opened for each line, so that what was written is on disk even if the program dies. Only
-        // the data folder's owner reads it: the texts may name users, samples and settings.
-        const std::string text = line + '\n';
-        const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            ::close(fd);
-            if (written)
-                return;
-        }
-    } catch (const std::exception&) {
-        // No data folder: the developer log below is all that is left.
+    if (m_kept.size() >= kMostKept) {
+        m_kept.pop_front();
+        ++m_dropped;
     }
-    qCWarning(exceptionLog) << "cannot write the exception log:" << QString::fromStdString(line);
+    m_kept.push_back(line + '\n');
+    if (writeKept())
+        return;
+    qCWarning(exceptionLog) << "cannot write the exception log, kept to be written later:" << QString::fromStdString(line);
+    if (m_retrying || m_stopping)
+        return;
+    // The retry that ended last has left the lock behind for good: joined at once.
+    if (m_retry.joinable())
+        m_retry.join();
+    m_retrying = true;
+    m_retry = std::thread([this] { retryUntilWritten(); });
+}
+
+bool ExceptionLogFile::writeKept() {
+    if (m_kept.empty())
+        return true;
+    std::string text;
+    if (m_dropped)
+        text = stamp(boost::posix_time::second_clock::local_time()) + "  " + std::to_string(m_dropped) +
+               " lines of this log were dropped while it could not be written\n";
+    for (const std::string& line : m_kept)
+        text += line;
+    try {
+        // Opened for each write, so that what was written is on disk even if the program dies. Only
+        // the data folder's owner reads it: the texts may name users, samples and settings.
+        const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        struct stat before {};
+        const bool measured = ::fstat(fd, &before) == 0;
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(fd, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            rest.remove_prefix(std::size_t(written));
+        }
+        // Part of a line would join the next one: the file goes back to where it was.
+        if (!rest.empty() && measured && S_ISREG(before.st_mode))
+            (void)::ftruncate(fd, before.st_size);
+        ::close(fd);
+        if (!rest.empty())
+            return false;
+    } catch (const std::exception&) {
+        return false; // no data folder
+    }
+    m_kept.clear();
+    m_dropped = 0;
+    return true;
+}
+
+void ExceptionLogFile::retryUntilWritten() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping && !m_kept.empty()) {
+        if (m_stop.wait_for(lock, kRetryPeriod, [this] { return m_stopping; }))
+            break;
+        writeKept();
+    }
+    m_retrying = false;
 }

@@ -23,16 +23,32 @@ inline constexpr unsigned kErrorsWriteFailed = 255;
 inline constexpr unsigned kStateInitFailed = 265;
 inline constexpr unsigned kTubeIdColumnFailed = 266;
 // A sample row the database refuses for now waits to be stored (CSampleDatabase).
-inline constexpr unsigned kSampleWaits = 560;         // sample, viscosity, why
-inline constexpr unsigned kSampleWaitsInMemory = 561; // sample, viscosity, why
-inline constexpr unsigned kSampleStoredLater = 562;   // sample, viscosity, since
-inline constexpr unsigned kSampleRefusedLater = 563;  // sample, viscosity, the table's refusal
+inline constexpr unsigned kSampleWaits = 560;         // sample, result, why
+inline constexpr unsigned kSampleWaitsInMemory = 561; // sample, result, why
+inline constexpr unsigned kSampleStoredLater = 562;   // sample, result, since
+inline constexpr unsigned kSampleRefusedLater = 563;  // sample, result, the table's refusal
 inline constexpr unsigned kWaitsDiskFull = 564;
 inline constexpr unsigned kWaitsLocked = 565;
 inline constexpr unsigned kWaitsReadOnly = 566;
 inline constexpr unsigned kWaitsCannotWrite = 567;
 inline constexpr unsigned kWaitsFromEarlier = 568;
 inline constexpr unsigned kWaitsToBeStored = 569; // why
+// The result a waiting row holds, in those texts.
+inline constexpr unsigned kRowKinematicViscosity = 570; // viscosity
+inline constexpr unsigned kRowRelativeViscosity = 571;  // relative viscosity
+inline constexpr unsigned kRowIsSolventBlank = 572;
+// A file of waiting rows beside the database (WaitingFiles).
+inline constexpr unsigned kWaitingFileLeft = 580; // file, what stands there
+inline constexpr unsigned kWaitingFileIsLink = 581;
+inline constexpr unsigned kWaitingFileIsFifo = 582;
+inline constexpr unsigned kWaitingFileIsFolder = 583;
+inline constexpr unsigned kWaitingFileIsSocket = 584;
+inline constexpr unsigned kWaitingFileIsDevice = 585;
+inline constexpr unsigned kWaitingFileIsOtherKind = 586;
+inline constexpr unsigned kWaitingFileIsOtherUsers = 587;
+inline constexpr unsigned kWaitingFileUnreadable = 588;    // the system's words
+inline constexpr unsigned kWaitingFileDamaged = 589;       // lines, file, copy
+inline constexpr unsigned kWaitingFileDamagedUnkept = 590; // lines, file
 inline constexpr unsigned kUnableToOpenAnalysis = 501; // "Unable to open selected analysis."
 
 // The text in the user's language; empty when the number has none.

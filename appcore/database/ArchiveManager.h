@@ -19,6 +19,17 @@ public:
     // Starts the database thread unless it runs and waits until it is ready, then reads the
     // directory again. A thread that cannot start is reported to the instrument manager.
     virtual void startDatabaseThread() = 0;
+    // Stores what waits for the database and can be stored, keeps the rest in the files beside it,
+    // ends the database thread and lets go of the hold on the database. A program calls it as it
+    // ends, once nothing stores any more, before its static objects go.
+    virtual void stopDatabaseThread() = 0;
+
+    // Takes this program's hold on the database of the directory (DatabaseLock): only the program
+    // that holds it works on it, and takes the rows that wait beside it. Held (now or before),
+    // held by another program, or no hold to be had (the folder cannot take the lock's side file;
+    // that proves no other program either). Kept until stopDatabaseThread.
+    enum class Hold { Held, InUseElsewhere, Unavailable };
+    virtual Hold holdDatabase() = 0;
     // True when the database file can be opened for reading.
     virtual bool databaseExists() = 0;
     // Stores the directory (trimmed, with a trailing '/') in the registry for the next start; the

@@ -29,6 +29,18 @@ CDaoThread& databaseThread() {
     return g_databaseThread;
 }
 
+CArchiveManager& archiveManager() {
+    return g_archiveManager;
+}
+
+CSampleDatabase& sampleDatabase() {
+    return g_sampleDatabase;
+}
+
+CErrorDatabase& errorDatabase() {
+    return g_errorDatabase;
+}
+
 CUserDatabase& userDatabase() {
     return g_userDatabase;
 }

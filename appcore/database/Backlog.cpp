@@ -28,6 +28,17 @@ bool refusedByTheFile(const db::DatabaseError& error) {
     }
 }
 
+bool refusedTheRowItself(const db::DatabaseError& error) {
+    switch (error.primaryCode()) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // Thrown out of the transaction when it can no longer go on: the file refused a row, or the
@@ -52,8 +63,10 @@ BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&
                     row = {};
                     break;
                 } catch (const db::DatabaseError& error) {
-                    if (refusedByTheFile(error))
-                        throw WholeFailure{error.what(), true, error.primaryCode()};
+                    // Only the row's own refusal costs it its place: a failure of the statement,
+                    // the connection or the file would cost every row alike.
+                    if (!refusedTheRowItself(error))
+                        throw WholeFailure{error.what(), refusedByTheFile(error), error.primaryCode()};
                     row = {BacklogWrite::Fate::Refused, error.what()};
                 } catch (const std::exception& error) {
                     row = {BacklogWrite::Fate::Unwritten, error.what()};

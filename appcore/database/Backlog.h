@@ -20,12 +20,15 @@ namespace APPCORE {
 // Whether the failure is the file's or the connection's rather than the one row's: every row would
 // fail alike.
 bool refusedByTheFile(const platform::database::DatabaseError& error);
+// Whether the table refused the row itself (a constraint, a trigger's refusal, a value it cannot
+// take): the only failure after which a row of a backlog is left out.
+bool refusedTheRowItself(const platform::database::DatabaseError& error);
 
 // What became of each row of a backlog written in one transaction.
 struct BacklogWrite {
     enum class Fate {
         Stored,
-        Refused,  // the table refused the row itself (a constraint, a trigger): trying again is futile
+        Refused,  // the table refused the row itself (refusedTheRowItself): trying again is futile
         Unwritten // a failure that is no database error: the row stays in the backlog
     };
     struct Row {
@@ -40,9 +43,10 @@ struct BacklogWrite {
 };
 
 // Writes rows 0 to count - 1 with writeRow(connection, index), in that order, in one transaction on
-// the database thread's connection. A row the table refuses is tried once more and then left out;
-// a failure of the file or the connection rolls the whole back, and one that is not the file's
-// refusal is tried once more on a connection opened anew. Never throws.
+// the database thread's connection. A row the table refuses itself is tried once more and then left
+// out; any other database failure (of the file, the connection, a statement that cannot be
+// prepared) rolls the whole back, and one that is not the file's refusal is tried once more on a
+// connection opened anew. Never throws.
 BacklogWrite writeBacklog(std::size_t count,
                           const std::function<void(platform::database::Connection&, std::size_t)>& writeRow);
 

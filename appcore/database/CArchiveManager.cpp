@@ -4,6 +4,8 @@
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveSingletons.h"
 #include "appcore/database/CDaoThread.h"
+#include "appcore/database/CErrorDatabase.h"
+#include "appcore/database/CSampleDatabase.h"
 #include "appcore/dialogs/CDirDlg.h"
 #include "platform/system/Format.h"
 #include "platform/system/Paths.h"
@@ -205,6 +207,42 @@ void CArchiveManager::startDatabaseThread() {
     std::wstring directory = readArchiveDirectory();
     std::lock_guard lock(m_mutex);
     m_directory = std::move(directory);
+}
+
+void CArchiveManager::stopDatabaseThread() {
+    // The thread's end writes the waiting files: under the hold still.
+    APPCORE::databaseThread().stop();
+    std::lock_guard lock(m_mutex);
+    m_hold.reset();
+    m_heldDatabase.clear();
+}
+
+ArchiveManager::Hold CArchiveManager::holdDatabase() {
+    const std::filesystem::path database = databasePath();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hold && m_heldDatabase == database)
+            return Hold::Held;
+    }
+    auto hold = std::make_unique<DatabaseLock>(database);
+    if (hold->inUseElsewhere())
+        return Hold::InUseElsewhere;
+    if (!hold->held())
+        return Hold::Unavailable;
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = std::move(hold);
+        m_heldDatabase = database;
+    }
+    // The rows a previous run left beside the database are this program's now.
+    APPCORE::sampleDatabase().takeWaitingFile();
+    APPCORE::errorDatabase().takeWaitingFile();
+    return Hold::Held;
+}
+
+bool CArchiveManager::holds(const std::filesystem::path& database) {
+    std::lock_guard lock(m_mutex);
+    return m_hold && m_heldDatabase == database;
 }
 
 std::wstring CArchiveManager::getArchiveDirectory() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/database/DatabaseLock.h"
 #include "platform/system/Export.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +25,10 @@ public:
     bool checkDiskSpace() override;
     std::wstring getArchiveDirectory() override;
     void startDatabaseThread() override;
+    void stopDatabaseThread() override;
+    Hold holdDatabase() override;
+    // Whether this program holds that database file. Any thread.
+    bool holds(const std::filesystem::path& database);
     bool databaseExists() override;
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;
@@ -50,4 +56,6 @@ private:
     // The directory is read on the starting thread and by every request on the database thread.
     std::mutex m_mutex;
     std::wstring m_directory;
+    std::unique_ptr<DatabaseLock> m_hold; // with the database it holds
+    std::filesystem::path m_heldDatabase;
 };

@@ -7,18 +7,19 @@
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/ErrorArchiveFilter.h"
+#include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
-#include "utilities/HVXException.h"
-#include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,31 +73,60 @@ struct ErrorColumns {
         technician, bulb, tubeID, storedRow;
 };
 
-// The record's own time: one kept while the file refused it is stored with the time it happened.
-void insert(db::Statement& statement, const ExceptionInfo& record) {
+// Ordinals of the insert's values.
+enum Field { kTimestamp, kReason, kLevel, kTray, kSample, kInstrumentType, kInstrument, kSampleID, kTechnician, kBulb,
+             kTubeID };
+
+constexpr char kCountEqualSql[] =
+    "SELECT COUNT(*) FROM Errors WHERE Timestamp IS ?1 AND Reason IS ?2 AND [Level] IS ?3 AND [Tray] IS ?4 AND "
+    "[Sample] IS ?5 AND InstrumentType IS ?6 AND Instrument IS ?7 AND SampleID IS ?8 AND Technician IS ?9 AND "
+    "[Bulb] IS ?10 AND TubeID IS ?11";
+
+// The values the insert binds, in its order. A record without its own time is stored with the time
+// it is written, unless it is kept.
+std::vector<db::Value> recordValues(const ExceptionInfo& record) {
+    return {APPCORE::dateValue(record.timestamp), record.reason,         std::int64_t{record.level},
+            std::int64_t{record.tray},             std::int64_t{record.sample}, record.instrumentType,
+            record.instrument,                     record.sampleID,      record.technician,
+            std::int64_t{record.bulb},             record.tubeID};
+}
+
+void insert(db::Statement& statement, const std::vector<db::Value>& values) {
     statement.reset();
-    statement.bindAll({APPCORE::dateValue(record.timestamp), record.reason, std::int64_t{record.level},
-                       std::int64_t{record.tray}, std::int64_t{record.sample}, record.instrumentType,
-                       record.instrument, record.sampleID, record.technician, std::int64_t{record.bulb},
-                       record.tubeID});
+    statement.bindAll(values);
     statement.step();
 }
 
-std::string quoted(const std::wstring& text) {
-    return "\"" + APPCORE::toUtf8(text) + "\"";
+std::string recordText(const std::vector<db::Value>& values, Field field) {
+    const db::Value& value = values.at(std::size_t(field));
+    if (const auto* wide = std::get_if<std::wstring>(&value))
+        return APPCORE::toUtf8(*wide);
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    return {};
+}
+
+std::string recordNumber(const std::vector<db::Value>& values, Field field) {
+    const auto* integer = std::get_if<std::int64_t>(&values.at(std::size_t(field)));
+    return std::to_string(integer ? *integer : 0);
+}
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
 }
 
 // The record, every field, in the exception log: an Errors row that could not be written must not
 // vanish without a trace.
-void logUnstored(const ExceptionInfo& record, const std::string& why) noexcept try {
-    const std::string text = "An error record could not be stored in the Errors table (" + why +
-                             "): Reason " + quoted(record.reason) + ", Level " + std::to_string(record.level) +
-                             ", InstrumentType " + quoted(record.instrumentType) + ", Instrument " +
-                             quoted(record.instrument) + ", Tray " + std::to_string(record.tray) + ", Sample " +
-                             std::to_string(record.sample) + ", SampleID " + quoted(record.sampleID) +
-                             ", Technician " + quoted(record.technician) + ", Bulb " + std::to_string(record.bulb) +
-                             ", TubeID " + quoted(record.tubeID);
-    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+void logUnstored(const std::vector<db::Value>& values, const std::string& why) noexcept try {
+    const std::string text = "An error record could not be stored in the Errors table (" + why + "): Reason " +
+                             inQuotes(recordText(values, kReason)) + ", Level " + recordNumber(values, kLevel) +
+                             ", InstrumentType " + inQuotes(recordText(values, kInstrumentType)) + ", Instrument " +
+                             inQuotes(recordText(values, kInstrument)) + ", Tray " + recordNumber(values, kTray) +
+                             ", Sample " + recordNumber(values, kSample) + ", SampleID " +
+                             inQuotes(recordText(values, kSampleID)) + ", Technician " +
+                             inQuotes(recordText(values, kTechnician)) + ", Bulb " + recordNumber(values, kBulb) +
+                             ", TubeID " + inQuotes(recordText(values, kTubeID));
+    APPCORE::logArchiveLine(text);
 } catch (...) {
     // A log that cannot take the line must not cost the records behind this one their drain.
 }
@@ -141,11 +171,22 @@ void CErrorDatabase::OpenArchive() {
     CArchiveWindow::OpenArchive();
     // Records stored before the thread ran, or kept when it last stopped, are written on its first
     // tick; the timer stops once none is kept.
+    m_recordsTakenFrom.clear();
     retryLater(true);
 }
 
 void CErrorDatabase::CloseArchive() {
     insertQueued();
+    // What the file holds is the next holder's to store; what only memory holds stays for a start of
+    // the thread in this process.
+    std::erase_if(m_kept, [](const KeptRecord& kept) { return kept.inFile; });
+    m_file.reset();
+    m_recordsTakenFrom.clear();
+    m_fileHoldsStored = false;
+}
+
+void CErrorDatabase::takeWaitingFile() {
+    post(kInsertQueued);
 }
 
 void CErrorDatabase::retryKept() {
@@ -168,6 +209,7 @@ CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM reque
 }
 
 void CErrorDatabase::insertQueued() {
+    takeRecordsLeftInTheFile();
     // Taken out under the lock and written outside it, so storeError never waits for the disk.
     // Only this thread drains the queue, so the records are still written in the order stored; the
     // records kept from earlier drains go first.
@@ -175,18 +217,37 @@ void CErrorDatabase::insertQueued() {
     records.swap(m_kept);
     {
         std::lock_guard lock(m_queueMutex);
-        for (ExceptionInfo& record : m_queue)
-            records.push_back({std::move(record), false});
+        for (const ExceptionInfo& record : m_queue)
+            records.push_back({{{}, recordValues(record)}, false});
         m_queue.clear();
     }
+    bool fileChanged = m_fileHoldsStored;
     if (!records.empty()) {
+        // A record of an earlier run's file may be stored already (that run ended between its commit
+        // and the file's rewrite). Equal rows are distinct errors, so it goes in unless the table
+        // holds as many equal rows as the file held up to it.
+        std::vector<std::int64_t> occurrence(records.size(), 0);
+        std::map<std::vector<db::Value>, std::int64_t> seen;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].fromEarlier)
+                occurrence[i] = ++seen[records[i].entry.values];
         // All in one transaction. A record the table refuses goes to the exception log with its
         // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
         // kept and tried again on the retry timer: a full disk usually takes the exception log with
         // it. A failure that is no database error keeps its record the same way.
         const APPCORE::BacklogWrite written =
             APPCORE::writeBacklog(records.size(), [&](db::Connection&, std::size_t i) {
-                insert(cachedStatement(kInsertSql), records[i].record);
+                const std::vector<db::Value>& values = records[i].entry.values;
+                if (records[i].fromEarlier) {
+                    db::Statement& count = cachedStatement(kCountEqualSql);
+                    count.reset();
+                    count.bindAll(values);
+                    const std::int64_t equal = count.step() ? count.columnInt64(0) : 0;
+                    count.reset();
+                    if (equal >= occurrence[i])
+                        return;
+                }
+                insert(cachedStatement(kInsertSql), values);
             });
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (written.failed) {
@@ -194,27 +255,64 @@ void CErrorDatabase::insertQueued() {
                 continue;
             }
             const APPCORE::BacklogWrite::Row& row = written.rows[i];
-            if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
-                logUnstored(records[i].record, row.why);
-            else if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten)
+            if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
                 keep(std::move(records[i]), row.why);
+                continue;
+            }
+            if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+                logUnstored(records[i].entry.values, row.why);
+            fileChanged = fileChanged || records[i].inFile;
         }
     }
-    retryLater(!m_kept.empty());
+    if (fileChanged)
+        rewriteTheFile();
+    moveIntoTheFile();
+    retryLater(!m_kept.empty() || m_fileHoldsStored);
 }
 
 void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
     // Logged the first time it is kept: a trace that lasts if the program ends before the table
     // takes records again.
-    if (!kept.logged)
-        logUnstored(kept.record, why + "; kept to be stored once the table takes records again");
+    if (!kept.logged) {
+        logUnstored(kept.entry.values, why + "; kept to be stored once the table takes records again");
+        const db::Value now = APPCORE::dateValue(OleDateTime::now());
+        if (const auto* text = std::get_if<std::string>(&now))
+            kept.entry.since = *text;
+        // Stored with the time it happened, not the time the table takes it.
+        if (std::holds_alternative<std::monostate>(kept.entry.values[kTimestamp]))
+            kept.entry.values[kTimestamp] = now;
+    }
     kept.logged = true;
     if (m_kept.size() >= kMostKept) {
-        logUnstored(m_kept.front().record,
+        logUnstored(m_kept.front().entry.values,
                     "more than " + std::to_string(kMostKept) + " error records waited to be stored; dropped");
+        m_fileHoldsStored = m_fileHoldsStored || m_kept.front().inFile;
         m_kept.pop_front();
     }
     m_kept.push_back(std::move(kept));
+}
+
+void CErrorDatabase::takeRecordsLeftInTheFile() {
+    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+        APPCORE::takeWaitingFile(m_file, m_recordsTakenFrom, kWaitingFileSuffix, kMostKept * kBytesPerRecord);
+    if (!entries)
+        return;
+    std::deque<KeptRecord> earlier;
+    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
+        entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
+        earlier.push_back({std::move(entry), true, true, true});
+    }
+    m_kept.insert(m_kept.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+}
+
+void CErrorDatabase::moveIntoTheFile() {
+    APPCORE::moveIntoTheFile(m_file, m_kept, [](const KeptRecord&) {});
+}
+
+void CErrorDatabase::rewriteTheFile() {
+    // Records stored since that the old file still holds are counted against the table at the next
+    // start.
+    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_kept, [](const KeptRecord&) {}) && m_file;
 }
 
 void CErrorDatabase::upgrade() {

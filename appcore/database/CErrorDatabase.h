@@ -2,18 +2,23 @@
 
 #include "appcore/database/CArchiveWindow.h"
 #include "appcore/database/ErrorArchive.h"
+#include "appcore/database/WaitingRowsFile.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
 // queue until the database thread writes them; whatever is still queued when the thread stops is
 // written before it ends. Each drain writes its records in one transaction. Records the file refuses
 // (full, locked, gone) are kept, a bounded number, written first by the next drain and tried again
-// every few seconds meanwhile.
+// every few seconds meanwhile; while this program holds the database they are kept in the file
+// beside it as well (WaitingRowsFile), so that the program's end or a crash does not lose them, and
+// the next start stores them once.
 class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {
 public:
     static constexpr UINT kRetrieveErrors = kRequest0;
@@ -23,10 +28,17 @@ public:
     static constexpr int kMaxRows = 10'000;
     // Records kept while the file refuses them; beyond it the oldest is dropped (it was logged).
     static constexpr std::size_t kMostKept = 1'000;
+    // Room the waiting file keeps ahead: a record takes about half of kBytesPerRecord.
+    static constexpr std::size_t kBytesPerRecord = 512;
+    static constexpr char kWaitingFileSuffix[] = ".waiting-errors";
 
     int upgradeErrorTable() override;
     int storeError(ExceptionInfo* record) override;
     int retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter* filter) override;
+
+    // Any thread, once this program holds the database: the records a previous run left in its file
+    // are taken and stored, and those kept in memory only go into the file.
+    void takeWaitingFile();
 
     void OpenArchive() override;
     void CloseArchive() override;
@@ -44,19 +56,30 @@ private:
     };
 
     struct KeptRecord {
-        ExceptionInfo record;
-        bool logged; // written to the exception log when first kept
+        APPCORE::WaitingRowsFile::Entry entry; // the values the insert binds
+        bool logged;              // written to the exception log when first kept
+        bool inFile = false;      // in the file beside the database
+        bool fromEarlier = false; // taken from the file at the start: a run may have stored it already
     };
 
     LRESULT retrieve(RetrieveRequest& request);
     void insertQueued();
     // Keeps the record for the next drain (why: what refused it), the oldest dropped past kMostKept.
     void keep(KeptRecord kept, const std::string& why);
+    // The records a previous run left in the file beside the database, before those kept already;
+    // once per start, and only while this program holds the database.
+    void takeRecordsLeftInTheFile();
+    // The records kept in memory only into the file, in order, while it takes them.
+    void moveIntoTheFile();
+    void rewriteTheFile();
     void upgrade();
 
     std::mutex m_queueMutex;
     std::deque<ExceptionInfo> m_queue; // oldest first
     std::deque<KeptRecord> m_kept;     // database thread only; oldest first
+    std::filesystem::path m_recordsTakenFrom;       // database thread only
+    std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
+    bool m_fileHoldsStored = false; // database thread only: records stored since are still in the file
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;

@@ -3,17 +3,16 @@
 #include "appcore/common/CoreErrorReport.h"
 #include "appcore/common/CoreStrings.h"
 #include "appcore/common/TextConversion.h"
-#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
 #include "appcore/database/SampleArchiveFilter.h"
+#include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
-#include "utilities/HVXException.h"
-#include "utilities/HVXExceptionLogger.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -123,15 +122,15 @@ struct Writer {
     int columnCount;
 };
 
-Writer prepareWriter() {
-    static const LayoutStatements current = layoutStatements(kCurrentColumnCount);
-    static const LayoutStatements older = layoutStatements(kOlderColumnCount);
+// The statements come with the archive: it outlives the thread's last store.
+Writer prepareWriter(const std::string& currentUpdate, const std::string& currentInsert, const std::string& olderUpdate,
+                     const std::string& olderInsert) {
     try {
-        return {CArchiveWindow::cachedStatement(current.update), CArchiveWindow::cachedStatement(current.insert),
+        return {CArchiveWindow::cachedStatement(currentUpdate), CArchiveWindow::cachedStatement(currentInsert),
                 kCurrentColumnCount};
     } catch (const db::DatabaseError&) {
         // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-        return {CArchiveWindow::cachedStatement(older.update), CArchiveWindow::cachedStatement(older.insert),
+        return {CArchiveWindow::cachedStatement(olderUpdate), CArchiveWindow::cachedStatement(olderInsert),
                 kOlderColumnCount};
     }
 }
@@ -186,37 +185,50 @@ std::wstring whyTheRowWaits(int primaryCode) {
     }
 }
 
-// A value of a row in the current layout, by its column's ordinal (from 1).
-const db::Value& valueAt(const std::vector<db::Value>& values, int ordinal) {
-    static const db::Value none;
-    return std::size_t(ordinal) <= values.size() ? values[std::size_t(ordinal - 1)] : none;
+// A value of a row in the current layout, by its column's ordinal (from 1); null past its end.
+const db::Value* valueAt(const std::vector<db::Value>& values, int ordinal) {
+    return std::size_t(ordinal) <= values.size() ? &values[std::size_t(ordinal - 1)] : nullptr;
 }
 
 std::wstring textOf(const std::vector<db::Value>& values, int ordinal) {
-    const db::Value& value = valueAt(values, ordinal);
-    if (const auto* wide = std::get_if<std::wstring>(&value))
+    const db::Value* value = valueAt(values, ordinal);
+    if (const auto* wide = value ? std::get_if<std::wstring>(value) : nullptr)
         return *wide;
-    if (const auto* text = std::get_if<std::string>(&value))
+    if (const auto* text = value ? std::get_if<std::string>(value) : nullptr)
         return platform::format::utf8ToWide(*text);
     return {};
 }
 
 double numberOf(const std::vector<db::Value>& values, int ordinal) {
-    const db::Value& value = valueAt(values, ordinal);
-    if (const auto* real = std::get_if<double>(&value))
+    const db::Value* value = valueAt(values, ordinal);
+    if (const auto* real = value ? std::get_if<double>(value) : nullptr)
         return *real;
-    if (const auto* integer = std::get_if<std::int64_t>(&value))
+    if (const auto* integer = value ? std::get_if<std::int64_t>(value) : nullptr)
         return double(*integer);
     return 0;
 }
 
 constexpr int kDescriptionOrdinal = 1, kViscosityOrdinal = 2, kTubeOrdinal = 6, kCupOrdinal = 7, kBulbOrdinal = 8,
-              kTechnicianOrdinal = 10, kInstrumentTypeOrdinal = 11, kInstrumentOrdinal = 12,
+              kKnownViscosityOrdinal = 9, kTechnicianOrdinal = 10, kInstrumentTypeOrdinal = 11, kInstrumentOrdinal = 12,
               kTrayPositionOrdinal = 49;
+
+// What the row's Average Viscosity is, as the user reads it: a polymer row (Known Viscosity -1) holds
+// the relative viscosity, or -1 on a solvent blank, which has none.
+std::wstring resultOf(const std::vector<db::Value>& values) {
+    const double viscosity = numberOf(values, kViscosityOrdinal);
+    const bool polymer = numberOf(values, kKnownViscosityOrdinal) == -1;
+    if (polymer && viscosity == -1)
+        return APPCORE::loadCoreText(APPCORE::kRowIsSolventBlank);
+    // Stored texts keep the classic decimal point.
+    return platform::format::formatW(std::locale::classic(),
+                                     APPCORE::loadCoreText(polymer ? APPCORE::kRowRelativeViscosity
+                                                                   : APPCORE::kRowKinematicViscosity),
+                                     platform::format::formatW(std::locale::classic(), L"%.6g", viscosity));
+}
 
 // A record for the error monitor, stored in the Errors table with the time it happened, about the
 // waiting row: its instrument, tray, sample and tube, and the text of id with the sample's name,
-// its viscosity and the further argument.
+// its result (resultOf) and the further argument.
 void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::wstring& argument) {
     ExceptionInfo info;
     info.archived = true;
@@ -228,23 +240,15 @@ void reportAbout(const std::vector<db::Value>& values, unsigned id, const std::w
     info.tray = std::int32_t(numberOf(values, kTrayPositionOrdinal));
     info.sample = std::int32_t(numberOf(values, kCupOrdinal));
     info.bulb = std::int32_t(numberOf(values, kBulbOrdinal));
-    // Stored texts keep the classic decimal point.
-    const std::wstring viscosity =
-        platform::format::formatW(std::locale::classic(), L"%.6g", numberOf(values, kViscosityOrdinal));
     info.reason = platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(id), info.sampleID,
-                                            viscosity, argument);
+                                            resultOf(values), argument);
     ArchiveException error(info);
     APPCORE::reportCoreError(error);
 }
 
-void logLine(const std::string& text) noexcept try {
-    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
-} catch (...) {
-}
-
 // The row in the exception log too: a trace where the file beside the database could not be written.
-void logWaiting(const APPCORE::WaitingSamplesFile::Entry& entry, const std::string& what) noexcept try {
-    logLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingSamplesFile::line(entry));
+void logWaiting(const APPCORE::WaitingRowsFile::Entry& entry, const std::string& what) noexcept try {
+    APPCORE::logArchiveLine("A sample row waits to be stored (" + what + "): " + APPCORE::WaitingRowsFile::line(entry));
 } catch (...) {
 }
 
@@ -345,6 +349,12 @@ struct SampleColumns {
 
 } // namespace
 
+CSampleDatabase::CSampleDatabase()
+    : m_currentUpdate(layoutStatements(kCurrentColumnCount).update),
+      m_currentInsert(layoutStatements(kCurrentColumnCount).insert),
+      m_olderUpdate(layoutStatements(kOlderColumnCount).update),
+      m_olderInsert(layoutStatements(kOlderColumnCount).insert) {}
+
 void CSampleDatabase::loadTexts() {
     m_initFailedText = APPCORE::loadCoreText(APPCORE::kSamplesInitFailed);
     m_readFailedText = APPCORE::loadCoreText(APPCORE::kSamplesReadFailed);
@@ -400,7 +410,7 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
 }
 
 CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
-    APPCORE::WaitingSamplesFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
+    APPCORE::WaitingRowsFile::Entry entry{{}, rowValues(sample, kCurrentColumnCount)};
     // Rows that wait go first: the rows reach the table in the order they came.
     takeRowsLeftInTheFile();
     if (!m_waiting.empty())
@@ -411,7 +421,7 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     }
     try {
         db::Connection& connection = openDatabase();
-        Writer writer = prepareWriter();
+        Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
         storeRow(connection, writer, entry.values);
         return kStored;
     } catch (const db::DatabaseError& error) {
@@ -423,36 +433,71 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     }
 }
 
-void CSampleDatabase::keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, const std::wstring& why) {
+void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why) {
     const db::Value since = APPCORE::dateValue(OleDateTime::now());
     if (const auto* text = std::get_if<std::string>(&since))
         entry.since = *text;
-    const bool inFile =
-        APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).append(entry);
+    takeRowsLeftInTheFile();
+    const std::wstring guid = textOf(entry.values, kGuidOrdinal);
     {
         std::lock_guard lock(m_whyMutex);
-        m_whyWaiting[textOf(entry.values, kGuidOrdinal)] = platform::format::formatW(
-            std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+        m_whyWaiting[guid] = platform::format::formatW(std::locale::classic(),
+                                                       APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+        m_inMemoryOnly.insert(guid);
     }
-    reportAbout(entry.values, inFile ? APPCORE::kSampleWaits : APPCORE::kSampleWaitsInMemory, why);
-    m_waiting.push_back({std::move(entry), why});
+    m_waiting.push_back({std::move(entry), guid, why, false});
+    // Rows held in memory only before it go into the file first, so that the file keeps their order.
+    const std::size_t moved = moveIntoTheFile();
+    const WaitingRow& kept = m_waiting.back();
+    reportAbout(kept.entry.values, kept.inFile ? APPCORE::kSampleWaits : APPCORE::kSampleWaitsInMemory, why);
+    // Trays held for an earlier row in memory only go on once it is on disk.
+    if (moved > (kept.inFile ? 1u : 0u))
+        if (InstrumentManager* manager = GetInstrumentManager())
+            manager->notifyMonitors();
     retryLater(true);
+}
+
+std::size_t CSampleDatabase::moveIntoTheFile() {
+    std::vector<std::wstring> moved;
+    APPCORE::moveIntoTheFile(m_file, m_waiting, [&](const WaitingRow& row) { moved.push_back(row.guid); });
+    std::lock_guard lock(m_whyMutex);
+    for (const std::wstring& guid : moved)
+        m_inMemoryOnly.erase(guid);
+    return moved.size();
+}
+
+bool CSampleDatabase::rewriteTheFile() {
+    std::vector<std::wstring> moved;
+    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_waiting, [&](const WaitingRow& row) {
+        moved.push_back(row.guid);
+    }) && m_file;
+    std::lock_guard lock(m_whyMutex);
+    for (const std::wstring& guid : moved)
+        m_inMemoryOnly.erase(guid);
+    return !moved.empty();
 }
 
 void CSampleDatabase::storeWaiting(bool quietly) {
     takeRowsLeftInTheFile();
+    // On disk first: the database may refuse them a while yet.
+    bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
-        retryLater(m_rowsTakenFrom.empty()); // until the file is read
+        if (m_fileHoldsStored)
+            rewriteTheFile();
+        retryLater(m_fileHoldsStored);
         return;
     }
     const APPCORE::BacklogWrite written =
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
-            Writer writer = prepareWriter();
+            Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
             writeRow(connection, writer, m_waiting[i].entry.values);
         });
     if (written.failed) {
         m_lastRefusal = whyTheRowWaits(written.code);
         retryLater(true);
+        if (safeNow && !quietly)
+            if (InstrumentManager* manager = GetInstrumentManager())
+                manager->notifyMonitors();
         return;
     }
     std::deque<WaitingRow> left, done;
@@ -463,18 +508,18 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             done.push_back(std::move(m_waiting[i]));
     }
     m_waiting.swap(left);
-    // A crash before the file is rewritten leaves rows in it that are stored already: stored again
+    // A crash before the file is written anew leaves rows in it that are stored already: stored again
     // at the next start, by their GUID, they overwrite themselves.
-    std::vector<APPCORE::WaitingSamplesFile::Entry> entries;
-    for (const WaitingRow& row : m_waiting)
-        entries.push_back(row.entry);
-    APPCORE::WaitingSamplesFile(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory())).replace(entries);
+    if (!done.empty())
+        safeNow = rewriteTheFile() || safeNow;
     {
         std::lock_guard lock(m_whyMutex);
-        for (const WaitingRow& row : done)
-            m_whyWaiting.erase(textOf(row.entry.values, kGuidOrdinal));
+        for (const WaitingRow& row : done) {
+            m_whyWaiting.erase(row.guid);
+            m_inMemoryOnly.erase(row.guid);
+        }
     }
-    retryLater(!m_waiting.empty());
+    retryLater(!m_waiting.empty() || m_fileHoldsStored);
     // Told once the archive says they no longer wait.
     for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
         const APPCORE::BacklogWrite::Row& fate = written.rows[i];
@@ -489,54 +534,59 @@ void CSampleDatabase::storeWaiting(bool quietly) {
                         platform::format::utf8ToWide(stored.entry.since));
         }
     }
-    // The tray lines that said their row waits say it no longer.
-    if (!done.empty() && !quietly)
+    // The tray lines that said their row waits say it no longer, and trays held for a row in memory
+    // only go on.
+    if ((!done.empty() || safeNow) && !quietly)
         if (InstrumentManager* manager = GetInstrumentManager())
             manager->notifyMonitors();
 }
 
 void CSampleDatabase::takeRowsLeftInTheFile() {
-    // Once per start and database: the directory is known once the thread's start has read it.
-    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
-    if (directory.empty())
+    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+        APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
+    if (!entries)
         return;
-    const std::filesystem::path database = APPCORE::ArchiveDatabaseFile(directory);
-    if (database == m_rowsTakenFrom)
-        return;
-    m_rowsTakenFrom = database;
-    const APPCORE::WaitingSamplesFile file(database);
-    std::size_t damaged = 0;
-    std::vector<APPCORE::WaitingSamplesFile::Entry> entries = file.read(&damaged);
-    if (damaged)
-        logLine(std::to_string(damaged) + " damaged lines of " + file.path().string() + " were left out");
+    // Before the rows of this run; rows this run keeps already (the thread started again) are there
+    // once.
+    std::set<std::wstring> known;
+    for (const WaitingRow& row : m_waiting)
+        known.insert(row.guid);
     const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
-    for (APPCORE::WaitingSamplesFile::Entry& entry : entries) {
-        const std::wstring guid = textOf(entry.values, kGuidOrdinal);
-        // Rows this run keeps already (the thread started again) are there once.
-        if (std::any_of(m_waiting.begin(), m_waiting.end(),
-                        [&](const WaitingRow& row) { return textOf(row.entry.values, kGuidOrdinal) == guid; }))
-            continue;
-        {
-            std::lock_guard lock(m_whyMutex);
-            m_whyWaiting[guid] = platform::format::formatW(std::locale::classic(),
-                                                           APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
-        }
-        m_waiting.push_back({std::move(entry), why});
+    const std::wstring line =
+        platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+    std::deque<WaitingRow> earlier;
+    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
+        std::wstring guid = textOf(entry.values, kGuidOrdinal);
+        if (known.insert(guid).second)
+            earlier.push_back({std::move(entry), std::move(guid), why, true});
     }
+    {
+        std::lock_guard lock(m_whyMutex);
+        for (const WaitingRow& row : earlier)
+            m_whyWaiting[row.guid] = line;
+    }
+    m_waiting.insert(m_waiting.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+}
+
+void CSampleDatabase::takeWaitingFile() {
+    post(kStoreWaiting);
 }
 
 void CSampleDatabase::OpenArchive() {
     CArchiveWindow::OpenArchive();
     // The rows a killed run left in the file are stored once the thread runs: the program's start
-    // does not wait for them. The timer looks again should the directory not be known yet.
+    // does not wait for them.
     m_rowsTakenFrom.clear();
-    retryLater(true);
     post(kStoreWaiting);
 }
 
 void CSampleDatabase::CloseArchive() {
-    // Whatever the file still refuses stays in the file beside it for the next start.
+    // Whatever the database still refuses stays in the file beside it for the next start; what only
+    // memory holds goes with the program (its record on the error monitor said so, and the Errors
+    // records the table refuses are kept in their own file).
     storeWaiting(true);
+    m_file.reset();
+    m_rowsTakenFrom.clear();
 }
 
 void CSampleDatabase::retryKept() {
@@ -547,6 +597,16 @@ std::wstring CSampleDatabase::whyItWaits(const Guid& sample) {
     std::lock_guard lock(m_whyMutex);
     const auto found = m_whyWaiting.find(sample.toString());
     return found == m_whyWaiting.end() ? std::wstring() : found->second;
+}
+
+bool CSampleDatabase::waitsInMemoryOnly(const Guid& sample) {
+    std::lock_guard lock(m_whyMutex);
+    return m_inMemoryOnly.count(sample.toString()) != 0;
+}
+
+std::size_t CSampleDatabase::rowsInMemoryOnly() {
+    std::lock_guard lock(m_whyMutex);
+    return m_inMemoryOnly.size();
 }
 
 CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples) {

@@ -2,12 +2,15 @@
 
 #include "appcore/database/CArchiveWindow.h"
 #include "appcore/database/SampleArchive.h"
-#include "appcore/database/WaitingSamplesFile.h"
+#include "appcore/database/WaitingRowsFile.h"
 
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 class Sample;
@@ -16,9 +19,11 @@ class Sample;
 // current 61-column table and with the older 49-column one; writes use the current layout and fall
 // back to the older one when the table lacks the newer columns. A row the database refuses for now
 // (a full disk, a lock held past the busy time-out, a read-only file) waits, in memory and in the
-// file beside the database, and is stored in order with the rows after it once the database takes
-// rows again: tried before each store, every few seconds, and at the thread's start (the rows a
-// previous run left in the file) and end.
+// file beside the database (WaitingRowsFile, taken only while this program holds the database), and
+// is stored in order with the rows after it once the database takes rows again: tried before each
+// store, every few seconds, and at the thread's start (the rows a previous run left in the file) and
+// end. A row neither the database nor the file took is held in memory only; it goes into the file
+// as soon as the file takes it, and the instrument manager's monitors are told.
 class CSampleDatabase final : public CArchiveWindow, public SampleArchive {
 public:
     static constexpr UINT kStoreSample = kRequest0;
@@ -29,11 +34,23 @@ public:
     static constexpr int kMaxRows = 10'000;
     // Longer texts are cut: the table's text columns hold 255 characters.
     static constexpr std::size_t kMaxTextLength = 255;
+    // Room the waiting file keeps ahead: rows of the current layout take about half of this each.
+    static constexpr std::size_t kRowsAhead = 2'000;
+    static constexpr std::size_t kBytesPerRow = 1'024;
+    static constexpr char kWaitingFileSuffix[] = ".waiting";
+
+    CSampleDatabase();
 
     int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) override;
     int storeSample(Sample* sample) override;
     int storeSamples(ArrayOfSamples* samples) override;
     std::wstring whyItWaits(const Guid& sample) override;
+    bool waitsInMemoryOnly(const Guid& sample) override;
+    std::size_t rowsInMemoryOnly() override;
+
+    // Any thread, once this program holds the database: the rows a previous run left in its file
+    // are taken and stored, and the rows held in memory only go into the file.
+    void takeWaitingFile();
 
     void OpenArchive() override;
     void CloseArchive() override;
@@ -52,19 +69,30 @@ private:
 
     LRESULT retrieve(RetrieveRequest& request);
     struct WaitingRow {
-        APPCORE::WaitingSamplesFile::Entry entry;
+        APPCORE::WaitingRowsFile::Entry entry;
+        std::wstring guid;
         std::wstring why; // the cause, as the user reads it
+        bool inFile = false;
     };
 
     LRESULT storeAll(const ArrayOfSamples& samples);
     LRESULT store(const Sample& sample);
     // Keeps the row to be stored later, in the file where it can, and tells the user.
-    void keepWaiting(APPCORE::WaitingSamplesFile::Entry entry, const std::wstring& why);
+    void keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why);
     // Writes the waiting rows in one transaction; tells the user of those stored unless quietly.
     void storeWaiting(bool quietly);
-    // The rows a previous run left in the file beside the database, behind those waiting already.
+    // The rows a previous run left in the file beside the database, before those waiting already;
+    // once per start, and only while this program holds the database.
     void takeRowsLeftInTheFile();
+    // Writes the rows held in memory only into the file, in order, while it takes them; how many went.
+    std::size_t moveIntoTheFile();
+    // Writes the file anew with the rows that still wait; true when that took rows out of memory only.
+    bool rewriteTheFile();
     [[noreturn]] void fail(unsigned textId, const std::wstring& text) const;
+
+    // Statements of the two layouts (ordinals bound as ?k). Members, not function statics: the last
+    // store runs as the thread ends, which may be while the process's statics go.
+    const std::string m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert;
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;
@@ -72,8 +100,11 @@ private:
     std::wstring m_queryRefusedText;
 
     std::deque<WaitingRow> m_waiting; // database thread only; oldest first
-    std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was read
-    std::wstring m_lastRefusal;            // database thread only: why the waiting rows were last refused
+    std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
+    std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
+    bool m_fileHoldsStored = false; // database thread only: rows stored since are still in the file
+    std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
+    std::set<std::wstring> m_inMemoryOnly;            // sample GUID texts
 };

@@ -134,6 +134,19 @@ private:
     std::vector<std::wstring> m_reasons;
 };
 
+// Counts the instrument manager's notices to its monitors (on the GUI thread) while it is registered.
+class Notices final : public ViscometerArrayMonitor {
+public:
+    Notices() : m_handle(GetInstrumentManager()->addMonitor(this)) {}
+    ~Notices() override { GetInstrumentManager()->removeMonitor(m_handle); }
+    void onError(ExceptionInfo*) override {}
+    void onArrayChanged(ViscometerGroupArray*) override { ++count; }
+    int count = 0;
+
+private:
+    int m_handle;
+};
+
 // A child process running this test program with "--child" and the arguments. With outputFd, the
 // child's end of a pipe is passed as its file descriptor number in the argument "{fd}".
 class ChildProcess {

@@ -30,6 +30,8 @@ public:
     bool checkDiskSpace() override { return false; }
     std::wstring getArchiveDirectory() override { return directory; }
     void startDatabaseThread() override {}
+    void stopDatabaseThread() override {}
+    Hold holdDatabase() override { return Hold::Unavailable; }
     bool databaseExists() override { return false; }
     void setArchiveDirectory(std::wstring chosen) override { stored.push_back(std::move(chosen)); }
     void selectArchiveDirectory() override {}

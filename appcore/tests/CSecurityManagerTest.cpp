@@ -50,19 +50,6 @@ struct Row {
     int level = 0;
 };
 
-// Counts the instrument manager's notices while it is registered.
-class Notices final : public ViscometerArrayMonitor {
-public:
-    Notices() : m_handle(GetInstrumentManager()->addMonitor(this)) {}
-    ~Notices() override { GetInstrumentManager()->removeMonitor(m_handle); }
-    void onError(ExceptionInfo*) override {}
-    void onArrayChanged(ViscometerGroupArray*) override { ++count; }
-    int count = 0;
-
-private:
-    int m_handle;
-};
-
 ui::CComboBox& combo(ui::CWnd& dialog, int id) {
     return *dialog.GetDlgItemAs<ui::CComboBox>(id);
 }
@@ -248,7 +235,7 @@ TEST_F(CSecurityManagerTest, ServiceAccountNeedsTheMachinesServiceCredential) {
 
 TEST_F(CSecurityManagerTest, LogInAndLogOutTellTheInstrumentMonitors) {
     addUser(L"alice", PasswordHash::hash(L"Secret"), 50);
-    Notices notices;
+    archivetest::Notices notices;
     EXPECT_FALSE(logIn(L"alice", L"wrong"));
     EXPECT_EQ(notices.count, 0);
     EXPECT_TRUE(logIn(L"alice", L"secret"));

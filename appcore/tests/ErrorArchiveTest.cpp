@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -205,6 +207,49 @@ TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInOne
         EXPECT_EQ(rows[std::size_t(i)]->reason, L"Full " + std::to_wstring(i));
         EXPECT_EQ(rows[std::size_t(i)]->timestamp, keptRecordTime(i));
     }
+}
+
+// Records kept on a full disk are kept in the file beside the database too: a killed program loses
+// none of them, and the next start stores each once, with its own time, also when the killed run
+// had stored them already but not yet rewritten the file.
+TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskOutliveTheProgramAndAreStoredOnce) {
+    {
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Errors BEGIN SELECT disk_full(); END;");
+    }
+    const std::filesystem::path file = TestHome::instance().databaseFile().string() + ".waiting-errors";
+    std::filesystem::remove(file);
+    {
+        ChildProcess killed({"keep-in-file-and-wait", "{fd}"}, true);
+        std::optional<std::string> line;
+        while ((line = killed.readLine(std::chrono::steady_clock::now() + 60s)) && *line != "kept") {
+        }
+        ASSERT_EQ(line, std::optional<std::string>("kept"));
+        killed.killNow();
+        killed.wait();
+    }
+    EXPECT_TRUE(storedReasons().empty());
+    std::string kept;
+    {
+        std::ifstream in(file, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "stored already, the file not yet rewritten" : "killed while they waited");
+        if (pass) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << kept;
+        }
+        ChildProcess started({"start-and-end-errors"});
+        ASSERT_EQ(started.wait(), 0);
+        const auto rows = retrieve("SELECT * FROM Errors ORDER BY rowid");
+        ASSERT_EQ(rows.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[std::size_t(i)]->reason, L"Full " + std::to_wstring(i));
+            EXPECT_EQ(rows[std::size_t(i)]->timestamp, keptRecordTime(i));
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(ErrorArchiveTest, ALogThatFailsCostsTheRecordsBehindNothing) {
@@ -469,6 +514,40 @@ int childMain(int argc, char** argv) {
         archivetest::writeLine(fd, "commits " + std::to_string(g_commits - before));
         return 0;
     }
+    if (mode == "keep-in-file-and-wait" && argc > 3) {
+        const int fd = std::atoi(argv[3]);
+        auto log = std::make_shared<CountingLogWriter>(fd);
+        HVXCMN::InitializeAppExcptnLogger(log);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addDiskFull));
+        TestHome::instance();
+        if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
+            return 3;
+        g_diskFull = true;
+        for (int i = 0; i < 3; ++i) {
+            ExceptionInfo info = numberedError(i);
+            info.reason = L"Full " + std::to_wstring(i);
+            info.timestamp = keptRecordTime(i);
+            if (GetErrorArchive()->storeError(&info) == 0)
+                return 2;
+        }
+        // Each is logged as it is kept and written into the file by the same drain: a request sent
+        // after it is answered once the file holds them.
+        if (!log->waitForLines(3))
+            return 4;
+        ArrayOfExceptionInfo none;
+        GetErrorArchive()->retrieveErrors(&none, nullptr);
+        archivetest::writeLine(fd, "kept");
+        for (;;)
+            std::this_thread::sleep_for(1s); // until killed
+    }
+    if (mode == "start-and-end-errors") {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addDiskFull)); // the disk has room
+        TestHome::instance();
+        if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
+            return 3;
+        GetArchiveManager()->stopDatabaseThread();
+        return 0;
+    }
     if (mode == "store-with-failing-log") {
         HVXCMN::InitializeAppExcptnLogger(std::make_shared<FailingLog>());
         for (const wchar_t* reason : {L"Before", L"Refused", L"After"}) {
@@ -489,7 +568,8 @@ int childMain(int argc, char** argv) {
 }
 
 const archivetest::ChildMode kErrorModes({"store-errors", "store-refused-errors", "store-on-full-disk", "keep-on-full-disk",
-                                          "store-with-failing-log", "upgrade-errors"},
+                                          "store-with-failing-log", "upgrade-errors", "keep-in-file-and-wait",
+                                          "start-and-end-errors"},
                                          childMain);
 
 } // namespace

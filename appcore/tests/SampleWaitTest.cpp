@@ -1,19 +1,25 @@
 // Sample rows the database refuses for now (its disk full) wait and are stored later, in order and
-// once, also after the program was killed while they waited.
+// once, also after the program was killed or ended while they waited; only the program that holds
+// the database takes the rows waiting beside it.
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -24,13 +30,17 @@ using archivetest::TestHome;
 namespace db = platform::database;
 using namespace std::chrono_literals;
 
-// samples_disk_full(): fails as a full disk does while g_samplesDiskFull is set, NULL otherwise. Every connection
+// samples_disk_full(): fails as a full disk does while g_samplesFault is Fault::DiskFull, with an
+// error that is no fault of the row's while it is Fault::NotTheRows, NULL otherwise. Every connection
 // the process opens from the first use on has it: the trigger that calls it lives in the file.
-std::atomic<bool> g_samplesDiskFull{false};
+enum class Fault { None, DiskFull, NotTheRows };
+std::atomic<Fault> g_samplesFault{Fault::None};
 
 void samplesDiskFull(sqlite3_context* context, int, sqlite3_value**) {
-    if (g_samplesDiskFull)
+    if (g_samplesFault == Fault::DiskFull)
         sqlite3_result_error_code(context, SQLITE_FULL);
+    else if (g_samplesFault == Fault::NotTheRows)
+        sqlite3_result_error(context, "a statement that cannot run", -1);
     else
         sqlite3_result_null(context);
 }
@@ -77,12 +87,17 @@ std::vector<std::wstring> storedDescriptions() {
     return descriptions;
 }
 
-std::size_t linesOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::size_t lines = 0;
-    for (std::string line; std::getline(in, line);)
-        ++lines;
-    return lines;
+// The rows the file holds: its lines before the room kept ahead (zero bytes).
+std::size_t rowsIn(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    bytes.resize(bytes.find_last_not_of('\0') == std::string::npos ? 0 : bytes.find_last_not_of('\0') + 1);
+    return std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 bool contains(const std::vector<std::wstring>& texts, const std::wstring& part) {
@@ -90,25 +105,52 @@ bool contains(const std::vector<std::wstring>& texts, const std::wstring& part) 
                        [&](const std::wstring& text) { return text.find(part) != std::wstring::npos; });
 }
 
+// Handles this thread's messages (the instrument manager tells its monitors on the thread that made
+// it, this one) until the condition holds; false when the deadline passed first.
+bool pumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        platform::messages::pumpMessages();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The process holds the database as a program does; the rows this test kept waiting go with the
+// database thread and the file at its end.
 class SampleWaitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerDiskFull();
-        g_samplesDiskFull = false;
+        g_samplesFault = Fault::None;
         std::filesystem::remove(waitingFile());
         TestHome::instance().recreateDatabase();
         auto connection = TestHome::instance().open();
         connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Samples BEGIN SELECT samples_disk_full(); END;");
+        ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Held);
     }
     void TearDown() override {
-        g_samplesDiskFull = false;
-        std::filesystem::remove(waitingFile());
+        // The rows this process still keeps are stored as its thread ends: none reaches the next test.
+        g_samplesFault = Fault::None;
+        endThisProgramsHold();
+        for (const auto& entry : std::filesystem::directory_iterator(TestHome::instance().databaseDirectory()))
+            if (entry.path().filename().string().starts_with(waitingFile().filename().string()))
+                std::filesystem::remove(entry.path());
+    }
+
+    // As the program's end: another process may take the database from here on.
+    static void endThisProgramsHold() {
+        GetArchiveManager()->stopDatabaseThread();
+        GetArchiveManager()->startDatabaseThread();
     }
 };
 
 TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskHasRoom) {
     archivetest::ReportedErrors reported;
-    g_samplesDiskFull = true;
+    g_samplesFault = Fault::DiskFull;
     std::vector<Sample> samples;
     for (int i = 0; i < 2; ++i) {
         samples.push_back(numberedSample(i));
@@ -123,14 +165,17 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
     EXPECT_EQ(atOnce[0], L"The result of sample \"Waiting 0\" (KV 3.001) waits to be stored: the disk of the "
                          L"database is full. It is kept and stored as soon as the database takes rows again.");
     EXPECT_TRUE(contains(atOnce, L"\"Waiting 1\" (KV 4.001) waits to be stored"));
-    // Kept where a restart finds them, as the other files of the data folder are.
-    ASSERT_TRUE(std::filesystem::exists(waitingFile()));
-    EXPECT_EQ(linesOf(waitingFile()), 2u);
+    // Kept where a restart finds them, as the other files of the data folder are, with room kept
+    // ahead for a thousand rows and more: on disk, not in memory only.
+    EXPECT_EQ(rowsIn(waitingFile()), 2u);
     struct stat status {};
     ASSERT_EQ(::stat(waitingFile().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_GE(status.st_size, 1'000'000);
+    EXPECT_FALSE(GetSampleArchive()->waitsInMemoryOnly(samples[0].sampleGuid));
+    EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
 
-    g_samplesDiskFull = false;
+    g_samplesFault = Fault::None;
     // Nothing else is stored: the retry stores them by itself, and says so.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!contains(reported.reasons(), L"\"Waiting 1\" (KV 4.001), waiting since ")) {
@@ -140,7 +185,7 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
     for (const Sample& sample : samples)
         EXPECT_TRUE(GetSampleArchive()->whyItWaits(sample.sampleGuid).empty());
-    EXPECT_FALSE(std::filesystem::exists(waitingFile()));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
     const std::vector<std::wstring> all = reported.reasons();
     EXPECT_TRUE(contains(all, L"\"Waiting 0\" (KV 3.001), waiting since "));
     EXPECT_TRUE(contains(all, L"\"Waiting 1\" (KV 4.001), waiting since "));
@@ -151,19 +196,47 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1", L"Waiting 2"}));
 }
 
+// The monitor names what the row holds: a polymer row (Known Viscosity -1) its relative viscosity,
+// a solvent blank none.
+TEST_F(SampleWaitTest, TheRecordOfAWaitingRowSaysWhatItsResultIs) {
+    archivetest::ReportedErrors reported;
+    g_samplesFault = Fault::DiskFull;
+    struct Case {
+        double known, average;
+        std::wstring said;
+    };
+    const std::vector<Case> cases = {
+        {0, 3.001, L"\"Waiting 0\" (KV 3.001) waits"},
+        {2.5, 2.499, L"\"Waiting 1\" (KV 2.499) waits"},
+        {-1, 1.2345, L"\"Waiting 2\" (RV 1.2345) waits"},
+        {-1, -1, L"\"Waiting 3\" (solvent blank) waits"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Sample sample = numberedSample(int(i));
+        sample.knownViscosity = cases[i].known;
+        sample.averageViscosity = cases[i].average;
+        EXPECT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    }
+    const std::vector<std::wstring> said = reported.reasons();
+    for (const Case& c : cases)
+        EXPECT_TRUE(contains(said, c.said)) << std::string(c.said.begin(), c.said.end());
+    EXPECT_FALSE(contains(said, L"-1")) << "a result of -1 is no result";
+}
+
 TEST_F(SampleWaitTest, ARowStoredWhileOthersWaitGoesBehindThem) {
-    g_samplesDiskFull = true;
+    g_samplesFault = Fault::DiskFull;
     Sample first = numberedSample(0);
     ASSERT_EQ(GetSampleArchive()->storeSample(&first), SampleArchive::kWaiting);
-    g_samplesDiskFull = false;
+    g_samplesFault = Fault::None;
     // The disk has room again before the retry came: the waiting row goes first.
     Sample second = numberedSample(1);
     EXPECT_EQ(GetSampleArchive()->storeSample(&second), SampleArchive::kStored);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
-    EXPECT_FALSE(std::filesystem::exists(waitingFile()));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
 }
 
 TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStart) {
+    endThisProgramsHold();
     {
         ChildProcess killed({"wait-on-full-disk", "{fd}"}, true);
         ASSERT_EQ(killed.readLine(std::chrono::steady_clock::now() + 60s), std::optional<std::string>("waiting"));
@@ -171,22 +244,18 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         killed.wait();
     }
     EXPECT_TRUE(storedDescriptions().empty());
-    ASSERT_EQ(linesOf(waitingFile()), 2u);
-    std::string kept;
-    {
-        std::ifstream in(waitingFile(), std::ios::binary);
-        kept.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    ASSERT_EQ(rowsIn(waitingFile()), 2u);
+    const std::string kept = bytesOf(waitingFile());
     // A line cut short by the kill is left out.
     {
         std::ofstream out(waitingFile(), std::ios::binary | std::ios::app);
-        out << kept.substr(0, kept.size() / 4);
+        out << kept.substr(0, kept.find('\n') / 2);
     }
 
     ChildProcess started({"start-and-end"});
     ASSERT_EQ(started.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
-    EXPECT_FALSE(std::filesystem::exists(waitingFile()));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
     {
         auto connection = TestHome::instance().open();
         db::Statement rows(connection,
@@ -213,15 +282,229 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
     ChildProcess again({"start-and-end"});
     ASSERT_EQ(again.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
-    EXPECT_FALSE(std::filesystem::exists(waitingFile()));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+}
+
+// The program ends in order while rows wait (its disk still full, or the last store failing for no
+// fault of the rows): the rows stay in the file, and the next start with room stores each once.
+TEST_F(SampleWaitTest, RowsWaitingAtTheProgramsEndAreStoredOnceByTheNextStart) {
+    const struct {
+        const char* name;
+        const char* end;   // "stop": the program ends the database thread; "return": its statics do
+        const char* fault; // what the last store meets
+    } cases[] = {
+        {"ended by the program on a full disk", "stop", "full"},
+        {"ended as the statics go, on a full disk", "return", "full"},
+        {"ended while a statement cannot run", "stop", "not-the-rows"},
+    };
+    endThisProgramsHold();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome::instance().recreateDatabase();
+        {
+            auto connection = TestHome::instance().open();
+            connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Samples BEGIN SELECT samples_disk_full(); END;");
+        }
+        std::filesystem::remove(waitingFile());
+        ChildProcess ended({"end-while-waiting", c.end, c.fault});
+        ASSERT_EQ(ended.wait(), 0);
+        EXPECT_TRUE(storedDescriptions().empty());
+        EXPECT_EQ(rowsIn(waitingFile()), 2u) << "the rows did not stay in the file";
+
+        ChildProcess started({"start-and-end"});
+        ASSERT_EQ(started.wait(), 0);
+        EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
+        EXPECT_EQ(rowsIn(waitingFile()), 0u);
+    }
+}
+
+// Another program on the same database (a copied data folder naming it, say) takes nothing of the
+// file while this one holds the database; once it holds it, it stores the rows.
+TEST_F(SampleWaitTest, OnlyTheProgramThatHoldsTheDatabaseTakesTheRowsWaitingBesideIt) {
+    g_samplesFault = Fault::DiskFull;
+    for (int i = 0; i < 2; ++i) {
+        Sample sample = numberedSample(i);
+        ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    }
+    const std::string kept = bytesOf(waitingFile());
+    ASSERT_EQ(rowsIn(waitingFile()), 2u);
+
+    ChildProcess other({"start-and-end"});
+    EXPECT_EQ(other.wait(), 3) << "the other program held the database";
+    EXPECT_TRUE(storedDescriptions().empty()) << "the other program stored the rows";
+    EXPECT_EQ(bytesOf(waitingFile()), kept) << "the other program changed the file";
+
+    endThisProgramsHold();
+    ChildProcess next({"start-and-end"});
+    EXPECT_EQ(next.wait(), 0);
+    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+}
+
+// A FIFO where the file belongs is said and left; the rows then wait in memory only, and the trays
+// waiting for them are told once the database took them.
+TEST_F(SampleWaitTest, RowsWaitInMemoryOnlyWhileTheFileCannotBeTaken) {
+    endThisProgramsHold();
+    std::filesystem::remove(waitingFile());
+    ASSERT_EQ(::mkfifo(waitingFile().c_str(), 0600), 0);
+    archivetest::ReportedErrors reported;
+    ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Held);
+    const std::wstring left = L"The file " + waitingFile().wstring() +
+                              L" beside the database is left as it is: a FIFO stands in its place. What waits for "
+                              L"the database is held in memory only until it is stored, and is lost if the program "
+                              L"ends before that.";
+    ASSERT_TRUE(pumpUntil([&] { return contains(reported.reasons(), left); })) << "not said";
+
+    archivetest::Notices notices;
+    g_samplesFault = Fault::DiskFull;
+    Sample sample = numberedSample(0);
+    ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    EXPECT_TRUE(GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid));
+    EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 1u);
+    EXPECT_TRUE(contains(reported.reasons(), L"\"Waiting 0\" (KV 3.001) waits to be stored: the disk of the database "
+                                             L"is full. It is kept in memory only"));
+
+    const int before = notices.count;
+    g_samplesFault = Fault::None;
+    ASSERT_TRUE(pumpUntil([&] { return !GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid); }));
+    EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
+    EXPECT_EQ(storedDescriptions(), std::vector<std::wstring>{L"Waiting 0"});
+    EXPECT_TRUE(pumpUntil([&] { return notices.count > before; })) << "the monitors were not told";
+    struct stat status {};
+    ASSERT_EQ(::lstat(waitingFile().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// On a small file system that fills up for real, the database, the file beside it and all: rows kept
+// in the room the file set aside while the disk had some, or, when the disk filled before that, in
+// memory only until the disk takes them; each stored once after a normal end by a start with room.
+TEST_F(SampleWaitTest, RowsWaitOnADiskThatFillsForReal) {
+    const struct {
+        const char* name;
+        const char* scenario;
+        std::vector<std::string> reports; // what the program saw, row by row
+        std::vector<std::wstring> stored;
+    } cases[] = {
+        {"the disk fills after the room was set aside", "room-first",
+         {"Waiting -1: stored, on disk", "Waiting 0: waiting, on disk", "Waiting 1: waiting, on disk",
+          "Waiting 2: waiting, on disk"},
+         {L"Waiting -1", L"Waiting 0", L"Waiting 1", L"Waiting 2"}},
+        {"the disk was full before the room", "full-first",
+         {"Waiting 0: waiting, in memory only", "Waiting 0: on disk once the disk had room"}, {L"Waiting 0"}},
+    };
+    endThisProgramsHold();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess scenario({"small-disk", c.scenario, "{fd}"}, true);
+        std::vector<std::string> lines;
+        while (auto line = scenario.readLine(std::chrono::steady_clock::now() + 120s))
+            lines.push_back(*line);
+        ASSERT_EQ(scenario.wait(), 0);
+        ASSERT_FALSE(lines.empty());
+        if (lines[0].starts_with("skip: "))
+            GTEST_SKIP() << "no small file system can be mounted here (" << lines[0].substr(6)
+                         << "); CI runs this as the superuser";
+        std::vector<std::string> reports, stored;
+        for (const std::string& line : lines) {
+            if (line.starts_with("stored: "))
+                stored.push_back(line.substr(8));
+            else
+                reports.push_back(line);
+        }
+        std::vector<std::string> expectedReports = c.reports;
+        expectedReports.insert(expectedReports.end(), {"ended: 0", "started: 0", "rows in the file: 0"});
+        EXPECT_EQ(reports, expectedReports);
+        std::vector<std::string> expectedStored;
+        for (const std::wstring& description : c.stored)
+            expectedStored.push_back(std::string(description.begin(), description.end()));
+        EXPECT_EQ(stored, expectedStored);
+    }
+}
+
+// The scenario on a disk of its own: the program ends on the full disk, the disk gets room, and the
+// next start stores. What happened comes back on the pipe, then the stored rows, while the disk
+// still exists.
+int smallDiskScenario(const std::string& scenario, int fd) {
+    const std::filesystem::path folder = std::getenv("ARCHIVE_TEST_HOME");
+    const std::filesystem::path databaseDirectory = folder / "db";
+    for (const std::string& why : {platform::test::SmallDisk::enterPrivateMounts(),
+                                   platform::test::SmallDisk::mount(databaseDirectory, 8 << 20)}) {
+        if (!why.empty()) {
+            archivetest::writeLine(fd, "skip: " + why);
+            return 0;
+        }
+    }
+    platform::database::createDatabase(databaseDirectory / "samples.mdb");
+    {
+        ChildProcess program({"fill-and-store", scenario, "{fd}"}, true);
+        while (auto line = program.readLine(std::chrono::steady_clock::now() + 60s))
+            archivetest::writeLine(fd, *line);
+        archivetest::writeLine(fd, "ended: " + std::to_string(program.wait()));
+    }
+    platform::test::SmallDisk::giveBack(databaseDirectory);
+    ChildProcess next({"start-and-end"});
+    archivetest::writeLine(fd, "started: " + std::to_string(next.wait()));
+    archivetest::writeLine(fd, "rows in the file: " + std::to_string(rowsIn(waitingFile())));
+    for (const std::wstring& description : storedDescriptions())
+        archivetest::writeLine(fd, "stored: " + std::string(description.begin(), description.end()));
+    return 0;
+}
+
+// The program on the small disk: it works on the database before the disk fills, as a program
+// does from its start; rows then meet the full disk. It ends in order.
+int fillAndStore(const std::string& scenario, int fd) {
+    const std::filesystem::path databaseDirectory = TestHome::instance().databaseDirectory();
+    ArrayOfSamples none;
+    GetSampleArchive()->retrieveSamples(&none, nullptr);
+    const auto report = [&](const Sample& sample, const std::string& what) {
+        archivetest::writeLine(fd, std::string(sample.description.begin(), sample.description.end()) + ": " + what);
+    };
+    const auto store = [&](int i) {
+        Sample sample = numberedSample(i);
+        const int answer = GetSampleArchive()->storeSample(&sample);
+        report(sample, std::string(answer == SampleArchive::kWaiting ? "waiting" : "stored") + ", " +
+                           (GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid) ? "in memory only" : "on disk"));
+        return sample;
+    };
+    if (scenario == "room-first") {
+        if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
+            return 3;
+        // The room is set aside as the hold's request is handled: before the first store.
+        store(-1); // stored while the disk has room
+        platform::test::SmallDisk::fill(databaseDirectory);
+        for (int i = 0; i < 3; ++i)
+            store(i);
+    } else {
+        platform::test::SmallDisk::fill(databaseDirectory);
+        if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
+            return 3;
+        const Sample sample = store(0);
+        platform::test::SmallDisk::giveBack(databaseDirectory, 256 << 10);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return 4;
+            std::this_thread::sleep_for(20ms);
+        }
+        report(sample, "on disk once the disk had room");
+    }
+    GetArchiveManager()->stopDatabaseThread();
+    return 0;
 }
 
 int sampleWaitChild(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     registerDiskFull();
+    if (mode == "small-disk" && argc > 4)
+        return smallDiskScenario(argv[3], std::atoi(argv[4]));
     TestHome::instance();
+    if (mode == "fill-and-store" && argc > 4)
+        return fillAndStore(argv[3], std::atoi(argv[4]));
+    // Another program holding the database ends the child with 3.
+    if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
+        return 3;
     if (mode == "wait-on-full-disk" && argc > 3) {
-        g_samplesDiskFull = true;
+        g_samplesFault = Fault::DiskFull;
         for (int i = 0; i < 2; ++i) {
             Sample sample = numberedSample(i);
             if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
@@ -231,11 +514,28 @@ int sampleWaitChild(int argc, char** argv) {
         for (;;)
             std::this_thread::sleep_for(1s); // until killed
     }
-    if (mode == "start-and-end")
-        return 0; // the rows left in the file are stored once the thread has started, or as it ends
+    if (mode == "start-and-end") {
+        // The rows left in the file are stored once the hold is taken, or as the thread ends.
+        GetArchiveManager()->stopDatabaseThread();
+        return 0;
+    }
+    if (mode == "end-while-waiting" && argc > 4) {
+        g_samplesFault = Fault::DiskFull;
+        for (int i = 0; i < 2; ++i) {
+            Sample sample = numberedSample(i);
+            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
+                return 2;
+        }
+        g_samplesFault = std::string(argv[4]) == "full" ? Fault::DiskFull : Fault::NotTheRows;
+        if (std::string(argv[3]) == "stop")
+            GetArchiveManager()->stopDatabaseThread();
+        return 0;
+    }
     return 64;
 }
 
-const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end"}, sampleWaitChild);
+const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting", "small-disk",
+                                               "fill-and-store"},
+                                              sampleWaitChild);
 
 } // namespace

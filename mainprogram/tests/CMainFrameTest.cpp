@@ -4,13 +4,15 @@
 
 #include "appcore/analysis/Analysis.h"
 #include "appcore/analysis/AnalysisManager.h"
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ErrorArchive.h"
+#include "appcore/database/Sample.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/tests/TestAnalysisControl.h"
 
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "mainprogram/CExceptionMonitor.h"
-#include "mainprogram/DatabaseLock.h"
 #include "mainprogram/MonitorButton.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Paths.h"
@@ -31,8 +33,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -676,16 +689,40 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
     }
 }
 
+// The hold another program takes on the database: an exclusive flock on its side file. Empty when
+// this process holds it.
+class OtherProgramsHold {
+public:
+    explicit OtherProgramsHold(const std::filesystem::path& database)
+        : m_fd(::open((database.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OtherProgramsHold() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 // Two programs on one samples.mdb (one started from a copied data folder whose registry still names
 // the first one's, say) would mix their results: the second one is told and goes no further.
 TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
     CMainFrame* first = makeFrame();
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(DatabaseLock(databaseFile()).inUseElsewhere()) << "the running frame does not hold the file";
+    EXPECT_FALSE(OtherProgramsHold(databaseFile()).held()) << "the running frame does not hold the file";
     destroyFrame();
-    EXPECT_FALSE(DatabaseLock(databaseFile()).inUseElsewhere()) << "the closed frame still holds the file";
+    // Held through the program's last stores, until it ends the database thread.
+    EXPECT_FALSE(OtherProgramsHold(databaseFile()).held()) << "the closed frame no longer holds the file";
+    GetArchiveManager()->stopDatabaseThread();
+    EXPECT_TRUE(OtherProgramsHold(databaseFile()).held()) << "the ended program still holds the file";
 
-    const DatabaseLock otherProgram(databaseFile());
+    const OtherProgramsHold otherProgram(databaseFile());
     m_boxes.clear();
     auto* frame = new CMainFrame;
     m_app.m_pMainWnd = frame;
@@ -697,6 +734,120 @@ TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
     EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start went on";
     destroyFrame();
+}
+
+// refuse_as_full_disk(): fails as a full disk does, for every connection of the process (the core's
+// too: it shares the engine with the test) from its first use on.
+void refuseAsFullDisk(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_error_code(context, SQLITE_FULL);
+}
+
+int addRefuseAsFullDisk(sqlite3* connection, const char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(connection, "refuse_as_full_disk", 0, SQLITE_UTF8, nullptr, refuseAsFullDisk,
+                                   nullptr, nullptr);
+}
+
+// A result that neither the database nor the file beside it took would be lost by the close: the
+// technician is asked first, with how many, and the program stays open unless told to close.
+TEST_F(MainFrameTest, ClosingWhileResultsAreHeldInMemoryOnlyAsksFirst) {
+    static const bool registered = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addRefuseAsFullDisk));
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    {
+        platform::database::Connection connection(databaseFile());
+        connection.execute("CREATE TRIGGER FullDisk BEFORE INSERT ON Samples BEGIN SELECT refuse_as_full_disk(); END;");
+    }
+    // What stands where the file of waiting rows belongs is left as it is: the rows stay in memory.
+    ASSERT_EQ(::mkfifo((databaseFile().string() + ".waiting").c_str(), 0600), 0);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    for (const wchar_t* name : {L"S-1", L"S-2"}) {
+        Sample sample;
+        sample.description = name;
+        ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    }
+    ASSERT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 2u);
+
+    // The box itself, in each language, answered No with the mouse: the program stays open. Its
+    // pictures are kept as build artifacts.
+    const struct {
+        const char* language;
+        const wchar_t* text;
+        const char* no;
+    } boxes[] = {
+        {"en", L"Results held in memory only: 2. Neither the database nor the file beside it could take them, and "
+               L"they are lost if ORVANTA closes now. Close ORVANTA anyway?",
+         "&No"},
+        {"ru", L"Результатов, хранящихся только в памяти: 2. Ни база данных, ни файл рядом с ней не смогли их "
+               L"принять, и они будут потеряны, если закрыть ORVANTA сейчас. Всё равно закрыть ORVANTA?",
+         "&Нет"},
+        {"fr", L"Résultats conservés uniquement en mémoire : 2. Ni la base de données ni le fichier placé à côté "
+               L"n'ont pu les recevoir, et ils seront perdus si ORVANTA se ferme maintenant. Fermer ORVANTA quand "
+               L"même ?",
+         "&Non"},
+    };
+    // A frame ended earlier in this process asked the application's loop to end, as the program's
+    // end does, and no modal loop runs after that: a loop of the application's own, ended at once,
+    // clears it.
+    {
+        QObject context;
+        QTimer::singleShot(0, &context, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.language);
+        const ui::ScopedModalHook realBoxes{ui::ModalHook()};
+        platform::resources::setLanguageOverride(box.language);
+        QString shown;
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            answer.stop();
+            shown = question->text();
+            const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+            std::filesystem::create_directories(folder);
+            question->grab().save(QString::fromStdString(
+                (folder / ("close-results-in-memory-" + std::string(box.language) + ".png")).string()));
+            for (QAbstractButton* button : question->buttons())
+                if (button->text() == QString::fromUtf8(box.no)) {
+                    EXPECT_EQ(static_cast<QAbstractButton*>(question->defaultButton()), button) << "No is not the default";
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    answered = true;
+                }
+            if (!answered)
+                question->reject();
+        });
+        answer.start();
+        frame->widget()->close();
+        ASSERT_TRUE(runUntil([&] { return !shown.isEmpty(); })) << "not asked";
+        EXPECT_EQ(shown.toStdWString(), box.text);
+        EXPECT_TRUE(answered) << "no button " << box.no;
+        EXPECT_TRUE(frameAlive());
+    }
+    platform::resources::setLanguageOverride("en");
+
+    std::vector<ui::ModalRequest> questions;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        questions.push_back(request);
+        return int(ui::IDYES);
+    });
+    frame->widget()->close();
+    ASSERT_TRUE(runUntil([&] { return !frameAlive(); })) << "the frame stayed";
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].flags & ui::MB_TYPEMASK, ui::MB_YESNO);
+
+    // The core outlives the frame in this process: its rows are stored before the next test's start.
+    {
+        platform::database::Connection connection(databaseFile());
+        connection.execute("DROP TRIGGER FullDisk");
+    }
+    EXPECT_TRUE(runUntil([] { return GetSampleArchive()->rowsInMemoryOnly() == 0; }));
 }
 
 TEST_F(MainFrameTest, AtTheEndOfTheSessionEveryTrayThatCanBeAbortedIs) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,36 @@ TEST(ExceptionLogFileTest, EachLoggedExceptionIsAppendedWithItsTime) {
     // Only the data folder's owner reads it.
     EXPECT_EQ(std::filesystem::status(ExceptionLogFile::path()).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::remove_all(home);
+}
+
+// A log whose disk is full keeps its lines and writes them, in order and whole, once the disk takes
+// them again: by itself, and before a line logged later.
+TEST(ExceptionLogFileTest, LinesKeptWhileTheDiskIsFullAreWrittenInOrderOnceItHasRoom) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
+    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    // Every write there fails as on a full disk.
+    std::filesystem::create_symlink("/dev/full", ExceptionLogFile::path());
+    {
+        ExceptionLogFile log;
+        for (const char* text : {"first while full", "second while full"})
+            log.logText(text);
+        std::filesystem::remove(ExceptionLogFile::path());
+        std::ofstream(ExceptionLogFile::path()) << "";
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lines(ExceptionLogFile::path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(lines(ExceptionLogFile::path()).size(), 2u) << "not written until another line came";
+        log.logText("after");
+    }
+    const auto written = lines(ExceptionLogFile::path());
+    ASSERT_EQ(written.size(), 3u);
+    const char* expected[] = {"first while full", "second while full", "after"};
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_TRUE(written[i].ends_with(std::string("  ") + expected[i])) << written[i];
     std::filesystem::remove_all(home);
 }
 

@@ -7,6 +7,7 @@
 
 #include "FakeInstrumentModule.h"
 
+#include "appcore/database/ArchiveManager.h"
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/InstrumentManager.h"
@@ -354,6 +355,8 @@ protected:
 
     void TearDown() override {
         destroyFrame();
+        // As the program ends: the hold on this test's database goes with the database thread.
+        GetArchiveManager()->stopDatabaseThread();
         // The test's groups are the test's: out of the manager's array before they go.
         if (ViscometerGroupArray* groups = m_watch.m_groups.load())
             groups->RemoveAll();

@@ -1,9 +1,11 @@
 #pragma once
 
 // Data folders for tests of the built program, and the instrument modules they register. Each sets
-// ORVANTA_HOME for this process (the program started inherits it).
+// ORVANTA_HOME for this process (the program started inherits it). What the program stored.
 
+#include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
+#include "platform/database/Statement.h"
 #include "platform/system/Registry.h"
 
 #include <stdlib.h>
@@ -15,6 +17,16 @@
 #include <vector>
 
 namespace programrun {
+
+// The first column of each row the query gives, from the database a program left.
+inline std::vector<std::wstring> storedTexts(const std::filesystem::path& database, const char* sql) {
+    platform::database::Connection connection(database);
+    platform::database::Statement select(connection, sql);
+    std::vector<std::wstring> texts;
+    while (select.step())
+        texts.push_back(select.columnWideText(0));
+    return texts;
+}
 
 // Where the data folder registers the instrument modules the program loads, a key each.
 inline constexpr wchar_t kInstrumentsKey[] = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments";

@@ -9,8 +9,6 @@
 #include "ModuleHome.h"
 #include "ProgramRun.h"
 
-#include "platform/database/Connection.h"
-#include "platform/database/Statement.h"
 #include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +23,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-namespace db = platform::database;
 namespace reg = platform::registry;
 using namespace programrun;
 
@@ -41,12 +38,7 @@ constexpr char kClockSocket[] = "clock.sock";
 fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
 std::vector<std::wstring> storedReasons(const fs::path& database) {
-    db::Connection connection(database);
-    db::Statement select(connection, "SELECT Reason FROM Errors");
-    std::vector<std::wstring> reasons;
-    while (select.step())
-        reasons.push_back(select.columnWideText(0));
-    return reasons;
+    return storedTexts(database, "SELECT Reason FROM Errors");
 }
 
 std::vector<std::wstring> storedReasonsOfModuleHome(const fs::path& home) {

@@ -1,7 +1,8 @@
 // An instrument module for the tests that end the built program with a signal. By default it has
 // one group with one instrument whose tray 0 runs from the start until it is aborted; its CleanUp
 // leaves a file in the data folder, and "tray-running" in the data folder tells the test that the
-// run has begun. With ORVANTA_SESSION_SEARCH_HOLDS set, the module's search goes on until it is
+// run has begun. With ORVANTA_SESSION_STORES set, the running tray stores samples on request
+// (storeOnRequest). With ORVANTA_SESSION_SEARCH_HOLDS set, the module's search goes on until it is
 // asked to stop, so the session ends before the program has taken the group over.
 //
 // With ORVANTA_SESSION_FAMILY_GROUP naming a group's port ("sLX41"), the module has no group of its
@@ -11,6 +12,8 @@
 // TLX62's trays belong to its group window's tray view: the module makes and starts one as the view
 // does, with base oils tests, and "tray-running" comes once its thread has begun.
 
+#include "appcore/database/Sample.h"
+#include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/Action.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/instruments/SearchStop.h"
@@ -40,7 +43,14 @@
 #include <QObject>
 #include <QTimer>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,17 +66,67 @@ void touch(const char* name) {
     std::ofstream(platform::paths::dataFolder() / name) << "1\n";
 }
 
+// With ORVANTA_SESSION_STORES set, the running tray stores a sample "Stored <n>" for each file
+// "store-<n>" that appears in the data folder, and says on standard error what the archive made of
+// it ("stored <n>: waiting, on disk"), where a test reads it whatever the data folder's disk holds.
+// Until wake becomes readable (the abort).
+void storeOnRequest(int wake) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, platform::paths::dataFolder().c_str(), IN_CREATE) < 0)
+        return;
+    touch("tray-running");
+    for (;;) {
+        pollfd events[] = {{watch, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(events, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (events[1].revents)
+            break;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t size = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            const std::string name = event->len ? event->name : "";
+            if (!name.starts_with("store-"))
+                continue;
+            const std::string number = name.substr(6);
+            Sample sample;
+            sample.description = L"Stored " + std::wstring(number.begin(), number.end());
+            sample.averageViscosity = 3.001;
+            std::string answer;
+            try {
+                const int stored = GetSampleArchive()->storeSample(&sample);
+                answer = std::string(stored == SampleArchive::kWaiting ? "waiting" : "stored") + ", " +
+                         (GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid) ? "in memory only" : "on disk");
+            } catch (const CViscoException&) {
+                answer = "refused";
+            }
+            std::fprintf(stderr, "stored %s: %s\n", number.c_str(), answer.c_str());
+            std::fflush(stderr);
+        }
+    }
+    ::close(watch);
+}
+
 class SessionInstrument : public ViscometerInstrument {
 public:
     SessionInstrument() {
         // Its end stores nothing of its own: the record of the abort is the program's.
         m_run = std::thread([this] {
+            if (std::getenv("ORVANTA_SESSION_STORES") && m_wake >= 0) {
+                storeOnRequest(m_wake);
+                return;
+            }
             touch("tray-running");
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_aborted; });
         });
     }
-    ~SessionInstrument() override { abortTray(0); }
+    ~SessionInstrument() override {
+        abortTray(0);
+        if (m_wake >= 0)
+            ::close(m_wake);
+    }
 
     // Returns once the run has ended.
     void abortTray(int) override {
@@ -75,6 +135,10 @@ public:
             m_aborted = true;
         }
         m_changed.notify_all();
+        const std::uint64_t one = 1;
+        if (m_wake >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+        }
         if (m_run.joinable())
             m_run.join();
     }
@@ -113,6 +177,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_aborted = false;
+    int m_wake = ::eventfd(0, EFD_CLOEXEC); // readable once aborted
     std::thread m_run;
 };
 

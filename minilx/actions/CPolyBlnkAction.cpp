@@ -101,7 +101,8 @@ void CPolyBlnkAction::ComputeResult(Sample& sample, const Determinations& d, con
     try {
         SolventBlankStore(m_storage).store(sample.description, blank);
     } catch (const HVXCMN::HVXException&) {
-        // The row says the blank is not there.
+        // Only the reference is lost: the row itself is stored, or waits for the database as any
+        // row does, not valid, so that no solution is taken as measured against it.
         ReportSample(sample, LoadMiniLXString(kStrBlankNotStored));
         sample.valid = 0;
     }

@@ -1,5 +1,6 @@
 #include "platform/system/Registry.h"
 
+#include "platform/system/DamagedCopy.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryFile.h"
 #include "platform/system/RegistryNode.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <ctime>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -286,7 +286,6 @@ void deliverDamage(std::vector<Damage> found) {
         handler(damage);
 }
 
-constexpr std::string_view kDamagedInfix = ".damaged-";
 // Temporary files of writeFile: "<file>." and six characters of mkostemp.
 constexpr std::size_t kTempSuffixLength = 6;
 
@@ -295,11 +294,6 @@ bool isTempFileOf(const std::string& name, const std::string& fileName) {
         return false;
     return std::all_of(name.end() - kTempSuffixLength, name.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.get() < 0 ? std::nullopt : readAll(fd.get());
 }
 
 // The process-wide registry state; every member is guarded by m_mutex.
@@ -459,40 +453,11 @@ void Store::prepareFiles(RootStore& r) {
 }
 
 void Store::keepDamaged(RootStore& r, const std::string& text, std::size_t line) {
-    const std::filesystem::path file = filePath(r);
-    const std::string prefix = r.fileName + std::string(kDamagedInfix);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
-        if (entry.path().filename().string().starts_with(prefix) && readWholeFile(entry.path()) == text) {
-            // Kept by an earlier read (another process, an earlier start): reported again, since
-            // the settings are still incomplete.
-            r.damagedUnkept = false;
-            m_found.push_back(Damage{file, entry.path(), line});
-            return;
-        }
-    }
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::filesystem::path kept;
-    for (int n = 0; n < 100 && kept.empty(); ++n) {
-        std::filesystem::path candidate = m_folder / (prefix + stamp + (n ? "-" + std::to_string(n) : ""));
-        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        if (writeAll(fd.get(), text) && ::fsync(fd.get()) == 0)
-            kept = candidate;
-        else
-            ::unlink(candidate.c_str());
-        break;
-    }
-    r.damagedUnkept = kept.empty();
-    m_found.push_back(Damage{file, kept, line});
+    // A copy kept by an earlier read (another process, an earlier start) is reported again, since
+    // the settings are still incomplete.
+    const std::optional<std::filesystem::path> kept = files::keepDamagedCopy(filePath(r), text);
+    r.damagedUnkept = !kept;
+    m_found.push_back(Damage{filePath(r), kept.value_or(std::filesystem::path()), line});
 }
 
 void Store::reset() {

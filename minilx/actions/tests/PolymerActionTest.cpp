@@ -364,7 +364,8 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
     states->storeFails = true;
     CPolyBlnkAction& blank = Make<CPolyBlnkAction>(L"Toluene", states);
     Measure(blank, 0);
-    EXPECT_EQ(Reasons(), std::vector<std::wstring>{L"Unable to save blank to database for unknown reason."});
+    ASSERT_EQ(Reasons().size(), 1u);
+    EXPECT_TRUE(Reasons()[0].starts_with(L"This blank could not be kept as the solvent blank of its name"));
     EXPECT_FALSE(SolventBlankStore().read(L"Toluene"));
     states->storeFails = false;
     MeasureBlank(1);

@@ -1,6 +1,7 @@
-#include "mainprogram/DatabaseLock.h"
+#include "appcore/database/DatabaseLock.h"
 
-#include <QLoggingCategory>
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,16 +9,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
-Q_LOGGING_CATEGORY(databaseLockLog, "orvanta.databaselock")
+
+void logFailure(const std::string& what, const std::string& name, int error) noexcept try {
+    HVXCMN::GetExceptionLogger().logException(
+        HVXCMN::HVXArchiveException("cannot " + what + " " + name + ": " + std::strerror(error)));
+} catch (...) {
 }
+
+} // namespace
 
 DatabaseLock::DatabaseLock(const std::filesystem::path& database) {
     const std::string name = database.string() + ".lock";
     m_file = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_file < 0) {
-        qCWarning(databaseLockLog) << "cannot open" << name.c_str() << ":" << std::strerror(errno);
+        logFailure("open", name, errno);
         return;
     }
     int result = 0;
@@ -25,10 +33,11 @@ DatabaseLock::DatabaseLock(const std::filesystem::path& database) {
     }
     if (result == 0)
         return;
-    if (errno == EWOULDBLOCK)
+    const int error = errno;
+    if (error == EWOULDBLOCK)
         m_inUseElsewhere = true;
     else
-        qCWarning(databaseLockLog) << "cannot lock" << name.c_str() << ":" << std::strerror(errno);
+        logFailure("lock", name, error);
     ::close(m_file);
     m_file = -1;
 }

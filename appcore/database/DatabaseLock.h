@@ -1,13 +1,16 @@
 #pragma once
 
-// Held while the program works on a database, so that a second program started on the same file
+// Held while a program works on a database, so that a second program started on the same file
 // (from a copied or restored data folder whose registry still names the first folder, say) is told
-// instead of writing into it unawares: an exclusive flock on the side file "<database>.lock". The
-// system drops it with the descriptor, also when the program dies. The side file stays.
+// instead of writing into it unawares, and so that only one program takes the rows waiting beside
+// the database: an exclusive flock on the side file "<database>.lock". The system drops it with the
+// descriptor, also when the program dies. The side file stays.
+
+#include "platform/system/Export.h"
 
 #include <filesystem>
 
-class DatabaseLock {
+class ORVANTA_EXPORT DatabaseLock {
 public:
     // Tries once, without waiting.
     explicit DatabaseLock(const std::filesystem::path& database);
@@ -15,8 +18,9 @@ public:
     DatabaseLock& operator=(const DatabaseLock&) = delete;
     ~DatabaseLock();
 
+    bool held() const { return m_file >= 0; }
     // Another program holds the lock. A side file that cannot be made (a folder the user may only
-    // read) proves no other program: that is not in use.
+    // read) proves no other program: that is not in use, nor held.
     bool inUseElsewhere() const { return m_inUseElsewhere; }
 
 private:

@@ -1,0 +1,100 @@
+#include "appcore/database/WaitingFiles.h"
+
+#include "appcore/common/CoreErrorReport.h"
+#include "appcore/common/CoreStrings.h"
+#include "appcore/database/ArchiveManager.h"
+#include "appcore/database/ArchiveSingletons.h"
+#include "appcore/database/CArchiveManager.h"
+#include "platform/system/Format.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "viscocommon/ArchiveException.h"
+
+#include <locale>
+
+namespace APPCORE {
+
+namespace {
+
+unsigned refusalText(WaitingRowsFile::Refusal refusal) {
+    switch (refusal) {
+    case WaitingRowsFile::Refusal::SymbolicLink:
+        return kWaitingFileIsLink;
+    case WaitingRowsFile::Refusal::Fifo:
+        return kWaitingFileIsFifo;
+    case WaitingRowsFile::Refusal::Folder:
+        return kWaitingFileIsFolder;
+    case WaitingRowsFile::Refusal::Socket:
+        return kWaitingFileIsSocket;
+    case WaitingRowsFile::Refusal::Device:
+        return kWaitingFileIsDevice;
+    case WaitingRowsFile::Refusal::OtherUsers:
+        return kWaitingFileIsOtherUsers;
+    case WaitingRowsFile::Refusal::Unreadable:
+        return kWaitingFileUnreadable;
+    case WaitingRowsFile::Refusal::OtherKind:
+    case WaitingRowsFile::Refusal::None:
+        break;
+    }
+    return kWaitingFileIsOtherKind;
+}
+
+void report(const std::wstring& reason) {
+    ExceptionInfo info;
+    info.archived = true;
+    info.reason = reason;
+    ArchiveException error(info);
+    reportCoreError(error);
+}
+
+// Tells what taking the file found, when it is worth telling: what stands at its path when it was
+// left, and the damaged lines with where they are kept.
+void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFile::Taken& taken) {
+    const std::locale& classic = std::locale::classic();
+    if (taken.refusal != WaitingRowsFile::Refusal::None) {
+        const std::wstring what = platform::format::formatW(classic, loadCoreText(refusalText(taken.refusal)),
+                                                            platform::format::utf8ToWide(taken.error));
+        logArchiveLine("The file " + file.string() + " is left as it is: " + platform::format::wideToUtf8(what));
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileLeft), file.wstring(), what));
+        return;
+    }
+    if (taken.damagedLines == 0)
+        return;
+    logArchiveLine(std::to_string(taken.damagedLines) + " damaged lines of " + file.string() + " were left out" +
+                   (taken.damagedKeptAs.empty() ? ", no copy made" : ", kept in " + taken.damagedKeptAs.string()));
+    if (taken.damagedKeptAs.empty())
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileDamagedUnkept), int(taken.damagedLines),
+                                         file.wstring()));
+    else
+        report(platform::format::formatW(classic, loadCoreText(kWaitingFileDamaged), int(taken.damagedLines),
+                                         file.wstring(), taken.damagedKeptAs.wstring()));
+}
+
+} // namespace
+
+std::optional<std::vector<WaitingRowsFile::Entry>> takeWaitingFile(std::optional<WaitingRowsFile>& file,
+                                                                   std::filesystem::path& takenFrom,
+                                                                   std::string_view suffix, std::size_t reserve) {
+    const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
+    if (directory.empty())
+        return std::nullopt;
+    const std::filesystem::path database = ArchiveDatabaseFile(directory);
+    if (database == takenFrom || !archiveManager().holds(database))
+        return std::nullopt;
+    takenFrom = database;
+    file.emplace(database.string() + std::string(suffix), reserve);
+    WaitingRowsFile::Taken taken = file->take();
+    tellWhatTheFileHeld(file->path(), taken);
+    if (!file->isOpen()) {
+        file.reset();
+        return std::nullopt;
+    }
+    return std::move(taken.entries);
+}
+
+void logArchiveLine(const std::string& text) noexcept try {
+    HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(text));
+} catch (...) {
+}
+
+} // namespace APPCORE

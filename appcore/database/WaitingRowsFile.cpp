@@ -1,0 +1,386 @@
+#include "appcore/database/WaitingRowsFile.h"
+
+#include "platform/system/Crc32.h"
+#include "platform/system/DamagedCopy.h"
+#include "platform/system/Format.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace APPCORE {
+
+namespace db = platform::database;
+
+namespace {
+
+constexpr std::size_t kCrcDigits = 8;
+
+void escapeInto(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break; // a zero byte is room, never part of a row
+        default: out += c;
+        }
+    }
+}
+
+bool unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '0': out += '\0'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::string crcText(std::string_view body) {
+    char digits[kCrcDigits];
+    const char* const end = std::to_chars(digits, digits + kCrcDigits, platform::crc32(body), 16).ptr;
+    return std::string(kCrcDigits - std::size_t(end - digits), '0').append(digits, std::size_t(end - digits));
+}
+
+// N null, I integer, R real (the shortest decimal text that reads back exactly), T text (UTF-8,
+// escaped). Blobs are no row value.
+void fieldInto(std::string& out, const db::Value& value) {
+    char buffer[64];
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        out += 'I';
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, *integer).ptr);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        out += 'R';
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, *real).ptr);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        out += 'T';
+        escapeInto(out, *text);
+    } else if (const auto* wide = std::get_if<std::wstring>(&value)) {
+        out += 'T';
+        escapeInto(out, platform::format::wideToUtf8(*wide));
+    } else {
+        out += 'N';
+    }
+}
+
+template <class Number> bool readWhole(std::string_view text, Number& value, std::chars_format format) {
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, format);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+bool parseReal(std::string_view text, double& value) {
+    // Older releases wrote "%a" ("0x1.8p+1", "-0x1p-3"); under a locale with a decimal comma that
+    // came out as "0x1,8p+1".
+    std::string_view digits = text;
+    const bool negative = digits.starts_with('-');
+    if (negative)
+        digits.remove_prefix(1);
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        std::string hex(digits.substr(2));
+        std::replace(hex.begin(), hex.end(), ',', '.');
+        if (!readWhole(hex, value, std::chars_format::hex))
+            return false;
+        value = negative ? -value : value;
+        return true;
+    }
+    return readWhole(text, value, std::chars_format::general);
+}
+
+bool parseField(std::string_view text, db::Value& value) {
+    if (text.empty())
+        return false;
+    const std::string_view rest = text.substr(1);
+    switch (text[0]) {
+    case 'N':
+        value = db::kNull;
+        return rest.empty();
+    case 'I': {
+        std::int64_t integer = 0;
+        const char* const end = rest.data() + rest.size();
+        const auto [stop, error] = std::from_chars(rest.data(), end, integer);
+        value = integer;
+        return error == std::errc() && stop == end && !rest.empty();
+    }
+    case 'R': {
+        double real = 0;
+        const bool read = parseReal(rest, real);
+        value = real;
+        return read;
+    }
+    case 'T': {
+        std::string out;
+        if (!unescape(rest, out))
+            return false;
+        value = std::move(out);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool writeAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(written));
+        offset += written;
+    }
+    return true;
+}
+
+bool readAll(int fd, off_t size, std::string& out) {
+    out.clear();
+    out.reserve(std::size_t(size));
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        out.append(buffer, std::size_t(got));
+        offset += got;
+    }
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Why a file found open at the path is not taken, if it is not.
+WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        return WaitingRowsFile::Refusal::Folder;
+    if (S_ISFIFO(status.st_mode))
+        return WaitingRowsFile::Refusal::Fifo;
+    if (S_ISSOCK(status.st_mode))
+        return WaitingRowsFile::Refusal::Socket;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return WaitingRowsFile::Refusal::Device;
+    if (!S_ISREG(status.st_mode))
+        return WaitingRowsFile::Refusal::OtherKind;
+    if (status.st_uid != ::geteuid())
+        return WaitingRowsFile::Refusal::OtherUsers;
+    return WaitingRowsFile::Refusal::None;
+}
+
+// What stands at the path, once opening it as a file of rows failed with error.
+WaitingRowsFile::Refusal whatStandsThere(const std::filesystem::path& path, int error, std::string& words) {
+    struct stat status {};
+    const WaitingRowsFile::Refusal refusal = ::lstat(path.c_str(), &status) != 0 ? WaitingRowsFile::Refusal::None
+                                             : S_ISLNK(status.st_mode) ? WaitingRowsFile::Refusal::SymbolicLink
+                                                                       : refusalOf(status);
+    if (refusal != WaitingRowsFile::Refusal::None)
+        return refusal;
+    words = std::strerror(error);
+    return WaitingRowsFile::Refusal::Unreadable;
+}
+
+} // namespace
+
+WaitingRowsFile::WaitingRowsFile(std::filesystem::path path, std::size_t reserve)
+    : m_path(std::move(path)), m_reserve(reserve) {}
+
+WaitingRowsFile::~WaitingRowsFile() {
+    close();
+}
+
+std::string WaitingRowsFile::line(const Entry& entry) {
+    std::string body;
+    escapeInto(body, entry.since);
+    for (const db::Value& value : entry.values) {
+        body += '\t';
+        fieldInto(body, value);
+    }
+    return crcText(body) + "\t" + body + "\n";
+}
+
+bool WaitingRowsFile::parse(std::string_view text, Entry& entry) {
+    if (text.size() <= kCrcDigits || text[kCrcDigits] != '\t')
+        return false;
+    const std::string_view body = text.substr(kCrcDigits + 1);
+    if (text.substr(0, kCrcDigits) != crcText(body))
+        return false;
+    entry = {};
+    entry.values.reserve(std::size_t(std::count(body.begin(), body.end(), '\t')));
+    for (std::size_t start = 0, field = 0;; ++field) {
+        const std::size_t tab = body.find('\t', start);
+        const std::string_view part = body.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (field == 0) {
+            if (!unescape(part, entry.since))
+                return false;
+        } else {
+            db::Value value;
+            if (!parseField(part, value))
+                return false;
+            entry.values.push_back(std::move(value));
+        }
+        if (tab == std::string_view::npos)
+            return true;
+        start = tab + 1;
+    }
+}
+
+WaitingRowsFile::Taken WaitingRowsFile::take() {
+    close();
+    Taken taken;
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        taken.refusal = whatStandsThere(m_path, errno, taken.error);
+        return taken;
+    }
+    struct stat status {};
+    std::string content;
+    if (::fstat(fd, &status) != 0) {
+        taken.refusal = Refusal::Unreadable;
+        taken.error = std::strerror(errno);
+    } else if ((taken.refusal = refusalOf(status)) == Refusal::None && !readAll(fd, status.st_size, content)) {
+        taken.refusal = Refusal::Unreadable;
+        taken.error = std::strerror(errno);
+    }
+    if (taken.refusal != Refusal::None) {
+        ::close(fd);
+        return taken;
+    }
+    syncFolder(m_path.parent_path()); // a file made just now
+
+    // Zero bytes after the last row are room; within a line they are what a crash left unwritten.
+    const std::size_t end = content.find_last_not_of('\0') == std::string::npos ? 0 : content.find_last_not_of('\0') + 1;
+    const std::string_view written(content.data(), end);
+    std::string damaged;
+    for (std::size_t start = 0; start < end;) {
+        const std::size_t lineEnd = written.find('\n', start);
+        const bool whole = lineEnd != std::string_view::npos;
+        const std::size_t stop = whole ? lineEnd + 1 : end;
+        const std::string_view text = written.substr(start, (whole ? lineEnd : end) - start);
+        Entry entry;
+        // A last line without its line break was cut short, whatever its check says.
+        if (whole && text.find('\0') == std::string_view::npos && parse(text, entry)) {
+            taken.entries.push_back(std::move(entry));
+        } else if (!text.empty()) {
+            damaged.append(written.substr(start, stop - start));
+            ++taken.damagedLines;
+        }
+        start = stop;
+    }
+    m_fd = fd;
+    m_end = off_t(end);
+    m_size = status.st_size;
+    m_endsLine = end == 0 || written.back() == '\n';
+    if (!damaged.empty()) {
+        if (const auto kept = platform::files::keepDamagedCopy(m_path, damaged)) {
+            taken.damagedKeptAs = *kept;
+            replace(taken.entries); // without them; should that fail, they are copied already
+        } else {
+            m_unkeptDamage = damaged.back() == '\n' ? damaged : damaged + '\n';
+        }
+    }
+    allocateAhead();
+    return taken;
+}
+
+bool WaitingRowsFile::append(const Entry& entry) noexcept try {
+    if (m_fd < 0)
+        return false;
+    const std::string bytes = (m_endsLine ? "" : "\n") + line(entry);
+    if (!writeAt(m_fd, bytes, m_end) || ::fdatasync(m_fd) != 0) {
+        // Nothing of it may stay to join the next row: past the room it is cut off, within the room
+        // it becomes room again.
+        const off_t reached = m_end + off_t(bytes.size());
+        if (reached > m_size)
+            (void)::ftruncate(m_fd, m_size);
+        if (const off_t within = std::min(reached, m_size) - m_end; within > 0)
+            (void)writeAt(m_fd, std::string(std::size_t(within), '\0'), m_end);
+        return false;
+    }
+    m_end += off_t(bytes.size());
+    m_size = std::max(m_size, m_end);
+    m_endsLine = true;
+    if (m_size - m_end < off_t(m_reserve / 2))
+        allocateAhead();
+    return true;
+} catch (...) {
+    return false;
+}
+
+bool WaitingRowsFile::replace(const std::vector<Entry>& entries) noexcept try {
+    if (m_fd < 0)
+        return false;
+    std::string text = m_unkeptDamage;
+    for (const Entry& entry : entries)
+        text += line(entry);
+    std::string temporary = m_path.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The room is set aside first: a file that cannot have it would leave the rows to come nowhere
+    // to go once the disk is full.
+    const bool written = ::fchmod(fd, 0600) == 0 && ::posix_fallocate(fd, 0, off_t(text.size() + m_reserve)) == 0 &&
+                         writeAt(fd, text, 0) && ::fsync(fd) == 0;
+    struct stat status {};
+    if (!written || ::fstat(fd, &status) != 0 || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(m_path.parent_path());
+    ::close(m_fd);
+    m_fd = fd;
+    m_end = off_t(text.size());
+    m_size = status.st_size;
+    m_endsLine = true;
+    return true;
+} catch (...) {
+    return false;
+}
+
+void WaitingRowsFile::close() noexcept {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_end = m_size = 0;
+    m_endsLine = true;
+    m_unkeptDamage.clear();
+}
+
+void WaitingRowsFile::allocateAhead() noexcept {
+    // Room while the disk has some; without it the rows go on being written while they can.
+    if (::posix_fallocate(m_fd, 0, m_end + off_t(m_reserve)) != 0)
+        return;
+    struct stat status {};
+    if (::fstat(m_fd, &status) == 0)
+        m_size = status.st_size;
+}
+
+} // namespace APPCORE

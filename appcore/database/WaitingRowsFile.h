@@ -1,0 +1,88 @@
+#pragma once
+
+// Rows that wait for the database, kept in a file beside samples.mdb so that the program's end, a
+// crash or a power loss does not lose them: the sample rows ("samples.mdb.waiting") and the Errors
+// records ("samples.mdb.waiting-errors"), each stored once the database takes rows again.
+//
+// One line per row: a CRC-32 of the rest, the time the row began to wait, then its values, each
+// marked with its type. Numbers are written and read without the locale, so that a start under
+// another language reads what this one wrote; the hexadecimal reals of older files are read too.
+//
+// The file is kept allocated ahead: room for a few thousand rows past the last one, zero bytes that
+// a reader takes for room, not rows. A row is written in place into that room and synced, so a disk
+// that fills up still takes as many rows as the room holds. A line cut short (a crash while it was
+// written) fails its check, and the next row begins a line of its own. Lines that fail their check
+// are kept byte for byte beside the file ("<file>.damaged-<UTC time>") before the file is written
+// anew without them; while no copy can be made, they stay in the file.
+//
+// Only a regular file of the program's own user is taken: it is opened without following a symbolic
+// link and without waiting for a writer (a FIFO); whatever else stands at the path is left as it is.
+// Database thread only.
+
+#include "platform/database/Value.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace APPCORE {
+
+class WaitingRowsFile {
+public:
+    struct Entry {
+        std::string since; // the stored date text of the moment the row began to wait
+        std::vector<platform::database::Value> values;
+    };
+
+    // What stands at the path when it is not taken.
+    enum class Refusal { None, SymbolicLink, Fifo, Folder, Socket, Device, OtherKind, OtherUsers, Unreadable };
+
+    struct Taken {
+        std::vector<Entry> entries; // in the file's order
+        Refusal refusal = Refusal::None;
+        std::string error; // the system's words, for an unreadable file
+        std::size_t damagedLines = 0;
+        std::filesystem::path damagedKeptAs; // empty when none was damaged, or no copy could be made
+    };
+
+    // The file at path, keeping room for reserve bytes of rows ahead of the last one.
+    WaitingRowsFile(std::filesystem::path path, std::size_t reserve);
+    ~WaitingRowsFile();
+    WaitingRowsFile(const WaitingRowsFile&) = delete;
+    WaitingRowsFile& operator=(const WaitingRowsFile&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Opens the file (made when missing), reads its rows and sets room aside; a file that is refused
+    // is left closed and untouched.
+    Taken take();
+    // Writes the row after the others and syncs it; false when that failed (the file is not open, or
+    // the disk is full beyond the room set aside): nothing of the row stays then.
+    bool append(const Entry& entry) noexcept;
+    // Replaces the file by one with these rows and room ahead, atomically; false when that failed,
+    // the old file staying open with its rows.
+    bool replace(const std::vector<Entry>& entries) noexcept;
+    void close() noexcept;
+
+    // One row as a line of the file, and back; false for a line that fails its check.
+    static std::string line(const Entry& entry);
+    static bool parse(std::string_view line, Entry& entry);
+
+private:
+    void allocateAhead() noexcept;
+
+    std::filesystem::path m_path;
+    std::size_t m_reserve;
+    int m_fd = -1;
+    off_t m_end = 0;  // the end of the rows; room follows up to the file's size
+    off_t m_size = 0;
+    bool m_endsLine = true;     // the last byte before m_end ends a line
+    std::string m_unkeptDamage; // damaged lines no copy took: written again with the rows
+};
+
+} // namespace APPCORE
