@@ -19,6 +19,7 @@
 #include "framework/InterimSecurityManager.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/CReportHeaderDlg.h"
+#include "mainprogram/CSplashWnd.h"
 #include "mainprogram/DatabaseLock.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
@@ -330,7 +331,6 @@ int CMainFrame::OnCreate() {
     m_analysisMonitorIndex = GetAnalysisManager()->addMonitor(this);
     // The menus and the monitor's buttons for the groups known so far.
     GetInstrumentManager()->notifyMonitors();
-    GetArchiveManager()->startDatabaseThread();
     PostMessage(kDeferredStartMessage);
     OnUpdateFrameTitle(true);
     return 0;
@@ -360,10 +360,18 @@ void CMainFrame::deferredStartOncePainted() {
     // it yet: on a busy machine the search's threads would keep the server from it. The picture is on
     // the screen once the server has answered.
     platform::ui::waitForDisplay();
+    // The splash, its picture read and its window made, and the database thread, whose start hands
+    // over to a thread that a busy machine may keep waiting, come after the frame's first picture.
+    // Raised, the splash stays in front also where no window manager keeps it there.
+    CSplashWnd::ShowSplashScreen(this);
+    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
+        splash->widget()->raise();
     deferredStart();
 }
 
 void CMainFrame::deferredStart() {
+    // Asks first, when the database folder was left undecided, which database to use.
+    GetArchiveManager()->startDatabaseThread();
     // Damaged settings files found so far go to the error monitor, which exists from here on.
     SettingsDamage::monitorReady();
     ArchiveManager* archives = GetArchiveManager();

@@ -54,6 +54,10 @@ LRESULT CWinApp::ProcessWndProcException(std::exception_ptr error, const MSG&) {
 }
 
 int CWinApp::Run(int& argc, char** argv) {
+    // Menus stay in their frames, as the window layer draws them, also on a desktop that offers a
+    // global menu: asking the session bus whether it does would hold up the first frame (and,
+    // without a bus, start one).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     if (!qApp)
         m_application = std::make_unique<QApplication>(argc, argv);
     if (!m_pszAppName.empty())
