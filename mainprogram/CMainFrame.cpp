@@ -360,18 +360,19 @@ void CMainFrame::deferredStartOncePainted() {
     // it yet: on a busy machine the search's threads would keep the server from it. The picture is on
     // the screen once the server has answered.
     platform::ui::waitForDisplay();
-    // The splash, its picture read and its window made, and the database thread, whose start hands
-    // over to a thread that a busy machine may keep waiting, come after the frame's first picture.
-    // Raised, the splash stays in front also where no window manager keeps it there.
-    CSplashWnd::ShowSplashScreen(this);
-    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
-        splash->widget()->raise();
     deferredStart();
 }
 
 void CMainFrame::deferredStart() {
-    // Asks first, when the database folder was left undecided, which database to use.
+    // The database thread, whose start hands over to a thread that a busy machine may keep waiting,
+    // and the splash, its picture read and its window made, come after the frame's first picture.
+    // The thread's start asks first, when the database folder was left undecided, which database to
+    // use: before the splash, which would cover the question. Raised, the splash stays in front also
+    // where no window manager keeps it there.
     GetArchiveManager()->startDatabaseThread();
+    CSplashWnd::ShowSplashScreen(this);
+    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
+        splash->widget()->raise();
     // Damaged settings files found so far go to the error monitor, which exists from here on.
     SettingsDamage::monitorReady();
     ArchiveManager* archives = GetArchiveManager();
