@@ -1,15 +1,22 @@
 // Start to first painted frame, and to each instrument group usable: the built program with the
-// set-up's simulated instruments (a fresh data folder made by orvanta-init beside it) against a bare
-// Qt window, in the same run, on the X display of the environment (run it under xvfb-run on a
-// machine without one). The screen starts black; a start counts as mapped when its frame (a window
-// of at least half the screen each way, so never the program's splash) is viewable, and as painted
-// when a pixel of that frame that no smaller window covers is no longer black. A group counts as usable
-// when the program has made it one of its groups and told its windows (View Instrument lists it),
-// which the program writes, with the time, to the file named by ORVANTA_TEST_SEARCH_LOG. Each is
-// started and ended in turn (the program once its search has ended); the medians and their ratios to
-// the bare window's first frame are printed (goals: the program's frame at most 1.5 times the bare
-// window's, every simulated group within 2 s). With --load N the bench keeps N busy loops running
-// beside them on the processors it may use, so that both start on cores that are busy:
+// set-up's simulated instruments against a bare Qt window, on the X display of the environment (run
+// it under xvfb-run on a machine without one). Every round makes a fresh data folder with orvanta-init
+// (untimed) and starts both, one after the other, the bare window first in odd rounds and the program
+// first in even ones, so that neither always meets the machine as the other left it. One untimed start
+// of each comes first, so that no round pays for reading the programs and libraries from disk.
+//
+// The screen starts black. The bench learns of windows from the display's structure events (nothing
+// is read while no frame is up); a start counts as mapped when its frame (a window of at least half
+// the screen each way, so never the program's splash) is viewable, and as painted when a short strip
+// of that frame's pixels that no smaller window covers is no longer black, read every 2 ms once the
+// frame is mapped. A group counts as usable when the program has made it one of its groups and told
+// its windows (View Instrument lists it), which the program writes, with the time, to the file named
+// by ORVANTA_TEST_SEARCH_LOG.
+//
+// Each round's ratio is the program's first frame to the bare window's first frame in that round;
+// the goals: every round's ratio at most 1.5, every simulated group usable within 1 s. With --load N
+// the bench keeps N busy loops running beside them on the processors it may use, so that both start
+// on cores that are busy:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
 //   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench 9 --load 4
@@ -21,6 +28,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,86 +60,141 @@ using benchprogram::spawn;
 constexpr auto kPaintDeadline = 60s;
 // The search of the set-up's simulated instruments; beyond it the round fails.
 constexpr auto kSearchDeadline = 120s;
+// An ended start's windows are gone by then.
+constexpr auto kClearDeadline = 10s;
+constexpr auto kPaintPoll = 2ms;
+constexpr double kFrameGoal = 1.5;
+constexpr double kGroupGoalMs = 1000;
+// The strip of pixels read for a frame's paint.
+constexpr int kStripWidth = 16;
+
+double msSince(Clock::time_point begun) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+}
 
 struct Area {
     int x = 0, y = 0, width = 0, height = 0;
     bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
-// The viewable top-level windows (no window manager: the program's windows are the root's children).
-std::vector<Area> viewableWindows(Display* display) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::vector<Area> areas;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return areas;
-    for (unsigned i = 0; i < count; ++i) {
+// The display's top-level windows as its structure events tell them (no window manager: the
+// programs' windows are the root's children).
+class ScreenWatch {
+public:
+    explicit ScreenWatch(Display* display) : m_display(display), m_root(DefaultRootWindow(display)) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            areas.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+        XGetWindowAttributes(m_display, m_root, &attributes);
+        m_width = attributes.width;
+        m_height = attributes.height;
+        XSelectInput(m_display, m_root, SubstructureNotifyMask);
+        XSync(m_display, False);
+        refresh();
     }
-    if (children)
-        XFree(children);
-    return areas;
-}
 
-// A frame covers at least half the screen each way; the program's splash, shown before its frame,
-// does not, and is not taken for it.
-bool isFrame(const Area& area, const XWindowAttributes& screen) {
-    return area.width * 2 >= screen.width && area.height * 2 >= screen.height;
-}
-
-// True when some pixel of the screen (every 7th of every 7th row) is not black. With `frameOnly`,
-// only the pixels of a frame that no smaller window covers count.
-bool painted(Display* display, bool frameOnly) {
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    std::vector<Area> frames, others;
-    if (frameOnly) {
-        for (const Area& area : viewableWindows(display))
-            (isFrame(area, attributes) ? frames : others).push_back(area);
-        if (frames.empty())
-            return false;
-    }
-    const auto counts = [&](int x, int y) {
-        if (!frameOnly)
-            return true;
-        const auto in = [x, y](const Area& area) { return area.holds(x, y); };
-        return std::any_of(frames.begin(), frames.end(), in) && std::none_of(others.begin(), others.end(), in);
-    };
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool found = false;
-    for (int y = 0; y < attributes.height && !found; y += 7)
-        for (int x = 0; x < attributes.width && !found; x += 7)
-            found = counts(x, y) && (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-    XDestroyImage(image);
-    return found;
-}
-
-// True when a frame-sized top-level window is viewable.
-bool frameMapped(Display* display) {
-    XWindowAttributes screen;
-    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
-    const std::vector<Area> areas = viewableWindows(display);
-    return std::any_of(areas.begin(), areas.end(), [&](const Area& area) { return isFrame(area, screen); });
-}
-
-bool waitFor(Display* display, bool wantPainted, Clock::duration& took) {
-    const auto start = Clock::now();
-    while (Clock::now() - start < kPaintDeadline) {
-        if (painted(display, false) == wantPainted) {
-            took = Clock::now() - start;
-            return true;
+    // Waits up to `timeout` for the display's events and takes them in; the windows are read anew
+    // when one of them mapped, moved or went.
+    void wait(Clock::duration timeout) {
+        if (!XPending(m_display)) {
+            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+            ::poll(&fd, 1, int(std::max<long long>(ms, 0)));
         }
-        std::this_thread::sleep_for(2ms);
+        bool changed = false;
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            changed = true;
+        }
+        if (changed)
+            refresh();
     }
-    return false;
-}
+
+    bool frameMapped() const { return m_frame.has_value(); }
+    bool empty() const { return m_windows.empty(); }
+
+    // True when a strip of the frame's pixels outside every smaller window is not black.
+    bool framePainted() {
+        if (!m_frame || !m_strip)
+            return false;
+        XImage* image = XGetImage(m_display, m_root, m_strip->x, m_strip->y, unsigned(m_strip->width), 1, AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return false;
+        bool lit = false;
+        for (int x = 0; x < m_strip->width && !lit; ++x)
+            lit = (XGetPixel(image, x, 0) & 0xFFFFFF) != 0;
+        XDestroyImage(image);
+        return lit;
+    }
+
+    // True when some pixel of the whole screen (every 7th of every 7th row) is not black; read once,
+    // before the rounds.
+    bool anyPixelLit() {
+        XImage* image = XGetImage(m_display, m_root, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        bool lit = false;
+        for (int y = 0; y < m_height && !lit; y += 7)
+            for (int x = 0; x < m_width && !lit; x += 7)
+                lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+        XDestroyImage(image);
+        return lit;
+    }
+
+private:
+    void refresh() {
+        m_windows.clear();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, m_root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+                    m_windows.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+            }
+        }
+        if (children)
+            XFree(children);
+        m_frame.reset();
+        m_strip.reset();
+        for (const Area& area : m_windows)
+            if (isFrame(area))
+                m_frame = area;
+        if (m_frame)
+            m_strip = stripIn(*m_frame);
+    }
+
+    // A frame covers at least half the screen each way; the program's splash, shown with its frame,
+    // does not, and is not taken for it.
+    bool isFrame(const Area& area) const { return area.width * 2 >= m_width && area.height * 2 >= m_height; }
+
+    // A strip of the frame, on the screen, that no smaller window covers: left of the middle in the
+    // frame's client area, or lower down when a smaller window is there.
+    std::optional<Area> stripIn(const Area& frame) const {
+        for (const int eighth : {4, 6, 2, 7, 1}) {
+            Area strip{std::max(frame.x, 0) + frame.width / 8, std::max(frame.y, 0) + frame.height * eighth / 8,
+                       kStripWidth, 1};
+            strip.width = std::min(strip.width, m_width - strip.x);
+            if (strip.width <= 0 || strip.y >= m_height)
+                continue;
+            const auto covers = [&](const Area& other) {
+                return !isFrame(other) &&
+                       (other.holds(strip.x, strip.y) || other.holds(strip.x + strip.width - 1, strip.y));
+            };
+            if (std::none_of(m_windows.begin(), m_windows.end(), covers))
+                return strip;
+        }
+        return std::nullopt;
+    }
+
+    Display* m_display;
+    Window m_root;
+    int m_width = 0, m_height = 0;
+    std::vector<Area> m_windows;
+    std::optional<Area> m_frame;
+    std::optional<Area> m_strip;
+};
 
 // The groups of the program's search log (ORVANTA_TEST_SEARCH_LOG) in milliseconds after `begun`, once
 // the log says the search has ended; false when it did not end in time.
@@ -200,6 +263,68 @@ int bareWindow(int argc, char** argv) {
     return application.exec();
 }
 
+struct Start {
+    double mappedMs = 0;
+    double paintedMs = 0;
+    std::map<std::string, double> groups;
+};
+
+// A fresh data folder as scripts/run makes it, with the set-up's simulated instruments; empty when
+// orvanta-init failed.
+std::string freshDataFolder(const fs::path& bin) {
+    char pattern[] = "/tmp/orvanta-start-bench-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return {};
+    const std::string home = pattern;
+    const std::string init = "printf 'bench-password\\n' | ORVANTA_HOME=" + home + " " +
+                             (bin / "orvanta-init").string() + " --user Manager > /dev/null";
+    if (std::system(init.c_str()) != 0) {
+        fs::remove_all(home);
+        return {};
+    }
+    return home;
+}
+
+// Starts a program, times its frame's map and first paint and, for the program, its groups, and
+// ends it once its windows are gone from the screen; an error text when it failed.
+std::string timeStart(ScreenWatch& screen, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& settings, const std::optional<fs::path>& searchLog,
+                      Start& result) {
+    const auto begun = Clock::now();
+    const pid_t pid = spawn(arguments, settings);
+    if (pid <= 0)
+        return arguments[0] + " did not start";
+    std::optional<double> mappedMs;
+    bool painted = false;
+    while (!painted && Clock::now() - begun < kPaintDeadline) {
+        if (!screen.frameMapped()) {
+            screen.wait(kPaintDeadline - (Clock::now() - begun));
+            continue;
+        }
+        if (!mappedMs)
+            mappedMs = msSince(begun);
+        painted = screen.framePainted();
+        if (!painted)
+            screen.wait(kPaintPoll);
+    }
+    std::string failure;
+    if (painted) {
+        result.paintedMs = msSince(begun);
+        result.mappedMs = mappedMs.value_or(result.paintedMs);
+        if (searchLog && !waitForSearch(*searchLog, begun, result.groups))
+            failure = "the instrument search did not end";
+    } else {
+        failure = arguments[0] + " did not paint";
+    }
+    end(pid);
+    const auto ended = Clock::now();
+    while (!screen.empty() && Clock::now() - ended < kClearDeadline)
+        screen.wait(kClearDeadline - (Clock::now() - ended));
+    if (failure.empty() && !screen.empty())
+        failure = arguments[0] + " left its windows on the screen";
+    return failure;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,99 +343,83 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "start_paint_bench: no X display; run it under xvfb-run\n");
         return 2;
     }
-    const fs::path self = fs::canonical("/proc/self/exe");
-    const fs::path bin = self.parent_path().parent_path() / "bin";
-    // A fresh data folder as scripts/run makes it: the simulated TLX62 of the set-up.
-    char pattern[] = "/tmp/orvanta-start-bench-XXXXXX";
-    if (!::mkdtemp(pattern))
-        return 2;
-    const std::string home = pattern;
-    const std::string init = "printf 'bench-password\\n' | ORVANTA_HOME=" + home + " " + (bin / "orvanta-init").string() +
-                             " --user Manager > /dev/null";
-    if (std::system(init.c_str()) != 0) {
-        std::fprintf(stderr, "start_paint_bench: orvanta-init failed\n");
-        return 2;
-    }
-    Clock::duration took{};
-    if (!waitFor(display, false, took)) {
+    ScreenWatch screen(display);
+    if (!screen.empty() || screen.anyPixelLit()) {
         std::fprintf(stderr, "start_paint_bench: the screen is not black to begin with\n");
         return 2;
     }
-    const fs::path searchLog = fs::path(home) / "search.log";
-    std::vector<double> program, programMapped;
-    std::vector<double> bare, bareMapped;
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path bin = self.parent_path().parent_path() / "bin";
+    const std::vector<std::string> bareArguments{self.string(), "--bare"};
+    const std::vector<std::string> programArguments{(bin / "orvanta").string()};
+
+    struct Round {
+        bool bareFirst = false;
+        Start program, bare;
+    };
+    std::vector<Round> results;
     const std::vector<pid_t> load = startLoad(loops);
-    std::map<std::string, std::vector<double>> groupTimes;
-    for (int round = 0; round < rounds; ++round) {
-        const struct {
-            std::vector<std::string> arguments;
-            std::vector<std::string> settings;
-            std::vector<double>* times;
-            std::vector<double>* mappedTimes;
-            bool searches;
-        } starts[] = {
-            {{self.string(), "--bare"}, {}, &bare, &bareMapped, false},
-            {{(bin / "orvanta").string()},
-             {"ORVANTA_HOME=" + home, "ORVANTA_TEST_SEARCH_LOG=" + searchLog.string()},
-             &program,
-             &programMapped,
-             true},
-        };
-        for (const auto& start : starts) {
-            fs::remove(searchLog);
-            const auto begun = Clock::now();
-            const pid_t pid = spawn(start.arguments, start.settings);
-            std::optional<double> mappedMs;
-            bool paintedNow = false;
-            while (pid > 0 && !paintedNow && Clock::now() - begun < kPaintDeadline) {
-                if (!mappedMs && frameMapped(display))
-                    mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
-                paintedNow = painted(display, true);
-                if (!paintedNow)
-                    std::this_thread::sleep_for(2ms);
-            }
-            if (!paintedNow) {
-                std::fprintf(stderr, "start_paint_bench: %s did not paint\n", start.arguments[0].c_str());
-                if (pid > 0)
-                    end(pid);
-                endLoad(load);
-                return 1;
-            }
-            const double paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
-            start.times->push_back(paintedMs);
-            start.mappedTimes->push_back(mappedMs.value_or(paintedMs));
-            std::map<std::string, double> groups;
-            if (start.searches && !waitForSearch(searchLog, begun, groups)) {
-                std::fprintf(stderr, "start_paint_bench: the instrument search did not end\n");
-                end(pid);
-                endLoad(load);
-                return 1;
-            }
-            for (const auto& [name, ms] : groups)
-                groupTimes[name].push_back(ms);
-            end(pid);
-            waitFor(display, false, took);
+    std::string failure;
+    // The untimed first start of each (round -1), then the rounds.
+    for (int round = benchsize::tiny() ? 0 : -1; round < rounds && failure.empty(); ++round) {
+        const std::string home = freshDataFolder(bin);
+        if (home.empty()) {
+            failure = "orvanta-init failed";
+            break;
         }
+        const fs::path searchLog = fs::path(home) / "search.log";
+        Round result;
+        result.bareFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2 && failure.empty(); ++turn) {
+            if ((turn == 0) == result.bareFirst)
+                failure = timeStart(screen, bareArguments, {}, std::nullopt, result.bare);
+            else
+                failure = timeStart(screen, programArguments,
+                                    {"ORVANTA_HOME=" + home, "ORVANTA_TEST_SEARCH_LOG=" + searchLog.string()},
+                                    searchLog, result.program);
+        }
+        fs::remove_all(home);
+        if (failure.empty() && round >= 0)
+            results.push_back(result);
     }
     endLoad(load);
-    const double programMs = median(program);
-    const double bareMs = median(bare);
-    std::printf("busy loops beside the starts: %d\n", loops);
-    std::printf("start to a window mapped (median of %d): orvanta %.0f ms, bare Qt window %.0f ms\n", rounds,
-                median(programMapped), median(bareMapped));
-    std::printf("start to first painted frame (median of %d): orvanta %.0f ms (%.0f to %.0f), bare Qt window "
-                "%.0f ms (%.0f to %.0f)\n",
-                rounds, programMs, *std::min_element(program.begin(), program.end()),
-                *std::max_element(program.begin(), program.end()), bareMs,
-                *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
-    std::printf("ratio %.2f (goal: at most 1.5)\n", bareMs > 0 ? programMs / bareMs : 0.0);
-    std::printf("start to each group usable (median, slowest; goal: every simulated group within 2000 ms):\n");
-    for (const auto& [name, times] : groupTimes)
-        std::printf("  %-18s %6.0f ms %6.0f ms  (%.0f times the bare window's first frame)%s\n", name.c_str(),
-                    median(times), *std::max_element(times.begin(), times.end()),
-                    bareMs > 0 ? median(times) / bareMs : 0.0,
-                    int(times.size()) < rounds ? "  (not in every round)" : "");
     XCloseDisplay(display);
-    std::filesystem::remove_all(home);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "start_paint_bench: %s\n", failure.c_str());
+        return 1;
+    }
+
+    std::printf("busy loops beside the starts: %d\n", loops);
+    std::printf("round  first    orvanta mapped  painted   bare mapped  painted   ratio\n");
+    std::vector<double> ratios, programPainted, programMapped, barePainted, bareMapped;
+    std::map<std::string, std::vector<double>> groupTimes;
+    int within = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Round& round = results[i];
+        const double ratio = round.bare.paintedMs > 0 ? round.program.paintedMs / round.bare.paintedMs : 0.0;
+        ratios.push_back(ratio);
+        within += ratio <= kFrameGoal ? 1 : 0;
+        programPainted.push_back(round.program.paintedMs);
+        programMapped.push_back(round.program.mappedMs);
+        barePainted.push_back(round.bare.paintedMs);
+        bareMapped.push_back(round.bare.mappedMs);
+        for (const auto& [name, ms] : round.program.groups)
+            groupTimes[name].push_back(ms);
+        std::printf("%5zu  %-7s  %11.0f ms %5.0f ms  %8.0f ms %5.0f ms  %5.2f%s\n", i + 1,
+                    round.bareFirst ? "bare" : "orvanta", round.program.mappedMs, round.program.paintedMs,
+                    round.bare.mappedMs, round.bare.paintedMs, ratio, ratio <= kFrameGoal ? "" : "  over");
+    }
+    std::printf("rounds whose first frame is within %.1f times the bare window's: %d of %zu (goal: every round); "
+                "ratio median %.2f, worst %.2f\n",
+                kFrameGoal, within, results.size(), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("medians: orvanta mapped %.0f ms, painted %.0f ms; bare Qt window mapped %.0f ms, painted %.0f ms\n",
+                median(programMapped), median(programPainted), median(bareMapped), median(barePainted));
+    std::printf("start to each group usable (median, slowest; goal: every simulated group within 1 s):\n");
+    for (const auto& [name, times] : groupTimes)
+        std::printf("  %-18s %6.0f ms %6.0f ms%s%s\n", name.c_str(), median(times),
+                    *std::max_element(times.begin(), times.end()),
+                    *std::max_element(times.begin(), times.end()) <= kGroupGoalMs ? "" : "  over",
+                    times.size() < results.size() ? "  (not in every round)" : "");
     return 0;
 }

@@ -131,13 +131,9 @@ bool CApp::InitInstance() {
         m_pMainWnd = nullptr;
         return false;
     }
+    // The frame shows the splash once it has been painted.
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
-    // The splash comes once the frame is on its way to the screen: made first, its picture and window
-    // would hold the frame back. Raised, it stays in front also where no window manager keeps it there.
-    CSplashWnd::ShowSplashScreen(frame);
-    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
-        splash->widget()->raise();
     // From here on a signal to end, or the desktop's logout, ends the session in order.
     // So does a lost display, without the event loop: ExitInstance then runs from there.
     m_sessionEnd = std::make_unique<SessionEnd>(
@@ -279,8 +275,7 @@ LRESULT CApp::ProcessWndProcException(std::exception_ptr error, const MSG& msg) 
 
 void CApp::activateMainWindow() {
     if (!m_frameReady || !m_pMainWnd || !m_pMainWnd->widget()) {
-        // Asked while the frame is being made (its creation waits for the database thread, and
-        // answers the second start meanwhile): done once the frame is shown.
+        // Asked before the frame is shown: done once it is.
         m_activationPending = true;
         return;
     }

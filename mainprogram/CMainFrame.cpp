@@ -20,6 +20,7 @@
 #include "framework/InterimSecurityManager.h"
 #include "mainprogram/CExceptionMonitor.h"
 #include "mainprogram/CReportHeaderDlg.h"
+#include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
 #include "mainprogram/HelpTopic.h"
 #include "mainprogram/MiscellaneousType.h"
@@ -331,7 +332,6 @@ int CMainFrame::OnCreate() {
     m_analysisMonitorIndex = GetAnalysisManager()->addMonitor(this);
     // The menus and the monitor's buttons for the groups known so far.
     GetInstrumentManager()->notifyMonitors();
-    GetArchiveManager()->startDatabaseThread();
     PostMessage(kDeferredStartMessage);
     OnUpdateFrameTitle(true);
     return 0;
@@ -365,6 +365,15 @@ void CMainFrame::deferredStartOncePainted() {
 }
 
 void CMainFrame::deferredStart() {
+    // The database thread, whose start hands over to a thread that a busy machine may keep waiting,
+    // and the splash, its picture read and its window made, come after the frame's first picture.
+    // The thread's start asks first, when the database folder was left undecided, which database to
+    // use: before the splash, which would cover the question. Raised, the splash stays in front also
+    // where no window manager keeps it there.
+    GetArchiveManager()->startDatabaseThread();
+    CSplashWnd::ShowSplashScreen(this);
+    if (CSplashWnd* splash = CSplashWnd::current(); splash && splash->widget())
+        splash->widget()->raise();
     // Damaged settings files found so far go to the error monitor, which exists from here on.
     SettingsDamage::monitorReady();
     ArchiveManager* archives = GetArchiveManager();

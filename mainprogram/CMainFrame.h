@@ -5,7 +5,8 @@
 // windows and the error monitor bar along its bottom, watches the instrument manager and the
 // analysis manager so that its Configure, Service and Analyses menus follow what is loaded, runs
 // the deferred start of the whole system (message 5632; once the frame has been painted when it is
-// being shown), which stops with a message when another program works on the same samples.mdb, the static commands of the menu bar, and
+// being shown: the database thread's start, the splash, the database check and the instrument
+// search), which stops with a message when another program works on the same samples.mdb, the static commands of the menu bar, and
 // shows the logged-in user in its title. Configure and Service commands run their action on an
 // action thread each; closing first asks every MDI child, then tells the running actions and the
 // instrument search to stop and waits for them with the message loop running, and only then goes.

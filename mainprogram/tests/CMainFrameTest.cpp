@@ -13,7 +13,9 @@
 
 #include "appcore/instruments/UserInterfaceClient.h"
 #include "mainprogram/CExceptionMonitor.h"
+#include "mainprogram/CSplashWnd.h"
 #include "mainprogram/MonitorButton.h"
+#include "mainprogram/setup/DataFolderSetup.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
@@ -1049,12 +1051,52 @@ private:
     int m_held = 0;
 };
 
+// Whether the splash has been shown: it goes again on its timer, which a busy machine may let run
+// out before a test looks.
+class SplashWatch : public QObject {
+public:
+    SplashWatch() { qApp->installEventFilter(this); }
+    ~SplashWatch() override { qApp->removeEventFilter(this); }
+
+    bool shown = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (CSplashWnd* splash = CSplashWnd::current(); splash && watched == splash->widget())
+                shown = true;
+        return false;
+    }
+};
+
 // The instrument search takes the processors for seconds: the start waits for the frame's first
-// picture, or for a while when the window system does not show the frame.
+// picture, or for a while when the window system does not show the frame. So do the splash and the
+// database thread's start, which asks first about a database folder left undecided (an older
+// release's entry naming another data folder's database).
 TEST_F(MainFrameTest, TheStartSearchesOnceTheFrameHasBeenPainted) {
+    const std::filesystem::path other = m_home.string() + "-other";
+    const std::filesystem::path otherDirectory = other / "common/HalvexInstrument/Orvanta/2.0/";
+    std::filesystem::create_directories(otherDirectory);
+    platform::database::createDatabase(otherDirectory / "samples.mdb");
+    // The question comes before the splash, which would cover it.
+    bool splashBeforeQuestion = false;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+        splashBeforeQuestion = splashBeforeQuestion || CSplashWnd::current() != nullptr;
+        m_boxes.push_back(request);
+        return int(ui::IDNO); // the stored one, another data folder's database
+    });
+    CSplashWnd::EnableSplashScreen(true);
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "never shown");
+        namespace reg = platform::registry;
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, DataFolderSetup::kDirectoryValue,
+                                   otherDirectory.wstring()),
+                  reg::kSuccess);
+        // Unmarked, as an older release left it: asked about again.
+        ASSERT_EQ(reg::writeString(reg::kLocalMachine, DataFolderSetup::kProductKey, L"Archive Directory Chosen", L""),
+                  reg::kSuccess);
+        m_boxes.clear();
         forgetPolls();
+        SplashWatch splash;
         auto* frame = new CMainFrame;
         m_app.m_pMainWnd = frame;
         ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, ui::WS_OVERLAPPEDWINDOW | ui::FWS_ADDTOTITLE));
@@ -1074,6 +1116,8 @@ TEST_F(MainFrameTest, TheStartSearchesOnceTheFrameHasBeenPainted) {
         platform::messages::destroyWindow(marker);
         EXPECT_FALSE(GetInstrumentManager()->instrumentSearchRunning()) << "the search began before the picture";
         EXPECT_FALSE(polled());
+        EXPECT_FALSE(splash.shown) << "the splash came before the picture";
+        EXPECT_TRUE(m_boxes.empty()) << "the database question came before the picture";
 
         if (shown) {
             // The window system shows the frame: it is painted, then the start goes on.
@@ -1083,9 +1127,19 @@ TEST_F(MainFrameTest, TheStartSearchesOnceTheFrameHasBeenPainted) {
         }
         EXPECT_TRUE(runUntil([&] { return polled() && !GetInstrumentManager()->instrumentSearchRunning(); }))
             << "the start did not search";
+        EXPECT_TRUE(splash.shown);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].text.find((otherDirectory / "samples.mdb").wstring()), std::wstring::npos)
+            << QString::fromStdWString(m_boxes[0].text).toStdString();
+        EXPECT_FALSE(splashBeforeQuestion) << "the splash covered the database question";
+        const ui::MSG key{nullptr, ui::WM_KEYDOWN, 0, 0};
+        CSplashWnd::PreTranslateAppMessage(key); // the splash goes, if its time has not run out
         hold.release();
         destroyFrame();
     }
+    CSplashWnd::EnableSplashScreen(false);
+    std::error_code error;
+    std::filesystem::remove_all(other, error);
 }
 
 TEST_F(MainFrameTest, TheMainFrameRendersToAnImage) {

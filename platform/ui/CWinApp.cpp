@@ -8,11 +8,23 @@
 
 #include <QApplication>
 
+#include <dlfcn.h>
+
+#include <thread>
+
 namespace platform::ui {
 
 namespace {
 
 CWinApp* g_application = nullptr;
+
+// Reads the system's font configuration, as the first text drawn through fontconfig would; nothing
+// where the toolkit does without it (its library is loaded with the toolkit where it is used).
+void readFontConfiguration() {
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit")))
+        init();
+}
 
 } // namespace
 
@@ -54,8 +66,17 @@ LRESULT CWinApp::ProcessWndProcException(std::exception_ptr error, const MSG&) {
 }
 
 int CWinApp::Run(int& argc, char** argv) {
-    if (!qApp)
+    // Menus stay in their frames, as the window layer draws them, also on a desktop that offers a
+    // global menu: asking the session bus whether it does would hold up the first frame (and,
+    // without a bus, start one).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    if (!qApp) {
+        // The font configuration takes some milliseconds to read, and the first frame's texts wait
+        // for it: read beside the toolkit's start, it costs that frame nothing where a second
+        // processor is free.
+        std::jthread fonts(readFontConfiguration);
         m_application = std::make_unique<QApplication>(argc, argv);
+    }
     if (!m_pszAppName.empty())
         QCoreApplication::setApplicationName(QString::fromStdWString(m_pszAppName));
     QApplication::setQuitOnLastWindowClosed(false); // the main window's destruction ends the loop
