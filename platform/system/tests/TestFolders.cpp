@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testmain {
@@ -21,7 +22,26 @@ std::vector<FolderVariable> variablesToSet(const std::function<const char*(const
     return variables;
 }
 
+namespace {
+
+// Qt makes the run-time folder without its parents, and takes it only when its owner alone may enter.
+void makeRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    if (!runtime || !*runtime || std::filesystem::exists(runtime, ignored))
+        return;
+    std::filesystem::create_directories(std::filesystem::path(runtime).parent_path(), ignored);
+    ::mkdir(runtime, 0700);
+}
+
+} // namespace
+
 TestFolders::TestFolders() {
+    makeOwnFolder();
+    makeRuntimeFolder();
+}
+
+void TestFolders::makeOwnFolder() {
     const std::vector<FolderVariable> variables = variablesToSet([](const char* name) { return std::getenv(name); });
     if (variables.empty())
         return;

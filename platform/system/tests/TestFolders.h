@@ -35,6 +35,7 @@ class TestFolders {
 public:
     // Makes the folder (orvanta-test-XXXXXX in the temporary directory) and sets the variables when
     // any needs it; ends the program when it cannot, rather than let the tests reach the user's folders.
+    // Makes the run-time folder when it is missing.
     TestFolders();
     TestFolders(const TestFolders&) = delete;
     TestFolders& operator=(const TestFolders&) = delete;
@@ -47,6 +48,8 @@ public:
     void finish(bool passed);
 
 private:
+    void makeOwnFolder();
+
     std::filesystem::path m_folder;
 };
 
