@@ -6,7 +6,9 @@
 namespace {
 
 class KincoreProgramSetup : public testmain::ProgramSetup {
-    std::optional<int> runChild(int argc, char** argv) override { return archivetest::runChildMode(argc, argv); }
+    std::optional<int> runChild(int argc, char** argv) override {
+        return archivetest::runChildMode(argc, argv);
+    }
 };
 
 KincoreProgramSetup g_kincoreProgramSetup;

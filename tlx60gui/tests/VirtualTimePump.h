@@ -118,7 +118,7 @@ private:
                 m_stepping = false;
                 m_changed.notify_all();
                 // Only this thread moves the clock: at the bound it stays there.
-                m_changed.wait(lock, [this] { return m_stop || (!m_held && !(m_bound && m_clock->now() >= *m_bound)); });
+                m_changed.wait(lock, [this] { return m_stop || (!m_held && !atBound()); });
                 if (m_stop)
                     return;
                 m_stepping = true;
@@ -146,6 +146,8 @@ private:
             }
         }
     }
+
+    bool atBound() const { return m_bound && m_clock->now() >= *m_bound; }
 
     void fail() {
         {

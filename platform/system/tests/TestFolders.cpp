@@ -1,10 +1,11 @@
 #include "TestFolders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace testmain {
@@ -42,7 +43,8 @@ TestFolders::TestFolders() {
 }
 
 void TestFolders::makeOwnFolder() {
-    const std::vector<FolderVariable> variables = variablesToSet([](const char* name) { return std::getenv(name); });
+    const std::vector<FolderVariable> variables =
+        variablesToSet([](const char* name) { return std::getenv(name); });
     if (variables.empty())
         return;
     std::error_code error;
@@ -65,7 +67,8 @@ void TestFolders::finish(bool passed) {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     } else {
-        std::fprintf(stderr, "The failed run's data folder and user folders are kept in %s\n", m_folder.c_str());
+        std::fprintf(stderr, "The failed run's data folder and user folders are kept in %s\n",
+                     m_folder.c_str());
     }
 }
 

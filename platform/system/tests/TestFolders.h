@@ -1,11 +1,11 @@
 #pragma once
 
-// Keeps a test program off a lab's data however it is started. ctest gives each entry a data folder
-// (ORVANTA_HOME) and user folders (XDG_CONFIG_HOME and the others, where Qt keeps its settings,
-// caches and run-time files) of its own; a program started by hand, without them, would otherwise read and write the
-// user's real ones: the registry with the marks of real tubes, ~/.config/QtProject.conf. There the
-// program makes one folder of its own in the temporary directory and points the variables at its
-// subfolders; the programs the tests start inherit them.
+// Keeps a test program off a lab's data however it is started. ctest gives each entry a data
+// folder (ORVANTA_HOME) and user folders (XDG_CONFIG_HOME and the others, where Qt keeps its
+// settings, caches and run-time files) of its own; a program started by hand, without them, would
+// otherwise read and write the user's real ones: the registry with the marks of real tubes,
+// ~/.config/QtProject.conf. There the program makes one folder of its own in the temporary
+// directory and points the variables at its subfolders; the programs the tests start inherit them.
 
 #include <filesystem>
 #include <functional>
@@ -18,12 +18,9 @@ struct FolderVariable {
     const char* subfolder; // of the program's own folder
 };
 
-inline constexpr FolderVariable kFolderVariables[] = {{"ORVANTA_HOME", "home"},
-                                                      {"XDG_CONFIG_HOME", "config"},
-                                                      {"XDG_CACHE_HOME", "cache"},
-                                                      {"XDG_DATA_HOME", "data"},
-                                                      {"XDG_STATE_HOME", "state"},
-                                                      {"XDG_RUNTIME_DIR", "runtime"}};
+inline constexpr FolderVariable kFolderVariables[] = {
+    {"ORVANTA_HOME", "home"},  {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
+    {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"}};
 
 // The variables the program points at its own folder, given its environment (null or empty for a
 // variable it lacks): every one when the environment names no data folder, since the XDG folders of

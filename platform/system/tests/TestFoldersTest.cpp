@@ -1,11 +1,12 @@
 #include "TestFolders.h"
 
+#include "ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ std::vector<std::string> namesToSet(const Environment& environment) {
 }
 
 TEST(TestFoldersTest, ARunWithoutADataFolderTakesNoFolderOfTheUsers) {
-    const std::vector<std::string> all = {"ORVANTA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                          "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+    const std::vector<std::string> all = {"ORVANTA_HOME",  "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                          "XDG_DATA_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR"};
     const Environment entry = {{"ORVANTA_HOME", "/b/test-homes/e"},
                                {"XDG_CONFIG_HOME", "/b/test-homes/e.user/config"},
                                {"XDG_CACHE_HOME", "/b/test-homes/e.user/cache"},
@@ -38,10 +39,13 @@ TEST(TestFoldersTest, ARunWithoutADataFolderTakesNoFolderOfTheUsers) {
         std::vector<std::string> set;
     } cases[] = {
         {"a shell by hand", {{"HOME", "/home/lab"}}, all},
-        {"a desktop session's own folders", {{"XDG_CONFIG_HOME", "/home/lab/.config"}, {"XDG_CACHE_HOME", "/c"}}, all},
+        {"a desktop session's own folders",
+         {{"XDG_CONFIG_HOME", "/home/lab/.config"}, {"XDG_CACHE_HOME", "/c"}},
+         all},
         {"an empty data folder variable", {{"ORVANTA_HOME", ""}, {"XDG_CONFIG_HOME", "/t/config"}}, all},
         {"a ctest entry", entry, {}},
-        {"a data folder alone", {{"ORVANTA_HOME", "/t/home"}, {"XDG_CACHE_HOME", "/t/cache"}},
+        {"a data folder alone",
+         {{"ORVANTA_HOME", "/t/home"}, {"XDG_CACHE_HOME", "/t/cache"}},
          {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}},
     };
     for (const auto& each : cases) {
@@ -50,40 +54,15 @@ TEST(TestFoldersTest, ARunWithoutADataFolderTakesNoFolderOfTheUsers) {
     }
 }
 
-// Sets or removes an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // The run's folders are made, pointed at, kept with their contents after a failure and said where,
 // and gone after a pass.
 TEST(TestFoldersTest, TheRunsFolderGoesAfterAPassAndStaysAfterAFailure) {
-    const ScopedVariable home("ORVANTA_HOME", nullptr);
-    const ScopedVariable config("XDG_CONFIG_HOME", "/home/lab/.config");
-    const ScopedVariable cache("XDG_CACHE_HOME", nullptr);
-    const ScopedVariable data("XDG_DATA_HOME", nullptr);
-    const ScopedVariable state("XDG_STATE_HOME", nullptr);
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    const ScopedEnv home("ORVANTA_HOME", nullptr);
+    const ScopedEnv config("XDG_CONFIG_HOME", "/home/lab/.config");
+    const ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    const ScopedEnv data("XDG_DATA_HOME", nullptr);
+    const ScopedEnv state("XDG_STATE_HOME", nullptr);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
 
     testmain::TestFolders folders;
     const std::filesystem::path folder = folders.folder();
