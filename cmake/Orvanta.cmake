@@ -53,13 +53,15 @@ endfunction()
 # COST orders the entries of a parallel run, the longest first: about the seconds an entry takes
 # (default: the number of sources). CTest uses the times it measured once it has run the tests.
 # gtest's brief output keeps a passing run quiet; a failing case is named "[  FAILED  ] Suite.Case".
+# Every program runs the one test main (platform/system/tests/TestMain.h): a program that needs more
+# around its tests registers a ProgramSetup in its sources instead of writing a main of its own.
 function(orvanta_tests name prefix)
   cmake_parse_arguments(T "" "COST" "SOURCES;LIBS;GROUPS" ${ARGN})
   if(NOT ORVANTA_TESTS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock orvanta_test_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Test files compile in batches, so a fixture in one file's anonymous namespace reads to the
   # compiler as one in a header's.
@@ -96,11 +98,12 @@ function(orvanta_tests name prefix)
   set_tests_properties(${entries} PROPERTIES COST ${T_COST})
   # Each entry has a data folder (and so a registry) of its own unless its tests make one: entries that
   # ctest runs side by side must not read what another one wrote. What the libraries keep for the user
-  # (the file dialog's history, caches) goes to folders of the entry's own too, not to the user's home.
+  # (the file dialog's history, caches, run-time files) goes to folders of the entry's own too, not to
+  # the user's home. A program started without these makes folders of its own (TestFolders.h).
   foreach(each IN LISTS entries)
     set(xdg ${CMAKE_BINARY_DIR}/test-homes/${each}.user)
     set_tests_properties(${each} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR};ORVANTA_HOME=${CMAKE_BINARY_DIR}/test-homes/${each};XDG_CONFIG_HOME=${xdg}/config;XDG_CACHE_HOME=${xdg}/cache;XDG_DATA_HOME=${xdg}/data;XDG_STATE_HOME=${xdg}/state")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANTA_TEST_BINARY_DIR=${ORVANTA_OUTPUT_DIR};ORVANTA_HOME=${CMAKE_BINARY_DIR}/test-homes/${each};XDG_CONFIG_HOME=${xdg}/config;XDG_CACHE_HOME=${xdg}/cache;XDG_DATA_HOME=${xdg}/data;XDG_STATE_HOME=${xdg}/state;XDG_RUNTIME_DIR=${xdg}/runtime")
   endforeach()
 endfunction()
 

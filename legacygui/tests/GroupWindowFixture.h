@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace LX_41::test {
@@ -82,20 +83,23 @@ protected:
         UiTest::TearDown();
     }
     // Runs the GUI thread's queue while the instruments poll their status on the manual clock, until
-    // the condition holds; false after 100 s of instrument time and the real time a window takes to
-    // look again (the views refresh on timers). Each step of the clock waits for the requests and
-    // replies on their way (the ports are on it), so a slow machine only runs slower.
+    // the condition holds; once 100 s of instrument time have passed without it, the clock stands
+    // still and the views have the real time a window takes to look again (they refresh on timers).
+    // Each step of the clock waits for the requests and replies on their way (the ports are on it), so
+    // a slow machine only runs slower.
     template <class Condition> bool pumpUntil(Condition condition) {
-        const auto end = m_clock->now() + std::chrono::seconds(100);
-        const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
-        for (;;) {
+        const auto shown = [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (condition())
-                return true;
-            if (m_clock->now() >= end && std::chrono::steady_clock::now() > looked)
-                return false;
+            return condition();
+        };
+        const auto end = m_clock->now() + std::chrono::seconds(100);
+        while (!shown()) {
+            if (m_clock->now() >= end)
+                return platform::ui::test::shownBeforeRefreshDeadline(
+                    shown, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
             m_clock->advance(std::chrono::milliseconds(250));
         }
+        return true;
     }
     // The machine status window as the user sees it: no control cut, out of the view or over another,
     // and the frame around the columns centred in the view wherever the view has room around it.

@@ -114,20 +114,21 @@ private:
     bool m_paused = false;
 };
 
-// Checks the condition, running step between the checks, until it holds: false once `limit` of the
-// clock's time and platform::ui::test::kWindowRefreshDeadline of real time have both passed without it (a
-// window that looks at the instrument on a timer may not have looked yet when the clock's limit is
-// reached: the condition is asked once more then), or kStepDeadline of real time (a hung run).
+// Checks the condition, running step between the checks, until it holds, while the pump moves the
+// clock on: false once `limit` of the clock's time has passed without it, the pump holding the clock
+// there, and a window that looks at the instrument on a timer has had
+// platform::ui::test::kWindowRefreshDeadline of real time to show what the instrument set within the
+// limit; or once kStepDeadline of real time has passed (a hung run).
 template <class Condition, class Step>
-bool waitInClockTime(const HVXCMN::IClock& clock, std::chrono::steady_clock::duration limit,
-                     Condition condition, Step step) {
-    const auto until = clock.now() + limit;
-    const auto start = std::chrono::steady_clock::now();
-    const auto looked = start + platform::ui::test::kWindowRefreshDeadline;
-    const auto hung = start + kStepDeadline;
+bool waitInClockTime(VirtualTimePump& pump, std::chrono::steady_clock::duration limit, Condition condition,
+                     Step step) {
+    const auto until = pump.clock().now() + limit;
+    const VirtualTimePump::Bound bound(pump, until);
+    const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
     while (!condition()) {
-        const auto now = std::chrono::steady_clock::now();
-        if ((clock.now() > until && now > looked) || now > hung)
+        if (pump.clock().now() >= until)
+            return platform::ui::test::shownBeforeRefreshDeadline(condition, step);
+        if (std::chrono::steady_clock::now() > hung)
             return condition();
         step();
     }
@@ -267,7 +268,7 @@ protected:
     // Waits for a state that the instrument brings about, within `limit` of the instrument's time.
     template <class Condition>
     bool eventuallyWithin(std::chrono::steady_clock::duration limit, Condition condition) {
-        return waitInClockTime(*m_clock, limit, condition, [] { std::this_thread::sleep_for(1ms); });
+        return waitInClockTime(*m_pump, limit, condition, [] { std::this_thread::sleep_for(1ms); });
     }
 
     struct ReadyTray {

@@ -163,7 +163,7 @@ protected:
     // Runs the GUI thread until the condition holds, within `limit` of the instrument's time: for the
     // steps of a procedure, which the instrument paces.
     bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
-        return moduletest::waitInClockTime(*m_clock, limit, condition, [] { guitest::pumpFor(1ms); });
+        return moduletest::waitInClockTime(*m_pump, limit, condition, [] { guitest::pumpFor(1ms); });
     }
 
     // Runs the GUI thread until the page's control reads the text.

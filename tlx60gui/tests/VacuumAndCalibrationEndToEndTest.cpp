@@ -281,7 +281,7 @@ protected:
     // instrument's time; the clock stands still again once it holds.
     bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
         const auto running = runTime();
-        return waitInClockTime(*m_clock, limit, condition, [] { guitest::pumpFor(1ms); });
+        return waitInClockTime(*m_pump, limit, condition, [] { guitest::pumpFor(1ms); });
     }
 
     // Lets `span` of the instrument's time pass, as it passes while a user reads a window: the

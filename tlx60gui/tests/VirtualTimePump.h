@@ -3,6 +3,7 @@
 #include "utilities/HVXException.h"
 #include "utilities/ManualClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -41,6 +42,32 @@ public:
         std::lock_guard lock(m_mutex);
         return m_failure;
     }
+
+    const HVXCMN::ManualClock& clock() const { return *m_clock; }
+
+    // While it lives, the pump takes the clock no further than `until` (nor past an outer bound):
+    // a wait within a span of the instrument's time stops the instrument at the span's end.
+    class Bound {
+    public:
+        Bound(VirtualTimePump& pump, HVXCMN::IClock::TimePoint until) : m_pump(pump) {
+            std::lock_guard lock(m_pump.m_mutex);
+            m_outer = m_pump.m_bound;
+            m_pump.m_bound = m_outer ? std::min(*m_outer, until) : until;
+        }
+        ~Bound() {
+            {
+                std::lock_guard lock(m_pump.m_mutex);
+                m_pump.m_bound = m_outer;
+            }
+            m_pump.m_changed.notify_all();
+        }
+        Bound(const Bound&) = delete;
+        Bound& operator=(const Bound&) = delete;
+
+    private:
+        VirtualTimePump& m_pump;
+        std::optional<HVXCMN::IClock::TimePoint> m_outer;
+    };
 
     void release() {
         {
@@ -85,17 +112,22 @@ private:
     void run() {
         std::optional<std::chrono::steady_clock::time_point> stalledSince;
         for (;;) {
+            std::optional<HVXCMN::IClock::TimePoint> bound;
             {
                 std::unique_lock lock(m_mutex);
                 m_stepping = false;
                 m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_stop || !m_held; });
+                // Only this thread moves the clock: at the bound it stays there.
+                m_changed.wait(lock, [this] { return m_stop || (!m_held && !atBound()); });
                 if (m_stop)
                     return;
                 m_stepping = true;
+                bound = m_bound;
             }
             try {
-                const auto limit = m_clock->now() + std::chrono::seconds(1);
+                auto limit = m_clock->now() + std::chrono::seconds(1);
+                if (bound)
+                    limit = std::min(limit, *bound);
                 if (m_clock->advanceToNextEvent(limit) >= limit)
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
                 stalledSince.reset();
@@ -115,6 +147,8 @@ private:
         }
     }
 
+    bool atBound() const { return m_bound && m_clock->now() >= *m_bound; }
+
     void fail() {
         {
             std::lock_guard lock(m_mutex);
@@ -128,6 +162,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held;
+    std::optional<HVXCMN::IClock::TimePoint> m_bound;
     bool m_stepping = false;
     bool m_stop = false;
     std::exception_ptr m_failure;

@@ -387,15 +387,16 @@ inline bool RunVirtualTime(HVXCMN::ManualClock& clock, std::chrono::milliseconds
 }
 
 // RunVirtualTime for what a window shows: a window looks at the instrument on a timer of real time,
-// so the wait fails only once `span` of virtual time and the window's refresh deadline of real time
-// have both passed (virtual time runs on meanwhile, span after span).
+// so when `span` of virtual time has passed without it, the clock stands still at the span's end and
+// the window has its refresh deadline of real time to show what the instrument set within the span.
 inline bool RunVirtualTimeUntilShown(HVXCMN::ManualClock& clock, std::chrono::milliseconds span,
                                      const std::function<bool()>& shown) {
-    const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
-    while (!RunVirtualTime(clock, span, shown))
-        if (std::chrono::steady_clock::now() > looked)
-            return false;
-    return true;
+    if (RunVirtualTime(clock, span, shown))
+        return true;
+    return platform::ui::test::shownBeforeRefreshDeadline(shown, [&] {
+        clock.settle();
+        std::this_thread::sleep_for(1ms);
+    });
 }
 
 // Runs `work` on this thread (a window's command that waits on the instrument's time, such as OK)

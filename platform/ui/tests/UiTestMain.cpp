@@ -1,5 +1,7 @@
-// Runs a test program with one QApplication (offscreen, see orvanta_tests) and English resources.
+// What a window test program runs its tests in, given to the shared test main: one QApplication
+// (offscreen, see orvanta_tests) and English resources.
 #include "platform/system/Resources.h"
+#include "platform/system/tests/TestMain.h"
 
 #include <QApplication>
 
@@ -13,15 +15,19 @@ class EnglishForEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { platform::resources::setLanguageOverride("en"); }
 };
 
-} // namespace
+class UiProgramSetup : public testmain::ProgramSetup {
+    int run(int& argc, char** argv, const std::function<int()>& tests) override {
+        // Windows never need a display here (a program started by hand has no test environment).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
+        platform::resources::setLanguageOverride("en");
+        ::testing::UnitTest::GetInstance()->listeners().Append(new EnglishForEachTest);
+        return tests();
+    }
+};
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Windows never need a display here (test discovery runs without the tests' environment).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    platform::resources::setLanguageOverride("en");
-    ::testing::UnitTest::GetInstance()->listeners().Append(new EnglishForEachTest);
-    return RUN_ALL_TESTS();
-}
+UiProgramSetup g_uiProgramSetup;
+const testmain::UseProgramSetup g_useUiProgramSetup(g_uiProgramSetup);
+
+} // namespace
