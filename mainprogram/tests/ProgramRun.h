@@ -3,6 +3,7 @@
 // Starts the built program as a process of its own, for the tests of the whole program.
 
 #include "platform/system/Modules.h"
+#include "platform/ui/tests/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -161,8 +162,7 @@ inline std::string clockCommand(const fs::path& socket, const std::string& comma
     return answer.substr(0, answer.find('\n'));
 }
 
-// A virtual X display of its own: Xvfb takes the first free display and tells its number once it
-// takes connections, so runs side by side never share one, whatever other displays the machine has.
+// A virtual X display of its own (childprocess::virtualDisplayArguments).
 struct VirtualDisplay {
     std::unique_ptr<ProgramRun> server;
     std::string name; // ":<number>"; empty when Xvfb did not start
@@ -174,24 +174,10 @@ inline VirtualDisplay startVirtualDisplay() {
     if (::pipe(pipe) != 0)
         return display;
     ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
-    display.server = std::make_unique<ProgramRun>(
-        "/usr/bin/Xvfb", std::vector<std::string>{},
-        std::vector<std::string>{"-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    display.server = std::make_unique<ProgramRun>("/usr/bin/Xvfb", std::vector<std::string>{},
+                                                  childprocess::virtualDisplayArguments(pipe[1]));
     ::close(pipe[1]); // no later child holds it open
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (display.server->started() && number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{pipe[0], POLLIN, 0};
-        char buffer[16];
-        ssize_t got = 0;
-        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0 || (got = ::read(pipe[0], buffer, sizeof buffer)) <= 0)
-            break;
-        number.append(buffer, std::size_t(got));
-    }
-    ::close(pipe[0]);
-    if (number.find('\n') != std::string::npos)
-        display.name = ":" + number.substr(0, number.find('\n'));
+    display.name = childprocess::virtualDisplayName(pipe[0], kDeadline, [&] { return display.server->started(); });
     return display;
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ namespace {
 
 constexpr char kModule[] = "orvanta_session_instruments";
 constexpr wchar_t kAbortedReason[] = L"Tray 1 (COM1, TLX-1) aborted at the end of the session";
-// A family's simulated instrument is searched for, set up and ready for a tray before it measures.
-constexpr std::chrono::milliseconds kFamilyTrayDeadline = 3 * kDeadline;
+// A family's entry runs two cases within ctest's 300 s: each case's start, its tray's way to
+// measuring and its end share this much real time.
+constexpr std::chrono::seconds kFamilyCaseDeadline{130};
 // The manual clock's socket in a family case's data folder (ORVANTA_MANUAL_CLOCK).
 constexpr char kClockSocket[] = "clock.sock";
+// How often a wait for a family's tray looks at the program's clock.
+constexpr std::chrono::milliseconds kLook{1000};
 
 fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
@@ -154,6 +158,56 @@ const FamilyCase kFamilyCases[] = {
 
 #undef ORVANTA_SESSION_CUT
 
+// The time of the program's manual clock in milliseconds; none when it does not answer.
+std::optional<long long> clockTime(const fs::path& clock) {
+    const std::string answer = clockCommand(clock, "now");
+    if (!answer.starts_with("ok "))
+        return std::nullopt;
+    return std::stoll(answer.substr(3));
+}
+
+// Until the family's tray measures ("tray-running") or `by` comes. The module looks at the instrument
+// in real time while the clock runs freely, minutes of instrument time a second, so the bound is in
+// real time; one that ends says what the module saw last ("tray-look"), how much instrument time
+// passed and whether the clock still moved.
+::testing::AssertionResult waitForFamilyTray(const fs::path& home, const fs::path& clock, ProgramRun& run,
+                                             std::chrono::steady_clock::time_point by) {
+    using std::chrono::steady_clock;
+    const auto seconds = [](long long milliseconds) { return std::to_string(milliseconds / 1000) + " s"; };
+    const std::optional<long long> start = clockTime(clock);
+    std::optional<long long> last = start;
+    auto moved = steady_clock::now();
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(by - steady_clock::now());
+        if (waitForFile(home, "tray-running", run, std::clamp(left, std::chrono::milliseconds(0), kLook)))
+            return ::testing::AssertionSuccess();
+        if (run.wait(std::chrono::milliseconds(0)))
+            return ::testing::AssertionFailure() << "the program ended before its tray measured";
+        if (fs::exists(home / "tray-refused"))
+            return ::testing::AssertionFailure() << "the tray was refused";
+        const std::optional<long long> now = clockTime(clock);
+        if (now != last)
+            moved = steady_clock::now();
+        last = now;
+        if (steady_clock::now() >= by) {
+            std::ifstream file(home / "tray-look");
+            std::string seen;
+            std::getline(file, seen);
+            auto failure = ::testing::AssertionFailure()
+                           << "the tray never measured; the module saw last: " << (seen.empty() ? "nothing" : seen);
+            if (!start || !now)
+                return failure << "; the manual clock did not answer";
+            return failure << "; " << seconds(*now - *start) << " of instrument time passed, the clock "
+                   << (steady_clock::now() - moved > 2 * kLook
+                           ? "standing still for the last " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - moved)
+                                                    .count()) +
+                                 " s"
+                           : std::string("still moving"));
+        }
+    }
+}
+
 class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
 
 TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) {
@@ -176,12 +230,15 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         } else {
             environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
+        const auto by = std::chrono::steady_clock::now() + kFamilyCaseDeadline;
+        const auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(by - std::chrono::steady_clock::now());
+        };
         ProgramRun run(outputFolder() / "orvanta", environment);
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(waitForFile(home, kClockSocket, run)) << "the program's manual clock did not come";
+        ASSERT_TRUE(waitForFile(home, kClockSocket, run, left())) << "the program's manual clock did not come";
         ASSERT_TRUE(clockCommand(clock, "run").starts_with("ok")) << "the manual clock did not answer";
-        ASSERT_TRUE(waitForFile(home, "tray-running", run, kFamilyTrayDeadline))
-            << "the tray never measured" << (fs::exists(home / "tray-refused") ? " (it was refused)" : "");
+        ASSERT_TRUE(waitForFamilyTray(home, clock, run, by - kDeadline / 4));
         // Time stands still while the session is ended, so that the tray is still measuring when the
         // program comes to abort it; the abort's exchanges with the instrument then need it to run.
         ASSERT_TRUE(clockCommand(clock, "stop").starts_with("ok"));
@@ -190,10 +247,11 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         else
             ASSERT_TRUE(run.signal(c.ending == Ending::Sigterm ? SIGTERM : SIGHUP));
         clockCommand(clock, "run"); // no answer once the program has ended
+        const auto end = run.wait(std::max(left(), kDeadline / 4));
         if (c.ending == Ending::LostDisplay)
-            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
+            EXPECT_EQ(end, 1) << "not the end of a lost display";
         else
-            EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
+            EXPECT_EQ(end, 0) << "not an orderly end";
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
     const auto matches = [&](const std::wstring& reason) {

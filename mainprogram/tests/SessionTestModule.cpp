@@ -308,15 +308,20 @@ private:
         }
         auto* trayViews = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(instrument);
         if (!instrument || !(trayViews ? startTrayView(trayViews->kinematicInstrument()) : instrument->trayAvailableToRun(0))) {
+            ++m_lookCount;
+            tell(!instrument ? "no group on the port" : "the tray may not run yet");
             QTimer::singleShot(kReadyLookMs, &m_looks, [this] { look(); });
             return;
         }
-        if (trayViews)
+        if (trayViews) {
+            tell("the tray view was started");
             return;
+        }
         try {
             instrument->loadTray(1, filledTray(*instrument)); // 1: the samples too
             instrument->executeTray(0, &m_watcher);
             m_running = instrument;
+            tell("the tray was started, its first sample not yet");
         } catch (const CViscoException&) {
             touch("tray-refused");
         }
@@ -341,7 +346,17 @@ private:
         return true;
     }
 
+    // What the looks see, in "tray-look" when it changes, for a test that gives up waiting.
+    void tell(const std::string& seen) {
+        if (seen == m_seen)
+            return;
+        m_seen = seen;
+        std::ofstream(platform::paths::dataFolder() / "tray-look") << seen << " from look " << m_lookCount << " on\n";
+    }
+
     const std::wstring m_port;
+    int m_lookCount = 0;
+    std::string m_seen;
     bool m_looking = false;
     ViscometerInstrument* m_running = nullptr; // the tray 1 that runs with m_watcher
     std::shared_ptr<KV_COMMON::ITestActionTray> m_trayView;

@@ -3,6 +3,7 @@
 #include "platform/ui/MenuModel.h"
 
 #include "platform/ui/CWnd.h"
+#include "platform/ui/ClosedMenuKeys.h"
 #include "platform/ui/ModalHook.h"
 
 #include "platform/ui/ResourceLoader.h"
@@ -334,48 +335,8 @@ namespace {
 // The keys that come after a pop-up menu has closed, while its loop is ending, were typed after the
 // choice: they are kept from the windows and queued for them again once the menu's loop has returned,
 // so that they act after the chosen command, on what it left. Those the menu's keyboard grab gave to
-// its own window go to the window it was opened from.
-// Keys typed while a menu held the keyboard still come to its window after it has closed when the
-// program reads them late: the last menu stays, hidden, and hands them to the window it was opened
-// from, until a key comes to another window (typed once the menu had let the keyboard go).
-class ClosedMenu : public QObject {
-public:
-    static void keep(QMenu* menu) {
-        static QPointer<ClosedMenu> instance;
-        if (!instance)
-            instance = new ClosedMenu(qApp); // the application deletes it
-        instance->forget();
-        instance->m_menu = menu;
-        qApp->installEventFilter(instance);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
-            return false;
-        if (!m_menu || watched != m_menu->windowHandle()) {
-            forget();
-            return false;
-        }
-        if (QWindow* owner = m_menu->parentWidget()->window()->windowHandle()) {
-            const std::unique_ptr<QEvent> key(event->clone());
-            QCoreApplication::sendEvent(owner, key.get());
-        }
-        return true;
-    }
-
-private:
-    using QObject::QObject;
-    void forget() {
-        qApp->removeEventFilter(this);
-        if (m_menu)
-            m_menu->deleteLater();
-        m_menu = nullptr;
-    }
-
-    QPointer<QMenu> m_menu;
-};
-
+// its own window go to the window it was opened from, and so do those the display still addresses to
+// the menu's window once it has gone (ClosedMenuKeys.h).
 class KeysAfterMenu : public QObject {
 public:
     explicit KeysAfterMenu(QMenu& menu) : m_menu(menu) {}
@@ -443,13 +404,15 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window) {
         if (flags & TPM_RIGHTALIGN)
             at.rx() -= shown->sizeHint().width();
         KeysAfterMenu typedOn(*shown);
-        QObject::connect(shown.get(), &QMenu::aboutToHide, &typedOn, [&typedOn] { typedOn.hold(); });
+        QObject::connect(shown.get(), &QMenu::aboutToHide, &typedOn, [&typedOn, &shown] {
+            typedOn.hold();
+            if (QWidget* owner = shown->parentWidget())
+                redirectKeysOfClosingMenu(*shown, *owner);
+        });
         QPointer<QAction> action = shown->exec(at);
         typedOn.release();
         if (action)
             chosen = action->data().toUInt();
-        if (shown->parentWidget())
-            ClosedMenu::keep(shown.release()); // its parent deletes it at the latest
     }
     if (flags & TPM_RETURNCMD)
         return int(chosen);

@@ -152,4 +152,55 @@ private:
     pid_t m_child = -1;
 };
 
+// Xvfb's arguments for a display of its own: it takes the first free display and tells its number
+// on the descriptor `told` once it takes connections, so runs side by side never share one, whatever
+// other displays the machine has.
+inline std::vector<std::string> virtualDisplayArguments(int told) {
+    return {"-displayfd", std::to_string(told), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+}
+
+// The display (":<number>") that the Xvfb started with virtualDisplayArguments(told) tells, its
+// own copy of the descriptor's writing end being the only one left; empty when it ends or says
+// nothing within the time. Closes `told`.
+template <typename Running>
+std::string virtualDisplayName(int told, std::chrono::milliseconds within, Running running) {
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (running() && number.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{told, POLLIN, 0};
+        char buffer[16];
+        ssize_t got = 0;
+        if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0 ||
+            (got = ::read(told, buffer, sizeof buffer)) <= 0)
+            break;
+        number.append(buffer, std::size_t(got));
+    }
+    ::close(told);
+    return number.find('\n') == std::string::npos ? std::string() : ":" + number.substr(0, number.find('\n'));
+}
+
+// A virtual X display of its own, for a test that needs the X11 platform. The server ends with the
+// object.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(std::chrono::seconds within = std::chrono::seconds(60)) {
+        int told[2];
+        if (::pipe(told) != 0)
+            return;
+        ::fcntl(told[0], F_SETFD, FD_CLOEXEC);
+        m_server.emplace("Xvfb", virtualDisplayArguments(told[1]));
+        ::close(told[1]); // the server's copy is the only one left: a server that ends closes it
+        m_name = virtualDisplayName(told[0], within, [this] { return m_server->started(); });
+    }
+
+    // ":<number>"; empty when the server did not start.
+    const std::string& name() const { return m_name; }
+
+private:
+    std::optional<Background> m_server;
+    std::string m_name;
+};
+
 } // namespace childprocess
