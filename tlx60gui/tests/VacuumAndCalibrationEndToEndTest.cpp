@@ -278,10 +278,22 @@ protected:
     }
 
     // Runs the GUI thread and the instrument's time until the condition holds, within `limit` of the
-    // instrument's time; the clock stands still again once it holds.
+    // instrument's time; the clock stands still again once it holds. The page reaches the instrument
+    // through a real socket, whose commands take real time: a clock held at the span's end would stop
+    // the instrument before a command still on its way (a Stop) had reached it, so here the wait fails
+    // once both the span and the window's refresh deadline of real time have passed.
     bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
         const auto running = runTime();
-        return waitInClockTime(*m_pump, limit, condition, [] { guitest::pumpFor(1ms); });
+        const auto until = m_clock->now() + limit;
+        const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
+        const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+        while (!condition()) {
+            const auto now = std::chrono::steady_clock::now();
+            if ((m_clock->now() > until && now > looked) || now > hung)
+                return condition();
+            guitest::pumpFor(1ms);
+        }
+        return true;
     }
 
     // Lets `span` of the instrument's time pass, as it passes while a user reads a window: the
