@@ -191,7 +191,7 @@ void C_Viscometer::HandleStatus(const ReplyPacket& reply) {
         return;
     // An instrument found ready answers the start-up settings as ready before they take effect: a
     // new set-point sends it back to heating. Ready counts once the settings are through, so that no
-    // tray starts into an instrument about to heat, home its motors or load other parameters.
+    // tray starts into an instrument about to heat again or still taking its other settings.
     if (!m_settingsSent && !CommandOutstanding())
         m_settingsSent = true;
     if (!m_settingsSent)
