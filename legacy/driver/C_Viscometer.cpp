@@ -409,6 +409,11 @@ void C_Viscometer::AnswerCurrentCommand(const std::wstring& answer) {
     AnswerCurrent(answer);
 }
 
+bool C_Viscometer::CommandOutstanding() {
+    std::lock_guard lock(m_currentMutex);
+    return m_current != nullptr;
+}
+
 // With the queue and current-command locks held: a client withdrawing (CommandWait) waits for them.
 void C_Viscometer::AnswerCurrent(const std::wstring& answer) {
     if (!m_current)

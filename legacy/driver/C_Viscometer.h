@@ -244,6 +244,9 @@ protected:
     void WakeThread();
     // Hands the answer to the current command's client (takes the queue and current-command locks).
     void AnswerCurrentCommand(const std::wstring& answer);
+    // Whether a sent command waits for its answer; a reply while none does answers the status poll,
+    // which goes out only once the queue is empty.
+    bool CommandOutstanding();
     void ReportError(const std::wstring& reason, int level);
     // The acknowledgement of the current command (a derived dispatcher's): taken, its client gets the
     // code letters; not taken, it goes back to the queue, at most kMaxRetries times in a row, and then

@@ -190,9 +190,16 @@ void C_Viscometer::HandleReplyPacket(const ReplyPacket& reply) {
 }
 
 void C_Viscometer::HandleStatus(const ReplyPacket& reply) {
-    const auto status = StatusFromReply(reply, IsSimulated(), FirmwareHundredths());
+    auto status = StatusFromReply(reply, IsSimulated(), FirmwareHundredths());
     if (!status)
         return;
+    // An instrument found ready answers the start-up settings as ready before they take effect: a
+    // new set-point sends it back to heating. Ready counts once the settings are through, so that no
+    // tray starts into an instrument about to heat again or still taking its other settings.
+    if (!m_settingsSent && !CommandOutstanding())
+        m_settingsSent = true;
+    if (!m_settingsSent)
+        (*status)[kFlags] &= std::uint8_t(~kStatusReady);
     {
         std::lock_guard lock(m_statusLock);
         m_status = *status;

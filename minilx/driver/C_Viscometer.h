@@ -183,6 +183,8 @@ private:
     StatusBytes m_status{};
     std::optional<std::chrono::steady_clock::time_point> m_lastReply; // under the status lock
     bool m_initialQueries = false; // input thread only
+    // A status poll has been answered since the start: the settings connect() queued went first.
+    bool m_settingsSent = false; // input thread only
     std::mutex m_promptLock;
     std::function<void(unsigned, bool)> m_prompt;
     bool m_promptOpen = false;

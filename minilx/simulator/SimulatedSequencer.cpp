@@ -1063,8 +1063,13 @@ std::uint8_t SimulatedSequencer::TripPoint(std::uint16_t value) {
 }
 
 void SimulatedSequencer::SetPointChanged() {
-    m_inst = m_inst == 'g' ? 'g' : 's';
+    if (m_inst == 'g')
+        return;
+    m_inst = 's';
     m_instEntered = m_hardware.Ticks();
+    // Heating from the command on: the states on the way to v show no status of their own, and a
+    // host must not read the old "ready" in the answer to its own set-point.
+    StatusCode(kHeating);
 }
 
 void SimulatedSequencer::CheckLearned() {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace MINI_LX {
 namespace {
 
@@ -81,6 +83,28 @@ TEST_F(MiniLXDriverTest, StartsUpWithTheSettingsThenAsksWhatTheInstrumentLearned
     std::lock_guard lock(m_driver->Data());
     EXPECT_EQ(m_driver->Data().serialNumber, L"SN42");
     EXPECT_EQ(m_driver->Data().traySize, 10); // motorised tray (flag A bit 0)
+}
+
+// An instrument found ready, whose answer to the set-point is slow in coming: what it said before the
+// set-point took effect is not ready; once the settings are through and a poll answered, it is.
+class MiniLXStartUpTest : public MiniLXDriverTest {
+protected:
+    void SetUp() override {
+        m_peer->leaveUnanswered("CTE");
+        MiniLXDriverTest::SetUp();
+    }
+};
+
+TEST_F(MiniLXStartUpTest, AnInstrumentIsNotReadyBeforeTheSettingsOfItsStartAreThrough) {
+    ASSERT_TRUE(m_peer->waitForLines(2));
+    ASSERT_TRUE(m_status.waitFor(1)) << "the answer to the options was not handled";
+    EXPECT_FALSE(m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady);
+    m_peer->leaveUnanswered("");
+    EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 10s, [&] {
+        return (m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady) != 0;
+    })) << "never ready after the start";
+    const auto sent = codes();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "QST"), sent.end()) << "ready before a poll";
 }
 
 TEST_F(MiniLXDriverTest, DecodesTheStatusAndClearsARefusal) {

@@ -285,6 +285,24 @@ TEST_F(SimulatedMiniLXTest, DeterminationsTimeTrueAcrossTheSensorClocksWrapAndWh
     }
 }
 
+// A host that finds the instrument ready and then sends its own set-point: the answer to that very
+// command says heating, so that nothing reads it as ready for a tray; ready comes back only once the
+// new temperature has held. The values already stored change nothing.
+TEST_F(LabMiniLXTest, ANewSetPointIsAnsweredAsHeatingAndReadyComesBackOnlyAtTheNewTemperature) {
+    constexpr std::uint8_t kReady = 2, kHeating = 4, kStabilising = 8;
+    // Target, tolerance and correction in hundredths, high byte first.
+    const std::string same = "CTE00" "0FA0" "0005" "0000", higher = "CTE00" "1004" "0005" "0000";
+    RunUntil([](const Status& s) { return s[15] == kReady && s[16] == 0; }, 120s);
+    EXPECT_EQ(Exchange(same)[15], kReady);
+    EXPECT_EQ(Exchange(higher)[15], kHeating);
+    Status s = RunUntil([](const Status& s) { return s[15] != kHeating; }, 120s);
+    EXPECT_EQ(s[15], kStabilising);
+    s = RunUntil([](const Status& s) { return s[15] != kStabilising; }, 120s);
+    EXPECT_EQ(s[15], kReady);
+    EXPECT_EQ(Word(s, 4), 4100);
+    EXPECT_NEAR(Word(s, 2), 4100, 5);
+}
+
 // The simulator thread held for seconds, as a busy machine may, while the meniscus passes the top
 // sensor (about 18 s into the timing): the passing is stamped when it happened, and the
 // determination times what it would have on time.
