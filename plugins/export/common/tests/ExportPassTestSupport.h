@@ -8,12 +8,17 @@
 #include "plugins/framework/tests/FrameworkTestSupport.h"
 
 #include "plugins/framework/CASCIIPortOutput.h"
+#include "plugins/framework/CAnalysisTable.h"
 
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "hvxports/HVXFilePort.h"
 #include "hvxports/HVXPortType.h"
 #include "hvxports/IPortManager.h"
 #include "hvxports/IPortTalker.h"
+#include "platform/ui/CMDIFrameWnd.h"
+#include "platform/ui/CWinApp.h"
+
+#include <QCoreApplication>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -47,6 +52,36 @@ inline std::filesystem::path freshOutputFile(const char* name) {
     std::filesystem::remove(file);
     return file;
 }
+
+// The program's shown main frame, which an export's window opens in; closed again, with the windows
+// it still holds, when the host goes.
+class ExportWindowHost {
+public:
+    ExportWindowHost() : m_frame(new platform::ui::CMDIFrameWnd()) { // frames delete themselves
+        m_loaded = m_frame->LoadFrame(0);
+        m_application.m_pMainWnd = m_frame;
+        if (m_loaded) {
+            m_frame->MoveWindow(0, 0, 1200, 500);
+            m_frame->ShowWindow(platform::ui::SW_SHOW);
+        }
+        CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    }
+    ExportWindowHost(const ExportWindowHost&) = delete;
+    ExportWindowHost& operator=(const ExportWindowHost&) = delete;
+    ~ExportWindowHost() {
+        m_application.m_pMainWnd = nullptr;
+        m_frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CAnalysisTable::setCloseAnalysis({});
+    }
+
+    bool loaded() const { return m_loaded; }
+
+private:
+    platform::ui::CWinApp m_application;
+    platform::ui::CMDIFrameWnd* m_frame;
+    bool m_loaded = false;
+};
 
 // Asks the module for a pass and waits until it has run one.
 template <class Module>

@@ -394,13 +394,8 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
     module.RestartExport();
     const auto pass = [&] { return passOnce(module); };
 
-    platform::ui::CWinApp application;
-    auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
-    ASSERT_TRUE(mainFrame->LoadFrame(0));
-    application.m_pMainWnd = mainFrame;
-    mainFrame->MoveWindow(0, 0, 1200, 500);
-    mainFrame->ShowWindow(platform::ui::SW_SHOW);
-    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    const exporttest::ExportWindowHost host;
+    ASSERT_TRUE(host.loaded());
     platform::ui::CWnd* frame = module.OpenView();
     ASSERT_NE(frame, nullptr);
     auto* table = dynamic_cast<CAnalysisTable*>(module.view());
@@ -448,10 +443,6 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
     frame->MoveWindow(0, 0, 1100, 260);
     EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_obtained.png").string()));
     frame->DestroyWindow();
-    application.m_pMainWnd = nullptr;
-    mainFrame->DestroyWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CAnalysisTable::setCloseAnalysis({});
 }
 
 // A row counts as exported once every port has taken it: a port that refuses rows gets them, in

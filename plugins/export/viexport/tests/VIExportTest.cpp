@@ -246,13 +246,8 @@ TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
             {"C", "", 40, 3.0, matched}, // equal viscosities
             {"C100", "C", 100, 3.0, matched}});
     const std::filesystem::path second = freshOutputFile("VI2.TXT");
-    platform::ui::CWinApp application;
-    auto* mainFrame = new platform::ui::CMDIFrameWnd(); // frames delete themselves
-    ASSERT_TRUE(mainFrame->LoadFrame(0));
-    application.m_pMainWnd = mainFrame;
-    mainFrame->MoveWindow(0, 0, 1200, 500);
-    mainFrame->ShowWindow(platform::ui::SW_SHOW);
-    CAnalysisTable::setCloseAnalysis([](Analysis*) {});
+    const exporttest::ExportWindowHost host;
+    ASSERT_TRUE(host.loaded());
     const std::wstring status =
         L"Idle. Pairs left out of the export: 2 (1 whose viscosity is not lower at the higher "
         L"temperature; 1 whose lower viscosity is not at the higher temperature); each is "
@@ -294,10 +289,6 @@ TEST_F(VIExportTest, TheWindowSaysHowManyPairsAreLeftOutAndEachIsNamedOnce) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         module.stopWorker();
     }
-    application.m_pMainWnd = nullptr;
-    mainFrame->DestroyWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CAnalysisTable::setCloseAnalysis({});
 }
 
 // The file's opens and writes fail at random moments and come back, a whole pass meets a port that
