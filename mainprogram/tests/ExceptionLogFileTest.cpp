@@ -1,5 +1,6 @@
 #include "mainprogram/ExceptionLogFile.h"
 
+#include "platform/system/tests/ScopedEnv.h"
 #include "utilities/HVXException.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(ExceptionLogFileTest, EachLoggedExceptionIsAppendedWithItsTime) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-log-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path home = pattern;
-    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    const ScopedEnv logHome("ORVANTA_HOME", home.c_str());
     ASSERT_EQ(ExceptionLogFile::path(), home / ExceptionLogFile::kFileName);
 
     ExceptionLogFile log;
@@ -73,7 +74,7 @@ TEST(ExceptionLogFileTest, LinesKeptWhileTheDiskIsFullAreWrittenInOrderOnceItHas
     std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-log-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path home = pattern;
-    ::setenv("ORVANTA_HOME", home.c_str(), 1);
+    const ScopedEnv logHome("ORVANTA_HOME", home.c_str());
     // Every write there fails as on a full disk.
     std::filesystem::create_symlink("/dev/full", ExceptionLogFile::path());
     {

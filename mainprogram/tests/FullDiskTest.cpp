@@ -10,6 +10,7 @@
 #include "ModuleHome.h"
 #include "ProgramRun.h"
 
+#include "platform/system/tests/ScopedEnv.h"
 #include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,11 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
     fs::create_directory(disk);
     ASSERT_EQ(platform::test::SmallDisk::mount(disk, kDiskBytes), "");
     // The data folder and its database on the small disk; what the program says, apart from it.
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string previous = temporary ? temporary : "";
-    ::setenv("TMPDIR", disk.c_str(), 1);
-    const fs::path home = makeModuleHome(kModule, "home");
-    previous.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", previous.c_str(), 1);
+    fs::path home;
+    {
+        const ScopedEnv onTheDisk("TMPDIR", disk.c_str());
+        home = makeModuleHome(kModule, "home");
+    }
     ASSERT_FALSE(home.empty());
     const fs::path database = home / "database" / "samples.mdb";
     const fs::path programErrors = folder / "program-errors.txt";
