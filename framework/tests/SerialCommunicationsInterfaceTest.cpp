@@ -200,6 +200,8 @@ public:
         setCommunicationsLossInterval(std::chrono::milliseconds(30));
         ConnectToPort();
     }
+    // The link's thread ends before this class's part goes: it calls the link's virtual functions.
+    ~QuickLossSerialLink() override { disconnect(); }
 };
 
 InstrumentSignature signatureOn(const std::wstring& portName, InstrumentAddress address) {
