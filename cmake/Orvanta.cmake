@@ -66,6 +66,11 @@ function(orvanta_tests name prefix)
   # Test files compile in batches, so a fixture in one file's anonymous namespace reads to the
   # compiler as one in a header's.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # In the optimised build the test code itself, most of its compile time, compiles without
+  # optimisation (half the time): the libraries, modules and programs under test keep -O2.
+  if(NOT ORVANTA_SANITIZE AND NOT ORVANTA_TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # The undefined-behaviour checks take a third of a test file's compile time: the test code goes
   # without them, the libraries under test keep them, and the address checks stay everywhere.
   if(ORVANTA_SANITIZE)
