@@ -166,6 +166,16 @@ protected:
         return moduletest::waitInClockTime(*m_pump, limit, condition, [] { guitest::pumpFor(1ms); });
     }
 
+    // Lets `span` of the instrument's time pass with the windows' timers running, as while a user
+    // reads a window: at least `moment` of real time too, so that each window refreshes a few times.
+    void letTimePass(std::chrono::steady_clock::duration span, std::chrono::steady_clock::duration moment = 3s) {
+        const auto until = m_pump->clock().now() + span;
+        const auto refreshed = std::chrono::steady_clock::now() + moment;
+        EXPECT_TRUE(pumpWithin(span, [&] { return m_pump->clock().now() >= until; }));
+        while (std::chrono::steady_clock::now() < refreshed)
+            guitest::pumpFor(10ms);
+    }
+
     // Runs the GUI thread until the page's control reads the text.
     bool waitForText(ui::CWnd& page, int id, const std::wstring& text) {
         return pumpWithin(moduletest::kSettlingTime, [&] { return page.GetDlgItemText(id) == text; });
@@ -410,13 +420,13 @@ TEST_F(DeliveredInstrumentServiceTest, EscapeLeavesTheInstrumentAsItWasAlsoAfter
         KV_COMMONGUI::CConfigView* view = openService(entry);
         ASSERT_TRUE(view) << name;
         // A moment of the window's refreshes and the instrument's statuses.
-        pumpWithin(5s, [] { return false; });
+        letTimePass(5s);
         escape(*view, name);
         if (HasFatalFailure())
             return;
         EXPECT_EQ(sent.commands(), std::vector<std::string>{}) << name;
     }
-    pumpWithin(30s, [] { return false; });
+    letTimePass(30s);
     EXPECT_EQ(sent.commands(), std::vector<std::string>{});
     EXPECT_EQ(bathState(), before);
     EXPECT_EQ(kinematic().currentStatus()->traySamplePosition(0), position);
