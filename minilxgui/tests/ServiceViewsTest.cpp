@@ -1240,8 +1240,10 @@ TEST_F(ScriptedServiceViewsTest, PowerLevelDialogTimeOutsReadBackNoChoiceAndOldF
         }
         // A queued abort reaches the instrument once it answers again.
         m_peer->leaveUnanswered("");
-        Run(c.sent.empty() ? 2s : 30s,
-            [&] { return !c.sent.empty() && SentLines(before).size() >= c.sent.size(); });
+        if (c.sent.empty())
+            Run(2s);
+        else
+            Run(30s, [&] { return SentLines(before).size() >= c.sent.size(); });
         EXPECT_EQ(SentLines(before), c.sent);
         EXPECT_EQ(said,
                   c.said ? std::vector<std::wstring>{ModuleString(c.said)} : std::vector<std::wstring>{});
