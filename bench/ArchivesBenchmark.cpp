@@ -2,7 +2,8 @@
 // measured in the same run on its own file in the same folder (same schema, statements and pragmas,
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
-// - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows;
+// - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows, against
+//   the same rows read by the same index into plain values and into samples;
 // - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
 //   against a plain join of the two rows by the indexes, and a later pass of that report, idle and
 //   after one new pair (both should cost alike at every size: at most 1 ms and 5 ms at 300k rows);
@@ -405,6 +406,16 @@ std::int64_t firstNumber(sqlite3_stmt* statement) {
     return number;
 }
 
+// The plan SQLite makes for the statement, its steps joined by "; ".
+std::string queryPlan(Raw& raw, const std::string& sql) {
+    sqlite3_stmt* plan = raw.prepare("EXPLAIN QUERY PLAN " + sql);
+    std::string steps;
+    while (plan && sqlite3_step(plan) == SQLITE_ROW)
+        steps += (steps.empty() ? "" : "; ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    return steps;
+}
+
 void printRatio(const char* what, double suiteMs, double referenceMs) {
     std::printf("%-36s suite %9.3f ms  reference %9.3f ms  reference/suite %.2f\n", what, suiteMs,
                 referenceMs, referenceMs / suiteMs);
@@ -416,6 +427,7 @@ int main(int argc, char** argv) {
     const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : benchsize::pick(2'000, 10);
     const int kIdleRequests = benchsize::pick(1'000, 10);
     const int kQueryRuns = benchsize::pick(21, 3);
+    const int kFilterRuns = benchsize::pick(101, 3);
     const int kReadPasses = benchsize::pick(21, 3);
     const std::vector<int> tableSizes = benchsize::pick<std::vector<int>>({10'000, 100'000, 300'000}, {200});
 
@@ -511,7 +523,9 @@ int main(int argc, char** argv) {
                 referenceStoreMs / storeMs);
 
     // The kinematic filter: one instrument, one day, in time order, as the table grows. The
-    // reference runs the plain range on its own file with the (Instrument, Timestamp) index.
+    // reference runs the plain range with the filter's conditions on its own file, through the same
+    // (Instrument, Timestamp) index of the schema (the plans are printed), and reads it twice: every
+    // column into plain values, and every row into a sample as the archive builds it.
     KV_COMMON::StdKVSampleArchiveFilter filter;
     filter.includeSamples = true;
     filter.includeStandards = true;
@@ -522,9 +536,12 @@ int main(int argc, char** argv) {
     {
         Raw suiteRaw(suiteFile);
         Raw raw(referenceFile);
-        raw.exec("CREATE INDEX IF NOT EXISTS ReferenceByInstrument ON Samples (Instrument, Timestamp)");
-        sqlite3_stmt* range = raw.prepare("SELECT * FROM Samples WHERE Instrument = ? AND Timestamp >= ? AND "
-                                          "Timestamp <= ? AND \"Average Viscosity\" <> 0 ORDER BY Timestamp");
+        const std::string rangeSql = "SELECT * FROM Samples WHERE Instrument = ? AND Timestamp >= ? AND "
+                                     "Timestamp <= ? AND \"Average Viscosity\" <> 0 AND \"Known Viscosity\" >= 0 "
+                                     "ORDER BY Timestamp";
+        std::printf("filter's plan: %s\nreference's plan: %s\n", queryPlan(suiteRaw, kinematic.GetSql().sql).c_str(),
+                    queryPlan(raw, rangeSql).c_str());
+        sqlite3_stmt* range = raw.prepare(rangeSql);
         sqlite3_bind_text(range, 1, "Bench 3", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 2, "2020-01-02 00:00:00", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 3, "2020-01-02 23:59:59", -1, SQLITE_STATIC);
@@ -551,17 +568,35 @@ int main(int argc, char** argv) {
             suiteRaw.pairUp(filled, rows - filled);
             raw.pairUp(filled, rows - filled);
             filled = rows;
-            std::size_t found = 0;
-            const double suiteMs = medianMs(kQueryRuns, [&] {
-                ArrayOfSamples out;
-                GetSampleArchive()->retrieveSamples(&out, &kinematic);
-                found = std::size_t(out.GetSize());
-            });
+            // The filter and both references run by run in turn, so that a machine that changes speed
+            // meets them alike.
+            std::size_t found = 0, records = 0;
             int referenceRows = 0;
-            const double referenceMs = medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(range); });
+            std::vector<double> suiteTimes, columnTimes, recordTimes, columnRatios, recordRatios;
+            for (int run = 0; run < kFilterRuns; ++run) {
+                Clock::time_point start = Clock::now();
+                {
+                    ArrayOfSamples out;
+                    GetSampleArchive()->retrieveSamples(&out, &kinematic);
+                    found = std::size_t(out.GetSize());
+                }
+                suiteTimes.push_back(millisecondsSince(start));
+                start = Clock::now();
+                referenceRows = readAllColumns(range);
+                columnTimes.push_back(millisecondsSince(start));
+                start = Clock::now();
+                records = std::size_t(readRecords(range).GetSize());
+                recordTimes.push_back(millisecondsSince(start));
+                columnRatios.push_back(suiteTimes.back() / columnTimes.back());
+                recordRatios.push_back(suiteTimes.back() / recordTimes.back());
+            }
             const std::string what = "filter at " + std::to_string(rows) + " rows (" + std::to_string(found) +
                                      "/" + std::to_string(referenceRows) + " found)";
-            printRatio(what.c_str(), suiteMs, referenceMs);
+            printRatio(what.c_str(), median(suiteTimes), median(columnTimes));
+            printRatio(("filter, reference building records (" + std::to_string(records) + ")").c_str(),
+                       median(suiteTimes), median(recordTimes));
+            std::printf("%-36s suite/reference per run: median %.2f, building records %.2f (%d runs)\n", "",
+                        median(columnRatios), median(recordRatios), kFilterRuns);
 
             // A sample-run report's fixed window of one day, every instrument, read as its pass reads it.
             const StoredTimeWindow day = TimeWindowOf(filterText(rows - 1440), filterText(rows - 1));

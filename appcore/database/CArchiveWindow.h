@@ -68,6 +68,11 @@ public:
     // and kept with it until it closes or the file's schema changes. Bindings and a finished run are
     // left behind: reset and bind before each use. Throws platform::database::DatabaseError.
     static platform::database::Statement& cachedStatement(const std::string& sql);
+    // Database thread, after openDatabase: the same for statements whose text varies (the filters'
+    // queries), of which only the kKeptQueries used last are kept. A statement is used by one request
+    // at a time: the caller resets it before its request ends, so that it holds no read open.
+    static platform::database::Statement& cachedQuery(const std::string& sql);
+    static constexpr std::size_t kKeptQueries = 16;
 
 private:
     // Written on the database thread before it reports ready; read by senders after that.
