@@ -3,7 +3,8 @@
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
 // - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows, against
-//   the same rows read by the same index into plain values and into samples;
+//   the same rows read by the same index, on a connection opened as the archive's, into plain values
+//   and into samples (the work the filter does: the figure to hold);
 // - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
 //   against a plain join of the two rows by the indexes, and a later pass of that report, idle and
 //   after one new pair (both should cost alike at every size: at most 1 ms and 5 ms at 300k rows);
@@ -541,7 +542,10 @@ int main(int argc, char** argv) {
                                      "ORDER BY Timestamp";
         std::printf("filter's plan: %s\nreference's plan: %s\n", queryPlan(suiteRaw, kinematic.GetSql().sql).c_str(),
                     queryPlan(raw, rangeSql).c_str());
-        sqlite3_stmt* range = raw.prepare(rangeSql);
+        // On a connection of its own, opened as the archive opens its (without the engine's mutex,
+        // which would cost the reference a lock at every column read that the archive does not take).
+        Raw filterRaw(referenceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        sqlite3_stmt* range = filterRaw.prepare(rangeSql);
         sqlite3_bind_text(range, 1, "Bench 3", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 2, "2020-01-02 00:00:00", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 3, "2020-01-02 23:59:59", -1, SQLITE_STATIC);

@@ -151,7 +151,8 @@ db::Statement& CArchiveWindow::cachedStatement(const std::string& sql) {
 
 db::Statement& CArchiveWindow::cachedQuery(const std::string& sql) {
     db::Connection& connection = *t_held.connection;
-    dropStatementsOfAnOlderSchema(connection);
+    // No look at the schema here: a query fails or reads as the table is once SQLite has prepared it
+    // again, which a read would otherwise pay for with a read of its own every time.
     auto& queries = t_held.queries;
     const auto found =
         std::find_if(queries.begin(), queries.end(), [&](const auto& query) { return query.first == sql; });

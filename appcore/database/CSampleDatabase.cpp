@@ -271,9 +271,12 @@ public:
 
     void read(const db::Statement& s, Sample& sample) const {
         using namespace APPCORE;
-        if (const int c = at(kGuid); c != kAbsent)
-            if (const std::optional<Guid> value = guidAt(s, c))
-                sample.sampleGuid = *value;
+        // A row without a GUID of its own gets a new one, as a new record does. Without a link to a
+        // low row it names itself, as a new record's does: no VI pair.
+        const std::optional<Guid> guid = at(kGuid) != kAbsent ? guidAt(s, at(kGuid)) : std::nullopt;
+        sample.sampleGuid = guid ? *guid : Guid::create();
+        const std::optional<Guid> lowGuid = at(kVILowGuid) != kAbsent ? guidAt(s, at(kVILowGuid)) : std::nullopt;
+        sample.viLowGuid = lowGuid.value_or(sample.sampleGuid);
         readText(s, kDescription, sample.description);
         if (const int c = at(kTimestamp); c != kAbsent)
             sample.timestamp = dateAt(s, c);
@@ -297,9 +300,6 @@ public:
             readNumber(s, kFirstDatum + i, sample.data[std::size_t(i)]);
         if (const int c = at(kVIMatchTime); c != kAbsent)
             sample.viMatchTime = dateAt(s, c);
-        if (const int c = at(kVILowGuid); c != kAbsent)
-            if (const std::optional<Guid> value = guidAt(s, c))
-                sample.viLowGuid = *value;
         readText(s, kSpareString1, sample.spareString1);
         readText(s, kSpareString2, sample.spareString2);
         if (const int c = at(kStoredRow); c != kAbsent)
@@ -665,15 +665,17 @@ CArchiveWindow::LRESULT CSampleDatabase::retrieve(RetrieveRequest& request) {
     } reset{statement};
     statement.reset();
     statement.bindAll(query.values);
-    const SampleColumns columns(statement);
-    // Every row starts from a new record's defaults, with a GUID of its own. The rest of them are
-    // made once per query: the local time is read once, not for each of up to 10,000 rows.
+    // Looked up at the first row: a query kept from before the file's schema changed is prepared
+    // again by its first step, and "SELECT *" may then give other columns.
+    std::optional<SampleColumns> columns;
+    // Every row starts from a new record's defaults (GUIDs aside, which the columns give): made once
+    // per query, so the local time is read once, not for each of up to 10,000 rows.
     const Sample defaults;
     for (int row = 0; row < kMaxRows && statement.step(); ++row) {
+        if (!columns)
+            columns.emplace(statement);
         auto sample = std::make_unique<Sample>(defaults);
-        sample->sampleGuid = Guid::create();
-        sample->viLowGuid = sample->sampleGuid;
-        columns.read(statement, *sample);
+        columns->read(statement, *sample);
         request.out->Add(std::move(sample));
     }
     return 1;
