@@ -49,7 +49,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -270,11 +272,13 @@ OleDateTime dateFromText(std::string_view text) {
 
 // Reads every row the statement gives into samples, as the archive builds them.
 ArrayOfSamples readRecords(sqlite3_stmt* statement) {
+    // The columns by name, in one pass over the result's names.
+    std::unordered_map<std::string_view, int> columns;
+    for (int c = sqlite3_column_count(statement) - 1; c >= 0; --c)
+        columns[sqlite3_column_name(statement, c)] = c;
     const auto find = [&](const std::string& name) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c)
-            if (name == sqlite3_column_name(statement, c))
-                return c;
-        return -1;
+        const auto found = columns.find(name);
+        return found == columns.end() ? -1 : found->second;
     };
     const int guid = find("s_GUID"), description = find("Description"), timestamp = find("Timestamp"),
               technician = find("Technician"), instrumentType = find("Instrument Type"),
@@ -405,6 +409,21 @@ std::int64_t firstNumber(sqlite3_stmt* statement) {
         sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
     sqlite3_reset(statement);
     return number;
+}
+
+// Runs the work, adds the milliseconds it took to times and returns what it gave.
+template <class Work> auto timed(std::vector<double>& times, const Work& work) {
+    const Clock::time_point start = Clock::now();
+    auto result = work();
+    times.push_back(millisecondsSince(start));
+    return result;
+}
+
+// Reads the filter's rows through the archive as a caller does, and frees them; returns how many.
+std::size_t retrieveCount(SampleArchiveFilter& filter) {
+    ArrayOfSamples out;
+    GetSampleArchive()->retrieveSamples(&out, &filter);
+    return std::size_t(out.GetSize());
 }
 
 // The plan SQLite makes for the statement, its steps joined by "; ".
@@ -578,19 +597,9 @@ int main(int argc, char** argv) {
             int referenceRows = 0;
             std::vector<double> suiteTimes, columnTimes, recordTimes, columnRatios, recordRatios;
             for (int run = 0; run < kFilterRuns; ++run) {
-                Clock::time_point start = Clock::now();
-                {
-                    ArrayOfSamples out;
-                    GetSampleArchive()->retrieveSamples(&out, &kinematic);
-                    found = std::size_t(out.GetSize());
-                }
-                suiteTimes.push_back(millisecondsSince(start));
-                start = Clock::now();
-                referenceRows = readAllColumns(range);
-                columnTimes.push_back(millisecondsSince(start));
-                start = Clock::now();
-                records = std::size_t(readRecords(range).GetSize());
-                recordTimes.push_back(millisecondsSince(start));
+                found = timed(suiteTimes, [&] { return retrieveCount(kinematic); });
+                referenceRows = timed(columnTimes, [&] { return readAllColumns(range); });
+                records = timed(recordTimes, [&] { return std::size_t(readRecords(range).GetSize()); });
                 columnRatios.push_back(suiteTimes.back() / columnTimes.back());
                 recordRatios.push_back(suiteTimes.back() / recordTimes.back());
             }
@@ -773,26 +782,15 @@ int main(int argc, char** argv) {
         std::vector<double> suiteTimes, columnTimes, noMutexTimes, recordTimes, ratios;
         Worker worker;
         for (int pass = 0; pass < kReadPasses; ++pass) {
-            Clock::time_point start = Clock::now();
-            {
-                ArrayOfSamples out;
-                GetSampleArchive()->retrieveSamples(&out, &first10k);
-                read = std::size_t(out.GetSize());
-            }
-            suiteTimes.push_back(millisecondsSince(start));
-            start = Clock::now();
-            referenceRows = readAllColumns(all);
-            columnTimes.push_back(millisecondsSince(start));
-            start = Clock::now();
-            readAllColumns(allNoMutex);
-            noMutexTimes.push_back(millisecondsSince(start));
+            read = timed(suiteTimes, [&] { return retrieveCount(first10k); });
+            referenceRows = timed(columnTimes, [&] { return readAllColumns(all); });
+            timed(noMutexTimes, [&] { return readAllColumns(allNoMutex); });
             // Built on a thread of its own and freed by the caller, as the archive's samples are.
-            start = Clock::now();
-            {
+            timed(recordTimes, [&] {
                 ArrayOfSamples records;
                 worker.run([&] { records = readRecords(allNoMutex); });
-            }
-            recordTimes.push_back(millisecondsSince(start));
+                return records.GetSize();
+            });
             ratios.push_back(suiteTimes.back() / columnTimes.back());
         }
         const std::string what = "read " + std::to_string(read) + "/" + std::to_string(referenceRows) + " rows";
