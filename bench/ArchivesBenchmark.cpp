@@ -2,7 +2,9 @@
 // measured in the same run on its own file in the same folder (same schema, statements and pragmas,
 // one connection for the whole run):
 // - samples stored per second through the sample archive, one request each;
-// - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows;
+// - the kinematic filter (one instrument, one day, time order) at 10k, 100k and 300k rows, against
+//   the same rows read by the same index, on a connection opened as the archive's, into plain values
+//   and into samples (the work the filter does: the figure to hold);
 // - the VI pairs of a dynamic report's window (the pairs matched in one hour) at the same sizes,
 //   against a plain join of the two rows by the indexes, and a later pass of that report, idle and
 //   after one new pair (both should cost alike at every size: at most 1 ms and 5 ms at 300k rows);
@@ -47,7 +49,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -268,11 +272,13 @@ OleDateTime dateFromText(std::string_view text) {
 
 // Reads every row the statement gives into samples, as the archive builds them.
 ArrayOfSamples readRecords(sqlite3_stmt* statement) {
+    // The columns by name, in one pass over the result's names.
+    std::unordered_map<std::string_view, int> columns;
+    for (int c = sqlite3_column_count(statement) - 1; c >= 0; --c)
+        columns[sqlite3_column_name(statement, c)] = c;
     const auto find = [&](const std::string& name) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c)
-            if (name == sqlite3_column_name(statement, c))
-                return c;
-        return -1;
+        const auto found = columns.find(name);
+        return found == columns.end() ? -1 : found->second;
     };
     const int guid = find("s_GUID"), description = find("Description"), timestamp = find("Timestamp"),
               technician = find("Technician"), instrumentType = find("Instrument Type"),
@@ -405,6 +411,31 @@ std::int64_t firstNumber(sqlite3_stmt* statement) {
     return number;
 }
 
+// Runs the work, adds the milliseconds it took to times and returns what it gave.
+template <class Work> auto timed(std::vector<double>& times, const Work& work) {
+    const Clock::time_point start = Clock::now();
+    auto result = work();
+    times.push_back(millisecondsSince(start));
+    return result;
+}
+
+// Reads the filter's rows through the archive as a caller does, and frees them; returns how many.
+std::size_t retrieveCount(SampleArchiveFilter& filter) {
+    ArrayOfSamples out;
+    GetSampleArchive()->retrieveSamples(&out, &filter);
+    return std::size_t(out.GetSize());
+}
+
+// The plan SQLite makes for the statement, its steps joined by "; ".
+std::string queryPlan(Raw& raw, const std::string& sql) {
+    sqlite3_stmt* plan = raw.prepare("EXPLAIN QUERY PLAN " + sql);
+    std::string steps;
+    while (plan && sqlite3_step(plan) == SQLITE_ROW)
+        steps += (steps.empty() ? "" : "; ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    return steps;
+}
+
 void printRatio(const char* what, double suiteMs, double referenceMs) {
     std::printf("%-36s suite %9.3f ms  reference %9.3f ms  reference/suite %.2f\n", what, suiteMs,
                 referenceMs, referenceMs / suiteMs);
@@ -416,6 +447,7 @@ int main(int argc, char** argv) {
     const int stores = argc > 1 ? std::max(10, std::atoi(argv[1])) : benchsize::pick(2'000, 10);
     const int kIdleRequests = benchsize::pick(1'000, 10);
     const int kQueryRuns = benchsize::pick(21, 3);
+    const int kFilterRuns = benchsize::pick(101, 3);
     const int kReadPasses = benchsize::pick(21, 3);
     const std::vector<int> tableSizes = benchsize::pick<std::vector<int>>({10'000, 100'000, 300'000}, {200});
 
@@ -511,7 +543,9 @@ int main(int argc, char** argv) {
                 referenceStoreMs / storeMs);
 
     // The kinematic filter: one instrument, one day, in time order, as the table grows. The
-    // reference runs the plain range on its own file with the (Instrument, Timestamp) index.
+    // reference runs the plain range with the filter's conditions on its own file, through the same
+    // (Instrument, Timestamp) index of the schema (the plans are printed), and reads it twice: every
+    // column into plain values, and every row into a sample as the archive builds it.
     KV_COMMON::StdKVSampleArchiveFilter filter;
     filter.includeSamples = true;
     filter.includeStandards = true;
@@ -522,9 +556,15 @@ int main(int argc, char** argv) {
     {
         Raw suiteRaw(suiteFile);
         Raw raw(referenceFile);
-        raw.exec("CREATE INDEX IF NOT EXISTS ReferenceByInstrument ON Samples (Instrument, Timestamp)");
-        sqlite3_stmt* range = raw.prepare("SELECT * FROM Samples WHERE Instrument = ? AND Timestamp >= ? AND "
-                                          "Timestamp <= ? AND \"Average Viscosity\" <> 0 ORDER BY Timestamp");
+        const std::string rangeSql = "SELECT * FROM Samples WHERE Instrument = ? AND Timestamp >= ? AND "
+                                     "Timestamp <= ? AND \"Average Viscosity\" <> 0 AND \"Known Viscosity\" >= 0 "
+                                     "ORDER BY Timestamp";
+        std::printf("filter's plan: %s\nreference's plan: %s\n", queryPlan(suiteRaw, kinematic.GetSql().sql).c_str(),
+                    queryPlan(raw, rangeSql).c_str());
+        // On a connection of its own, opened as the archive opens its (without the engine's mutex,
+        // which would cost the reference a lock at every column read that the archive does not take).
+        Raw filterRaw(referenceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        sqlite3_stmt* range = filterRaw.prepare(rangeSql);
         sqlite3_bind_text(range, 1, "Bench 3", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 2, "2020-01-02 00:00:00", -1, SQLITE_STATIC);
         sqlite3_bind_text(range, 3, "2020-01-02 23:59:59", -1, SQLITE_STATIC);
@@ -551,17 +591,25 @@ int main(int argc, char** argv) {
             suiteRaw.pairUp(filled, rows - filled);
             raw.pairUp(filled, rows - filled);
             filled = rows;
-            std::size_t found = 0;
-            const double suiteMs = medianMs(kQueryRuns, [&] {
-                ArrayOfSamples out;
-                GetSampleArchive()->retrieveSamples(&out, &kinematic);
-                found = std::size_t(out.GetSize());
-            });
+            // The filter and both references run by run in turn, so that a machine that changes speed
+            // meets them alike.
+            std::size_t found = 0, records = 0;
             int referenceRows = 0;
-            const double referenceMs = medianMs(kQueryRuns, [&] { referenceRows = readAllColumns(range); });
+            std::vector<double> suiteTimes, columnTimes, recordTimes, columnRatios, recordRatios;
+            for (int run = 0; run < kFilterRuns; ++run) {
+                found = timed(suiteTimes, [&] { return retrieveCount(kinematic); });
+                referenceRows = timed(columnTimes, [&] { return readAllColumns(range); });
+                records = timed(recordTimes, [&] { return std::size_t(readRecords(range).GetSize()); });
+                columnRatios.push_back(suiteTimes.back() / columnTimes.back());
+                recordRatios.push_back(suiteTimes.back() / recordTimes.back());
+            }
             const std::string what = "filter at " + std::to_string(rows) + " rows (" + std::to_string(found) +
                                      "/" + std::to_string(referenceRows) + " found)";
-            printRatio(what.c_str(), suiteMs, referenceMs);
+            printRatio(what.c_str(), median(suiteTimes), median(columnTimes));
+            printRatio(("filter, reference building records (" + std::to_string(records) + ")").c_str(),
+                       median(suiteTimes), median(recordTimes));
+            std::printf("%-36s suite/reference per run: median %.2f, building records %.2f (%d runs)\n", "",
+                        median(columnRatios), median(recordRatios), kFilterRuns);
 
             // A sample-run report's fixed window of one day, every instrument, read as its pass reads it.
             const StoredTimeWindow day = TimeWindowOf(filterText(rows - 1440), filterText(rows - 1));
@@ -734,26 +782,15 @@ int main(int argc, char** argv) {
         std::vector<double> suiteTimes, columnTimes, noMutexTimes, recordTimes, ratios;
         Worker worker;
         for (int pass = 0; pass < kReadPasses; ++pass) {
-            Clock::time_point start = Clock::now();
-            {
-                ArrayOfSamples out;
-                GetSampleArchive()->retrieveSamples(&out, &first10k);
-                read = std::size_t(out.GetSize());
-            }
-            suiteTimes.push_back(millisecondsSince(start));
-            start = Clock::now();
-            referenceRows = readAllColumns(all);
-            columnTimes.push_back(millisecondsSince(start));
-            start = Clock::now();
-            readAllColumns(allNoMutex);
-            noMutexTimes.push_back(millisecondsSince(start));
+            read = timed(suiteTimes, [&] { return retrieveCount(first10k); });
+            referenceRows = timed(columnTimes, [&] { return readAllColumns(all); });
+            timed(noMutexTimes, [&] { return readAllColumns(allNoMutex); });
             // Built on a thread of its own and freed by the caller, as the archive's samples are.
-            start = Clock::now();
-            {
+            timed(recordTimes, [&] {
                 ArrayOfSamples records;
                 worker.run([&] { records = readRecords(allNoMutex); });
-            }
-            recordTimes.push_back(millisecondsSince(start));
+                return records.GetSize();
+            });
             ratios.push_back(suiteTimes.back() / columnTimes.back());
         }
         const std::string what = "read " + std::to_string(read) + "/" + std::to_string(referenceRows) + " rows";

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <optional>
 
@@ -26,6 +28,8 @@ struct HeldConnection {
     ino_t inode = 0;
     // Prepared statements of the connection, valid while the schema version they were made for holds.
     std::map<std::string, db::Statement, std::less<>> statements;
+    // The queries, the one used last first.
+    std::list<std::pair<std::string, db::Statement>> queries;
     std::optional<db::Statement> schemaVersion;
     std::int64_t statementsVersion = 0;
 };
@@ -116,10 +120,12 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
     return *t_held.connection;
 }
 
-db::Statement& CArchiveWindow::cachedStatement(const std::string& sql) {
-    db::Connection& connection = *t_held.connection;
-    // A table changed by another connection (an older layout put in, a column added) would make a
-    // kept statement fail where a new one is prepared against the table as it is.
+namespace {
+
+// Drops the kept statements when the file's schema changed since they were prepared: a table changed
+// by another connection (an older layout put in, a column added) would make a kept statement fail,
+// or a "SELECT *" give other columns, where a new one is prepared against the table as it is.
+void dropStatementsOfAnOlderSchema(db::Connection& connection) {
     if (!t_held.schemaVersion)
         t_held.schemaVersion.emplace(connection, "PRAGMA schema_version");
     t_held.schemaVersion->reset();
@@ -127,17 +133,45 @@ db::Statement& CArchiveWindow::cachedStatement(const std::string& sql) {
     t_held.schemaVersion->reset();
     if (version != t_held.statementsVersion) {
         t_held.statements.clear();
+        t_held.queries.clear();
         t_held.statementsVersion = version;
     }
+}
+
+} // namespace
+
+db::Statement& CArchiveWindow::cachedStatement(const std::string& sql) {
+    db::Connection& connection = *t_held.connection;
+    dropStatementsOfAnOlderSchema(connection);
     auto found = t_held.statements.find(sql);
     if (found == t_held.statements.end())
         found = t_held.statements.emplace(sql, db::Statement(connection, sql)).first;
     return found->second;
 }
 
+db::Statement& CArchiveWindow::cachedQuery(const std::string& sql) {
+    db::Connection& connection = *t_held.connection;
+    // No look at the schema here: a query fails or reads as the table is once SQLite has prepared it
+    // again, which a read would otherwise pay for with a read of its own every time.
+    auto& queries = t_held.queries;
+    const auto found =
+        std::find_if(queries.begin(), queries.end(), [&](const auto& query) { return query.first == sql; });
+    if (found != queries.end()) {
+        queries.splice(queries.begin(), queries, found);
+        return queries.front().second;
+    }
+    // Prepared before the list changes: a text that is refused leaves the kept ones as they were.
+    db::Statement prepared(connection, sql);
+    if (queries.size() >= kKeptQueries)
+        queries.pop_back();
+    queries.emplace_front(sql, std::move(prepared));
+    return queries.front().second;
+}
+
 void CArchiveWindow::closeDatabase() noexcept {
     // The statements first: a statement left over keeps the engine's handles of the file open.
     t_held.statements.clear();
+    t_held.queries.clear();
     t_held.schemaVersion.reset();
     if (!t_held.connection)
         return;

@@ -68,6 +68,13 @@ public:
     // and kept with it until it closes or the file's schema changes. Bindings and a finished run are
     // left behind: reset and bind before each use. Throws platform::database::DatabaseError.
     static platform::database::Statement& cachedStatement(const std::string& sql);
+    // Database thread, after openDatabase: the same for queries whose text varies (the filters'), of
+    // which only the kKeptQueries used last are kept. A query is used by one request at a time: the
+    // caller resets it before its request ends, so that it holds no read open. A query kept from
+    // before a change of the file's schema is prepared again by its first step, so its result's
+    // columns are to be looked up once it has given a row.
+    static platform::database::Statement& cachedQuery(const std::string& sql);
+    static constexpr std::size_t kKeptQueries = 16;
 
 private:
     // Written on the database thread before it reports ready; read by senders after that.

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -252,99 +253,118 @@ void logWaiting(const APPCORE::WaitingRowsFile::Entry& entry, const std::string&
 } catch (...) {
 }
 
-// Columns of a query's result that fill a sample; absent ones keep the record's defaults.
-struct SampleColumns {
+// Columns of a query's result that fill a sample; absent ones keep the record's defaults. Found in
+// one pass over the result's names: a read of a few rows would otherwise spend more on looking up 60
+// names than on its rows.
+class SampleColumns {
+public:
     explicit SampleColumns(const db::Statement& statement) {
-        const auto find = [&](const std::string& name) { return statement.findColumn(name); };
-        guid = find("s_GUID");
-        description = find("Description");
-        timestamp = find("Timestamp");
-        technician = find("Technician");
-        instrumentType = find("Instrument Type");
-        instrument = find("Instrument");
-        tray = find("Tray");
-        trayPosition = find("Tray Position");
-        cup = find("Cup");
-        bulb = find("Bulb");
-        knownViscosity = find("Known Viscosity");
-        averageDatum = find("Average Datum");
-        averageTemperature = find("Average Temperature");
-        density = find("Density");
-        pressure = find("Pressure");
-        averageViscosity = find("Average Viscosity");
-        valid = find("Valid");
-        for (int i = 0; i < Sample::kConstantCount; ++i)
-            constants[std::size_t(i)] = find("Constant " + std::to_string(i + 1));
-        for (int i = 0; i < Sample::kDatumCount; ++i)
-            data[std::size_t(i)] = find("Datum " + std::to_string(i + 1));
-        viMatchTime = find("VI Match Time");
-        viLowGuid = find("VI Low GUID");
-        spareString1 = find("Spare String 1");
-        spareString2 = find("Spare String 2");
-        storedRow = find("rowid");
+        m_at.fill(kAbsent);
+        const std::unordered_map<std::string, int>& fields = fieldsByName();
+        for (int column = 0, count = statement.columnCount(); column < count; ++column) {
+            const auto found = fields.find(statement.columnName(column));
+            // The first column of a name counts, as a lookup by name finds it.
+            if (found != fields.end() && m_at[std::size_t(found->second)] == kAbsent)
+                m_at[std::size_t(found->second)] = column;
+        }
     }
 
     void read(const db::Statement& s, Sample& sample) const {
         using namespace APPCORE;
-        if (guid)
-            if (const std::optional<Guid> value = guidAt(s, *guid))
-                sample.sampleGuid = *value;
-        if (description)
-            sample.description = textAt(s, *description);
-        if (timestamp)
-            sample.timestamp = dateAt(s, *timestamp);
-        if (technician)
-            sample.technician = textAt(s, *technician);
-        if (instrumentType)
-            sample.instrumentType = textAt(s, *instrumentType);
-        if (instrument)
-            sample.instrument = textAt(s, *instrument);
-        if (tray)
-            sample.tray = textAt(s, *tray);
-        if (trayPosition)
-            sample.trayPosition = static_cast<std::int16_t>(integerAt(s, *trayPosition));
-        if (cup)
-            sample.cup = static_cast<std::int16_t>(integerAt(s, *cup));
-        if (bulb)
-            sample.bulb = static_cast<std::int16_t>(integerAt(s, *bulb));
-        if (knownViscosity)
-            sample.knownViscosity = doubleAt(s, *knownViscosity);
-        if (averageDatum)
-            sample.averageDatum = doubleAt(s, *averageDatum);
-        if (averageTemperature)
-            sample.averageTemperature = doubleAt(s, *averageTemperature);
-        if (density)
-            sample.density = doubleAt(s, *density);
-        if (pressure)
-            sample.pressure = doubleAt(s, *pressure);
-        if (averageViscosity)
-            sample.averageViscosity = doubleAt(s, *averageViscosity);
-        if (valid)
-            sample.valid = static_cast<std::int16_t>(integerAt(s, *valid));
-        for (std::size_t i = 0; i < constants.size(); ++i)
-            if (constants[i])
-                sample.constants[i] = doubleAt(s, *constants[i]);
-        for (std::size_t i = 0; i < data.size(); ++i)
-            if (data[i])
-                sample.data[i] = doubleAt(s, *data[i]);
-        if (viMatchTime)
-            sample.viMatchTime = dateAt(s, *viMatchTime);
-        if (viLowGuid)
-            if (const std::optional<Guid> value = guidAt(s, *viLowGuid))
-                sample.viLowGuid = *value;
-        if (spareString1)
-            sample.spareString1 = textAt(s, *spareString1);
-        if (spareString2)
-            sample.spareString2 = textAt(s, *spareString2);
-        if (storedRow)
-            sample.storedRow = integerAt(s, *storedRow);
+        // A row without a GUID of its own gets a new one, as a new record does. Without a link to a
+        // low row it names itself, as a new record's does: no VI pair.
+        const std::optional<Guid> guid = at(kGuid) != kAbsent ? guidAt(s, at(kGuid)) : std::nullopt;
+        sample.sampleGuid = guid ? *guid : Guid::create();
+        const std::optional<Guid> lowGuid = at(kVILowGuid) != kAbsent ? guidAt(s, at(kVILowGuid)) : std::nullopt;
+        sample.viLowGuid = lowGuid.value_or(sample.sampleGuid);
+        readText(s, kDescription, sample.description);
+        if (const int c = at(kTimestamp); c != kAbsent)
+            sample.timestamp = dateAt(s, c);
+        readText(s, kTechnician, sample.technician);
+        readText(s, kInstrumentType, sample.instrumentType);
+        readText(s, kInstrument, sample.instrument);
+        readText(s, kTray, sample.tray);
+        readInteger(s, kTrayPosition, sample.trayPosition);
+        readInteger(s, kCup, sample.cup);
+        readInteger(s, kBulb, sample.bulb);
+        readNumber(s, kKnownViscosity, sample.knownViscosity);
+        readNumber(s, kAverageDatum, sample.averageDatum);
+        readNumber(s, kAverageTemperature, sample.averageTemperature);
+        readNumber(s, kDensity, sample.density);
+        readNumber(s, kPressure, sample.pressure);
+        readNumber(s, kAverageViscosity, sample.averageViscosity);
+        readInteger(s, kValid, sample.valid);
+        for (int i = 0; i < Sample::kConstantCount; ++i)
+            readNumber(s, kFirstConstant + i, sample.constants[std::size_t(i)]);
+        for (int i = 0; i < Sample::kDatumCount; ++i)
+            readNumber(s, kFirstDatum + i, sample.data[std::size_t(i)]);
+        if (const int c = at(kVIMatchTime); c != kAbsent)
+            sample.viMatchTime = dateAt(s, c);
+        readText(s, kSpareString1, sample.spareString1);
+        readText(s, kSpareString2, sample.spareString2);
+        if (const int c = at(kStoredRow); c != kAbsent)
+            sample.storedRow = APPCORE::integerAt(s, c);
     }
 
-    std::optional<int> guid, description, timestamp, technician, instrumentType, instrument, tray,
-        trayPosition, cup, bulb, knownViscosity, averageDatum, averageTemperature, density, pressure,
-        averageViscosity, valid, viMatchTime, viLowGuid, spareString1, spareString2, storedRow;
-    std::array<std::optional<int>, Sample::kConstantCount> constants;
-    std::array<std::optional<int>, Sample::kDatumCount> data;
+private:
+    enum Field {
+        kGuid, kDescription, kTimestamp, kTechnician, kInstrumentType, kInstrument, kTray, kTrayPosition, kCup,
+        kBulb, kKnownViscosity, kAverageDatum, kAverageTemperature, kDensity, kPressure, kAverageViscosity, kValid,
+        kVIMatchTime, kVILowGuid, kSpareString1, kSpareString2, kStoredRow, kFirstConstant,
+        kFirstDatum = kFirstConstant + Sample::kConstantCount, kFieldCount = kFirstDatum + Sample::kDatumCount
+    };
+    static constexpr int kAbsent = -1;
+
+    static const std::unordered_map<std::string, int>& fieldsByName() {
+        static const std::unordered_map<std::string, int> fields = [] {
+            std::unordered_map<std::string, int> f = {
+                {"s_GUID", kGuid},
+                {"Description", kDescription},
+                {"Timestamp", kTimestamp},
+                {"Technician", kTechnician},
+                {"Instrument Type", kInstrumentType},
+                {"Instrument", kInstrument},
+                {"Tray", kTray},
+                {"Tray Position", kTrayPosition},
+                {"Cup", kCup},
+                {"Bulb", kBulb},
+                {"Known Viscosity", kKnownViscosity},
+                {"Average Datum", kAverageDatum},
+                {"Average Temperature", kAverageTemperature},
+                {"Density", kDensity},
+                {"Pressure", kPressure},
+                {"Average Viscosity", kAverageViscosity},
+                {"Valid", kValid},
+                {"VI Match Time", kVIMatchTime},
+                {"VI Low GUID", kVILowGuid},
+                {"Spare String 1", kSpareString1},
+                {"Spare String 2", kSpareString2},
+                {"rowid", kStoredRow}};
+            for (int i = 0; i < Sample::kConstantCount; ++i)
+                f.emplace("Constant " + std::to_string(i + 1), kFirstConstant + i);
+            for (int i = 0; i < Sample::kDatumCount; ++i)
+                f.emplace("Datum " + std::to_string(i + 1), kFirstDatum + i);
+            return f;
+        }();
+        return fields;
+    }
+
+    int at(int field) const { return m_at[std::size_t(field)]; }
+
+    void readText(const db::Statement& s, int field, std::wstring& value) const {
+        if (const int c = at(field); c != kAbsent)
+            value = APPCORE::textAt(s, c);
+    }
+    void readNumber(const db::Statement& s, int field, double& value) const {
+        if (const int c = at(field); c != kAbsent)
+            value = APPCORE::doubleAt(s, c);
+    }
+    void readInteger(const db::Statement& s, int field, std::int16_t& value) const {
+        if (const int c = at(field); c != kAbsent)
+            value = static_cast<std::int16_t>(APPCORE::integerAt(s, c));
+    }
+
+    std::array<int, kFieldCount> m_at{};
 };
 
 } // namespace
@@ -627,23 +647,35 @@ CArchiveWindow::LRESULT CSampleDatabase::storeAll(const ArrayOfSamples& samples)
 CArchiveWindow::LRESULT CSampleDatabase::retrieve(RetrieveRequest& request) {
     const db::BoundQuery query = request.filter ? request.filter->GetSql()
                                                 : db::BoundQuery{"SELECT * FROM Samples", {}};
-    db::Connection& connection = openDatabase();
-    db::Statement statement(connection, query);
+    openDatabase();
+    // Prepared once and kept: a filter's reads every few seconds, of a few rows each, would spend a
+    // good part of their time in preparing the statement again.
+    db::Statement& statement = cachedQuery(query.sql);
     // Only a query reads: one that changes nothing and returns columns (ATTACH, BEGIN and the like
     // change nothing in the file but are no queries either).
     if (!statement.isReadOnly() || statement.columnCount() == 0) {
         request.refused = true;
         return 0;
     }
-    const SampleColumns columns(statement);
-    // Every row starts from a new record's defaults, with a GUID of its own. The rest of them are
-    // made once per query: the local time is read once, not for each of up to 10,000 rows.
+    // Reset however the read ends (all rows, the most rows, a failure): a statement left part way
+    // would hold its read of the file open until its next use.
+    const struct Reset {
+        db::Statement& statement;
+        ~Reset() { statement.reset(); }
+    } reset{statement};
+    statement.reset();
+    statement.bindAll(query.values);
+    // Looked up at the first row: a query kept from before the file's schema changed is prepared
+    // again by its first step, and "SELECT *" may then give other columns.
+    std::optional<SampleColumns> columns;
+    // Every row starts from a new record's defaults (GUIDs aside, which the columns give): made once
+    // per query, so the local time is read once, not for each of up to 10,000 rows.
     const Sample defaults;
     for (int row = 0; row < kMaxRows && statement.step(); ++row) {
+        if (!columns)
+            columns.emplace(statement);
         auto sample = std::make_unique<Sample>(defaults);
-        sample->sampleGuid = Guid::create();
-        sample->viLowGuid = sample->sampleGuid;
-        columns.read(statement, *sample);
+        columns->read(statement, *sample);
         request.out->Add(std::move(sample));
     }
     return 1;

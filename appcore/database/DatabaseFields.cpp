@@ -1,5 +1,6 @@
 #include "appcore/database/DatabaseFields.h"
 
+#include "platform/database/Utf8.h"
 #include "platform/system/Clock.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -158,62 +159,70 @@ Number numberFromText(const std::wstring& text) {
 
 } // namespace
 
+// Each reads the cell once (every cell of every row read goes through one of these) and takes what
+// its type holds.
+
 std::wstring textAt(const Statement& statement, int column) {
-    switch (statement.columnType(column)) {
+    const Statement::Cell cell = statement.columnCell(column);
+    switch (cell.type) {
     case Statement::ColumnType::Null:
         return {};
     case Statement::ColumnType::Integer:
-        return std::to_wstring(statement.columnInt64(column));
+        return std::to_wstring(cell.integer);
     case Statement::ColumnType::Real:
-        return std::to_wstring(statement.columnDouble(column));
+        return std::to_wstring(cell.number);
+    case Statement::ColumnType::Text:
+        return db::utf8::toWide(cell.text);
     default:
-        return statement.columnWideText(column);
+        return statement.columnWideText(column); // refuses a blob
     }
 }
 
 double doubleAt(const Statement& statement, int column) {
-    // Most cells of a row are numbers or NULL: they are read with one type check.
-    double number = 0;
-    switch (statement.columnTypeAndNumber(column, number)) {
+    const Statement::Cell cell = statement.columnCell(column);
+    switch (cell.type) {
     case Statement::ColumnType::Integer:
     case Statement::ColumnType::Real:
-        return number;
+        return cell.number;
     case Statement::ColumnType::Text:
-        return numberFromText<double>(statement.columnWideText(column));
+        return numberFromText<double>(db::utf8::toWide(cell.text));
     default:
         return 0;
     }
 }
 
 std::int64_t integerAt(const Statement& statement, int column) {
-    switch (statement.columnType(column)) {
+    const Statement::Cell cell = statement.columnCell(column);
+    switch (cell.type) {
     case Statement::ColumnType::Integer:
-        return statement.columnInt64(column);
+        return cell.integer;
     case Statement::ColumnType::Real:
-        return static_cast<std::int64_t>(statement.columnDouble(column));
+        return static_cast<std::int64_t>(cell.number);
     case Statement::ColumnType::Text:
-        return numberFromText<std::int64_t>(statement.columnWideText(column));
+        return numberFromText<std::int64_t>(db::utf8::toWide(cell.text));
     default:
         return 0;
     }
 }
 
 OleDateTime dateAt(const Statement& statement, int column) {
-    switch (statement.columnType(column)) {
+    const Statement::Cell cell = statement.columnCell(column);
+    switch (cell.type) {
     case Statement::ColumnType::Text:
-        return dateFromText(statement.columnTextView(column));
+        return dateFromText(cell.text);
     case Statement::ColumnType::Integer:
     case Statement::ColumnType::Real:
-        return OleDateTime(statement.columnDouble(column));
+        return OleDateTime(cell.number);
     default:
         return OleDateTime();
     }
 }
 
 std::optional<Guid> guidAt(const Statement& statement, int column) {
-    if (statement.columnType(column) != Statement::ColumnType::Text)
+    const Statement::Cell cell = statement.columnCell(column);
+    if (cell.type != Statement::ColumnType::Text)
         return std::nullopt;
-    return Guid::parse(statement.columnTextView(column));
+    return Guid::parse(cell.text);
 }
 
 } // namespace APPCORE

@@ -215,24 +215,60 @@ TEST_F(SampleArchiveTest, StatementsThatAreNotOneQueryAreRefused) {
     EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM Samples WHERE Valid = 1"), 1);
 }
 
-TEST_F(SampleArchiveTest, ReadsAtMostTenThousandRowsInTheQuerysOrder) {
-    {
-        auto connection = TestHome::instance().open();
-        db::Transaction transaction(connection);
-        db::Statement insert(connection, "INSERT INTO Samples (s_GUID, \"Tray Position\") VALUES (?, ?)");
-        for (int i = 0; i < 12'000; ++i) {
-            insert.reset();
-            insert.bindAll({Guid::create().toString(), std::int64_t{i}});
-            insert.step();
-        }
-        transaction.commit();
+// Rows numbered by their tray position from first on, stored by another connection; only the GUID
+// and the tray position are set.
+void storeNumberedRows(int first, int count) {
+    auto connection = TestHome::instance().open();
+    db::Transaction transaction(connection);
+    db::Statement insert(connection, "INSERT INTO Samples (s_GUID, \"Tray Position\") VALUES (?, ?)");
+    for (int i = first; i < first + count; ++i) {
+        insert.reset();
+        insert.bindAll({Guid::create().toString(), std::int64_t{i}});
+        insert.step();
     }
+    transaction.commit();
+}
+
+TEST_F(SampleArchiveTest, ReadsAtMostTenThousandRowsInTheQuerysOrder) {
+    storeNumberedRows(0, 12'000);
     ArrayOfSamples out;
     QueryFilter descending({"SELECT * FROM Samples ORDER BY \"Tray Position\" DESC", {}});
     GetSampleArchive()->retrieveSamples(&out, &descending);
     ASSERT_EQ(out.GetSize(), 10'000);
     EXPECT_EQ(out[0]->trayPosition, 11'999);
     EXPECT_EQ(out[9'999]->trayPosition, 2'000);
+    // Rows stored without a VI link are no pair: the link names the row itself.
+    EXPECT_EQ(out[0]->viLowGuid, out[0]->sampleGuid);
+
+    // The query is kept for the next read; the one cut at the most rows must not leave the file seen
+    // as it was: rows stored since by another program are read, by this query and by any other.
+    storeNumberedRows(12'000, 1);
+    QueryFilter newest({"SELECT * FROM Samples WHERE \"Tray Position\" >= ?", {std::int64_t{11'999}}});
+    ArrayOfSamples last;
+    GetSampleArchive()->retrieveSamples(&last, &newest);
+    EXPECT_EQ(last.GetSize(), 2);
+    out.RemoveAll();
+    GetSampleArchive()->retrieveSamples(&out, &descending);
+    ASSERT_EQ(out.GetSize(), 10'000);
+    EXPECT_EQ(out[0]->trayPosition, 12'000);
+}
+
+TEST_F(SampleArchiveTest, AQueryKeptFromBeforeTheTableChangedReadsTheTableAsItIs) {
+    Sample sample = filledSample();
+    GetSampleArchive()->storeSample(&sample);
+    ASSERT_EQ(retrieveAll().size(), 1u);
+    // Another program puts in the older layout (fewer columns) and stores a row into it.
+    {
+        auto connection = TestHome::instance().open();
+        makeOlderSamplesTable(connection);
+        connection.execute("INSERT INTO Samples (s_GUID, Description, \"Constant 10\") "
+                           "VALUES ('{00000000-0000-4000-8000-000000000001}', 'older', 7)");
+    }
+    const auto rows = retrieveAll();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->description, L"older");
+    EXPECT_EQ(rows[0]->constants[9], 7);
+    EXPECT_EQ(rows[0]->constants[10], 0);
 }
 
 TEST_F(SampleArchiveTest, LongTextsAreCutToTheColumnWidth) {

@@ -277,11 +277,10 @@ int Statement::columnIndex(std::string_view name) const {
     return *index;
 }
 
-void Statement::checkColumn(int index) const {
+void Statement::noSuchCell(int index) const {
     if (!m_hasRow)
         fail(SQLITE_MISUSE, "no current row");
-    if (index < 0 || index >= m_rowColumns)
-        fail(SQLITE_RANGE, "column index " + std::to_string(index) + " out of range");
+    fail(SQLITE_RANGE, "column index " + std::to_string(index) + " out of range");
 }
 
 Statement::ColumnType Statement::columnType(int index) const {
@@ -327,11 +326,39 @@ double Statement::columnDouble(int index) const {
     return sqlite3_column_double(m_stmt, index);
 }
 
-Statement::ColumnType Statement::columnTypeAndNumber(int index, double& number) const {
-    const ColumnType actual = columnType(index);
-    if (actual == ColumnType::Integer || actual == ColumnType::Real)
-        number = sqlite3_column_double(m_stmt, index);
-    return actual;
+Statement::Cell Statement::columnCell(int index) const {
+    checkColumn(index);
+    // The cell's value is looked up once and read directly, which is safe on a connection that one
+    // thread uses at a time, as every connection here is.
+    sqlite3_value* value = sqlite3_column_value(m_stmt, index);
+    Cell cell;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        cell.type = ColumnType::Integer;
+        cell.integer = sqlite3_value_int64(value);
+        cell.number = static_cast<double>(cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        cell.type = ColumnType::Real;
+        cell.number = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT: {
+        // The text pointer first, then its length: that order keeps SQLite from converting twice.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int size = sqlite3_value_bytes(value);
+        if (!text)
+            fail(SQLITE_NOMEM, "out of memory reading column \"" + columnName(index) + "\"");
+        cell.type = ColumnType::Text;
+        cell.text = std::string_view(text, static_cast<std::size_t>(size));
+        break;
+    }
+    case SQLITE_BLOB:
+        cell.type = ColumnType::Blob;
+        break;
+    default:
+        break;
+    }
+    return cell;
 }
 
 std::string Statement::columnText(int index) const {

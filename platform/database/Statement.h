@@ -85,9 +85,17 @@ public:
     bool isNull(int index) const;
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
-    // The column's type, and its value in number when that is an integer or a real: one check for a
-    // caller that takes several types, where columnType and a typed read would make two.
-    ColumnType columnTypeAndNumber(int index, double& number) const;
+    // A cell of the current row as it is stored: its type and its value, read with one lookup of the
+    // cell, for a caller that takes several types (where columnType and a typed read would make two).
+    // An integer also reads as a number; text is valid until the next step, reset or read of the
+    // same column. A blob's bytes are not read.
+    struct Cell {
+        ColumnType type = ColumnType::Null;
+        double number = 0;        // Integer, Real
+        std::int64_t integer = 0; // Integer
+        std::string_view text;    // Text
+    };
+    Cell columnCell(int index) const;
     std::string columnText(int index) const;
     // The text without a copy: valid until the next step, reset or read of the same column.
     std::string_view columnTextView(int index) const;
@@ -117,7 +125,12 @@ private:
     void finalize() noexcept;
     [[noreturn]] void fail(int code, const std::string& message) const;
     void check(int rc, const char* what) const;
-    void checkColumn(int index) const;
+    // Inline: it runs for every cell read.
+    void checkColumn(int index) const {
+        if (!m_hasRow || index < 0 || index >= m_rowColumns)
+            noSuchCell(index);
+    }
+    [[noreturn]] void noSuchCell(int index) const;
     void expectType(int index, ColumnType wanted, const char* what) const;
     [[noreturn]] void mismatch(int index, ColumnType actual, const char* what) const;
 

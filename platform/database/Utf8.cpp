@@ -45,8 +45,10 @@ std::string fromWide(std::wstring_view text) {
 }
 
 std::wstring toWide(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
+    // Never more characters than bytes: written in place and cut to length at the end, where
+    // appending checked the room for every character (every text of every row read goes through here).
+    std::wstring out(text.size(), L'\0');
+    wchar_t* next = out.data();
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -54,7 +56,7 @@ std::wstring toWide(std::string_view text) {
         char32_t c = 0;
         char32_t minimum = 0; // smallest code point of this length; anything below is overlong
         if (lead < 0x80) {
-            out += static_cast<wchar_t>(lead);
+            *next++ = static_cast<wchar_t>(lead);
             ++i;
             continue;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
@@ -65,7 +67,7 @@ std::wstring toWide(std::string_view text) {
             length = 4, c = lead & 0x07, minimum = 0x10000;
         } else {
             // A stray continuation byte or a lead byte that no valid sequence starts with.
-            out += static_cast<wchar_t>(kReplacement);
+            *next++ = static_cast<wchar_t>(kReplacement);
             ++i;
             continue;
         }
@@ -78,9 +80,10 @@ std::wstring toWide(std::string_view text) {
         // A truncated sequence is replaced once and the byte that broke it is read afresh.
         if (taken < length || c < minimum || !isScalarValue(c))
             c = kReplacement;
-        out += static_cast<wchar_t>(c);
+        *next++ = static_cast<wchar_t>(c);
         i += taken;
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 

@@ -130,22 +130,34 @@ TEST_F(StatementTest, TypedReadsRefuseOtherTypes) {
     }
 }
 
-TEST_F(StatementTest, TypeAndNumberGiveTheTypeAndOnlyANumbersValue) {
-    Statement select(m_connection, "SELECT 'text', 1.5, NULL, x'00', 7, '2.5'");
+TEST_F(StatementTest, ACellGivesItsTypeAndTheValueOfThatType) {
+    Statement select(m_connection, "SELECT 'text', 1.5, NULL, x'00', 7, '2.5', 'd\u00e9j\u00e0', -9007199254740993");
     ASSERT_TRUE(select.step());
     using Type = Statement::ColumnType;
     const struct {
         Type type;
         double number;
-    } expected[] = {{Type::Text, -1}, {Type::Real, 1.5}, {Type::Null, -1},
-                    {Type::Blob, -1}, {Type::Integer, 7}, {Type::Text, -1}};
-    for (int column = 0; column < 6; ++column) {
-        double number = -1; // left as it is unless the column holds a number
-        EXPECT_EQ(select.columnTypeAndNumber(column, number), expected[column].type) << "column " << column;
-        EXPECT_EQ(number, expected[column].number) << "column " << column;
+        std::int64_t integer;
+        std::string_view text;
+    } expected[] = {{Type::Text, 0, 0, "text"},
+                    {Type::Real, 1.5, 0, ""},
+                    {Type::Null, 0, 0, ""},
+                    {Type::Blob, 0, 0, ""},
+                    {Type::Integer, 7, 7, ""},
+                    {Type::Text, 0, 0, "2.5"},
+                    {Type::Text, 0, 0, "d\u00e9j\u00e0"},
+                    {Type::Integer, -9007199254740993.0, -9007199254740993, ""}};
+    for (int column = 0; column < int(std::size(expected)); ++column) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const Statement::Cell cell = select.columnCell(column);
+        EXPECT_EQ(cell.type, expected[column].type);
+        EXPECT_EQ(cell.number, expected[column].number);
+        EXPECT_EQ(cell.integer, expected[column].integer);
+        EXPECT_EQ(cell.text, expected[column].text);
     }
-    double number = 0;
-    EXPECT_THROW(select.columnTypeAndNumber(6, number), DatabaseError);
+    EXPECT_THROW(select.columnCell(int(std::size(expected))), DatabaseError);
+    select.reset();
+    EXPECT_THROW(select.columnCell(0), DatabaseError);
 }
 
 TEST_F(StatementTest, ColumnsAddedWhileAStatementIsPreparedAreReadable) {
