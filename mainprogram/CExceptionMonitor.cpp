@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <locale>
-#include <ranges>
 #include <utility>
 
 namespace ui = platform::ui;
@@ -208,7 +207,7 @@ bool CExceptionMonitor::rebuildButtons() {
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (ViscometerGroup* group : groups | std::views::values) {
+    for (const auto& [name, group] : groups) {
         for (int k = 0;; ++k) {
             ViscometerInstrument* instrument = nullptr;
             try {

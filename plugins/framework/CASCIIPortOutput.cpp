@@ -402,7 +402,8 @@ void CASCIIPortOutput::OpenPort(const std::wstring& name, const CPortStateAndOut
 
 bool CASCIIPortOutput::RetryPorts() {
     const std::vector<std::pair<std::wstring, std::wstring>> missing = m_missingPorts;
-    for (const auto& [name, reported] : missing) {
+    for (const auto& entry : missing) {
+        const std::wstring& name = entry.first;
         const CPortStateAndOutputFormat* port = m_settings->ports.find(name);
         if (!port) {
             std::erase_if(m_missingPorts, [&](const auto& entry) { return entry.first == name; });

@@ -30,7 +30,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ranges>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -232,9 +233,9 @@ TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesAPlausibleVi
     EXPECT_TRUE(kinematic.temperatureCalibrated(0));
 
     std::vector<std::uint16_t> drainTimes;
-    for (const std::wstring_view text = E_TLX62::DeliveredState::kDropTimes; const auto part :
-         std::views::split(text, L','))
-        drainTimes.push_back(std::uint16_t(std::stoi(std::wstring(part.begin(), part.end()))));
+    std::wistringstream times{std::wstring(E_TLX62::DeliveredState::kDropTimes)};
+    for (std::wstring part; std::getline(times, part, L',');)
+        drainTimes.push_back(std::uint16_t(std::stoi(part)));
     const auto begun = m_clock->now();
     runSamples(kinematic, 1, drainTimes);
     // What the README tells of a simulated sample's length.

@@ -161,7 +161,8 @@ TEST_F(ViMatchingTest, AppliedSettingsAreSavedAtOnce) {
 }
 
 TEST_F(ViMatchingTest, OnlyManagersGetTheConfigureEntry) {
-    for (const auto& [level, offered] : {std::pair{10, false}, std::pair{50, true}, std::pair{100, true}}) {
+    for (const auto& [userLevel, offered] : {std::pair{10, false}, std::pair{50, true}, std::pair{100, true}}) {
+        const int level = userLevel;
         ViComparerServices services = servicesFor(m_db.file(), m_record);
         services.userLevel = [level] { return level; };
         CVIComparer instrument(std::move(services), false);

@@ -375,7 +375,8 @@ TEST(MessagesTest, DriverIsWokenAndPumpDispatches) {
     ASSERT_TRUE(pm::postMessage(window, pm::WM_USER + 1, 0, 0));
     EXPECT_EQ(pm::sendMessage(window, pm::WM_USER + 3, 0, 0), 42);
 
-    const auto [seen, exitCode] = getOrAbort(gui, "driven loop");
+    const auto [dispatched, exitCode] = getOrAbort(gui, "driven loop");
+    const auto& seen = dispatched;
     EXPECT_EQ(exitCode, 6);
     auto pumpOf = [&](pm::UINT message) {
         for (const Seen& s : seen)
