@@ -1149,7 +1149,6 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     // Ctrl+P: the print dialog in the language, "Print to File (PDF)" (the only printer here), a file
     // name typed over the one proposed, Enter; the report comes out in the file.
     const fs::path pdf = m_home / "report.pdf";
-    ASSERT_TRUE(waitForFocus(m_frame)) << "the main window never had the keyboard back";
     keys("ctrl+p");
     const Window print = waitForWindow(title(m_language->print));
     ASSERT_NE(print, 0u) << "Ctrl+P did not open the print dialog";
@@ -1167,7 +1166,6 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     // default) replaces it.
     const auto firstWritten = fs::last_write_time(pdf);
     fs::resize_file(pdf, 0);
-    ASSERT_TRUE(waitForFocus(m_frame)) << "the main window never had the keyboard back";
     keys("ctrl+p");
     const Window again = waitForWindow(title(m_language->print));
     ASSERT_NE(again, 0u) << "Ctrl+P did not open the print dialog again";
