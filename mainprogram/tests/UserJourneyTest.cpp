@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <future>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -40,7 +42,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -68,21 +73,13 @@ std::string output(const std::string& command) {
     return text;
 }
 
-// A picture as a PNG file: 8-bit RGB rows, unfiltered, quickly compressed (a step's screenshot is
-// looked at by a person, seldom, and written on every step).
-bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> rows;
-    rows.reserve(rgb.size() + std::size_t(height));
-    for (int row = 0; row < height; ++row) {
-        rows.push_back(0);
-        const auto begin = rgb.begin() + std::ptrdiff_t(row) * width * 3;
-        rows.insert(rows.end(), begin, begin + width * 3);
-    }
+// A picture as a PNG file: 8-bit RGB rows, each after its filter byte (0: unfiltered), quickly
+// compressed (a step's screenshot is looked at by a person, seldom, and written on every step).
+bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rows) {
     uLongf size = compressBound(uLong(rows.size()));
-    std::vector<unsigned char> packed(size);
-    if (compress2(packed.data(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
+    const auto packed = std::make_unique_for_overwrite<unsigned char[]>(size);
+    if (compress2(packed.get(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
         return false;
-    packed.resize(size);
     std::ofstream out(file, std::ios::binary);
     out.write("\x89PNG\r\n\x1a\n", 8);
     auto big = [](std::uint32_t value) {
@@ -95,7 +92,7 @@ bool writePng(const fs::path& file, int width, int height, const std::vector<uns
     };
     // 8 bits a channel, RGB, no interlace.
     chunk("IHDR", big(std::uint32_t(width)) + big(std::uint32_t(height)) + std::string("\x08\x02\x00\x00\x00", 5));
-    chunk("IDAT", std::string(packed.begin(), packed.end()));
+    chunk("IDAT", std::string(packed.get(), packed.get() + size));
     chunk("IEND", "");
     return bool(out);
 }
@@ -178,6 +175,60 @@ const Family kFamilies[] = {
     {"MiniLX", L"MiniLX", "sMiniLX", 300, 278, "F5 4 F2", "Return Down", 284, 313, false, "3.000"},
 };
 
+// The whole screen's picture through memory shared with the X server: the server writes it there, and
+// none of its 5 MB goes through the connection. take() gives null where the server shares no memory.
+class ScreenCopy {
+public:
+    explicit ScreenCopy(Display* display) : m_display(display) {
+        if (!XShmQueryExtension(display))
+            return;
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
+                                  nullptr, &m_segment, unsigned(DisplayWidth(display, screen)),
+                                  unsigned(DisplayHeight(display, screen)));
+        if (!m_image)
+            return;
+        m_segment.shmid = ::shmget(IPC_PRIVATE, std::size_t(m_image->bytes_per_line) * std::size_t(m_image->height),
+                                   IPC_CREAT | 0600);
+        if (m_segment.shmid < 0)
+            return;
+        void* const address = ::shmat(m_segment.shmid, nullptr, 0);
+        if (address != reinterpret_cast<void*>(-1)) {
+            m_segment.shmaddr = m_image->data = static_cast<char*>(address);
+            m_segment.readOnly = False;
+            m_attached = XShmAttach(display, &m_segment);
+            XSync(display, False);
+        }
+        // The segment goes with the last process that holds it, however the test ends.
+        ::shmctl(m_segment.shmid, IPC_RMID, nullptr);
+    }
+    ScreenCopy(const ScreenCopy&) = delete;
+    ScreenCopy& operator=(const ScreenCopy&) = delete;
+    ~ScreenCopy() {
+        if (m_attached) {
+            XShmDetach(m_display, &m_segment);
+            XSync(m_display, False);
+        }
+        if (m_segment.shmaddr)
+            ::shmdt(m_segment.shmaddr);
+        if (m_image) {
+            m_image->data = nullptr;
+            XDestroyImage(m_image);
+        }
+    }
+
+    XImage* take() {
+        return m_attached && XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, 0, 0, AllPlanes) ? m_image
+                                                                                                            : nullptr;
+    }
+
+private:
+    Display* const m_display;
+    XShmSegmentInfo m_segment{};
+    XImage* m_image = nullptr;
+    bool m_attached = false;
+};
+
 // What both journeys do: a data folder and a virtual display of the run's own, the program started on
 // them in a language, and the steps every journey takes.
 class JourneyTest : public ::testing::Test {
@@ -237,6 +288,8 @@ protected:
                          " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
                          "' 2>&1 </dev/null").c_str());
         m_program.reset();
+        m_pictures.clear();
+        m_screenCopy.reset();
         m_screen.reset();
         m_x.reset();
         fs::remove_all(m_home);
@@ -457,9 +510,21 @@ protected:
             return;
         const int width = DisplayWidth(display, DefaultScreen(display));
         const int height = DisplayHeight(display, DefaultScreen(display));
-        const Image image = grab(0, 0, width, height);
-        if (image)
-            writePng(m_artifacts / (step + ".png"), width, height, rgb(*image));
+        if (!m_screenCopy)
+            m_screenCopy = std::make_unique<ScreenCopy>(display);
+        std::vector<unsigned char> picture;
+        if (XImage* const shared = m_screenCopy->take()) {
+            picture = rgb(*shared, true);
+        } else if (const Image image = grab(0, 0, width, height)) {
+            picture = rgb(*image, true);
+        } else {
+            return;
+        }
+        // Written beside the journey's next steps; the run waits for every file at its end.
+        m_pictures.push_back(std::async(std::launch::async, [file = m_artifacts / (step + ".png"), width, height,
+                                                             picture = std::move(picture)] {
+            writePng(file, width, height, picture);
+        }));
     }
 
     struct Pixel {
@@ -482,25 +547,29 @@ protected:
             pixels[i] = {bytes[3 * i] / 255.0, bytes[3 * i + 1] / 255.0, bytes[3 * i + 2] / 255.0};
         return pixels;
     }
-    // An image's pixels as 8-bit RGB, row by row. The server's usual 32-bit pixels in this machine's
-    // byte order are read as they lie; others pixel by pixel.
-    static std::vector<unsigned char> rgb(XImage& image) {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(std::size_t(image.width) * std::size_t(image.height) * 3);
+    // An image's pixels as 8-bit RGB, row by row; for a PNG file, each row after a 0 (its filter).
+    // The server's usual 32-bit pixels in this machine's byte order are read as they lie; others pixel
+    // by pixel.
+    static std::vector<unsigned char> rgb(XImage& image, bool pngRows = false) {
+        const std::size_t rowSize = std::size_t(image.width) * 3 + (pngRows ? 1 : 0);
+        std::vector<unsigned char> bytes(rowSize * std::size_t(image.height));
         const bool plain = image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
                            image.blue_mask == 0xff && (image.byte_order == LSBFirst) == (std::endian::native == std::endian::little);
         for (int row = 0; row < image.height; ++row) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(image.data + std::ptrdiff_t(row) * image.bytes_per_line);
-            for (int column = 0; column < image.width; ++column) {
+            unsigned char* out = bytes.data() + rowSize * std::size_t(row) + (pngRows ? 1 : 0);
+            for (int column = 0; column < image.width; ++column, out += 3) {
                 if (plain) {
                     const std::uint32_t pixel = line[column];
-                    bytes.insert(bytes.end(), {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
-                                               static_cast<unsigned char>(pixel)});
+                    out[0] = static_cast<unsigned char>(pixel >> 16);
+                    out[1] = static_cast<unsigned char>(pixel >> 8);
+                    out[2] = static_cast<unsigned char>(pixel);
                     continue;
                 }
                 const unsigned long pixel = XGetPixel(&image, column, row);
-                for (const unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask})
-                    bytes.push_back(static_cast<unsigned char>(channel(pixel, mask) * 255 + 0.5));
+                const unsigned long masks[] = {image.red_mask, image.green_mask, image.blue_mask};
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<unsigned char>(channel(pixel, masks[c]) * 255 + 0.5);
             }
         }
         return bytes;
@@ -918,6 +987,8 @@ protected:
         void operator()(Display* display) const { XCloseDisplay(display); }
     };
     std::unique_ptr<Display, CloseDisplay> m_screen; // the test's own connection, for its looks
+    std::unique_ptr<ScreenCopy> m_screenCopy;         // on it, made at the first screenshot
+    std::vector<std::future<void>> m_pictures;        // the screenshots being written
     std::unique_ptr<ProgramRun> m_program;
     Window m_frame = 0;
     Atom m_netWmName = None;
