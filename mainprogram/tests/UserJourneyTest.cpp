@@ -973,7 +973,7 @@ protected:
     static constexpr std::chrono::milliseconds kInstrumentLookInterval{50};
     // A user's pace: a key and the next (a menu's key, then a list's), a character and the next within
     // a word, and how long a click holds the button down.
-    static constexpr std::chrono::milliseconds kKeyPace{120};
+    static constexpr std::chrono::milliseconds kKeyPace{60};
     static constexpr std::chrono::milliseconds kTypePace{30};
     static constexpr std::chrono::milliseconds kClickHeld{10};
 
