@@ -866,11 +866,12 @@ protected:
             // Ctrl+Space clears the row the list opens with. Until that is seen the list may not have
             // read the key yet: the preselected row would pass for the group's, and the name typed
             // next would reach the list within the type-ahead's 0.4 s of the space, which it takes
-            // as the name's first letter.
+            // as the name's first letter. The list has taken the space before it shows the row
+            // cleared: the name comes more than 0.4 s after.
             ASSERT_TRUE(waitForFocus(groups)) << "View Instrument never had the keyboard";
             keys("ctrl+space");
             waitUntil([&] { return !rowChosen(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
             type(group);
             const bool chosen = waitUntil(rowChosen);
             screenshot(std::string("03-groups-") + group);
@@ -974,7 +975,7 @@ protected:
     // A user's pace: a key and the next (a menu's key, then a list's), a character and the next within
     // a word, and how long a click holds the button down.
     static constexpr std::chrono::milliseconds kKeyPace{60};
-    static constexpr std::chrono::milliseconds kTypePace{30};
+    static constexpr std::chrono::milliseconds kTypePace{15};
     static constexpr std::chrono::milliseconds kClickHeld{10};
 
     const std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
