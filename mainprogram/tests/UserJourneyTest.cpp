@@ -404,16 +404,6 @@ protected:
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);
     }
-    // Where the pointer is on the screen.
-    std::pair<int, int> pointer() {
-        Display* const display = m_screen.get();
-        Window root = 0, child = 0;
-        int x = -1, y = -1, inWindowX = 0, inWindowY = 0;
-        unsigned int buttons = 0;
-        if (display)
-            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inWindowX, &inWindowY, &buttons);
-        return {x, y};
-    }
 
     // Keys by their X names, a stroke each, "+" joining a modifier to the key it holds ("ctrl+a");
     // they go to whichever window has the keyboard, one after the other at a quick user's pace,
