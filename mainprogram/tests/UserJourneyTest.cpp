@@ -326,27 +326,29 @@ protected:
             XNextEvent(display, &event);
     }
 
-    // The first visible window of the program (a child of the root window: there is no window
-    // manager) whose caption matches the pattern; 0 when there is none.
-    Window findWindow(const std::string& pattern) {
+    // The program's windows: the root window's children (there is no window manager), bottom first.
+    std::vector<Window> topWindows() {
         Display* const display = m_screen.get();
-        if (!display)
-            return 0;
-        const std::regex caption(pattern, std::regex::extended | std::regex::icase);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            if (std::regex_search(windowName(children[i]), caption) &&
-                XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-                found = children[i];
-        }
+        if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return {};
+        std::vector<Window> windows(children, children + count);
         if (children)
             XFree(children);
-        return found;
+        return windows;
+    }
+    bool shown(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_screen.get(), window, &attributes) && attributes.map_state == IsViewable;
+    }
+    // The first shown window whose caption matches the pattern; 0 when there is none.
+    Window findWindow(const std::string& pattern) {
+        const std::regex caption(pattern, std::regex::extended | std::regex::icase);
+        for (const Window window : topWindows())
+            if (std::regex_search(windowName(window), caption) && shown(window))
+                return window;
+        return 0;
     }
     // A window's caption as UTF-8: the one a window manager shows, else its plain name.
     std::string windowName(Window window) {
@@ -373,20 +375,11 @@ protected:
         waitUntil([&] { return (found = findWindow(pattern)) != 0; });
         if (!found) {
             // What there was instead, for the failure's message.
-            std::string shown;
-            Display* const display = m_screen.get();
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (display && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-                for (unsigned int i = 0; i < count; ++i) {
-                    XWindowAttributes attributes;
-                    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-                        shown += " '" + windowName(children[i]) + "'";
-                }
-                if (children)
-                    XFree(children);
-            }
-            std::printf("no window's caption matches %s; the windows shown:%s\n", pattern.c_str(), shown.c_str());
+            std::string captions;
+            for (const Window window : topWindows())
+                if (shown(window))
+                    captions += " '" + windowName(window) + "'";
+            std::printf("no window's caption matches %s; the windows shown:%s\n", pattern.c_str(), captions.c_str());
         }
         return found;
     }
