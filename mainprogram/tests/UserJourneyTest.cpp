@@ -1,7 +1,7 @@
 // A first user's tray from start to stored results and the sample-run report, printed to a PDF file
 // and read back, driven as a user drives it: the built program on a virtual X display, a data folder
-// made by orvanta-init, and nothing but X mouse clicks and key presses (xdotool) delivered to its
-// windows. The simulated instruments run on the program's manual clock, which the test lets run
+// made by orvanta-init, and nothing but X mouse clicks and key presses (the XTest extension, as a
+// keyboard and a mouse give them, sent by the test itself) delivered to its windows. The simulated instruments run on the program's manual clock, which the test lets run
 // freely while it waits for them, so minutes of instrument time take seconds, and holds while the
 // user works in the windows. Only the family's own instrument module is registered. Every step leaves a screenshot in a folder of the run's own
 // in the build's artifacts folder (and a failed one the program's output and its threads' stacks).
@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,15 +28,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <future>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -63,21 +73,13 @@ std::string output(const std::string& command) {
     return text;
 }
 
-// A picture as a PNG file: 8-bit RGB rows, unfiltered, quickly compressed (a step's screenshot is
-// looked at by a person, seldom, and written on every step).
-bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> rows;
-    rows.reserve(rgb.size() + std::size_t(height));
-    for (int row = 0; row < height; ++row) {
-        rows.push_back(0);
-        const auto begin = rgb.begin() + std::ptrdiff_t(row) * width * 3;
-        rows.insert(rows.end(), begin, begin + width * 3);
-    }
+// A picture as a PNG file: 8-bit RGB rows, each after its filter byte (0: unfiltered), quickly
+// compressed (a step's screenshot is looked at by a person, seldom, and written on every step).
+bool writePng(const fs::path& file, int width, int height, const std::vector<unsigned char>& rows) {
     uLongf size = compressBound(uLong(rows.size()));
-    std::vector<unsigned char> packed(size);
-    if (compress2(packed.data(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
+    const auto packed = std::make_unique_for_overwrite<unsigned char[]>(size);
+    if (compress2(packed.get(), &size, rows.data(), uLong(rows.size()), Z_BEST_SPEED) != Z_OK)
         return false;
-    packed.resize(size);
     std::ofstream out(file, std::ios::binary);
     out.write("\x89PNG\r\n\x1a\n", 8);
     auto big = [](std::uint32_t value) {
@@ -90,7 +92,7 @@ bool writePng(const fs::path& file, int width, int height, const std::vector<uns
     };
     // 8 bits a channel, RGB, no interlace.
     chunk("IHDR", big(std::uint32_t(width)) + big(std::uint32_t(height)) + std::string("\x08\x02\x00\x00\x00", 5));
-    chunk("IDAT", std::string(packed.begin(), packed.end()));
+    chunk("IDAT", std::string(packed.get(), packed.get() + size));
     chunk("IEND", "");
     return bool(out);
 }
@@ -104,8 +106,8 @@ constexpr wchar_t kEveryInstallationsModule[] = L"vicompare";
 constexpr char kSearchLog[] = "search.log";
 
 // The texts by which the user finds the windows, in the language the program runs in: ORVANTA_LANG,
-// and the captions of the dialogs the journeys wait for (xdotool regular expressions; "." stands for
-// an apostrophe, which the shell's quoting cannot hold).
+// and the captions of the dialogs the journeys wait for (extended regular expressions, matched
+// regardless of case).
 struct Language {
     const char* name;
     const char* logIn;
@@ -133,8 +135,8 @@ const Language kLanguages[] = {
     kEnglish,
     {"ru", "Вход в систему", "Просмотр группы приборов", "Выбор анализа", "Конфигурация анализа TLX",
      "Сохранить конфигурацию", 35, 48, {202, 163, 165, 175, 225}, 122, "Печать"},
-    {"fr", "Connexion", "Afficher un groupe d.instruments", "Choisir une analyse",
-     "Configuration de l.analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}, 140,
+    {"fr", "Connexion", "Afficher un groupe d'instruments", "Choisir une analyse",
+     "Configuration de l'analyse TLX", "Enregistrer la configuration", 48, 74, {202, 162, 176, 174, 225}, 140,
      "Imprimer"},
 };
 
@@ -173,6 +175,60 @@ const Family kFamilies[] = {
     {"MiniLX", L"MiniLX", "sMiniLX", 300, 278, "F5 4 F2", "Return Down", 284, 313, false, "3.000"},
 };
 
+// The whole screen's picture through memory shared with the X server: the server writes it there, and
+// none of its 5 MB goes through the connection. take() gives null where the server shares no memory.
+class ScreenCopy {
+public:
+    explicit ScreenCopy(Display* display) : m_display(display) {
+        if (!XShmQueryExtension(display))
+            return;
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
+                                  nullptr, &m_segment, unsigned(DisplayWidth(display, screen)),
+                                  unsigned(DisplayHeight(display, screen)));
+        if (!m_image)
+            return;
+        m_segment.shmid = ::shmget(IPC_PRIVATE, std::size_t(m_image->bytes_per_line) * std::size_t(m_image->height),
+                                   IPC_CREAT | 0600);
+        if (m_segment.shmid < 0)
+            return;
+        void* const address = ::shmat(m_segment.shmid, nullptr, 0);
+        if (address != reinterpret_cast<void*>(-1)) {
+            m_segment.shmaddr = m_image->data = static_cast<char*>(address);
+            m_segment.readOnly = False;
+            m_attached = XShmAttach(display, &m_segment);
+            XSync(display, False);
+        }
+        // The segment goes with the last process that holds it, however the test ends.
+        ::shmctl(m_segment.shmid, IPC_RMID, nullptr);
+    }
+    ScreenCopy(const ScreenCopy&) = delete;
+    ScreenCopy& operator=(const ScreenCopy&) = delete;
+    ~ScreenCopy() {
+        if (m_attached) {
+            XShmDetach(m_display, &m_segment);
+            XSync(m_display, False);
+        }
+        if (m_segment.shmaddr)
+            ::shmdt(m_segment.shmaddr);
+        if (m_image) {
+            m_image->data = nullptr;
+            XDestroyImage(m_image);
+        }
+    }
+
+    XImage* take() {
+        return m_attached && XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, 0, 0, AllPlanes) ? m_image
+                                                                                                            : nullptr;
+    }
+
+private:
+    Display* const m_display;
+    XShmSegmentInfo m_segment{};
+    XImage* m_image = nullptr;
+    bool m_attached = false;
+};
+
 // What both journeys do: a data folder and a virtual display of the run's own, the program started on
 // them in a language, and the steps every journey takes.
 class JourneyTest : public ::testing::Test {
@@ -192,7 +248,7 @@ protected:
                       (std::string(started) + "-" + std::to_string(::getpid()) + "-" + run);
         fs::create_directories(m_artifacts);
         std::printf("screenshots in %s\n", m_artifacts.c_str());
-        startDisplay();
+        ASSERT_NO_FATAL_FAILURE(startDisplay());
         ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
         const std::string init = "printf 'journey-pass\\n' | ORVANTA_LANG=" + std::string(language.name) +
@@ -212,6 +268,14 @@ protected:
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (!m_display.empty())
             m_screen.reset(XOpenDisplay(m_display.c_str()));
+        Display* const connection = m_screen.get();
+        if (!connection)
+            return;
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(connection, &event, &error, &major, &minor)) << "the display has no XTest";
+        m_netWmName = XInternAtom(connection, "_NET_WM_NAME", False);
+        // A window of the program's mapped, unmapped, moved or made wakes a wait at once.
+        XSelectInput(connection, DefaultRootWindow(connection), SubstructureNotifyMask);
     }
 
     void TearDown() override {
@@ -224,74 +288,197 @@ protected:
                          " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
                          "' 2>&1 </dev/null").c_str());
         m_program.reset();
+        m_pictures.clear();
+        m_screenCopy.reset();
         m_screen.reset();
         m_x.reset();
         fs::remove_all(m_home);
     }
 
-    // xdotool with a deadline: a window that never comes fails the step rather than the whole run.
-    std::string xdo(const std::string& arguments) { return output("timeout 60 xdotool " + arguments + " 2>/dev/null"); }
-
-    // xdotool gives up at once, finding nothing, when a window it looks at closes under it: it looks again.
-    std::string waitForWindow(const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        std::string found;
-        while ((found = xdo("search --sync --onlyvisible --name '" + name + "' | head -1")).empty() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return found.substr(0, found.find('\n'));
+    // Looks until the condition holds: again as soon as the display reports a window mapped,
+    // unmapped, moved or made (the test's connection hears of the root window's children), and at
+    // least every kLookInterval, since a change of the picture reports nothing. False when it still
+    // does not hold at the end of the time given.
+    bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds within = kDeadline) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            if (holds())
+                return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            awaitDisplay(std::min(left, kLookInterval));
+        }
     }
-
-    // --sync waits until the pointer has moved, which it never does when it is there already.
-    void click(int x, int y) {
-        const std::string to = std::to_string(x) + " " + std::to_string(y);
-        const bool there = pointer() == std::pair{x, y};
-        xdo("mousemove " + std::string(there ? "" : "--sync ") + to + " click 1");
-    }
-    // Where the pointer is on the screen.
-    std::pair<int, int> pointer() {
+    // Until the display reports something, or the time passes.
+    void awaitDisplay(std::chrono::milliseconds timeout) {
         Display* const display = m_screen.get();
-        Window root = 0, child = 0;
-        int x = -1, y = -1, inWindowX = 0, inWindowY = 0;
-        unsigned int buttons = 0;
-        if (display)
-            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inWindowX, &inWindowY, &buttons);
-        return {x, y};
+        if (!display) {
+            std::this_thread::sleep_for(timeout);
+            return;
+        }
+        if (XPending(display) == 0) {
+            pollfd readable{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&readable, 1, int(timeout.count()));
+        }
+        XEvent event;
+        while (XPending(display) > 0)
+            XNextEvent(display, &event);
     }
-    void keys(const std::string& names) { xdo("key --delay 120 " + names); }
+
+    // The program's windows: the root window's children (there is no window manager), bottom first.
+    std::vector<Window> topWindows() {
+        Display* const display = m_screen.get();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return {};
+        std::vector<Window> windows(children, children + count);
+        if (children)
+            XFree(children);
+        return windows;
+    }
+    bool shown(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_screen.get(), window, &attributes) && attributes.map_state == IsViewable;
+    }
+    // The first shown window whose caption matches the pattern; 0 when there is none.
+    Window findWindow(const std::string& pattern) {
+        const std::regex caption(pattern, std::regex::extended | std::regex::icase);
+        for (const Window window : topWindows())
+            if (std::regex_search(windowName(window), caption) && shown(window))
+                return window;
+        return 0;
+    }
+    // A window's caption as UTF-8: the one a window manager shows, else its plain name.
+    std::string windowName(Window window) {
+        Display* const display = m_screen.get();
+        for (const Atom property : {m_netWmName, Atom(XA_WM_NAME)}) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &data) != Success)
+                return {};
+            std::string name = data && format == 8 ? std::string(reinterpret_cast<const char*>(data), items) : "";
+            if (data)
+                XFree(data);
+            if (type != None)
+                return name;
+        }
+        return {};
+    }
+    // Until a visible window's caption matches the pattern; 0 when none came.
+    Window waitForWindow(const std::string& pattern) {
+        Window found = 0;
+        waitUntil([&] { return (found = findWindow(pattern)) != 0; });
+        if (!found) {
+            // What there was instead, for the failure's message.
+            std::string captions;
+            for (const Window window : topWindows())
+                if (shown(window))
+                    captions += " '" + windowName(window) + "'";
+            std::printf("no window's caption matches %s; the windows shown:%s\n", pattern.c_str(), captions.c_str());
+        }
+        return found;
+    }
+
+    // The mouse there, and a click of its left button. The server takes the events in order: the
+    // press comes where the pointer has gone.
+    void click(int x, int y) {
+        Display* const display = m_screen.get();
+        if (!display)
+            return;
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(kClickHeld);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+
+    // Keys by their X names, a stroke each, "+" joining a modifier to the key it holds ("ctrl+a");
+    // they go to whichever window has the keyboard, one after the other at a quick user's pace,
+    // without waiting for the program to have taken the one before.
+    void keys(const std::string& names) {
+        std::istringstream strokes(names);
+        for (std::string stroke; strokes >> stroke;) {
+            std::vector<KeyCode> held;
+            for (std::size_t begin = 0, end = 0; begin <= stroke.size(); begin = end + 1) {
+                end = std::min(stroke.find('+', begin), stroke.size());
+                std::string name = stroke.substr(begin, end - begin);
+                for (const auto& [shortName, keysym] :
+                     {std::pair{"ctrl", "Control_L"}, {"alt", "Alt_L"}, {"shift", "Shift_L"}, {"super", "Super_L"}})
+                    if (name == shortName)
+                        name = keysym;
+                const KeySym keysym = XStringToKeysym(name.c_str());
+                const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(m_screen.get(), keysym);
+                ASSERT_NE(code, 0) << "no key gives " << name;
+                held.push_back(code);
+            }
+            strike(held, kKeyPace);
+        }
+    }
+    // Text, a character a stroke (Shift held for those on a key's upper level), faster than keys.
+    void type(const std::string& text) {
+        Display* const display = m_screen.get();
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        for (std::size_t at = 0; at < text.size();) {
+            // The character's code point, from its UTF-8 bytes; the Latin-1 ones are their own keysyms.
+            const unsigned char lead = static_cast<unsigned char>(text[at]);
+            const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+            char32_t point = length == 1 ? lead : lead & (0x3f >> (length - 1));
+            for (int i = 1; i < length && at + std::size_t(i) < text.size(); ++i)
+                point = (point << 6) | (static_cast<unsigned char>(text[at + std::size_t(i)]) & 0x3f);
+            at += std::size_t(length);
+            const KeySym keysym = point < 0x100 ? KeySym(point) : KeySym(0x01000000 | point);
+            const KeyCode code = XKeysymToKeycode(display, keysym);
+            ASSERT_NE(code, 0) << "no key types U+" << std::hex << std::uint32_t(point);
+            if (XkbKeycodeToKeysym(display, code, 0, 0) == keysym)
+                strike({code}, kTypePace);
+            else
+                strike({shift, code}, kTypePace);
+        }
+    }
+    // The keys pressed in order and released in reverse, within the time of a stroke.
+    void strike(const std::vector<KeyCode>& held, std::chrono::milliseconds stroke) {
+        Display* const display = m_screen.get();
+        for (const KeyCode code : held)
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(stroke / 2);
+        for (auto code = held.rbegin(); code != held.rend(); ++code)
+            XTestFakeKeyEvent(display, *code, False, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(stroke / 2);
+    }
     // A menu of the frame's bar by a click on its title, and an item by its underlined letter.
     void chooseFromMenu(int x, const std::string& key) {
         click(x, 8);
         keys(key);
     }
-    void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
 
     // A window's top left corner on the screen, so that clicks follow its placement.
-    std::pair<int, int> origin(const std::string& window) {
+    std::pair<int, int> origin(Window window) {
         Display* const display = m_screen.get();
-        const Window id = std::strtoul(window.c_str(), nullptr, 10);
         int x = 0, y = 0;
         Window child = 0;
-        if (display && id != 0)
-            XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        if (display && window != 0)
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
         return {x, y};
     }
-    void clickIn(const std::string& window, int x, int y) {
+    void clickIn(Window window, int x, int y) {
         const auto [left, top] = origin(window);
         click(left + x, top + y);
     }
     // Until the button of a window whose caption is at x, y shows it: a window may be found before it
     // shows on the screen, and clicks on it then reach what lies below. False when it never showed.
-    bool waitForButton(const std::string& window, int x, int y) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        for (;;) {
+    bool waitForButton(Window window, int x, int y) {
+        return waitUntil([&] {
             const auto [left, top] = origin(window);
-            if (textPixels(left + x - 12, top + y - 6, 24, 12) > 10)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+            return textPixels(left + x - 12, top + y - 6, 24, 12) > 10;
+        });
     }
 
     // Each step's screenshot, and when it came, so that a slow step shows in the test's output.
@@ -306,18 +493,21 @@ protected:
             return;
         const int width = DisplayWidth(display, DefaultScreen(display));
         const int height = DisplayHeight(display, DefaultScreen(display));
-        const Image image = grab(0, 0, width, height);
-        if (!image)
+        if (!m_screenCopy)
+            m_screenCopy = std::make_unique<ScreenCopy>(display);
+        std::vector<unsigned char> picture;
+        if (XImage* const shared = m_screenCopy->take()) {
+            picture = rgb(*shared, true);
+        } else if (const Image image = grab(0, 0, width, height)) {
+            picture = rgb(*image, true);
+        } else {
             return;
-        std::vector<unsigned char> rgb;
-        rgb.reserve(std::size_t(width * height * 3));
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column) {
-                const unsigned long pixel = XGetPixel(image.get(), column, row);
-                for (const unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask})
-                    rgb.push_back(static_cast<unsigned char>(channel(pixel, mask) * 255 + 0.5));
-            }
-        writePng(m_artifacts / (step + ".png"), width, height, rgb);
+        }
+        // Written beside the journey's next steps; the run waits for every file at its end.
+        m_pictures.push_back(std::async(std::launch::async, [file = m_artifacts / (step + ".png"), width, height,
+                                                             picture = std::move(picture)] {
+            writePng(file, width, height, picture);
+        }));
     }
 
     struct Pixel {
@@ -334,15 +524,38 @@ protected:
         const Image image = grab(x, y, width, height);
         if (!image)
             return {};
-        std::vector<Pixel> pixels;
-        pixels.reserve(std::size_t(width * height));
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column) {
-                const unsigned long pixel = XGetPixel(image.get(), column, row);
-                pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                                  channel(pixel, image->blue_mask)});
-            }
+        const std::vector<unsigned char> bytes = rgb(*image);
+        std::vector<Pixel> pixels(std::size_t(width * height));
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = {bytes[3 * i] / 255.0, bytes[3 * i + 1] / 255.0, bytes[3 * i + 2] / 255.0};
         return pixels;
+    }
+    // An image's pixels as 8-bit RGB, row by row; for a PNG file, each row after a 0 (its filter).
+    // The server's usual 32-bit pixels in this machine's byte order are read as they lie; others pixel
+    // by pixel.
+    static std::vector<unsigned char> rgb(XImage& image, bool pngRows = false) {
+        const std::size_t rowSize = std::size_t(image.width) * 3 + (pngRows ? 1 : 0);
+        std::vector<unsigned char> bytes(rowSize * std::size_t(image.height));
+        const bool plain = image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
+                           image.blue_mask == 0xff && (image.byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+        for (int row = 0; row < image.height; ++row) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image.data + std::ptrdiff_t(row) * image.bytes_per_line);
+            unsigned char* out = bytes.data() + rowSize * std::size_t(row) + (pngRows ? 1 : 0);
+            for (int column = 0; column < image.width; ++column, out += 3) {
+                if (plain) {
+                    const std::uint32_t pixel = line[column];
+                    out[0] = static_cast<unsigned char>(pixel >> 16);
+                    out[1] = static_cast<unsigned char>(pixel >> 8);
+                    out[2] = static_cast<unsigned char>(pixel);
+                    continue;
+                }
+                const unsigned long pixel = XGetPixel(&image, column, row);
+                const unsigned long masks[] = {image.red_mask, image.green_mask, image.blue_mask};
+                for (int c = 0; c < 3; ++c)
+                    out[c] = static_cast<unsigned char>(channel(pixel, masks[c]) * 255 + 0.5);
+            }
+        }
+        return bytes;
     }
     struct DestroyImage {
         void operator()(XImage* image) const { XDestroyImage(image); }
@@ -440,23 +653,35 @@ protected:
 
     // Until the window has the keyboard (the X input focus), so that the keys typed next are its own
     // as they would be a user's; false when it never came.
-    bool waitForFocus(const std::string& window) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        for (;;) {
-            const std::string focused = xdo("getwindowfocus -f");
-            if (focused.substr(0, focused.find('\n')) == window)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+    bool waitForFocus(Window window) {
+        return waitUntil([&] {
+            Window focused = 0;
+            int revertTo = 0;
+            XGetInputFocus(m_screen.get(), &focused, &revertTo);
+            return focused == window;
+        });
     }
 
     // Until no visible window has the name: a dialog that was closed has gone before the next opens.
     void waitUntilGone(const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (!xdo("search --onlyvisible --name '" + name + "'").empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitUntil([&] { return findWindow(name) == 0; });
+    }
+
+    // The text of a PDF file once it holds the words; what it held at the deadline otherwise. The file
+    // is read again only when it has changed.
+    std::string waitForPdfText(const fs::path& pdf, const std::string& words) {
+        std::string text;
+        std::pair<std::uintmax_t, fs::file_time_type> read{};
+        waitUntil([&] {
+            std::error_code error;
+            const std::pair now{fs::file_size(pdf, error), fs::last_write_time(pdf, error)};
+            if (error || now.first == 0 || now == read)
+                return false;
+            read = now;
+            text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+            return text.find(words) != std::string::npos;
+        });
+        return text;
     }
 
     // One command to the program's manual clock; its answer.
@@ -489,7 +714,7 @@ protected:
             }
             if (now < 0 || now - began > limit.count() || std::chrono::steady_clock::now() - moved > kDeadline)
                 return holds();
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(kInstrumentLookInterval);
         }
         return true;
     }
@@ -554,24 +779,18 @@ protected:
             std::vector<std::string>{}, m_artifacts / "program-output.txt");
         ASSERT_TRUE(m_program->started());
         m_frame = waitForWindow("^ORVANTA II");
-        const auto frameShown = std::chrono::steady_clock::now();
-        ASSERT_FALSE(m_frame.empty()) << "the main window did not come";
+        ASSERT_NE(m_frame, 0u) << "the main window did not come";
         // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
         // corner is looked at), and a click on it sends it away. A slow start may have used up its time
         // before the frame was seen: only a splash window that stays unpainted fails.
         screenshot("00-splash");
-        auto splashThere = [&] { return !xdo("search --onlyvisible --name '^ORVANTA$'").empty(); };
+        auto splashThere = [&] { return findWindow("^ORVANTA$") != 0; };
         bool splashSeen = false;
-        while (!(splashSeen = bluePixels(440, 615, 20, 20) == 400) && splashThere() &&
-               std::chrono::steady_clock::now() - frameShown < kDeadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitUntil([&] { return (splashSeen = bluePixels(440, 615, 20, 20) == 400) || !splashThere(); });
         EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
         std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
         click(640, 600);
-        const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
-        while (bluePixels(440, 615, 20, 20) != 0 && std::chrono::steady_clock::now() < goneBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_LT(std::chrono::steady_clock::now(), goneBy) << "the splash stayed";
+        EXPECT_TRUE(waitUntil([&] { return bluePixels(440, 615, 20, 20) == 0; })) << "the splash stayed";
         ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
         ASSERT_NO_FATAL_FAILURE(runClock());
         m_clockRan = clockTime();
@@ -583,30 +802,25 @@ protected:
     // clicked where they are: their letters differ from language to language.
     void logIn() {
         chooseFromMainMenu(kLogInItem);
-        const std::string login = waitForWindow(title(m_language->logIn));
-        ASSERT_FALSE(login.empty()) << "Log In did not open";
+        const Window login = waitForWindow(title(m_language->logIn));
+        ASSERT_NE(login, 0u) << "Log In did not open";
         // The password field, below the user's name, once the dialog shows it (a white box) and has
         // the keyboard; OK once the field shows every character typed.
         const auto [left, top] = origin(login);
         // Inside the field's frame, where its characters show.
         const int fieldX = left + m_language->passwordFieldX + 3, fieldY = top + 44, fieldWidth = 134, fieldHeight = 14;
         auto fieldShown = [&] { return lightPixels(fieldX, fieldY, fieldWidth, fieldHeight, 0.9) > fieldWidth * fieldHeight * 9 / 10; };
-        const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
-        while (!fieldShown() && std::chrono::steady_clock::now() < shownBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(fieldShown()) << "Log In never showed its password field";
+        ASSERT_TRUE(waitUntil(fieldShown)) << "Log In never showed its password field";
         clickIn(login, 190, 50);
         ASSERT_TRUE(waitForFocus(login)) << "Log In never had the keyboard";
         const std::string password = "journey-pass";
         type(password);
         auto typed = [&] { return bulletsShown(fieldX, fieldY, fieldWidth, fieldHeight); };
-        const auto typedBy = std::chrono::steady_clock::now() + kDeadline;
-        while (typed() != int(password.size()) && std::chrono::steady_clock::now() < typedBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitUntil([&] { return typed() == int(password.size()); });
         screenshot("02-login");
         ASSERT_EQ(typed(), int(password.size())) << "the password field does not show the password typed";
         keys("Return");
-        ASSERT_FALSE(waitForWindow("^ORVANTA II \\(Manager").empty()) << "the user was not logged in";
+        ASSERT_NE(waitForWindow("^ORVANTA II \\(Manager"), 0u) << "the user was not logged in";
     }
 
     // Main > View Instrument..., and the group by its name, once the search has handed it over:
@@ -627,32 +841,26 @@ protected:
         auto searchClockMoved = std::chrono::steady_clock::now();
         for (int attempt = 1;; ++attempt) {
             chooseFromMainMenu(kViewInstrumentItem);
-            const std::string groups = waitForWindow(title(m_language->viewInstrument));
-            ASSERT_FALSE(groups.empty()) << "View Instrument did not open";
+            const Window groups = waitForWindow(title(m_language->viewInstrument));
+            ASSERT_NE(groups, 0u) << "View Instrument did not open";
             const auto [left, top] = origin(groups);
             // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
             auto rowChosen = [&] { return bluePixels(left + 14, top + 42, 240, 130) > 1000; };
             // Ctrl+Space clears the row the list opens with. Until that is seen the list may not have
             // read the key yet: the preselected row would pass for the group's, and the name typed
             // next would reach the list within the type-ahead's 0.4 s of the space, which it takes
-            // as the name's first letter.
+            // as the name's first letter. The list has taken the space before it shows the row
+            // cleared: the name comes more than 0.4 s after.
+            ASSERT_TRUE(waitForFocus(groups)) << "View Instrument never had the keyboard";
             keys("ctrl+space");
-            const auto clearedBy = std::chrono::steady_clock::now() + kDeadline;
-            while (rowChosen() && std::chrono::steady_clock::now() < clearedBy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            waitUntil([&] { return !rowChosen(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
             type(group);
-            const auto chosenBy = std::chrono::steady_clock::now() + kDeadline;
-            bool chosen = false;
-            while (!(chosen = rowChosen()) && std::chrono::steady_clock::now() < chosenBy)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const bool chosen = waitUntil(rowChosen);
             screenshot(std::string("03-groups-") + group);
             if (chosen) {
                 clickIn(groups, 316, 39);
-                const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
-                while (!childWindowShown() && std::chrono::steady_clock::now() < shownBy)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                ASSERT_TRUE(childWindowShown()) << "no group window opened";
+                ASSERT_TRUE(waitUntil([&] { return childWindowShown(); })) << "no group window opened";
                 const int caption = lightPixels(400, 23, 400, 14, 0.7);
                 std::printf("the caption's text is %d pixels\n", caption);
                 if (std::abs(caption - expectedCaption) <= 1) {
@@ -681,31 +889,33 @@ protected:
     // Ctrl+F4 closes the active group window.
     void closeGroup() {
         keys("ctrl+F4");
-        const auto goneBy = std::chrono::steady_clock::now() + kDeadline;
-        while (childWindowShown() && std::chrono::steady_clock::now() < goneBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitUntil([&] { return !childWindowShown(); });
     }
     // A window of the frame at its top left, in front: its caption is blue.
     bool childWindowShown() { return bluePixels(700, 26, 100, 8) == 800; }
 
     // Analyses > View Analysis... (the menu right of Main, its first item, which Right makes the
     // current one: the menu's title moves with the width of "Main" in the language), then with the
-    // mouse: open the tree's package of reports, click the sample-run report (a click selects it and
-    // enables OK), OK: the new configuration's sheet opens.
-    void openSampleRunConfiguration(std::string& sheet) {
+    // mouse: open the tree's package of reports, click the sample-run report once it shows (a click
+    // selects it and enables OK), OK: the new configuration's sheet opens.
+    void openSampleRunConfiguration(Window& sheet) {
         click(kMainMenuX, 8);
         keys("Right Return");
-        const std::string choose = waitForWindow(title(m_language->chooseAnalysis));
-        ASSERT_FALSE(choose.empty()) << "Choose Analysis did not open";
+        const Window choose = waitForWindow(title(m_language->chooseAnalysis));
+        ASSERT_NE(choose, 0u) << "Choose Analysis did not open";
         // OK is greyed until an analysis is chosen: Cancel, below it.
         ASSERT_TRUE(waitForButton(choose, 509, 145)) << "Choose Analysis did not show its Cancel button";
         screenshot("07-choose-analysis");
         clickIn(choose, 23, m_language->reportsRow);
+        const auto [left, top] = origin(choose);
+        ASSERT_TRUE(waitUntil([&] { return textPixels(left + 60, top + m_language->sampleRunRow - 6, 80, 12) > 10; }))
+            << "the package of reports did not open";
         clickIn(choose, 90, m_language->sampleRunRow);
         screenshot("08-sample-run-report");
         clickIn(choose, 509, 117);
         sheet = waitForWindow(title(m_language->configuration));
-        ASSERT_FALSE(sheet.empty()) << "the sample-run report's configuration did not open";
+        ASSERT_NE(sheet, 0u) << "the sample-run report's configuration did not open";
+        ASSERT_TRUE(waitForFocus(sheet)) << "the report's configuration never had the keyboard";
     }
 
     // On the Report page of the sheet: a click on "Click here to add new item" drops the list of report
@@ -713,15 +923,10 @@ protected:
     // the list again, on the next item.
     // The list drops after the click has been handled: each key and click waits until the user sees
     // the list open or closed (its items below the rows, where the grid is otherwise empty).
-    void dropReportItems(const std::string& sheet) {
+    void dropReportItems(Window sheet) {
         const auto [left, top] = origin(sheet);
         auto listShown = [&] { return textPixels(left + 30, top + 130, 100, 100) > 100; };
-        auto until = [&](bool shown) {
-            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-            while (listShown() != shown && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return listShown() == shown;
-        };
+        auto until = [&](bool shown) { return waitUntil([&] { return listShown() == shown; }); };
         clickIn(sheet, 113, 82);
         ASSERT_TRUE(until(true)) << "the first row did not drop the list of report items";
         keys("Return");
@@ -746,6 +951,15 @@ protected:
     static constexpr int kFirstTabX = 40;
     static constexpr int kTabY = 22;
     static constexpr int kConfigurationPages = 3;
+    // How often a wait looks at the screen when the display reports nothing, and at the instruments'
+    // results and the clock.
+    static constexpr std::chrono::milliseconds kLookInterval{20};
+    static constexpr std::chrono::milliseconds kInstrumentLookInterval{50};
+    // A user's pace: a key and the next (a menu's key, then a list's), a character and the next within
+    // a word, and how long a click holds the button down.
+    static constexpr std::chrono::milliseconds kKeyPace{60};
+    static constexpr std::chrono::milliseconds kTypePace{15};
+    static constexpr std::chrono::milliseconds kClickHeld{10};
 
     const std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
     const Language* m_language = &kEnglish;
@@ -757,8 +971,11 @@ protected:
         void operator()(Display* display) const { XCloseDisplay(display); }
     };
     std::unique_ptr<Display, CloseDisplay> m_screen; // the test's own connection, for its looks
+    std::unique_ptr<ScreenCopy> m_screenCopy;         // on it, made at the first screenshot
+    std::vector<std::future<void>> m_pictures;        // the screenshots being written
     std::unique_ptr<ProgramRun> m_program;
-    std::string m_frame;
+    Window m_frame = 0;
+    Atom m_netWmName = None;
     long long m_clockRan = 0;
 };
 
@@ -787,13 +1004,16 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         firstLine = blueRows(frameLeft + family.idX, firstTop - 2, 70, 60);
         return firstLine && std::abs(firstLine->first - firstTop) <= 2;
     };
-    const auto selectedBy = std::chrono::steady_clock::now() + kDeadline;
-    for (int look = 0; !firstLineSelected() && std::chrono::steady_clock::now() < selectedBy; ++look) {
-        if (look % 10 == 0)
+    std::chrono::steady_clock::time_point clicked{};
+    ASSERT_TRUE(waitUntil([&] {
+        if (firstLineSelected())
+            return true;
+        if (std::chrono::steady_clock::now() - clicked >= 1s) {
             click(frameLeft + family.lineX, firstTop + 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(firstLineSelected()) << "a click did not select the tray's first line";
+            clicked = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "a click did not select the tray's first line";
     const int lineHeight = firstLine->second - firstTop + 1;
     std::printf("the first line is at %d, %d pixels high\n", firstTop - frameTop, lineHeight);
 
@@ -809,10 +1029,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         keys(family.beforeId);
         type(ids[line]);
         keys(family.afterId);
-        const auto shownBy = std::chrono::steady_clock::now() + kDeadline;
-        while (!(idShown(line) && selected(line + 1)) && std::chrono::steady_clock::now() < shownBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(idShown(line) && selected(line + 1))
+        ASSERT_TRUE(waitUntil([&] { return idShown(line) && selected(line + 1); }))
             << "line " << line + 1 << " does not show " << ids[line] << " with the next line selected";
     }
     screenshot("05-tray");
@@ -830,17 +1047,15 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     }
     click(frameLeft + family.runX, runY);
     if (family.asksForTrays) {
-        const std::string trays = waitForWindow("^Select Trays$");
-        ASSERT_FALSE(trays.empty()) << "Run asked for no tray";
+        const Window trays = waitForWindow("^Select Trays$");
+        ASSERT_NE(trays, 0u) << "Run asked for no tray";
         ASSERT_TRUE(waitForButton(trays, 55, 228)) << "Select Trays did not show its OK button";
         clickIn(trays, 19, 20);
         const auto [traysLeft, traysTop] = origin(trays);
         auto ticked = [&] { return textPixels(traysLeft + 13, traysTop + 14, 12, 12) > 10; };
-        const auto tickedBy = std::chrono::steady_clock::now() + kDeadline;
-        while (!ticked() && std::chrono::steady_clock::now() < tickedBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool tickedSeen = waitUntil(ticked);
         screenshot("06-select-trays");
-        ASSERT_TRUE(ticked()) << "tray 1's box was not ticked";
+        ASSERT_TRUE(tickedSeen) << "tray 1's box was not ticked";
         clickIn(trays, 55, 228);
         waitUntilGone("^Select Trays$");
     }
@@ -864,7 +1079,7 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         EXPECT_GT(viscosity, 1.5);
         EXPECT_LT(viscosity, 6.0);
     }
-    std::string sheet;
+    Window sheet = 0;
     ASSERT_NO_FATAL_FAILURE(openSampleRunConfiguration(sheet));
     screenshot("09-configuration");
 
@@ -881,10 +1096,12 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     clickIn(sheet, 47, 230);
     screenshot("12-date-filter");
     clickIn(sheet, 323, 410);
-    ASSERT_FALSE(waitForWindow("^ORVANTA$").empty()) << "OK did not ask to save the configuration";
+    const Window question = waitForWindow("^ORVANTA$");
+    ASSERT_NE(question, 0u) << "OK did not ask to save the configuration";
+    ASSERT_TRUE(waitForFocus(question)) << "the question never had the keyboard";
     keys("alt+y");
-    const std::string saveAs = waitForWindow("^Save Configuration$");
-    ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    const Window saveAs = waitForWindow("^Save Configuration$");
+    ASSERT_NE(saveAs, 0u) << "Yes did not ask for the configuration's name";
     ASSERT_TRUE(waitForFocus(saveAs)) << "Save Configuration never had the keyboard";
     type("journey");
     screenshot("13-save-as");
@@ -893,19 +1110,17 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // The report window "journey.TLX Analysis" opens in the frame, in front (its caption blue),
     // and its rows come in time order, the third last. A frame's child is no window of the
     // display's own: the screen shows it.
-    const auto reportBy = std::chrono::steady_clock::now() + kDeadline;
-    while ((bluePixels(300, 46, 300, 14) < 3000 || textPixels(31, 114, 210, 14) < 150) &&
-           std::chrono::steady_clock::now() < reportBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool reportShown =
+        waitUntil([&] { return bluePixels(300, 46, 300, 14) >= 3000 && textPixels(31, 114, 210, 14) >= 150; });
     screenshot("14-report");
-    ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not show its rows";
+    ASSERT_TRUE(reportShown) << "the report window did not show its rows";
 
     // File > Print: the print dialog proposes a PDF file; its name is typed over the one proposed,
     // and Print writes it.
     const fs::path pdf = m_home / "journey.pdf";
     chooseFromMenu(20, "p");
-    const std::string print = waitForWindow("^Print$");
-    ASSERT_FALSE(print.empty()) << "File > Print did not open the print dialog";
+    const Window print = waitForWindow("^Print$");
+    ASSERT_NE(print, 0u) << "File > Print did not open the print dialog";
     ASSERT_TRUE(waitForButton(print, 201, 160)) << "the print dialog did not show its Print button";
     clickIn(print, 189, 119);
     ASSERT_TRUE(waitForFocus(print)) << "the print dialog never had the keyboard";
@@ -916,17 +1131,10 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // first click (it only closes the list), and the user clicks Print again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         clickIn(print, 201, 160);
-        const auto closedBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!xdo("search --onlyvisible --name '^Print$'").empty() && std::chrono::steady_clock::now() < closedBy)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (xdo("search --onlyvisible --name '^Print$'").empty())
+        if (waitUntil([&] { return findWindow("^Print$") == 0; }, 5s))
             break;
     }
-    const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
-    std::string text;
-    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("JOURNEY-C") == std::string::npos &&
-           std::chrono::steady_clock::now() < printedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string text = waitForPdfText(pdf, "JOURNEY-C");
     screenshot("16-printed");
     ASSERT_NE(text.find("JOURNEY-C"), std::string::npos) << "no report printed to " << pdf << ":\n" << text;
     EXPECT_NE(text.find("Sample ID"), std::string::npos) << text;
@@ -964,7 +1172,7 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
         closeGroup();
     }
 
-    std::string sheet;
+    Window sheet = 0;
     ASSERT_NO_FATAL_FAILURE(openSampleRunConfiguration(sheet));
     // Every page of the sheet: a click on the first tab, then Right to each next one.
     clickIn(sheet, kFirstTabX, kTabY);
@@ -978,38 +1186,34 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     // OK asks whether to save the configuration (Yes is its default button), then its name; the
     // report window opens in the frame, in front.
     clickIn(sheet, 323, 410);
-    ASSERT_FALSE(waitForWindow("^ORVANTA$").empty()) << "OK did not ask to save the configuration";
+    const Window saveQuestion = waitForWindow("^ORVANTA$");
+    ASSERT_NE(saveQuestion, 0u) << "OK did not ask to save the configuration";
+    ASSERT_TRUE(waitForFocus(saveQuestion)) << "the question never had the keyboard";
     screenshot("11-save-question");
     keys("Return");
-    const std::string saveAs = waitForWindow(title(m_language->saveConfiguration));
-    ASSERT_FALSE(saveAs.empty()) << "Yes did not ask for the configuration's name";
+    const Window saveAs = waitForWindow(title(m_language->saveConfiguration));
+    ASSERT_NE(saveAs, 0u) << "Yes did not ask for the configuration's name";
     ASSERT_TRUE(waitForFocus(saveAs)) << "Save Configuration never had the keyboard";
     type("journey");
     screenshot("12-save-as");
     keys("Return");
-    const auto reportBy = std::chrono::steady_clock::now() + kDeadline;
-    while (!childWindowShown() && std::chrono::steady_clock::now() < reportBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool reportShown = waitUntil([&] { return childWindowShown(); });
     screenshot("13-report");
-    ASSERT_LT(std::chrono::steady_clock::now(), reportBy) << "the report window did not open";
+    ASSERT_TRUE(reportShown) << "the report window did not open";
 
     // Ctrl+P: the print dialog in the language, "Print to File (PDF)" (the only printer here), a file
     // name typed over the one proposed, Enter; the report comes out in the file.
     const fs::path pdf = m_home / "report.pdf";
     keys("ctrl+p");
-    const std::string print = waitForWindow(title(m_language->print));
-    ASSERT_FALSE(print.empty()) << "Ctrl+P did not open the print dialog";
+    const Window print = waitForWindow(title(m_language->print));
+    ASSERT_NE(print, 0u) << "Ctrl+P did not open the print dialog";
     ASSERT_TRUE(waitForFocus(print)) << "the print dialog never had the keyboard";
     clickIn(print, 189, 119);
     keys("ctrl+a");
     type(pdf.string());
     screenshot("14-print");
     keys("Return");
-    const auto printedBy = std::chrono::steady_clock::now() + kDeadline;
-    std::string text;
-    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("journey") == std::string::npos &&
-           std::chrono::steady_clock::now() < printedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string text = waitForPdfText(pdf, "journey");
     screenshot("15-printed");
     EXPECT_NE(text.find("journey"), std::string::npos) << "no report printed to " << pdf << ":\n" << text;
 
@@ -1018,19 +1222,17 @@ TEST_P(WindowsJourneyTest, EveryGroupAndAReportOpen) {
     const auto firstWritten = fs::last_write_time(pdf);
     fs::resize_file(pdf, 0);
     keys("ctrl+p");
-    const std::string again = waitForWindow(title(m_language->print));
-    ASSERT_FALSE(again.empty()) << "Ctrl+P did not open the print dialog again";
+    const Window again = waitForWindow(title(m_language->print));
+    ASSERT_NE(again, 0u) << "Ctrl+P did not open the print dialog again";
     ASSERT_TRUE(waitForFocus(again)) << "the print dialog never had the keyboard";
     screenshot("16-print-again");
     keys("Return");
-    const std::string question = waitForWindow("^ORVANTA");
+    const Window question = waitForWindow("^ORVANTA$");
     screenshot("17-replace-question");
-    ASSERT_FALSE(question.empty()) << "Print did not ask whether to replace the file";
+    ASSERT_NE(question, 0u) << "Print did not ask whether to replace the file";
+    ASSERT_TRUE(waitForFocus(question)) << "the question never had the keyboard";
     keys("Return");
-    const auto replacedBy = std::chrono::steady_clock::now() + kDeadline;
-    while ((text = output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null")).find("journey") == std::string::npos &&
-           std::chrono::steady_clock::now() < replacedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text = waitForPdfText(pdf, "journey");
     screenshot("18-replaced");
     EXPECT_NE(text.find("journey"), std::string::npos) << "the report did not replace " << pdf;
     EXPECT_NE(fs::last_write_time(pdf), firstWritten);
