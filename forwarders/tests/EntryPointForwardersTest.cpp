@@ -122,7 +122,7 @@ TEST_F(EntryPointForwardersTest, AMissingExportThrowsAndLeavesNoReference) {
 
     // The one export the stand-in has is found, and its reference kept.
     mod::UniqueModule probe(mod::load(APPCORE::kLibraryName));
-    auto* direct = mod::symbolAs<void*()>(probe.get(), "GetAnalysisManager");
+    auto* direct = mod::symbolAs<AnalysisManager*()>(probe.get(), "GetAnalysisManager");
     ASSERT_NE(direct, nullptr);
     EXPECT_EQ(static_cast<void*>(GetAnalysisManager()), direct());
     probe.reset();

@@ -1,7 +1,7 @@
 // A stand-in for the application core that has one of the eleven entry points, so that a test sees
 // which export a forwarder calls and what happens when the export is missing.
 
-#include "platform/system/Export.h"
+#include "appcore/common/EntryPoints.h"
 
 namespace {
 
@@ -9,6 +9,7 @@ int g_analysisManager = 0;
 
 } // namespace
 
-extern "C" ORVANTA_EXPORT void* GetAnalysisManager() {
-    return &g_analysisManager;
+// Of the core's own type: a call through a pointer of another function type is undefined.
+extern "C" ORVANTA_EXPORT AnalysisManager* GetAnalysisManager() {
+    return reinterpret_cast<AnalysisManager*>(&g_analysisManager);
 }

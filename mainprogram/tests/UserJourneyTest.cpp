@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -469,14 +470,16 @@ protected:
         return {x, y};
     }
     void clickIn(Window window, int x, int y) {
-        const auto [left, top] = origin(window);
+        int left = 0, top = 0;
+        std::tie(left, top) = origin(window);
         click(left + x, top + y);
     }
     // Until the button of a window whose caption is at x, y shows it: a window may be found before it
     // shows on the screen, and clicks on it then reach what lies below. False when it never showed.
     bool waitForButton(Window window, int x, int y) {
         return waitUntil([&] {
-            const auto [left, top] = origin(window);
+            int left = 0, top = 0;
+            std::tie(left, top) = origin(window);
             return textPixels(left + x - 12, top + y - 6, 24, 12) > 10;
         });
     }
@@ -806,7 +809,8 @@ protected:
         ASSERT_NE(login, 0u) << "Log In did not open";
         // The password field, below the user's name, once the dialog shows it (a white box) and has
         // the keyboard; OK once the field shows every character typed.
-        const auto [left, top] = origin(login);
+        int left = 0, top = 0;
+        std::tie(left, top) = origin(login);
         // Inside the field's frame, where its characters show.
         const int fieldX = left + m_language->passwordFieldX + 3, fieldY = top + 44, fieldWidth = 134, fieldHeight = 14;
         auto fieldShown = [&] { return lightPixels(fieldX, fieldY, fieldWidth, fieldHeight, 0.9) > fieldWidth * fieldHeight * 9 / 10; };
@@ -843,7 +847,8 @@ protected:
             chooseFromMainMenu(kViewInstrumentItem);
             const Window groups = waitForWindow(title(m_language->viewInstrument));
             ASSERT_NE(groups, 0u) << "View Instrument did not open";
-            const auto [left, top] = origin(groups);
+            int left = 0, top = 0;
+            std::tie(left, top) = origin(groups);
             // A selected row is some 3000 blue pixels, the focus frame left by Ctrl+Space a few hundred.
             auto rowChosen = [&] { return bluePixels(left + 14, top + 42, 240, 130) > 1000; };
             // Ctrl+Space clears the row the list opens with. Until that is seen the list may not have
@@ -907,7 +912,8 @@ protected:
         ASSERT_TRUE(waitForButton(choose, 509, 145)) << "Choose Analysis did not show its Cancel button";
         screenshot("07-choose-analysis");
         clickIn(choose, 23, m_language->reportsRow);
-        const auto [left, top] = origin(choose);
+        int left = 0, top = 0;
+        std::tie(left, top) = origin(choose);
         ASSERT_TRUE(waitUntil([&] { return textPixels(left + 60, top + m_language->sampleRunRow - 6, 80, 12) > 10; }))
             << "the package of reports did not open";
         clickIn(choose, 90, m_language->sampleRunRow);
@@ -924,7 +930,8 @@ protected:
     // The list drops after the click has been handled: each key and click waits until the user sees
     // the list open or closed (its items below the rows, where the grid is otherwise empty).
     void dropReportItems(Window sheet) {
-        const auto [left, top] = origin(sheet);
+        int left = 0, top = 0;
+        std::tie(left, top) = origin(sheet);
         auto listShown = [&] { return textPixels(left + 30, top + 130, 100, 100) > 100; };
         auto until = [&](bool shown) { return waitUntil([&] { return listShown() == shown; }); };
         clickIn(sheet, 113, 82);
@@ -996,7 +1003,8 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
     // The tray's first line begins where the column of Sample IDs turns white below the list's
     // header; a click there selects it, and the selection's blue shows how high the lines are. A
     // click that the program has not taken is given again.
-    const auto [frameLeft, frameTop] = origin(m_frame);
+    int frameLeft = 0, frameTop = 0;
+    std::tie(frameLeft, frameTop) = origin(m_frame);
     const int firstTop = whiteFrom(frameLeft + family.idX + 60, frameTop + 100, 300);
     ASSERT_GE(firstTop, 0) << "no tray list in the group window";
     std::optional<std::pair<int, int>> firstLine;
@@ -1051,7 +1059,8 @@ TEST_P(UserJourneyTest, AFirstUserRunsATrayOfThreeSamples) {
         ASSERT_NE(trays, 0u) << "Run asked for no tray";
         ASSERT_TRUE(waitForButton(trays, 55, 228)) << "Select Trays did not show its OK button";
         clickIn(trays, 19, 20);
-        const auto [traysLeft, traysTop] = origin(trays);
+        int traysLeft = 0, traysTop = 0;
+        std::tie(traysLeft, traysTop) = origin(trays);
         auto ticked = [&] { return textPixels(traysLeft + 13, traysTop + 14, 12, 12) > 10; };
         const bool tickedSeen = waitUntil(ticked);
         screenshot("06-select-trays");
