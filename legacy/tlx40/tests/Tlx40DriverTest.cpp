@@ -326,7 +326,9 @@ TEST_F(Tlx40DriverTest, RestoringSavedSettingsSendsEachCommandAfterTheLastOnesAc
     const auto refused = m_clock->now();
     ASSERT_TRUE(runUntilSent("/3CPW000F0C090F0C090102051E"));
     EXPECT_GE(m_clock->now() - refused, CTlx40Viscometer::kAcknowledgePause) << "the wash parameters follow the pause";
-    EXPECT_TRUE(RunVirtualTime(*m_clock, 60s, [&] { return done.load(); }));
+    // The caller returns after the last acknowledgement without waiting on the clock: once the span
+    // has run, the clock stands and the caller's thread has real time to get there on a busy machine.
+    EXPECT_TRUE(RunVirtualTimeUntilShown(*m_clock, 60s, [&] { return done.load(); }));
     caller.join();
     const std::vector<std::string> sent = commands();
     ASSERT_EQ(sent.size(), 18u); // tube 0's CPT given up after twelve sends
