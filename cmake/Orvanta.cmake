@@ -1,17 +1,24 @@
 # Helpers shared by every library's CMakeLists.txt.
 
+function(orvanta_link_options name)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  if(NOT ORVANTA_ALLOW_UNDEFINED)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # A shared library of the suite: hidden symbols, its own calls never bound to another library's
 # export of the same name.
 function(orvanta_shared_library name)
   add_library(${name} SHARED ${ARGN})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
+  orvanta_link_options(${name})
 endfunction()
 
 # An instrument module or plug-in: a shared object without the lib prefix, loaded by name at run time.
 function(orvanta_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "")
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
+  orvanta_link_options(${name})
 endfunction()
 
 # The C++ sources of the calling folder's library, its subfolders included, tests/ folders left out:
