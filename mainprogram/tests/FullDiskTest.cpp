@@ -114,6 +114,8 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
     platform::test::SmallDisk::giveBack(disk);
     EXPECT_TRUE(storedTexts(database, "SELECT Description FROM Samples").empty());
 
+    // The first run's mark would let the test ask for a store before the next tray watches for it.
+    fs::remove(home / "tray-running");
     {
         ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
         ASSERT_TRUE(run.started());
