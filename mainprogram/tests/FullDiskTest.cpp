@@ -18,12 +18,14 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,24 @@ std::size_t rowsWaitingIn(const fs::path& file) {
     std::string bytes = contentOf(file);
     bytes.resize(bytes.find_last_not_of('\0') == std::string::npos ? 0 : bytes.find_last_not_of('\0') + 1);
     return std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+// Whether the program said it kept the exception log's line of the Errors record of sample n's wait
+// (the log's disk refusing it too).
+bool logKeptRecordOf(const fs::path& programErrors, int n) {
+    const std::string sample = "Stored " + std::to_string(n);
+    std::istringstream lines(contentOf(programErrors));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("cannot write the exception log") == std::string::npos ||
+            line.find("Errors table") == std::string::npos)
+            continue;
+        for (auto at = line.find(sample); at != std::string::npos; at = line.find(sample, at + 1)) {
+            const auto after = at + sample.size();
+            if (after == line.size() || !std::isdigit(static_cast<unsigned char>(line[after])))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Asks the module's running tray to store sample n, and waits for what the archive made of it.
@@ -130,6 +150,10 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
         for (int n = 3; n < 3 + kRowsOnAFullLog; ++n)
             EXPECT_EQ(store(home, n, programErrors), "waiting, on disk") << n;
         const std::string last = said(2 + kRowsOnAFullLog);
+        // The database's thread stores a wait's Errors record after the store has answered: the disk
+        // is given back once the last one met it full, or that record would go to the table instead.
+        EXPECT_TRUE(waitFor([&] { return logKeptRecordOf(programErrors, 2 + kRowsOnAFullLog); }))
+            << "the last row's Errors record never met the full disk";
         EXPECT_EQ(contentOf(home / "exceptions.log").find(last), std::string::npos) << "the full disk took the log";
         platform::test::SmallDisk::giveBack(disk);
         EXPECT_TRUE(waitFor([&] { return contentOf(home / "exceptions.log").find(last) != std::string::npos; }))
