@@ -783,15 +783,24 @@ protected:
         ASSERT_TRUE(m_program->started());
         m_frame = waitForWindow("^ORVANTA II");
         ASSERT_NE(m_frame, 0u) << "the main window did not come";
-        // The splash shows, painted, above the frame for its first 3 s (a part of its dark lower left
-        // corner is looked at), and a click on it sends it away. A slow start may have used up its time
-        // before the frame was seen: only a splash window that stays unpainted fails.
+        // The splash comes once the frame has its first picture and shows, painted, above it for 3 s
+        // (a part of its dark lower left corner is looked at); a click on it sends it away. Until its
+        // window has been there, its absence says nothing. On a busy machine it may come and go
+        // between two looks: only a splash window that stays unpainted fails.
         screenshot("00-splash");
         auto splashThere = [&] { return findWindow("^ORVANTA$") != 0; };
-        bool splashSeen = false;
-        waitUntil([&] { return (splashSeen = bluePixels(440, 615, 20, 20) == 400) || !splashThere(); });
+        bool splashSeen = false, splashFound = false;
+        waitUntil(
+            [&] {
+                const bool there = splashThere();
+                splashFound = splashFound || there;
+                return (splashSeen = bluePixels(440, 615, 20, 20) == 400) || (splashFound && !there);
+            },
+            kSplashWait);
         EXPECT_TRUE(splashSeen || !splashThere()) << "the splash's window is there, unpainted";
-        std::printf("the splash was %s\n", splashSeen ? "seen" : "gone before it was looked at");
+        std::printf("the splash was %s\n", splashSeen    ? "seen"
+                                            : splashFound ? "gone before it was looked at"
+                                                          : "not found: it came and went between two looks");
         click(640, 600);
         EXPECT_TRUE(waitUntil([&] { return bluePixels(440, 615, 20, 20) == 0; })) << "the splash stayed";
         ASSERT_TRUE(waitForFile(m_home, "clock.sock", *m_program));
@@ -962,6 +971,9 @@ protected:
     // results and the clock.
     static constexpr std::chrono::milliseconds kLookInterval{20};
     static constexpr std::chrono::milliseconds kInstrumentLookInterval{50};
+    // How long the start is given to show its splash: the splash that came and went unseen costs
+    // this much, and leaves room in the entry's time for the rest of the journey.
+    static constexpr std::chrono::milliseconds kSplashWait{30000};
     // A user's pace: a key and the next (a menu's key, then a list's), a character and the next within
     // a word, and how long a click holds the button down.
     static constexpr std::chrono::milliseconds kKeyPace{60};
