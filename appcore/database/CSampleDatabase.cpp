@@ -269,41 +269,43 @@ public:
         }
     }
 
-    void read(const db::Statement& s, Sample& sample) const {
+    // Reads every cell of the row once, then takes the sample's fields from them.
+    void read(const db::Statement& s, Sample& sample) {
         using namespace APPCORE;
+        s.rowCells(m_cells);
         // A row without a GUID of its own gets a new one, as a new record does. Without a link to a
         // low row it names itself, as a new record's does: no VI pair.
-        const std::optional<Guid> guid = at(kGuid) != kAbsent ? guidAt(s, at(kGuid)) : std::nullopt;
+        const std::optional<Guid> guid = has(kGuid) ? guidOf(cell(kGuid)) : std::nullopt;
         sample.sampleGuid = guid ? *guid : Guid::create();
-        const std::optional<Guid> lowGuid = at(kVILowGuid) != kAbsent ? guidAt(s, at(kVILowGuid)) : std::nullopt;
+        const std::optional<Guid> lowGuid = has(kVILowGuid) ? guidOf(cell(kVILowGuid)) : std::nullopt;
         sample.viLowGuid = lowGuid.value_or(sample.sampleGuid);
         readText(s, kDescription, sample.description);
-        if (const int c = at(kTimestamp); c != kAbsent)
-            sample.timestamp = dateAt(s, c);
+        if (has(kTimestamp))
+            sample.timestamp = dateOf(cell(kTimestamp));
         readText(s, kTechnician, sample.technician);
         readText(s, kInstrumentType, sample.instrumentType);
         readText(s, kInstrument, sample.instrument);
         readText(s, kTray, sample.tray);
-        readInteger(s, kTrayPosition, sample.trayPosition);
-        readInteger(s, kCup, sample.cup);
-        readInteger(s, kBulb, sample.bulb);
-        readNumber(s, kKnownViscosity, sample.knownViscosity);
-        readNumber(s, kAverageDatum, sample.averageDatum);
-        readNumber(s, kAverageTemperature, sample.averageTemperature);
-        readNumber(s, kDensity, sample.density);
-        readNumber(s, kPressure, sample.pressure);
-        readNumber(s, kAverageViscosity, sample.averageViscosity);
-        readInteger(s, kValid, sample.valid);
+        readInteger(kTrayPosition, sample.trayPosition);
+        readInteger(kCup, sample.cup);
+        readInteger(kBulb, sample.bulb);
+        readNumber(kKnownViscosity, sample.knownViscosity);
+        readNumber(kAverageDatum, sample.averageDatum);
+        readNumber(kAverageTemperature, sample.averageTemperature);
+        readNumber(kDensity, sample.density);
+        readNumber(kPressure, sample.pressure);
+        readNumber(kAverageViscosity, sample.averageViscosity);
+        readInteger(kValid, sample.valid);
         for (int i = 0; i < Sample::kConstantCount; ++i)
-            readNumber(s, kFirstConstant + i, sample.constants[std::size_t(i)]);
+            readNumber(kFirstConstant + i, sample.constants[std::size_t(i)]);
         for (int i = 0; i < Sample::kDatumCount; ++i)
-            readNumber(s, kFirstDatum + i, sample.data[std::size_t(i)]);
-        if (const int c = at(kVIMatchTime); c != kAbsent)
-            sample.viMatchTime = dateAt(s, c);
+            readNumber(kFirstDatum + i, sample.data[std::size_t(i)]);
+        if (has(kVIMatchTime))
+            sample.viMatchTime = dateOf(cell(kVIMatchTime));
         readText(s, kSpareString1, sample.spareString1);
         readText(s, kSpareString2, sample.spareString2);
-        if (const int c = at(kStoredRow); c != kAbsent)
-            sample.storedRow = APPCORE::integerAt(s, c);
+        if (has(kStoredRow))
+            sample.storedRow = integerOf(cell(kStoredRow));
     }
 
 private:
@@ -350,21 +352,27 @@ private:
     }
 
     int at(int field) const { return m_at[std::size_t(field)]; }
+    bool has(int field) const { return at(field) != kAbsent; }
+    const db::Statement::Cell& cell(int field) const { return m_cells[std::size_t(at(field))]; }
 
     void readText(const db::Statement& s, int field, std::wstring& value) const {
-        if (const int c = at(field); c != kAbsent)
-            value = APPCORE::textAt(s, c);
+        if (!has(field))
+            return;
+        // A blob holds no text: read through the statement, which refuses it.
+        const db::Statement::Cell& c = cell(field);
+        value = c.type == db::Statement::ColumnType::Blob ? APPCORE::textAt(s, at(field)) : APPCORE::textOf(c);
     }
-    void readNumber(const db::Statement& s, int field, double& value) const {
-        if (const int c = at(field); c != kAbsent)
-            value = APPCORE::doubleAt(s, c);
+    void readNumber(int field, double& value) const {
+        if (has(field))
+            value = APPCORE::doubleOf(cell(field));
     }
-    void readInteger(const db::Statement& s, int field, std::int16_t& value) const {
-        if (const int c = at(field); c != kAbsent)
-            value = static_cast<std::int16_t>(APPCORE::integerAt(s, c));
+    void readInteger(int field, std::int16_t& value) const {
+        if (has(field))
+            value = static_cast<std::int16_t>(APPCORE::integerOf(cell(field)));
     }
 
     std::array<int, kFieldCount> m_at{};
+    std::vector<db::Statement::Cell> m_cells; // the row being read
 };
 
 } // namespace

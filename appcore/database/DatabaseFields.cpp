@@ -6,6 +6,7 @@
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <stdexcept>
@@ -119,17 +120,53 @@ bool parseScanned(std::string_view text, DateFields& f) {
     return pos == copy.size();
 }
 
+// Days from 1 January 1970 to the given day of the proleptic Gregorian calendar.
+constexpr long daysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+}
+
+constexpr long kOleEpochDays = daysFromCivil(1899, 12, 30);
+constexpr double kMicrosecondsPerDay = 86'400'000'000.0;
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The written form's fields (none negative, the time within its day) as the OLE date the calendar
+// conversion gives, by arithmetic: every row read has two dates. The empty date for a day that does
+// not exist or a year outside 1400 to 9999.
+OleDateTime oleDateOfWrittenFields(const DateFields& f) {
+    if (f.year < 1400 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
+        f.day > daysInMonth(f.year, f.month))
+        return OleDateTime();
+    const double days = static_cast<double>(daysFromCivil(f.year, f.month, f.day) - kOleEpochDays);
+    const std::int64_t microseconds =
+        ((std::int64_t{f.hours} * 60 + f.minutes) * 60 + f.seconds) * 1'000'000 + f.microseconds;
+    const double fraction = static_cast<double>(microseconds) / kMicrosecondsPerDay;
+    return OleDateTime(days < 0 ? days - fraction : days + fraction);
+}
+
 } // namespace
 
 OleDateTime dateFromText(std::string_view text) {
     DateFields f;
-    if (!parseWrittenForm(text, f)) {
+    const bool written = parseWrittenForm(text, f);
+    if (!written) {
         f = DateFields{};
         if (!parseScanned(text, f))
             return OleDateTime();
     }
     if (f.hours > 23 || f.minutes > 59 || f.seconds > 59)
         return OleDateTime();
+    if (written)
+        return oleDateOfWrittenFields(f);
+    // Other forms may hold negative fields, which the calendar's own arithmetic carries.
     try {
         const boost::posix_time::ptime time(
             boost::gregorian::date(static_cast<unsigned short>(f.year), static_cast<unsigned short>(f.month),
@@ -162,11 +199,8 @@ Number numberFromText(const std::wstring& text) {
 // Each reads the cell once (every cell of every row read goes through one of these) and takes what
 // its type holds.
 
-std::wstring textAt(const Statement& statement, int column) {
-    const Statement::Cell cell = statement.columnCell(column);
+std::wstring textOf(const Statement::Cell& cell) {
     switch (cell.type) {
-    case Statement::ColumnType::Null:
-        return {};
     case Statement::ColumnType::Integer:
         return std::to_wstring(cell.integer);
     case Statement::ColumnType::Real:
@@ -174,12 +208,11 @@ std::wstring textAt(const Statement& statement, int column) {
     case Statement::ColumnType::Text:
         return db::utf8::toWide(cell.text);
     default:
-        return statement.columnWideText(column); // refuses a blob
+        return {};
     }
 }
 
-double doubleAt(const Statement& statement, int column) {
-    const Statement::Cell cell = statement.columnCell(column);
+double doubleOf(const Statement::Cell& cell) {
     switch (cell.type) {
     case Statement::ColumnType::Integer:
     case Statement::ColumnType::Real:
@@ -191,8 +224,7 @@ double doubleAt(const Statement& statement, int column) {
     }
 }
 
-std::int64_t integerAt(const Statement& statement, int column) {
-    const Statement::Cell cell = statement.columnCell(column);
+std::int64_t integerOf(const Statement::Cell& cell) {
     switch (cell.type) {
     case Statement::ColumnType::Integer:
         return cell.integer;
@@ -205,8 +237,7 @@ std::int64_t integerAt(const Statement& statement, int column) {
     }
 }
 
-OleDateTime dateAt(const Statement& statement, int column) {
-    const Statement::Cell cell = statement.columnCell(column);
+OleDateTime dateOf(const Statement::Cell& cell) {
     switch (cell.type) {
     case Statement::ColumnType::Text:
         return dateFromText(cell.text);
@@ -218,11 +249,31 @@ OleDateTime dateAt(const Statement& statement, int column) {
     }
 }
 
-std::optional<Guid> guidAt(const Statement& statement, int column) {
-    const Statement::Cell cell = statement.columnCell(column);
+std::optional<Guid> guidOf(const Statement::Cell& cell) {
     if (cell.type != Statement::ColumnType::Text)
         return std::nullopt;
     return Guid::parse(cell.text);
+}
+
+std::wstring textAt(const Statement& statement, int column) {
+    const Statement::Cell cell = statement.columnCell(column);
+    return cell.type == Statement::ColumnType::Blob ? statement.columnWideText(column) : textOf(cell);
+}
+
+double doubleAt(const Statement& statement, int column) {
+    return doubleOf(statement.columnCell(column));
+}
+
+std::int64_t integerAt(const Statement& statement, int column) {
+    return integerOf(statement.columnCell(column));
+}
+
+OleDateTime dateAt(const Statement& statement, int column) {
+    return dateOf(statement.columnCell(column));
+}
+
+std::optional<Guid> guidAt(const Statement& statement, int column) {
+    return guidOf(statement.columnCell(column));
 }
 
 } // namespace APPCORE

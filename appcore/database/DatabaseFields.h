@@ -31,4 +31,12 @@ std::int64_t integerAt(const platform::database::Statement& statement, int colum
 OleDateTime dateAt(const platform::database::Statement& statement, int column);
 std::optional<Guid> guidAt(const platform::database::Statement& statement, int column);
 
+// The same reads of a cell already read (Statement::rowCells). A blob holds no text: textAt reads
+// (and refuses) it through its statement.
+std::wstring textOf(const platform::database::Statement::Cell& cell);
+double doubleOf(const platform::database::Statement::Cell& cell);
+std::int64_t integerOf(const platform::database::Statement::Cell& cell);
+OleDateTime dateOf(const platform::database::Statement::Cell& cell);
+std::optional<Guid> guidOf(const platform::database::Statement::Cell& cell);
+
 } // namespace APPCORE

@@ -328,6 +328,18 @@ double Statement::columnDouble(int index) const {
 
 Statement::Cell Statement::columnCell(int index) const {
     checkColumn(index);
+    return readCell(index);
+}
+
+void Statement::rowCells(std::vector<Cell>& cells) const {
+    if (!m_hasRow)
+        noSuchCell(0);
+    cells.resize(static_cast<std::size_t>(m_rowColumns));
+    for (int index = 0; index < m_rowColumns; ++index)
+        cells[static_cast<std::size_t>(index)] = readCell(index);
+}
+
+Statement::Cell Statement::readCell(int index) const {
     // The cell's value is looked up once and read directly, which is safe on a connection that one
     // thread uses at a time, as every connection here is.
     sqlite3_value* value = sqlite3_column_value(m_stmt, index);

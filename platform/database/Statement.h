@@ -96,6 +96,9 @@ public:
         std::string_view text;    // Text
     };
     Cell columnCell(int index) const;
+    // Every cell of the current row, in column order, each as columnCell reads it: one call for a
+    // row read whole, as the samples' rows of more than 60 columns are.
+    void rowCells(std::vector<Cell>& cells) const;
     std::string columnText(int index) const;
     // The text without a copy: valid until the next step, reset or read of the same column.
     std::string_view columnTextView(int index) const;
@@ -131,6 +134,7 @@ private:
             noSuchCell(index);
     }
     [[noreturn]] void noSuchCell(int index) const;
+    Cell readCell(int index) const;
     void expectType(int index, ColumnType wanted, const char* what) const;
     [[noreturn]] void mismatch(int index, ColumnType actual, const char* what) const;
 

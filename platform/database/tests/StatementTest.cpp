@@ -147,17 +147,25 @@ TEST_F(StatementTest, ACellGivesItsTypeAndTheValueOfThatType) {
                     {Type::Text, 0, 0, "2.5"},
                     {Type::Text, 0, 0, "d\u00e9j\u00e0"},
                     {Type::Integer, -9007199254740993.0, -9007199254740993, ""}};
-    for (int column = 0; column < int(std::size(expected)); ++column) {
+    const auto expectCell = [&](const Statement::Cell& cell, std::size_t column) {
         SCOPED_TRACE("column " + std::to_string(column));
-        const Statement::Cell cell = select.columnCell(column);
         EXPECT_EQ(cell.type, expected[column].type);
         EXPECT_EQ(cell.number, expected[column].number);
         EXPECT_EQ(cell.integer, expected[column].integer);
         EXPECT_EQ(cell.text, expected[column].text);
-    }
+    };
+    for (int column = 0; column < int(std::size(expected)); ++column)
+        expectCell(select.columnCell(column), std::size_t(column));
     EXPECT_THROW(select.columnCell(int(std::size(expected))), DatabaseError);
+    // The row read whole gives the same cells, into a vector of another size before.
+    std::vector<Statement::Cell> cells(3);
+    select.rowCells(cells);
+    ASSERT_EQ(cells.size(), std::size(expected));
+    for (std::size_t column = 0; column < cells.size(); ++column)
+        expectCell(cells[column], column);
     select.reset();
     EXPECT_THROW(select.columnCell(0), DatabaseError);
+    EXPECT_THROW(select.rowCells(cells), DatabaseError);
 }
 
 TEST_F(StatementTest, ColumnsAddedWhileAStatementIsPreparedAreReadable) {
