@@ -96,8 +96,10 @@ protected:
 };
 
 TEST_F(MiniLXStartUpTest, AnInstrumentIsNotReadyBeforeTheSettingsOfItsStartAreThrough) {
+    // The set-point goes out once the answer to the options is kept as the status, so the status
+    // read next is that answer's. (Its notice to status clients may come before the test's client
+    // is added: the driver starts talking as it is made.)
     ASSERT_TRUE(m_peer->waitForLines(2));
-    ASSERT_TRUE(m_status.waitFor(1)) << "the answer to the options was not handled";
     EXPECT_FALSE(m_driver->GetInstrumentStatus() & C_Viscometer::kStatusReady);
     m_peer->leaveUnanswered("");
     EXPECT_TRUE(LX_41::test::RunVirtualTime(*m_clock, 10s, [&] {
