@@ -120,32 +120,23 @@ bool parseScanned(std::string_view text, DateFields& f) {
     return pos == copy.size();
 }
 
-// Days from 1 January 1970 to the given day of the proleptic Gregorian calendar.
-constexpr long daysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const long yearOfEra = year - era * 400;
-    const long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-}
+using Calendar = boost::gregorian::gregorian_calendar;
 
-constexpr long kOleEpochDays = daysFromCivil(1899, 12, 30);
 constexpr double kMicrosecondsPerDay = 86'400'000'000.0;
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // The written form's fields (none negative, the time within its day) as the OLE date the calendar
-// conversion gives, by arithmetic: every row read has two dates. The empty date for a day that does
-// not exist or a year outside 1400 to 9999.
+// conversion gives, from the calendar's day numbers alone: every row read has two dates, and the
+// full conversion costs more than the rest of the row. The empty date for a day that does not exist
+// or a year outside 1400 to 9999.
 OleDateTime oleDateOfWrittenFields(const DateFields& f) {
     if (f.year < 1400 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
-        f.day > daysInMonth(f.year, f.month))
+        f.day > Calendar::end_of_month_day(static_cast<unsigned short>(f.year), static_cast<unsigned short>(f.month)))
         return OleDateTime();
-    const double days = static_cast<double>(daysFromCivil(f.year, f.month, f.day) - kOleEpochDays);
+    static const auto kOleEpochDay = Calendar::day_number(Calendar::ymd_type(1899, 12, 30));
+    const auto day = Calendar::day_number(Calendar::ymd_type(static_cast<unsigned short>(f.year),
+                                                             static_cast<unsigned short>(f.month),
+                                                             static_cast<unsigned short>(f.day)));
+    const double days = static_cast<double>(static_cast<long>(day) - static_cast<long>(kOleEpochDay));
     const std::int64_t microseconds =
         ((std::int64_t{f.hours} * 60 + f.minutes) * 60 + f.seconds) * 1'000'000 + f.microseconds;
     const double fraction = static_cast<double>(microseconds) / kMicrosecondsPerDay;
