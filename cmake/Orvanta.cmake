@@ -21,6 +21,13 @@ function(orvanta_module name)
   orvanta_link_options(${name})
 endfunction()
 
+# A module that only tests load. It goes to the output folder, where the core finds its modules, and
+# is named in its "test-modules.txt", so that the About dialog does not list it among the product's.
+function(orvanta_test_module name)
+  orvanta_module(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_TEST_MODULES ${name}.so)
+endfunction()
+
 # The C++ sources of the calling folder's library, its subfolders included, tests/ folders left out:
 # orvanta_glob_sources(<variable> [<subfolder>...]) (default: the whole folder).
 function(orvanta_glob_sources variable)

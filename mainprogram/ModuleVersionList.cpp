@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <locale>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -36,6 +37,18 @@ void buildVersion(unsigned& major, unsigned& minor) {
     text >> major >> dot >> minor;
 }
 
+// A build with tests puts the modules only its tests load beside the program, where the core finds
+// modules, and names them one a line in this file: they are not the product's.
+std::set<std::filesystem::path> testModules(const std::filesystem::path& folder) {
+    std::set<std::filesystem::path> names;
+    std::ifstream in(folder / "test-modules.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty())
+            names.insert(line);
+    }
+    return names;
+}
+
 } // namespace
 
 std::wstring FormatModuleVersion(unsigned major, unsigned minor) {
@@ -47,10 +60,12 @@ std::vector<ModuleVersion> ListModuleVersions(const std::filesystem::path& folde
     unsigned major = 0;
     unsigned minor = 0;
     buildVersion(major, minor);
+    const std::set<std::filesystem::path> leftOut = testModules(folder);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::filesystem::path& file = entry.path();
-        if (file.extension() != ".so" || !entry.is_regular_file(error) || !isSharedObject(file))
+        if (file.extension() != ".so" || leftOut.contains(file.filename()) || !entry.is_regular_file(error) ||
+            !isSharedObject(file))
             continue;
         modules.push_back({file.filename().wstring(), FormatModuleVersion(major, minor)});
     }

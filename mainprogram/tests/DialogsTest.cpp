@@ -157,13 +157,16 @@ TEST(ModuleVersionListTest, VersionsAndWhichFilesCount) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-modules-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;
-    // A shared object's header (64-bit, little-endian, type 3), a text named like one, and another file.
+    // A shared object's header (64-bit, little-endian, type 3), a text named like one, another file, and
+    // a module of the tests that the build names as such.
     std::string header(64, '\0');
     header.replace(0, 4, "\x7f" "ELF");
     header[4] = 2;
     header[5] = 1;
     header[16] = 3;
     std::ofstream(folder / "tlx60gui.so", std::ios::binary) << header;
+    std::ofstream(folder / "appcore_test_alpha.so", std::ios::binary) << header;
+    std::ofstream(folder / "test-modules.txt") << "appcore_test_alpha.so\nplatform_test_module.so\n";
     std::ofstream(folder / "notes.so") << "not a library";
     std::ofstream(folder / "readme.txt") << "text";
 

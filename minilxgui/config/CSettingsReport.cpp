@@ -129,12 +129,12 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     body.heading(870);
     if (s.celsius) {
         body.row(-160, 898, Classic(L"%.2f", s.targetTemperature) + L" \u00B0C");
-        body.row(-180, 914, Classic(L"%.2f ", s.equilibrationTolerance) + L" \u00B0C");
+        body.row(-180, 914, Classic(L"%.2f", s.equilibrationTolerance) + L" \u00B0C");
     } else {
         const double bath = std::round((s.targetTemperature * 1.8 + 32.0) * 10.0) / 10.0;
         body.row(-160, 898, Classic(L"%.2f", bath) + L" \u00B0F");
         // A tolerance is a difference of temperatures: it scales, it is not shifted.
-        body.row(-180, 914, Classic(L"%.2f ", s.equilibrationTolerance * 1.8) + L" \u00B0F");
+        body.row(-180, 914, Classic(L"%.2f", s.equilibrationTolerance * 1.8) + L" \u00B0F");
     }
     body.row(-220, 871, ModuleString(lowTemperature ? 913 : s.fastRun == 0 ? 873 : 872));
     body.row(-240, 912, s.wetTube ? m_yes : m_no);
@@ -142,7 +142,7 @@ void CSettingsReport::PrintTraySettings(ui::CDC& dc, int) {
     body.row(-280, 875, Classic(L"%d", s.drop.maxDeterminations));
     body.row(-300, 897, Classic(L"%d", s.drop.requiredDeterminations));
     body.row(-320, 880, ModuleString(s.drop.mode == 0 ? 878 : s.drop.mode == 1 ? 879 : 877));
-    body.row(-340, 876, Classic(L"%.2f", s.drop.maxPercentDifference));
+    body.row(-340, 876, Classic(L"%.2f", s.drop.maxPercentDifference) + L" %");
     body.row(-360, 902, Seconds(L"%.2f", s.drop.maxAbsoluteDifference));
     std::wstring tests;
     if (s.drop.usePercentDifference && s.drop.useAbsoluteDifference)

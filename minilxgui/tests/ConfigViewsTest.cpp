@@ -471,6 +471,7 @@ TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
         m_driver->Data().tube.targetTemperature = 40.0;
         m_driver->Data().tube.celsius = false;
         m_driver->Data().tube.equilibrationTolerance = 0.02;
+        m_driver->Data().tube.drop.maxPercentDifference = 0.35;
         m_driver->Data().tube.pullPulseOn = 10;
         m_driver->Data().tube.serialNumber = L"T-9";
     }
@@ -479,8 +480,10 @@ TEST_F(SettingsReportTest, TheInstrumentAndItsTubeOnTwoPages) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
     for (const char* shown : {"MiniLX Viscometer Settings", "Instrument Settings :", "After 7 Days / 25 Samples",
                               "02.35", "Tray Settings :", "104.00 \xC2\xB0" "F", "0.04 \xC2\xB0" "F", "Standard", "T-9",
-                              "100 %", "Bulb 1", "Bulb 2", "Overdraw %", "Thermal Soak Time"})
+                              "100 %", "Bulb 1", "Bulb 2", "Overdraw %", "Thermal Soak Time", "0.35 %",
+                              "Percent Difference Calculation :"})
         EXPECT_TRUE(has(text, shown)) << shown;
+    EXPECT_FALSE(has(text, "  \xC2\xB0")) << "one blank between a value and its unit";
 
     // Low temperature: the race-track tube, bulb 1's column only, test and wash overdraw, the soak steps.
     m_other = Start(m_otherPort, m_otherPeer, 0x28);

@@ -1,5 +1,8 @@
 #include "platform/ui/ShowHelp.h"
 
+#include "platform/ui/MessageBox.h"
+#include "platform/system/Resources.h"
+
 #include <QLoggingCategory>
 #include <QString>
 
@@ -8,6 +11,8 @@ namespace platform::ui {
 namespace {
 
 Q_LOGGING_CATEGORY(helpLog, "platform.ui.help")
+
+constexpr unsigned kHelpNotInstalledString = 18;
 
 HelpHook& hook() {
     static HelpHook instance;
@@ -25,7 +30,9 @@ void showHelp(const std::wstring& topic) {
         hook()(topic);
         return;
     }
+    // No help files ship: the user hears so rather than nothing at all.
     qCInfo(helpLog) << "help requested:" << QString::fromStdWString(topic);
+    AfxMessageBox(resources::loadString("platform_ui", kHelpNotInstalledString), MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace platform::ui

@@ -1,7 +1,8 @@
 #pragma once
 
 // Context help. No help files ship: a request goes to the help hook, which a help viewer (or a test)
-// installs; without one the request is only logged. GUI thread.
+// installs; without one the request is logged and the user told that help is not installed. GUI
+// thread.
 
 #include "platform/system/Export.h"
 
