@@ -192,7 +192,14 @@ bool CBaseAction::edit() {
             platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrRunning), getName()), {}));
         return false;
     }
-    return UserMayApply();
+    if (!UserMayApply()) {
+        // The menus offer every configuration to every user: one whose level does not allow this one
+        // hears why nothing opens.
+        m_instrument.Services().tellUser(
+            platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrLevelTooLow), getDescription()));
+        return false;
+    }
+    return true;
 }
 
 bool CBaseAction::UserMayApply() {

@@ -39,7 +39,8 @@ ORVANTA_EXPORT ActionContext ParseActionContext(const std::wstring& context);
 
 class ORVANTA_EXPORT CBaseAction : public LegacyAction, public UserInterfaceClient {
 public:
-    static constexpr unsigned kStrRunning = 303, kStrCouldNotStart = 304, kStrInvalidContext = 305;
+    static constexpr unsigned kStrRunning = 303, kStrCouldNotStart = 304, kStrInvalidContext = 305,
+                              kStrLevelTooLow = 306;
 
     CBaseAction(CTrayViscometer& instrument, unsigned descriptionId);
     // A driver without the legacy tray layer (the MiniLX): Instrument() is not to be called; the

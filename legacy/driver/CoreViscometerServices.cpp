@@ -55,6 +55,9 @@ public:
     }
     void notifyMonitors() override { GetInstrumentManager()->notifyMonitors(); }
     void informationBeep() override { platform::ui::MessageBeep(platform::ui::MB_ICONINFORMATION); }
+    void tellUser(const std::wstring& text) override {
+        platform::ui::AfxMessageBox(text, platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    }
     int userLevel() override { return GetSecurityManager()->getUserLevel(); }
     void saveSettingsAs(ViscometerInstrument& instrument) override {
         GetInstrumentArchive()->saveSettingsAs(&instrument);

@@ -37,6 +37,8 @@ public:
     virtual void notifyMonitors() = 0;
     // The information beep (a finished tray waiting for its user).
     virtual void informationBeep() {}
+    // Tells the user in a message box what stops an action they asked for. GUI thread.
+    virtual void tellUser(const std::wstring& text) = 0;
     // The current user's security level (10, 50 or 100).
     virtual int userLevel() = 0;
     // The archive's "Save Instrument" dialog for the instrument. GUI thread.

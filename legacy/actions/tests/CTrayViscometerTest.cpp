@@ -748,12 +748,16 @@ TEST_F(CTrayViscometerTest, MenusFollowTheUserLevel) {
     EXPECT_EQ(settings->getDescription(), L"Save Instrument and Tray Settings");
     EXPECT_EQ(m_driver->GetActionSecurityLevel(L"Wash Configuration"), 50);
 
-    // Applying a configuration action checks the level again.
+    // Applying a configuration action checks the level again, and a user below it hears why nothing opens.
     std::unique_ptr<Action> general(m_driver->createConfigAction(4));
     m_services->level = 10;
     EXPECT_FALSE(general->edit());
+    ASSERT_EQ(m_services->told().size(), 1u);
+    EXPECT_EQ(m_services->told()[0],
+              L"\"" + general->getDescription() + L"\" needs a user of a higher level: log in as such a user first.");
     m_services->level = 50;
     EXPECT_TRUE(general->edit());
+    EXPECT_EQ(m_services->told().size(), 1u);
 }
 
 TEST_F(CTrayViscometerTest, EachModelOpensTheWindowsItsModuleRegistered) {

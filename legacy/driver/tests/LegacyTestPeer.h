@@ -296,6 +296,14 @@ public:
             window();
     }
     int notifications() const { return m_notifications.load(); }
+    void tellUser(const std::wstring& text) override {
+        std::lock_guard lock(m_mutex);
+        m_told.push_back(text);
+    }
+    std::vector<std::wstring> told() {
+        std::lock_guard lock(m_mutex);
+        return m_told;
+    }
     int userLevel() override { return level.load(); }
     void saveSettingsAs(ViscometerInstrument&) override {}
     int chooseSettings(ViscometerInstrument&) override { return chosen.load(); }
@@ -332,6 +340,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<ExceptionInfo> m_reports;
+    std::vector<std::wstring> m_told;
     std::map<std::wstring, std::wstring> m_stored;
     std::vector<Guid> m_waiting;
     std::function<void()> m_window;
