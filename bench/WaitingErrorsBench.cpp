@@ -14,9 +14,9 @@
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
-#include "platform/system/Registry.h"
 
 #include "BenchSize.h"
+#include "CoreDatabaseFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,49 +66,54 @@ int main(int argc, char** argv) {
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : benchsize::pick(1'000, 20);
     const int rows = argc > 2 ? std::max(0, std::atoi(argv[2])) : benchsize::pick(300'000, 1'000);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "waiting_errors_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const std::filesystem::path folder = benchfolder::makeCoreDatabaseFolder("waiting_errors_bench");
+    if (folder.empty())
         return 1;
-    const std::filesystem::path folder = pattern;
-    setenv("ORVANTA_HOME", (folder / "home").c_str(), 1);
-    std::filesystem::create_directories(folder / "db");
     const std::filesystem::path database = folder / "db" / "samples.mdb";
-    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
-                                    L"Archive Directory", (folder / "db").wstring() + L"/");
-    db::createDatabase(database);
-    {
-        // Rows of other times, as a table of years holds them.
-        db::Connection connection(database);
-        db::Statement fill(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                       "INSERT INTO Errors (Timestamp, Reason, Level, Tray, Sample, InstrumentType, "
-                                       "Instrument, SampleID, Technician, Bulb, TubeID) SELECT "
-                                       "datetime('2020-01-01', '+' || i || ' minutes'), 'Old ' || i, 2, 1, i, "
-                                       "'TLX-40', 'Bath 1', 'S' || i, 'Manager', 1, 'T1' FROM n");
-        fill.bindInt64(1, rows);
-        fill.step();
+    bool allStoredOnce = true;
+    // A file of this release, and one made before the table's index, which its first open makes.
+    for (const bool olderFile : {false, true}) {
+        std::filesystem::remove(database);
+        db::createDatabase(database);
+        {
+            // Rows of other times, as a table of years holds them.
+            db::Connection connection(database);
+            db::Statement fill(connection,
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                               "INSERT INTO Errors (Timestamp, Reason, Level, Tray, Sample, InstrumentType, "
+                               "Instrument, SampleID, Technician, Bulb, TubeID) SELECT "
+                               "datetime('2020-01-01', '+' || i || ' minutes'), 'Old ' || i, 2, 1, i, "
+                               "'TLX-40', 'Bath 1', 'S' || i, 'Manager', 1, 'T1' FROM n");
+            fill.bindInt64(1, rows);
+            fill.step();
+            if (olderFile)
+                connection.execute("DROP INDEX ErrorsByTimestamp");
+        }
+        {
+            std::ofstream file(database.string() + ".waiting-errors", std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < records; ++i)
+                file << APPCORE::WaitingRowsFile::line(record(i));
+        }
+        GetArchiveManager()->startDatabaseThread();
+        const Clock::time_point start = Clock::now();
+        GetArchiveManager()->holdDatabase();
+        ArrayOfSamples none;
+        NoSamples filter;
+        GetSampleArchive()->retrieveSamples(&none, &filter);
+        const double requestWait = secondsSince(start);
+        const std::int64_t expected = std::int64_t{rows} + records;
+        while (errorRows(database) < expected && secondsSince(start) < 3600)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double allStored = secondsSince(start);
+        GetArchiveManager()->stopDatabaseThread();
+        const bool stored = errorRows(database) == expected;
+        allStoredOnce = allStoredOnce && stored;
+        std::printf("%d records kept in their file against %d Errors rows (%s): all stored after %.2f s, a request "
+                    "sent at the hold waited %.2f s%s\n",
+                    records, rows, olderFile ? "a file made before the index" : "a file of this release",
+                    allStored, requestWait, stored ? "" : " (NOT EACH STORED ONCE)");
     }
-    {
-        std::ofstream file(database.string() + ".waiting-errors", std::ios::binary | std::ios::trunc);
-        for (int i = 0; i < records; ++i)
-            file << APPCORE::WaitingRowsFile::line(record(i));
-    }
-    GetArchiveManager()->startDatabaseThread();
-    const Clock::time_point start = Clock::now();
-    GetArchiveManager()->holdDatabase();
-    ArrayOfSamples none;
-    NoSamples filter;
-    GetSampleArchive()->retrieveSamples(&none, &filter);
-    const double requestWait = secondsSince(start);
-    const std::int64_t expected = std::int64_t{rows} + records;
-    while (errorRows(database) < expected && secondsSince(start) < 3600)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const double allStored = secondsSince(start);
-    GetArchiveManager()->stopDatabaseThread();
-    const bool stored = errorRows(database) == expected;
-    std::printf("%d records kept in their file against %d Errors rows: all stored after %.2f s, a request sent at "
-                "the hold waited %.2f s%s\n",
-                records, rows, allStored, requestWait, stored ? "" : " (NOT EACH STORED ONCE)");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return stored ? 0 : 1;
+    return allStoredOnce ? 0 : 1;
 }
