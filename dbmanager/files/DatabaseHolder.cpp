@@ -46,7 +46,10 @@ std::optional<DatabaseHolder> findDatabaseHolder(const fs::path& lockFile) {
         if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3 || inode != file.st_ino ||
             process <= 0)
             continue;
+        // The locker may have ended while a process it started keeps the lock: no name to give then.
         DatabaseHolder holder{process, programOf(process)};
+        if (holder.program.empty())
+            continue;
         if (makedev(major, minor) == file.st_dev)
             return holder;
         if (!sameInode)

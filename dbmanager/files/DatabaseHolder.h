@@ -16,7 +16,7 @@ struct DatabaseHolder {
 };
 
 // Nothing when no process holds a lock on the file, or the system does not say which one does (a
-// process of another namespace, say).
+// process of another namespace, or one that has ended while a process it started keeps the lock).
 std::optional<DatabaseHolder> findDatabaseHolder(const std::filesystem::path& lockFile);
 
 } // namespace DBMANAGER
