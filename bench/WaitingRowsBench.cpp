@@ -14,9 +14,9 @@
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
-#include "platform/system/Registry.h"
 
 #include "BenchSize.h"
+#include "CoreDatabaseFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,15 +79,10 @@ int main(int argc, char** argv) {
     if (counts.empty())
         counts = benchsize::pick<std::vector<int>>({8'000, 60'000}, {200});
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "waiting_rows_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const std::filesystem::path folder = benchfolder::makeCoreDatabaseFolder("waiting_rows_bench");
+    if (folder.empty())
         return 1;
-    const std::filesystem::path folder = pattern;
-    setenv("ORVANTA_HOME", (folder / "home").c_str(), 1);
-    std::filesystem::create_directories(folder / "db");
     const std::filesystem::path database = folder / "db" / "samples.mdb";
-    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
-                                    L"Archive Directory", (folder / "db").wstring() + L"/");
     int status = 0;
     for (const int count : counts) {
         std::filesystem::remove(database);

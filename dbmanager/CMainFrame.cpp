@@ -63,6 +63,8 @@ int CMainFrame::OnCreate() {
 }
 
 std::filesystem::path CMainFrame::workingDatabase() const {
+    if (m_workingDatabase)
+        return *m_workingDatabase;
     std::filesystem::path directory(GetArchiveManager()->getArchiveDirectory());
     if (directory.is_relative())
         directory = platform::paths::dataFolder() / directory;
@@ -92,6 +94,8 @@ void CMainFrame::SelectDatabaseDirectory() {
 }
 
 void CMainFrame::ArchiveOldData() {
+    if (!workingDatabaseFree(workingDatabase(), *this))
+        return;
     ui::CFileDialog files(false, L"MDB", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT,
                           programString(kFileFilterString), this);
     if (files.DoModal() != ui::IDOK)
@@ -106,6 +110,8 @@ void CMainFrame::ArchiveOldData() {
 }
 
 void CMainFrame::ImportArchive() {
+    if (!workingDatabaseFree(workingDatabase(), *this))
+        return;
     ui::CFileDialog files(true, L"MDB", {}, ui::OFN_HIDEREADONLY | ui::OFN_FILEMUSTEXIST,
                           programString(kFileFilterString), this);
     files.SetTitle(programString(kImportTitleString));

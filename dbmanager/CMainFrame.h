@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace DBMANAGER {
 
@@ -26,8 +27,10 @@ public:
     ~CMainFrame() override;
 
     MainView* mainView() const { return m_view.get(); }
-    // samples.mdb in the core's database directory.
+    // samples.mdb in the core's database directory, or the one a test gave.
     std::filesystem::path workingDatabase() const;
+    // A database of the test's own, for a frame made without a core.
+    void useWorkingDatabase(std::filesystem::path database) { m_workingDatabase = std::move(database); }
 
     void SelectDatabaseDirectory();
     void ArchiveOldData();
@@ -45,6 +48,7 @@ protected:
 
 private:
     bool m_reachCore;
+    std::optional<std::filesystem::path> m_workingDatabase;
     platform::ui::CStatusBar m_statusBar;
     std::unique_ptr<MainView> m_view;
 };

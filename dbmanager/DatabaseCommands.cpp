@@ -1,13 +1,18 @@
 #include "dbmanager/DatabaseCommands.h"
 
+#include "appcore/database/DatabaseLock.h"
 #include "dbmanager/DbStrings.h"
 #include "dbmanager/files/ArchiveOperations.h"
 #include "dbmanager/files/DatabaseFiles.h"
+#include "dbmanager/files/DatabaseHolder.h"
 #include "dbmanager/files/FileAccess.h"
-#include "platform/database/DatabaseError.h"
 #include "platform/system/Format.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <locale>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -15,33 +20,72 @@ namespace DBMANAGER {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
+namespace format = platform::format;
+
+std::wstring shown(const fs::path& file) {
+    return format::utf8ToWide(file.string());
 }
 
-// The failure's text and those of the failures nested in it.
-std::wstring describe(const std::exception& error) {
-    std::wstring text = widen(error.what());
-    try {
-        std::rethrow_if_nested(error);
-    } catch (const std::exception& cause) {
-        const std::wstring inner = describe(cause);
-        if (text.find(inner) == std::wstring::npos)
-            text += L"\n" + inner;
-    } catch (...) {
+// Below this many free bytes a disk is full for the commands: the engine may tell a full disk as a
+// file it cannot make or write (its shared-memory file, say) rather than as a full disk.
+constexpr std::uintmax_t kFullDiskRoom = 1 << 20;
+
+// The folders of the files a command writes.
+using Folders = std::vector<fs::path>;
+
+Folders foldersOf(std::initializer_list<fs::path> files) {
+    Folders folders;
+    for (const fs::path& file : files)
+        folders.push_back(fs::absolute(file).parent_path());
+    return folders;
+}
+
+// The user's words for a failure: what it comes to, or the program's general text for a failure of no
+// known kind.
+std::wstring failureText(const std::exception& error, const Folders& written) {
+    FailureKind kind = failureKindOf(error);
+    if (kind == FailureKind::CannotWrite || kind == FailureKind::Other)
+        for (const fs::path& folder : written)
+            if (isDiskSpaceShort(folder, kFullDiskRoom))
+                kind = FailureKind::DiskFull;
+    switch (kind) {
+    case FailureKind::DiskFull:
+        return programString(kDiskFullString);
+    case FailureKind::InUse:
+        return programString(kFileBusyString);
+    case FailureKind::Damaged:
+        return programString(kDamagedString);
+    case FailureKind::CannotWrite:
+        return programString(kCannotWriteString);
+    case FailureKind::Other:
+        break;
     }
-    return text;
+    return programString(kDatabaseInUseString);
 }
 
 // Runs one step; a failure is shown and ends the command.
-template <class Step> bool attempt(CommandReporter& reporter, Step&& step) {
+template <class Step> bool attempt(CommandReporter& reporter, const Folders& written, Step&& step) {
     try {
         step();
         return true;
     } catch (const std::exception& error) {
-        reporter.failure(describe(error));
+        reporter.failure(failureText(error, written));
         return false;
     }
+}
+
+// True, once the user has been told which program holds it, when another program holds the database.
+bool heldElsewhere(const DatabaseLock& hold, const fs::path& working, CommandReporter& reporter) {
+    if (!hold.inUseElsewhere())
+        return false;
+    const std::optional<DatabaseHolder> holder = findDatabaseHolder(working.string() + ".lock");
+    reporter.failure(holder ? format::formatPositional(std::locale::classic(), programString(kHeldByString),
+                                                       shown(working), format::utf8ToWide(holder->program),
+                                                       std::int64_t{holder->process})
+                            : format::formatPositional(std::locale::classic(),
+                                                       programString(kHeldElsewhereString), shown(working)));
+    reporter.status(kReadyString);
+    return true;
 }
 
 void restoreAccess(FileAccessKeeper& access, CommandReporter& reporter) {
@@ -62,17 +106,26 @@ bool archiveOldData(const fs::path& working, const ArchiveChoice& choice, Comman
         reporter.message(kSameFileString);
         return false;
     }
+    const DatabaseLock hold(working);
+    if (heldElsewhere(hold, working, reporter))
+        return false;
+    const Folders written = foldersOf({working, choice.archive});
     FileAccessKeeper access(working);
     reporter.status(kRepairingString);
-    bool done = attempt(reporter, [&] { checkIntegrity(working); });
+    bool done = attempt(reporter, written, [&] { checkIntegrity(working); });
     if (done) {
         reporter.status(kCopyingString);
-        done = attempt(reporter, [&] {
+        done = attempt(reporter, written, [&] {
             archiveOldRows({working, choice.archive, choice.cutoff, choice.removeFromWorking});
         });
     }
     restoreAccess(access, reporter);
     reporter.status(kReadyString);
+    if (done)
+        reporter.information(format::formatPositional(
+            std::locale::classic(),
+            programString(choice.removeFromWorking ? kArchivedAndRemovedString : kArchivedString),
+            format::utf8ToWide(choice.cutoff), shown(choice.archive)));
     return done;
 }
 
@@ -86,6 +139,9 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
         reporter.message(kBackupChosenString);
         return false;
     }
+    const DatabaseLock hold(working);
+    if (heldElsewhere(hold, working, reporter))
+        return false;
     const fs::path folder = backup.parent_path();
     if (isDiskSpaceShort(folder, sizeOf(working) + sizeOf(archive))) {
         reporter.message(kDiskShortString);
@@ -94,8 +150,9 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
     }
     FileAccessKeeper access(working);
     reporter.status(kBackingUpString);
-    bool done = attempt(reporter, [&] { checkIntegrity(working); }) &&
-                attempt(reporter, [&] { compactInto(working, backup); });
+    const Folders written = foldersOf({working});
+    bool done = attempt(reporter, written, [&] { checkIntegrity(working); }) &&
+                attempt(reporter, written, [&] { compactInto(working, backup); });
     ImportCounts counts;
     if (done) {
         reporter.status(kImportingString);
@@ -103,8 +160,7 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
             counts = importArchiveRows(working, archive);
         } catch (const std::exception& error) {
             // The working database is as it was; REPAIR.MDB stays as its backup.
-            reporter.message(kDatabaseInUseString);
-            reporter.failure(describe(error));
+            reporter.failure(failureText(error, written));
             done = false;
         }
     }
@@ -112,30 +168,41 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
         reporter.status(kCompactingString);
         // A failed final compaction leaves the imported rows in an uncompacted file: not a failure
         // of the import.
-        attempt(reporter, [&] { compactInto(working, working); });
+        attempt(reporter, written, [&] { compactInto(working, working); });
         std::error_code ignored;
         fs::remove(backup, ignored);
     }
     restoreAccess(access, reporter);
     reporter.status(kReadyString);
     if (done)
-        reporter.information(platform::format::formatPositional(std::locale::classic(),
-                                                                programString(kImportCountsString), counts.restored,
-                                                                counts.kept));
+        reporter.information(format::formatPositional(
+            std::locale::classic(), programString(kImportCountsString), counts.restored, counts.kept));
     return done;
 }
 
 bool repairAndCompact(const fs::path& working, CommandReporter& reporter) {
+    const DatabaseLock hold(working);
+    if (heldElsewhere(hold, working, reporter))
+        return false;
+    const Folders written = foldersOf({working});
     FileAccessKeeper access(working);
     reporter.status(kRepairingString);
-    bool done = attempt(reporter, [&] { checkIntegrity(working); });
+    bool done = attempt(reporter, written, [&] { checkIntegrity(working); });
     if (done) {
         reporter.status(kCompactingString);
-        done = attempt(reporter, [&] { compactInto(working, working); });
+        done = attempt(reporter, written, [&] { compactInto(working, working); });
     }
     restoreAccess(access, reporter);
     reporter.status(kReadyString);
+    if (done)
+        reporter.information(
+            format::formatPositional(std::locale::classic(), programString(kRepairedString), shown(working)));
     return done;
+}
+
+bool workingDatabaseFree(const fs::path& working, CommandReporter& reporter) {
+    const DatabaseLock hold(working);
+    return !heldElsewhere(hold, working, reporter);
 }
 
 } // namespace DBMANAGER

@@ -13,7 +13,7 @@ class CommandReporter {
 public:
     // A status text by string number.
     virtual void status(unsigned stringId) = 0;
-    // A message box: a string of the program's, or a failure's own text.
+    // A message box: a string of the program's, or a failure told in the program's words.
     virtual void message(unsigned stringId) = 0;
     virtual void failure(const std::wstring& text) = 0;
     // A message box with the outcome of a command that went well.
@@ -29,6 +29,12 @@ struct ArchiveChoice {
     bool removeFromWorking = false;
 };
 
+// Each takes the hold the main program takes on the working database (DatabaseLock, the side file
+// "samples.mdb.lock") for the whole of its work, and refuses, naming the program that holds it, when
+// another program does: the file is then left as it is. A failure is told in the program's own words
+// by what it comes to (a full disk, the file in use, damaged, not to be written), and each command
+// that went well ends with a message that says so.
+//
 // Each returns true when the command did all it set out to do. An import puts back only the rows
 // the working database lacks and ends with a message of how many it restored and how many it kept.
 bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& choice, CommandReporter& reporter);
@@ -37,5 +43,9 @@ bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& c
 bool importArchive(const std::filesystem::path& working, const std::filesystem::path& archive,
                    CommandReporter& reporter);
 bool repairAndCompact(const std::filesystem::path& working, CommandReporter& reporter);
+
+// False, after telling the user which program holds it, when another program holds the working
+// database: for a command to refuse before it asks for its files.
+bool workingDatabaseFree(const std::filesystem::path& working, CommandReporter& reporter);
 
 } // namespace DBMANAGER

@@ -24,6 +24,15 @@ constexpr unsigned kNoCoreString = 511;
 constexpr unsigned kAboutVersionString = 512;
 constexpr unsigned kBackupChosenString = 513;
 constexpr unsigned kImportCountsString = 514; // %1%: rows restored, %2%: rows kept
+constexpr unsigned kHeldByString = 515;       // %1%: the database, %2%: the program, %3%: its process
+constexpr unsigned kHeldElsewhereString = 516; // %1%: the database
+constexpr unsigned kArchivedString = 517;      // %1%: the cut-off, %2%: the archive
+constexpr unsigned kArchivedAndRemovedString = 518;
+constexpr unsigned kRepairedString = 519; // %1%: the database
+constexpr unsigned kDiskFullString = 520;
+constexpr unsigned kFileBusyString = 521;
+constexpr unsigned kDamagedString = 522;
+constexpr unsigned kCannotWriteString = 523;
 constexpr unsigned kReadyString = 57345;
 
 std::wstring programString(unsigned id);

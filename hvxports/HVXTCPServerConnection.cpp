@@ -243,14 +243,16 @@ int HVXTCPServerConnection::handlePassword(const std::wstring& received) {
         m_info.invalidPassword = true;
     }
     ++m_wrongPasswords;
-    // Who tried is logged; what was tried never is.
-    pe::log(pe::makeError<HVXInvalidArgumentException>(
-        m_hostName, StringToWString(m_hostName),
-        pe::formatContext("HVXTCPServerConnection::ProcessLoginInput() : wrong password from '%s'",
-                          WStringToString(m_key)),
-        "invalid password " + std::to_string(m_wrongPasswords) + " of " +
-            std::to_string(m_rules.maxWrongPasswords),
-        kMsgConnectionRefused));
+    // Who tried is logged, for the first of a run only (the watcher logs the run's count): a peer
+    // trying password after password must not fill the disk. What was tried never is.
+    if (m_watcher.onNetworkWrongPassword(m_key))
+        pe::log(pe::makeError<HVXInvalidArgumentException>(
+            m_hostName, StringToWString(m_hostName),
+            pe::formatContext("HVXTCPServerConnection::ProcessLoginInput() : wrong password from '%s'",
+                              WStringToString(m_key)),
+            "invalid password " + std::to_string(m_wrongPasswords) + " of " +
+                std::to_string(m_rules.maxWrongPasswords),
+            kMsgConnectionRefused));
     m_refusalPending = true;
     m_refusalTimer.expires_after(m_rules.refusalDelay);
     m_refusalTimer.async_wait(

@@ -44,6 +44,7 @@ constexpr const char* kGaveWay = "the login gave way to a newer one";
 constexpr const char* kNewerLink = "a newer connection of its client address and remote address,";
 constexpr const char* kNewerLinks = "newer connections of their client address and remote address";
 constexpr const char* kLinkInUse = "its client address is in use by another connection of the address";
+constexpr const char* kWrongPassword = "invalid password";
 
 } // namespace
 
@@ -995,6 +996,13 @@ bool HVXTCPServerPort::queuedInputOverBound() const {
 void HVXTCPServerPort::resumeInput() {
     std::lock_guard lock(m_tableMutex);
     m_table.forEach([](const ConnectionTable::Entry& entry) { entry.connection->resumeInput(); });
+}
+
+bool HVXTCPServerPort::onNetworkWrongPassword(const std::wstring& connectionKey) {
+    std::lock_guard lock(m_tableMutex);
+    return noteRun(std::string("login refused ") + kWrongPassword,
+                   "wrong passwords in a run that began with '" + WStringToString(connectionKey) + "'",
+                   kWrongPassword);
 }
 
 bool HVXTCPServerPort::onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) {

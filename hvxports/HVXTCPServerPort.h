@@ -189,6 +189,7 @@ private:
                                std::string bytes) override;
     bool queuedInputOverBound() const override;
     bool onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) override;
+    bool onNetworkWrongPassword(const std::wstring& connectionKey) override;
     void onNetworkConnectionEnded(const std::wstring& connectionKey, const HVXTCPServerConnection& connection,
                                   bool wasLoggedIn) override;
     // What the delivery thread hands the watchers.

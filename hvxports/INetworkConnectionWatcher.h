@@ -21,6 +21,9 @@ public:
     // The login has completed with this client address; comes before the connection's first input.
     // False refuses it: the connection is closed without being told "READY".
     virtual bool onNetworkLoggedIn(const std::wstring& connectionKey, const std::wstring& clientAddress) = 0;
+    // A wrong password came over the connection. True when the connection logs it: the first of a
+    // run, whose count the watcher logs once the run has ended.
+    virtual bool onNetworkWrongPassword(const std::wstring& connectionKey) = 0;
     // The connection has ended (the peer closed, a failure, a refused login, or closed by the port).
     // Once per connection, last of its calls; never for a connection closed after the port stopped.
     virtual void onNetworkConnectionEnded(const std::wstring& connectionKey,

@@ -7,8 +7,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <random>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -20,14 +22,52 @@ namespace DBMANAGER {
 
 namespace {
 
+FailureKind kindOfErrno(int cause) {
+    switch (cause) {
+    case ENOSPC:
+    case EDQUOT:
+        return FailureKind::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case EIO:
+        return FailureKind::CannotWrite;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+FailureKind kindOfResultCode(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_FULL:
+        return FailureKind::DiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FailureKind::InUse;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return FailureKind::Damaged;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_AUTH:
+        return FailureKind::CannotWrite;
+    default:
+        return FailureKind::Other;
+    }
+}
+
 void flushToDisk(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DatabaseFileError("cannot open " + path.string() + " to flush it");
+        throw DatabaseFileError("cannot open " + path.string() + " to flush it", kindOfErrno(errno));
     const int rc = ::fsync(fd);
+    const int cause = errno;
     ::close(fd);
     if (rc != 0)
-        throw DatabaseFileError("cannot flush " + path.string());
+        throw DatabaseFileError("cannot flush " + path.string(), kindOfErrno(cause));
 }
 
 // Claims a new, empty file beside the destination, with the given permission bits from the start:
@@ -43,14 +83,15 @@ fs::path temporaryBeside(const fs::path& destination, mode_t mode) {
             if (cause == EEXIST)
                 continue;
             throw DatabaseFileError("cannot create a temporary file beside " + destination.string() + ": " +
-                                    std::generic_category().message(cause));
+                                        std::generic_category().message(cause),
+                                    kindOfErrno(cause));
         }
         const bool modeSet = ::fchmod(fd, mode) == 0;
         ::close(fd);
         if (!modeSet) {
             std::error_code ignored;
             fs::remove(candidate, ignored);
-            throw DatabaseFileError("cannot set the mode of " + candidate.string());
+            throw DatabaseFileError("cannot set the mode of " + candidate.string(), FailureKind::CannotWrite);
         }
         return candidate;
     }
@@ -68,7 +109,8 @@ void emptyLog(db::Connection& connection) {
     db::Statement checkpoint(connection, "PRAGMA wal_checkpoint(TRUNCATE)");
     if (checkpoint.step() && checkpoint.columnInt64(0) != 0)
         throw DatabaseFileError("the database " + connection.path().string() +
-                                " is in use by another program");
+                                    " is in use by another program",
+                                FailureKind::InUse);
 }
 
 bool logHoldsChanges(const fs::path& file) {
@@ -105,7 +147,8 @@ void checkIntegrity(const fs::path& file) {
                 faults += (faults.empty() ? "" : "; ") + line;
         }
         if (!faults.empty())
-            throw DatabaseFileError("the database " + file.string() + " is damaged: " + faults);
+            throw DatabaseFileError("the database " + file.string() + " is damaged: " + faults,
+                                    FailureKind::Damaged);
     } catch (const db::DatabaseError& error) {
         std::throw_with_nested(DatabaseFileError("the database " + file.string() + " cannot be read: " + error.what()));
     }
@@ -125,8 +168,9 @@ void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
     struct stat sourceStatus {};
     if (::stat(source.c_str(), &sourceStatus) != 0) {
         const int cause = errno;
-        throw DatabaseFileError("the database " + source.string() + " cannot be read: " +
-                                std::generic_category().message(cause));
+        throw DatabaseFileError("the database " + source.string() +
+                                    " cannot be read: " + std::generic_category().message(cause),
+                                kindOfErrno(cause));
     }
     const fs::path temporary = temporaryBeside(destination, sourceStatus.st_mode & 0777);
     try {
@@ -149,7 +193,9 @@ void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
             } catch (const db::DatabaseError&) {
             }
             if (logHoldsChanges(destination))
-                throw DatabaseFileError("the database " + destination.string() + " is in use by another program");
+                throw DatabaseFileError("the database " + destination.string() +
+                                            " is in use by another program",
+                                        FailureKind::InUse);
         }
         fs::rename(temporary, destination);
         flushToDisk(destination.parent_path());
@@ -164,6 +210,26 @@ void compactInto(const fs::path& sourceFile, const fs::path& destinationFile) {
         removeQuietly(temporary);
         throw;
     }
+}
+
+FailureKind failureKindOf(const std::exception& error) {
+    FailureKind kind = FailureKind::Other;
+    if (const auto* file = dynamic_cast<const DatabaseFileError*>(&error))
+        kind = file->kind();
+    else if (const auto* engine = dynamic_cast<const db::DatabaseError*>(&error))
+        kind = kindOfResultCode(engine->primaryCode());
+    else if (const auto* system = dynamic_cast<const std::system_error*>(&error);
+             system && system->code().default_error_condition().category() == std::generic_category())
+        kind = kindOfErrno(system->code().default_error_condition().value());
+    if (kind != FailureKind::Other)
+        return kind;
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& cause) {
+        return failureKindOf(cause);
+    } catch (...) {
+    }
+    return FailureKind::Other;
 }
 
 bool isDiskSpaceShort(const fs::path& folder, std::uintmax_t bytesNeeded) {

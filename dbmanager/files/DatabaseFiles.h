@@ -15,10 +15,28 @@
 
 namespace DBMANAGER {
 
+// What a failure comes to for the user, who is told that and not the failure's own words.
+enum class FailureKind {
+    Other,
+    DiskFull,
+    InUse,      // another program keeps the file busy
+    Damaged,    // not a database, or its integrity check finds faults
+    CannotWrite // cannot be opened, read or written (missing, no permission, a read-only disk)
+};
+
 class DatabaseFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseFileError(const std::string& what, FailureKind kind = FailureKind::Other)
+        : std::runtime_error(what), m_kind(kind) {}
+    FailureKind kind() const noexcept { return m_kind; }
+
+private:
+    FailureKind m_kind;
 };
+
+// The kind of a failure: its own, or the first known one of the failures nested in it (the engine's
+// result codes and the system's error numbers included).
+FailureKind failureKindOf(const std::exception& error);
 
 // Throws when the file is missing, not a database, or its integrity check finds faults.
 void checkIntegrity(const std::filesystem::path& file);

@@ -28,10 +28,7 @@ void touch(const fs::path& file, const std::string& text = "companion\n") {
     std::ofstream(file) << text;
 }
 
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using dbtest::contentOf;
 
 class ArchiveOperationsTest : public ::testing::Test {
 protected:
@@ -85,8 +82,8 @@ TEST_F(ArchiveOperationsTest, ARemovalThatFailsMidwayLosesNothingAndIsReported) 
                                " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     Reporter reporter;
     EXPECT_FALSE(archiveOldData(m_working, {m_archive, kCutoff, true}, reporter));
-    ASSERT_EQ(reporter.failures.size(), 1u);
-    EXPECT_NE(reporter.failures[0].find(L"injected failure"), std::wstring::npos) << reporter.failures[0];
+    // In the program's words, not the engine's.
+    EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(kDatabaseInUseString)});
     EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), kAllSamples);
     EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), kAllErrors);
     EXPECT_TRUE(fs::exists(m_folder / "work/c1.dat"));
@@ -189,7 +186,7 @@ TEST_F(ArchiveOperationsTest, AnImportThatFailsMidwayLosesNothingAndKeepsTheBack
     EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A1} {A3} {C1} {C2}");
     EXPECT_EQ(dbtest::rowsOf(m_working, "Errors"), "e-new");
     EXPECT_TRUE(fs::exists(m_folder / "work" / kBackupFileName));
-    EXPECT_EQ(reporter.messages, std::vector<unsigned>{kDatabaseInUseString});
+    EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(kDatabaseInUseString)});
 }
 
 TEST_F(ArchiveOperationsTest, TheWorkingDatabaseUnderAnotherSpellingIsRefused) {
@@ -283,7 +280,7 @@ TEST_F(ArchiveOperationsTest, AnArchiveLackingColumnsIsNotImported) {
     dbtest::execute(m_archive, "ALTER TABLE Samples DROP COLUMN \"Spare String 1\"");
     Reporter reporter;
     EXPECT_FALSE(importArchive(m_working, m_archive, reporter));
-    EXPECT_EQ(reporter.messages, std::vector<unsigned>{kDatabaseInUseString});
+    EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(kDatabaseInUseString)});
     EXPECT_EQ(dbtest::rowsOf(m_working, "Samples"), "{A3}");
     EXPECT_TRUE(fs::exists(m_folder / "work" / kBackupFileName));
 }

@@ -56,7 +56,7 @@ TEST_F(DatabaseFilesTest, ADamagedDatabaseIsNotCompacted) {
     std::ofstream(damaged) << std::string(4096, 'x');
     Reporter reporter;
     EXPECT_FALSE(repairAndCompact(damaged, reporter));
-    EXPECT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(kDamagedString)});
     EXPECT_EQ(fs::file_size(damaged), 4096u);
 }
 

@@ -9,10 +9,16 @@
 #include "platform/database/Statement.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dbtest {
@@ -77,6 +83,11 @@ inline void addError(const std::filesystem::path& file, const std::string& reaso
     insert.step();
 }
 
+inline std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // "Samples" or "Errors": the rows' identities (s_GUID, or the reason of an error) in order.
 inline std::string rowsOf(const std::filesystem::path& file, const std::string& table) {
     db::Connection connection(file);
@@ -86,6 +97,63 @@ inline std::string rowsOf(const std::filesystem::path& file, const std::string& 
     while (query.step())
         rows += (rows.empty() ? "" : " ") + query.columnText(0);
     return rows;
+}
+
+// Another process that holds the database as the main program does while it runs (the flock on
+// "<database>.lock"), until release() or its end.
+class HoldingProcess {
+public:
+    explicit HoldingProcess(const std::filesystem::path& database) {
+        const std::string lockFile = database.string() + ".lock"; // no allocation in the child
+        int ready[2] = {-1, -1};
+        int done[2] = {-1, -1};
+        if (::pipe(ready) != 0 || ::pipe(done) != 0)
+            throw std::runtime_error("pipe failed");
+        m_process = ::fork();
+        if (m_process == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            if (::write(ready[1], &held, 1) == 1)
+                while (::read(done[0], &held, 1) > 0) { // holds until the test closes its end
+                }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        m_release = done[1];
+        char held = 0;
+        const bool taken = m_process > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+        if (!taken) {
+            release();
+            throw std::runtime_error("the other process could not take the hold");
+        }
+    }
+    ~HoldingProcess() { release(); }
+    HoldingProcess(const HoldingProcess&) = delete;
+    HoldingProcess& operator=(const HoldingProcess&) = delete;
+
+    pid_t process() const { return m_process; }
+    // Lets go of the hold and waits for the process's end.
+    void release() {
+        if (m_release < 0)
+            return;
+        ::close(m_release);
+        m_release = -1;
+        if (m_process > 0)
+            ::waitpid(m_process, nullptr, 0);
+    }
+
+private:
+    pid_t m_process = -1;
+    int m_release = -1;
+};
+
+// The name of this program's executable file: that of a process it forks.
+inline std::string thisProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
 }
 
 inline mode_t modeOf(const std::filesystem::path& file) {

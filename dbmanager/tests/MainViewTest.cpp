@@ -1,20 +1,32 @@
-// The manager's main window offscreen, without a core.
+// The manager's main window offscreen, without a core: its buttons, and its commands on a database
+// of the test's own, their message boxes answered with a click and kept as pictures.
 
+#include "dbmanager/MainView.h"
 #include "dbmanager/CImageButton.h"
 #include "dbmanager/CMainFrame.h"
-#include "dbmanager/MainView.h"
+#include "dbmanager/DbStrings.h"
+#include "dbmanager/tests/DbTestFiles.h"
+#include "platform/database/Schema.h"
+#include "platform/system/Format.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ShowHelp.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <locale>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 namespace ui = platform::ui;
 using namespace DBMANAGER;
@@ -52,6 +64,78 @@ TEST(MainViewTest, TheWindowManagerPlacesTheWindow) {
     ASSERT_TRUE(frame->LoadFrame(CMainFrame::kFrameResource));
     EXPECT_FALSE(frame->widget()->testAttribute(Qt::WA_Moved));
     EXPECT_EQ(frame->widget()->size(), QSize(652, 426));
+    application.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+// Presses the view's button and answers each message box the command shows with a click on its
+// button, as a user does, keeping a picture of it; the boxes' texts, in order.
+std::vector<QString> pressAndAnswer(CMainFrame& frame, int button, const std::string& picture) {
+    std::vector<QString> shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->buttons().isEmpty())
+            return;
+        shown.push_back(box->text());
+        std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
+        box->grab().save(QString::fromStdString(std::string(ORVANTA_ARTIFACT_DIR "/") + picture + "-" +
+                                                std::to_string(shown.size()) + ".png"));
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    answer.start();
+    frame.mainView()->PressButton(button);
+    return shown;
+}
+
+} // namespace
+
+// While the main program holds the database the manager's commands change nothing and say which
+// program holds it, in the user's language, before any file is asked for; once it is free, Repair
+// and Compact says that it is done.
+TEST(MainViewTest, CommandsOnADatabaseAnotherProgramHoldsAreRefusedByNameAndTheirEndIsTold) {
+    dbtest::ScratchFolder folder;
+    const std::filesystem::path working = folder / "samples.mdb";
+    platform::database::createDatabase(working);
+    dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
+    ui::CWinApp application;
+    auto* frame = new CMainFrame(false);
+    application.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(CMainFrame::kFrameResource));
+    frame->useWorkingDatabase(working);
+    frame->ShowWindow(ui::SW_SHOW);
+    const QString program = QString::fromStdString(dbtest::thisProgram());
+    {
+        dbtest::HoldingProcess mainProgram(working);
+        const QString process = QString::number(mainProgram.process());
+        for (const char* language : {"en", "ru", "fr"}) {
+            SCOPED_TRACE(language);
+            platform::resources::setLanguageOverride(language);
+            for (const int button :
+                 {MainView::kArchiveButton, MainView::kImportButton, MainView::kRepairButton}) {
+                const std::vector<QString> shown =
+                    pressAndAnswer(*frame, button, std::string("dbmanager-held-") + language);
+                ASSERT_EQ(shown.size(), 1u) << button;
+                EXPECT_EQ(shown[0].toStdWString(),
+                          platform::format::formatPositional(std::locale::classic(),
+                                                             programString(kHeldByString), working.wstring(),
+                                                             program.toStdWString(), mainProgram.process()));
+                EXPECT_TRUE(shown[0].contains(program) && shown[0].contains(process))
+                    << shown[0].toStdString();
+            }
+        }
+        platform::resources::setLanguageOverride("en");
+    }
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A1}");
+    const std::vector<QString> shown = pressAndAnswer(*frame, MainView::kRepairButton, "dbmanager-repaired");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].toStdWString(),
+              platform::format::formatPositional(std::locale::classic(), programString(kRepairedString),
+                                                 working.wstring()));
     application.m_pMainWnd = nullptr;
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

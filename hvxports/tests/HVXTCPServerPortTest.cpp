@@ -460,7 +460,8 @@ TEST_F(ServerPortTest, WrongPasswordsAreAnsweredLateLoggedWithThePeerAndEndTheCo
         EXPECT_NE(error.what.find(WStringToString(client.localKey())), std::string::npos) << error.what;
         EXPECT_EQ(error.what.find("guess"), std::string::npos) << error.what;
     }
-    EXPECT_EQ(refusals, 3);
+    // The three make a run: its first is logged as it comes, its count with the end of the run.
+    EXPECT_EQ(refusals, 1);
 
     // The refusal waits: a login that runs out of time meanwhile never hears it.
     port->setPasswordRefusal(3, std::chrono::hours(1));
@@ -501,17 +502,20 @@ long loggedWith(const std::string& fragment) {
 // A peer trying again and again must not fill the log: a run of refusals is logged once as it begins,
 // and how many it had when it ends, the latest with the port.
 TEST_F(ServerPortTest, ARunOfRefusalsIsLoggedOnceAndItsCountWithTheEndOfThePort) {
+    enum class Refused { AtAccept, AtLogin, AtPassword };
     struct Case {
         const char* what;
-        bool atLogin;        // refused at the login, not at the accept
+        Refused at;
         const char* first;   // the run's first line
         const char* counted; // its last: "5 <counted> in a run that began with '<first key>'"
         const char* cause;
     };
     const Case cases[] = {
-        {"every login place taken", false, "connection from '", "connections refused",
+        {"every login place taken", Refused::AtAccept, "connection from '", "connections refused",
          "too many logins in progress"},
-        {"every logged-in place taken", true, "login of '", "logins refused", "too many connections"},
+        {"every logged-in place taken", Refused::AtLogin, "login of '", "logins refused", "too many connections"},
+        {"a wrong password", Refused::AtPassword, "wrong password from '", "wrong passwords",
+         "invalid password"},
     };
     constexpr int kRefusals = 5;
     for (const Case& c : cases) {
@@ -521,21 +525,26 @@ TEST_F(ServerPortTest, ARunOfRefusalsIsLoggedOnceAndItsCountWithTheEndOfThePort)
         HVXTCPServerPort server(L"127.0.0.1,0");
         ASSERT_TRUE(server.addPortWatcher(recording, 1));
         RawSocket holder;
-        if (c.atLogin) {
+        if (c.at == Refused::AtLogin) {
             server.setPortLimits(1, HVXTCPServerPort::kDefaultMaxQueuedInput);
             holder = RawSocket::connectTo(server.localPort(), "127.0.0.31");
             ASSERT_TRUE(holder.logIn("Kestrels", "1"));
-        } else {
+        } else if (c.at == Refused::AtAccept) {
             server.setMaxLoginsInProgress(0);
+        } else {
+            server.setPasswordRefusal(1, std::chrono::milliseconds(0));
         }
         std::wstring firstKey;
         for (int i = 0; i < kRefusals; ++i) {
             RawSocket refused = RawSocket::connectTo(server.localPort(), "127.0.0.31");
             if (firstKey.empty())
                 firstKey = refused.localKey();
-            if (c.atLogin) {
+            if (c.at == Refused::AtLogin) {
                 ASSERT_EQ(refused.read(16), frameBytes("ENTER PASSWORD"));
                 EXPECT_EQ(finishLogin(refused, "9"), "");
+            } else if (c.at == Refused::AtPassword) {
+                ASSERT_EQ(refused.read(16), frameBytes("ENTER PASSWORD"));
+                refused.send(frameBytes("guess"));
             }
             EXPECT_TRUE(refused.waitForClose());
         }

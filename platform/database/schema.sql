@@ -118,6 +118,9 @@ CREATE TABLE Errors (
     Bulb           INTEGER,
     TubeID         TEXT COLLATE NOCASE
 );
+-- Equal rows are looked for by their time (a record kept beside the database and stored at the
+-- start, an archived row put back): the time narrows a search of the whole table to a few rows.
+CREATE INDEX IF NOT EXISTS ErrorsByTimestamp ON Errors (Timestamp);
 
 CREATE TABLE State (
     ID    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,

@@ -243,12 +243,14 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     applySchema(connection, tablesOnly);
     connection.execute("INSERT INTO Samples (s_GUID, Instrument, Timestamp) VALUES ('{a}', 'S1', '2012-03-05 14:07:09')");
     ASSERT_TRUE(indexesOf(connection, "Samples").empty());
+    ASSERT_TRUE(indexesOf(connection, "Errors").empty());
     ASSERT_TRUE(tableInfo(connection, "VI Links").empty());
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         upgradeSchema(connection);
         EXPECT_EQ(indexesOf(connection, "Samples"), expected);
+        EXPECT_EQ(indexesOf(connection, "Errors"), std::vector<std::string>{"ErrorsByTimestamp: Timestamp"});
     }
     // The log of the links, empty at first, then kept by its triggers.
     EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 0);
@@ -263,6 +265,7 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     createDatabase(fresh / "samples.mdb");
     Connection made(fresh / "samples.mdb");
     EXPECT_EQ(indexesOf(made, "Samples"), expected); // new files have them from the start
+    EXPECT_EQ(indexesOf(made, "Errors"), std::vector<std::string>{"ErrorsByTimestamp: Timestamp"});
 }
 
 TEST(Schema, TheLogOfTheLinksHoldsOnlyRowsTheFileHas) {

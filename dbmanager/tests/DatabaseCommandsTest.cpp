@@ -1,0 +1,223 @@
+// The commands against a working database another program holds, what they say when done, and the
+// words a failure is told in.
+
+#include "dbmanager/DatabaseCommands.h"
+#include "dbmanager/DbStrings.h"
+#include "dbmanager/files/DatabaseFiles.h"
+#include "dbmanager/tests/DbTestFiles.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/Schema.h"
+#include "platform/system/Format.h"
+#include "platform/system/tests/SmallDisk.h"
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <locale>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <system_error>
+
+using namespace DBMANAGER;
+namespace fs = std::filesystem;
+namespace db = platform::database;
+
+namespace {
+
+constexpr char kHeldCutoff[] = "2026-02-01 00:00:00";
+
+template <class... Args> std::wstring commandText(unsigned id, const Args&... args) {
+    return platform::format::formatPositional(std::locale::classic(), programString(id), args...);
+}
+
+std::wstring shownPath(const fs::path& file) {
+    return platform::format::utf8ToWide(file.string());
+}
+
+} // namespace
+
+TEST(DatabaseCommandsTest, NoCommandChangesADatabaseAnotherProgramHoldsAndEachSaysWhenItIsDone) {
+    dbtest::ScratchFolder folder;
+    const fs::path working = folder / "samples.mdb";
+    const fs::path archive = folder / "old.mdb";
+    const fs::path imported = folder / "imported.mdb";
+    db::createDatabase(working);
+    dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
+    dbtest::addSample(working, "{A2}", "2026-03-01 08:00:00");
+    dbtest::addError(working, "e-old", "2025-12-01 00:00:00");
+    db::createDatabase(imported);
+    dbtest::addSample(imported, "{I1}", "2025-01-01 08:00:00");
+
+    struct Command {
+        const char* name;
+        std::function<bool(dbtest::RecordingReporter&)> run;
+        std::wstring done;
+    };
+    const Command commands[] = {
+        {"archive and remove",
+         [&](dbtest::RecordingReporter& r) {
+             return archiveOldData(working, {archive, kHeldCutoff, true}, r);
+         },
+         commandText(kArchivedAndRemovedString, std::wstring(L"2026-02-01 00:00:00"), shownPath(archive))},
+        {"import", [&](dbtest::RecordingReporter& r) { return importArchive(working, imported, r); },
+         commandText(kImportCountsString, 1, 0)},
+        {"repair and compact", [&](dbtest::RecordingReporter& r) { return repairAndCompact(working, r); },
+         commandText(kRepairedString, shownPath(working))},
+    };
+
+    {
+        dbtest::HoldingProcess mainProgram(working);
+        const std::wstring refusal =
+            commandText(kHeldByString, shownPath(working), platform::format::utf8ToWide(dbtest::thisProgram()),
+                 std::int64_t{mainProgram.process()});
+        const std::string before = dbtest::contentOf(working);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.name);
+            dbtest::RecordingReporter reporter;
+            EXPECT_FALSE(command.run(reporter));
+            EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
+            EXPECT_TRUE(reporter.informations.empty());
+            EXPECT_EQ(dbtest::contentOf(working), before);
+            EXPECT_FALSE(fs::exists(archive));
+            EXPECT_FALSE(fs::exists(backupFileOf(working)));
+        }
+        dbtest::RecordingReporter reporter;
+        EXPECT_FALSE(workingDatabaseFree(working, reporter));
+        EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
+    }
+
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        dbtest::RecordingReporter reporter;
+        EXPECT_TRUE(command.run(reporter));
+        EXPECT_TRUE(reporter.failures.empty());
+        EXPECT_EQ(reporter.informations, std::vector<std::wstring>{command.done});
+    }
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A2} {I1}");
+    EXPECT_EQ(dbtest::rowsOf(archive, "Samples"), "{A1}");
+    dbtest::RecordingReporter reporter;
+    EXPECT_TRUE(workingDatabaseFree(working, reporter));
+    EXPECT_TRUE(reporter.failures.empty());
+}
+
+// What the user is told follows from the failure, however deep the engine's or the system's own
+// failure lies in it.
+TEST(DatabaseCommandsTest, AFailureIsToldByWhatItComesTo) {
+    const auto nested = [](auto cause) {
+        try {
+            try {
+                throw cause;
+            } catch (...) {
+                std::throw_with_nested(DatabaseFileError("cannot compact samples.mdb"));
+            }
+        } catch (const DatabaseFileError& error) {
+            return failureKindOf(error);
+        }
+        return FailureKind::Other;
+    };
+    const auto engine = [&](int code) { return nested(db::DatabaseError(code, "engine text", "VACUUM")); };
+    const auto system = [&](int code) {
+        return nested(fs::filesystem_error("rename", std::error_code(code, std::generic_category())));
+    };
+    struct Case {
+        const char* what;
+        FailureKind kind;
+        FailureKind expected;
+    };
+    const Case cases[] = {
+        {"the engine's full disk", engine(SQLITE_FULL), FailureKind::DiskFull},
+        {"the system's full disk", system(ENOSPC), FailureKind::DiskFull},
+        {"a quota reached", system(EDQUOT), FailureKind::DiskFull},
+        {"a busy file", engine(SQLITE_BUSY | (2 << 8)), FailureKind::InUse},
+        {"no database", engine(SQLITE_NOTADB), FailureKind::Damaged},
+        {"a damaged file", engine(SQLITE_CORRUPT), FailureKind::Damaged},
+        {"a read-only file", engine(SQLITE_READONLY), FailureKind::CannotWrite},
+        {"no permission", system(EACCES), FailureKind::CannotWrite},
+        {"a trigger's refusal", engine(SQLITE_CONSTRAINT), FailureKind::Other},
+        {"its own kind first", failureKindOf(DatabaseFileError("busy log", FailureKind::InUse)),
+         FailureKind::InUse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.kind, c.expected) << c.what;
+}
+
+TEST(DatabaseCommandsTest, ACommandThatFailsSaysSoInTheProgramsOwnWords) {
+    dbtest::ScratchFolder folder;
+    const fs::path damaged = folder / "samples.mdb";
+    std::ofstream(damaged) << std::string(4096, 'x');
+    const fs::path missing = folder / "gone" / "samples.mdb";
+    struct Case {
+        const char* what;
+        fs::path working;
+        unsigned told;
+    };
+    const Case cases[] = {
+        {"a damaged file", damaged, kDamagedString},
+        {"a missing file", missing, kCannotWriteString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::RecordingReporter reporter;
+        EXPECT_FALSE(repairAndCompact(c.working, reporter));
+        EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(c.told)});
+        EXPECT_TRUE(reporter.informations.empty());
+    }
+}
+
+// A disk that fills up for real: the commands stop, say that the disk is full, and leave the working
+// database as it was; with room again they run. The disk is a small file system of this test's own
+// (SmallDisk.h).
+TEST(DatabaseCommandsTest, OnAFullDiskEachCommandSaysSoAndLosesNothing) {
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why
+                     << "); CI runs this as the superuser";
+    dbtest::ScratchFolder folder;
+    const fs::path disk = folder / "disk";
+    fs::create_directory(disk);
+    ASSERT_EQ(platform::test::SmallDisk::mount(disk, 4 << 20), "");
+    const fs::path working = disk / "samples.mdb";
+    db::createDatabase(working);
+    dbtest::execute(working,
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+                    " INSERT INTO Samples (s_GUID, Description, Timestamp)"
+                    " SELECT printf('{%08d}', i), hex(randomblob(300)), '2026-01-01 00:00:00' FROM n;"
+                    " DELETE FROM Samples WHERE s_GUID > '{00000500}'");
+    dbtest::addSample(working, "{NEW}", "2026-03-01 00:00:00");
+    const std::string rows = dbtest::rowsOf(working, "Samples");
+    platform::test::SmallDisk::fill(disk);
+
+    struct Command {
+        const char* name;
+        std::function<bool(dbtest::RecordingReporter&)> run;
+    };
+    const Command commands[] = {
+        {"archive and remove",
+         [&](dbtest::RecordingReporter& r) {
+             return archiveOldData(working, {disk / "old.mdb", kHeldCutoff, true}, r);
+         }},
+        {"repair and compact", [&](dbtest::RecordingReporter& r) { return repairAndCompact(working, r); }},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        dbtest::RecordingReporter reporter;
+        EXPECT_FALSE(command.run(reporter));
+        EXPECT_EQ(reporter.failures, std::vector<std::wstring>{programString(kDiskFullString)});
+        EXPECT_TRUE(reporter.informations.empty());
+    }
+    // A full disk lets no connection open the file (its shared memory cannot be made): looked at
+    // with room again.
+    platform::test::SmallDisk::giveBack(disk);
+    EXPECT_NO_THROW(checkIntegrity(working));
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), rows);
+    EXPECT_FALSE(fs::exists(disk / "old.mdb"));
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        dbtest::RecordingReporter reporter;
+        EXPECT_TRUE(command.run(reporter));
+        EXPECT_TRUE(reporter.failures.empty());
+    }
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{NEW}");
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
