@@ -12,6 +12,7 @@
 #include "viscocommon/ActionException.h"
 #include "viscocommon/CViscoException.h"
 
+#include <algorithm>
 #include <locale>
 
 namespace APPCORE {
@@ -30,6 +31,9 @@ constexpr unsigned kAllMeasuredString = 525; // "Every sample of the tray was me
 // "Sample %s: %d of its %d stages are stored; stages not measured: %s. The tube was not washed."
 constexpr unsigned kStagesCutString = 528;
 constexpr unsigned kResultsWaitString = 529; // "Samples measured whose results still wait to be stored: %s."
+// As 523 and 528 for a sample whose result still waits to be stored: measured, not stored.
+constexpr unsigned kWashCutWaitingString = 532;
+constexpr unsigned kStagesCutWaitingString = 533;
 
 std::wstring format(unsigned id, const std::wstring& argument) {
     return platform::format::formatW(std::locale::classic(), LoadCoreString(id), argument);
@@ -82,15 +86,18 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
                                                     group, instrumentName);
     std::wstring details;
     const auto add = [&](const std::wstring& sentence) { details += L" " + sentence; };
+    const bool cutWaits = std::any_of(cut.waiting.begin(), cut.waiting.end(),
+                                      [&](const TrayRunCut::Sample& sample) { return sample.position == info.sample; });
     if (cut.kind == TrayRunCut::Kind::measurement)
         add(format(kMeasurementCutString, recordedSampleName(info.sample, info.sampleID)));
     else if (cut.kind == TrayRunCut::Kind::wash)
-        add(format(kWashCutString, recordedSampleName(info.sample, info.sampleID)));
+        add(format(cutWaits ? kWashCutWaitingString : kWashCutString, recordedSampleName(info.sample, info.sampleID)));
     else if (cut.kind == TrayRunCut::Kind::stages) {
         std::wstring stages;
         for (int stage = cut.stagesStored + 1; stage <= cut.stageCount; ++stage)
             stages += (stages.empty() ? L"" : L", ") + std::to_wstring(stage);
-        add(platform::format::formatW(std::locale::classic(), LoadCoreString(kStagesCutString),
+        add(platform::format::formatW(std::locale::classic(),
+                                      LoadCoreString(cutWaits ? kStagesCutWaitingString : kStagesCutString),
                                       recordedSampleName(info.sample, info.sampleID), cut.stagesStored,
                                       cut.stageCount, stages));
     }

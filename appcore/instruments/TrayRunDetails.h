@@ -20,7 +20,8 @@ struct TrayRunCut {
         unknown,     // the instrument does not tell
         none,        // the run was between samples: the sample before is stored and its tube washed
         measurement, // the measurement of the record's sample: nothing of it is stored
-        wash,        // the wash after the record's sample: its row is stored, the tube not washed
+        wash,        // the wash after the record's sample: its row is stored (or waits to be, when
+                     // it is among `waiting`), the tube not washed
         stages,      // the record's sample, measured in stages, has stagesStored of its stageCount
                      // stored, the others not measured; the tube not washed
     };

@@ -4,7 +4,9 @@
 // goes away (its X server ended) ends the session the same way, before the toolkit ends the process
 // with 1, and nothing is used after the program's static objects are gone (no sanitizer report).
 // The same holds for a tray of each family's simulated group, in a data folder made by orvanta-init,
-// ended while it measures its first sample.
+// ended while it measures its first sample, or while it washes the tube after it: then by a signal, a
+// lost display, Main > Exit or the main window's close box, and the tube stays marked unwashed, as
+// the next start shows it.
 
 #include "ModuleHome.h"
 #include "ProgramRun.h"
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,6 +37,9 @@ constexpr wchar_t kAbortedReason[] = L"Tray 1 (COM1, TLX-1) aborted at the end o
 // A family's entry runs two cases within ctest's 300 s: each case's start, its tray's way to
 // measuring and its end share this much real time.
 constexpr std::chrono::seconds kFamilyCaseDeadline{130};
+// A case that cuts off a wash, an entry of its own: its tray measures its first sample first, and
+// the next start follows.
+constexpr std::chrono::seconds kWashCaseDeadline{220};
 // The manual clock's socket in a family case's data folder (ORVANTA_MANUAL_CLOCK).
 constexpr char kClockSocket[] = "clock.sock";
 // How often a wait for a family's tray looks at the program's clock.
@@ -124,13 +130,17 @@ fs::path makeFamilyHome(const std::wstring& familyModule) {
     return home;
 }
 
-enum class Ending { Sigterm, Sighup, LostDisplay };
+enum class Ending { Sigterm, Sighup, LostDisplay, Exit, CloseBox };
+
+// What the end cuts off: the first sample's measurement, or the wash after it.
+enum class Cut { Measurement, Wash };
 
 struct FamilyCase {
     const char* name;
     const wchar_t* module; // its key under Instruments
     const char* group;     // the port of its simulated group
     Ending ending;
+    Cut cut;
     // The record's beginning, naming the group's first tray as its tab does, its group and
     // instrument. What the abort cut off follows: which sample that is depends on how far the
     // instrument's time ran between the first sample's start and the abort, which the clock running
@@ -144,15 +154,23 @@ struct FamilyCase {
 #define ORVANTA_SESSION_CUT L" aborted at the end of the session. "
 
 const FamilyCase kFamilyCases[] = {
-    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm,
+    {"TLX62_SIGTERM", L"TLX60GUI", "sCOM1", Ending::Sigterm, Cut::Measurement,
      L"Tray TLX7.1 - 0: Left Tube (sCOM1, TLX7.1 - 0)" ORVANTA_SESSION_CUT, false},
-    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
-    {"TLX41_SIGHUP", L"LX41", "sLX41", Ending::Sighup, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
-    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, L"Tray 1-1 (sLX42, LX42 1)" ORVANTA_SESSION_CUT},
-    {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, L"Tray 1-1 (sLX40, LX40 1)" ORVANTA_SESSION_CUT},
-    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm,
+    {"TLX62_Exit_Wash", L"TLX60GUI", "sCOM1", Ending::Exit, Cut::Wash,
+     L"Tray TLX7.1 - 0: Left Tube (sCOM1, TLX7.1 - 0)" ORVANTA_SESSION_CUT, false},
+    {"TLX41_SIGTERM", L"LX41", "sLX41", Ending::Sigterm, Cut::Measurement,
+     L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
+    {"TLX41_SIGHUP_Wash", L"LX41", "sLX41", Ending::Sighup, Cut::Wash, L"Tray 1-1 (sLX41, LX41 1)" ORVANTA_SESSION_CUT},
+    {"TLX42_SIGTERM", L"LX42", "sLX42", Ending::Sigterm, Cut::Measurement,
+     L"Tray 1-1 (sLX42, LX42 1)" ORVANTA_SESSION_CUT},
+    {"TLX42_CloseBox_Wash", L"LX42", "sLX42", Ending::CloseBox, Cut::Wash,
+     L"Tray 1-1 (sLX42, LX42 1)" ORVANTA_SESSION_CUT},
+    {"TLX40_SIGTERM", L"LX40", "sLX40", Ending::Sigterm, Cut::Measurement,
+     L"Tray 1-1 (sLX40, LX40 1)" ORVANTA_SESSION_CUT},
+    {"TLX40_Exit_Wash", L"LX40", "sLX40", Ending::Exit, Cut::Wash, L"Tray 1-1 (sLX40, LX40 1)" ORVANTA_SESSION_CUT},
+    {"MiniLX_SIGTERM", L"MiniLX", "sMiniLX", Ending::Sigterm, Cut::Measurement,
      L"Tray 1 (sMiniLX, MiniLX)" ORVANTA_SESSION_CUT},
-    {"MiniLX_LostDisplay", L"MiniLX", "sMiniLX", Ending::LostDisplay,
+    {"MiniLX_LostDisplay_Wash", L"MiniLX", "sMiniLX", Ending::LostDisplay, Cut::Wash,
      L"Tray 1 (sMiniLX, MiniLX)" ORVANTA_SESSION_CUT},
 };
 
@@ -208,21 +226,63 @@ std::optional<long long> clockTime(const fs::path& clock) {
     }
 }
 
+// The tubes the data folder's registry marks unwashed, as the program keeps them: "<tray>: <sample>"
+// for each instrument.
+std::vector<std::wstring> unwashedMarks() {
+    const std::wstring root = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Unwashed Tubes";
+    const auto subKeys = [](const std::wstring& path) {
+        std::vector<std::wstring> names;
+        reg::UniqueKey key;
+        if (reg::openKey(reg::kLocalMachine, path, reg::kKeyRead, key.out()) != reg::kSuccess)
+            return names;
+        std::wstring name;
+        for (std::uint32_t i = 0; reg::enumKey(key.get(), i, &name) == reg::kSuccess; ++i)
+            names.push_back(path + L"\\" + name);
+        return names;
+    };
+    std::vector<std::wstring> marks;
+    for (const std::wstring& type : subKeys(root))
+        for (const std::wstring& instrument : subKeys(type)) {
+            reg::UniqueKey key;
+            if (reg::openKey(reg::kLocalMachine, instrument, reg::kKeyRead, key.out()) != reg::kSuccess)
+                continue;
+            std::wstring tray, sample;
+            for (std::uint32_t i = 0; reg::enumValue(key.get(), i, &tray) == reg::kSuccess; ++i)
+                if (reg::readString(reg::kLocalMachine, instrument, tray, &sample) == reg::kSuccess)
+                    marks.push_back(tray + L": " + sample);
+        }
+    return marks;
+}
+
+// Until the registry marks a tube unwashed or `by` comes.
+bool waitForMark(std::chrono::steady_clock::time_point by) {
+    while (unwashedMarks().empty()) {
+        if (std::chrono::steady_clock::now() >= by)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 class FamilySessionEndTest : public ::testing::TestWithParam<FamilyCase> {};
 
 TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) {
     const FamilyCase& c = GetParam();
     const fs::path home = makeFamilyHome(c.module);
     ASSERT_FALSE(home.empty()) << "the data folder was not made";
+    // The simulated instruments run on the program's manual clock: their start-up and the way to a
+    // measuring tray take minutes of instrument time, which the clock runs through as fast as the
+    // program's threads let it.
+    const fs::path clock = home / kClockSocket;
+    std::vector<std::string> environment{"ORVANTA_HOME=" + home.string(),
+                                         std::string("ORVANTA_SESSION_FAMILY_GROUP=") + c.group,
+                                         "ORVANTA_MANUAL_CLOCK=" + clock.string()};
     {
         VirtualDisplay display;
-        // The simulated instruments run on the program's manual clock: their start-up and the way to a
-        // measuring tray take minutes of instrument time, which the clock runs through as fast as the
-        // program's threads let it.
-        const fs::path clock = home / kClockSocket;
-        std::vector<std::string> environment{"ORVANTA_HOME=" + home.string(),
-                                             std::string("ORVANTA_SESSION_FAMILY_GROUP=") + c.group,
-                                             "ORVANTA_MANUAL_CLOCK=" + clock.string()};
+        if (c.cut == Cut::Wash)
+            environment.push_back("ORVANTA_SESSION_CUT=wash");
+        if (c.ending == Ending::Exit || c.ending == Ending::CloseBox)
+            environment.push_back(std::string("ORVANTA_SESSION_END_BY=") + (c.ending == Ending::Exit ? "exit" : "close"));
         if (c.ending == Ending::LostDisplay) {
             display = startVirtualDisplay();
             ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -230,7 +290,8 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         } else {
             environment.push_back("QT_QPA_PLATFORM=offscreen");
         }
-        const auto by = std::chrono::steady_clock::now() + kFamilyCaseDeadline;
+        const auto by =
+            std::chrono::steady_clock::now() + (c.cut == Cut::Wash ? kWashCaseDeadline : kFamilyCaseDeadline);
         const auto left = [&] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(by - std::chrono::steady_clock::now());
         };
@@ -239,13 +300,23 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         ASSERT_TRUE(waitForFile(home, kClockSocket, run, left())) << "the program's manual clock did not come";
         ASSERT_TRUE(clockCommand(clock, "run").starts_with("ok")) << "the manual clock did not answer";
         ASSERT_TRUE(waitForFamilyTray(home, clock, run, by - kDeadline / 4));
-        // Time stands still while the session is ended, so that the tray is still measuring when the
-        // program comes to abort it; the abort's exchanges with the instrument then need it to run.
-        ASSERT_TRUE(clockCommand(clock, "stop").starts_with("ok"));
+        // Time stands still while the session is ended, so that the tray is still measuring (or
+        // washing) when the program comes to abort it; the abort's exchanges with the instrument then
+        // need it to run. The module stops it itself as the wash begins.
+        if (c.cut == Cut::Wash)
+            ASSERT_TRUE(waitForFile(home, "tray-washing", run, left() - kDeadline / 4)) << "the tray never washed";
+        else
+            ASSERT_TRUE(clockCommand(clock, "stop").starts_with("ok"));
         if (c.ending == Ending::LostDisplay)
             ASSERT_TRUE(display.server->signal(SIGKILL));
+        else if (c.ending == Ending::Exit || c.ending == Ending::CloseBox)
+            std::ofstream(home / "end-now") << "1\n";
         else
             ASSERT_TRUE(run.signal(c.ending == Ending::Sigterm ? SIGTERM : SIGHUP));
+        // The mark is set before the abort reaches the instrument: the wash has not gone on meanwhile.
+        if (c.cut == Cut::Wash)
+            EXPECT_TRUE(waitForMark(std::chrono::steady_clock::now() + kDeadline / 2))
+                << "the tube whose wash was cut off is not marked";
         clockCommand(clock, "run"); // no answer once the program has ended
         const auto end = run.wait(std::max(left(), kDeadline / 4));
         if (c.ending == Ending::LostDisplay)
@@ -255,9 +326,35 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
     }
     const auto reasons = storedReasons(home / "common/HalvexInstrument/Orvanta/2.0/samples.mdb");
     const auto matches = [&](const std::wstring& reason) {
-        return reason.starts_with(c.reason) && (!c.namesSamples || reason.find(L"(SESSION-") != std::wstring::npos);
+        return reason.starts_with(c.reason) && (!c.namesSamples || reason.find(L"(SESSION-") != std::wstring::npos) &&
+               (c.cut != Cut::Wash || reason.find(L"the wash after it was cut off") != std::wstring::npos);
     };
-    EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(), matches), 1) << "the abort was not stored once";
+    EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(), matches), 1)
+        << "the abort was not stored once: " << testing::PrintToString(reasons);
+    if (c.ending == Ending::Exit || c.ending == Ending::CloseBox) {
+        std::ifstream file(home / "asked");
+        std::string asked;
+        std::getline(file, asked);
+        EXPECT_TRUE(asked.starts_with("Closing ORVANTA will abort the running or paused trays")) << asked;
+    }
+    if (c.cut == Cut::Wash) {
+        // The next start shows the tube unwashed, without a tray run.
+        const std::wstring sample = c.namesSamples ? L"1 (SESSION-1)" : L"1";
+        EXPECT_EQ(unwashedMarks(), std::vector<std::wstring>{L"Tray 1: " + sample});
+        fs::remove(clock); // left by a program whose display went
+        ProgramRun next(outputFolder() / "orvanta", {environment[0], environment[1], environment[2],
+                                                     "ORVANTA_SESSION_MARKS=1", "QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(next.started());
+        ASSERT_TRUE(waitForFile(home, kClockSocket, next)) << "the program's manual clock did not come";
+        ASSERT_TRUE(clockCommand(clock, "run").starts_with("ok")) << "the manual clock did not answer";
+        ASSERT_TRUE(waitForFile(home, "tube-mark", next)) << "the instrument never came";
+        ASSERT_TRUE(next.signal(SIGTERM));
+        EXPECT_EQ(next.wait(kDeadline), 0);
+        std::ifstream file(home / "tube-mark");
+        std::string shown;
+        std::getline(file, shown);
+        EXPECT_EQ(shown, "Tube not washed: " + std::string(sample.begin(), sample.end()));
+    }
     fs::remove_all(home);
 }
 

@@ -11,6 +11,16 @@
 // sample IDs; "tray-running" comes once the first sample has started, so the tray is measuring. A
 // TLX62's trays belong to its group window's tray view: the module makes and starts one as the view
 // does, with base oils tests, and "tray-running" comes once its thread has begun.
+//
+// With ORVANTA_SESSION_CUT=wash as well, "tray-washing" comes once the tray's run is at the wash after
+// its first sample (as the instrument's TrayRunDetails tell it), looked at as the run's own watchers
+// are called; the module stops the program's manual clock first, so that the wash is still under way
+// when the test ends the program. With
+// ORVANTA_SESSION_END_BY=exit (Main > Exit) or =close (the main window's close box), the file
+// "end-now" in the data folder ends the program that way, the question about its running trays
+// answered OK (and written to "asked"). With ORVANTA_SESSION_MARKS set, the module runs no tray: once
+// the group's instrument is there, "tube-mark" tells what its tray 1's status shows of an unwashed
+// tube ("Tube not washed: <sample>", or "washed").
 
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
@@ -33,7 +43,12 @@
 #include "kincoregui/tray/TrayAvailabilityRules.h"
 #include "platform/system/Export.h"
 #include "platform/system/Paths.h"
+#include "appcore/instruments/UnwashedTubes.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
 #include "platform/ui/GuiTask.h"
+#include "platform/ui/ModalHook.h"
+#include "viscocommon/ExceptionInfo.h"
 #include "tlx60/actions/TestActionFactory.h"
 #include "tlx60/actions/TestActionTray.h"
 #include "viscocommon/CViscoException.h"
@@ -42,20 +57,26 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,17 +243,122 @@ constexpr int kFamilySamples = 3;
 // How often the family's instrument is looked at until its tray may run.
 constexpr int kReadyLookMs = 200;
 
+// Stops the program's manual clock (ORVANTA_MANUAL_CLOCK). From a thread that never sleeps on it.
+void stopManualClock() {
+    const char* path = std::getenv("ORVANTA_MANUAL_CLOCK");
+    const int fd = path ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd < 0)
+        return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    constexpr char kStop[] = "stop\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(fd, kStop, sizeof kStop - 1) == ssize_t(sizeof kStop - 1)) {
+        char answer = 0;
+        while (::read(fd, &answer, 1) == 1 && answer != '\n') {
+        }
+    }
+    ::close(fd);
+}
+
+bool washIsCut() {
+    const char* cut = std::getenv("ORVANTA_SESSION_CUT");
+    return cut && std::string(cut) == "wash";
+}
+
+// With ORVANTA_SESSION_CUT=wash, stops the clock and touches "tray-washing" once an abort of the
+// instrument's tray 1 would cut off the wash after a sample. Each call of the run's watchers asks
+// for a look, which a thread of its own takes at once: the watchers are called with locks of the run
+// held that the look takes too, and the run's wash lasts minutes of instrument time.
+class WashLook {
+public:
+    WashLook() {
+        if (washIsCut())
+            m_thread = std::thread([this] { lookWhenAsked(); });
+    }
+    ~WashLook() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void follow(ViscometerInstrument* instrument) {
+        std::lock_guard lock(m_mutex);
+        m_instrument = instrument;
+    }
+    void ask() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void lookWhenAsked() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_asked || m_ending; });
+            if (m_ending)
+                return;
+            m_asked = false;
+            auto* details = dynamic_cast<TrayRunDetails*>(m_instrument);
+            lock.unlock();
+            ExceptionInfo record;
+            TrayRunCut cut;
+            if (details)
+                details->describeTrayRun(0, record, cut);
+            if (cut.kind == TrayRunCut::Kind::wash) {
+                // Before the wash can go on: the end the test brings cuts it off.
+                stopManualClock();
+                touch("tray-washing");
+                return;
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    ViscometerInstrument* m_instrument = nullptr;
+    bool m_asked = false, m_ending = false;
+    std::thread m_thread;
+};
+
 class FamilyTrayWatcher : public TrayWatcher {
 public:
+    explicit FamilyTrayWatcher(WashLook& wash) : m_wash(wash) {}
+
     void trayStarted(int) override {}
     void trayFinished(int) override {}
-    void sampleFinished(int, int) override {}
+    void sampleFinished(int, int) override { m_wash.ask(); }
     void sampleStarted(int, int sample) override {
         if (sample == 0)
             touch("tray-running");
+        m_wash.ask();
     }
-    void sampleStatus(int, int, std::wstring) override {}
-    void sampleUpdated(int, int) override {}
+    void sampleStatus(int, int, std::wstring) override { m_wash.ask(); }
+    void sampleUpdated(int, int) override { m_wash.ask(); }
+
+private:
+    WashLook& m_wash;
+};
+
+// The TLX62 tray view's tests tell their progress here.
+class TrayViewProgress : public ORVANTA_CMN::IActionWatcher {
+public:
+    explicit TrayViewProgress(WashLook& wash) : m_wash(wash) {}
+
+    void onActionBegin(const std::wstring&) override { m_wash.ask(); }
+    void onActionFinish(const std::wstring&) override { m_wash.ask(); }
+    void onActionStatus(const std::wstring&, const std::wstring&) override { m_wash.ask(); }
+
+private:
+    WashLook& m_wash;
 };
 
 class TrayViewStart : public ORVANTA_CMN::IActionThreadWatcher {
@@ -306,13 +432,21 @@ private:
         } catch (const InvalidException&) {
             // Not (yet) among the groups.
         }
+        if (instrument && std::getenv("ORVANTA_SESSION_MARKS")) {
+            const std::optional<std::wstring> sample = APPCORE::unwashedTubeSample(*instrument, 0);
+            const std::wstring shown = sample ? APPCORE::tubeNotWashedText() + L": " + *sample : L"washed";
+            std::ofstream(platform::paths::dataFolder() / "tube-mark") << QString::fromStdWString(shown).toStdString();
+            return;
+        }
         auto* trayViews = dynamic_cast<KV_COMMONGUI::IInterimViscometerInstrument*>(instrument);
+        m_wash.follow(instrument);
         if (!instrument || !(trayViews ? startTrayView(trayViews->kinematicInstrument()) : instrument->trayAvailableToRun(0))) {
             ++m_lookCount;
             tell(!instrument ? "no group on the port" : "the tray may not run yet");
             QTimer::singleShot(kReadyLookMs, &m_looks, [this] { look(); });
             return;
         }
+        endOnRequest();
         if (trayViews) {
             tell("the tray view was started");
             return;
@@ -325,6 +459,31 @@ private:
         } catch (const CViscoException&) {
             touch("tray-refused");
         }
+    }
+
+    // With ORVANTA_SESSION_END_BY, ends the program as its user does once "end-now" appears, OK
+    // being the answer to its question. Looked for in real time: the test holds the clock meanwhile.
+    void endOnRequest() {
+        const char* by = std::getenv("ORVANTA_SESSION_END_BY");
+        if (!by)
+            return;
+        if (!std::filesystem::exists(platform::paths::dataFolder() / "end-now")) {
+            QTimer::singleShot(kReadyLookMs, &m_looks, [this] { endOnRequest(); });
+            return;
+        }
+        namespace ui = platform::ui;
+        ui::setModalHook([](ui::ModalRequest& request) {
+            std::ofstream(platform::paths::dataFolder() / "asked", std::ios::app)
+                << QString::fromStdWString(request.text).toStdString() << "\n";
+            return request.kind == ui::ModalKind::MessageBox ? int(ui::IDOK) : int(ui::IDCANCEL);
+        });
+        ui::CWnd* frame = ui::AfxGetMainWnd();
+        if (!frame)
+            return;
+        if (std::string(by) == "exit")
+            frame->PostMessage(ui::WM_COMMAND, ui::ID_APP_EXIT);
+        else if (QWidget* window = frame->widget())
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
     }
 
     // False while the tray may not run yet.
@@ -341,7 +500,7 @@ private:
                 return true;
             }
         }
-        if (!m_trayView->start(nullptr, std::make_shared<TrayViewStart>()))
+        if (!m_trayView->start(m_progress, std::make_shared<TrayViewStart>()))
             touch("tray-refused");
         return true;
     }
@@ -354,6 +513,7 @@ private:
         std::ofstream(platform::paths::dataFolder() / "tray-look") << seen << " from look " << m_lookCount << " on\n";
     }
 
+    WashLook m_wash; // first: the watchers below and the tray view's thread use it
     const std::wstring m_port;
     int m_lookCount = 0;
     std::string m_seen;
@@ -361,7 +521,8 @@ private:
     ViscometerInstrument* m_running = nullptr; // the tray 1 that runs with m_watcher
     std::shared_ptr<KV_COMMON::ITestActionTray> m_trayView;
     QObject m_looks; // a look still to come goes with the runner
-    FamilyTrayWatcher m_watcher;
+    FamilyTrayWatcher m_watcher{m_wash};
+    std::shared_ptr<TrayViewProgress> m_progress = std::make_shared<TrayViewProgress>(m_wash);
 };
 
 bool g_created = false;

@@ -368,7 +368,7 @@ void TestActionTray::onPostAction(std::uint8_t position) {
     if (position < getTraySize())
         if (const std::shared_ptr<ORVANTA_CMN::IAction> action = TrayThread()->getAction(position);
             action && action->description().actionType == ORVANTA_CMN::ActionDescription::kTestType)
-            HoldWhileResultsInMemoryOnly(action);
+            HoldWhileResultsInMemoryOnly(action, position);
     {
         std::lock_guard lock(m_trayLock);
         if (position == getTraySize()) {
@@ -511,7 +511,8 @@ bool TestActionTray::PauseTrayAtEnd() const {
     return !pause || pause->getValue();
 }
 
-void TestActionTray::HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test) {
+void TestActionTray::HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test,
+                                                  std::uint8_t position) {
     auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(test.get());
     if (!results || !results->resultsInMemoryOnly())
         return;
@@ -520,10 +521,23 @@ void TestActionTray::HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_
     // an interruption point after each, so that stopping the tray's thread ends the hold.
     constexpr std::chrono::milliseconds kSlice{50};
     ORVANTA_CMN::HostPause pause;
+    const auto slice = [&](std::chrono::milliseconds length) {
+        pause.sleepFor(length, [] { return false; });
+        boost::this_thread::interruption_point();
+    };
+    // The tray goes on from the next position, as after a pause that came once the test had ended.
+    const auto next = static_cast<std::uint8_t>(position + 1);
     do {
         for (std::chrono::milliseconds left = kHoldRecheck; left.count() > 0; left -= kSlice) {
-            pause.sleepFor(std::min(left, kSlice), [] { return false; });
-            boost::this_thread::interruption_point();
+            slice(std::min(left, kSlice));
+            // A pause at once (no action runs, so it aborts none) pauses the tray here: its user
+            // need not wait for the disk.
+            if (!KV_COMMON::TestActionTray::paused())
+                continue;
+            onPauseThread(next);
+            while (KV_COMMON::TestActionTray::paused())
+                slice(kSlice);
+            onResumeThread(next);
         }
     } while (results->resultsInMemoryOnly());
 }

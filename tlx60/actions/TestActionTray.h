@@ -130,8 +130,9 @@ public:
     // entries are cleared after the last position. After a test whose result is held in memory only
     // (KV_COMMON::IWaitingResults), the tray does not go on to its next sample until it is on disk:
     // the action tells the error monitor, its line says why, and the tray goes on by itself, looked at
-    // every kHoldRecheck of the host clock; an abort of the tray's thread ends the hold, and a pause
-    // after the current test asked for meanwhile pauses the tray once the hold ends.
+    // every kHoldRecheck of the host clock; an abort of the tray's thread ends the hold, a pause at
+    // once pauses the tray in the hold (which goes on after the resume), and a pause after the
+    // current test asked for meanwhile pauses the tray once the hold ends.
     void onPostAction(std::uint8_t position) override;
     static constexpr std::chrono::milliseconds kHoldRecheck{1000};
     void onResumeThread(std::uint8_t position) override;
@@ -158,7 +159,7 @@ private:
     // A preheat of minimum or maximum time at the start of a run becomes a serialized preheat.
     static void VerifyInitialPreheatType(const std::shared_ptr<ORVANTA_CMN::IAction>& action);
     bool PauseTrayAtEnd() const;
-    void HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test);
+    void HoldWhileResultsInMemoryOnly(const std::shared_ptr<ORVANTA_CMN::IAction>& test, std::uint8_t position);
     std::wstring ServiceContext() const;
     bool IsNull(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const;
     // Returns once no run is open or the thread runs (an open run whose thread has stopped is

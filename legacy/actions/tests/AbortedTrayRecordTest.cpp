@@ -95,7 +95,12 @@ const AbortRecordCase kCases[] = {
      0},
     // A finished tray run is over: nothing is left to abort.
     {"AFinishedTray", L"finished", false, false, L"", 0, 1},
-    // A stored sample whose row still waits to be stored is named as such.
+    // A sample whose row still waits to be stored is named as such, also where its wash is cut off.
+    {"RunningInTheWashAfterASampleWhoseRowWaits", L"status 0 Soak Solvent A", false, false,
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Sample 1 (A) is measured and its "
+     L"result waits to be stored, but the wash after it was cut off: the tube was not washed. Samples not "
+     L"measured: 2 (B), 3 (C). Samples measured whose results still wait to be stored: 1 (A).",
+     1, 3, true},
     {"RunningBetweenSamplesWhoseRowsWait", L"updated 1", false, false,
      L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Samples not measured: 3 (C). "
      L"Samples measured whose results still wait to be stored: 1 (A), 2 (B).",

@@ -30,8 +30,9 @@ const AbortRecordCase kCases[] = {
      L"the wash after it was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C).",
      1},
     {"RunningInTheWashAfterASampleWhoseRowWaits", L"status 0 Wash Solvent A - (1)", false, false,
-     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Sample 1 (A) is stored, but "
-     L"the wash after it was cut off: the tube was not washed. Samples not measured: 2 (B), 3 (C). "
+     L"Tray 1-1 (sLX41, Viscometer 1) aborted at the end of the session. Sample 1 (A) is measured and its "
+     L"result waits to be stored, but the wash after it was cut off: the tube was not washed. Samples not "
+     L"measured: 2 (B), 3 (C). "
      L"Samples measured whose results still wait to be stored: 1 (A).",
      1, 3, true},
 };

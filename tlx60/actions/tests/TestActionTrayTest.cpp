@@ -269,10 +269,14 @@ TEST_F(TestActionTrayTest, TrayRunsEndToEndWithServiceActionsAndPauses) {
 // A test whose result waits in memory only (neither the database nor the file beside it took it)
 // holds the tray: the next test does not begin until the row is on disk, the error monitor says why,
 // the test's line says that its result waits, and the program's record of an abort names it; the
-// tray goes on by itself once the row is safe. An abort ends the hold at once.
+// tray goes on by itself once the row is safe. An abort ends the hold at once; a pause at once
+// pauses the tray in the hold, which goes on after the resume.
 TEST_F(TestActionTrayTest, AResultHeldInMemoryOnlyHoldsTheNextTestUntilItIsOnDisk) {
-    for (const bool abortInTheHold : {false, true}) {
-        SCOPED_TRACE(abortInTheHold ? "aborted in the hold" : "released");
+    enum class InTheHold { released, pausedAtOnce, aborted };
+    for (const InTheHold mode : {InTheHold::released, InTheHold::pausedAtOnce, InTheHold::aborted}) {
+        SCOPED_TRACE(mode == InTheHold::aborted        ? "aborted in the hold"
+                     : mode == InTheHold::pausedAtOnce ? "paused at once in the hold"
+                                                       : "released");
         makeRig(kFirmware116, false);
         const auto archive = std::make_shared<WaitingArchive>(m_log);
         const std::size_t asked = m_log.count(L"asked in memory"), finishes = m_log.count(L"thread finish");
@@ -303,7 +307,23 @@ TEST_F(TestActionTrayTest, AResultHeldInMemoryOnlyHoldsTheNextTestUntilItIsOnDis
         EXPECT_EQ(progress.waiting[0].index, 0);
         EXPECT_EQ(progress.waiting[0].sampleID, L"A");
 
-        if (abortInTheHold) {
+        if (mode == InTheHold::pausedAtOnce) {
+            const std::size_t pauses = m_log.count(L"pause 1"), resumes = m_log.count(L"resume 1");
+            m_tray->pause(false);
+            ASSERT_TRUE(m_log.waitFor(L"pause 1", pauses + 1)) << "not paused while the result is held";
+            EXPECT_FALSE(m_rig->driver().busy(kTube));
+            m_tray->resume();
+            ASSERT_TRUE(m_log.waitFor(L"resume 1", resumes + 1));
+            // Held still: asked again once resumed.
+            ASSERT_TRUE(m_log.waitFor(L"asked in memory", m_log.count(L"asked in memory") + 1));
+            EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u) << "the next test began while the result was held";
+            archive->inMemoryOnly = false;
+            ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
+            EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 2u);
+            EXPECT_EQ(m_log.count(L"pause 1"), pauses + 1) << "paused twice";
+            continue;
+        }
+        if (mode == InTheHold::aborted) {
             m_tray->abort();
             ASSERT_TRUE(m_log.waitFor(L"thread finish", finishes + 1));
             EXPECT_EQ(countOf(m_rig->link().trace(), L"SM"), 1u);
