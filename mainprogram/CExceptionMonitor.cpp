@@ -161,10 +161,34 @@ void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
                               [&](const auto& button) { return button->instrument() == record->source; });
     if (found == m_buttons.end())
         return;
-    MonitorButton& button = **found;
+    // A record of no instrument that is about an instrument's result (a row that waits to be stored)
+    // names that instrument: its button shows the record too.
+    MonitorButton* named = record->source ? nullptr : buttonNamedBy(*record);
+    ViscometerInstrument* about = named ? named->instrument() : record->source;
     // Stored as the instrument keeps the tube's name, shown as the user reads it.
-    if (auto* details = dynamic_cast<TrayRunDetails*>(record->source))
+    if (auto* details = dynamic_cast<TrayRunDetails*>(about))
         record->tubeID = details->shownTubeName(record->tubeID);
+    if (named)
+        show(*named, std::make_unique<ExceptionInfo>(*record));
+    show(**found, std::move(record));
+}
+
+MonitorButton* CExceptionMonitor::buttonNamedBy(const ExceptionInfo& record) const {
+    if (record.instrumentType.empty())
+        return nullptr;
+    MonitorButton* named = nullptr;
+    for (const auto& button : m_buttons) {
+        ViscometerInstrument* instrument = button->instrument();
+        if (!instrument || instrument->getType() != record.instrumentType || instrument->getName() != record.instrument)
+            continue;
+        if (named)
+            return nullptr; // two instruments of that name: which one is not known
+        named = button.get();
+    }
+    return named;
+}
+
+void CExceptionMonitor::show(MonitorButton& button, std::unique_ptr<ExceptionInfo> record) {
     if (CExceptionView* view = button.view())
         view->addRecord(*record);
     else
@@ -178,9 +202,8 @@ void CExceptionMonitor::receive(std::unique_ptr<ExceptionInfo> record) {
 }
 
 void CExceptionMonitor::onArrayChanged(ViscometerGroupArray*) {
-    // Errors nobody has looked at keep their buttons.
-    if (m_newErrors)
-        return;
+    // The buttons come with their groups, unread errors or not: records that came before them (the
+    // results a start still has to store) must not hold the instruments' buttons back.
     if (rebuildButtons() && m_frame)
         layoutButtons();
 }
@@ -221,18 +244,41 @@ bool CExceptionMonitor::rebuildButtons() {
                 wanted.emplace_back(instrumentCaption(*instrument, captionFormat), instrument);
         }
     }
-    // An instrument tells the monitors at each result it stores: the same buttons stay as they are.
-    const bool same =
-        std::equal(wanted.begin(), wanted.end(), m_buttons.begin(), m_buttons.end(),
-                   [](const auto& entry, const std::unique_ptr<MonitorButton>& button) {
-                       return entry.first == button->caption() && entry.second == button->instrument();
-                   });
-    if (same)
-        return false;
-    m_buttons.clear();
-    for (auto& [caption, instrument] : wanted)
-        m_buttons.push_back(std::make_unique<MonitorButton>(std::move(caption), instrument));
-    return true;
+    // Every button that stays keeps what it holds (its unread records, its flashing, its open error
+    // window), whatever else changed: an instrument tells the monitors at each result it stores.
+    bool changed = false;
+    std::vector<std::unique_ptr<MonitorButton>> buttons;
+    for (auto& [caption, instrument] : wanted) {
+        const auto kept = std::find_if(m_buttons.begin(), m_buttons.end(), [&](const auto& button) {
+            return button && button->instrument() == instrument;
+        });
+        if (kept == m_buttons.end()) {
+            buttons.push_back(std::make_unique<MonitorButton>(std::move(caption), instrument));
+            changed = true;
+            continue;
+        }
+        changed = changed || kept - m_buttons.begin() != std::ptrdiff_t(buttons.size());
+        if ((*kept)->caption() != caption) {
+            (*kept)->setCaption(std::move(caption));
+            changed = true;
+        }
+        buttons.push_back(std::move(*kept));
+    }
+    // The button of an instrument gone keeps the errors nobody has looked at, until they are.
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        std::unique_ptr<MonitorButton>& button = m_buttons[i];
+        if (!button)
+            continue;
+        if (!button->flashing()) {
+            changed = true;
+            continue;
+        }
+        changed = changed || i != buttons.size();
+        button->forgetInstrument();
+        buttons.push_back(std::move(button));
+    }
+    m_buttons = std::move(buttons);
+    return changed;
 }
 
 void CExceptionMonitor::layoutButtons() {
@@ -244,9 +290,12 @@ void CExceptionMonitor::layoutButtons() {
     // Made first: a caption is measured in the font on its own button.
     for (int i = 0; i < count; ++i) {
         MonitorButton& button = *m_buttons[std::size_t(i)];
+        const int command = int(kFirstButtonCommand) + i;
         if (!button.IsWindow())
             button.Create(L"", ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_OWNERDRAW,
-                          ui::CRect(0, kButtonTop, 0, kButtonTop + height), this, int(kFirstButtonCommand) + i);
+                          ui::CRect(0, kButtonTop, 0, kButtonTop + height), this, command);
+        else if (button.GetDlgCtrlID() != command)
+            button.SetDlgCtrlID(command); // a button kept by a rebuild may stand elsewhere now
     }
     // The frame's width shared out, but never narrower than the longest caption (Russian and French
     // ones run long): the buttons that find no room in a row go on to the next, and the bar grows.

@@ -3,11 +3,15 @@
 // The error monitor: the bar of buttons along the bottom of the main frame, "General" first, then
 // one per instrument of every group. Every error record reported to the instrument manager arrives
 // here (onError, on the reporter's thread): it is stored in the Errors table when marked for
-// storage, queued on the button of its instrument (General for none), and that button flashes, with
-// a warning sound every second, until the user clicks it. A click opens (or brings forward) the
-// button's error window; a right-click brings the instrument's group window forward.
+// storage, shown on the button of its instrument (General for none; a record of no instrument that
+// names one instrument of the groups by type and name, as a result that waits to be stored does,
+// also on that instrument's button): listed at once in the button's open error window, or queued
+// there; the button flashes, with a warning sound every second, until the user clicks it. A click
+// opens (or brings forward) the button's error window; a right-click brings the instrument's group
+// window forward.
 //
-// The buttons are rebuilt when the groups change, except while errors nobody has looked at exist.
+// The buttons follow the groups as they change; a button that stays keeps its records, flashing
+// and error window, and the button of an instrument gone stays while it holds unread errors.
 // Every button has its command (kFirstButtonCommand + index) and works, however many there are.
 // Threads: onError from any thread (it only copies the record and posts it); all else GUI thread.
 
@@ -77,6 +81,11 @@ protected:
 private:
     void receiveRecords();
     void receive(std::unique_ptr<ExceptionInfo> record);
+    // The one button whose instrument has the record's instrument type and name; null when none or
+    // more than one has.
+    MonitorButton* buttonNamedBy(const ExceptionInfo& record) const;
+    // Lists the record in the button's open error window, or queues it there, and flashes the button.
+    void show(MonitorButton& button, std::unique_ptr<ExceptionInfo> record);
     // Hands a record marked for the Errors table to the error archive; any thread.
     static void storeIfArchived(ExceptionInfo& record);
     // Makes the buttons of the groups' instruments anew; false when they would be the same ones.

@@ -36,6 +36,8 @@ bool CExceptionView::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, cons
     for (int column = 0; column < kColumnCount; ++column)
         list.InsertColumn(column, ui::loadResourceString(kColumnTitles[column]), ui::LVCFMT_CENTER, kColumnWidth);
     PopResourceHandle();
+    // A message reads whole in every language, on as many lines as its column's width asks for.
+    list.WrapLongTexts();
     if (m_button) {
         for (const auto& record : m_button->takeRecords())
             addRecord(*record);

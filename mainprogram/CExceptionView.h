@@ -3,7 +3,8 @@
 // The list of an error window: one row per error record of its monitor button, in arrival order
 // (message, sample ID, technician, tray, cup, bulb). When it is created it takes the button's
 // queued records; later records are appended while it is open. The first column takes the width
-// the other five leave (75 pixels each, or a heading's width where that is wider). GUI thread.
+// the other five leave (75 pixels each, or a heading's width where that is wider); a text longer
+// than its column is wrapped onto further lines of its row. GUI thread.
 
 #include "platform/ui/CListView.h"
 

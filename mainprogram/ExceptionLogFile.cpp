@@ -47,10 +47,14 @@ std::shared_ptr<ExceptionLogFile> ExceptionLogFile::shared() {
 
 void ExceptionLogFile::logException(const HVXCMN::HVXException& exception) {
     std::string line = stamp(exception.getTime()) + "  " + oneLine(exception.what());
-    const std::wstring userMessage = exception.getUserMessage();
-    const QString technical = QString::fromUtf8(exception.what()).trimmed();
-    if (!userMessage.empty() && QString::fromStdWString(userMessage).trimmed() != technical)
-        line += "  [" + oneLine(QString::fromStdWString(userMessage).toStdString()) + "]";
+    // Only a message of its own: without one, getUserMessage() is what() widened byte by byte, which
+    // is not the same text once what() holds UTF-8 beyond ASCII (a Cyrillic sample ID, say).
+    const std::wstring* userMessage = boost::get_error_info<HVXCMN::tagUserMessage>(exception);
+    if (userMessage && !userMessage->empty()) {
+        const QString message = QString::fromStdWString(*userMessage).trimmed();
+        if (message != QString::fromUtf8(exception.what()).trimmed())
+            line += "  [" + oneLine(message.toStdString()) + "]";
+    }
     append(line);
 }
 

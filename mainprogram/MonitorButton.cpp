@@ -52,6 +52,12 @@ MonitorButton::~MonitorButton() {
         DestroyWindow();
 }
 
+void MonitorButton::setCaption(std::wstring caption) {
+    m_caption = std::move(caption);
+    if (IsWindow())
+        Invalidate();
+}
+
 void MonitorButton::setFlashing(bool flashing) {
     m_flashing = flashing;
 }

@@ -25,7 +25,10 @@ public:
     ~MonitorButton() override;
 
     const std::wstring& caption() const { return m_caption; }
+    void setCaption(std::wstring caption);
     ViscometerInstrument* instrument() const { return m_instrument; }
+    // The instrument left the groups: the button keeps what it holds but takes nothing more.
+    void forgetInstrument() { m_instrument = nullptr; }
 
     bool flashing() const { return m_flashing; }
     void setFlashing(bool flashing);

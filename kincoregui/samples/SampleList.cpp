@@ -25,6 +25,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QCursor>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QTreeWidget>
@@ -136,6 +137,11 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
                 return false;
         }
     }
+    // A test's line (its result, and why it waits to be stored) takes the width the sample IDs leave
+    // and goes on over a further line rather than lose its middle.
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget()))
+        tree->header()->setStretchLastSection(true);
+    WrapLongTexts();
     refreshSamples();
     if (InstrumentManager* manager = GetInstrumentManager())
         m_monitorIndex = manager->addMonitor(this);
@@ -198,16 +204,20 @@ void SampleList::OnDestroy() {
 std::wstring SampleList::actionText(const std::shared_ptr<ORVANTA_CMN::IAction>& action) const {
     std::wstring text = action->description().displayName;
     const ORVANTA_CMN::ActionStatus status = action->status();
-    if (status >= 0) {
+    auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(action.get());
+    // A test whose results are all stored, one of them waiting, washes the tube or holds the tray
+    // meanwhile: its result is known and is shown with the wait, from the moment the row waits.
+    const bool resultWaits = results && action->disabled() && !results->whyResultsWait().empty();
+    if (status >= 0 || resultWaits) {
         if (auto* access = dynamic_cast<KV_COMMON::IKinematicSampleAccess*>(action.get())) {
-            if (!m_tray->paused() || status == ORVANTA_CMN::ActionCompleted) {
+            if (!m_tray->paused() || status == ORVANTA_CMN::ActionCompleted || resultWaits) {
                 if (const auto sample = access->getKVSampleInfo())
                     text = sample->resultStr(L"%#8.4g");
             }
         }
     }
     // From the moment a result row waits to be stored until it is, through the wash after it.
-    if (auto* results = dynamic_cast<KV_COMMON::IWaitingResults*>(action.get()))
+    if (results)
         text = results->waitingLine(text);
     return text;
 }

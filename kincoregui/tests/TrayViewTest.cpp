@@ -10,7 +10,9 @@
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ViscometerArrayMonitor.h"
+#include "kincore/IKinematicSampleAccess.h"
 #include "kincore/IWaitingResults.h"
+#include "kincore/KVSample.h"
 #include "kincoregui/instrument/ITestActionManager.h"
 #include "kincoregui/tests/GuiTestDoubles.h"
 #include "kincoregui/tests/GuiUiSupport.h"
@@ -23,9 +25,11 @@
 #include "platform/ui/TestSupport.h"
 #include "viscocommon/ExceptionInfo.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPoint>
 #include <QRect>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -498,24 +502,96 @@ protected:
 } // namespace
 
 // A test whose result rows wait to be stored (the TLX62's answer KV_COMMON::IWaitingResults) has its
-// line say so, through its run and after it, until they are stored.
-TEST_F(SampleListTest, ALineSaysSoWhileItsResultWaitsToBeStored) {
-    class WaitingTest : public guitest::FakeConfigAction, public KV_COMMON::IWaitingResults {
+// line say so, through its run and after it, until they are stored: with its result from the moment
+// its results are all stored (one waiting) on, as it washes the tube. The line reads whole at the
+// list's own width in every language, over a further line where it needs one.
+TEST_F(SampleListTest, ALineShowsTheResultAndItsWaitWhileTheResultWaitsToBeStored) {
+    class WaitingTest : public guitest::FakeConfigAction,
+                        public KV_COMMON::IWaitingResults,
+                        public KV_COMMON::IKinematicSampleAccess {
     public:
-        std::wstring waitingLine(const std::wstring& text) override { return waits ? text + L" [waits]" : text; }
-        std::wstring whyResultsWait() override { return {}; }
+        WaitingTest() {
+            m_description.displayName = L"Diesel Fuels";
+            m_sample->tubeConstantC(0.01);
+            m_sample->effluxTime(234.5);
+        }
+        const ORVANTA_CMN::ActionDescription& description() const override { return m_description; }
+        ORVANTA_CMN::ActionStatus status() const override { return state; }
+        bool disabled() const override { return stored; }
+        std::wstring waitingLine(const std::wstring& text) override { return why.empty() ? text : text + L" \u2014 " + why; }
+        std::wstring whyResultsWait() override { return why; }
         bool resultsInMemoryOnly() override { return false; }
         void reportResultsHeld() override {}
-        std::atomic<bool> waits{true};
+        std::shared_ptr<const KV_COMMON::IKinematicSample> getKVSampleInfo() override { return m_sample; }
+
+        std::atomic<ORVANTA_CMN::ActionStatus> state{ORVANTA_CMN::ActionRunning};
+        std::atomic<bool> stored{false};
+        std::wstring why;
+
+    private:
+        ORVANTA_CMN::ActionDescription m_description;
+        std::shared_ptr<KV_COMMON::KVSample> m_sample = std::make_shared<KV_COMMON::KVSample>();
     };
     KV_COMMONGUI::SampleList& shown = list(); // opens the view, which makes its trays
     const auto test = std::make_shared<WaitingTest>();
     ASSERT_TRUE(m_manager->trays[0]->insertAction(test, 5, false));
-    shown.refreshSamples();
-    EXPECT_EQ(shown.GetItemText(5, 1), L" [waits]");
-    test->waits = false;
-    shown.refreshSamples();
-    EXPECT_EQ(shown.GetItemText(5, 1), L"");
+    const std::wstring full = L"waits to be stored: the disk of the database is full";
+    const std::wstring kv = L"KV =    2.345 mm\u00b2/s";
+    const struct {
+        ORVANTA_CMN::ActionStatus status;
+        bool stored;
+        bool waits;
+        std::wstring line;
+    } cases[] = {
+        {ORVANTA_CMN::ActionRunning, false, true, L"Diesel Fuels \u2014 " + full}, // a stage waits, the next runs
+        {ORVANTA_CMN::ActionRunning, true, true, kv + L" \u2014 " + full},          // the wash after it
+        {ORVANTA_CMN::ActionCompleted, true, true, kv + L" \u2014 " + full},
+        {ORVANTA_CMN::ActionRunning, true, false, L"Diesel Fuels"},
+        {ORVANTA_CMN::ActionCompleted, true, false, kv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdWString(c.line).toStdString());
+        test->state = c.status;
+        test->stored = c.stored;
+        test->why = c.waits ? full : std::wstring();
+        shown.refreshSamples();
+        EXPECT_EQ(shown.GetItemText(5, 1), c.line);
+    }
+
+    const struct {
+        const char* language;
+        std::wstring why;
+    } languages[] = {
+        {"en", full},
+        {"ru", L"\u043e\u0436\u0438\u0434\u0430\u0435\u0442 \u0441\u043e\u0445\u0440\u0430\u043d\u0435\u043d\u0438\u044f: "
+               L"\u0434\u0438\u0441\u043a \u0431\u0430\u0437\u044b \u0434\u0430\u043d\u043d\u044b\u0445 "
+               L"\u0437\u0430\u043f\u043e\u043b\u043d\u0435\u043d"},
+        {"fr", L"attend d'\u00eatre enregistr\u00e9 : le disque de la base de donn\u00e9es est plein"},
+    };
+    test->state = ORVANTA_CMN::ActionRunning;
+    test->stored = true;
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        platform::resources::setLanguageOverride(l.language);
+        test->why = l.why;
+        shown.refreshSamples();
+        guitest::pumpFor(std::chrono::milliseconds(20));
+        QTreeWidgetItem* item = tree()->topLevelItem(5);
+        const QString line = item->text(1);
+        ASSERT_TRUE(line.endsWith(QString::fromStdWString(l.why)));
+        EXPECT_EQ(tree()->header()->length(), tree()->viewport()->width()) << "the line leaves room unused";
+        const int margin = tree()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree()) + 1;
+        const QRect needed = tree()->fontMetrics().boundingRect(
+            QRect(0, 0, tree()->columnWidth(1) - 2 * margin, 100000), Qt::TextWordWrap, line);
+        EXPECT_GE(tree()->visualItemRect(item).height(), needed.height());
+        EXPECT_EQ(tree()->visualItemRect(tree()->topLevelItem(4)).height(),
+                  tree()->visualItemRect(tree()->topLevelItem(6)).height()) << "the other lines keep their height";
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(ui::saveWindowImage(*m_view->GetParentFrame(),
+                                        (folder / (std::string("tray_line_waits.") + l.language + ".png")).string()));
+    }
+    platform::resources::setLanguageOverride("en");
 }
 
 TEST_F(SampleListTest, ClicksOnADisabledRowOnlyBeep) {

@@ -2,11 +2,13 @@
 
 #include "FakeCore.h"
 
+#include "appcore/common/CoreStrings.h"
 #include "appcore/database/ArrayOfExceptionInfo.h"
 #include "appcore/database/ErrorArchive.h"
 #include "mainprogram/CExceptionFrm.h"
 #include "mainprogram/CExceptionView.h"
 #include "mainprogram/MonitorButton.h"
+#include "platform/system/Format.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CListCtrl.h"
@@ -17,10 +19,12 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QRect>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <filesystem>
+#include <locale>
 #include <string>
 
 namespace ui = platform::ui;
@@ -217,26 +221,105 @@ TEST_F(ExceptionMonitorTest, EveryButtonWorksNotOnlyTheFirstTen) {
     EXPECT_EQ(monitor.button(12)->view()->GetListCtrl().GetItemText(0, 0), L"Motor stalled");
 }
 
-TEST_F(ExceptionMonitorTest, UnacknowledgedErrorsKeepTheButtonsUntilClicked) {
+// Records that come before the groups (the results a start still has to store) do not hold the
+// instruments' buttons back, and a rebuild leaves every button that stays as it is: an open error
+// window goes on listing records as they are made. The button of an instrument gone keeps the errors
+// nobody has looked at until they are.
+TEST_F(ExceptionMonitorTest, TheButtonsComeWithTheirGroupsAndKeepWhatTheyHold) {
+    setInstruments(0, 0, 0);
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);
     CExceptionMonitor& monitor = *frame->monitor();
+    ASSERT_EQ(monitor.buttonCount(), 1);
     ExceptionInfo info;
-    info.source = &instrument(0, 1);
+    info.reason = L"Before the groups";
     reportFromWorker(info);
-    ASSERT_TRUE(runUntil([&] { return monitor.newErrors(); }));
+    ASSERT_TRUE(runUntil([&] { return monitor.button(0)->flashing(); }));
 
+    setInstruments(2, 2, 1);
+    pollInstruments(*frame);
+    ASSERT_TRUE(runUntil([&] { return monitor.buttonCount() == 5; })) << monitor.buttonCount();
+    EXPECT_TRUE(monitor.button(0)->flashing());
+    ASSERT_EQ(monitor.button(0)->records().size(), 1u);
+    EXPECT_EQ(monitor.button(4)->instrument(), &instrument(1, 1));
+
+    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand);
+    CExceptionView* general = monitor.button(0)->view();
+    ASSERT_NE(general, nullptr);
+    info.source = &instrument(0, 1);
+    info.reason = L"Unread on 0.1";
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return monitor.button(2)->flashing(); }));
+
+    // Instrument 0.1 and the second group go: 0.1's button stays, after the others, until clicked.
     setInstruments(1, 1, 1);
     pollInstruments(*frame);
-    EXPECT_EQ(monitor.buttonCount(), 5);
+    ASSERT_TRUE(runUntil([&] { return monitor.buttonCount() == 3; })) << monitor.buttonCount();
+    EXPECT_EQ(monitor.button(0)->view(), general);
+    EXPECT_EQ(monitor.button(1)->instrument(), &instrument(0, 0));
+    EXPECT_EQ(monitor.button(2)->records().size(), 1u);
+    EXPECT_EQ(monitor.button(2)->instrument(), nullptr) << "it takes no more records";
+    info.source = nullptr;
+    info.reason = L"After the rebuild";
+    reportFromWorker(info);
+    ASSERT_TRUE(runUntil([&] { return general->GetListCtrl().GetItemCount() == 2; }))
+        << "the open window did not list the new record";
+    EXPECT_EQ(general->GetListCtrl().GetItemText(1, 0), L"After the rebuild");
 
-    monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand + 2);
+    monitor.PressButton(int(CExceptionMonitor::kFirstButtonCommand) + 2);
+    ASSERT_NE(monitor.button(2)->view(), nullptr);
+    EXPECT_EQ(monitor.button(2)->view()->GetListCtrl().GetItemText(0, 0), L"Unread on 0.1");
     pollInstruments(*frame);
-    EXPECT_EQ(monitor.buttonCount(), 2);
+    EXPECT_TRUE(runUntil([&] { return monitor.buttonCount() == 2; })) << monitor.buttonCount();
 }
 
-// An instrument tells the monitors at each result it stores: buttons that would come out the same
-// stay as they are (with what they show), and a renamed instrument still gets its new caption.
+// A record of no instrument that names one (a result that waits to be stored: the database thread
+// knows the instrument's type and name) is on that instrument's button too, its tube as the user
+// reads it; when the name is no instrument's, or two instruments share it, it is on General only.
+TEST_F(ExceptionMonitorTest, ARecordAboutAnInstrumentsResultIsOnItsButtonToo) {
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    CExceptionMonitor& monitor = *frame->monitor();
+    ASSERT_EQ(monitor.buttonCount(), 5);
+    const wchar_t* names[] = {L"LX41 1", L"LX41 2", L"LX41 3", L"LX41 3"};
+    for (int i = 0; i < 4; ++i)
+        instrument(i / 2, i % 2).setName(names[i]);
+    monitor.onArrayChanged(nullptr);
+    const struct {
+        const wchar_t* type;
+        const wchar_t* name;
+        int alsoOn; // the instrument's button, or -1
+    } cases[] = {
+        {L"TLX62", L"LX41 2", 2},
+        {L"TLX62", L"LX41 1", 1},
+        {L"TLX7.1", L"LX41 1", -1},
+        {L"TLX62", L"LX41 3", -1},
+        {L"TLX62", L"LX41 9", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.name).toStdString());
+        for (int b = 0; b < monitor.buttonCount(); ++b)
+            monitor.button(b)->takeRecords();
+        ExceptionInfo info;
+        info.reason = L"waits to be stored";
+        info.instrumentType = c.type;
+        info.instrument = c.name;
+        info.tray = 1;
+        info.tubeID = L"Left Tube";
+        ArchiveException report(info);
+        GetInstrumentManager()->reportError(&report);
+        ASSERT_TRUE(runUntil([&] { return monitor.button(0)->records().size() == 1; }));
+        EXPECT_EQ(monitor.button(0)->records()[0]->tubeID, c.alsoOn > 0 ? L"Left (shown)" : L"Left Tube");
+        for (int b = 1; b < monitor.buttonCount(); ++b) {
+            ASSERT_EQ(monitor.button(b)->records().size(), b == c.alsoOn ? 1u : 0u) << b;
+            if (b == c.alsoOn)
+                EXPECT_EQ(monitor.button(b)->records()[0]->tubeID, L"Left (shown)");
+        }
+    }
+}
+
+// An instrument tells the monitors at each result it stores: the buttons stay as they are (with what
+// they show), and a renamed instrument's button takes its new caption.
 TEST_F(ExceptionMonitorTest, AChangeNoticeThatChangesNothingKeepsTheButtons) {
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);
@@ -253,7 +336,7 @@ TEST_F(ExceptionMonitorTest, AChangeNoticeThatChangesNothingKeepsTheButtons) {
     monitor.onArrayChanged(nullptr);
     ASSERT_EQ(monitor.buttonCount(), count);
     EXPECT_NE(monitor.button(1)->caption().find(L"Renamed"), std::wstring::npos);
-    EXPECT_FALSE(monitor.button(1)->highlighted());
+    EXPECT_TRUE(monitor.button(1)->highlighted());
 }
 
 // The search hands the groups over as each module is done, in another order at each start: the
@@ -353,6 +436,45 @@ TEST_F(ExceptionMonitorTest, TheErrorWindowsColumnsFillItsListWithoutScrolling) 
         EXPECT_EQ(list->header()->length(), list->viewport()->width());
         for (int column = 1; column < CExceptionView::kColumnCount; ++column)
             EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+        destroyFrame();
+    }
+    platform::resources::setLanguageOverride("en");
+}
+
+// A record longer than its column (a result that waits to be stored, the longest in French) goes
+// on over further lines of its row: the row is as tall as the wrapped text needs.
+TEST_F(ExceptionMonitorTest, ALongRecordReadsWholeInEveryLanguage) {
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CMainFrame* frame = makeFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->MoveWindow(0, 0, 900, 700);
+        CExceptionMonitor& monitor = *frame->monitor();
+        ExceptionInfo info;
+        info.sampleID = L"\u0416-17";
+        info.reason = platform::format::formatW(std::locale::classic(), platform::resources::loadString(APPCORE::kCoreModuleName, APPCORE::kSampleWaits),
+                                                info.sampleID, L"KV = 2.345 mm\u00b2/s",
+                                                platform::resources::loadString(APPCORE::kCoreModuleName, APPCORE::kWaitsDiskFull));
+        reportFromWorker(info);
+        ASSERT_TRUE(runUntil([&] { return monitor.button(0)->flashing(); }));
+        monitor.SendMessage(ui::WM_COMMAND, CExceptionMonitor::kFirstButtonCommand);
+        CExceptionView* view = monitor.button(0)->view();
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<QTreeWidget*>(view->GetListCtrl().widget());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QString text = QString::fromStdWString(info.reason);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        const QRect needed = list->fontMetrics().boundingRect(
+            QRect(0, 0, list->columnWidth(0) - 2 * margin, 100000), Qt::TextWordWrap, text);
+        const QRect shown = list->visualItemRect(list->topLevelItem(0));
+        EXPECT_GT(needed.height(), list->fontMetrics().height()) << "the text fits on one line";
+        EXPECT_GE(shown.height(), needed.height());
+        const std::filesystem::path folder = ORVANTA_ARTIFACT_DIR;
+        std::filesystem::create_directories(folder);
+        ui::saveWindowImage(*frame, (folder / (std::string("error_window.") + language + ".png")).string());
         destroyFrame();
     }
     platform::resources::setLanguageOverride("en");

@@ -68,6 +68,41 @@ TEST(ExceptionLogFileTest, EachLoggedExceptionIsAppendedWithItsTime) {
     std::filesystem::remove_all(home);
 }
 
+// Texts beyond ASCII are written once, as the UTF-8 they are: a user message that only repeats the
+// technical text adds nothing, and one of its own is bracketed in UTF-8 too.
+TEST(ExceptionLogFileTest, TextsBeyondAsciiAreWrittenOnceInUtf8) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
+    const ScopedEnv logHome("ORVANTA_HOME", home.c_str());
+    const std::string technical = "sample \xD0\x96-17 waits to be stored";
+    struct Case {
+        const wchar_t* userMessage; // null: none attached
+        std::string expectedEnd;
+    } cases[] = {
+        {nullptr, technical},
+        {L"", technical},
+        {L"sample \u0416-17 waits to be stored", technical},
+        {L"\u00e9chantillon \u0416-17 en attente", technical + "  [\xC3\xA9" "chantillon \xD0\x96-17 en attente]"},
+    };
+    {
+        ExceptionLogFile log;
+        for (const Case& c : cases) {
+            HVXCMN::HVXArchiveException error(technical);
+            if (c.userMessage)
+                error << HVXCMN::tagUserMessage(c.userMessage);
+            log.logException(error);
+        }
+    }
+    const auto written = lines(ExceptionLogFile::path());
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(written[i].substr(21), cases[i].expectedEnd);
+    }
+    std::filesystem::remove_all(home);
+}
+
 // A log whose disk is full keeps its lines and writes them, in order and whole, once the disk takes
 // them again: by itself, and before a line logged later.
 TEST(ExceptionLogFileTest, LinesKeptWhileTheDiskIsFullAreWrittenInOrderOnceItHasRoom) {

@@ -30,13 +30,31 @@ Qt::Alignment alignmentOf(int format) {
     }
 }
 
+// The list's cells. In a list that wraps its texts a cell is measured wrapped at its column's width
+// (the list alone measures every text on one line), so that its row is as tall as the text needs.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(QTreeWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!m_list->wordWrap())
+            return QStyledItemDelegate::sizeHint(option, index);
+        // The style wraps only in a valid rectangle: any height will do, the text sets the row's.
+        QStyleOptionViewItem inColumn(option);
+        inColumn.rect.setSize(QSize(m_list->columnWidth(index.column()), 1 << 16));
+        return QStyledItemDelegate::sizeHint(inColumn, index);
+    }
+
+private:
+    QTreeWidget* m_list;
+};
+
 // The in-place editor of a row's label, with the length limit, the refused characters and the
 // starting text the owner asked for.
-class LabelDelegate : public QStyledItemDelegate {
+class LabelDelegate : public CellDelegate {
 public:
     LabelDelegate(const int& limit, const std::wstring& refused, const std::optional<std::wstring>& text,
-                  QObject* parent)
-        : QStyledItemDelegate(parent), m_limit(limit), m_refused(refused), m_text(text) {}
+                  QTreeWidget* list)
+        : CellDelegate(list), m_limit(limit), m_refused(refused), m_text(text) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -314,6 +332,18 @@ int CListCtrl::InsertColumn(int column, std::wstring_view heading, int format, i
         list->setColumnWidth(column, width);
     fitColumns(list);
     return column;
+}
+
+void CListCtrl::WrapLongTexts() {
+    auto* list = qobject_cast<QTreeWidget*>(widget());
+    if (!list || list->wordWrap())
+        return;
+    list->setWordWrap(true);
+    list->setUniformRowHeights(false);
+    list->setItemDelegate(new CellDelegate(list)); // the first column keeps its label's editor
+    // The rows take their heights anew for a column's new width.
+    m_connections.push_back(
+        QObject::connect(list->header(), &QHeaderView::sectionResized, list, [list] { list->doItemsLayout(); }));
 }
 
 bool CListCtrl::DeleteColumn(int column) {

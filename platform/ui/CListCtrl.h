@@ -31,6 +31,9 @@ public:
     // to share the list's width when they would be wider.
     int InsertColumn(int column, std::wstring_view heading, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1);
+    // From now on a text wider than its column goes on over further lines of its row: the rows are as
+    // tall as their texts need.
+    void WrapLongTexts();
     bool DeleteColumn(int column);
     int GetColumnCount() const;
     bool SetColumnWidth(int column, int width);
