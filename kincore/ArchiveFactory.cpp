@@ -41,8 +41,17 @@ template <class Working, class Database> std::shared_ptr<ORVANTA_CMN::IArchive> 
 
 } // namespace
 
-bool ArchiveFactory::m_databaseExists = ArchiveFactory::DatabaseExists();
-bool ArchiveFactory::m_useInterimArchive = ArchiveFactory::UseInterimArchive();
+constinit ArchiveFactory::Flag ArchiveFactory::m_databaseExists{&ArchiveFactory::DatabaseExists};
+constinit ArchiveFactory::Flag ArchiveFactory::m_useInterimArchive{&ArchiveFactory::UseInterimArchive};
+
+ArchiveFactory::Flag::State ArchiveFactory::Flag::state() const {
+    State state = m_state.load();
+    if (state != State::Unread)
+        return state;
+    // Two first readers read the same value; one set meanwhile wins.
+    const State read = m_read() ? State::Set : State::Clear;
+    return m_state.compare_exchange_strong(state, read) ? read : state;
+}
 
 std::shared_ptr<ORVANTA_CMN::IArchive> ArchiveFactory::getArchive(const std::wstring& type) {
     if (type == L"TlxCalArchive")

@@ -86,7 +86,7 @@ TEST_F(ArchiveFactoryTest, DatabaseVariantsOrNothingWhenSwitchedOff) {
         EXPECT_FALSE(ArchiveFactory::getArchive(type));
 }
 
-// The flags are read once, when the library loads: each case starts a new process.
+// The flags are read once per process, when first asked: each case starts a new process.
 TEST_F(ArchiveFactoryTest, RegistryValuesDecideAtTheNextStart) {
     archivetest::TestHome::instance();
     constexpr wchar_t kRoot[] = L"SOFTWARE\\HalvexInstrument";

@@ -8,7 +8,9 @@
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -51,22 +53,29 @@ protected:
     std::filesystem::path m_home;
 };
 
-// Starts "a second copy" on another thread, on the display screen, and runs this thread's event loop
-// until it has its answer; true when it found a running copy. inspect then sees its channel.
+// Starts "a second copy" on another thread, on the display screen, and runs this thread's events
+// until it has its answer; true when it found a running copy. inspect then sees its channel. No nested
+// event loop: once an earlier test's program has asked the application to quit, a loop's exec()
+// returns at once, and the first copy would never answer.
 inline bool secondStart(const std::filesystem::path& folder, const std::string& screen = SingleInstanceChannel::thisScreen(),
                         const std::function<void(const SingleInstanceChannel&)>& inspect = {}) {
-    QEventLoop loop;
     std::atomic<bool> found{false};
+    std::atomic<bool> answered{false};
+    QObject waker; // its queued call ends this thread's wait for events
     std::thread second([&] {
         SingleInstanceChannel channel(kWindowClassName, folder, screen);
         found = channel.findRunning();
         if (inspect)
             inspect(channel);
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        answered = true;
+        QMetaObject::invokeMethod(&waker, [] {}, Qt::QueuedConnection);
     });
     // A deadline beyond the second start's own wait for its answer.
-    QTimer::singleShot(SingleInstanceChannel::kAnswerTimeout * 2, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(SingleInstanceChannel::kAnswerTimeout * 2);
+    while (!answered && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     second.join();
     return found;
 }

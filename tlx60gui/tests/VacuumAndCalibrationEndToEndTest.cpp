@@ -69,6 +69,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -173,6 +174,8 @@ private:
 
 // Instrument time a command of a window takes with its pauses for the statuses after it.
 constexpr auto kCommandTime = std::chrono::seconds(30);
+// How much faster than real time the instrument's clock may run past a wait's span (pumpWithin).
+constexpr int kPastTheSpanPace = 10;
 
 // Counts the runs that have told their end. A maintenance run tells it from its own thread after the
 // action has stopped saying it runs, so only this count says the watcher is no longer needed.
@@ -279,18 +282,31 @@ protected:
 
     // Runs the GUI thread and the instrument's time until the condition holds, within `limit` of the
     // instrument's time; the clock stands still again once it holds. The page reaches the instrument
-    // through a real socket, whose commands take real time: a clock held at the span's end would stop
-    // the instrument before a command still on its way (a Stop) had reached it, so here the wait fails
-    // once both the span and the window's refresh deadline of real time have passed.
+    // through a real socket, whose commands take real time, while an idle instrument's time runs
+    // thousands of times faster: past the span's end the clock runs on only as fast as
+    // kPastTheSpanPace times real time, and no further than kCommandTime, so that a command still on
+    // its way (a Stop) reaches the instrument and is carried out with its pauses. Then the clock
+    // stands and the window has its refresh deadline of real time; what the instrument does later
+    // fails the wait.
     bool pumpWithin(std::chrono::steady_clock::duration limit, const std::function<bool()>& condition) {
         const auto running = runTime();
         const auto until = m_clock->now() + limit;
-        const auto looked = std::chrono::steady_clock::now() + platform::ui::test::kWindowRefreshDeadline;
+        VirtualTimePump::Bound bound(*m_pump, until);
         const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+        std::optional<std::chrono::steady_clock::time_point> spanOver;
         while (!condition()) {
             const auto now = std::chrono::steady_clock::now();
-            if ((m_clock->now() > until && now > looked) || now > hung)
+            if (now > hung)
                 return condition();
+            if (!spanOver && m_clock->now() >= until)
+                spanOver = now;
+            if (spanOver) {
+                const auto past = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    (now - *spanOver) * kPastTheSpanPace);
+                if (past >= kCommandTime)
+                    return platform::ui::test::shownBeforeRefreshDeadline(condition, [] { guitest::pumpFor(1ms); });
+                bound.moveTo(until + past);
+            }
             guitest::pumpFor(1ms);
         }
         return true;

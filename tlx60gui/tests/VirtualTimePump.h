@@ -64,6 +64,15 @@ public:
         Bound(const Bound&) = delete;
         Bound& operator=(const Bound&) = delete;
 
+        // Moves this bound, the innermost, to `until` (still within an outer one).
+        void moveTo(HVXCMN::IClock::TimePoint until) {
+            {
+                std::lock_guard lock(m_pump.m_mutex);
+                m_pump.m_bound = m_outer ? std::min(*m_outer, until) : until;
+            }
+            m_pump.m_changed.notify_all();
+        }
+
     private:
         VirtualTimePump& m_pump;
         std::optional<HVXCMN::IClock::TimePoint> m_outer;
