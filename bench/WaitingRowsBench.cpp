@@ -1,20 +1,30 @@
-// Rows a previous run left waiting beside the database (samples.mdb.waiting), taken and stored at
-// the start once the program holds the database: for each count, the processor time taking the file
-// costs, how long until every row is stored (one transaction) and the file holds none, and how long
-// an archive request sent at the hold waits meanwhile. Linear work: 60,000 rows take seconds, not
-// the minutes of a search through the rows taken for each row.
+// Rows that wait for the database (samples.mdb.waiting).
 //
-// Usage: waiting_rows_bench [rows...]   (default 8000 60000)
+// Left waiting by a previous run, taken and stored at the start once the program holds the
+// database: for each count, the processor time taking the file costs, how long until every row is
+// stored (a result stored at the hold returns once the rows before it are), against a plain insert
+// of the same rows in one transaction. Target: within 1.5 times the plain insert.
+//
+// On a disk that is full for real (a small tmpfs in a mount namespace of the bench's own; skipped
+// where none can be mounted): what a result stored costs while that many rows wait, against a
+// result stored while the disk has room. Target: at most twice, at any count up to the rows the
+// waiting file keeps room for (CSampleDatabase::kRowsAhead).
+//
+// Usage: waiting_rows_bench [rows...]   (default 2000 8000 16000)
 
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/CSampleDatabase.h"
+#include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/database/WaitingRowsFile.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include "BenchSize.h"
 
@@ -26,7 +36,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,26 +79,62 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-} // namespace
+void useDirectory(const std::filesystem::path& directory) {
+    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
+                                    L"Archive Directory", directory.wstring() + L"/");
+}
 
-int main(int argc, char** argv) {
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::max(1, std::atoi(argv[i])));
-    if (counts.empty())
-        counts = benchsize::pick<std::vector<int>>({8'000, 60'000}, {200});
+// The seconds a result stored takes; its answer into answer.
+double timedStore(int i, int& answer) {
+    Sample sample;
+    sample.description = L"Result " + std::to_wstring(i);
+    const Clock::time_point start = Clock::now();
+    answer = GetSampleArchive()->storeSample(&sample);
+    return secondsSince(start);
+}
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "waiting_rows_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return 1;
-    const std::filesystem::path folder = pattern;
-    setenv("ORVANTA_HOME", (folder / "home").c_str(), 1);
+// The same rows inserted in one transaction: their description and GUID, the number in every other
+// column of the table, as row(i) has them.
+double plainInsertSeconds(const std::filesystem::path& database, int count) {
+    std::filesystem::remove(database);
+    db::createDatabase(database);
+    db::Connection connection(database);
+    std::vector<std::string> names;
+    {
+        db::Statement info(connection, "SELECT name FROM pragma_table_info('Samples') ORDER BY cid");
+        while (info.step())
+            names.push_back(info.columnText(0));
+    }
+    std::string columns, placeholders;
+    for (const std::string& name : names) {
+        columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        placeholders += placeholders.empty() ? "?" : ", ?";
+    }
+    const Clock::time_point start = Clock::now();
+    db::Transaction transaction(connection);
+    db::Statement insert(connection, "INSERT INTO Samples (" + columns + ") VALUES (" + placeholders + ")");
+    for (int i = 0; i < count; ++i) {
+        const APPCORE::WaitingRowsFile::Entry entry = row(i);
+        std::vector<db::Value> values;
+        for (const std::string& name : names)
+            values.push_back(name == "Description" ? entry.values[0]
+                             : name == "s_GUID"    ? entry.values[kGuidOrdinal - 1]
+                                                   : db::Value(0.125 * i));
+        insert.reset();
+        insert.bindAll(values);
+        insert.step();
+    }
+    transaction.commit();
+    return secondsSince(start);
+}
+
+int leftWaiting(const std::filesystem::path& folder, const std::vector<int>& counts) {
     std::filesystem::create_directories(folder / "db");
     const std::filesystem::path database = folder / "db" / "samples.mdb";
-    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
-                                    L"Archive Directory", (folder / "db").wstring() + L"/");
+    useDirectory(folder / "db");
     int status = 0;
     for (const int count : counts) {
+        const double plain = plainInsertSeconds(database, count);
         std::filesystem::remove(database);
         db::createDatabase(database);
         {
@@ -117,16 +162,93 @@ int main(int argc, char** argv) {
         FirstRow filter;
         GetSampleArchive()->retrieveSamples(&first, &filter);
         const double requestWait = secondsSince(start);
-        while (storedRows(database) < count && secondsSince(start) < 3600)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A result goes behind the rows that wait: it returns once they are stored.
+        int answer = 0;
+        timedStore(count, answer);
         const double allStored = secondsSince(start);
         GetArchiveManager()->stopDatabaseThread();
-        const bool stored = storedRows(database) == count;
-        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s, a request sent at the "
-                    "hold waited %.2f s%s\n",
-                    count, takeSeconds, allStored, requestWait, stored ? "" : " (NOT ALL STORED)");
+        const bool stored = answer == SampleArchive::kStored && storedRows(database) == count + 1;
+        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s "
+                    "(%.2f times a plain insert of them, %.2f s), a request sent at the hold waited %.3f s%s\n",
+                    count, takeSeconds, allStored, allStored / plain, plain, requestWait,
+                    stored ? "" : " (NOT ALL STORED)");
         status = stored ? status : 1;
     }
+    return status;
+}
+
+// Results stored on a full disk while more and more rows wait, against results stored with room.
+int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
+    const std::filesystem::path disk = folder / "disk";
+    std::filesystem::create_directories(disk);
+    if (const std::string why = platform::test::SmallDisk::mount(disk, 64 << 20); !why.empty()) {
+        std::printf("full disk: skipped (%s)\n", why.c_str());
+        return 0;
+    }
+    useDirectory(disk);
+    db::createDatabase(disk / "samples.mdb");
+    GetArchiveManager()->startDatabaseThread();
+    GetArchiveManager()->holdDatabase();
+    int status = 0;
+    int next = 0;
+    const auto mean = [&](int stores, int expected) {
+        double total = 0;
+        for (int i = 0; i < stores; ++i) {
+            int answer = 0;
+            total += timedStore(next++, answer);
+            status = answer == expected ? status : 1;
+        }
+        return total / stores;
+    };
+    mean(20, SampleArchive::kStored); // the statements prepared, the file's room set aside
+    const double withRoom = mean(200, SampleArchive::kStored);
+    std::printf("full disk: a result stored with room takes %.3f ms\n", withRoom * 1e3);
+    platform::test::SmallDisk::fill(disk);
+    constexpr int kGroup = 20;
+    int waiting = 0;
+    for (int mark : {1, 250, 1000, mostWaiting}) {
+        if (mark > mostWaiting || mark - kGroup < waiting)
+            continue;
+        while (waiting < mark - kGroup) {
+            int answer = 0;
+            timedStore(next++, answer);
+            ++waiting;
+        }
+        const double full = mean(kGroup, SampleArchive::kWaiting);
+        waiting += kGroup;
+        std::printf("full disk: with %5d rows waiting a result stored takes %.3f ms (%.2f times one with room)\n",
+                    waiting, full * 1e3, full / withRoom);
+    }
+    platform::test::SmallDisk::giveBack(disk);
+    int answer = 0;
+    const double allStored = timedStore(next++, answer);
+    std::printf("full disk: room again, %d rows stored before the next result in %.3f s\n", waiting, allStored);
+    status = answer == SampleArchive::kStored ? status : 1;
+    GetArchiveManager()->stopDatabaseThread();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread: the mounts are the process's own from here on.
+    const std::string noMounts = platform::test::SmallDisk::enterPrivateMounts();
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(1, std::atoi(argv[i])));
+    if (counts.empty())
+        counts = benchsize::pick<std::vector<int>>({2'000, 8'000, 16'000}, {200});
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "waiting_rows_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path folder = pattern;
+    setenv("ORVANTA_HOME", (folder / "home").c_str(), 1);
+    int status = leftWaiting(folder, counts);
+    if (noMounts.empty())
+        status |= onAFullDisk(folder, benchsize::pick(int(CSampleDatabase::kRowsAhead), 60));
+    else
+        std::printf("full disk: skipped (%s)\n", noMounts.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return status;
