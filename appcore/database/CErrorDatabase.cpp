@@ -13,6 +13,7 @@
 #include "platform/database/Transaction.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <array>
 #include <exception>
 #include <map>
 #include <memory>
@@ -182,7 +183,6 @@ void CErrorDatabase::CloseArchive() {
     std::erase_if(m_kept, [](const KeptRecord& kept) { return kept.inFile; });
     m_file.reset();
     m_recordsTakenFrom.clear();
-    m_fileHoldsStored = false;
 }
 
 void CErrorDatabase::takeWaitingFile() {
@@ -221,7 +221,6 @@ void CErrorDatabase::insertQueued() {
             records.push_back({{{}, recordValues(record)}, false});
         m_queue.clear();
     }
-    bool fileChanged = m_fileHoldsStored;
     if (!records.empty()) {
         // A record of an earlier run's file may be stored already (that run ended between its commit
         // and the file's rewrite). Equal rows are distinct errors, so it goes in unless the table
@@ -249,11 +248,8 @@ void CErrorDatabase::insertQueued() {
                 }
                 insert(cachedStatement(kInsertSql), values);
             });
+        std::vector<KeptRecord> done;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            if (written.failed) {
-                keep(std::move(records[i]), *written.failed);
-                continue;
-            }
             const APPCORE::BacklogWrite::Row& row = written.rows[i];
             if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
                 keep(std::move(records[i]), row.why);
@@ -261,13 +257,12 @@ void CErrorDatabase::insertQueued() {
             }
             if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
                 logUnstored(records[i].entry.values, row.why);
-            fileChanged = fileChanged || records[i].inFile;
+            done.push_back(std::move(records[i]));
         }
+        APPCORE::markStoredInTheFile(m_file, done);
     }
-    if (fileChanged)
-        rewriteTheFile();
     moveIntoTheFile();
-    retryLater(!m_kept.empty() || m_fileHoldsStored);
+    retryLater(!m_kept.empty());
 }
 
 void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
@@ -286,33 +281,28 @@ void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
     if (m_kept.size() >= kMostKept) {
         logUnstored(m_kept.front().entry.values,
                     "more than " + std::to_string(kMostKept) + " error records waited to be stored; dropped");
-        m_fileHoldsStored = m_fileHoldsStored || m_kept.front().inFile;
+        APPCORE::markStoredInTheFile(m_file, std::array{m_kept.front()});
         m_kept.pop_front();
     }
     m_kept.push_back(std::move(kept));
 }
 
 void CErrorDatabase::takeRecordsLeftInTheFile() {
-    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+    std::optional<APPCORE::WaitingRowsFile::Taken> taken =
         APPCORE::takeWaitingFile(m_file, m_recordsTakenFrom, kWaitingFileSuffix, kMostKept * kBytesPerRecord);
-    if (!entries)
+    if (!taken)
         return;
     std::deque<KeptRecord> earlier;
-    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
+    for (std::size_t i = 0; i < taken->entries.size(); ++i) {
+        APPCORE::WaitingRowsFile::Entry& entry = taken->entries[i];
         entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
-        earlier.push_back({std::move(entry), true, true, true});
+        earlier.push_back({std::move(entry), true, true, taken->lines[i], true});
     }
     m_kept.insert(m_kept.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
 }
 
 void CErrorDatabase::moveIntoTheFile() {
     APPCORE::moveIntoTheFile(m_file, m_kept, [](const KeptRecord&) {});
-}
-
-void CErrorDatabase::rewriteTheFile() {
-    // Records stored since that the old file still holds are counted against the table at the next
-    // start.
-    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_kept, [](const KeptRecord&) {}) && m_file;
 }
 
 void CErrorDatabase::upgrade() {
