@@ -191,33 +191,37 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     GetArchiveManager()->holdDatabase();
     int status = 0;
     int next = 0;
-    const auto mean = [&](int stores, int expected) {
-        double total = 0;
+    // The median of that many results stored: a store the retry timer or an Errors record delays is
+    // no figure of the store.
+    const auto median = [&](int stores, int expected) {
+        std::vector<double> seconds;
         for (int i = 0; i < stores; ++i) {
             int answer = 0;
-            total += timedStore(next++, answer);
+            seconds.push_back(timedStore(next++, answer));
             status = answer == expected ? status : 1;
         }
-        return total / stores;
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[seconds.size() / 2];
     };
-    mean(20, SampleArchive::kStored); // the statements prepared, the file's room set aside
-    const double withRoom = mean(200, SampleArchive::kStored);
+    median(20, SampleArchive::kStored); // the statements prepared, the file's room set aside
+    const double withRoom = median(200, SampleArchive::kStored);
     std::printf("full disk: a result stored with room takes %.3f ms\n", withRoom * 1e3);
     platform::test::SmallDisk::fill(disk);
-    constexpr int kGroup = 20;
+    constexpr int kGroup = 21;
     int waiting = 0;
-    for (int mark : {1, 250, 1000, mostWaiting}) {
-        if (mark > mostWaiting || mark - kGroup < waiting)
+    for (int mark : {0, 250, 1000, mostWaiting - kGroup}) {
+        if (mark < waiting || mark > mostWaiting - kGroup)
             continue;
-        while (waiting < mark - kGroup) {
+        while (waiting < mark) {
             int answer = 0;
             timedStore(next++, answer);
             ++waiting;
         }
-        const double full = mean(kGroup, SampleArchive::kWaiting);
+        const double full = median(kGroup, SampleArchive::kWaiting);
+        std::printf("full disk: with %4d to %4d rows waiting a result stored takes %.3f ms (%.2f times one with "
+                    "room)\n",
+                    waiting, waiting + kGroup - 1, full * 1e3, full / withRoom);
         waiting += kGroup;
-        std::printf("full disk: with %5d rows waiting a result stored takes %.3f ms (%.2f times one with room)\n",
-                    waiting, full * 1e3, full / withRoom);
     }
     platform::test::SmallDisk::giveBack(disk);
     int answer = 0;

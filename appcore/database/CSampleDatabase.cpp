@@ -539,34 +539,41 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
         APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
     if (!taken)
         return;
-    // The lines of each GUID, in the file's order.
-    std::map<std::wstring, std::deque<std::size_t>> copies;
-    for (std::size_t i = 0; i < taken->entries.size(); ++i)
-        copies[textOf(taken->entries[i].values, kGuidOrdinal)].push_back(i);
+    const std::size_t count = taken->entries.size();
+    std::vector<std::wstring> guids;
+    guids.reserve(count);
+    std::unordered_map<std::wstring, std::vector<std::size_t>> copies; // the entries of each GUID, in order
+    for (std::size_t i = 0; i < count; ++i) {
+        guids.push_back(textOf(taken->entries[i].values, kGuidOrdinal));
+        copies[guids.back()].push_back(i);
+    }
+    enum class Role : char { Superseded, Earlier, Own };
+    std::vector<Role> roles(count, Role::Superseded);
     // Rows this run keeps already (the thread started again) find their own lines in the file taken
     // anew; one whose line is not there goes in again.
     for (WaitingRow& row : m_waiting) {
-        std::deque<std::size_t>& lines = copies[row.guid];
-        row.inFile = !lines.empty();
+        const auto found = copies.find(row.guid);
+        row.inFile = found != copies.end() && !found->second.empty();
         if (row.inFile) {
-            row.line = taken->lines[lines.front()];
-            lines.pop_front();
+            row.line = taken->lines[found->second.front()];
+            roles[found->second.front()] = Role::Own;
+            found->second.erase(found->second.begin());
         }
     }
-    // The others an earlier run left, before the rows of this run. Of a sample written more than once
-    // the last copy holds what it wrote last: the copies before it are marked stored.
+    // The others an earlier run left go before the rows of this run. Of a sample written more than
+    // once the last copy holds what it wrote last: the copies before it are marked stored.
+    for (const auto& [guid, entries] : copies)
+        if (!entries.empty())
+            roles[entries.back()] = Role::Earlier;
     const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
     const std::wstring line =
         platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
     std::deque<WaitingRow> earlier, superseded;
-    for (std::size_t i = 0; i < taken->entries.size(); ++i) {
-        std::wstring guid = textOf(taken->entries[i].values, kGuidOrdinal);
-        std::deque<std::size_t>& lines = copies[guid];
-        if (lines.empty() || lines.front() != i)
-            continue; // this run's own
-        lines.pop_front();
-        WaitingRow row{std::move(taken->entries[i]), std::move(guid), why, true, taken->lines[i], true};
-        (lines.empty() ? earlier : superseded).push_back(std::move(row));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (roles[i] == Role::Own)
+            continue;
+        (roles[i] == Role::Earlier ? earlier : superseded)
+            .push_back({std::move(taken->entries[i]), std::move(guids[i]), why, true, taken->lines[i], true});
     }
     APPCORE::markStoredInTheFile(m_file, superseded);
     {
