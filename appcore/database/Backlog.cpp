@@ -52,8 +52,9 @@ struct WholeFailure {
 
 // Rows first to first + count - 1 in one transaction; the fates go into result.rows. False when
 // the transaction failed as a whole: nothing of it was stored, and result says why.
-bool attempt(std::size_t first, std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow,
-             BacklogWrite& result, bool& fileRefused) {
+bool attempt(std::size_t first, std::size_t count,
+             const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result,
+             bool& fileRefused) {
     std::vector<BacklogWrite::Row> rows(count);
     std::optional<WholeFailure> failure;
     try {

@@ -223,14 +223,14 @@ void CErrorDatabase::insertQueued() {
     }
     if (!records.empty()) {
         // A record of an earlier run's file may be stored already (that run ended between its commit
-        // and the file's rewrite). Equal rows are distinct errors, so it goes in unless the table
+        // and the file's mark). Equal rows are distinct errors, so it goes in unless the table
         // holds as many equal rows as the file held up to it.
         std::vector<std::int64_t> occurrence(records.size(), 0);
         std::map<std::vector<db::Value>, std::int64_t> seen;
         for (std::size_t i = 0; i < records.size(); ++i)
             if (records[i].fromEarlier)
                 occurrence[i] = ++seen[records[i].entry.values];
-        // All in one transaction. A record the table refuses goes to the exception log with its
+        // As one backlog. A record the table refuses goes to the exception log with its
         // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
         // kept and tried again on the retry timer: a full disk usually takes the exception log with
         // it. A failure that is no database error keeps its record the same way.

@@ -14,9 +14,9 @@
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
 // queue until the database thread writes them; whatever is still queued when the thread stops is
-// written before it ends. Each drain writes its records in one transaction. Records the file refuses
-// (full, locked, gone) are kept, a bounded number, written first by the next drain and tried again
-// every few seconds meanwhile; while this program holds the database they are kept in the file
+// written before it ends. Each drain writes its records as one backlog (Backlog.h). Records the
+// file refuses (full, locked, gone) are kept, a bounded number, written first by the next drain and
+// tried again every few seconds meanwhile; while this program holds the database they are kept in the file
 // beside it as well (WaitingRowsFile), so that the program's end or a crash does not lose them, and
 // the next start stores them once.
 class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {

@@ -77,8 +77,8 @@ std::array<std::string, 3> layoutStatements(int columnCount) {
     const std::string guid = "s_GUID = ?" + std::to_string(kGuidOrdinal);
     return {"UPDATE Samples SET " + set + " WHERE " + guid,
             "INSERT INTO Samples (" + columns + ") VALUES (" + values + ")",
-            "INSERT INTO Samples (" + columns + ") SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE " +
-                guid + ")"};
+            "INSERT INTO Samples (" + columns + ") SELECT " + values +
+                " WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE " + guid + ")"};
 }
 
 db::Value text(const std::wstring& value) {
@@ -433,9 +433,10 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     }
     // Written as a row that waits is: only the table's refusal of the row itself refuses the result;
     // whatever else fails, the row waits and is stored once the database takes rows again.
-    const APPCORE::BacklogWrite written = APPCORE::writeBacklog(1, [&](db::Connection& connection, std::size_t) {
-        Writer{m_current, m_older}.write(connection, entry.values, Writer::Way::Overwrite);
-    });
+    const APPCORE::BacklogWrite written =
+        APPCORE::writeBacklog(1, [&](db::Connection& connection, std::size_t) {
+            Writer{m_current, m_older}.write(connection, entry.values, Writer::Way::Overwrite);
+        });
     const APPCORE::BacklogWrite::Row& row = written.rows.front();
     if (row.fate == APPCORE::BacklogWrite::Fate::Stored)
         return kStored;
@@ -491,8 +492,9 @@ void CSampleDatabase::storeWaiting(bool quietly) {
     // commit and the file's mark): a row the table holds already is not overwritten by that copy.
     const APPCORE::BacklogWrite written =
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
-            Writer{m_current, m_older}.write(connection, m_waiting[i].entry.values,
-                                             m_waiting[i].fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
+            const WaitingRow& row = m_waiting[i];
+            Writer{m_current, m_older}.write(connection, row.entry.values,
+                                             row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
         });
     if (written.failed)
         m_lastRefusal = whyTheRowWaits(written.code);

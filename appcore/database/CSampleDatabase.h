@@ -23,8 +23,9 @@ class Sample;
 // table's refusal of the row itself) waits, in memory and in the file beside the database
 // (WaitingRowsFile, taken only while this program holds the database), and is stored in order with
 // the rows after it once the database takes rows again: tried before each store, every few seconds,
-// and at the thread's start (the rows a previous run left in the file) and end. A row neither the database nor the file took is held in memory only; it goes into the file
-// as soon as the file takes it, and the instrument manager's monitors are told.
+// and at the thread's start (the rows a previous run left in the file) and end. A row neither the
+// database nor the file took is held in memory only; it goes into the file as soon as the file takes
+// it, and the instrument manager's monitors are told.
 class CSampleDatabase final : public CArchiveWindow, public SampleArchive {
 public:
     static constexpr UINT kStoreSample = kRequest0;
@@ -82,7 +83,8 @@ private:
     LRESULT store(const Sample& sample);
     // Keeps the row to be stored later, in the file where it can, and tells the user.
     void keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why);
-    // Writes the waiting rows in one transaction; tells the user of those stored unless quietly.
+    // Writes the waiting rows as one backlog (Backlog.h) and marks those stored in the file; tells the
+    // user of them unless quietly.
     void storeWaiting(bool quietly);
     // The rows a previous run left in the file beside the database, before those waiting already;
     // once per start, and only while this program holds the database.

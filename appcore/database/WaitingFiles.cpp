@@ -73,8 +73,8 @@ void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFil
 } // namespace
 
 std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
-                                                      std::filesystem::path& takenFrom, std::string_view suffix,
-                                                      std::size_t reserve) {
+                                                      std::filesystem::path& takenFrom,
+                                                      std::string_view suffix, std::size_t reserve) {
     const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
     if (directory.empty())
         return std::nullopt;

@@ -21,8 +21,8 @@ namespace APPCORE {
 // found. The rows it holds, in order, with their lines; nothing when it is not to be taken now (the
 // directory not known yet, no hold, taken already) or is left as it is. Database thread.
 std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
-                                                      std::filesystem::path& takenFrom, std::string_view suffix,
-                                                      std::size_t reserve);
+                                                      std::filesystem::path& takenFrom,
+                                                      std::string_view suffix, std::size_t reserve);
 
 // For an archive's rows that wait, oldest first, each with its `entry`, whether it is `inFile` and
 // there its `line`:

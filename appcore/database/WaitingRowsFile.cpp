@@ -312,7 +312,7 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     m_unmarked = taken.entries.size();
     if (!damaged.empty()) {
         if (const auto kept = platform::files::keepDamagedCopy(m_path, damaged))
-            taken.damagedKeptAs = *kept; // left out of the file written anew; should that fail, copied already
+            taken.damagedKeptAs = *kept; // left out of the file written anew; copied should that fail
         else
             m_unkeptDamage = damaged.back() == '\n' ? damaged : damaged + '\n';
     }

@@ -89,7 +89,8 @@ TEST_F(CArchiveManagerTest, RelativeDirectoryIsTakenFromTheDataFolderAndTheFileJ
         EXPECT_EQ(m_manager.databaseExists(), c.exists);
         // The connection finds the same file, or none: the result then waits for one.
         Sample sample;
-        EXPECT_EQ(GetSampleArchive()->storeSample(&sample), c.exists ? SampleArchive::kStored : SampleArchive::kWaiting);
+        EXPECT_EQ(GetSampleArchive()->storeSample(&sample),
+                  c.exists ? SampleArchive::kStored : SampleArchive::kWaiting);
     }
     std::filesystem::current_path(previous);
 }

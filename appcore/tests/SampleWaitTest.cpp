@@ -345,14 +345,16 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         }
     }
 
-    // Killed after the rows were stored but before the file went: the next start stores them once.
+    // Killed after the rows were stored but before they were marked in the file, and a row changed
+    // since: the next start neither stores them twice nor brings the older copy back.
     {
         std::ofstream out(waitingFile(), std::ios::binary);
         out << kept;
     }
+    TestHome::instance().open().execute("UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
     ChildProcess again({"start-and-end"});
     ASSERT_EQ(again.wait(), 0);
-    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
+    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
 }
 
@@ -564,7 +566,8 @@ int fillAndStore(const std::string& scenario, int fd) {
             waiting.push_back(store(i));
         if (scenario != "room-first") {
             // That many KiB come back; the retry stores the rows.
-            platform::test::SmallDisk::giveBack(databaseDirectory, std::size_t(std::stoi(scenario.substr(13))) << 10);
+            const std::size_t kib = std::size_t(std::stoi(scenario.substr(std::string("room-returns-").size())));
+            platform::test::SmallDisk::giveBack(databaseDirectory, kib << 10);
             const auto deadline = std::chrono::steady_clock::now() + 60s;
             for (const Sample& sample : waiting) {
                 while (!GetSampleArchive()->whyItWaits(sample.sampleGuid).empty()) {
