@@ -11,6 +11,7 @@
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,6 +44,12 @@ struct BacklogWrite {
     std::optional<std::string> failed;
     int code = 0;
     std::vector<Row> rows; // one per row
+
+    // Whether any row left the backlog (stored, or refused by the table): while none did, the
+    // backlog stays as it is.
+    bool anyLeft() const {
+        return std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.fate != Fate::Unwritten; });
+    }
 };
 
 // Writes rows 0 to count - 1 with writeRow(connection, index), in that order, on the database

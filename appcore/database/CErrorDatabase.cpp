@@ -13,6 +13,7 @@
 #include "platform/database/Transaction.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <map>
@@ -249,15 +250,28 @@ void CErrorDatabase::insertQueued() {
                 insert(cachedStatement(kInsertSql), values);
             });
         std::vector<KeptRecord> done;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const APPCORE::BacklogWrite::Row& row = written.rows[i];
-            if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
-                keep(std::move(records[i]), row.why);
-                continue;
+        if (!written.anyLeft()) {
+            // The records kept already stay as they are, so that a drain on a full disk costs the
+            // new records only, not all that wait; the new ones are kept behind them.
+            const auto firstNew = std::find_if(records.begin(), records.end(),
+                                               [](const KeptRecord& record) { return !record.logged; });
+            const std::size_t from = std::size_t(firstNew - records.begin());
+            std::deque<KeptRecord> fresh(std::make_move_iterator(firstNew), std::make_move_iterator(records.end()));
+            records.erase(firstNew, records.end());
+            m_kept.swap(records);
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                keep(std::move(fresh[i]), written.rows[from + i].why);
+        } else {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const APPCORE::BacklogWrite::Row& row = written.rows[i];
+                if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
+                    keep(std::move(records[i]), row.why);
+                    continue;
+                }
+                if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+                    logUnstored(records[i].entry.values, row.why);
+                done.push_back(std::move(records[i]));
             }
-            if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
-                logUnstored(records[i].entry.values, row.why);
-            done.push_back(std::move(records[i]));
         }
         APPCORE::markStoredInTheFile(m_file, done);
     }

@@ -498,6 +498,13 @@ void CSampleDatabase::storeWaiting(bool quietly) {
         });
     if (written.failed)
         m_lastRefusal = whyTheRowWaits(written.code);
+    if (!written.anyLeft()) {
+        retryLater(true);
+        if (safeNow && !quietly)
+            if (InstrumentManager* manager = GetInstrumentManager())
+                manager->notifyMonitors();
+        return;
+    }
     std::deque<WaitingRow> left, done;
     for (std::size_t i = 0; i < m_waiting.size(); ++i) {
         if (written.rows[i].fate == APPCORE::BacklogWrite::Fate::Unwritten)
