@@ -192,20 +192,28 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     int status = 0;
     int next = 0;
     // The median of that many results stored: a store the retry timer or an Errors record delays is
-    // no figure of the store.
-    const auto median = [&](int stores, int expected) {
+    // no figure of the store. The results that waited are counted.
+    int waited = 0;
+    const auto median = [&](int stores) {
         std::vector<double> seconds;
         for (int i = 0; i < stores; ++i) {
             int answer = 0;
             seconds.push_back(timedStore(next++, answer));
-            status = answer == expected ? status : 1;
+            waited += answer == SampleArchive::kWaiting;
+            status = answer != 0 ? status : 1;
         }
         std::sort(seconds.begin(), seconds.end());
         return seconds[seconds.size() / 2];
     };
-    median(20, SampleArchive::kStored); // the statements prepared, the file's room set aside
-    const double withRoom = median(200, SampleArchive::kStored);
+    median(20); // the statements prepared, the file's room set aside
+    const double withRoom = median(200);
+    status = waited == 0 ? status : 1;
     std::printf("full disk: a result stored with room takes %.3f ms\n", withRoom * 1e3);
+    {
+        // The log emptied first: a log that holds room already takes rows on a full disk for a while.
+        db::Connection connection(disk / "samples.mdb");
+        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
     platform::test::SmallDisk::fill(disk);
     constexpr int kGroup = 21;
     int waiting = 0;
@@ -215,9 +223,10 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
         while (waiting < mark) {
             int answer = 0;
             timedStore(next++, answer);
+            waited += answer == SampleArchive::kWaiting;
             ++waiting;
         }
-        const double full = median(kGroup, SampleArchive::kWaiting);
+        const double full = median(kGroup);
         std::printf("full disk: with %4d to %4d rows waiting a result stored takes %.3f ms (%.2f times one with "
                     "room)\n",
                     waiting, waiting + kGroup - 1, full * 1e3, full / withRoom);
@@ -226,7 +235,10 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     platform::test::SmallDisk::giveBack(disk);
     int answer = 0;
     const double allStored = timedStore(next++, answer);
-    std::printf("full disk: room again, %d rows stored before the next result in %.3f s\n", waiting, allStored);
+    // The database may take a few rows into room it holds already (its log's) before it refuses.
+    std::printf("full disk: room again, %d rows waited and were stored before the next result in %.3f s\n", waited,
+                allStored);
+    status = waited > 0 && storedRows(disk / "samples.mdb") == next ? status : 1;
     status = answer == SampleArchive::kStored ? status : 1;
     GetArchiveManager()->stopDatabaseThread();
     return status;
