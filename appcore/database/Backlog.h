@@ -48,7 +48,8 @@ struct BacklogWrite {
     // Whether any row left the backlog (stored, or refused by the table): while none did, the
     // backlog stays as it is.
     bool anyLeft() const {
-        return std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.fate != Fate::Unwritten; });
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const Row& row) { return row.fate != Fate::Unwritten; });
     }
 };
 

@@ -256,7 +256,8 @@ void CErrorDatabase::insertQueued() {
             const auto firstNew = std::find_if(records.begin(), records.end(),
                                                [](const KeptRecord& record) { return !record.logged; });
             const std::size_t from = std::size_t(firstNew - records.begin());
-            std::deque<KeptRecord> fresh(std::make_move_iterator(firstNew), std::make_move_iterator(records.end()));
+            std::deque<KeptRecord> fresh(std::make_move_iterator(firstNew),
+                                         std::make_move_iterator(records.end()));
             records.erase(firstNew, records.end());
             m_kept.swap(records);
             for (std::size_t i = 0; i < fresh.size(); ++i)

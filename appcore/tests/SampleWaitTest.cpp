@@ -351,7 +351,8 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         std::ofstream out(waitingFile(), std::ios::binary);
         out << kept;
     }
-    TestHome::instance().open().execute("UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
+    TestHome::instance().open().execute(
+        "UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
     ChildProcess again({"start-and-end"});
     ASSERT_EQ(again.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
@@ -566,7 +567,7 @@ int fillAndStore(const std::string& scenario, int fd) {
             waiting.push_back(store(i));
         if (scenario != "room-first") {
             // That many KiB come back; the retry stores the rows.
-            const std::size_t kib = std::size_t(std::stoi(scenario.substr(std::string("room-returns-").size())));
+            const std::size_t kib = std::size_t(std::stoi(scenario.substr(scenario.rfind('-') + 1)));
             platform::test::SmallDisk::giveBack(databaseDirectory, kib << 10);
             const auto deadline = std::chrono::steady_clock::now() + 60s;
             for (const Sample& sample : waiting) {
