@@ -1,19 +1,30 @@
-// Rows a previous run left waiting beside the database (samples.mdb.waiting), taken and stored at
-// the start once the program holds the database: for each count, the processor time taking the file
-// costs, how long until every row is stored (one transaction) and the file holds none, and how long
-// an archive request sent at the hold waits meanwhile. Linear work: 60,000 rows take seconds, not
-// the minutes of a search through the rows taken for each row.
+// Rows that wait for the database (samples.mdb.waiting).
 //
-// Usage: waiting_rows_bench [rows...]   (default 8000 60000)
+// Left waiting by a previous run, taken and stored at the start once the program holds the
+// database: for each count, the processor time taking the file costs, how long until every row is
+// stored (a result stored at the hold returns once the rows before it are), against a plain insert
+// of the same rows in one transaction. Target: within 1.5 times the plain insert.
+//
+// On a disk that is full for real (a small tmpfs in a mount namespace of the bench's own; skipped
+// where none can be mounted): what a result stored costs while that many rows wait, against a
+// result stored while the disk has room. Target: at most twice, at any count up to the rows the
+// waiting file keeps room for (CSampleDatabase::kRowsAhead).
+//
+// Usage: waiting_rows_bench [rows...]   (default 2000 8000 16000)
 
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/CSampleDatabase.h"
+#include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/database/WaitingRowsFile.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include "BenchSize.h"
 #include "CoreDatabaseFolder.h"
@@ -26,7 +37,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,21 +80,62 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-} // namespace
+void useDirectory(const std::filesystem::path& directory) {
+    platform::registry::writeString(platform::registry::kLocalMachine, L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0",
+                                    L"Archive Directory", directory.wstring() + L"/");
+}
 
-int main(int argc, char** argv) {
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::max(1, std::atoi(argv[i])));
-    if (counts.empty())
-        counts = benchsize::pick<std::vector<int>>({8'000, 60'000}, {200});
+// The seconds a result stored takes; its answer into answer.
+double timedStore(int i, int& answer) {
+    Sample sample;
+    sample.description = L"Result " + std::to_wstring(i);
+    const Clock::time_point start = Clock::now();
+    answer = GetSampleArchive()->storeSample(&sample);
+    return secondsSince(start);
+}
 
-    const std::filesystem::path folder = benchfolder::makeCoreDatabaseFolder("waiting_rows_bench");
-    if (folder.empty())
-        return 1;
+// The same rows inserted in one transaction: their description and GUID, the number in every other
+// column of the table, as row(i) has them.
+double plainInsertSeconds(const std::filesystem::path& database, int count) {
+    std::filesystem::remove(database);
+    db::createDatabase(database);
+    db::Connection connection(database);
+    std::vector<std::string> names;
+    {
+        db::Statement info(connection, "SELECT name FROM pragma_table_info('Samples') ORDER BY cid");
+        while (info.step())
+            names.push_back(info.columnText(0));
+    }
+    std::string columns, placeholders;
+    for (const std::string& name : names) {
+        columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        placeholders += placeholders.empty() ? "?" : ", ?";
+    }
+    const Clock::time_point start = Clock::now();
+    db::Transaction transaction(connection);
+    db::Statement insert(connection, "INSERT INTO Samples (" + columns + ") VALUES (" + placeholders + ")");
+    for (int i = 0; i < count; ++i) {
+        const APPCORE::WaitingRowsFile::Entry entry = row(i);
+        std::vector<db::Value> values;
+        for (const std::string& name : names)
+            values.push_back(name == "Description" ? entry.values[0]
+                             : name == "s_GUID"    ? entry.values[kGuidOrdinal - 1]
+                                                   : db::Value(0.125 * i));
+        insert.reset();
+        insert.bindAll(values);
+        insert.step();
+    }
+    transaction.commit();
+    return secondsSince(start);
+}
+
+int leftWaiting(const std::filesystem::path& folder, const std::vector<int>& counts) {
+    std::filesystem::create_directories(folder / "db");
     const std::filesystem::path database = folder / "db" / "samples.mdb";
+    useDirectory(folder / "db");
     int status = 0;
     for (const int count : counts) {
+        const double plain = plainInsertSeconds(database, count);
         std::filesystem::remove(database);
         db::createDatabase(database);
         {
@@ -112,16 +163,107 @@ int main(int argc, char** argv) {
         FirstRow filter;
         GetSampleArchive()->retrieveSamples(&first, &filter);
         const double requestWait = secondsSince(start);
-        while (storedRows(database) < count && secondsSince(start) < 3600)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A result goes behind the rows that wait: it returns once they are stored.
+        int answer = 0;
+        timedStore(count, answer);
         const double allStored = secondsSince(start);
         GetArchiveManager()->stopDatabaseThread();
-        const bool stored = storedRows(database) == count;
-        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s, a request sent at the "
-                    "hold waited %.2f s%s\n",
-                    count, takeSeconds, allStored, requestWait, stored ? "" : " (NOT ALL STORED)");
+        const bool stored = answer == SampleArchive::kStored && storedRows(database) == count + 1;
+        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s "
+                    "(%.2f times a plain insert of them, %.2f s), a request sent at the hold waited %.3f s%s\n",
+                    count, takeSeconds, allStored, allStored / plain, plain, requestWait,
+                    stored ? "" : " (NOT ALL STORED)");
         status = stored ? status : 1;
     }
+    return status;
+}
+
+// Results stored on a full disk while more and more rows wait, against results stored with room.
+int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
+    const std::filesystem::path disk = folder / "disk";
+    std::filesystem::create_directories(disk);
+    if (const std::string why = platform::test::SmallDisk::mount(disk, 64 << 20); !why.empty()) {
+        std::printf("full disk: skipped (%s)\n", why.c_str());
+        return 0;
+    }
+    useDirectory(disk);
+    db::createDatabase(disk / "samples.mdb");
+    GetArchiveManager()->startDatabaseThread();
+    GetArchiveManager()->holdDatabase();
+    int status = 0;
+    int next = 0;
+    // The median of that many results stored: a store the retry timer or an Errors record delays is
+    // no figure of the store. The results that waited are counted.
+    int waited = 0;
+    const auto median = [&](int stores) {
+        std::vector<double> seconds;
+        for (int i = 0; i < stores; ++i) {
+            int answer = 0;
+            seconds.push_back(timedStore(next++, answer));
+            waited += answer == SampleArchive::kWaiting;
+            status = answer != 0 ? status : 1;
+        }
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[seconds.size() / 2];
+    };
+    median(20); // the statements prepared, the file's room set aside
+    const double withRoom = median(200);
+    status = waited == 0 ? status : 1;
+    std::printf("full disk: a result stored with room takes %.3f ms\n", withRoom * 1e3);
+    {
+        // The log emptied first: a log that holds room already takes rows on a full disk for a while.
+        db::Connection connection(disk / "samples.mdb");
+        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    platform::test::SmallDisk::fill(disk);
+    constexpr int kGroup = 21;
+    int waiting = 0;
+    for (int mark : {0, 250, 1000, mostWaiting - kGroup}) {
+        if (mark < waiting || mark > mostWaiting - kGroup)
+            continue;
+        while (waiting < mark) {
+            int answer = 0;
+            timedStore(next++, answer);
+            waited += answer == SampleArchive::kWaiting;
+            ++waiting;
+        }
+        const double full = median(kGroup);
+        std::printf("full disk: with %4d to %4d rows waiting a result stored takes %.3f ms (%.2f times one with "
+                    "room)\n",
+                    waiting, waiting + kGroup - 1, full * 1e3, full / withRoom);
+        waiting += kGroup;
+    }
+    platform::test::SmallDisk::giveBack(disk);
+    int answer = 0;
+    const double allStored = timedStore(next++, answer);
+    // The database may take a few rows into room it holds already (its log's) before it refuses.
+    std::printf("full disk: room again, %d rows waited and were stored before the next result in %.3f s\n", waited,
+                allStored);
+    status = waited > 0 && storedRows(disk / "samples.mdb") == next ? status : 1;
+    status = answer == SampleArchive::kStored ? status : 1;
+    GetArchiveManager()->stopDatabaseThread();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread: the mounts are the process's own from here on.
+    const std::string noMounts = platform::test::SmallDisk::enterPrivateMounts();
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(1, std::atoi(argv[i])));
+    if (counts.empty())
+        counts = benchsize::pick<std::vector<int>>({2'000, 8'000, 16'000}, {200});
+
+    const std::filesystem::path folder = benchfolder::makeCoreDatabaseFolder("waiting_rows_bench");
+    if (folder.empty())
+        return 1;
+    int status = leftWaiting(folder, counts);
+    if (noMounts.empty())
+        status |= onAFullDisk(folder, benchsize::pick(int(CSampleDatabase::kRowsAhead), 60));
+    else
+        std::printf("full disk: skipped (%s)\n", noMounts.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return status;

@@ -31,6 +31,7 @@ inline constexpr unsigned kWaitsDiskFull = 564;
 inline constexpr unsigned kWaitsLocked = 565;
 inline constexpr unsigned kWaitsReadOnly = 566;
 inline constexpr unsigned kWaitsCannotWrite = 567;
+inline constexpr unsigned kWaitsCannotOpen = 573;
 inline constexpr unsigned kWaitsFromEarlier = 568;
 inline constexpr unsigned kWaitsToBeStored = 569; // why
 // The result a waiting row holds, in those texts.

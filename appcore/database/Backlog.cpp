@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <optional>
 
 namespace APPCORE {
 
@@ -49,18 +50,22 @@ struct WholeFailure {
     int code;
 };
 
-BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow) {
-    BacklogWrite result;
+// Rows first to first + count - 1 in one transaction; the fates go into result.rows. False when
+// the transaction failed as a whole: nothing of it was stored, and result says why.
+bool attempt(std::size_t first, std::size_t count,
+             const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result,
+             bool& fileRefused) {
+    std::vector<BacklogWrite::Row> rows(count);
+    std::optional<WholeFailure> failure;
     try {
         db::Connection& connection = CArchiveWindow::openDatabase();
         db::Transaction transaction(connection);
-        result.rows.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
-            BacklogWrite::Row& row = result.rows[i];
+            BacklogWrite::Row& row = rows[i];
             for (int tries = 0; tries < 2; ++tries) {
                 try {
-                    writeRow(connection, i);
-                    row = {};
+                    writeRow(connection, first + i);
+                    row = {BacklogWrite::Fate::Stored, {}};
                     break;
                 } catch (const db::DatabaseError& error) {
                     // Only the row's own refusal costs it its place: a failure of the statement,
@@ -77,33 +82,45 @@ BacklogWrite attempt(std::size_t count, const std::function<void(db::Connection&
             }
         }
         transaction.commit();
-    } catch (const WholeFailure& failure) {
-        result = {};
-        result.failed = failure.why;
-        result.fileRefused = failure.fileRefused;
-        result.code = failure.code;
+    } catch (const WholeFailure& whole) {
+        failure = whole;
     } catch (const db::DatabaseError& error) {
-        result = {};
-        result.failed = error.what();
-        result.fileRefused = refusedByTheFile(error);
-        result.code = error.primaryCode();
+        failure = WholeFailure{error.what(), refusedByTheFile(error), error.primaryCode()};
     } catch (const std::exception& error) {
-        result = {};
-        result.failed = error.what();
+        failure = WholeFailure{error.what(), false, 0};
     }
-    return result;
+    if (failure) {
+        result.failed = failure->why;
+        result.code = failure->code;
+        fileRefused = failure->fileRefused;
+        for (std::size_t i = 0; i < count; ++i)
+            result.rows[first + i] = {BacklogWrite::Fate::Unwritten, failure->why};
+        return false;
+    }
+    std::move(rows.begin(), rows.end(), result.rows.begin() + std::ptrdiff_t(first));
+    result.failed.reset();
+    result.code = 0;
+    return true;
+}
+
+bool attemptTwice(std::size_t first, std::size_t count,
+                  const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result) {
+    bool fileRefused = false;
+    if (attempt(first, count, writeRow, result, fileRefused) || fileRefused)
+        return !result.failed;
+    // A connection left in a bad state (a statement of an older schema, a handle of a file that
+    // went) fails every request alike: open it anew once.
+    CArchiveWindow::closeDatabase();
+    return attempt(first, count, writeRow, result, fileRefused);
 }
 
 } // namespace
 
 BacklogWrite writeBacklog(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow) {
-    BacklogWrite result = attempt(count, writeRow);
-    if (result.failed && !result.fileRefused) {
-        // A connection left in a bad state (a statement of an older schema, a handle of a file that
-        // went) fails every request alike: open it anew once.
-        CArchiveWindow::closeDatabase();
-        result = attempt(count, writeRow);
-    }
+    BacklogWrite result;
+    result.rows.resize(count);
+    if (count > 0 && attemptTwice(0, 1, writeRow, result) && count > 1)
+        attemptTwice(1, count - 1, writeRow, result);
     return result;
 }
 

@@ -2,13 +2,16 @@
 
 // Rows an archive could not write because the database file refused them as a whole (a full disk, a
 // lock held past the busy time-out, a file gone or read-only) wait in the archive's backlog and are
-// written again, oldest first, all in one transaction: a backlog of many rows then costs one journal
-// on a disk that has just found room, not one per row. The error and sample archives keep theirs this
-// way and try again on their window's retry timer (CArchiveWindow::retryLater). Database thread only.
+// written again, oldest first. The oldest goes alone first: while the database refuses rows, that one
+// small attempt is all a try costs, whatever the backlog holds. Once it is taken the others follow in
+// one transaction: a backlog of many rows then costs one journal on a disk that has just found room,
+// not one per row. The error and sample archives keep theirs this way and try again on their
+// window's retry timer (CArchiveWindow::retryLater). Database thread only.
 
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,29 +27,38 @@ bool refusedByTheFile(const platform::database::DatabaseError& error);
 // take): the only failure after which a row of a backlog is left out.
 bool refusedTheRowItself(const platform::database::DatabaseError& error);
 
-// What became of each row of a backlog written in one transaction.
+// What became of each row of a backlog.
 struct BacklogWrite {
     enum class Fate {
         Stored,
         Refused,  // the table refused the row itself (refusedTheRowItself): trying again is futile
-        Unwritten // a failure that is no database error: the row stays in the backlog
+        Unwritten // the row stays in the backlog: the database refused rows as a whole, or a failure
+                  // that is no database error met the row
     };
     struct Row {
-        Fate fate = Fate::Stored;
+        Fate fate = Fate::Unwritten;
         std::string why;
     };
-    // Set when the transaction failed and nothing was stored: why, and whether the file refused it.
+    // Set when the database refused rows as a whole: why, and the engine's primary code of that
+    // failure (0 when it was no database error). The rows it met are Unwritten, with that why.
     std::optional<std::string> failed;
-    bool fileRefused = false;
-    int code = 0; // the engine's primary code of that failure, 0 when it was no database error
-    std::vector<Row> rows; // one per row when the transaction committed
+    int code = 0;
+    std::vector<Row> rows; // one per row
+
+    // Whether any row left the backlog (stored, or refused by the table): while none did, the
+    // backlog stays as it is.
+    bool anyLeft() const {
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const Row& row) { return row.fate != Fate::Unwritten; });
+    }
 };
 
-// Writes rows 0 to count - 1 with writeRow(connection, index), in that order, in one transaction on
-// the database thread's connection. A row the table refuses itself is tried once more and then left
-// out; any other database failure (of the file, the connection, a statement that cannot be
-// prepared) rolls the whole back, and one that is not the file's refusal is tried once more on a
-// connection opened anew. Never throws.
+// Writes rows 0 to count - 1 with writeRow(connection, index), in that order, on the database
+// thread's connection: row 0 in a transaction of its own, and once the database took it, the others in
+// one transaction. A row the table refuses itself is tried once more and then left out; any other
+// database failure (of the file, the connection, a statement that cannot be prepared) rolls its
+// transaction back, and one that is not the file's refusal is tried once more on a connection opened
+// anew. Never throws.
 BacklogWrite writeBacklog(std::size_t count,
                           const std::function<void(platform::database::Connection&, std::size_t)>& writeRow);
 

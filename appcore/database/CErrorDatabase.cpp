@@ -13,6 +13,8 @@
 #include "platform/database/Transaction.h"
 #include "viscocommon/ArchiveException.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <map>
 #include <memory>
@@ -182,7 +184,6 @@ void CErrorDatabase::CloseArchive() {
     std::erase_if(m_kept, [](const KeptRecord& kept) { return kept.inFile; });
     m_file.reset();
     m_recordsTakenFrom.clear();
-    m_fileHoldsStored = false;
 }
 
 void CErrorDatabase::takeWaitingFile() {
@@ -221,17 +222,16 @@ void CErrorDatabase::insertQueued() {
             records.push_back({{{}, recordValues(record)}, false});
         m_queue.clear();
     }
-    bool fileChanged = m_fileHoldsStored;
     if (!records.empty()) {
         // A record of an earlier run's file may be stored already (that run ended between its commit
-        // and the file's rewrite). Equal rows are distinct errors, so it goes in unless the table
+        // and the file's mark). Equal rows are distinct errors, so it goes in unless the table
         // holds as many equal rows as the file held up to it.
         std::vector<std::int64_t> occurrence(records.size(), 0);
         std::map<std::vector<db::Value>, std::int64_t> seen;
         for (std::size_t i = 0; i < records.size(); ++i)
             if (records[i].fromEarlier)
                 occurrence[i] = ++seen[records[i].entry.values];
-        // All in one transaction. A record the table refuses goes to the exception log with its
+        // As one backlog. A record the table refuses goes to the exception log with its
         // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
         // kept and tried again on the retry timer: a full disk usually takes the exception log with
         // it. A failure that is no database error keeps its record the same way.
@@ -249,25 +249,35 @@ void CErrorDatabase::insertQueued() {
                 }
                 insert(cachedStatement(kInsertSql), values);
             });
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (written.failed) {
-                keep(std::move(records[i]), *written.failed);
-                continue;
+        std::vector<KeptRecord> done;
+        if (!written.anyLeft()) {
+            // The records kept already stay as they are, so that a drain on a full disk costs the
+            // new records only, not all that wait; the new ones are kept behind them.
+            const auto firstNew = std::find_if(records.begin(), records.end(),
+                                               [](const KeptRecord& record) { return !record.logged; });
+            const std::size_t from = std::size_t(firstNew - records.begin());
+            std::deque<KeptRecord> fresh(std::make_move_iterator(firstNew),
+                                         std::make_move_iterator(records.end()));
+            records.erase(firstNew, records.end());
+            m_kept.swap(records);
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                keep(std::move(fresh[i]), written.rows[from + i].why);
+        } else {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const APPCORE::BacklogWrite::Row& row = written.rows[i];
+                if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
+                    keep(std::move(records[i]), row.why);
+                    continue;
+                }
+                if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+                    logUnstored(records[i].entry.values, row.why);
+                done.push_back(std::move(records[i]));
             }
-            const APPCORE::BacklogWrite::Row& row = written.rows[i];
-            if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
-                keep(std::move(records[i]), row.why);
-                continue;
-            }
-            if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
-                logUnstored(records[i].entry.values, row.why);
-            fileChanged = fileChanged || records[i].inFile;
         }
+        APPCORE::markStoredInTheFile(m_file, done);
     }
-    if (fileChanged)
-        rewriteTheFile();
     moveIntoTheFile();
-    retryLater(!m_kept.empty() || m_fileHoldsStored);
+    retryLater(!m_kept.empty());
 }
 
 void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
@@ -286,33 +296,28 @@ void CErrorDatabase::keep(KeptRecord kept, const std::string& why) {
     if (m_kept.size() >= kMostKept) {
         logUnstored(m_kept.front().entry.values,
                     "more than " + std::to_string(kMostKept) + " error records waited to be stored; dropped");
-        m_fileHoldsStored = m_fileHoldsStored || m_kept.front().inFile;
+        APPCORE::markStoredInTheFile(m_file, std::array{m_kept.front()});
         m_kept.pop_front();
     }
     m_kept.push_back(std::move(kept));
 }
 
 void CErrorDatabase::takeRecordsLeftInTheFile() {
-    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+    std::optional<APPCORE::WaitingRowsFile::Taken> taken =
         APPCORE::takeWaitingFile(m_file, m_recordsTakenFrom, kWaitingFileSuffix, kMostKept * kBytesPerRecord);
-    if (!entries)
+    if (!taken)
         return;
     std::deque<KeptRecord> earlier;
-    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
+    for (std::size_t i = 0; i < taken->entries.size(); ++i) {
+        APPCORE::WaitingRowsFile::Entry& entry = taken->entries[i];
         entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
-        earlier.push_back({std::move(entry), true, true, true});
+        earlier.push_back({std::move(entry), true, true, taken->lines[i], true});
     }
     m_kept.insert(m_kept.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
 }
 
 void CErrorDatabase::moveIntoTheFile() {
     APPCORE::moveIntoTheFile(m_file, m_kept, [](const KeptRecord&) {});
-}
-
-void CErrorDatabase::rewriteTheFile() {
-    // Records stored since that the old file still holds are counted against the table at the next
-    // start.
-    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_kept, [](const KeptRecord&) {}) && m_file;
 }
 
 void CErrorDatabase::upgrade() {

@@ -14,9 +14,9 @@
 
 // The error archive: the Errors table, reached on the database thread. Stored records wait in a
 // queue until the database thread writes them; whatever is still queued when the thread stops is
-// written before it ends. Each drain writes its records in one transaction. Records the file refuses
-// (full, locked, gone) are kept, a bounded number, written first by the next drain and tried again
-// every few seconds meanwhile; while this program holds the database they are kept in the file
+// written before it ends. Each drain writes its records as one backlog (Backlog.h). Records the
+// file refuses (full, locked, gone) are kept, a bounded number, written first by the next drain and
+// tried again every few seconds meanwhile; while this program holds the database they are kept in the file
 // beside it as well (WaitingRowsFile), so that the program's end or a crash does not lose them, and
 // the next start stores them once.
 class CErrorDatabase final : public CArchiveWindow, public ErrorArchive {
@@ -59,6 +59,7 @@ private:
         APPCORE::WaitingRowsFile::Entry entry; // the values the insert binds
         bool logged;              // written to the exception log when first kept
         bool inFile = false;      // in the file beside the database
+        off_t line = -1;          // where, when in the file
         bool fromEarlier = false; // taken from the file at the start: a run may have stored it already
     };
 
@@ -71,7 +72,6 @@ private:
     void takeRecordsLeftInTheFile();
     // The records kept in memory only into the file, in order, while it takes them.
     void moveIntoTheFile();
-    void rewriteTheFile();
     void upgrade();
 
     std::mutex m_queueMutex;
@@ -79,7 +79,6 @@ private:
     std::deque<KeptRecord> m_kept;     // database thread only; oldest first
     std::filesystem::path m_recordsTakenFrom;       // database thread only
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
-    bool m_fileHoldsStored = false; // database thread only: records stored since are still in the file
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;

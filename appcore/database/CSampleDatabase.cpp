@@ -58,13 +58,10 @@ std::string quoted(const std::string& column) {
     return '"' + column + '"';
 }
 
-// Statements of one layout, with numbered placeholders: ?k binds the column of ordinal k.
-struct LayoutStatements {
-    std::string update;
-    std::string insert;
-};
-
-LayoutStatements layoutStatements(int columnCount) {
+// Statements of one layout, with numbered placeholders (?k binds the column of ordinal k): the
+// update of the row with the GUID, the insert, and the insert that does nothing when the table holds
+// a row with the GUID.
+std::array<std::string, 3> layoutStatements(int columnCount) {
     const std::vector<std::string>& names = columnNames();
     std::string set;
     std::string columns;
@@ -77,8 +74,11 @@ LayoutStatements layoutStatements(int columnCount) {
         columns += (ordinal == 1 ? "" : ", ") + quoted(name);
         values += (ordinal == 1 ? "" : ", ") + placeholder;
     }
-    return {"UPDATE Samples SET " + set + " WHERE s_GUID = ?" + std::to_string(kGuidOrdinal),
-            "INSERT INTO Samples (" + columns + ") VALUES (" + values + ")"};
+    const std::string guid = "s_GUID = ?" + std::to_string(kGuidOrdinal);
+    return {"UPDATE Samples SET " + set + " WHERE " + guid,
+            "INSERT INTO Samples (" + columns + ") VALUES (" + values + ")",
+            "INSERT INTO Samples (" + columns + ") SELECT " + values +
+                " WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE " + guid + ")"};
 }
 
 db::Value text(const std::wstring& value) {
@@ -118,59 +118,41 @@ std::vector<db::Value> rowValues(const Sample& s, int columnCount) {
 // Prepared statements of the layout the table has: the current one, else the older one. They are
 // kept with the database thread's connection.
 struct Writer {
-    db::Statement& update;
-    db::Statement& insert;
-    int columnCount;
+    const std::array<std::string, 3>& current; // layoutStatements
+    const std::array<std::string, 3>& older;
+
+    enum class Way {
+        Overwrite, // overwrites the row with the sample's GUID, or inserts it
+        Insert     // inserts it unless the table holds a row with its GUID
+    };
+
+    // The values are the current layout's; an older table takes its first columns.
+    void write(db::Connection& connection, std::vector<db::Value> values, Way way) const {
+        // The statements come with the archive: it outlives the thread's last store.
+        int columnCount = kCurrentColumnCount;
+        const std::array<std::string, 3>* statements = &current;
+        try {
+            CArchiveWindow::cachedStatement(current[0]);
+        } catch (const db::DatabaseError&) {
+            // An older table has no Constant 11 to 20 nor spare strings: they are not written.
+            columnCount = kOlderColumnCount;
+            statements = &older;
+        }
+        values.resize(std::size_t(columnCount));
+        if (way == Way::Overwrite) {
+            db::Statement& update = CArchiveWindow::cachedStatement((*statements)[0]);
+            update.reset();
+            update.bindAll(values);
+            update.step();
+            if (connection.changes() != 0)
+                return;
+        }
+        db::Statement& insert = CArchiveWindow::cachedStatement((*statements)[way == Way::Overwrite ? 1 : 2]);
+        insert.reset();
+        insert.bindAll(values);
+        insert.step();
+    }
 };
-
-// The statements come with the archive: it outlives the thread's last store.
-Writer prepareWriter(const std::string& currentUpdate, const std::string& currentInsert, const std::string& olderUpdate,
-                     const std::string& olderInsert) {
-    try {
-        return {CArchiveWindow::cachedStatement(currentUpdate), CArchiveWindow::cachedStatement(currentInsert),
-                kCurrentColumnCount};
-    } catch (const db::DatabaseError&) {
-        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-        return {CArchiveWindow::cachedStatement(olderUpdate), CArchiveWindow::cachedStatement(olderInsert),
-                kOlderColumnCount};
-    }
-}
-
-// Overwrites the row with the sample's GUID, or inserts it. The values are the current layout's; an
-// older table takes its first columns.
-void writeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
-    values.resize(std::size_t(writer.columnCount));
-    writer.update.reset();
-    writer.update.bindAll(values);
-    writer.update.step();
-    if (connection.changes() == 0) {
-        writer.insert.reset();
-        writer.insert.bindAll(values);
-        writer.insert.step();
-    }
-}
-
-// The same in one transaction.
-void storeRow(db::Connection& connection, Writer& writer, std::vector<db::Value> values) {
-    db::Transaction transaction(connection);
-    writeRow(connection, writer, std::move(values));
-    transaction.commit();
-}
-
-// The database refuses rows for now, and takes them again once the disk has room or the other
-// program lets go: the row waits. A file that is missing or no database does not heal by waiting.
-bool refusedForNow(const db::DatabaseError& error) {
-    switch (error.primaryCode()) {
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::wstring whyTheRowWaits(int primaryCode) {
     switch (primaryCode) {
@@ -181,6 +163,11 @@ std::wstring whyTheRowWaits(int primaryCode) {
         return APPCORE::loadCoreText(APPCORE::kWaitsLocked);
     case SQLITE_READONLY:
         return APPCORE::loadCoreText(APPCORE::kWaitsReadOnly);
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_PERM:
+        return APPCORE::loadCoreText(APPCORE::kWaitsCannotOpen);
     default:
         return APPCORE::loadCoreText(APPCORE::kWaitsCannotWrite);
     }
@@ -378,10 +365,7 @@ private:
 } // namespace
 
 CSampleDatabase::CSampleDatabase()
-    : m_currentUpdate(layoutStatements(kCurrentColumnCount).update),
-      m_currentInsert(layoutStatements(kCurrentColumnCount).insert),
-      m_olderUpdate(layoutStatements(kOlderColumnCount).update),
-      m_olderInsert(layoutStatements(kOlderColumnCount).insert) {}
+    : m_current(layoutStatements(kCurrentColumnCount)), m_older(layoutStatements(kOlderColumnCount)) {}
 
 void CSampleDatabase::loadTexts() {
     m_initFailedText = APPCORE::loadCoreText(APPCORE::kSamplesInitFailed);
@@ -447,18 +431,20 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
         keepWaiting(std::move(entry), m_lastRefusal);
         return kWaiting;
     }
-    try {
-        db::Connection& connection = openDatabase();
-        Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
-        storeRow(connection, writer, entry.values);
+    // Written as a row that waits is: only the table's refusal of the row itself refuses the result;
+    // whatever else fails, the row waits and is stored once the database takes rows again.
+    const APPCORE::BacklogWrite written =
+        APPCORE::writeBacklog(1, [&](db::Connection& connection, std::size_t) {
+            Writer{m_current, m_older}.write(connection, entry.values, Writer::Way::Overwrite);
+        });
+    const APPCORE::BacklogWrite::Row& row = written.rows.front();
+    if (row.fate == APPCORE::BacklogWrite::Fate::Stored)
         return kStored;
-    } catch (const db::DatabaseError& error) {
-        if (!refusedForNow(error))
-            throw;
-        logWaiting(entry, error.what());
-        keepWaiting(std::move(entry), whyTheRowWaits(error.primaryCode()));
-        return kWaiting;
-    }
+    if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+        return 0;
+    logWaiting(entry, row.why);
+    keepWaiting(std::move(entry), whyTheRowWaits(written.code));
+    return kWaiting;
 }
 
 void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why) {
@@ -494,34 +480,25 @@ std::size_t CSampleDatabase::moveIntoTheFile() {
     return moved.size();
 }
 
-bool CSampleDatabase::rewriteTheFile() {
-    std::vector<std::wstring> moved;
-    m_fileHoldsStored = !APPCORE::rewriteTheFile(m_file, m_waiting, [&](const WaitingRow& row) {
-        moved.push_back(row.guid);
-    }) && m_file;
-    std::lock_guard lock(m_whyMutex);
-    for (const std::wstring& guid : moved)
-        m_inMemoryOnly.erase(guid);
-    return !moved.empty();
-}
-
 void CSampleDatabase::storeWaiting(bool quietly) {
     takeRowsLeftInTheFile();
     // On disk first: the database may refuse them a while yet.
-    bool safeNow = moveIntoTheFile() > 0;
+    const bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
-        if (m_fileHoldsStored)
-            rewriteTheFile();
-        retryLater(m_fileHoldsStored);
+        retryLater(false);
         return;
     }
+    // A row an earlier run left in the file may have been stored by that run (it ended between the
+    // commit and the file's mark): a row the table holds already is not overwritten by that copy.
     const APPCORE::BacklogWrite written =
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
-            Writer writer = prepareWriter(m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert);
-            writeRow(connection, writer, m_waiting[i].entry.values);
+            const WaitingRow& row = m_waiting[i];
+            Writer{m_current, m_older}.write(connection, row.entry.values,
+                                             row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
         });
-    if (written.failed) {
+    if (written.failed)
         m_lastRefusal = whyTheRowWaits(written.code);
+    if (!written.anyLeft()) {
         retryLater(true);
         if (safeNow && !quietly)
             if (InstrumentManager* manager = GetInstrumentManager())
@@ -536,10 +513,8 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             done.push_back(std::move(m_waiting[i]));
     }
     m_waiting.swap(left);
-    // A crash before the file is written anew leaves rows in it that are stored already: stored again
-    // at the next start, by their GUID, they overwrite themselves.
-    if (!done.empty())
-        safeNow = rewriteTheFile() || safeNow;
+    retryLater(!m_waiting.empty());
+    APPCORE::markStoredInTheFile(m_file, done);
     {
         std::lock_guard lock(m_whyMutex);
         for (const WaitingRow& row : done) {
@@ -547,7 +522,6 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             m_inMemoryOnly.erase(row.guid);
         }
     }
-    retryLater(!m_waiting.empty() || m_fileHoldsStored);
     // Told once the archive says they no longer wait.
     for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
         const APPCORE::BacklogWrite::Row& fate = written.rows[i];
@@ -570,24 +544,47 @@ void CSampleDatabase::storeWaiting(bool quietly) {
 }
 
 void CSampleDatabase::takeRowsLeftInTheFile() {
-    std::optional<std::vector<APPCORE::WaitingRowsFile::Entry>> entries =
+    std::optional<APPCORE::WaitingRowsFile::Taken> taken =
         APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
-    if (!entries)
+    if (!taken)
         return;
-    // Before the rows of this run; rows this run keeps already (the thread started again) are there
-    // once.
-    std::set<std::wstring> known;
-    for (const WaitingRow& row : m_waiting)
-        known.insert(row.guid);
+    const std::size_t count = taken->entries.size();
+    std::vector<std::wstring> guids;
+    guids.reserve(count);
+    std::unordered_map<std::wstring, std::vector<std::size_t>> copies; // the entries of each GUID, in order
+    for (std::size_t i = 0; i < count; ++i) {
+        guids.push_back(textOf(taken->entries[i].values, kGuidOrdinal));
+        copies[guids.back()].push_back(i);
+    }
+    enum class Role : char { Superseded, Earlier, Own };
+    std::vector<Role> roles(count, Role::Superseded);
+    // Rows this run keeps already (the thread started again) find their own lines in the file taken
+    // anew; one whose line is not there goes in again.
+    for (WaitingRow& row : m_waiting) {
+        const auto found = copies.find(row.guid);
+        row.inFile = found != copies.end() && !found->second.empty();
+        if (row.inFile) {
+            row.line = taken->lines[found->second.front()];
+            roles[found->second.front()] = Role::Own;
+            found->second.erase(found->second.begin());
+        }
+    }
+    // The others an earlier run left go before the rows of this run. Of a sample written more than
+    // once the last copy holds what it wrote last: the copies before it are marked stored.
+    for (const auto& [guid, entries] : copies)
+        if (!entries.empty())
+            roles[entries.back()] = Role::Earlier;
     const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
     const std::wstring line =
         platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
-    std::deque<WaitingRow> earlier;
-    for (APPCORE::WaitingRowsFile::Entry& entry : *entries) {
-        std::wstring guid = textOf(entry.values, kGuidOrdinal);
-        if (known.insert(guid).second)
-            earlier.push_back({std::move(entry), std::move(guid), why, true});
+    std::deque<WaitingRow> earlier, superseded;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (roles[i] == Role::Own)
+            continue;
+        (roles[i] == Role::Earlier ? earlier : superseded)
+            .push_back({std::move(taken->entries[i]), std::move(guids[i]), why, true, taken->lines[i], true});
     }
+    APPCORE::markStoredInTheFile(m_file, superseded);
     {
         std::lock_guard lock(m_whyMutex);
         for (const WaitingRow& row : earlier)

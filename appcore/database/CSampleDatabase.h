@@ -4,6 +4,7 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/database/WaitingRowsFile.h"
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -17,13 +18,14 @@ class Sample;
 
 // The sample archive: the Samples table, reached on the database thread. Reads work with the
 // current 61-column table and with the older 49-column one; writes use the current layout and fall
-// back to the older one when the table lacks the newer columns. A row the database refuses for now
-// (a full disk, a lock held past the busy time-out, a read-only file) waits, in memory and in the
-// file beside the database (WaitingRowsFile, taken only while this program holds the database), and
-// is stored in order with the rows after it once the database takes rows again: tried before each
-// store, every few seconds, and at the thread's start (the rows a previous run left in the file) and
-// end. A row neither the database nor the file took is held in memory only; it goes into the file
-// as soon as the file takes it, and the instrument manager's monitors are told.
+// back to the older one when the table lacks the newer columns. A row the database does not take (a
+// full disk, a lock held past the busy time-out, a read-only or missing file: any failure but the
+// table's refusal of the row itself) waits, in memory and in the file beside the database
+// (WaitingRowsFile, taken only while this program holds the database), and is stored in order with
+// the rows after it once the database takes rows again: tried before each store, every few seconds,
+// and at the thread's start (the rows a previous run left in the file) and end. A row neither the
+// database nor the file took is held in memory only; it goes into the file as soon as the file takes
+// it, and the instrument manager's monitors are told.
 class CSampleDatabase final : public CArchiveWindow, public SampleArchive {
 public:
     static constexpr UINT kStoreSample = kRequest0;
@@ -73,26 +75,27 @@ private:
         std::wstring guid;
         std::wstring why; // the cause, as the user reads it
         bool inFile = false;
+        off_t line = -1;          // where, when in the file
+        bool fromEarlier = false; // taken from the file at the start: that run may have stored it
     };
 
     LRESULT storeAll(const ArrayOfSamples& samples);
     LRESULT store(const Sample& sample);
     // Keeps the row to be stored later, in the file where it can, and tells the user.
     void keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why);
-    // Writes the waiting rows in one transaction; tells the user of those stored unless quietly.
+    // Writes the waiting rows as one backlog (Backlog.h) and marks those stored in the file; tells the
+    // user of them unless quietly.
     void storeWaiting(bool quietly);
     // The rows a previous run left in the file beside the database, before those waiting already;
     // once per start, and only while this program holds the database.
     void takeRowsLeftInTheFile();
     // Writes the rows held in memory only into the file, in order, while it takes them; how many went.
     std::size_t moveIntoTheFile();
-    // Writes the file anew with the rows that still wait; true when that took rows out of memory only.
-    bool rewriteTheFile();
     [[noreturn]] void fail(unsigned textId, const std::wstring& text) const;
 
     // Statements of the two layouts (ordinals bound as ?k). Members, not function statics: the last
     // store runs as the thread ends, which may be while the process's statics go.
-    const std::string m_currentUpdate, m_currentInsert, m_olderUpdate, m_olderInsert;
+    const std::array<std::string, 3> m_current, m_older;
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;
@@ -102,7 +105,6 @@ private:
     std::deque<WaitingRow> m_waiting; // database thread only; oldest first
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
-    bool m_fileHoldsStored = false; // database thread only: rows stored since are still in the file
     std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text

@@ -22,8 +22,9 @@ public:
     // failure. Rows appended before a failure stay in out.
     virtual int retrieveSamples(ArrayOfSamples* out, SampleArchiveFilter* filter) = 0;
     // Inserts the sample's row, or overwrites the row with its sample GUID. Returns kStored, or
-    // kWaiting when the database refuses rows for now (its disk is full, another program keeps it
-    // locked): the row is then kept, also in a file beside the database where it can be, and
+    // kWaiting when the database does not take it for now (its disk is full, another program keeps
+    // it locked, its file is gone for a while: anything but the table's refusal of the row itself,
+    // which throws): the row is then kept, also in a file beside the database where it can be, and
     // stored in order as soon as the database takes rows again; the error monitor is told both.
     virtual int storeSample(Sample* sample) = 0;
     static constexpr int kStored = 1;

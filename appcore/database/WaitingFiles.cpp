@@ -72,9 +72,9 @@ void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFil
 
 } // namespace
 
-std::optional<std::vector<WaitingRowsFile::Entry>> takeWaitingFile(std::optional<WaitingRowsFile>& file,
-                                                                   std::filesystem::path& takenFrom,
-                                                                   std::string_view suffix, std::size_t reserve) {
+std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
+                                                      std::filesystem::path& takenFrom,
+                                                      std::string_view suffix, std::size_t reserve) {
     const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
     if (directory.empty())
         return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<std::vector<WaitingRowsFile::Entry>> takeWaitingFile(std::optional
         file.reset();
         return std::nullopt;
     }
-    return std::move(taken.entries);
+    return taken;
 }
 
 void logArchiveLine(const std::string& text) noexcept try {

@@ -18,13 +18,14 @@ namespace APPCORE {
 
 // Takes the file of the database the archives work on (its path with suffix), keeping room for
 // reserve bytes, into file, noting the database in takenFrom (both the archive's own); tells what it
-// found. The rows it holds, in order; nothing when it is not to be taken now (the directory not
-// known yet, no hold, taken already) or is left as it is. Database thread.
-std::optional<std::vector<WaitingRowsFile::Entry>> takeWaitingFile(std::optional<WaitingRowsFile>& file,
-                                                                   std::filesystem::path& takenFrom,
-                                                                   std::string_view suffix, std::size_t reserve);
+// found. The rows it holds, in order, with their lines; nothing when it is not to be taken now (the
+// directory not known yet, no hold, taken already) or is left as it is. Database thread.
+std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
+                                                      std::filesystem::path& takenFrom,
+                                                      std::string_view suffix, std::size_t reserve);
 
-// For an archive's rows that wait, oldest first, each with its `entry` and whether it is `inFile`:
+// For an archive's rows that wait, oldest first, each with its `entry`, whether it is `inFile` and
+// there its `line`:
 
 // Writes those not in the file into it, in order, while it takes them (none goes before an earlier
 // one it did not take); onMoved(row) for each that went. How many went.
@@ -34,35 +35,27 @@ std::size_t moveIntoTheFile(std::optional<WaitingRowsFile>& file, Rows& rows, On
     for (auto& row : rows) {
         if (row.inFile)
             continue;
-        if (!file || !file->append(row.entry))
+        const off_t line = file ? file->append(row.entry) : -1;
+        if (line < 0)
             break;
         row.inFile = true;
+        row.line = line;
         onMoved(row);
         ++moved;
     }
     return moved;
 }
 
-// Writes the file anew with all of them (once rows were stored); onMoved(row) for each that was not
-// in it. False when the file is not open, or when the disk kept the old one for want of room: that
-// one still holds the rows stored since, stored again, once, should the program end before the
-// file is written anew.
-template <class Rows, class OnMoved>
-bool rewriteTheFile(std::optional<WaitingRowsFile>& file, Rows& rows, OnMoved&& onMoved) {
-    if (!file || !file->isOpen())
-        return false;
-    std::vector<WaitingRowsFile::Entry> entries;
-    entries.reserve(rows.size());
+// Marks in the file those of them it holds that no longer wait (stored, or refused by the table), in
+// place: no room is needed for that, so a full disk cannot bring them back at the next start. Should
+// it fail, the next start takes them again, where a row stored already is not written again.
+template <class Rows> void markStoredInTheFile(std::optional<WaitingRowsFile>& file, const Rows& rows) {
+    std::vector<off_t> lines;
     for (const auto& row : rows)
-        entries.push_back(row.entry);
-    if (!file->replace(entries))
-        return false;
-    for (auto& row : rows) {
-        if (!row.inFile)
-            onMoved(row);
-        row.inFile = true;
-    }
-    return true;
+        if (row.inFile)
+            lines.push_back(row.line);
+    if (file && !lines.empty())
+        file->markStored(lines);
 }
 
 // A line in the exception log; never throws.

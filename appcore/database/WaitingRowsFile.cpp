@@ -21,6 +21,13 @@ namespace db = platform::database;
 namespace {
 
 constexpr std::size_t kCrcDigits = 8;
+// Written over a stored row's check. A check holds hexadecimal digits only, so a single dash marks
+// the row, a mark torn by a crash included.
+constexpr char kStoredMark = '-';
+
+bool markedStored(std::string_view line) {
+    return line.substr(0, kCrcDigits).find(kStoredMark) != std::string_view::npos;
+}
 
 void escapeInto(std::string& out, std::string_view text) {
     for (char c : text) {
@@ -279,15 +286,19 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     const std::size_t end = content.find_last_not_of('\0') == std::string::npos ? 0 : content.find_last_not_of('\0') + 1;
     const std::string_view written(content.data(), end);
     std::string damaged;
+    std::size_t storedLines = 0;
     for (std::size_t start = 0; start < end;) {
         const std::size_t lineEnd = written.find('\n', start);
         const bool whole = lineEnd != std::string_view::npos;
         const std::size_t stop = whole ? lineEnd + 1 : end;
         const std::string_view text = written.substr(start, (whole ? lineEnd : end) - start);
         Entry entry;
-        // A last line without its line break was cut short, whatever its check says.
-        if (whole && text.find('\0') == std::string_view::npos && parse(text, entry)) {
+        if (markedStored(text)) {
+            ++storedLines;
+        } else if (whole && text.find('\0') == std::string_view::npos && parse(text, entry)) {
+            // A last line without its line break was cut short, whatever its check says.
             taken.entries.push_back(std::move(entry));
+            taken.lines.push_back(off_t(start));
         } else if (!text.empty()) {
             damaged.append(written.substr(start, stop - start));
             ++taken.damagedLines;
@@ -298,21 +309,22 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     m_end = off_t(end);
     m_size = status.st_size;
     m_endsLine = end == 0 || written.back() == '\n';
+    m_unmarked = taken.entries.size();
     if (!damaged.empty()) {
-        if (const auto kept = platform::files::keepDamagedCopy(m_path, damaged)) {
-            taken.damagedKeptAs = *kept;
-            replace(taken.entries); // without them; should that fail, they are copied already
-        } else {
+        if (const auto kept = platform::files::keepDamagedCopy(m_path, damaged))
+            taken.damagedKeptAs = *kept; // left out of the file written anew; copied should that fail
+        else
             m_unkeptDamage = damaged.back() == '\n' ? damaged : damaged + '\n';
-        }
     }
-    allocateAhead();
+    // Without the rows stored: while the disk has no room for that, the marks keep them out.
+    if (!(storedLines > 0 || !taken.damagedKeptAs.empty()) || !rewrite(taken.entries, taken.lines))
+        allocateAhead();
     return taken;
 }
 
-bool WaitingRowsFile::append(const Entry& entry) noexcept try {
+off_t WaitingRowsFile::append(const Entry& entry) noexcept try {
     if (m_fd < 0)
-        return false;
+        return -1;
     const std::string bytes = (m_endsLine ? "" : "\n") + line(entry);
     if (!writeAt(m_fd, bytes, m_end) || ::fdatasync(m_fd) != 0) {
         // Nothing of it may stay to join the next row: past the room it is cut off, within the room
@@ -322,34 +334,71 @@ bool WaitingRowsFile::append(const Entry& entry) noexcept try {
             (void)::ftruncate(m_fd, m_size);
         if (const off_t within = std::min(reached, m_size) - m_end; within > 0)
             (void)writeAt(m_fd, std::string(std::size_t(within), '\0'), m_end);
-        return false;
+        return -1;
     }
+    const off_t at = m_end + (m_endsLine ? 0 : 1);
     m_end += off_t(bytes.size());
     m_size = std::max(m_size, m_end);
     m_endsLine = true;
+    ++m_unmarked;
     if (m_size - m_end < off_t(m_reserve / 2))
         allocateAhead();
+    return at;
+} catch (...) {
+    return -1;
+}
+
+bool WaitingRowsFile::markStored(const std::vector<off_t>& lines) noexcept try {
+    if (m_fd < 0)
+        return false;
+    const std::string mark(kCrcDigits, kStoredMark);
+    for (const off_t at : lines)
+        if (at < 0 || at >= m_end || !writeAt(m_fd, mark, at))
+            return false;
+    if (::fdatasync(m_fd) != 0)
+        return false;
+    m_unmarked -= std::min(m_unmarked, lines.size());
+    // Damaged lines no copy took stay where they are.
+    if (m_unmarked == 0 && m_unkeptDamage.empty())
+        clearRows();
     return true;
 } catch (...) {
     return false;
 }
 
-bool WaitingRowsFile::replace(const std::vector<Entry>& entries) noexcept try {
+void WaitingRowsFile::clearRows() noexcept try {
+    const std::string zeros(65536, '\0');
+    for (off_t stop = m_end; stop > 0;) {
+        const off_t start = std::max<off_t>(0, stop - off_t(zeros.size()));
+        if (!writeAt(m_fd, std::string_view(zeros).substr(0, std::size_t(stop - start)), start))
+            return;
+        stop = start;
+    }
+    if (::fdatasync(m_fd) != 0)
+        return;
+    m_end = 0;
+    m_endsLine = true;
+} catch (...) {
+}
+
+bool WaitingRowsFile::rewrite(const std::vector<Entry>& entries, std::vector<off_t>& lines) noexcept try {
     if (m_fd < 0)
         return false;
     std::string text = m_unkeptDamage;
-    for (const Entry& entry : entries)
+    std::vector<off_t> at;
+    at.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        at.push_back(off_t(text.size()));
         text += line(entry);
+    }
     std::string temporary = m_path.string() + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    // The room is set aside first: a file that cannot have it would leave the rows to come nowhere
-    // to go once the disk is full.
-    const bool written = ::fchmod(fd, 0600) == 0 && ::posix_fallocate(fd, 0, off_t(text.size() + m_reserve)) == 0 &&
-                         writeAt(fd, text, 0) && ::fsync(fd) == 0;
-    struct stat status {};
-    if (!written || ::fstat(fd, &status) != 0 || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+    // Only the rows' own bytes while the old file still holds its room: the room follows once the
+    // old file has given its own back.
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAt(fd, text, 0) && ::fsync(fd) == 0;
+    if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::close(fd);
         ::unlink(temporary.c_str());
         return false;
@@ -357,9 +406,11 @@ bool WaitingRowsFile::replace(const std::vector<Entry>& entries) noexcept try {
     syncFolder(m_path.parent_path());
     ::close(m_fd);
     m_fd = fd;
-    m_end = off_t(text.size());
-    m_size = status.st_size;
+    m_end = m_size = off_t(text.size());
     m_endsLine = true;
+    m_unmarked = entries.size();
+    lines = std::move(at);
+    allocateAhead();
     return true;
 } catch (...) {
     return false;
@@ -371,6 +422,7 @@ void WaitingRowsFile::close() noexcept {
     m_fd = -1;
     m_end = m_size = 0;
     m_endsLine = true;
+    m_unmarked = 0;
     m_unkeptDamage.clear();
 }
 

@@ -10,10 +10,14 @@
 //
 // The file is kept allocated ahead: room for a few thousand rows past the last one, zero bytes that
 // a reader takes for room, not rows. A row is written in place into that room and synced, so a disk
-// that fills up still takes as many rows as the room holds. A line cut short (a crash while it was
-// written) fails its check, and the next row begins a line of its own. Lines that fail their check
-// are kept byte for byte beside the file ("<file>.damaged-<UTC time>") before the file is written
-// anew without them; while no copy can be made, they stay in the file.
+// that fills up still takes as many rows as the room holds. A row once stored is marked so in place
+// (its check overwritten by dashes), which takes no new room: a reader leaves a marked line out, so
+// no later start stores it again. Once every row is marked, the rows' bytes become room again; the
+// next take writes the file anew without the marked lines, and sets its room aside after that, as
+// far as the disk has it. A line cut short (a crash while it was written) fails its check, and the
+// next row begins a line of its own. Lines that fail their check are kept byte for byte beside the
+// file ("<file>.damaged-<UTC time>") before the file is written anew without them; while no copy can
+// be made, they stay in the file.
 //
 // Only a regular file of the program's own user is taken: it is opened without following a symbolic
 // link and without waiting for a writer (a FIFO); whatever else stands at the path is left as it is.
@@ -43,6 +47,7 @@ public:
 
     struct Taken {
         std::vector<Entry> entries; // in the file's order
+        std::vector<off_t> lines;   // where each entry's line begins, for markStored
         Refusal refusal = Refusal::None;
         std::string error; // the system's words, for an unreadable file
         std::size_t damagedLines = 0;
@@ -61,12 +66,13 @@ public:
     // Opens the file (made when missing), reads its rows and sets room aside; a file that is refused
     // is left closed and untouched.
     Taken take();
-    // Writes the row after the others and syncs it; false when that failed (the file is not open, or
-    // the disk is full beyond the room set aside): nothing of the row stays then.
-    bool append(const Entry& entry) noexcept;
-    // Replaces the file by one with these rows and room ahead, atomically; false when that failed,
-    // the old file staying open with its rows.
-    bool replace(const std::vector<Entry>& entries) noexcept;
+    // Writes the row after the others and syncs it; where its line begins, or -1 when that failed
+    // (the file is not open, or the disk is full beyond the room set aside): nothing of the row stays
+    // then.
+    off_t append(const Entry& entry) noexcept;
+    // Marks the rows whose lines begin there stored, in place, and syncs; each row once. False when
+    // that failed (the file is not open, a write error): a line not marked is taken again.
+    bool markStored(const std::vector<off_t>& lines) noexcept;
     void close() noexcept;
 
     // One row as a line of the file, and back; false for a line that fails its check.
@@ -75,6 +81,12 @@ public:
 
 private:
     void allocateAhead() noexcept;
+    // Replaces the file by one with these rows, atomically, and then sets room aside as far as the
+    // disk has it; lines gets where each row's line begins. False when that failed, the old file
+    // staying open with its rows and lines left as they were.
+    bool rewrite(const std::vector<Entry>& entries, std::vector<off_t>& lines) noexcept;
+    // Turns the rows' bytes into room again, last first: a crash part way leaves marked lines.
+    void clearRows() noexcept;
 
     std::filesystem::path m_path;
     std::size_t m_reserve;
@@ -82,6 +94,7 @@ private:
     off_t m_end = 0;  // the end of the rows; room follows up to the file's size
     off_t m_size = 0;
     bool m_endsLine = true;     // the last byte before m_end ends a line
+    std::size_t m_unmarked = 0; // rows in the file not marked stored
     std::string m_unkeptDamage; // damaged lines no copy took: written again with the rows
 };
 

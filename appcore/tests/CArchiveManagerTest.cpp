@@ -87,12 +87,10 @@ TEST_F(CArchiveManagerTest, RelativeDirectoryIsTakenFromTheDataFolderAndTheFileJ
         m_manager.startDatabaseThread();
         EXPECT_EQ(m_manager.getArchiveDirectory(), c.directory);
         EXPECT_EQ(m_manager.databaseExists(), c.exists);
-        // The connection finds the same file, or none.
+        // The connection finds the same file, or none: the result then waits for one.
         Sample sample;
-        if (c.exists)
-            EXPECT_NO_THROW(GetSampleArchive()->storeSample(&sample));
-        else
-            EXPECT_THROW(GetSampleArchive()->storeSample(&sample), ArchiveException);
+        EXPECT_EQ(GetSampleArchive()->storeSample(&sample),
+                  c.exists ? SampleArchive::kStored : SampleArchive::kWaiting);
     }
     std::filesystem::current_path(previous);
 }

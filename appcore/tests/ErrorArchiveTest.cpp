@@ -186,7 +186,7 @@ TEST_F(ErrorArchiveTest, RecordsStoredWhileTheFileRefusesThemAreStoredOnceItTake
             << logged[std::size_t(i)];
 }
 
-TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInOneTransactionWithTheirOwnTimes) {
+TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInTwoTransactionsWithTheirOwnTimes) {
     {
         auto connection = TestHome::instance().open();
         connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Errors BEGIN SELECT disk_full(); END;");
@@ -196,7 +196,8 @@ TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInOne
     constexpr int kCount = 300;
     std::vector<std::string> lines = linesOfChild("keep-on-full-disk");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "commits 1");
+    // The oldest alone, which tells that the database takes records again, then all the others.
+    EXPECT_EQ(lines.back(), "commits 2");
     lines.pop_back();
     EXPECT_EQ(lines.size(), std::size_t(kCount)); // each logged once as it was kept
 

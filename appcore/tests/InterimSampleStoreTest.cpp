@@ -149,8 +149,11 @@ TEST_F(InterimSampleStoreTest, FailuresAreReportedNotThrown) {
     InterimRetrieveSamples(out, {"DELETE FROM Samples", {}});
     EXPECT_TRUE(out.empty());
 
-    TestHome::instance().removeDatabase();
+    // A row the table refuses itself; a result the database cannot take for now would wait.
+    TestHome::instance().open().execute(
+        "CREATE TRIGGER Refuse BEFORE INSERT ON Samples BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_EQ(InterimStoreSample(filledSample()).answer, 0);
+    TestHome::instance().removeDatabase();
     InterimRetrieveSamples(out, {"SELECT * FROM Samples", {}});
     EXPECT_TRUE(out.empty());
 

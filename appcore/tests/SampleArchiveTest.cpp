@@ -289,14 +289,20 @@ TEST_F(SampleArchiveTest, FailuresThrowTheArchiveMessages) {
         EXPECT_EQ(e.getInfo().reason, appcoreText(251));
     }
 
-    TestHome::instance().removeDatabase();
-    Sample sample;
+    // The table refuses the row itself: the one failure that refuses a result.
+    Sample refused;
+    refused.description = L"refused";
+    TestHome::instance().open().execute(
+        "CREATE TRIGGER Refuse BEFORE INSERT ON Samples WHEN NEW.Description = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     try {
-        GetSampleArchive()->storeSample(&sample);
-        ADD_FAILURE() << "stored without a database";
+        GetSampleArchive()->storeSample(&refused);
+        ADD_FAILURE() << "a row the table refused was stored";
     } catch (const ArchiveException& e) {
         EXPECT_EQ(e.getInfo().reason, L"An error occurred while writing to the sample database.");
     }
+
+    TestHome::instance().removeDatabase();
     ArrayOfSamples out;
     try {
         GetSampleArchive()->retrieveSamples(&out, nullptr);
@@ -363,7 +369,8 @@ TEST_F(SampleArchiveTest, AFileMovedInPlaceOfTheOpenOneIsUsedAndTheOldOneKeepsIt
     EXPECT_EQ(descriptionsIn(movedAway), (std::vector<std::wstring>{L"old 1", L"old 2"}));
 }
 
-TEST_F(SampleArchiveTest, AFileDeletedOrEmptiedWhileOpenFailsTheNextRequests) {
+// Reads fail; a result stored meanwhile waits and is stored once a database is there again.
+TEST_F(SampleArchiveTest, AFileDeletedOrEmptiedWhileOpenFailsTheNextReadsAndKeepsResultsWaiting) {
     const TestHome& home = TestHome::instance();
     const struct {
         const char* name;
@@ -376,12 +383,13 @@ TEST_F(SampleArchiveTest, AFileDeletedOrEmptiedWhileOpenFailsTheNextRequests) {
         storeDescribed(L"kept open");
         c.lose();
         Sample sample;
-        EXPECT_THROW(GetSampleArchive()->storeSample(&sample), ArchiveException);
+        sample.description = L"waited";
+        EXPECT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
         ArrayOfSamples out;
         EXPECT_THROW(GetSampleArchive()->retrieveSamples(&out, nullptr), ArchiveException);
         EXPECT_TRUE(out.IsEmpty());
         home.recreateDatabase();
         storeDescribed(L"back");
-        EXPECT_EQ(descriptionsThroughArchive(), (std::vector<std::wstring>{L"back"}));
+        EXPECT_EQ(descriptionsThroughArchive(), (std::vector<std::wstring>{L"back", L"waited"}));
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
 #include "platform/system/tests/SmallDisk.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -30,19 +31,18 @@ using archivetest::TestHome;
 namespace db = platform::database;
 using namespace std::chrono_literals;
 
-// samples_disk_full(): fails as a full disk does while g_samplesFault is Fault::DiskFull, with an
-// error that is no fault of the row's while it is Fault::NotTheRows, NULL otherwise. Every connection
-// the process opens from the first use on has it: the trigger that calls it lives in the file.
-enum class Fault { None, DiskFull, NotTheRows };
-std::atomic<Fault> g_samplesFault{Fault::None};
+// samples_disk_full(): fails with the engine's code g_samplesFault (SQLITE_FULL as a full disk does,
+// SQLITE_ERROR as a statement that cannot run), NULL while it is SQLITE_OK. Every connection the
+// process opens from the first use on has it: the trigger that calls it lives in the file.
+std::atomic<int> g_samplesFault{SQLITE_OK};
 
 void samplesDiskFull(sqlite3_context* context, int, sqlite3_value**) {
-    if (g_samplesFault == Fault::DiskFull)
-        sqlite3_result_error_code(context, SQLITE_FULL);
-    else if (g_samplesFault == Fault::NotTheRows)
-        sqlite3_result_error(context, "a statement that cannot run", -1);
-    else
+    if (const int code = g_samplesFault; code != SQLITE_OK) {
+        sqlite3_result_error(context, "an injected failure", -1);
+        sqlite3_result_error_code(context, code);
+    } else {
         sqlite3_result_null(context);
+    }
 }
 
 int addSamplesDiskFull(sqlite3* connection, const char**, const sqlite3_api_routines*) {
@@ -87,12 +87,14 @@ std::vector<std::wstring> storedDescriptions() {
     return descriptions;
 }
 
-// The rows the file holds: its lines before the room kept ahead (zero bytes).
+// The rows the file holds: its lines before the room kept ahead (zero bytes), less those marked
+// stored (a dash in their check).
 std::size_t rowsIn(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    bytes.resize(bytes.find_last_not_of('\0') == std::string::npos ? 0 : bytes.find_last_not_of('\0') + 1);
-    return std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    std::size_t rows = 0;
+    for (std::string line; std::getline(in, line);)
+        rows += !line.empty() && line[0] != '\0' && line.substr(0, 8).find('-') == std::string::npos;
+    return rows;
 }
 
 std::string bytesOf(const std::filesystem::path& file) {
@@ -125,7 +127,7 @@ class SampleWaitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerDiskFull();
-        g_samplesFault = Fault::None;
+        g_samplesFault = SQLITE_OK;
         std::filesystem::remove(waitingFile());
         TestHome::instance().recreateDatabase();
         auto connection = TestHome::instance().open();
@@ -134,7 +136,7 @@ protected:
     }
     void TearDown() override {
         // The rows this process still keeps are stored as its thread ends: none reaches the next test.
-        g_samplesFault = Fault::None;
+        g_samplesFault = SQLITE_OK;
         endThisProgramsHold();
         for (const auto& entry : std::filesystem::directory_iterator(TestHome::instance().databaseDirectory()))
             if (entry.path().filename().string().starts_with(waitingFile().filename().string()))
@@ -150,7 +152,7 @@ protected:
 
 TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskHasRoom) {
     archivetest::ReportedErrors reported;
-    g_samplesFault = Fault::DiskFull;
+    g_samplesFault = SQLITE_FULL;
     std::vector<Sample> samples;
     for (int i = 0; i < 2; ++i) {
         samples.push_back(numberedSample(i));
@@ -175,7 +177,7 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
     EXPECT_FALSE(GetSampleArchive()->waitsInMemoryOnly(samples[0].sampleGuid));
     EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
 
-    g_samplesFault = Fault::None;
+    g_samplesFault = SQLITE_OK;
     // Nothing else is stored: the retry stores them by itself, and says so.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!contains(reported.reasons(), L"\"Waiting 1\" (KV 4.001), waiting since ")) {
@@ -200,7 +202,7 @@ TEST_F(SampleWaitTest, RowsRefusedOnAFullDiskWaitAndAreStoredInOrderOnceTheDiskH
 // a solvent blank none.
 TEST_F(SampleWaitTest, TheRecordOfAWaitingRowSaysWhatItsResultIs) {
     archivetest::ReportedErrors reported;
-    g_samplesFault = Fault::DiskFull;
+    g_samplesFault = SQLITE_FULL;
     struct Case {
         double known, average;
         std::wstring said;
@@ -224,15 +226,84 @@ TEST_F(SampleWaitTest, TheRecordOfAWaitingRowSaysWhatItsResultIs) {
 }
 
 TEST_F(SampleWaitTest, ARowStoredWhileOthersWaitGoesBehindThem) {
-    g_samplesFault = Fault::DiskFull;
+    g_samplesFault = SQLITE_FULL;
     Sample first = numberedSample(0);
     ASSERT_EQ(GetSampleArchive()->storeSample(&first), SampleArchive::kWaiting);
-    g_samplesFault = Fault::None;
+    g_samplesFault = SQLITE_OK;
     // The disk has room again before the retry came: the waiting row goes first.
     Sample second = numberedSample(1);
     EXPECT_EQ(GetSampleArchive()->storeSample(&second), SampleArchive::kStored);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
+}
+
+// Only the table's refusal of the row itself refuses a result; whatever else fails, a result stored
+// when none waits waits as a row that waits already goes on waiting, and both are stored, in order,
+// once the database takes rows again.
+TEST_F(SampleWaitTest, OnlyARefusalOfTheRowItselfRefusesAResultOnEitherPath) {
+    constexpr int kRenamedAway = -1; // samples.mdb moved away meanwhile, no failure injected
+    const struct {
+        int code;
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {SQLITE_FULL, "full", false},           {SQLITE_IOERR, "I/O error", false},
+        {SQLITE_BUSY, "busy", false},           {SQLITE_LOCKED, "locked", false},
+        {SQLITE_READONLY, "read-only", false},  {SQLITE_CANTOPEN, "cannot open", false},
+        {SQLITE_CORRUPT, "corrupt", false},     {SQLITE_NOTADB, "no database", false},
+        {SQLITE_PERM, "no permission", false},  {SQLITE_NOMEM, "no memory", false},
+        {SQLITE_PROTOCOL, "protocol", false},   {SQLITE_ERROR, "error", false},
+        {kRenamedAway, "renamed away", false},  {SQLITE_CONSTRAINT, "constraint", true},
+        {SQLITE_MISMATCH, "mismatch", true},    {SQLITE_TOOBIG, "too big", true},
+    };
+    const std::filesystem::path database = TestHome::instance().databaseFile();
+    const std::filesystem::path away = database.string() + ".away";
+    // The answer, 0 for the failure the tray is told.
+    const auto store = [](int i) {
+        Sample sample = numberedSample(i);
+        try {
+            return std::pair{sample, GetSampleArchive()->storeSample(&sample)};
+        } catch (const ArchiveException&) {
+            return std::pair{sample, 0};
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome::instance().open().execute("DELETE FROM Samples");
+        const auto fail = [&] {
+            if (c.code == kRenamedAway)
+                std::filesystem::rename(database, away);
+            else
+                g_samplesFault = c.code;
+        };
+        const auto heal = [&] {
+            if (c.code == kRenamedAway)
+                std::filesystem::rename(away, database);
+            g_samplesFault = SQLITE_OK;
+        };
+        // A result stored while none waits.
+        fail();
+        const auto [first, firstAnswer] = store(0);
+        EXPECT_EQ(firstAnswer, c.refused ? 0 : SampleArchive::kWaiting);
+        heal();
+        // A row that waits already meets the failure as the next result is stored.
+        g_samplesFault = SQLITE_FULL;
+        const auto [waiting, waitingAnswer] = store(1);
+        ASSERT_EQ(waitingAnswer, SampleArchive::kWaiting);
+        fail();
+        const auto [behind, behindAnswer] = store(2);
+        EXPECT_EQ(GetSampleArchive()->whyItWaits(waiting.sampleGuid).empty(), c.refused);
+        EXPECT_EQ(behindAnswer, c.refused ? 0 : SampleArchive::kWaiting);
+        heal();
+        EXPECT_EQ(store(3).second, SampleArchive::kStored);
+        const std::vector<std::wstring> stored =
+            c.refused ? std::vector<std::wstring>{L"Waiting 3"}
+                      : std::vector<std::wstring>{L"Waiting 0", L"Waiting 1", L"Waiting 2", L"Waiting 3"};
+        EXPECT_EQ(storedDescriptions(), stored);
+        for (const Sample& sample : {first, waiting, behind})
+            EXPECT_TRUE(GetSampleArchive()->whyItWaits(sample.sampleGuid).empty());
+        EXPECT_EQ(rowsIn(waitingFile()), 0u);
+    }
 }
 
 TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStart) {
@@ -274,14 +345,17 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         }
     }
 
-    // Killed after the rows were stored but before the file went: the next start stores them once.
+    // Killed after the rows were stored but before they were marked in the file, and a row changed
+    // since: the next start neither stores them twice nor brings the older copy back.
     {
         std::ofstream out(waitingFile(), std::ios::binary);
         out << kept;
     }
+    TestHome::instance().open().execute(
+        "UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
     ChildProcess again({"start-and-end"});
     ASSERT_EQ(again.wait(), 0);
-    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 0", L"Waiting 1"}));
+    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
 }
 
@@ -321,7 +395,7 @@ TEST_F(SampleWaitTest, RowsWaitingAtTheProgramsEndAreStoredOnceByTheNextStart) {
 // Another program on the same database (a copied data folder naming it, say) takes nothing of the
 // file while this one holds the database; once it holds it, it stores the rows.
 TEST_F(SampleWaitTest, OnlyTheProgramThatHoldsTheDatabaseTakesTheRowsWaitingBesideIt) {
-    g_samplesFault = Fault::DiskFull;
+    g_samplesFault = SQLITE_FULL;
     for (int i = 0; i < 2; ++i) {
         Sample sample = numberedSample(i);
         ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
@@ -356,7 +430,7 @@ TEST_F(SampleWaitTest, RowsWaitInMemoryOnlyWhileTheFileCannotBeTaken) {
     ASSERT_TRUE(pumpUntil([&] { return contains(reported.reasons(), left); })) << "not said";
 
     archivetest::Notices notices;
-    g_samplesFault = Fault::DiskFull;
+    g_samplesFault = SQLITE_FULL;
     Sample sample = numberedSample(0);
     ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
     EXPECT_TRUE(GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid));
@@ -365,7 +439,7 @@ TEST_F(SampleWaitTest, RowsWaitInMemoryOnlyWhileTheFileCannotBeTaken) {
                                              L"is full. It is kept in memory only"));
 
     const int before = notices.count;
-    g_samplesFault = Fault::None;
+    g_samplesFault = SQLITE_OK;
     ASSERT_TRUE(pumpUntil([&] { return !GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid); }));
     EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
     EXPECT_EQ(storedDescriptions(), std::vector<std::wstring>{L"Waiting 0"});
@@ -378,6 +452,8 @@ TEST_F(SampleWaitTest, RowsWaitInMemoryOnlyWhileTheFileCannotBeTaken) {
 // On a small file system that fills up for real, the database, the file beside it and all: rows kept
 // in the room the file set aside while the disk had some, or, when the disk filled before that, in
 // memory only until the disk takes them; each stored once after a normal end by a start with room.
+// Rows stored once the disk had a little room again are never stored again: what was changed or
+// deleted since stays so at the next start.
 TEST_F(SampleWaitTest, RowsWaitOnADiskThatFillsForReal) {
     const struct {
         const char* name;
@@ -391,6 +467,14 @@ TEST_F(SampleWaitTest, RowsWaitOnADiskThatFillsForReal) {
          {L"Waiting -1", L"Waiting 0", L"Waiting 1", L"Waiting 2"}},
         {"the disk was full before the room", "full-first",
          {"Waiting 0: waiting, in memory only", "Waiting 0: on disk once the disk had room"}, {L"Waiting 0"}},
+        {"300 KiB came back, rows changed after", "room-returns-300",
+         {"Waiting -1: stored, on disk", "Waiting 0: waiting, on disk", "Waiting 1: waiting, on disk",
+          "Waiting 2: waiting, on disk", "all stored once the disk had room"},
+         {L"Waiting -1", L"Changed", L"Waiting 2"}},
+        {"1,500 KiB came back, rows changed after", "room-returns-1500",
+         {"Waiting -1: stored, on disk", "Waiting 0: waiting, on disk", "Waiting 1: waiting, on disk",
+          "Waiting 2: waiting, on disk", "all stored once the disk had room"},
+         {L"Waiting -1", L"Changed", L"Waiting 2"}},
     };
     endThisProgramsHold();
     for (const auto& c : cases) {
@@ -442,6 +526,12 @@ int smallDiskScenario(const std::string& scenario, int fd) {
         archivetest::writeLine(fd, "ended: " + std::to_string(program.wait()));
     }
     platform::test::SmallDisk::giveBack(databaseDirectory);
+    if (scenario.starts_with("room-returns")) {
+        // As the database manager or VI matching change stored rows.
+        auto connection = TestHome::instance().open();
+        connection.execute("UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
+        connection.execute("DELETE FROM Samples WHERE Description = 'Waiting 1'");
+    }
     ChildProcess next({"start-and-end"});
     archivetest::writeLine(fd, "started: " + std::to_string(next.wait()));
     archivetest::writeLine(fd, "rows in the file: " + std::to_string(rowsIn(waitingFile())));
@@ -466,14 +556,29 @@ int fillAndStore(const std::string& scenario, int fd) {
                            (GetSampleArchive()->waitsInMemoryOnly(sample.sampleGuid) ? "in memory only" : "on disk"));
         return sample;
     };
-    if (scenario == "room-first") {
+    if (scenario == "room-first" || scenario.starts_with("room-returns-")) {
         if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
             return 3;
         // The room is set aside as the hold's request is handled: before the first store.
         store(-1); // stored while the disk has room
         platform::test::SmallDisk::fill(databaseDirectory);
+        std::vector<Sample> waiting;
         for (int i = 0; i < 3; ++i)
-            store(i);
+            waiting.push_back(store(i));
+        if (scenario != "room-first") {
+            // That many KiB come back; the retry stores the rows.
+            const std::size_t kib = std::size_t(std::stoi(scenario.substr(scenario.rfind('-') + 1)));
+            platform::test::SmallDisk::giveBack(databaseDirectory, kib << 10);
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            for (const Sample& sample : waiting) {
+                while (!GetSampleArchive()->whyItWaits(sample.sampleGuid).empty()) {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        return 4;
+                    std::this_thread::sleep_for(20ms);
+                }
+            }
+            archivetest::writeLine(fd, "all stored once the disk had room");
+        }
     } else {
         platform::test::SmallDisk::fill(databaseDirectory);
         if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
@@ -504,7 +609,7 @@ int sampleWaitChild(int argc, char** argv) {
     if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
         return 3;
     if (mode == "wait-on-full-disk" && argc > 3) {
-        g_samplesFault = Fault::DiskFull;
+        g_samplesFault = SQLITE_FULL;
         for (int i = 0; i < 2; ++i) {
             Sample sample = numberedSample(i);
             if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
@@ -520,13 +625,13 @@ int sampleWaitChild(int argc, char** argv) {
         return 0;
     }
     if (mode == "end-while-waiting" && argc > 4) {
-        g_samplesFault = Fault::DiskFull;
+        g_samplesFault = SQLITE_FULL;
         for (int i = 0; i < 2; ++i) {
             Sample sample = numberedSample(i);
             if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
                 return 2;
         }
-        g_samplesFault = std::string(argv[4]) == "full" ? Fault::DiskFull : Fault::NotTheRows;
+        g_samplesFault = std::string(argv[4]) == "full" ? SQLITE_FULL : SQLITE_ERROR;
         if (std::string(argv[3]) == "stop")
             GetArchiveManager()->stopDatabaseThread();
         return 0;

@@ -167,7 +167,7 @@ protected:
             WaitingRowsFile rows(scratch, kRoom);
             rows.take();
             for (int i = 0; i < count; ++i)
-                EXPECT_TRUE(rows.append(numberedEntry(i)));
+                EXPECT_GE(rows.append(numberedEntry(i)), 0);
         }
         std::string bytes = contentOf(scratch);
         fs::remove(scratch);
@@ -235,7 +235,7 @@ TEST_F(WaitingRowsFileStatesTest, AFileOfRowsIsTakenAndItsDamagedLinesKeptBeside
             ASSERT_EQ(::stat(file().c_str(), &status), 0);
             EXPECT_GE(std::size_t(status.st_size), kRoom);
             EXPECT_EQ(status.st_mode & 0777, 0600u);
-            EXPECT_TRUE(rows.append(numberedEntry(9)));
+            EXPECT_GE(rows.append(numberedEntry(9)), 0);
         }
         // The row appended reads back whole, after the others; the damage is gone from the file.
         WaitingRowsFile again(file(), kRoom);
@@ -244,6 +244,38 @@ TEST_F(WaitingRowsFileStatesTest, AFileOfRowsIsTakenAndItsDamagedLinesKeptBeside
         ASSERT_EQ(taken.entries.size(), c.rows + 1);
         expectSame(taken.entries.back(), asRead(numberedEntry(9)));
     }
+}
+
+// Rows marked stored are left out by every later take, a mark a crash tore included, and the file is
+// written anew without them; once no row is left unmarked, the rows' bytes are room again.
+TEST_F(WaitingRowsFileStatesTest, RowsMarkedStoredAreNeverTakenAgain) {
+    std::vector<off_t> lines;
+    {
+        WaitingRowsFile rows(file(), kRoom);
+        rows.take();
+        for (int i = 0; i < 4; ++i)
+            lines.push_back(rows.append(numberedEntry(i)));
+        EXPECT_TRUE(rows.markStored({lines[0], lines[2]}));
+    }
+    {
+        // One dash of the eight of a mark.
+        std::fstream torn(file(), std::ios::binary | std::ios::in | std::ios::out);
+        torn.seekp(lines[3] + 5);
+        torn.put('-');
+    }
+    WaitingRowsFile rows(file(), kRoom);
+    const WaitingRowsFile::Taken taken = rows.take();
+    ASSERT_EQ(taken.entries.size(), 1u);
+    expectSame(taken.entries[0], asRead(numberedEntry(1)));
+    EXPECT_EQ(taken.damagedLines, 0u);
+    EXPECT_TRUE(damagedCopiesIn(m_folder).empty());
+    EXPECT_EQ(taken.lines, std::vector<off_t>{0}) << "the marked lines stayed in the file";
+
+    EXPECT_TRUE(rows.markStored(taken.lines));
+    const std::string bytes = contentOf(file());
+    EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
+    EXPECT_GE(bytes.size(), kRoom);
+    EXPECT_EQ(WaitingRowsFile(file(), kRoom).take().entries.size(), 0u);
 }
 
 // Whatever else stands at the path is named and left exactly as it is; nothing is read through it.
@@ -290,8 +322,8 @@ TEST_F(WaitingRowsFileStatesTest, WhatIsNoFileOfTheUsersIsLeftAsItIs) {
         EXPECT_EQ(taken.refusal, c.refusal);
         EXPECT_TRUE(taken.entries.empty());
         EXPECT_FALSE(rows.isOpen());
-        EXPECT_FALSE(rows.append(numberedEntry(1)));
-        EXPECT_FALSE(rows.replace({numberedEntry(1)}));
+        EXPECT_LT(rows.append(numberedEntry(1)), 0);
+        EXPECT_FALSE(rows.markStored({0}));
         EXPECT_EQ(standingAt(file()), before);
         EXPECT_EQ(standingAt(outside), outsideBefore);
     }
