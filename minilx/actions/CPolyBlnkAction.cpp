@@ -101,8 +101,8 @@ void CPolyBlnkAction::ComputeResult(Sample& sample, const Determinations& d, con
     try {
         SolventBlankStore(m_storage).store(sample.description, blank);
     } catch (const HVXCMN::HVXException&) {
-        // Only the reference is lost: the row itself is stored, or waits for the database as any
-        // row does, not valid, so that no solution is taken as measured against it.
+        // The row itself is stored, or waits for the database as any row does, not valid; the
+        // store leaves the name lost, so that no solution is measured against the older blank.
         ReportSample(sample, LoadMiniLXString(kStrBlankNotStored));
         sample.valid = 0;
     }

@@ -189,7 +189,10 @@ bool CPolyRVAction::IsUnityReference(const std::wstring& name) const {
 CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, BlankReference& blank) const {
     std::optional<SolventBlank::Parsed> parsed;
     try {
-        parsed = SolventBlankStore(m_storage).read(StoredBlankName(name));
+        const SolventBlankStore store(m_storage);
+        if (store.lost(StoredBlankName(name)))
+            return BlankRead::kLost;
+        parsed = store.read(StoredBlankName(name));
     } catch (const HVXCMN::HVXException&) {
         return BlankRead::kFailed;
     }
@@ -201,6 +204,19 @@ CPolyRVAction::BlankRead CPolyRVAction::ReadBlank(const std::wstring& name, Blan
     const SolventBlank& stored = parsed->blank;
     blank = {stored.viscosity, stored.efflux, stored.constantC, stored.constantE, stored.density, stored.bulb};
     return BlankRead::kFound;
+}
+
+unsigned CPolyRVAction::BlankErrorText(BlankRead read) {
+    switch (read) {
+    case BlankRead::kFound:
+        return 0;
+    case BlankRead::kMissing:
+        return kStrBlankNotFound;
+    case BlankRead::kLost:
+        return kStrBlankLost;
+    default:
+        return kStrBlankDataError;
+    }
 }
 
 std::wstring CPolyRVAction::getDescription() {
@@ -233,8 +249,7 @@ void CPolyRVAction::begin(ActionWatcher* watcher, std::wstring context) {
         BlankReference blank;
         const BlankRead read = ReadBlank(name, blank);
         if (read != BlankRead::kFound)
-            refuse(ShownBlankName(name) +
-                   LoadMiniLXString(read == BlankRead::kMissing ? kStrBlankNotFound : kStrBlankDataError));
+            refuse(ShownBlankName(name) + LoadMiniLXString(BlankErrorText(read)));
     }
     // 1 / 0 would be stored as the factor.
     if (HasZeroArvFactor())
@@ -258,16 +273,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     if (unity) {
         blank = {1.0, 1.0, 1.0, 0.0, 1.0, sample.bulb};
     } else {
-        switch (ReadBlank(polymer.blankName, blank)) {
-        case BlankRead::kFound:
-            break;
-        case BlankRead::kMissing:
-            blankError = kStrBlankNotFound;
-            break;
-        case BlankRead::kFailed:
-            blankError = kStrBlankDataError;
-            break;
-        }
+        blankError = BlankErrorText(ReadBlank(polymer.blankName, blank));
         if (blankError) {
             blank = {0.0, 0.0, 1.0, 0.0, 1.0, 0};
             sample.valid = 0;

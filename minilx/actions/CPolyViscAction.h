@@ -54,7 +54,8 @@ ORVANTA_EXPORT double SolventDynamicViscosity(double density, double c, double e
 class ORVANTA_EXPORT CPolyViscAction : public CViscAction {
 public:
     static constexpr unsigned kStrUnityReference = 535, kStrBlankDataError = 3174, kStrBlankNotFound = 3175,
-                              kStrBlankNotStored = 3176, kStrBlankInvalidResult = 3177, kStrBlankIncompatible = 3178;
+                              kStrBlankNotStored = 3176, kStrBlankInvalidResult = 3177, kStrBlankIncompatible = 3178,
+                              kStrBlankLost = 3179;
 
     CPolyViscAction(C_Viscometer& instrument, unsigned descriptionId, EditorKind editor,
                     std::shared_ptr<APPCORE::IStateStorage> storage);
@@ -108,8 +109,11 @@ protected:
     virtual void FillArvColumn(Sample&, const RunSettings&) {}
     virtual bool HasZeroArvFactor() const { return false; }
 
-    enum class BlankRead { kFound, kMissing, kFailed };
+    // kLost: the last blank of the name could not be kept, so the one stored is not the solvent's.
+    enum class BlankRead { kFound, kMissing, kFailed, kLost };
     BlankRead ReadBlank(const std::wstring& name, BlankReference& blank) const;
+    // The text after the blank's name for a read that found no usable blank; 0 for one found.
+    static unsigned BlankErrorText(BlankRead read);
     bool IsUnityReference(const std::wstring& name) const;
     // Concentration, density, blank name and import path from fields first to first + 3.
     void ReadSolution(const StateTokens& t, std::size_t first);

@@ -3,6 +3,9 @@
 #include "appcore/database/IStateStorage.h"
 #include "utilities/HVXException.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace MINI_LX {
 
 SolventBlankStore::SolventBlankStore(std::shared_ptr<APPCORE::IStateStorage> storage)
@@ -40,11 +43,64 @@ bool SolventBlankStore::create(const std::wstring& name, const SolventBlank& bla
     return true;
 }
 
+namespace {
+// The names whose last blank could not be kept, by storage (process-wide: every action and view
+// of the same storage sees them).
+class LostBlanks {
+public:
+    void set(const std::shared_ptr<APPCORE::IStateStorage>& storage, const std::wstring& id, bool lost) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_lost, [&](const Entry& entry) {
+            const auto held = entry.storage.lock();
+            return !held || (held == storage && entry.id == id);
+        });
+        if (lost)
+            m_lost.push_back({storage, id});
+    }
+    bool has(const std::shared_ptr<APPCORE::IStateStorage>& storage, const std::wstring& id) {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_lost.begin(), m_lost.end(),
+                           [&](const Entry& entry) { return entry.id == id && entry.storage.lock() == storage; });
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<APPCORE::IStateStorage> storage;
+        std::wstring id;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_lost;
+};
+
+LostBlanks& Lost() {
+    static LostBlanks lost;
+    return lost;
+}
+} // namespace
+
 void SolventBlankStore::store(const std::wstring& name, const SolventBlank& blank) {
-    m_storage->storeState(SolventBlank::idOf(name), SolventBlank::kStateType, blank.format());
+    const std::wstring id = SolventBlank::idOf(name);
+    try {
+        m_storage->storeState(id, SolventBlank::kStateType, blank.format());
+    } catch (const HVXCMN::HVXException&) {
+        Lost().set(m_storage, id, true);
+        try {
+            m_storage->deleteState(id);
+        } catch (const HVXCMN::HVXException&) {
+            // The storage takes nothing now: the name stays lost for this program's run.
+        }
+        throw;
+    }
+    Lost().set(m_storage, id, false);
 }
 
-void SolventBlankStore::remove(const std::wstring& name) { m_storage->deleteState(SolventBlank::idOf(name)); }
+void SolventBlankStore::remove(const std::wstring& name) {
+    const std::wstring id = SolventBlank::idOf(name);
+    m_storage->deleteState(id);
+    Lost().set(m_storage, id, false);
+}
+
+bool SolventBlankStore::lost(const std::wstring& name) const { return Lost().has(m_storage, SolventBlank::idOf(name)); }
 
 SolventBlankStore::RemoveAllResult SolventBlankStore::removeAll(const std::vector<std::wstring>& names,
                                                                 unsigned kinds) {

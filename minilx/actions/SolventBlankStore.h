@@ -40,9 +40,14 @@ public:
     std::optional<SolventBlank::Parsed> read(const std::wstring& name) const;
     // Stores a new blank; false, and nothing written, when one of that name exists.
     bool create(const std::wstring& name, const SolventBlank& blank);
-    // Stores the blank, replacing one of the same name (a blank run).
+    // Stores the blank, replacing one of the same name (a blank run). When the storage does not
+    // take it, the one kept before under that name no longer stands for it: it is removed where the
+    // storage allows, and the name is lost (below) until a blank of it is stored or removed.
     void store(const std::wstring& name, const SolventBlank& blank);
     void remove(const std::wstring& name);
+    // Whether the last blank stored under the name in this storage, since the program began, could
+    // not be kept: what the storage still holds under it is older than the solvent last measured.
+    bool lost(const std::wstring& name) const;
     // Removes the named blanks of the kinds (KindFlag bits); a failure on one blank is counted and
     // the others are still removed.
     RemoveAllResult removeAll(const std::vector<std::wstring>& names, unsigned kinds);

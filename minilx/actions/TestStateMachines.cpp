@@ -23,6 +23,13 @@ public:
         if (m_machine.Elapsed(m_start) > m_test.Timeout())
             fail(CTestStateMachine::kTextTestTimeout);
         const InstrumentStatus s = m_machine.Snapshot();
+        // Pulling into the bulb and over-drawing: bounded by themselves, so that an instrument
+        // that stays there is not waited for through the whole test's time.
+        if (!m_pastBulb) {
+            m_pastBulb = s.tubeState != CTestStateMachine::kTubeBulb1 && s.tubeState != CTestStateMachine::kTubeBulb2;
+            if (!m_pastBulb && m_machine.Elapsed(m_start) > m_test.BulbTimeout())
+                fail(CTestStateMachine::kTextBulbTimeout);
+        }
         if (!m_machine.IsInstrumentIdle()) {
             if (s.tubeState == CTestStateMachine::kTubeTiming)
                 Accumulate(s);
@@ -58,7 +65,7 @@ private:
 
     CTestStateMachine& m_test;
     TestRunResult* m_result;
-    bool m_started = false, m_hostTiming = false;
+    bool m_started = false, m_hostTiming = false, m_pastBulb = false;
     double m_first = 0, m_sum = 0;
     std::uint16_t m_lastCount = 0;
     unsigned m_readings = 0;
@@ -107,14 +114,18 @@ long long CTestStateMachine::TestTimeout(const ViscometerSettings& tube, bool lo
 
 CTestStateMachine::CTestStateMachine(ActionRun& run, int position, int determination, int flags,
                                      TestRunResult* result)
-    : CStandardStateMachine(run, {683, 684, 687, 3188, 680, 685}), m_position(position),
+    : CStandardStateMachine(run, {683, 684, 687, 3188, 680, 685, 3189}), m_position(position),
       m_determination(determination), m_flags(flags), m_result(result) {
+    int bulbSeconds = 0;
     {
         const bool low = Instrument().IsLowTemperature();
         std::lock_guard lock(Instrument().Data());
         std::lock_guard tube(Instrument().Data().tube);
         m_timeout = TestTimeout(Instrument().Data().tube, low);
+        bulbSeconds = Instrument().Data().tube.maxBulbEmpty;
     }
+    m_bulbTimeout = bulbSeconds * 1000LL;
+    m_texts[kTextBulbTimeout] = platform::format::formatW(std::locale::classic(), m_texts[kTextBulbTimeout], bulbSeconds);
     CommandStep step{L"CST", L"ST", kTextNotSupported};
     Start(new CSendCommandState(
         *this, step,

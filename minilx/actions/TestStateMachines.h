@@ -21,7 +21,7 @@ struct TestRunResult {
 class ORVANTA_EXPORT CTestStateMachine : public CStandardStateMachine {
 public:
     static constexpr std::uint8_t kTubeTiming = 9, kTubeBulb1 = 3, kTubeBulb2 = 4;
-    enum : int { kTextNotSupported = 3, kTextStartTimeout = 4, kTextTestTimeout = 5 };
+    enum : int { kTextNotSupported = 3, kTextStartTimeout = 4, kTextTestTimeout = 5, kTextBulbTimeout = 6 };
 
     // determination: -1 for none (the status text is then trimmed); flags bytes 0 and 1 go with CST.
     static std::unique_ptr<CTestStateMachine> Create(ActionRun& run, int position, int determination, int flags,
@@ -31,6 +31,9 @@ public:
     // 1.25 x (Maximum Bulb 1 Fill Time + soak + Maximum Bulb Empty Time + half the larger overdraw), ms.
     static long long TestTimeout(const ViscometerSettings& tube, bool lowTemperature);
     long long Timeout() const { return m_timeout; }
+    // How long the instrument may stay at its bulb (pull and over-draw) before the soak or the drop:
+    // the Maximum Bulb Empty Time, ms.
+    long long BulbTimeout() const { return m_bulbTimeout; }
     void reportStatus(ActionRun& run) override;
 
 private:
@@ -39,7 +42,7 @@ private:
 
     const int m_position, m_determination, m_flags;
     TestRunResult* m_result;
-    long long m_timeout = 0;
+    long long m_timeout = 0, m_bulbTimeout = 0;
     // The timing display of the status report.
     bool m_timingSeen = false, m_timingStarted = false;
     std::uint8_t m_sensors = 0;

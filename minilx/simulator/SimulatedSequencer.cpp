@@ -958,6 +958,17 @@ std::uint8_t SimulatedSequencer::ReleaseCup() {
     return 0;
 }
 
+void SimulatedSequencer::BeginDraw() {
+    m_outputs = 1;
+    m_manualDrain = false;
+    // A pull that follows a test with no wash between them (a wash ends through state 0, which
+    // clears them) must not take that test's sensor reports for its own: the over-draw is timed
+    // from them.
+    m_sensors.ClearReports();
+    for (R r : {R::kEnabled, R::kReportCount})
+        m_sensors.Poll(r, true);
+}
+
 std::uint8_t SimulatedSequencer::StartTest(std::uint8_t data) {
     if (!Idle())
         return kRefusedBusy;
@@ -966,11 +977,8 @@ std::uint8_t SimulatedSequencer::StartTest(std::uint8_t data) {
     const int position = data & 0x1F;
     if (position >= m_hardware.TrayPositions())
         return kOutOfRange;
-    m_outputs = 1;
-    m_manualDrain = false;
+    BeginDraw();
     m_skip = (data & 0x20) != 0;
-    for (R r : {R::kEnabled, R::kReportCount})
-        m_sensors.Poll(r, true);
     if ((data & 0x80) || m_selection == 0)
         m_selection = m_hardware.SingleBulb() ? 1 : 3;
     Move(position, 1, 30, 1);
@@ -1001,10 +1009,7 @@ std::uint8_t SimulatedSequencer::ManualPull(std::uint8_t selection, int tray) {
     if (tray >= m_hardware.TrayPositions())
         return kOutOfRange;
     m_selection = selection & 3;
-    m_outputs = 1;
-    m_manualDrain = false;
-    for (R r : {R::kEnabled, R::kReportCount})
-        m_sensors.Poll(r, true);
+    BeginDraw();
     Move(tray, 1, 31, 1);
     return 0;
 }

@@ -67,6 +67,9 @@ private:
     void Fail(std::uint8_t code);
     void Fault(std::uint8_t code);
     void Move(int tray, int lift, int then, std::uint8_t tubeState);
+    // What a test and a manual pull set before the motors move: the outputs, the sensor polls and
+    // no sensor reports of an earlier procedure.
+    void BeginDraw();
     // Sends the command once the bus is idle; then goes to next (a procedure state).
     bool Command(std::uint8_t command, int next, std::uint16_t value = 0);
     // A procedure's first board command, sent from its first step: the bus may be busy when it starts.

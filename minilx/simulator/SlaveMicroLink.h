@@ -43,6 +43,8 @@ public:
     // The last value a two-byte read (0x80-0xBF) brought for the sensor.
     std::uint16_t Value(int sensor, std::uint8_t read) const { return m_values[sensor][(read >> 3) & 7]; }
     void ClearSensorData();
+    // Forgets the sensors' last reports only (the levels read stay).
+    void ClearReports() { m_reports = {}; }
     void LoadLevels(int row);
     void StoreLevels(int row);
     void RebuildList(bool checkAdjusted);

@@ -158,8 +158,8 @@ protected:
         return reasons;
     }
     // A blank run of the default 3 mm²/s sample as "Toluene", density 0.867.
-    Sample MeasureBlank(int position) {
-        CPolyBlnkAction& blank = Make<CPolyBlnkAction>(L"Toluene");
+    Sample MeasureBlank(int position, std::shared_ptr<APPCORE::IStateStorage> storage = nullptr) {
+        CPolyBlnkAction& blank = Make<CPolyBlnkAction>(L"Toluene", std::move(storage));
         blank.Param<double>(L"Density")->value = 0.867;
         Measure(blank, position);
         const std::vector<Sample> rows = Rows();
@@ -368,7 +368,7 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
     EXPECT_TRUE(Reasons()[0].starts_with(L"This blank could not be kept as the solvent blank of its name"));
     EXPECT_FALSE(SolventBlankStore().read(L"Toluene"));
     states->storeFails = false;
-    MeasureBlank(1);
+    MeasureBlank(1, states);
 
     CPolyvaneAction& solution = Make<CPolyvaneAction>(L"PS 2", states);
     solution.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
@@ -389,6 +389,61 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
     EXPECT_EQ(reasons[1], L"Toluene Solvent blank data error.");
     EXPECT_EQ(reasons[2], L"The blank 'Toluene' was incompatible with this sample. The Relative Viscosity could not be "
                           L"calculated.");
+}
+
+// A blank run whose blank the State table does not take leaves the blank measured before under
+// that name standing for an older solvent: solutions against the name are refused, one already under
+// way is stored not valid, each saying why, until a blank of the name is kept again.
+TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAgainstTheOlderBlank) {
+    auto states = std::make_shared<FlakyStates>();
+    MeasureBlank(0, states);
+    const auto solution = [&](const std::wstring& sample) -> CPolyvaneAction& {
+        CPolyvaneAction& made = Make<CPolyvaneAction>(sample, states);
+        made.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
+        made.Param<double>(L"Concentration")->value = 0.5;
+        made.SyncWithInstrument(false);
+        return made;
+    };
+    const std::wstring lost = L"Toluene The last blank of this name could not be kept: measure the blank again.";
+
+    // The solvent changed, and its blank is not kept.
+    m_simulator->SetSampleViscosity(2.0);
+    states->storeFails = true;
+    const Sample unkept = MeasureBlank(1, states);
+    EXPECT_EQ(unkept.valid, 0);
+    try {
+        solution(L"PS 1").begin(&m_watcher, L"0,2,0");
+        ADD_FAILURE() << "a solution measured against the older blank";
+    } catch (const ActionException& e) {
+        EXPECT_EQ(e.getInfo().reason, lost);
+    }
+
+    // A solution under way when its blank's name is lost.
+    states->storeFails = false;
+    MeasureBlank(2, states);
+    CPolyvaneAction& underWay = solution(L"PS 2");
+    underWay.begin(&m_watcher, L"0,3,0");
+    states->storeFails = true;
+    EXPECT_THROW(SolventBlankStore(states).store(L"Toluene", SolventBlank()), HVXCMN::HVXException);
+    ASSERT_TRUE(Run(3600s, [&] { return !underWay.running(); }));
+
+    // Kept again: the solutions are measured against the new blank.
+    states->storeFails = false;
+    const Sample kept = MeasureBlank(4, states);
+    Measure(solution(L"PS 3"), 5);
+
+    const std::vector<Sample> rows = Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].description, L"PS 2");
+    EXPECT_EQ(rows[3].valid, 0);
+    EXPECT_EQ(rows[5].description, L"PS 3");
+    EXPECT_EQ(rows[5].valid, 1);
+    EXPECT_NEAR(rows[5].constants[10], kept.averageDatum, 1e-6);
+    const std::vector<std::wstring> reasons = Reasons();
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), lost), 1) << "the solution under way says why";
+    EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(),
+                            [](const std::wstring& r) { return r.starts_with(L"This blank could not be kept"); }),
+              1);
 }
 
 // A blank whose row waits to be stored (the database refuses rows for now) says so on its line, which

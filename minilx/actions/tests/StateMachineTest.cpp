@@ -202,6 +202,52 @@ TEST_F(StateMachineTest, ATestRunsToItsEndWithTheHostsMeasurements) {
                             [](const std::wstring& t) { return t.rfind(L"Drop Start - (1) 00:00:1", 0) == 0; }));
 }
 
+// The pull into the bulb and its over-draw have a bound of their own, the Maximum Bulb Empty Time:
+// an instrument that stays at its bulb ends the test with an error that names it, long before the
+// whole test's time; one that has gone on to the soak or the drop is not held to it.
+TEST_F(StateMachineTest, AnInstrumentThatStaysAtItsBulbEndsTheTestAtTheMaximumBulbEmptyTime) {
+    struct Case {
+        std::uint8_t bulb, after; // the tube state held, then the one after 15 s (the same: stays)
+        bool fails;
+    };
+    const Case cases[] = {{3, 3, true}, {4, 4, true}, {4, 8, false}, {3, 9, false}};
+    Start(0);
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tube(m_driver->Data().tube);
+        m_driver->Data().tube.maxBulbEmpty = 20;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.bulb) << " then " << int(c.after));
+        m_peer->tube(0, 0);
+        auto machine = CTestStateMachine::Create(*m_run, 4, 0, 1, nullptr);
+        ASSERT_EQ(machine->BulbTimeout(), 20000);
+        EXPECT_TRUE(Step(*machine)); // CST
+        m_peer->tube(6, 7);
+        EXPECT_TRUE(Step(*machine)); // "ST"
+        EXPECT_TRUE(Step(*machine)); // started
+        m_peer->tube(c.bulb, 7);
+        EXPECT_TRUE(Step(*machine)); // at the bulb
+        Advance(15s);
+        m_peer->tube(c.after, 7);
+        EXPECT_TRUE(Step(*machine));
+        Advance(6s);
+        if (!c.fails) {
+            EXPECT_TRUE(Step(*machine));
+            continue;
+        }
+        try {
+            Step(*machine);
+            ADD_FAILURE() << "no failure";
+        } catch (const ActionException& e) {
+            EXPECT_EQ(e.getInfo().reason, L"Sample drop abort : The sample was not drawn into its bulb within the "
+                                          L"Maximum Bulb Empty Time (20 s).");
+            EXPECT_EQ(e.getInfo().level, 1);
+            EXPECT_TRUE(e.getInfo().archived);
+        }
+    }
+}
+
 TEST_F(StateMachineTest, TestTimeOutFollowsTheTubeSettings) {
     ViscometerSettings tube;
     tube.maxBulb1Fill = 120, tube.soak = {600, 10}, tube.soakUnit = 0, tube.maxBulbEmpty = 60, tube.overDraw = {5, 8};

@@ -501,6 +501,32 @@ TEST_F(TrayRunTest, TheMenusOfferWhatTheUsersLevelReaches) {
     EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(6))->getName(), L"MiniLX Print Settings");
 }
 
+// Lines with "Skip Wash" and one determination each follow one another with no wash between them:
+// each is measured and stored valid in turn, and the tray ends.
+TEST_F(TrayRunTest, ATrayOfLinesThatSkipTheWashRunsEachLineToItsRow) {
+    SetTube([](ViscometerSettings& tube) {
+        tube.drop.requiredDeterminations = 1;
+        tube.skipWash = true;
+    });
+    Place(0, L"Measure Viscosity Action", L"A");
+    Place(1, L"Check Standard", L"B");
+    Place(2, L"Measure Viscosity Action", L"C");
+    LX_41::test::TrayTimeline timeline(*m_services);
+    m_driver->executeTray(0, &timeline);
+    ASSERT_TRUE(Run(3600s, [&] { return timeline.Has(L"finished"); }))
+        << LX_41::test::Listed(timeline.Events()) << LX_41::test::Reasons(m_services->reports());
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.valid, 1);
+        EXPECT_NEAR(row.viscosity, 3.0, 0.01);
+    }
+    const auto events = timeline.Events();
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::wstring& event) {
+        return event.find(L"Wash") != std::wstring::npos || event.find(L"Air Dry") != std::wstring::npos;
+    })) << LX_41::test::Listed(events);
+}
+
 TEST_F(TrayRunTest, EveryKindIsMadeByItsName) {
     for (int k = 0; k < int(ActionKind::Count); ++k) {
         const std::wstring name = ActionKindName(ActionKind(k));
