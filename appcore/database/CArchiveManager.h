@@ -29,6 +29,10 @@ public:
     Hold holdDatabase() override;
     // Whether this program holds that database file. Any thread.
     bool holds(const std::filesystem::path& database);
+    // Whether its last holdDatabase on that database file was refused (in use elsewhere, or no hold
+    // to be had): this program then changes nothing in it. Any thread.
+    bool holdRefused(const std::filesystem::path& database);
+    int holdError() override;
     bool databaseExists() override;
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;
@@ -58,4 +62,6 @@ private:
     std::wstring m_directory;
     std::unique_ptr<DatabaseLock> m_hold; // with the database it holds
     std::filesystem::path m_heldDatabase;
+    std::filesystem::path m_refusedDatabase;
+    int m_holdError = 0;
 };

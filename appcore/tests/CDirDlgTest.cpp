@@ -35,6 +35,7 @@ public:
     bool databaseExists() override { return false; }
     void setArchiveDirectory(std::wstring chosen) override { stored.push_back(std::move(chosen)); }
     void selectArchiveDirectory() override {}
+    int holdError() override { return 0; }
 
     std::wstring directory = L"/var/lib/orvanta/";
     std::vector<std::wstring> stored;
