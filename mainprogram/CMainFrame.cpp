@@ -61,6 +61,7 @@
 #include <filesystem>
 #include <functional>
 #include <locale>
+#include <optional>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -109,6 +110,8 @@ constexpr wchar_t kNobody[] = L"Unknown";
 constexpr wchar_t kServiceFolder[] = L"Service/";
 // How often a database that cannot be reached, or whose lock cannot be taken, is looked at again.
 constexpr std::chrono::seconds kDatabaseLookPeriod{3};
+// Less free room than a write of the database needs (its log's index, a few pages of the log): full.
+constexpr std::uint64_t kRoomForAWrite = 64 << 10;
 // Help page of the frame (and of everything that has none of its own).
 constexpr wchar_t kFrameHelpPage[] = L"Working_with_instrument_groups.htm";
 
@@ -413,6 +416,15 @@ void CMainFrame::lookAtTheDatabase() {
             state = platform::database::DatabaseState::Missing;
     }
     using platform::database::DatabaseState;
+    std::optional<std::uint64_t> free;
+    try {
+        free = platform::paths::freeDiskSpace(path.parent_path());
+    } catch (const std::exception&) {
+    }
+    // A disk whose index file was left at its size may still let the file be opened: it is full all
+    // the same when a write cannot be had.
+    if (state == DatabaseState::Sound && free && *free < kRoomForAWrite)
+        state = DatabaseState::DiskFull;
     switch (state) {
     case DatabaseState::Sound:
         startWithTheDatabase({});
@@ -420,16 +432,11 @@ void CMainFrame::lookAtTheDatabase() {
     case DatabaseState::DiskFull: {
         // Sound, and read as it is: the instruments take their settings from it, and their results
         // wait beside it until the disk has room.
-        std::uint64_t free = 0;
-        try {
-            free = platform::paths::freeDiskSpace(path.parent_path());
-        } catch (const std::exception&) {
-        }
         std::wstring text;
         {
             ProgramResources resources;
             text = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_DISK_FULL), file,
-                                             std::to_wstring(free));
+                                             std::to_wstring(free.value_or(0)));
         }
         startWithTheDatabase(text);
         return;

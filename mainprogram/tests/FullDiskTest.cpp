@@ -208,6 +208,10 @@ TEST_F(FullDiskTest, AStartOnAFullDiskGoesOnAndStoresOnceTheDiskHasRoom) {
         EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
     }
     fs::remove(home / "tray-running");
+    // As an open that met the full disk leaves it: the log's index file cut to 3 bytes, so that the
+    // next opener must extend it, which the disk refuses.
+    std::ofstream(database.string() + "-shm", std::ios::binary | std::ios::trunc) << "abc";
+    platform::test::SmallDisk::fill(disk);
     {
         ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
         ASSERT_TRUE(run.started());
