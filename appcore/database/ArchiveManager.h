@@ -43,6 +43,10 @@ public:
     // Why the last holdDatabase that answered Unavailable found no hold to be had: the system's
     // error number of the lock's side file (EACCES for another user's file, say).
     virtual int holdError() = 0;
+    // Whether the last holdDatabase on the database of the directory was refused (in use elsewhere,
+    // or no hold to be had) and none has taken it since: this program then changes nothing in it.
+    // Any thread.
+    virtual bool holdRefused() = 0;
 
 protected:
     // Never deleted through this interface.

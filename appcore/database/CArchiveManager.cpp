@@ -249,7 +249,8 @@ bool CArchiveManager::holds(const std::filesystem::path& database) {
     return m_hold && m_heldDatabase == database;
 }
 
-bool CArchiveManager::holdRefused(const std::filesystem::path& database) {
+bool CArchiveManager::holdRefused() {
+    const std::filesystem::path database = databasePath();
     std::lock_guard lock(m_mutex);
     return !m_refusedDatabase.empty() && m_refusedDatabase == database;
 }

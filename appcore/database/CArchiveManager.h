@@ -29,10 +29,8 @@ public:
     Hold holdDatabase() override;
     // Whether this program holds that database file. Any thread.
     bool holds(const std::filesystem::path& database);
-    // Whether its last holdDatabase on that database file was refused (in use elsewhere, or no hold
-    // to be had): this program then changes nothing in it. Any thread.
-    bool holdRefused(const std::filesystem::path& database);
     int holdError() override;
+    bool holdRefused() override;
     bool databaseExists() override;
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;

@@ -2,8 +2,6 @@
 
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveManager.h"
-#include "appcore/database/ArchiveSingletons.h"
-#include "appcore/database/CArchiveManager.h"
 #include "platform/database/DatabaseError.h"
 
 #include "platform/database/Schema.h"
@@ -154,7 +152,7 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
         t_held.queryOnly = false;
     }
     // Only the program that holds the database changes it.
-    const bool refused = APPCORE::archiveManager().holdRefused(file);
+    const bool refused = GetArchiveManager()->holdRefused();
     if (refused != t_held.queryOnly) {
         t_held.connection->execute(refused ? "PRAGMA query_only = ON;" : "PRAGMA query_only = OFF;");
         t_held.queryOnly = refused;
