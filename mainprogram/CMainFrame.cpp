@@ -39,6 +39,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ResourceLoader.h"
 #include "platform/ui/ShellOpen.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
@@ -54,10 +56,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <locale>
+#include <optional>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -78,6 +83,9 @@ constexpr ui::UINT IDS_DATABASE_EMPTY = 370;
 constexpr ui::UINT IDS_DATABASE_UNREADABLE = 371;
 constexpr ui::UINT IDS_DATABASE_DAMAGED = 372;
 constexpr ui::UINT IDS_DATABASE_IN_USE = 378; // the path
+constexpr ui::UINT IDS_DATABASE_DISK_FULL = 384;   // the path, the bytes free
+constexpr ui::UINT IDS_DATABASE_UNREACHABLE = 385; // the path, the system's words
+constexpr ui::UINT IDS_DATABASE_UNHELD = 386;      // the lock file, the system's words, the path
 constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
 constexpr ui::UINT IDS_SERVICE_MENU = 325;
 constexpr ui::UINT IDS_ANALYSES_MENU = 326;
@@ -100,6 +108,10 @@ constexpr int kManagerLevel = 50;
 constexpr int kServiceLevel = 100;
 constexpr wchar_t kNobody[] = L"Unknown";
 constexpr wchar_t kServiceFolder[] = L"Service/";
+// How often a database that cannot be reached, or whose lock cannot be taken, is looked at again.
+constexpr std::chrono::seconds kDatabaseLookPeriod{3};
+// Less free room than a write of the database needs (its log's index, a few pages of the log): full.
+constexpr std::uint64_t kRoomForAWrite = 64 << 10;
 // Help page of the frame (and of everything that has none of its own).
 constexpr wchar_t kFrameHelpPage[] = L"Working_with_instrument_groups.htm";
 
@@ -112,6 +124,16 @@ constexpr int kShellSuccessAbove = 32;
 
 std::wstring load(ui::UINT id) {
     return ui::loadResourceString(id);
+}
+
+// No instrument and not stored: it shows on the monitor's General button only.
+void reportOnGeneral(const std::wstring& reason) {
+    ExceptionInfo info;
+    info.reason = reason;
+    info.level = 0;
+    info.instrumentType = kMiscellaneousType;
+    ArchiveException report(info);
+    GetInstrumentManager()->reportError(&report);
 }
 
 // A numbered menu entry ("&%d ..."): the keys 1 to 9 open theirs at once. From 10 on the number is no
@@ -376,31 +398,99 @@ void CMainFrame::deferredStart() {
         splash->widget()->raise();
     // Damaged settings files found so far go to the error monitor, which exists from here on.
     SettingsDamage::monitorReady();
+    lookAtTheDatabase();
+}
+
+void CMainFrame::lookAtTheDatabase() {
     ArchiveManager* archives = GetArchiveManager();
     const std::wstring file = archives->getArchiveDirectory() + L"samples.mdb";
-    const auto state = archives->databaseExists()
-                           ? platform::database::checkDatabase(std::filesystem::path(file))
-                           : platform::database::DatabaseState::Missing;
-    if (state != platform::database::DatabaseState::Sound) {
-        // Where, what, and how to go on: the database manager beside the program points the suite at
-        // another database folder; orvanta-init makes a new database.
+    const std::filesystem::path path(file);
+    int cause = 0;
+    auto state = platform::database::checkDatabase(path, &cause);
+    // A database folder of the data folder's own that is not there is a data folder not set up yet.
+    if (state == platform::database::DatabaseState::Unreachable && cause == ENOENT) {
+        std::error_code error;
+        const auto home = std::filesystem::weakly_canonical(platform::paths::dataFolder(), error);
+        const auto relative = path.parent_path().lexically_normal().lexically_relative(home);
+        if (!error && !relative.empty() && *relative.begin() != "..")
+            state = platform::database::DatabaseState::Missing;
+    }
+    using platform::database::DatabaseState;
+    std::optional<std::uint64_t> free;
+    try {
+        free = platform::paths::freeDiskSpace(path.parent_path());
+    } catch (const std::exception&) {
+    }
+    // A disk whose index file was left at its size may still let the file be opened: it is full all
+    // the same when a write cannot be had.
+    if (state == DatabaseState::Sound && free && *free < kRoomForAWrite)
+        state = DatabaseState::DiskFull;
+    switch (state) {
+    case DatabaseState::Sound:
+        startWithTheDatabase({});
+        return;
+    case DatabaseState::DiskFull: {
+        // Sound, and read as it is: the instruments take their settings from it, and their results
+        // wait beside it until the disk has room.
         std::wstring text;
         {
             ProgramResources resources;
-            if (state == platform::database::DatabaseState::Missing)
-                text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file,
-                                                 (platform::paths::programFolder() / "dbmanager").wstring());
-            else
-                text = platform::format::formatW(std::locale(), load(IDS_DATABASE_UNUSABLE), file,
-                                                 load(databaseProblem(state)));
+            text = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_DISK_FULL), file,
+                                             std::to_wstring(free.value_or(0)));
         }
-        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
-        return; // only the static menus: the user can still close the program
+        startWithTheDatabase(text);
+        return;
     }
+    case DatabaseState::Unreachable: {
+        // The instruments wait for it: their settings are read from it, and an instrument started
+        // without them would measure with others, and store those over its own at the end.
+        std::wstring text;
+        {
+            ProgramResources resources;
+            text = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_UNREACHABLE), file,
+                                             platform::format::utf8ToWide(std::generic_category().message(cause)));
+        }
+        tellAboutTheDatabase(text);
+        lookAgainLater([this] {
+            int again = 0;
+            if (platform::database::checkDatabase(
+                    std::filesystem::path(GetArchiveManager()->getArchiveDirectory() + L"samples.mdb"), &again) ==
+                platform::database::DatabaseState::Unreachable)
+                return false;
+            lookAtTheDatabase();
+            return true;
+        });
+        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    default:
+        break;
+    }
+    // Where, what, and how to go on: the database manager beside the program points the suite at
+    // another database folder; orvanta-init makes a new database.
+    std::wstring text;
+    {
+        ProgramResources resources;
+        if (state == DatabaseState::Missing)
+            text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file,
+                                             (platform::paths::programFolder() / "dbmanager").wstring());
+        else
+            text = platform::format::formatW(std::locale(), load(IDS_DATABASE_UNUSABLE), file,
+                                             load(databaseProblem(state)));
+    }
+    ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+    // only the static menus: the user can still close the program
+}
+
+void CMainFrame::startWithTheDatabase(const std::wstring& problem) {
+    ArchiveManager* archives = GetArchiveManager();
+    const std::wstring file = archives->getArchiveDirectory() + L"samples.mdb";
     // A second program on the file (a copied data folder still naming this one's database, say)
     // would mix its results, trays and states into the first one's. Held until the program's end, the
     // hold also gives this program the rows a previous run left waiting beside the database.
-    if (archives->holdDatabase() == ArchiveManager::Hold::InUseElsewhere) {
+    std::wstring unheld;
+    switch (archives->holdDatabase()) {
+    case ArchiveManager::Hold::InUseElsewhere: {
         std::wstring text;
         {
             ProgramResources resources;
@@ -409,6 +499,19 @@ void CMainFrame::deferredStart() {
         ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
+    case ArchiveManager::Hold::Unavailable: {
+        // No other program is proved, but none is excluded either: this one changes nothing in the
+        // database (the archive manager sees to that) and its results wait, until it has the hold.
+        ProgramResources resources;
+        unheld = platform::format::formatW(
+            std::locale::classic(), load(IDS_DATABASE_UNHELD), file + L".lock",
+            platform::format::utf8ToWide(std::generic_category().message(archives->holdError())), file);
+        lookAgainLater([] { return GetArchiveManager()->holdDatabase() == ArchiveManager::Hold::Held; });
+        break;
+    }
+    case ArchiveManager::Hold::Held:
+        break;
+    }
     GetErrorArchive()->upgradeErrorTable();
     // The modules search and initialise their instruments on the manager's search thread: the frame
     // paints and answers meanwhile, the groups come as they are found (onArrayChanged), and the saved
@@ -416,21 +519,45 @@ void CMainFrame::deferredStart() {
     GetInstrumentManager()->beginInstrumentSearch();
     rebuildAnalysesMenu();
     restoreWindowLayout();
-    if (archives->checkDiskSpace())
+    if (problem.empty() && archives->checkDiskSpace())
         reportLowDiskSpace();
+    // Last: the program goes on while the box is open.
+    for (const std::wstring& text : {problem, unheld})
+        if (!text.empty()) {
+            tellAboutTheDatabase(text);
+            ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+        }
+}
+
+void CMainFrame::tellAboutTheDatabase(const std::wstring& text) {
+    // In the exception log too, and on the monitor's General button once the box is closed.
+    try {
+        HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(platform::format::wideToUtf8(text)));
+    } catch (...) {
+    }
+    reportOnGeneral(text);
+}
+
+void CMainFrame::lookAgainLater(std::function<bool()> look) {
+    // A look may set another in its place from the old one's timeout.
+    if (m_databaseLook)
+        m_databaseLook.release()->deleteLater();
+    m_databaseLook = std::make_unique<QTimer>();
+    QObject::connect(m_databaseLook.get(), &QTimer::timeout, m_databaseLook.get(), [this, look = std::move(look)] {
+        if (m_closePending || m_sessionEnding) {
+            m_databaseLook->stop();
+            return;
+        }
+        m_databaseLook->stop();
+        if (!look())
+            m_databaseLook->start();
+    });
+    m_databaseLook->start(kDatabaseLookPeriod);
 }
 
 void CMainFrame::reportLowDiskSpace() {
-    ExceptionInfo info;
-    {
-        ProgramResources resources;
-        info.reason = load(IDS_LOW_DISK_SPACE);
-    }
-    info.level = 0;
-    info.instrumentType = kMiscellaneousType;
-    // No instrument and not stored: it shows on the monitor's General button only.
-    ArchiveException report(info);
-    GetInstrumentManager()->reportError(&report);
+    ProgramResources resources;
+    reportOnGeneral(load(IDS_LOW_DISK_SPACE));
 }
 
 // --- Title ---
@@ -1009,6 +1136,8 @@ void CMainFrame::finishClose() {
 }
 
 void CMainFrame::OnDestroy() {
+    if (m_databaseLook)
+        m_databaseLook.release()->deleteLater();
     removeMonitors();
     m_monitor.reset();
     // A frame destroyed without closing still ends its action threads (and waits for them).

@@ -36,6 +36,7 @@
 
 class CExceptionMonitor;
 class QObject;
+class QTimer;
 class ExceptionInfo;
 class ExceptionLogFile;
 class RunningActions;
@@ -133,6 +134,15 @@ private:
     // The deferred start, once the frame has been painted when it is being shown.
     void deferredStartOncePainted();
     void deferredStart();
+    // Looks at the database and starts the instruments when their settings can be read from it,
+    // saying what stands in the way; one that cannot be reached now is looked at again until it can.
+    void lookAtTheDatabase();
+    // Takes the hold on the database and starts the instruments; then tells the problem, if any.
+    void startWithTheDatabase(const std::wstring& problem);
+    // In the exception log and on the error monitor.
+    void tellAboutTheDatabase(const std::wstring& text);
+    // Calls look every few seconds until it answers true.
+    void lookAgainLater(std::function<bool()> look);
     void reportLowDiskSpace();
     void updateUserTitle();
     void finishClose();
@@ -192,6 +202,8 @@ private:
     bool m_sessionEnding = false; // the session ends: closing asks no MDI child
     // Until the frame's window is first exposed.
     std::unique_ptr<QObject> m_firstExpose;
+    // While the database cannot be reached, or its hold cannot be taken.
+    std::unique_ptr<QTimer> m_databaseLook;
     bool m_framePainted = false;
     bool m_deferredStartWaits = false;
     bool m_deferredStartDone = false;

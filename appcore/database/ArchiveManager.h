@@ -26,8 +26,10 @@ public:
 
     // Takes this program's hold on the database of the directory (DatabaseLock): only the program
     // that holds it works on it, and takes the rows that wait beside it. Held (now or before),
-    // held by another program, or no hold to be had (the folder cannot take the lock's side file;
-    // that proves no other program either). Kept until stopDatabaseThread.
+    // held by another program, or no hold to be had (the lock's side file cannot be made, opened or
+    // locked; that proves no other program either). Kept until stopDatabaseThread. Until it is
+    // held, a program that was refused it changes nothing in that database: its rows wait as for a
+    // database that refuses them, in memory, and a later call may still take it.
     enum class Hold { Held, InUseElsewhere, Unavailable };
     virtual Hold holdDatabase() = 0;
     // True when the database file can be opened for reading.
@@ -38,6 +40,13 @@ public:
     // Lets the user pick the database directory (a folder holding samples.mdb) and stores it as
     // setArchiveDirectory does. GUI thread.
     virtual void selectArchiveDirectory() = 0;
+    // Why the last holdDatabase that answered Unavailable found no hold to be had: the system's
+    // error number of the lock's side file (EACCES for another user's file, say).
+    virtual int holdError() = 0;
+    // Whether the last holdDatabase on the database of the directory was refused (in use elsewhere,
+    // or no hold to be had) and none has taken it since: this program then changes nothing in it.
+    // Any thread.
+    virtual bool holdRefused() = 0;
 
 protected:
     // Never deleted through this interface.

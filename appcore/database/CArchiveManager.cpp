@@ -215,6 +215,7 @@ void CArchiveManager::stopDatabaseThread() {
     std::lock_guard lock(m_mutex);
     m_hold.reset();
     m_heldDatabase.clear();
+    m_refusedDatabase.clear();
 }
 
 ArchiveManager::Hold CArchiveManager::holdDatabase() {
@@ -225,14 +226,17 @@ ArchiveManager::Hold CArchiveManager::holdDatabase() {
             return Hold::Held;
     }
     auto hold = std::make_unique<DatabaseLock>(database);
-    if (hold->inUseElsewhere())
-        return Hold::InUseElsewhere;
-    if (!hold->held())
-        return Hold::Unavailable;
+    if (!hold->held()) {
+        std::lock_guard lock(m_mutex);
+        m_refusedDatabase = database;
+        m_holdError = hold->error();
+        return hold->inUseElsewhere() ? Hold::InUseElsewhere : Hold::Unavailable;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_hold = std::move(hold);
         m_heldDatabase = database;
+        m_refusedDatabase.clear();
     }
     // The rows a previous run left beside the database are this program's now.
     APPCORE::sampleDatabase().takeWaitingFile();
@@ -243,6 +247,17 @@ ArchiveManager::Hold CArchiveManager::holdDatabase() {
 bool CArchiveManager::holds(const std::filesystem::path& database) {
     std::lock_guard lock(m_mutex);
     return m_hold && m_heldDatabase == database;
+}
+
+bool CArchiveManager::holdRefused() {
+    const std::filesystem::path database = databasePath();
+    std::lock_guard lock(m_mutex);
+    return !m_refusedDatabase.empty() && m_refusedDatabase == database;
+}
+
+int CArchiveManager::holdError() {
+    std::lock_guard lock(m_mutex);
+    return m_holdError;
 }
 
 std::wstring CArchiveManager::getArchiveDirectory() {

@@ -29,6 +29,8 @@ public:
     Hold holdDatabase() override;
     // Whether this program holds that database file. Any thread.
     bool holds(const std::filesystem::path& database);
+    int holdError() override;
+    bool holdRefused() override;
     bool databaseExists() override;
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;
@@ -58,4 +60,6 @@ private:
     std::wstring m_directory;
     std::unique_ptr<DatabaseLock> m_hold; // with the database it holds
     std::filesystem::path m_heldDatabase;
+    std::filesystem::path m_refusedDatabase;
+    int m_holdError = 0;
 };

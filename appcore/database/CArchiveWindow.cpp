@@ -6,6 +6,8 @@
 
 #include "platform/database/Schema.h"
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -32,6 +34,12 @@ struct HeldConnection {
     std::list<std::pair<std::string, db::Statement>> queries;
     std::optional<db::Statement> schemaVersion;
     std::int64_t statementsVersion = 0;
+    // Opened alone (Connection::OpenMode::ReadWriteAlone) while the disk has no room for the shared
+    // index: closed after each request, so that other programs wait for it no longer than that.
+    bool alone = false;
+    // Changes refused on it (PRAGMA query_only) while another program holds the database or this
+    // one could not take its hold.
+    bool queryOnly = false;
 };
 
 thread_local HeldConnection t_held;
@@ -53,12 +61,20 @@ void CArchiveWindow::OpenArchive() {
                 } catch (...) {
                     // The backlog stays for the next tick.
                 }
+                if (t_held.alone)
+                    closeDatabase();
                 return 0;
             }
             if (message < kRequest0 || message > kRequest3)
                 return 0;
             // Whatever the handler throws is its failure: answered 0, it never reaches the loop
             // (which a posted request's exception would end).
+            const struct LetGoOfAFileOpenedAlone {
+                ~LetGoOfAFileOpenedAlone() {
+                    if (t_held.alone)
+                        closeDatabase();
+                }
+            } letGo;
             try {
                 return handleRequest(message, lParam);
             } catch (...) {
@@ -101,9 +117,25 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
             closeDatabase();
     }
     if (!t_held.connection) {
-        db::Connection connection(file); // refuses a missing or empty file
-        struct stat opened {};
-        if (::stat(file.c_str(), &opened) != 0)
+        std::optional<db::Connection> opened;
+        bool alone = false;
+        try {
+            opened.emplace(file); // refuses a missing or empty file
+        } catch (const db::DatabaseError& error) {
+            // A disk without room for the shared index the log needs: the file is still read, and
+            // the changes fail as the disk does, until it has room.
+            if (error.primaryCode() != SQLITE_IOERR && error.primaryCode() != SQLITE_FULL)
+                throw;
+            try {
+                opened.emplace(file, db::Connection::OpenMode::ReadWriteAlone);
+            } catch (const db::DatabaseError&) {
+                throw error;
+            }
+            alone = true;
+        }
+        db::Connection& connection = *opened;
+        struct stat identity {};
+        if (::stat(file.c_str(), &identity) != 0)
             throw db::DatabaseError(kCannotOpen, "the database file went away: \"" + file.string() + "\"");
         // Files made before the filters had their indexes, or before the log of the VI links, get
         // them once, on the first open.
@@ -114,8 +146,16 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
             // reports each pass that it cannot read the log, until the file is opened again.
         }
         t_held.connection.emplace(std::move(connection));
-        t_held.device = opened.st_dev;
-        t_held.inode = opened.st_ino;
+        t_held.device = identity.st_dev;
+        t_held.inode = identity.st_ino;
+        t_held.alone = alone;
+        t_held.queryOnly = false;
+    }
+    // Only the program that holds the database changes it.
+    const bool refused = GetArchiveManager()->holdRefused();
+    if (refused != t_held.queryOnly) {
+        t_held.connection->execute(refused ? "PRAGMA query_only = ON;" : "PRAGMA query_only = OFF;");
+        t_held.queryOnly = refused;
     }
     return *t_held.connection;
 }
@@ -173,6 +213,7 @@ void CArchiveWindow::closeDatabase() noexcept {
     t_held.statements.clear();
     t_held.queries.clear();
     t_held.schemaVersion.reset();
+    t_held.alone = false;
     if (!t_held.connection)
         return;
     struct stat now {};

@@ -19,11 +19,16 @@ public:
     ~DatabaseLock();
 
     bool held() const { return m_file >= 0; }
-    // Another program holds the lock. A side file that cannot be made (a folder the user may only
-    // read) proves no other program: that is not in use, nor held.
+    // Another program holds the lock. A side file that cannot be opened or locked (a folder the user
+    // may only read, another user's file) proves no other program: that is not in use, nor held.
     bool inUseElsewhere() const { return m_inUseElsewhere; }
+    // Why the lock could not be had when it is neither held nor in use elsewhere: the system's error
+    // number of the side file's open or lock (EACCES for another user's file the user may only read).
+    // Nothing is logged here: a program that tries again every few seconds tells it once.
+    int error() const { return m_error; }
 
 private:
     int m_file = -1;
     bool m_inUseElsewhere = false;
+    int m_error = 0;
 };

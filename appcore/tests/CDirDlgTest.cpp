@@ -35,6 +35,8 @@ public:
     bool databaseExists() override { return false; }
     void setArchiveDirectory(std::wstring chosen) override { stored.push_back(std::move(chosen)); }
     void selectArchiveDirectory() override {}
+    int holdError() override { return 0; }
+    bool holdRefused() override { return false; }
 
     std::wstring directory = L"/var/lib/orvanta/";
     std::vector<std::wstring> stored;

@@ -664,6 +664,21 @@ TEST_F(MainFrameTest, WithoutTheDatabaseTheStartStopsButPollingStillWorks) {
     EXPECT_TRUE(frame->instrumentCommandCode(4000));
 }
 
+// A database whose table pages are overwritten in the middle, its header as it was: its bytes.
+std::string damagedDatabase(const std::filesystem::path& scratch) {
+    platform::database::createDatabase(scratch);
+    {
+        platform::database::Connection connection(scratch);
+        connection.execute("CREATE TABLE Filler (Text TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO Filler SELECT printf('%0500d', i) FROM n;");
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    bytes.replace(bytes.size() / 2, 16384, std::string(16384, '\x5a'));
+    return bytes;
+}
+
 TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
     const struct {
         const char* name;
@@ -672,6 +687,7 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
     } cases[] = {
         {"empty", "", L"the file is empty"},
         {"not a database", std::string(8192, 'x'), L"it cannot be opened or is not a database"},
+        {"damaged", damagedDatabase(m_home / "damaged.mdb"), L"its integrity check found damage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -736,6 +752,76 @@ TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
     EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start went on";
     destroyFrame();
+}
+
+std::vector<std::wstring> storedDescriptions(const std::filesystem::path& database) {
+    platform::database::Connection connection(database);
+    platform::database::Statement select(connection, "SELECT Description FROM Samples ORDER BY rowid");
+    std::vector<std::wstring> texts;
+    while (select.step())
+        texts.push_back(select.columnWideText(0));
+    return texts;
+}
+
+// A lock that cannot be taken (a folder stands where its side file belongs) proves no other program,
+// nor excludes one: the user is told, with the lock file and why; the instruments start, but nothing
+// is changed in the database, and a result waits in memory until the lock can be taken, which the
+// running program sees.
+TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntilItCanBe) {
+    const std::filesystem::path lock = databaseFile().string() + ".lock";
+    std::filesystem::create_directory(lock);
+    CMainFrame* frame = makeFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(m_boxes[0].text.starts_with(L"ORVANTA cannot take the lock file " + lock.wstring() +
+                                            L": Is a directory. Without that lock ORVANTA changes nothing in the "
+                                            L"database " + databaseFile().wstring()))
+        << m_boxes[0].text;
+    EXPECT_NE(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start did not go on";
+    Sample sample;
+    sample.description = L"Measured unheld";
+    EXPECT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 1u) << "the file beside the database is the holder's";
+    EXPECT_TRUE(storedDescriptions(databaseFile()).empty());
+
+    std::filesystem::remove(lock);
+    EXPECT_TRUE(runUntil([&] {
+        return storedDescriptions(databaseFile()) == std::vector<std::wstring>{L"Measured unheld"};
+    })) << "not stored once the lock could be taken";
+    EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+// A database folder that is not there (a disk or share not mounted yet) is not a database never made:
+// the user is told, the instruments wait for the settings they read from it, and the start goes on
+// by itself once it is there.
+TEST_F(MainFrameTest, ADatabaseFolderNotThereIsWaitedFor) {
+    const std::filesystem::path elsewhere = m_home.string() + "-share";
+    const std::filesystem::path database = elsewhere / "samples.mdb";
+    ASSERT_EQ(platform::registry::writeString(platform::registry::kLocalMachine,
+                                              L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0", L"Archive Directory",
+                                              elsewhere.wstring() + L"/"),
+              platform::registry::kSuccess);
+    auto* frame = new CMainFrame;
+    m_app.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].text.find(L"The database " + database.wstring() +
+                                   L" cannot be reached now: No such file or directory."),
+              0u)
+        << m_boxes[0].text;
+    EXPECT_EQ(m_boxes[0].text.find(L"Restore"), std::wstring::npos);
+    EXPECT_FALSE(polled()) << "the instruments started without their settings";
+
+    std::filesystem::create_directories(elsewhere);
+    platform::database::createDatabase(database);
+    EXPECT_TRUE(runUntil([&] { return polled() && !GetInstrumentManager()->instrumentSearchRunning(); }))
+        << "the start did not go on";
+    EXPECT_NE(subMenu(frame->GetMenu(), L"&Analyses"), nullptr);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    destroyFrame();
+    GetArchiveManager()->stopDatabaseThread();
+    std::filesystem::remove_all(elsewhere);
 }
 
 // refuse_as_full_disk(): fails as a full disk does, for every connection of the process (the core's

@@ -10,6 +10,7 @@
 #include "ModuleHome.h"
 #include "ProgramRun.h"
 
+#include "platform/database/DatabaseError.h"
 #include "platform/system/tests/ScopedEnv.h"
 #include "platform/system/tests/SmallDisk.h"
 
@@ -99,26 +100,40 @@ std::string store(const fs::path& home, int n, const fs::path& programErrors) {
     return answer;
 }
 
-TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
-    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
-        GTEST_SKIP() << "no small file system can be mounted here (" << why << "); CI runs this as the superuser";
-    std::string pattern = (fs::temp_directory_path() / "orvanta-full-disk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
-    const fs::path disk = folder / "disk";
-    fs::create_directory(disk);
-    ASSERT_EQ(platform::test::SmallDisk::mount(disk, kDiskBytes), "");
-    // The data folder and its database on the small disk; what the program says, apart from it.
-    fs::path home;
-    {
-        const ScopedEnv onTheDisk("TMPDIR", disk.c_str());
-        home = makeModuleHome(kModule, "home");
+// A small disk of the test's own with a data folder on it whose module stores samples on request;
+// what the program says goes to a file apart from it.
+class FullDiskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+            GTEST_SKIP() << "no small file system can be mounted here (" << why << "); CI runs this as the superuser";
+        std::string pattern = (fs::temp_directory_path() / "orvanta-full-disk-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        disk = folder / "disk";
+        fs::create_directory(disk);
+        ASSERT_EQ(platform::test::SmallDisk::mount(disk, kDiskBytes), "");
+        {
+            const ScopedEnv onTheDisk("TMPDIR", disk.c_str());
+            home = makeModuleHome(kModule, "home");
+        }
+        ASSERT_FALSE(home.empty());
+        database = home / "database" / "samples.mdb";
+        programErrors = folder / "program-errors.txt";
+        environment = {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(), "ORVANTA_SESSION_STORES=1"};
     }
-    ASSERT_FALSE(home.empty());
-    const fs::path database = home / "database" / "samples.mdb";
-    const fs::path programErrors = folder / "program-errors.txt";
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(),
-                                               "ORVANTA_SESSION_STORES=1"};
+    void TearDown() override {
+        if (folder.empty())
+            return;
+        ::umount2(disk.c_str(), MNT_DETACH);
+        fs::remove_all(folder);
+    }
+
+    fs::path folder, disk, home, database, programErrors;
+    std::vector<std::string> environment;
+};
+
+TEST_F(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
 
     {
         ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
@@ -177,9 +192,57 @@ TEST(FullDiskTest, ResultsOnAFullDiskOutliveTheProgramsEndAndTheLogCatchesUp) {
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), std::wstring(kAbortedReason)), 2);
     const std::string said = contentOf(programErrors);
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+}
 
-    ::umount2(disk.c_str(), MNT_DETACH);
-    fs::remove_all(folder);
+// A start on a disk still full after the last run ended with results waiting: the database is said
+// to be on a full disk, not to be unusable; the instruments start, a result measured meanwhile waits,
+// and once the disk has room the rows are stored, once each, by the running program.
+TEST_F(FullDiskTest, AStartOnAFullDiskGoesOnAndStoresOnceTheDiskHasRoom) {
+    {
+        ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
+        platform::test::SmallDisk::fill(disk);
+        EXPECT_EQ(store(home, 1, programErrors), "waiting, on disk");
+        ASSERT_TRUE(run.signal(SIGTERM));
+        EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
+    }
+    fs::remove(home / "tray-running");
+    // As an open that met the full disk leaves it: the log's index file cut to 3 bytes, so that the
+    // next opener must extend it, which the disk refuses.
+    std::ofstream(database.string() + "-shm", std::ios::binary | std::ios::trunc) << "abc";
+    platform::test::SmallDisk::fill(disk);
+    {
+        ProgramRun run(outputFolder() / "orvanta", environment, {}, programErrors);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the instruments did not start";
+        EXPECT_EQ(store(home, 2, programErrors), "waiting, on disk");
+        platform::test::SmallDisk::giveBack(disk);
+        // Read as another program would, which may meet the running one's write.
+        const auto storedNow = [&] {
+            try {
+                return storedTexts(database, "SELECT Description FROM Samples").size();
+            } catch (const platform::database::DatabaseError&) {
+                return std::size_t(0);
+            }
+        };
+        EXPECT_TRUE(waitFor([&] { return storedNow() == 2; })) << "the running program did not store them";
+        EXPECT_TRUE(waitFor([&] { return rowsWaitingIn(database.string() + ".waiting") == 0; }));
+        // Said as it is, with the free space, and kept in the log once the log's disk took it.
+        const std::string full = "The disk that holds the database " + database.string() + " is full: ";
+        EXPECT_TRUE(waitFor([&] { return contentOf(home / "exceptions.log").find(full) != std::string::npos; }));
+        const std::string log = contentOf(home / "exceptions.log");
+        const auto at = log.find(full);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(log[at + full.size()]))) << log.substr(at, 200);
+        EXPECT_EQ(log.find("cannot be used"), std::string::npos) << log;
+        ASSERT_TRUE(run.signal(SIGTERM));
+        EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
+    }
+    EXPECT_EQ(storedTexts(database, "SELECT Description FROM Samples ORDER BY rowid"),
+              (std::vector<std::wstring>{L"Stored 1", L"Stored 2"}));
+    const std::string said = contentOf(programErrors);
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
     // SQLite takes a file of no bytes for an empty database and writes one into it: a truncated
     // samples.mdb would silently become an empty database.
     std::error_code sizeError;
-    if (mode == OpenMode::ReadWrite && std::filesystem::is_regular_file(file, sizeError) &&
+    if (mode != OpenMode::ReadWriteCreate && std::filesystem::is_regular_file(file, sizeError) &&
         std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
         throw DatabaseError(SQLITE_NOTADB, "the file is empty, not a database: \"" + file.string() + "\"");
 
@@ -44,6 +44,9 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
     try {
         // The time-out comes first so that switching the journal mode waits for other connections.
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // Before the file is first read: only then does the engine keep the log's index in memory.
+        if (mode == OpenMode::ReadWriteAlone)
+            execute("PRAGMA locking_mode = EXCLUSIVE;");
         execute("PRAGMA foreign_keys = ON;");
         // WAL lets readers go on while one connection writes. The mode is kept in the file, so this
         // only changes anything on the first open; a file system without WAL support keeps the

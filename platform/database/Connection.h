@@ -20,6 +20,11 @@ public:
     enum class OpenMode {
         ReadWrite,       // the file must exist and hold a database: a file of no bytes is refused
         ReadWriteCreate, // an empty database is made when the file is missing or has no bytes
+        // As ReadWrite, but the file stays locked to this connection for its whole life and the log's
+        // index is kept in the connection's memory instead of the shared index file beside the
+        // database: it opens a file whose disk has no room left for that index (reads go on; writes
+        // fail as the disk does). Other connections wait for it, so it is kept open briefly.
+        ReadWriteAlone,
     };
 
     static constexpr int kBusyTimeoutMs = 5000;

@@ -110,39 +110,123 @@ void createDatabase(const std::filesystem::path& file) {
     }
 }
 
-DatabaseState checkDatabase(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (!std::filesystem::is_regular_file(status))
-        return std::filesystem::exists(status) && !std::filesystem::is_directory(status) ? DatabaseState::Unreadable
-                                                                                       : DatabaseState::Missing;
-    if (std::filesystem::file_size(file, error) == 0 && !error)
-        return DatabaseState::Empty;
-    if (!file.is_absolute())
-        return DatabaseState::Unreadable;
+namespace {
+
+struct CheckResult {
+    DatabaseState state;
+    int primaryCode = SQLITE_OK; // of the failure that left the check undecided
+    int systemError = 0;
+};
+
+// Opens the file and runs its integrity check. Alone: read-write but changing nothing, with the file
+// locked to the connection and the log's index in its memory, which is how a file whose disk has no
+// room for the shared index is read.
+CheckResult runCheck(const std::filesystem::path& file, bool alone) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int flags = alone ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     const auto closer = [](sqlite3* handle) { sqlite3_close_v2(handle); };
     const std::unique_ptr<sqlite3, decltype(closer)> owner(db, closer);
-    if (rc != SQLITE_OK || useStrictQuoting(db) != SQLITE_OK)
-        return DatabaseState::Unreadable;
+    const auto undecided = [&](int code) {
+        return CheckResult{DatabaseState::Unreadable, code & 0xff, db ? sqlite3_system_errno(db) : 0};
+    };
+    if (rc != SQLITE_OK)
+        return undecided(rc);
+    if (useStrictQuoting(db) != SQLITE_OK)
+        return {DatabaseState::Unreadable};
     sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
+    if (alone) {
+        // Nothing written, not even the close's checkpoint of the log into the file.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA query_only = ON;", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return undecided(sqlite3_errcode(db));
+    }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
-        return DatabaseState::Unreadable; // "file is not a database" shows here
-    DatabaseState state = DatabaseState::Damaged;
+        return undecided(sqlite3_errcode(db)); // "file is not a database" shows here
+    CheckResult result{DatabaseState::Damaged};
     // One row "ok" when sound; otherwise one row per fault found.
     const int step = sqlite3_step(statement);
     if (step == SQLITE_ROW) {
         const unsigned char* text = sqlite3_column_text(statement, 0);
         if (text && std::string_view(reinterpret_cast<const char*>(text)) == "ok" &&
             sqlite3_step(statement) == SQLITE_DONE)
-            state = DatabaseState::Sound;
+            result.state = DatabaseState::Sound;
     } else if (step != SQLITE_CORRUPT && step != SQLITE_DONE) {
-        state = DatabaseState::Unreadable;
+        result = undecided(step);
     }
     sqlite3_finalize(statement);
-    return state;
+    return result;
+}
+
+// A failure that says nothing about the file itself: the system's or another program's.
+bool causedByTheSystem(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool noRoom(int systemError) {
+    return systemError == ENOSPC || systemError == EDQUOT;
+}
+
+} // namespace
+
+DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError) {
+    int ignored = 0;
+    int& cause = systemError ? *systemError : ignored;
+    cause = 0;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error && error.value() != ENOENT) {
+        // The folder may not be entered, or a network or removable disk does not answer.
+        cause = error.value();
+        return DatabaseState::Unreachable;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        if (std::filesystem::exists(status))
+            return std::filesystem::is_directory(status) ? DatabaseState::Missing : DatabaseState::Unreadable;
+        // A folder that is not there is a disk or share not there now, not a database never made.
+        if (!std::filesystem::is_directory(file.parent_path(), error)) {
+            cause = error && error.value() != ENOENT ? error.value() : ENOENT;
+            return DatabaseState::Unreachable;
+        }
+        return DatabaseState::Missing;
+    }
+    if (std::filesystem::file_size(file, error) == 0 && !error)
+        return DatabaseState::Empty;
+    if (!file.is_absolute())
+        return DatabaseState::Unreadable;
+    CheckResult result = runCheck(file, false);
+    if (result.state != DatabaseState::Unreadable || !causedByTheSystem(result.primaryCode))
+        return result.state;
+    // Undecided: told apart only by a check that needs no room on the disk.
+    const CheckResult alone = runCheck(file, true);
+    if (alone.state == DatabaseState::Damaged)
+        return alone.state;
+    if (alone.state == DatabaseState::Unreadable && !causedByTheSystem(alone.primaryCode))
+        return alone.state;
+    cause = result.systemError ? result.systemError : alone.systemError;
+    if (noRoom(result.systemError) || result.primaryCode == SQLITE_FULL) {
+        if (!noRoom(cause))
+            cause = ENOSPC;
+        return alone.state == DatabaseState::Sound ? DatabaseState::DiskFull : DatabaseState::Unreachable;
+    }
+    if (cause == 0)
+        cause = EIO;
+    return DatabaseState::Unreachable;
 }
 
 } // namespace platform::database

@@ -29,12 +29,17 @@ ORVANTA_EXPORT void createDatabase(const std::filesystem::path& file);
 
 // What a look at a database file before use finds. Nothing is written to the file.
 enum class DatabaseState {
-    Sound,      // opens, and its integrity check (quick_check) passes
-    Missing,    // no file there (or a folder)
-    Empty,      // a file of no bytes: not a database, and never made into an empty one
-    Unreadable, // cannot be opened or is not a database
-    Damaged,    // the integrity check finds faults
+    Sound,       // opens, and its integrity check (quick_check) passes
+    Missing,     // no file there (or a folder) in a folder that is there
+    Empty,       // a file of no bytes: not a database, and never made into an empty one
+    Unreadable,  // not a database, or no file of its own (a device, a socket)
+    Damaged,     // the integrity check finds faults
+    DiskFull,    // sound, but its disk has no room for what opening it for work needs
+    Unreachable, // cannot be read now for a cause of the system: its folder is not there or may not
+                 // be entered, a read fails, another program keeps it locked
 };
-ORVANTA_EXPORT DatabaseState checkDatabase(const std::filesystem::path& file);
+// systemError, when given, is set to the system's error number behind DiskFull and Unreachable
+// (ENOSPC, ENOENT for a folder that is not there, EACCES, EIO, ...), else to 0.
+ORVANTA_EXPORT DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError = nullptr);
 
 } // namespace platform::database

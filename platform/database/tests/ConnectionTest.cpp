@@ -5,9 +5,12 @@
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <sys/mount.h>
 
 #include <exception>
 #include <functional>
@@ -149,4 +152,45 @@ TEST(Connection, DoubleQuotesNameColumnsOnly) {
     Statement count(connection, "SELECT count(*) FROM Samples");
     ASSERT_TRUE(count.step());
     EXPECT_EQ(count.columnInt64(0), 0);
+}
+
+// On a disk without room the shared index of the log cannot be made: a connection opened alone reads
+// the file all the same, and its writes fail as the disk does.
+TEST(Connection, OpenedAloneReadsAFileOnAFullDisk) {
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why << ")";
+    ScratchDirectory directory;
+    const auto disk = directory / "disk";
+    std::filesystem::create_directory(disk);
+    ASSERT_EQ(platform::test::SmallDisk::mount(disk, 1 << 20), "");
+    const auto file = disk / "samples.mdb";
+    createDatabase(file);
+    Connection(file).execute("INSERT INTO Users (Name, Password, Level) VALUES ('Ann', '', 10);");
+    platform::test::SmallDisk::fill(disk);
+    try {
+        Connection connection(file);
+        ADD_FAILURE() << "opened as usual on a full disk";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.primaryCode(), SQLITE_IOERR) << error.what();
+    }
+    {
+        Connection alone(file, Connection::OpenMode::ReadWriteAlone);
+        Statement select(alone, "SELECT Name FROM Users");
+        ASSERT_TRUE(select.step());
+        EXPECT_EQ(select.columnText(0), "Ann");
+        try {
+            alone.execute("INSERT INTO Users (Name, Password, Level) VALUES ('Bob', '', 10);");
+            ADD_FAILURE() << "wrote on a full disk";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.primaryCode(), SQLITE_FULL) << error.what();
+        }
+    }
+    platform::test::SmallDisk::giveBack(disk);
+    {
+        Connection connection(file);
+        Statement count(connection, "SELECT count(*) FROM Users");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.columnInt64(0), 1);
+    }
+    ::umount2(disk.c_str(), MNT_DETACH);
 }

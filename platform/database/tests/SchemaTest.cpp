@@ -4,10 +4,14 @@
 #include "platform/database/Connection.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -361,6 +365,60 @@ TEST(SchemaCheckTest, TheStartCheckTellsSoundFilesFromBadOnes) {
             EXPECT_EQ(std::filesystem::file_size(file), before) << "the check wrote to the file";
         }
     }
+}
+
+// On a disk without room a sound file cannot be opened for work (the log's shared index needs room);
+// the check still tells it from a file that is no database or is damaged, and a folder not there
+// from a file not there.
+TEST(SchemaCheckTest, OnAFullDiskASoundFileIsToldFromABadOne) {
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why << ")";
+    ScratchDirectory directory;
+    const std::filesystem::path disk = directory / "disk";
+    std::filesystem::create_directory(disk);
+    ASSERT_EQ(platform::test::SmallDisk::mount(disk, 8 << 20), "");
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        DatabaseState expected;
+        int cause;
+    } cases[] = {
+        {"sound", [](const auto& f) { createDatabase(f); }, DatabaseState::DiskFull, ENOSPC},
+        // What an open that met the full disk leaves beside it.
+        {"sound, after a failed open",
+         [](const auto& f) {
+             createDatabase(f);
+             std::ofstream(f.string() + "-shm", std::ios::binary) << "abc";
+             std::ofstream(f.string() + "-wal", std::ios::binary);
+         },
+         DatabaseState::DiskFull, ENOSPC},
+        {"not a database", [](const auto& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'x'); },
+         DatabaseState::Unreadable, 0},
+        {"damaged pages",
+         [](const auto& f) {
+             createDatabase(f);
+             damagePages(f);
+         },
+         DatabaseState::Damaged, 0},
+        {"missing", [](const auto&) {}, DatabaseState::Missing, 0},
+    };
+    for (const auto& c : cases)
+        c.make(disk / (std::string(c.name) + ".mdb"));
+    platform::test::SmallDisk::fill(disk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = disk / (std::string(c.name) + ".mdb");
+        std::error_code error;
+        const auto before = std::filesystem::file_size(file, error);
+        int cause = -1;
+        EXPECT_EQ(checkDatabase(file, &cause), c.expected);
+        EXPECT_EQ(cause, c.cause);
+        EXPECT_EQ(std::filesystem::file_size(file, error), before) << "the check wrote to the file";
+    }
+    int cause = 0;
+    EXPECT_EQ(checkDatabase(disk / "gone" / "samples.mdb", &cause), DatabaseState::Unreachable);
+    EXPECT_EQ(cause, ENOENT);
+    ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST(SchemaCheckTest, AnEmptyFileIsNeverMadeAnEmptyDatabase) {
