@@ -537,7 +537,7 @@ void CASCIIPortOutput::viewDestroyed(AnalysisClient* view) {
 }
 
 std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellValue>& values,
-                                                       const OleDateTime& time) const {
+                                                       const OleDateTime& time, std::wstring line) const {
     auto row = std::make_unique<CUpdateData>();
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         auto cell = std::make_unique<DataTypeInfo>(*m_columns[i]);
@@ -547,6 +547,7 @@ std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellVal
     }
     row->time = time;
     row->window = {m_settings->window, m_settings->windowValid};
+    row->line = std::move(line);
     return row;
 }
 
@@ -602,7 +603,8 @@ bool CASCIIPortOutput::PortHasWritten(const std::wstring& port, HVXCMN::IPortTal
 }
 
 bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-                            const std::wstring& key, const OleDateTime& time, int& result) {
+                            const std::wstring& key, const OleDateTime& time, const std::wstring& line,
+                            int& result) {
     result = FinishRecord(port, talker);
     if (result == 1) {
         OutputRecord rest;
@@ -624,7 +626,7 @@ bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& tal
             m_refusalsListed.erase(listed);
     }
     const int status = result == 0 ? kUnableToSendText : PortFailing(port) ? kWaitingText : kQueuedText;
-    PostRow(MakeRow({key, port, text(status)}, time));
+    PostRow(MakeRow({key, port, text(status)}, time, line));
     return true;
 }
 
@@ -652,8 +654,10 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
         std::unique_ptr<CUpdateData> row;
         if (!m_pendingRows.Take(row))
             return 0;
-        if (m_view)
+        if (m_view && row->line.empty())
             m_view->AddRows(row->cells, row->time, row->window);
+        else if (m_view)
+            m_view->ListLine(row->line, row->cells, row->time, row->window);
         return 1;
     }
     case kStatusTextMessage:

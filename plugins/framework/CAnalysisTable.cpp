@@ -244,6 +244,27 @@ void CAnalysisTable::AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime
         list.EnsureVisible(item, false);
 }
 
+void CAnalysisTable::ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells,
+                              const OleDateTime& time, const TimeWindow& window) {
+    if (m_columnCount == 0)
+        return;
+    if (!line.empty()) {
+        // The line's last status is near the end: rows are listed as they are sent.
+        const auto listed =
+            std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const Row& row) { return row.line == line; });
+        if (listed != m_rows.rend()) {
+            const std::size_t at = std::size_t(std::distance(listed, m_rows.rend()) - 1);
+            GetListCtrl().DeleteItem(int(at));
+            m_rows.erase(m_rows.begin() + std::ptrdiff_t(at));
+            if (at < m_timeStamps.size())
+                m_timeStamps.erase(m_timeStamps.begin() + std::ptrdiff_t(at));
+        }
+    }
+    AddRows(cells, time, window);
+    if (!m_rows.empty())
+        m_rows.back().line = line;
+}
+
 std::wstring CAnalysisTable::FormatValue(const DataTypeInfo& cell) {
     const auto chosen = [&](const wchar_t* fallback) { return cell.format.empty() ? std::wstring(fallback) : cell.format; };
     try {

@@ -42,6 +42,9 @@ public:
     // Empties the table for a fresh pass; the columns and their widths stay as they are.
     void ClearRows();
     void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) override;
+    // The line's row listed before, if any, is taken out, and the new one added at the end.
+    void ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells, const OleDateTime& time,
+                  const TimeWindow& window) override;
 
     // The analysis goes away before the view (it no longer answers nor is closed by the view).
     void detachAnalysis() { m_analysis = nullptr; }
@@ -71,6 +74,7 @@ private:
     struct Row {
         std::vector<std::wstring> texts;
         std::vector<CellValue> values;
+        std::wstring line; // empty: a line of its own
     };
 
     void widen(int column, const std::wstring& text);

@@ -147,6 +147,51 @@ TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
     module.attachView(nullptr);
 }
 
+// Errors stored after the newest error, or every error, was deleted take rowids the database gave
+// before: each still reaches the file once, and an error changed after it was sent is not sent again.
+TEST_F(ErrExportTest, ErrorsStoredAfterTheNewestOrEveryErrorWasDeletedAreEachSentOnce) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) {
+        return storedText(*now - boost::posix_time::minutes(minutes));
+    };
+    insert({{"E1", minutesAgo(50)}, {"E2", minutesAgo(45)}});
+    TestErrExport module;
+    module.SetConfiguration(settingsText(true));
+    module.settings().setWindow(1.0 / 24.0);
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.runPass());
+    std::string sent = "ERRORS\r\nE1;Jo; 1\r\nE2;Jo; 1\r\n";
+    const struct {
+        const char* change;
+        std::vector<ErrorRow> stored;
+    } steps[] = {
+        {"DELETE FROM Errors WHERE Reason = 'E2'", {{"E3", minutesAgo(40)}}},
+        {"UPDATE Errors SET Tray = 2 WHERE Reason = 'E3'", {}},
+        {"DELETE FROM Errors", {{"E4", minutesAgo(35)}}},
+        {"",
+         {{"E5", minutesAgo(30)},
+          {"E6", minutesAgo(29)},
+          {"E7", minutesAgo(28)},
+          {"E8", minutesAgo(27)},
+          {"E9", minutesAgo(26)}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (*step.change)
+            TestHome::instance().open().execute(step.change);
+        insert(step.stored);
+        for (const ErrorRow& row : step.stored)
+            sent += row.reason + ";Jo; 1\r\n";
+        ASSERT_TRUE(module.runPass());
+        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == sent; })) << fileText(m_output);
+    }
+    dispatchPosted();
+    module.attachView(nullptr);
+}
+
 TEST_F(ErrExportTest, AWindowWithMoreErrorsThanOneStatementReadsExportsThemAll) {
     std::vector<ErrorRow> rows;
     // Two whole pages and a part of a third, of a page small enough to fill.

@@ -380,7 +380,8 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
 // The export window, as its user sees it, with one of two ports whose folder is missing when the
 // export opens and made later: the status pane says why the port cannot write and its rows are
 // listed as waiting, each once, until the folder is made; then the port gets every row that waited,
-// and the window and the error monitor say that it is open and has written them.
+// each row's line says so in place of the waiting one, and the window and the error monitor say that
+// it is open and has written them.
 TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenItsRows) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
@@ -435,10 +436,9 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
     EXPECT_TRUE(runUntil([&] { return module.statusText() == open; }))
         << platform::format::wideToUtf8(module.statusText());
     EXPECT_EQ(fileText(m_second), "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n");
-    EXPECT_EQ(
-        listed(m_second),
-        (std::vector<std::pair<std::wstring, std::wstring>>{
-            {L"S1", waiting}, {L"S2", waiting}, {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
+    // Each row's line says what became of it, once.
+    EXPECT_EQ(listed(m_second), (std::vector<std::pair<std::wstring, std::wstring>>{
+                                    {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
     EXPECT_EQ(module.reported(), (std::vector<std::wstring>{missing, open}));
     frame->MoveWindow(0, 0, 1100, 260);
     EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_obtained.png").string()));
@@ -514,6 +514,45 @@ TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
     const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
     EXPECT_EQ(view.listed, (std::vector<std::pair<std::wstring, std::wstring>>{
                                {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S3", queued}}));
+    module.attachView(nullptr);
+}
+
+// Rows stored after the newest row, or every row, was deleted take rowids the database gave before:
+// each still reaches the port once, and a row changed after it was sent is not sent again.
+TEST_F(StdExportTest, RowsStoredAfterTheNewestOrEveryRowWasDeletedAreEachSentOnce) {
+    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(45), 2.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    Rows view;
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    ASSERT_TRUE(passOnce(module));
+    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2"};
+    ASSERT_EQ(port.lines(), sent);
+    const struct {
+        const char* change;
+        std::vector<Row> stored;
+    } steps[] = {
+        {"DELETE FROM Samples WHERE Description = 'S2'", {{"S3", minutesAgo(40), 3.0}}},
+        {"UPDATE Samples SET \"Average Viscosity\" = 9 WHERE Description = 'S3'", {}},
+        {"DELETE FROM Samples", {{"S4", minutesAgo(35), 4.0}}},
+        {"",
+         {{"S5", minutesAgo(30), 5.0},
+          {"S6", minutesAgo(29), 6.0},
+          {"S7", minutesAgo(28), 7.0},
+          {"S8", minutesAgo(27), 8.0},
+          {"S9", minutesAgo(26), 9.0}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (*step.change)
+            TestHome::instance().open().execute(step.change);
+        insert(step.stored);
+        for (const Row& row : step.stored)
+            sent.emplace_back(row.id.begin(), row.id.end());
+        ASSERT_TRUE(passOnce(module));
+        EXPECT_EQ(port.lines(), sent);
+    }
     module.attachView(nullptr);
 }
 
