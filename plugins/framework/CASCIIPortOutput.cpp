@@ -334,6 +334,7 @@ void CASCIIPortOutput::RestartExport() {
         std::lock_guard lock(m_failingLock);
         m_failing.clear();
     }
+    m_waitingLines.clear();
     if (m_view)
         m_view->RebuildTable();
     m_settings->setFlag(CPortOutputConfig::kStarted, true);
@@ -658,6 +659,7 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
             m_view->AddRows(row->cells, row->time, row->window);
         else if (m_view)
             m_view->ListLine(row->line, row->cells, row->time, row->window);
+        KeepWaitingLine(std::move(row));
         return 1;
     }
     case kStatusTextMessage:
@@ -682,6 +684,39 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
     default:
         return 0;
     }
+}
+
+namespace {
+
+const std::wstring* CellText(const ArrayOfDataTypeInfo& cells, std::size_t column) {
+    return column < cells.size() && cells[column] ? std::get_if<std::wstring>(&cells[column]->value)
+                                                  : nullptr;
+}
+
+} // namespace
+
+void CASCIIPortOutput::KeepWaitingLine(std::unique_ptr<CUpdateData> row) {
+    const std::wstring* port = CellText(row->cells, 1);
+    const std::wstring* status = CellText(row->cells, 2);
+    if (row->line.empty() || !port || !status)
+        return;
+    std::vector<std::unique_ptr<CUpdateData>>& waiting = m_waitingLines[*port];
+    std::erase_if(waiting,
+                  [&](const std::unique_ptr<CUpdateData>& listed) { return listed->line == row->line; });
+    if (*status == text(kWaitingText))
+        waiting.push_back(std::move(row));
+}
+
+void CASCIIPortOutput::ListWaitingLinesPlaced(const std::wstring& port) {
+    const auto waiting = m_waitingLines.find(port);
+    if (waiting == m_waitingLines.end())
+        return;
+    for (const std::unique_ptr<CUpdateData>& row : waiting->second) {
+        row->cells[2]->value = text(kQueuedText);
+        if (m_view)
+            m_view->RestateLine(row->line, row->cells);
+    }
+    m_waitingLines.erase(waiting);
 }
 
 void CASCIIPortOutput::PortWatcher::onOutputFailing(const std::wstring& portName, const std::error_code& cause,
@@ -747,6 +782,9 @@ void CASCIIPortOutput::ShowPortOutput() {
             break;
         case Kind::written:
         case Kind::obtained:
+            // What waited in the port's queue while it could not write is written now.
+            if (event.kind == Kind::written)
+                ListWaitingLinesPlaced(event.port);
             // Each ends what it began: a failing port writes again, a port not obtained is open now.
             if (known == m_portProblems.end() || notObtained != (event.kind == Kind::obtained))
                 continue;

@@ -226,6 +226,11 @@ private:
     // Posted from a port's thread; shown on the GUI thread.
     void PostPortOutput(PortOutputEvent event);
     void ShowPortOutput();
+    // Keeps the row listed as the latest status of its line: while it says waiting, it is the
+    // port's waiting line (GUI thread).
+    void KeepWaitingLine(std::unique_ptr<CUpdateData> row);
+    // The port writes again: its waiting lines are listed as placed in its queue (GUI thread).
+    void ListWaitingLinesPlaced(const std::wstring& port);
     // The status pane: the text given, or while a port cannot write, why.
     void ShowStatus(const std::wstring& text);
     // The rest of what the port was given last; 1 when nothing is left of it.
@@ -272,6 +277,9 @@ private:
     std::deque<PortOutputEvent> m_portEvents;
     // GUI thread: the ports that cannot write or were not obtained, in the order told.
     std::vector<PortProblem> m_portProblems;
+    // GUI thread: per port, the rows listed last as waiting for it, in the order listed; once the
+    // port writes again, those in its queue are listed as placed there.
+    std::map<std::wstring, std::vector<std::unique_ptr<CUpdateData>>> m_waitingLines;
     std::wstring m_statusText;
     std::mutex m_postedStatusLock; // taken alone
     std::wstring m_postedStatus;   // PostStatusText's, until the window shows it

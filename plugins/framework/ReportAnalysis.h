@@ -67,6 +67,11 @@ public:
         (void)line;
         AddRows(cells, time, window);
     }
+    // The line's row, where it is still listed, says what the cells say now.
+    virtual void RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) {
+        (void)line;
+        (void)cells;
+    }
     virtual ~AnalysisClient() = default;
 };
 

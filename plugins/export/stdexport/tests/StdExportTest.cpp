@@ -479,19 +479,43 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     module.attachView(nullptr);
 }
 
-// Rows a port takes after it told that it cannot write are listed as waiting, and as placed in its
-// queue again once it told that it writes.
-TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
+// Rows a port takes after it told that it cannot write are listed as waiting until it told that it
+// writes, then as placed in its queue, on the same line; rows it takes then are listed as placed.
+TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaitingUntilItWrites) {
     insert({{"S1", minutesAgo(50), 1.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    // The key and the status of each row listed.
+    // The key and the status of each row listed, as a list of lines shows them, and each status told.
     struct StatusRows : AnalysisClient {
+        using KeyAndStatus = std::pair<std::wstring, std::wstring>;
         void RebuildTable() override {}
-        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
-            listed.emplace_back(std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value));
+        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time,
+                     const TimeWindow& window) override {
+            ListLine({}, cells, time, window);
         }
-        std::vector<std::pair<std::wstring, std::wstring>> listed;
+        void ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells, const OleDateTime&,
+                      const TimeWindow&) override {
+            std::erase_if(lines, [&](const auto& listed) { return !line.empty() && listed.first == line; });
+            lines.emplace_back(line, of(cells));
+            told.push_back(of(cells));
+        }
+        void RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) override {
+            for (auto& [listedLine, listed] : lines)
+                if (listedLine == line)
+                    listed = of(cells);
+            told.push_back(of(cells));
+        }
+        static KeyAndStatus of(const ArrayOfDataTypeInfo& cells) {
+            return {std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value)};
+        }
+        std::vector<KeyAndStatus> listed() const {
+            std::vector<KeyAndStatus> shown;
+            for (const auto& line : lines)
+                shown.push_back(line.second);
+            return shown;
+        }
+        std::vector<std::pair<std::wstring, KeyAndStatus>> lines;
+        std::vector<KeyAndStatus> told;
     } view;
     module.SetConfiguration(settingsText(true, L"0\v1\v"));
     module.settings().setWindow(1.0);
@@ -509,11 +533,14 @@ TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
     told->onOutputWritten(name);
     insert({{"S3", minutesAgo(30), 3.0}});
     ASSERT_TRUE(pass());
-    EXPECT_TRUE(runUntil([&] { return view.listed.size() == 4; })) << view.listed.size();
+    EXPECT_TRUE(runUntil([&] { return view.told.size() == 5; })) << view.told.size();
     const std::wstring queued = L"Placed in port queue.";
     const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
-    EXPECT_EQ(view.listed, (std::vector<std::pair<std::wstring, std::wstring>>{
-                               {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S3", queued}}));
+    EXPECT_EQ(view.told,
+              (std::vector<StatusRows::KeyAndStatus>{
+                  {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S2", queued}, {L"S3", queued}}));
+    EXPECT_EQ(view.listed(), (std::vector<StatusRows::KeyAndStatus>{
+                                 {L"Header", queued}, {L"S1", queued}, {L"S2", queued}, {L"S3", queued}}));
     module.attachView(nullptr);
 }
 
@@ -745,7 +772,7 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
 
 // A full disk under the export's file: the export window's status pane and the error monitor say
 // why, once, however many passes meet it, a refused row is listed once, and both say when the port
-// writes again.
+// writes again; the refused row's line then says it was placed in the port's queue.
 TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonitorUntilItIsWrittenAgain) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
@@ -810,8 +837,12 @@ TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonito
     ASSERT_TRUE(pass());
     EXPECT_TRUE(runUntil([&] { return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n"; }))
         << fileText(m_first);
-    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 4 && module.statusText() == L"Idle"; }))
-        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_TRUE(runUntil([&] {
+        return table->GetListCtrl().GetItemCount() == 3 && table->GetListCtrl().GetItemText(2, 0) == L"S2" &&
+               table->GetListCtrl().GetItemText(2, 2) == L"Placed in port queue." &&
+               module.statusText() == L"Idle";
+    })) << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(refusals(), 0);
     EXPECT_EQ(module.reported().size(), 2u);
     frame->DestroyWindow();
     application.m_pMainWnd = nullptr;
