@@ -85,6 +85,14 @@ protected:
                std::wstring(dynamic ? L"1" : L"0") + L"\v0\v";
     }
 
+    // A moving window of the last hour, started now, its rows shown in view.
+    void startMovingWindow(TestErrExport& module, Rows& view) const {
+        module.SetConfiguration(settingsText(true));
+        module.settings().setWindow(1.0 / 24.0);
+        module.attachView(&view);
+        module.RestartExport();
+    }
+
     std::filesystem::path m_output;
 };
 
@@ -117,11 +125,8 @@ TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
     const std::string stamped = storedText(*now - boost::posix_time::minutes(30));
     insert({{"Bath cold", stamped}});
     TestErrExport module;
-    module.SetConfiguration(settingsText(true));
-    module.settings().setWindow(1.0 / 24.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view);
     ASSERT_TRUE(module.settings().dynamicUpdate());
     ASSERT_TRUE(module.runPass());
     dispatchPosted();
@@ -157,11 +162,8 @@ TEST_F(ErrExportTest, ErrorsStoredAfterTheNewestOrEveryErrorWasDeletedAreEachSen
     };
     insert({{"E1", minutesAgo(50)}, {"E2", minutesAgo(45)}});
     TestErrExport module;
-    module.SetConfiguration(settingsText(true));
-    module.settings().setWindow(1.0 / 24.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view);
     ASSERT_TRUE(module.runPass());
     std::string sent = "ERRORS\r\nE1;Jo; 1\r\nE2;Jo; 1\r\n";
     const struct {
