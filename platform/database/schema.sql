@@ -1,4 +1,5 @@
--- The suite's database: an empty samples.mdb with its four tables, and the log of the VI links.
+-- The suite's database: an empty samples.mdb with its four tables, the log of the VI links and the
+-- highest rowids freed.
 -- Columns keep their historical names and order; readers look them up by exact name.
 -- Dates and times are TEXT in ISO 8601 local time, "YYYY-MM-DD HH:MM:SS" (fractions of a second
 -- appended when present). GUIDs are TEXT in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
@@ -105,6 +106,29 @@ BEGIN
     DELETE FROM "VI Links" WHERE s_GUID = OLD.s_GUID;
 END;
 
+-- The moving windows of the reports and exports follow the rows stored since their last pass by
+-- rowid. Samples and Errors have no AUTOINCREMENT key, so SQLite would give a row the rowid of a row
+-- deleted from the top of the table, below a window's mark, where no window would read it. Each table
+-- keeps here the highest rowid a deletion freed, and a row stored with a rowid not above it is moved
+-- above every rowid given before: rowids never go back. (An AUTOINCREMENT key would be a column of
+-- its own, which every reader of the tables would see.) Updates keep a row's rowid.
+CREATE TABLE IF NOT EXISTS "Freed Rowids" (
+    Name    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    Highest INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS "Sample Rowid Freed" AFTER DELETE ON Samples
+WHEN OLD.rowid > coalesce((SELECT Highest FROM "Freed Rowids" WHERE Name = 'Samples'), 0)
+BEGIN
+    INSERT OR REPLACE INTO "Freed Rowids" (Name, Highest) VALUES ('Samples', OLD.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS "Sample Rowid Kept New" AFTER INSERT ON Samples
+WHEN NEW.rowid <= (SELECT Highest FROM "Freed Rowids" WHERE Name = 'Samples')
+BEGIN
+    UPDATE Samples SET rowid = max((SELECT Highest FROM "Freed Rowids" WHERE Name = 'Samples'),
+                                   (SELECT max(rowid) FROM Samples)) + 1
+    WHERE rowid = NEW.rowid;
+END;
+
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),
     Reason         TEXT COLLATE NOCASE,
@@ -121,6 +145,19 @@ CREATE TABLE Errors (
 -- Equal rows are looked for by their time (a record kept beside the database and stored at the
 -- start, an archived row put back): the time narrows a search of the whole table to a few rows.
 CREATE INDEX IF NOT EXISTS ErrorsByTimestamp ON Errors (Timestamp);
+
+CREATE TRIGGER IF NOT EXISTS "Error Rowid Freed" AFTER DELETE ON Errors
+WHEN OLD.rowid > coalesce((SELECT Highest FROM "Freed Rowids" WHERE Name = 'Errors'), 0)
+BEGIN
+    INSERT OR REPLACE INTO "Freed Rowids" (Name, Highest) VALUES ('Errors', OLD.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS "Error Rowid Kept New" AFTER INSERT ON Errors
+WHEN NEW.rowid <= (SELECT Highest FROM "Freed Rowids" WHERE Name = 'Errors')
+BEGIN
+    UPDATE Errors SET rowid = max((SELECT Highest FROM "Freed Rowids" WHERE Name = 'Errors'),
+                                  (SELECT max(rowid) FROM Errors)) + 1
+    WHERE rowid = NEW.rowid;
+END;
 
 CREATE TABLE State (
     ID    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,

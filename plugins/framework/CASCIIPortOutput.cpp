@@ -334,6 +334,7 @@ void CASCIIPortOutput::RestartExport() {
         std::lock_guard lock(m_failingLock);
         m_failing.clear();
     }
+    m_waitingLines.clear();
     if (m_view)
         m_view->RebuildTable();
     m_settings->setFlag(CPortOutputConfig::kStarted, true);
@@ -537,7 +538,7 @@ void CASCIIPortOutput::viewDestroyed(AnalysisClient* view) {
 }
 
 std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellValue>& values,
-                                                       const OleDateTime& time) const {
+                                                       const OleDateTime& time, std::wstring line) const {
     auto row = std::make_unique<CUpdateData>();
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         auto cell = std::make_unique<DataTypeInfo>(*m_columns[i]);
@@ -547,6 +548,7 @@ std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellVal
     }
     row->time = time;
     row->window = {m_settings->window, m_settings->windowValid};
+    row->line = std::move(line);
     return row;
 }
 
@@ -602,7 +604,8 @@ bool CASCIIPortOutput::PortHasWritten(const std::wstring& port, HVXCMN::IPortTal
 }
 
 bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-                            const std::wstring& key, const OleDateTime& time, int& result) {
+                            const std::wstring& key, const OleDateTime& time, const std::wstring& line,
+                            int& result) {
     result = FinishRecord(port, talker);
     if (result == 1) {
         OutputRecord rest;
@@ -624,7 +627,7 @@ bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& tal
             m_refusalsListed.erase(listed);
     }
     const int status = result == 0 ? kUnableToSendText : PortFailing(port) ? kWaitingText : kQueuedText;
-    PostRow(MakeRow({key, port, text(status)}, time));
+    PostRow(MakeRow({key, port, text(status)}, time, line));
     return true;
 }
 
@@ -652,8 +655,11 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
         std::unique_ptr<CUpdateData> row;
         if (!m_pendingRows.Take(row))
             return 0;
-        if (m_view)
+        if (m_view && row->line.empty())
             m_view->AddRows(row->cells, row->time, row->window);
+        else if (m_view)
+            m_view->ListLine(row->line, row->cells, row->time, row->window);
+        KeepWaitingLine(std::move(row));
         return 1;
     }
     case kStatusTextMessage:
@@ -678,6 +684,39 @@ msg::LRESULT CASCIIPortOutput::onMessage(msg::UINT message, msg::WPARAM wParam) 
     default:
         return 0;
     }
+}
+
+namespace {
+
+const std::wstring* CellText(const ArrayOfDataTypeInfo& cells, std::size_t column) {
+    return column < cells.size() && cells[column] ? std::get_if<std::wstring>(&cells[column]->value)
+                                                  : nullptr;
+}
+
+} // namespace
+
+void CASCIIPortOutput::KeepWaitingLine(std::unique_ptr<CUpdateData> row) {
+    const std::wstring* port = CellText(row->cells, 1);
+    const std::wstring* status = CellText(row->cells, 2);
+    if (row->line.empty() || !port || !status)
+        return;
+    std::vector<std::unique_ptr<CUpdateData>>& waiting = m_waitingLines[*port];
+    std::erase_if(waiting,
+                  [&](const std::unique_ptr<CUpdateData>& listed) { return listed->line == row->line; });
+    if (*status == text(kWaitingText))
+        waiting.push_back(std::move(row));
+}
+
+void CASCIIPortOutput::ListWaitingLinesPlaced(const std::wstring& port) {
+    const auto waiting = m_waitingLines.find(port);
+    if (waiting == m_waitingLines.end())
+        return;
+    for (const std::unique_ptr<CUpdateData>& row : waiting->second) {
+        row->cells[2]->value = text(kQueuedText);
+        if (m_view)
+            m_view->RestateLine(row->line, row->cells);
+    }
+    m_waitingLines.erase(waiting);
 }
 
 void CASCIIPortOutput::PortWatcher::onOutputFailing(const std::wstring& portName, const std::error_code& cause,
@@ -743,6 +782,9 @@ void CASCIIPortOutput::ShowPortOutput() {
             break;
         case Kind::written:
         case Kind::obtained:
+            // What waited in the port's queue while it could not write is written now.
+            if (event.kind == Kind::written)
+                ListWaitingLinesPlaced(event.port);
             // Each ends what it began: a failing port writes again, a port not obtained is open now.
             if (known == m_portProblems.end() || notObtained != (event.kind == Kind::obtained))
                 continue;

@@ -163,16 +163,18 @@ protected:
     // A status text made by the pass, in the user's language.
     void PostStatusText(std::wstring text);
     void PostNoData();
-    // A row of the columns with the values given in column order (missing ones stay empty).
-    std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time) const;
+    // A row of the columns with the values given in column order (missing ones stay empty), of the
+    // line given (CUpdateData::line).
+    std::unique_ptr<CUpdateData> MakeRow(const std::vector<CellValue>& values, const OleDateTime& time,
+                                         std::wstring line = {}) const;
     // Sends one record to one port; 1 accepted, 0 refused, -1 stopping.
     int SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker);
     // Sends one record after what the port has not yet taken of an earlier one, and posts its row
-    // (key, port, queued or not); false when the update is to stop. A record the port took part of
-    // counts as taken: its rest goes first next time. Under a moving window a row refused again is
-    // not listed again.
+    // (key, port, queued or not) on the line given (empty for a header or a footer); false when the
+    // update is to stop. A record the port took part of counts as taken: its rest goes first next
+    // time. Under a moving window a row refused again is not listed again.
     bool Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
-              const std::wstring& key, const OleDateTime& time, int& result);
+              const std::wstring& key, const OleDateTime& time, const std::wstring& line, int& result);
     // Hands every open port the rest of a record it took part of; false when the update is to stop.
     bool FinishRecords();
     // Whether the port has taken the whole of every record it was given and written every text up to
@@ -224,6 +226,11 @@ private:
     // Posted from a port's thread; shown on the GUI thread.
     void PostPortOutput(PortOutputEvent event);
     void ShowPortOutput();
+    // Keeps the row listed as the latest status of its line: while it says waiting, it is the
+    // port's waiting line (GUI thread).
+    void KeepWaitingLine(std::unique_ptr<CUpdateData> row);
+    // The port writes again: its waiting lines are listed as placed in its queue (GUI thread).
+    void ListWaitingLinesPlaced(const std::wstring& port);
     // The status pane: the text given, or while a port cannot write, why.
     void ShowStatus(const std::wstring& text);
     // The rest of what the port was given last; 1 when nothing is left of it.
@@ -270,6 +277,9 @@ private:
     std::deque<PortOutputEvent> m_portEvents;
     // GUI thread: the ports that cannot write or were not obtained, in the order told.
     std::vector<PortProblem> m_portProblems;
+    // GUI thread: per port, the rows listed last as waiting for it, in the order listed; once the
+    // port writes again, those in its queue are listed as placed there.
+    std::map<std::wstring, std::vector<std::unique_ptr<CUpdateData>>> m_waitingLines;
     std::wstring m_statusText;
     std::mutex m_postedStatusLock; // taken alone
     std::wstring m_postedStatus;   // PostStatusText's, until the window shows it

@@ -244,6 +244,47 @@ void CAnalysisTable::AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime
         list.EnsureVisible(item, false);
 }
 
+std::optional<std::size_t> CAnalysisTable::listedLine(const std::wstring& line) const {
+    if (line.empty())
+        return std::nullopt;
+    // A line's last status is near the end: rows are listed as they are sent.
+    const auto listed =
+        std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const Row& row) { return row.line == line; });
+    if (listed == m_rows.rend())
+        return std::nullopt;
+    return std::size_t(std::distance(listed, m_rows.rend()) - 1);
+}
+
+void CAnalysisTable::ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells,
+                              const OleDateTime& time, const TimeWindow& window) {
+    if (m_columnCount == 0)
+        return;
+    if (const std::optional<std::size_t> at = listedLine(line)) {
+        GetListCtrl().DeleteItem(int(*at));
+        m_rows.erase(m_rows.begin() + std::ptrdiff_t(*at));
+        if (*at < m_timeStamps.size())
+            m_timeStamps.erase(m_timeStamps.begin() + std::ptrdiff_t(*at));
+    }
+    AddRows(cells, time, window);
+    if (!m_rows.empty())
+        m_rows.back().line = line;
+}
+
+void CAnalysisTable::RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) {
+    const std::optional<std::size_t> at = listedLine(line);
+    if (!at)
+        return;
+    Row& row = m_rows[*at];
+    for (std::size_t i = 0; i < std::size_t(m_columnCount) && i < cells.size(); ++i) {
+        if (!cells[i])
+            continue;
+        row.texts[i] = FormatValue(*cells[i]);
+        row.values[i] = cells[i]->value;
+        widen(int(i), row.texts[i]);
+        GetListCtrl().SetItemText(int(*at), int(i), row.texts[i]);
+    }
+}
+
 std::wstring CAnalysisTable::FormatValue(const DataTypeInfo& cell) {
     const auto chosen = [&](const wchar_t* fallback) { return cell.format.empty() ? std::wstring(fallback) : cell.format; };
     try {

@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // Empties the table for a fresh pass; the columns and their widths stay as they are.
     void ClearRows();
     void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) override;
+    // The line's row listed before, if any, is taken out, and the new one added at the end;
+    // RestateLine changes the row where it is.
+    void ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells, const OleDateTime& time,
+                  const TimeWindow& window) override;
+    void RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) override;
 
     // The analysis goes away before the view (it no longer answers nor is closed by the view).
     void detachAnalysis() { m_analysis = nullptr; }
@@ -71,9 +77,12 @@ private:
     struct Row {
         std::vector<std::wstring> texts;
         std::vector<CellValue> values;
+        std::wstring line; // empty: a line of its own
     };
 
     void widen(int column, const std::wstring& text);
+    // Where the line's row is listed, if it is.
+    std::optional<std::size_t> listedLine(const std::wstring& line) const;
     void readReportHeader();
     void scaleColumnsForPrinter(platform::ui::CDC& dc);
     void printCells(platform::ui::CDC& dc, const std::vector<int>& columns, const std::vector<std::wstring>& texts,

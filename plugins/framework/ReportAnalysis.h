@@ -52,12 +52,26 @@ struct CUpdateData {
     ArrayOfDataTypeInfo cells;
     OleDateTime time;
     TimeWindow window;
+    // The line of a row whose status may change (a row of an export on one port): a later row of the
+    // same line takes the place of the one listed. Empty: a line of its own.
+    std::wstring line;
 };
 
 class AnalysisClient {
 public:
     virtual void RebuildTable() = 0;
     virtual void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time, const TimeWindow& window) = 0;
+    // A row of a line (CUpdateData::line) that may have been listed: a list shows each line once.
+    virtual void ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells, const OleDateTime& time,
+                          const TimeWindow& window) {
+        (void)line;
+        AddRows(cells, time, window);
+    }
+    // The line's row, where it is still listed, says what the cells say now.
+    virtual void RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) {
+        (void)line;
+        (void)cells;
+    }
     virtual ~AnalysisClient() = default;
 };
 

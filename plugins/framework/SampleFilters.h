@@ -142,9 +142,9 @@ std::optional<OleDateTime> FirstStoredSampleTime(SampleArchive& archive);
 std::optional<OleDateTime> FirstStoredErrorTime(ErrorArchive& archive);
 
 // Follows the rows a table gains by the order in which the database stored them (each new row gets a
-// larger rowid than any row before it), not by their time stamps: those are local time, may be
-// older than rows already shown when a row is stored late, and repeat an hour after the autumn
-// clock change.
+// larger rowid than any row before it, also after the newest rows were deleted: the schema's "Freed
+// Rowids"), not by their time stamps: those are local time, may be older than rows already shown
+// when a row is stored late, and repeat an hour after the autumn clock change.
 class StoredRowFollow {
 public:
     // The reads of a pass up to newest, the newest row stored when it began (what is stored meanwhile

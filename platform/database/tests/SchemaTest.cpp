@@ -92,13 +92,13 @@ protected:
 
 } // namespace
 
-TEST_F(SchemaTest, CreatesExactlyTheFourTablesAndTheLogOfTheLinks) {
+TEST_F(SchemaTest, CreatesExactlyTheFourTablesTheLogOfTheLinksAndTheFreedRowids) {
     Statement statement(*m_connection, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     std::vector<std::string> tables;
     while (statement.step())
         tables.push_back(statement.columnText(0));
-    EXPECT_EQ(tables,
-              (std::vector<std::string>{"Errors", "Samples", "State", "Users", "VI Links", "sqlite_sequence"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"Errors", "Freed Rowids", "Samples", "State", "Users",
+                                                "VI Links", "sqlite_sequence"}));
 }
 
 TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
@@ -300,6 +300,68 @@ TEST(Schema, TheLogOfTheLinksHoldsOnlyRowsTheFileHas) {
     made.execute("INSERT INTO Samples (s_GUID, \"VI Low GUID\") VALUES ('{a}', '{a}'), ('{b}', '{a}');"
                  "DELETE FROM Samples WHERE s_GUID = '{b}'");
     EXPECT_EQ(countOf(made, "SELECT count(*) FROM \"VI Links\""), 0);
+}
+
+// A row stored after the newest rows were deleted, or all of them, gets a rowid above every rowid
+// given before, in a new file and in one made before the freed rowids were kept; an update keeps
+// the rowid, and an upgrade loses no row.
+TEST(Schema, RowidsOfStoredRowsNeverGoBack) {
+    ScratchDirectory directory;
+    std::string older(schemaSql());
+    older = std::regex_replace(older, std::regex("CREATE TABLE IF NOT EXISTS \"Freed Rowids\"[^;]*;"), "");
+    older =
+        std::regex_replace(older, std::regex("CREATE TRIGGER IF NOT EXISTS \"\\w+ Rowid [^]*?\nEND;"), "");
+    ASSERT_EQ(older.find("Freed Rowids"), std::string::npos);
+    struct Table {
+        const char* name;
+        const char* store;  // one row, ? its tag
+        const char* tagged; // the rowid of the row tagged ?
+    } const tables[] = {
+        {"Samples", "INSERT INTO Samples (s_GUID, Description) VALUES (?1, ?1)",
+         "SELECT rowid FROM Samples WHERE Description = ?"},
+        {"Errors", "INSERT INTO Errors (Reason) VALUES (?)", "SELECT rowid FROM Errors WHERE Reason = ?"},
+    };
+    for (const bool upgraded : {false, true}) {
+        const std::filesystem::path file = directory / (upgraded ? "older.mdb" : "samples.mdb");
+        if (upgraded) {
+            Connection made(file, Connection::OpenMode::ReadWriteCreate);
+            applySchema(made, older);
+        } else {
+            createDatabase(file);
+        }
+        Connection connection(file);
+        for (const Table& table : tables) {
+            SCOPED_TRACE(std::string(table.name) + (upgraded ? " upgraded" : " new"));
+            const auto store = [&](const std::string& tag) {
+                Statement statement(connection, table.store);
+                statement.bindText(1, tag);
+                statement.step();
+            };
+            const auto rowidOf = [&](const std::string& tag) {
+                Statement statement(connection, table.tagged);
+                statement.bindText(1, tag);
+                return statement.step() ? statement.columnInt64(0) : -1;
+            };
+            const std::string name = table.name;
+            for (const char* tag : {"a", "b", "c"})
+                store(tag);
+            if (upgraded) {
+                upgradeSchema(connection);
+                EXPECT_EQ(countOf(connection, "SELECT count(*) FROM " + name), 3);
+            }
+            connection.execute("DELETE FROM " + name + " WHERE rowid = 3");
+            store("d");
+            EXPECT_EQ(rowidOf("d"), 4);
+            connection.execute("UPDATE " + name + " SET Timestamp = '2026-01-05 10:00:00' WHERE rowid = 4");
+            EXPECT_EQ(rowidOf("d"), 4);
+            connection.execute("DELETE FROM " + name);
+            for (const char* tag : {"e", "f", "g"})
+                store(tag);
+            EXPECT_EQ(rowidOf("e"), 5);
+            EXPECT_EQ(rowidOf("g"), 7);
+            EXPECT_EQ(countOf(connection, "SELECT count(*) FROM " + name), 3);
+        }
+    }
 }
 
 TEST(Schema, CreateDatabaseRefusesAnExistingFileAndARelativePath) {

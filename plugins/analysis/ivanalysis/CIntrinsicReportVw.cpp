@@ -53,7 +53,8 @@ bool CIntrinsicReportVw::Create(ui::CWnd* parentFrame, int id, ui::DWORD style, 
         m_headLabels[i] = IVLabelText(kCustomerLabel + i);
     m_tableHead = {IVColumnName(kSampleIdColumn),
                    IVString(kReferenceColumnString),
-                   IVColumnName(kConcColumn) + IVString(kConcentrationUnitsString),
+                   std::wstring(), // the concentration's, as the fonts measure it
+
                    IVColumnName(kRVColumn),
                    IVColumnName(kInherentColumn),
                    IVColumnName(kReducedColumn)};
@@ -70,7 +71,7 @@ void CIntrinsicReportVw::updateScrollSizes() {
     ui::CDC dc(painter);
     makeFonts(96);
     const Metrics m = measure(dc);
-    const int height = 45 * m.L + m.head - m.L + m.shift(m_series.ReferencesMixed());
+    const int height = 45 * m.L + m.head - m.L + m.shift();
     SetScrollSizes(ui::MM_TEXT, ui::CSize(68 * m.c2, height), ui::CSize(68 * m.c2 / 4, height / 4),
                    ui::CSize(m.c2, m.L));
 }
@@ -177,6 +178,11 @@ CIntrinsicReportVw::Metrics CIntrinsicReportVw::measure(ui::CDC& dc) {
     // the first sample's row.
     dc.SelectObject(&m_labelFont);
     m.head = m.L;
+    // The concentration's head, too wide for its column, breaks between its name and its unit, never
+    // inside the unit.
+    const std::wstring name = IVColumnName(kConcColumn), unit = IVString(kConcentrationUnitsString);
+    const bool oneLine = dc.GetTextExtent(name + L' ' + unit).cx <= kColumnChars[2] * m.c2;
+    m_tableHead[2] = name + (oneLine ? L' ' : L'\n') + unit;
     for (std::size_t i = 0; i < m_tableHead.size(); ++i) {
         ui::CRect room(0, 0, kColumnChars[i] * m.c2, 0);
         m.head = std::max(m.head, dc.DrawText(m_tableHead[i], &room, ui::DT_CALCRECT | kHeadFormat) + 2);
@@ -189,12 +195,9 @@ CIntrinsicReportVw::Metrics CIntrinsicReportVw::measure(ui::CDC& dc) {
     return m;
 }
 
-int CIntrinsicReportVw::Metrics::shift(bool mixed) const {
-    if (note == 0)
-        return 0;
-    // Without results the note takes their eight lines, and more room only when it needs it; above
-    // results it moves them down by its height and half a line.
-    return mixed ? std::max(0, note - 8 * L) : note + L / 2;
+int CIntrinsicReportVw::Metrics::shift() const {
+    // Above the results the note moves them down by its height and half a line.
+    return note == 0 ? 0 : note + L / 2;
 }
 
 std::wstring CIntrinsicReportVw::numberFormat(bool blankSign) const {
@@ -210,7 +213,6 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
     const ui::COLORREF window = ui::GetSysColor(ui::COLOR_WINDOW);
     const ui::COLORREF windowText = ui::GetSysColor(ui::COLOR_WINDOWTEXT);
     const ui::COLORREF text = printing ? ui::RGB(0, 0, 0) : windowText;
-    const bool mixed = m_series.ReferencesMixed();
     dc.FillSolidRect(ui::CRect(0, 0, width + 1, height + 1), page);
     int dpiY = printing ? dc.GetDeviceCaps(ui::LOGPIXELSY) : 96;
     makeFonts(dpiY);
@@ -222,7 +224,7 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         // titles and the legend stay on the sheet. The page ends with the legend, 47 lines and 8
         // pixels down and as far as a note moves it; the head's labels and values reach 78 label characters from the block's left.
         const auto neededWidth = [](const Metrics& k) { return std::max(68 * k.c2, 2 * 78 * k.c1 - 68 * k.c2); };
-        const auto neededHeight = [mixed](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L + k.shift(mixed); };
+        const auto neededHeight = [](const Metrics& k) { return 47 * k.L + 8 + k.head - k.L + k.shift(); };
         for (int round = 0; round < 4 && (neededWidth(m) > width || neededHeight(m) > height); ++round) {
             const double scale = std::min(double(width) / neededWidth(m), double(height) / neededHeight(m));
             dpiY = std::max(1, int(dpiY * std::min(scale, 0.98)));
@@ -312,7 +314,7 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         dc.DrawText(m_series.referenceNote, &note, kNoteFormat);
         dc.SetTextColor(text);
     }
-    R += m.shift(mixed);
+    R += m.shift();
 
     // Results: labels right aligned, then the Kraemer and the Huggins column.
     const int labelRight = x0 + 8 + 46 * c2;
@@ -330,36 +332,33 @@ void CIntrinsicReportVw::DrawReport(ui::CDC& dc, int width, int height, bool pri
         dc.SelectObject(&m_numberFont);
         value.Draw(dc, ui::CRect(left, R + k * L, left + cellWidth, R + (k + 1) * L), style);
     };
-    // Rows against different references give no result: the note in the results' place says why.
-    if (!mixed) {
-        resultLabel(1, m_resultLabels[0]);
-        resultLabel(2, m_resultLabels[1]);
-        resultLabel(3, m_resultLabels[2]);
-        resultLabel(4, m_resultLabels[3]);
-        resultLabel(5, m_resultLabels[4]);
-        resultLabel(7, m_resultLabels[5]);
-        resultLabel(8, m_resultLabels[6]);
-        resultValue(1, kraemer, 10 * c2, m_series.kraemerSlope, results);
-        resultValue(2, kraemer, 10 * c2, m_series.kraemerIntercept, results);
-        resultValue(3, kraemer, 10 * c2, m_series.kraemerR2, results);
-        resultValue(5, kraemer, 10 * c2, m_series.kraemerConstant, results);
-        resultValue(1, huggins, 10 * c2, m_series.hugginsSlope, results);
-        resultValue(2, huggins, 10 * c2, m_series.hugginsIntercept, results);
-        resultValue(3, huggins, 10 * c2, m_series.hugginsR2, results);
-        resultValue(4, huggins, 10 * c2, m_series.hugginsConstant, results);
-        resultValue(7, kraemer, 15 * c2, m_series.intrinsicViscosity, results);
-        resultValue(8, kraemer, 15 * c2, m_series.concentrationAtIntercept, results);
-        if (config.DetermineMolecularWeight) {
-            resultLabel(9, m_resultLabels[7]);
-            DataObjectStyle weight = results;
-            weight.numberFormat = L"%-.4g";
-            resultValue(9, kraemer, 15 * c2, m_series.molecularWeight, weight);
-        }
+    resultLabel(1, m_resultLabels[0]);
+    resultLabel(2, m_resultLabels[1]);
+    resultLabel(3, m_resultLabels[2]);
+    resultLabel(4, m_resultLabels[3]);
+    resultLabel(5, m_resultLabels[4]);
+    resultLabel(7, m_resultLabels[5]);
+    resultLabel(8, m_resultLabels[6]);
+    resultValue(1, kraemer, 10 * c2, m_series.kraemerSlope, results);
+    resultValue(2, kraemer, 10 * c2, m_series.kraemerIntercept, results);
+    resultValue(3, kraemer, 10 * c2, m_series.kraemerR2, results);
+    resultValue(5, kraemer, 10 * c2, m_series.kraemerConstant, results);
+    resultValue(1, huggins, 10 * c2, m_series.hugginsSlope, results);
+    resultValue(2, huggins, 10 * c2, m_series.hugginsIntercept, results);
+    resultValue(3, huggins, 10 * c2, m_series.hugginsR2, results);
+    resultValue(4, huggins, 10 * c2, m_series.hugginsConstant, results);
+    resultValue(7, kraemer, 15 * c2, m_series.intrinsicViscosity, results);
+    resultValue(8, kraemer, 15 * c2, m_series.concentrationAtIntercept, results);
+    if (config.DetermineMolecularWeight) {
+        resultLabel(9, m_resultLabels[7]);
+        DataObjectStyle weight = results;
+        weight.numberFormat = L"%-.4g";
+        resultValue(9, kraemer, 15 * c2, m_series.molecularWeight, weight);
     }
 
-    // The plot; markers four times larger on paper.
+    // The plot; the markers as large on paper as on a screen of 96 dots per inch.
     dc.SelectObject(&m_labelFont);
-    const int scale = printing ? 4 : 1;
+    const int scale = printing ? std::max(1, (dpiY + 48) / 96) : 1;
     for (int t : {CIntrinsicSeries::kKraemerPoints, CIntrinsicSeries::kHugginsPoints, CIntrinsicSeries::kIntersection})
         m_series.traces[std::size_t(t)].dotSize *= scale;
     m_series.chart.Draw(dc, x0, R + 10 * L, B, 16 * L);

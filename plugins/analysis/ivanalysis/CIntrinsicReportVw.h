@@ -53,7 +53,7 @@ private:
         int head = 16; // the table's head row: a line, or as many as its longest head wraps to
         int note = 0;  // the references' note, as high as it wraps to
         // How far the results and the plot move down to make room for the note.
-        int shift(bool mixed) const;
+        int shift() const;
     };
     // Fonts for a device of that many pixels per inch vertically.
     void makeFonts(int dpiY);

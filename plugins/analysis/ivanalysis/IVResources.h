@@ -20,7 +20,7 @@ enum IVStringId : unsigned {
     kARangeString = 276,
     kGRangeString = 277,
     kUnityReferenceString = 280,  // the MiniLX's unity reference, as its rows store it in English
-    kMixedReferencesString = 281, // "%s": the references; no result computed
+    kMixedReferencesString = 281, // "%s": the references
     kReferenceColumnString = 282, // "Reference": the column of each row's reference
     kNoReferenceString = 283,     // "(none)": a row that names no reference
     kOtherReferenceMarkString = 284, // "%s": the series' reference, which the marked rows miss

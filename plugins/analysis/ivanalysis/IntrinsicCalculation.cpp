@@ -66,6 +66,37 @@ NiceAxis NiceAxisMaximum(double value, double factor) {
     return axis;
 }
 
+NiceRange NiceAxisRange(const std::vector<double>& values) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (double v : values) {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (lo > hi)
+        return {0, 1, 0.2};
+    // A margin of a twentieth of the span each side (of the value itself when there is no span), so
+    // that no point sits on the frame.
+    const double margin = (hi > lo ? hi - lo : std::max(std::fabs(hi), 1e-6)) / 20;
+    const double from = lo >= 0 ? std::max(0.0, lo - margin) : lo - margin, to = hi + margin;
+    // Four to ten steps of 1, 2, 2.5 or 5 times a power of ten.
+    const double rough = (to - from) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double factor : {1.0, 2.0, 2.5, 5.0})
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    // Rounded to the step, with a tolerance for the binary fractions of decimal steps.
+    NiceRange range;
+    range.minimum = std::floor(from / step + 1e-9) * step;
+    range.maximum = std::ceil(to / step - 1e-9) * step;
+    range.step = step;
+    return range;
+}
+
 std::wstring MeasuredReference(const Sample& sample) {
     const std::wstring name = QString::fromStdWString(sample.spareString1).trimmed().toStdWString();
     if (name.empty())
@@ -131,15 +162,7 @@ void CIntrinsicSeries::PrepareData(const std::vector<const Sample*>& samples, co
     analysisDate.value = todayText();
     const double shown = config.Celsius ? config.TargetTemperature : config.TargetTemperature * 1.8 + 32;
     temperature.value = platform::numbers::toUserText(L" %5.2f", shown) + (config.Celsius ? L" °C" : L" °F");
-    if (!ReferencesMixed()) {
-        ComputeRegressions(int(n), config);
-    } else {
-        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        for (HVXFloatData* result : {&kraemerSlope, &kraemerIntercept, &kraemerR2, &kraemerConstant, &hugginsSlope,
-                                     &hugginsIntercept, &hugginsR2, &hugginsConstant, &intrinsicViscosity,
-                                     &concentrationAtIntercept, &molecularWeight})
-            result->value = kNone;
-    }
+    ComputeRegressions(config);
     BuildPlot();
 }
 
@@ -183,12 +206,20 @@ void CIntrinsicSeries::ReadReferences(const std::vector<const Sample*>& samples)
         referenceNote += (referenceNote.empty() ? L"" : L" ") + sentence;
 }
 
-void CIntrinsicSeries::ComputeRegressions(int n, const CIntrinsicRunConfig& config) {
+bool CIntrinsicSeries::Plotted(std::size_t row) const {
+    return row >= otherReference.size() || !otherReference[row];
+}
+
+void CIntrinsicSeries::ComputeRegressions(const CIntrinsicRunConfig& config) {
     double sx = 0, sy1 = 0, sy2 = 0, sxx = 0, sxy1 = 0, sxy2 = 0, sy1y1 = 0, sy2y2 = 0;
-    for (int i = 0; i < n && std::size_t(i) < concentrations.size(); ++i) {
-        const double x = concentrations[std::size_t(i)].value;
-        const double y1 = inherentViscosities[std::size_t(i)].value;
-        const double y2 = reducedViscosities[std::size_t(i)].value;
+    int n = 0;
+    for (std::size_t i = 0; i < concentrations.size(); ++i) {
+        if (!Plotted(i))
+            continue;
+        ++n;
+        const double x = concentrations[i].value;
+        const double y1 = inherentViscosities[i].value;
+        const double y2 = reducedViscosities[i].value;
         sx += x;
         sy1 += y1;
         sy2 += y2;
@@ -222,16 +253,13 @@ void CIntrinsicSeries::ComputeRegressions(int n, const CIntrinsicRunConfig& conf
 void CIntrinsicSeries::BuildPlot() {
     const int n = int(concentrations.size());
     // The axes hold the plotted rows: a row measured against another reference is left out.
-    const auto plotted = [this](std::size_t i) { return i >= otherReference.size() || !otherReference[i]; };
-    double largestPlottedConcentration = 0, largestPlottedReduced = 0;
+    const auto plotted = [this](std::size_t i) { return Plotted(i); };
+    double largestPlottedConcentration = 0;
     for (std::size_t i = 0; i < std::size_t(n); ++i) {
-        if (!plotted(i))
-            continue;
-        largestPlottedConcentration = std::max(largestPlottedConcentration, concentrations[i].value);
-        largestPlottedReduced = std::max(largestPlottedReduced, reducedViscosities[i].value);
+        if (plotted(i))
+            largestPlottedConcentration = std::max(largestPlottedConcentration, concentrations[i].value);
     }
     const NiceAxis x = NiceAxisMaximum(largestPlottedConcentration, 0.1);
-    const NiceAxis y = NiceAxisMaximum(largestPlottedReduced, 1.0);
     const ui::COLORREF blue = ui::RGB(0, 0, 255), black = ui::RGB(0, 0, 0), red = ui::RGB(255, 0, 0);
     traces[kKraemerPoints] = HVXTrace(n, blue, 0, ui::PS_SOLID, 1, 8);
     traces[kHugginsPoints] = HVXTrace(n, black, 0, ui::PS_SOLID, 1, 8);
@@ -261,13 +289,24 @@ void CIntrinsicSeries::BuildPlot() {
     // A concentration is never negative: the axis starts at zero, where the lines meet their intercepts.
     const double aH = hugginsIntercept.value, bH = hugginsSlope.value;
     const double aK = kraemerIntercept.value, bK = kraemerSlope.value;
+    const double cEnd = largestPlottedConcentration;
     setFinite(traces[kHugginsLine], 0, 0.0, aH);
-    setFinite(traces[kHugginsLine], 1, largestConcentration, aH + bH * largestConcentration);
+    setFinite(traces[kHugginsLine], 1, cEnd, aH + bH * cEnd);
     setFinite(traces[kKraemerLine], 0, 0.0, aK);
-    setFinite(traces[kKraemerLine], 1, largestConcentration, aK + bK * largestConcentration);
+    setFinite(traces[kKraemerLine], 1, cEnd, aK + bK * cEnd);
+
+    // The viscosity axis spans the points and the lines, not from zero: the values of a series lie
+    // close together, far above zero. (The intersection lies on both lines; far beyond their ends it
+    // is better left outside the plot than squeezing the points.)
+    std::vector<double> drawn;
+    for (Trace t : {kKraemerPoints, kHugginsPoints, kHugginsLine, kKraemerLine})
+        for (int i = 0; i < traces[t].pointCount; ++i)
+            if (const HVXTrace::Point* p = traces[t].GetAt(i))
+                drawn.push_back(p->y);
+    const NiceRange y = NiceAxisRange(drawn);
 
     chart.xAxis = {IVLabelText(kConcentrationAxisLabel), 0, x.maximum, x.step, 1, L"%.3f"};
-    chart.yAxis = {IVLabelText(kViscosityAxisLabel), 0, y.maximum, y.step, 1, L"%.3f"};
+    chart.yAxis = {IVLabelText(kViscosityAxisLabel), y.minimum, y.maximum, y.step, 1, L"%.3f"};
     chart.traces = traces.data();
     chart.traceCount = kTraceCount;
     chart.background = ui::RGB(255, 255, 255);

@@ -317,6 +317,9 @@ std::wstring HVXFloatData::Text(const DataObjectStyle& style) const {
         return NotAvailableText();
     try {
         std::wstring text = platform::format::formatW(platform::numbers::userLocale(), style.numberFormat, value);
+        // A value below zero that rounds to zero at the precision shown is zero, not "-0.000".
+        if (value < 0 && text.find_first_of(L"123456789") == std::wstring::npos)
+            text = platform::format::formatW(platform::numbers::userLocale(), style.numberFormat, 0.0);
         if (text.size() > 63)
             text.resize(63);
         return text;

@@ -248,8 +248,9 @@ public:
 class HVXFloatData : public HVXDataObject<double> {
 public:
     using HVXDataObject::HVXDataObject;
-    // The value in the style's number format; "N/A" when it is no finite number (a series without
-    // two concentrations, parallel fits), which printf would show as "nan" or "inf".
+    // The value in the style's number format, without the sign of one that rounds to zero; "N/A"
+    // when it is no finite number (a series without two concentrations, parallel fits), which
+    // printf would show as "nan" or "inf".
     std::wstring Text(const DataObjectStyle& style) const override;
 };
 

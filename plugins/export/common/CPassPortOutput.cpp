@@ -15,6 +15,16 @@ namespace {
 constexpr unsigned kPassHeaderString = 249;
 constexpr unsigned kPassFooterString = 250;
 
+// Under a moving window, the list's line of a row (known by its window key and time) on a port: what
+// became of the row there (waiting, refused, placed) takes one line, the latest status replacing the
+// one before.
+std::wstring LineOf(bool dynamic, const std::wstring& port, const std::wstring& windowKey,
+                    const OleDateTime& windowTime) {
+    if (!dynamic)
+        return {};
+    return port + L'\n' + windowKey + L'\n' + std::to_wstring(windowTime.value());
+}
+
 } // namespace
 
 void CPassPortOutput::ReportException(CViscoException& error) {
@@ -53,7 +63,7 @@ bool CPassPortOutput::BehindPortCanTake() {
             return true; // opened since
         const Refused& refused = *behind->second;
         int result = 0;
-        if (!Send(refused.record, *talker, name, refused.reportKey, refused.reportTime, result))
+        if (!Send(refused.record, *talker, name, refused.reportKey, refused.reportTime, refused.line, result))
             return false;
         if (result != 0) {
             m_taken[name].upTo = refused.order;
@@ -115,7 +125,8 @@ bool CPassPortOutput::ExportPass(const CPortOutputConfig& config, const std::vec
         std::int64_t& listed = m_listedWaiting.try_emplace(name, -1).first->second;
         for (const PassRow* row : fresh) {
             if (row->placed > listed)
-                PostRow(MakeRow({row->reportKey, name, text(kWaitingText)}, row->reportTime));
+                PostRow(MakeRow({row->reportKey, name, text(kWaitingText)}, row->reportTime,
+                                LineOf(dynamic, name, row->windowKey, row->windowTime)));
         }
         listed = std::max(listed, readEnd);
     }
@@ -145,7 +156,7 @@ bool CPassPortOutput::SendToPort(const CPortOutputConfig& config, const std::wst
     int result = 0;
     if ((!dynamic || !m_headed.count(name)) && !port->header.empty()) {
         const OutputRecord header = build(nullptr, port->header, port->useUSLocale).value_or(OutputRecord());
-        if (!Send(header, talker, name, FrameworkString(kPassHeaderString), OleDateTime::now(), result))
+        if (!Send(header, talker, name, FrameworkString(kPassHeaderString), OleDateTime::now(), {}, result))
             return false;
     }
     m_headed.insert(name);
@@ -168,13 +179,16 @@ bool CPassPortOutput::SendToPort(const CPortOutputConfig& config, const std::wst
             }
             auto record = build(row, port->recordTemplate, port->useUSLocale);
             if (record && !record->segments().empty()) {
-                if (!Send(*record, talker, name, row->reportKey, row->reportTime, result))
+                if (!Send(*record, talker, name, row->reportKey, row->reportTime,
+                          LineOf(dynamic, name, row->windowKey, row->windowTime), result))
                     return false;
                 refused = dynamic && result == 0;
             }
             if (refused) {
                 rowsLeft = true;
-                m_behind[name] = Refused{row->order, row->reportKey, row->reportTime, std::move(*record)};
+                m_behind[name] =
+                    Refused{row->order, row->reportKey, row->reportTime,
+                            LineOf(dynamic, name, row->windowKey, row->windowTime), std::move(*record)};
                 if (!restOfRead) {
                     // The rest of the mark's read was taken: this read is the one refused.
                     mark->through = std::max(mark->through, mark->readEnd);
@@ -199,7 +213,8 @@ bool CPassPortOutput::SendToPort(const CPortOutputConfig& config, const std::wst
     }
     if (footerWanted && !port->footer.empty()) {
         const OutputRecord footer = build(nullptr, port->footer, port->useUSLocale).value_or(OutputRecord());
-        if (!Send(footer, talker, name, FrameworkString(kPassFooterString), OleDateTime::now(), footerResult))
+        if (!Send(footer, talker, name, FrameworkString(kPassFooterString), OleDateTime::now(), {},
+                  footerResult))
             return false;
     }
     return true;

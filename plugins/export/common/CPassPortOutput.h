@@ -93,6 +93,7 @@ private:
         ReadOrder order;
         std::wstring reportKey;
         OleDateTime reportTime;
+        std::wstring line;
         OutputRecord record;
     };
     // What a port took of the rows not yet exported: every row placed up to through, and of the rows

@@ -119,11 +119,13 @@ TEST(IntrinsicCalculationTest, OneConcentrationGivesNonFiniteResultsShownAsNotAv
 // most rows name (on a tie the one named first); the rows of another are marked and not plotted.
 // Names that differ in case or blanks are one reference, the unity reference reads alike in every
 // language its rows were stored in, and rows that name none join the series with a word about it.
+// The rows of another reference than the series' are marked and left out: the results are those of
+// the others alone.
 TEST(IntrinsicCalculationTest, EachRowsReferenceDecidesTheSeriesTheMarksAndTheResult) {
     const struct {
         const char* name;
         std::vector<std::wstring> references; // of the three samples, in order
-        std::vector<std::wstring> named;      // as the series names them; two or more: no result
+        std::vector<std::wstring> named;      // as the series names them
         std::wstring series;
         std::vector<bool> marked;
         bool unnamedNote; // the note says rows name no reference
@@ -149,6 +151,12 @@ TEST(IntrinsicCalculationTest, EachRowsReferenceDecidesTheSeriesTheMarksAndTheRe
             series.owned[i]->spareString1 = c.references[i];
         CIntrinsicSeries iv;
         iv.PrepareData(series.samples, molecularWeightConfig());
+        std::vector<const Sample*> unmarked;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!c.marked[i])
+                unmarked.push_back(series.samples[i]);
+        CIntrinsicSeries alone;
+        alone.PrepareData(unmarked, molecularWeightConfig());
         EXPECT_EQ(iv.references, c.named);
         EXPECT_EQ(iv.seriesReference, c.series);
         EXPECT_EQ(iv.otherReference, c.marked);
@@ -162,11 +170,20 @@ TEST(IntrinsicCalculationTest, EachRowsReferenceDecidesTheSeriesTheMarksAndTheRe
             EXPECT_NE(iv.referenceNote.find(L"series' reference, " + c.series + L" "), std::wstring::npos)
                 << iv.referenceNote;
         }
-        for (const HVXFloatData* result : {&iv.kraemerSlope, &iv.hugginsSlope, &iv.intrinsicViscosity,
-                                           &iv.concentrationAtIntercept, &iv.hugginsConstant, &iv.kraemerConstant,
-                                           &iv.molecularWeight})
-            EXPECT_EQ(std::isfinite(result->value), !mixed);
-        EXPECT_EQ(iv.traces[CIntrinsicSeries::kIntersection].pointCount, mixed ? 0 : 1);
+        const std::pair<const HVXFloatData*, const HVXFloatData*> results[] = {
+            {&iv.kraemerSlope, &alone.kraemerSlope},
+            {&iv.hugginsSlope, &alone.hugginsSlope},
+            {&iv.intrinsicViscosity, &alone.intrinsicViscosity},
+            {&iv.concentrationAtIntercept, &alone.concentrationAtIntercept},
+            {&iv.hugginsConstant, &alone.hugginsConstant},
+            {&iv.kraemerConstant, &alone.kraemerConstant},
+            {&iv.kraemerR2, &alone.kraemerR2},
+            {&iv.molecularWeight, &alone.molecularWeight}};
+        for (const auto& [result, expected] : results) {
+            ASSERT_TRUE(std::isfinite(result->value));
+            EXPECT_NEAR(result->value, expected->value, 1e-9 * std::max(1.0, std::fabs(expected->value)));
+        }
+        EXPECT_EQ(iv.traces[CIntrinsicSeries::kIntersection].pointCount, 1);
         // The marked rows are left out of the plot and of its axes.
         const int plotted = int(std::count(c.marked.begin(), c.marked.end(), false));
         EXPECT_EQ(iv.traces[CIntrinsicSeries::kHugginsPoints].pointCount, plotted);
@@ -194,6 +211,25 @@ TEST(IntrinsicCalculationTest, MolecularWeightKeepsItsLastValueWhileNotAsked) {
     EXPECT_EQ(iv.molecularWeight.value, computed);
 }
 
+// A viscosity axis spans the values with a small margin, from and to multiples of a round step.
+TEST(IntrinsicCalculationTest, AxisRangesAreRoundStepsAroundTheValues) {
+    const struct {
+        std::vector<double> values;
+        double minimum, maximum, step;
+    } cases[] = {{{1.4, 1.74, 1.5}, 1.3, 1.8, 0.1},
+                 {{0.2, 0.9}, 0.0, 1.0, 0.2},
+                 {{5, 5}, 4.7, 5.3, 0.1},
+                 {{-1, 1}, -1.5, 1.5, 0.5},
+                 {{std::numeric_limits<double>::quiet_NaN()}, 0, 1, 0.2},
+                 {{}, 0, 1, 0.2}};
+    for (const auto& c : cases) {
+        const NiceRange range = NiceAxisRange(c.values);
+        EXPECT_NEAR(range.minimum, c.minimum, 1e-12) << c.values.size();
+        EXPECT_NEAR(range.maximum, c.maximum, 1e-12) << c.values.size();
+        EXPECT_NEAR(range.step, c.step, 1e-12) << c.values.size();
+    }
+}
+
 TEST(IntrinsicCalculationTest, AxisMaximaAreEvenRoundUnitsAboveTheValue) {
     const struct {
         double value, factor, maximum, step;
@@ -210,9 +246,11 @@ TEST(IntrinsicCalculationTest, ThePlotHoldsThePointsTheIntersectionAndBothLines)
     Series series{{0.2, 1.25}, {0.4, 1.55}, {0.6, 1.90}};
     CIntrinsicSeries iv;
     iv.PrepareData(series.samples, {});
-    // No concentration is below zero: both axes start there, and the lines at their intercepts.
+    // No concentration is below zero: the concentration axis starts there, and the lines at their
+    // intercepts; the viscosity axis spans what is drawn, about 1.07 to 1.5.
     EXPECT_EQ(iv.chart.xAxis.minimum, 0);
-    EXPECT_EQ(iv.chart.yAxis.minimum, 0);
+    EXPECT_NEAR(iv.chart.yAxis.minimum, 1.0, 1e-12);
+    EXPECT_NEAR(iv.chart.yAxis.maximum, 1.6, 1e-12);
     EXPECT_EQ(iv.chart.traceCount, 5);
     const HVXTrace& huggins = iv.traces[CIntrinsicSeries::kHugginsLine];
     ASSERT_NE(huggins.GetAt(0), nullptr);

@@ -410,11 +410,13 @@ TEST_F(IntrinsicReportTest, ViewAnalysisOffersTheRegisteredReportAndTheManagerOp
 }
 
 // A series of rows measured against different references (a solution against the unity reference,
-// whose "relative" viscosity is a kinematic one, beside solutions against a blank) is shown, but no
-// result is computed from it. The selection and the report's table name each row's reference; the
-// report marks the row that is not against the series' reference (the one most rows name), leaves
-// it out of the plot and says why, in the user's language, on screen and on paper, in red on both.
-TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResults) {
+// whose "relative" viscosity is a kinematic one, beside solutions against a blank). The selection
+// and the report's table name each row's reference; the report marks the row that is not against
+// the series' reference (the one most rows name), leaves it out of the plot and the result, which
+// is that of the other rows alone, and says why, in the user's language, on screen and on paper, in
+// red on both. On paper the plot's markers are as large as on screen, the concentration's head
+// breaks only between its name and its unit, and no value shows as "-0.000".
+TEST_F(IntrinsicReportTest, RowsAgainstAnotherReferenceAreLeftOutOfThePlotAndTheResult) {
     insert({{"DMSO-0.2", "2026-01-11 10:00:00", 0.2, 1.31, 25.0, -1, "DMSO"},
             {"DMSO-0.4", "2026-01-11 10:10:00", 0.4, 5.84, 25.0, -1, "Unity Reference"},
             {"DMSO-0.6", "2026-01-11 10:20:00", 0.6, 2.05, 25.0, -1, "DMSO"},
@@ -430,12 +432,13 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
                   L"Unity Reference", L"(none)", "Reference", "* Unity Reference",
                   "not measured against the series' reference, DMSO", "These"},
                  {"ru", L"Эти образцы измерены относительно разных эталонов (DMSO, Единичный эталон)",
-                  L"Единичный эталон", L"(нет)", "Эталон", "* Единичный эталон", "не относительно эталона серии DMSO",
-                  "Эти"},
+                  L"Единичный эталон", L"(нет)", "Эталон", "* Единичный эталон",
+                  "не относительно эталона серии DMSO", "Эти"},
                  {"fr",
                   L"Ces échantillons ont été mesurés par rapport à des références différentes (DMSO, "
                   L"Référence unité)",
-                  L"Référence unité", L"(aucune)", "", "", "", ""}};
+                  L"Référence unité", L"(aucune)", "Référence", "* Référence unité",
+                  "pas été mesurées par rapport à la référence de la série, DMSO", "Ces"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         platform::resources::setLanguageOverride(c.language);
@@ -459,8 +462,16 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
         EXPECT_EQ(series.seriesReference, L"DMSO");
         EXPECT_EQ(series.otherReference, (std::vector<bool>{false, true, false, false}));
         EXPECT_EQ(series.referenceNote.rfind(c.note, 0), 0u);
-        EXPECT_FALSE(std::isfinite(series.intrinsicViscosity.value));
-        EXPECT_FALSE(std::isfinite(series.hugginsConstant.value));
+        // The result is that of the rows of the series' reference alone.
+        std::vector<const Sample*> ofTheSeries = analysis->selectedSampleList();
+        ASSERT_EQ(ofTheSeries.size(), 4u);
+        ofTheSeries.erase(ofTheSeries.begin() + 1);
+        CIntrinsicSeries alone;
+        alone.PrepareData(ofTheSeries, analysis->config());
+        ASSERT_TRUE(std::isfinite(alone.intrinsicViscosity.value));
+        EXPECT_DOUBLE_EQ(series.intrinsicViscosity.value, alone.intrinsicViscosity.value);
+        EXPECT_DOUBLE_EQ(series.hugginsConstant.value, alone.hugginsConstant.value);
+        EXPECT_DOUBLE_EQ(series.concentrationAtIntercept.value, alone.concentrationAtIntercept.value);
 
         frame->MoveWindow(ui::CRect(0, 0, 900, 1100));
         settle();
@@ -476,12 +487,6 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
             for (int x = 0; x < screen.width(); ++x)
                 red += screen.pixelColor(x, y) == QColor(192, 0, 0);
         EXPECT_GT(red, 200);
-        if (c.head.empty()) {
-            frame->DestroyWindow();
-            settle();
-            delete analysis;
-            continue;
-        }
         const std::filesystem::path pdf = TestHome::instance().folder() / (std::string("mixed-") + c.language + ".pdf");
         std::filesystem::remove(pdf);
         QString page;
@@ -494,7 +499,9 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
         for (const std::string& expected : {c.head, c.marked, c.series})
             EXPECT_TRUE(printed.contains(QString::fromStdString(expected))) << expected << "\n" << page.toStdString();
         EXPECT_TRUE(printed.contains(QString::fromStdWString(c.note))) << page.toStdString();
-        EXPECT_FALSE(printed.contains(QString::fromStdWString(IVLabelText(kIntrinsicLabel)).trimmed())) << "no result is printed";
+        EXPECT_TRUE(printed.contains(QString::fromStdWString(IVLabelText(kIntrinsicLabel)).trimmed()))
+            << page.toStdString();
+        EXPECT_FALSE(printed.contains("-0.000")) << page.toStdString();
         // On paper too the marked row and the note are red, the other rows black.
         constexpr int kDpi = 100;
         const QImage sheet = sheetImage(pdf, kDpi);
@@ -509,6 +516,16 @@ TEST_F(IntrinsicReportTest, SamplesAgainstDifferentReferencesAreShownWithoutResu
             ASSERT_NE(found, nullptr) << word;
             EXPECT_EQ(redPixels(sheet, *found, kDpi) > 0, red) << word;
         }
+        const std::string unit = QString::fromStdWString(IVString(kConcentrationUnitsString)).toStdString();
+        EXPECT_NE(findWord(sheets[0], unit), nullptr) << unit << " is broken";
+        // The three Kraemer points: blue discs a few pixels across at 100 dpi (the line is finer).
+        int blue = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QColor colour = sheet.pixelColor(x, y);
+                blue += colour.blue() > 200 && colour.red() < 60 && colour.green() < 60;
+            }
+        EXPECT_GT(blue, 3 * 20);
     }
     platform::resources::setLanguageOverride("");
 }

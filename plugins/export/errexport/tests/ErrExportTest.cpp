@@ -85,6 +85,14 @@ protected:
                std::wstring(dynamic ? L"1" : L"0") + L"\v0\v";
     }
 
+    // A moving window of the last hour, started now, its rows shown in view.
+    void startMovingWindow(TestErrExport& module, Rows& view) const {
+        module.SetConfiguration(settingsText(true));
+        module.settings().setWindow(1.0 / 24.0);
+        module.attachView(&view);
+        module.RestartExport();
+    }
+
     std::filesystem::path m_output;
 };
 
@@ -117,11 +125,8 @@ TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
     const std::string stamped = storedText(*now - boost::posix_time::minutes(30));
     insert({{"Bath cold", stamped}});
     TestErrExport module;
-    module.SetConfiguration(settingsText(true));
-    module.settings().setWindow(1.0 / 24.0);
     Rows view;
-    module.attachView(&view);
-    module.RestartExport();
+    startMovingWindow(module, view);
     ASSERT_TRUE(module.settings().dynamicUpdate());
     ASSERT_TRUE(module.runPass());
     dispatchPosted();
@@ -144,6 +149,48 @@ TEST_F(ErrExportTest, AMovingWindowSendsEveryErrorStoredAfterAPass) {
         return fileText(m_output) == "ERRORS\r\nBath cold;Jo; 1\r\nTube blocked;Jo; 1\r\nBath cold;Jo; 1\r\n"
                                      "No reply;Jo; 1\r\nBath cold;Jo; 1\r\n";
     })) << fileText(m_output);
+    module.attachView(nullptr);
+}
+
+// Errors stored after the newest error, or every error, was deleted take rowids the database gave
+// before: each still reaches the file once, and an error changed after it was sent is not sent again.
+TEST_F(ErrExportTest, ErrorsStoredAfterTheNewestOrEveryErrorWasDeletedAreEachSentOnce) {
+    const auto now = OleDateTime::now().toPtime();
+    ASSERT_TRUE(now);
+    const auto minutesAgo = [&](int minutes) {
+        return storedText(*now - boost::posix_time::minutes(minutes));
+    };
+    insert({{"E1", minutesAgo(50)}, {"E2", minutesAgo(45)}});
+    TestErrExport module;
+    Rows view;
+    startMovingWindow(module, view);
+    ASSERT_TRUE(module.runPass());
+    std::string sent = "ERRORS\r\nE1;Jo; 1\r\nE2;Jo; 1\r\n";
+    const struct {
+        const char* change;
+        std::vector<ErrorRow> stored;
+    } steps[] = {
+        {"DELETE FROM Errors WHERE Reason = 'E2'", {{"E3", minutesAgo(40)}}},
+        {"UPDATE Errors SET Tray = 2 WHERE Reason = 'E3'", {}},
+        {"DELETE FROM Errors", {{"E4", minutesAgo(35)}}},
+        {"",
+         {{"E5", minutesAgo(30)},
+          {"E6", minutesAgo(29)},
+          {"E7", minutesAgo(28)},
+          {"E8", minutesAgo(27)},
+          {"E9", minutesAgo(26)}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (*step.change)
+            TestHome::instance().open().execute(step.change);
+        insert(step.stored);
+        for (const ErrorRow& row : step.stored)
+            sent += row.reason + ";Jo; 1\r\n";
+        ASSERT_TRUE(module.runPass());
+        EXPECT_TRUE(runUntil([&] { return fileText(m_output) == sent; })) << fileText(m_output);
+    }
+    dispatchPosted();
     module.attachView(nullptr);
 }
 

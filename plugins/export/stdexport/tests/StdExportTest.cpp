@@ -380,7 +380,8 @@ TEST_F(StdExportTest, AFilePortWhoseFolderIsMadeLaterGetsEveryRowThatWaited) {
 // The export window, as its user sees it, with one of two ports whose folder is missing when the
 // export opens and made later: the status pane says why the port cannot write and its rows are
 // listed as waiting, each once, until the folder is made; then the port gets every row that waited,
-// and the window and the error monitor say that it is open and has written them.
+// each row's line says so in place of the waiting one, and the window and the error monitor say that
+// it is open and has written them.
 TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenItsRows) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
@@ -435,10 +436,9 @@ TEST_F(StdExportTest, APortNotObtainedIsShownInTheExportWindowUntilItHasWrittenI
     EXPECT_TRUE(runUntil([&] { return module.statusText() == open; }))
         << platform::format::wideToUtf8(module.statusText());
     EXPECT_EQ(fileText(m_second), "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n");
-    EXPECT_EQ(
-        listed(m_second),
-        (std::vector<std::pair<std::wstring, std::wstring>>{
-            {L"S1", waiting}, {L"S2", waiting}, {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
+    // Each row's line says what became of it, once.
+    EXPECT_EQ(listed(m_second), (std::vector<std::pair<std::wstring, std::wstring>>{
+                                    {L"Header", queued}, {L"S1", queued}, {L"S2", queued}}));
     EXPECT_EQ(module.reported(), (std::vector<std::wstring>{missing, open}));
     frame->MoveWindow(0, 0, 1100, 260);
     EXPECT_TRUE(platform::ui::saveWindowImage(*frame, (pictures / "export_port_obtained.png").string()));
@@ -479,19 +479,43 @@ TEST_F(StdExportTest, RowsAPortRefusedAreSentToItByALaterPassAndNoRowTwice) {
     module.attachView(nullptr);
 }
 
-// Rows a port takes after it told that it cannot write are listed as waiting, and as placed in its
-// queue again once it told that it writes.
-TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
+// Rows a port takes after it told that it cannot write are listed as waiting until it told that it
+// writes, then as placed in its queue, on the same line; rows it takes then are listed as placed.
+TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaitingUntilItWrites) {
     insert({{"S1", minutesAgo(50), 1.0}});
     CountedPorts ports;
     StdExportOnPorts module(ports);
-    // The key and the status of each row listed.
+    // The key and the status of each row listed, as a list of lines shows them, and each status told.
     struct StatusRows : AnalysisClient {
+        using KeyAndStatus = std::pair<std::wstring, std::wstring>;
         void RebuildTable() override {}
-        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime&, const TimeWindow&) override {
-            listed.emplace_back(std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value));
+        void AddRows(const ArrayOfDataTypeInfo& cells, const OleDateTime& time,
+                     const TimeWindow& window) override {
+            ListLine({}, cells, time, window);
         }
-        std::vector<std::pair<std::wstring, std::wstring>> listed;
+        void ListLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells, const OleDateTime&,
+                      const TimeWindow&) override {
+            std::erase_if(lines, [&](const auto& listed) { return !line.empty() && listed.first == line; });
+            lines.emplace_back(line, of(cells));
+            told.push_back(of(cells));
+        }
+        void RestateLine(const std::wstring& line, const ArrayOfDataTypeInfo& cells) override {
+            for (auto& [listedLine, listed] : lines)
+                if (listedLine == line)
+                    listed = of(cells);
+            told.push_back(of(cells));
+        }
+        static KeyAndStatus of(const ArrayOfDataTypeInfo& cells) {
+            return {std::get<std::wstring>(cells.at(0)->value), std::get<std::wstring>(cells.at(2)->value)};
+        }
+        std::vector<KeyAndStatus> listed() const {
+            std::vector<KeyAndStatus> shown;
+            for (const auto& line : lines)
+                shown.push_back(line.second);
+            return shown;
+        }
+        std::vector<std::pair<std::wstring, KeyAndStatus>> lines;
+        std::vector<KeyAndStatus> told;
     } view;
     module.SetConfiguration(settingsText(true, L"0\v1\v"));
     module.settings().setWindow(1.0);
@@ -509,11 +533,53 @@ TEST_F(StdExportTest, RowsAPortTakesWhileItCannotWriteAreListedAsWaiting) {
     told->onOutputWritten(name);
     insert({{"S3", minutesAgo(30), 3.0}});
     ASSERT_TRUE(pass());
-    EXPECT_TRUE(runUntil([&] { return view.listed.size() == 4; })) << view.listed.size();
+    EXPECT_TRUE(runUntil([&] { return view.told.size() == 5; })) << view.told.size();
     const std::wstring queued = L"Placed in port queue.";
     const std::wstring waiting = L"Waiting in port queue: the port cannot write yet.";
-    EXPECT_EQ(view.listed, (std::vector<std::pair<std::wstring, std::wstring>>{
-                               {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S3", queued}}));
+    EXPECT_EQ(view.told,
+              (std::vector<StatusRows::KeyAndStatus>{
+                  {L"Header", queued}, {L"S1", queued}, {L"S2", waiting}, {L"S2", queued}, {L"S3", queued}}));
+    EXPECT_EQ(view.listed(), (std::vector<StatusRows::KeyAndStatus>{
+                                 {L"Header", queued}, {L"S1", queued}, {L"S2", queued}, {L"S3", queued}}));
+    module.attachView(nullptr);
+}
+
+// Rows stored after the newest row, or every row, was deleted take rowids the database gave before:
+// each still reaches the port once, and a row changed after it was sent is not sent again.
+TEST_F(StdExportTest, RowsStoredAfterTheNewestOrEveryRowWasDeletedAreEachSentOnce) {
+    insert({{"S1", minutesAgo(50), 1.0}, {"S2", minutesAgo(45), 2.0}});
+    CountedPorts ports;
+    StdExportOnPorts module(ports);
+    Rows view;
+    startMovingWindow(module, view, settingsText(true, L"0\v1\v"));
+    CountedPorts::Port& port = ports.ports[m_first.wstring()];
+    ASSERT_TRUE(passOnce(module));
+    std::vector<std::wstring> sent{L"RUNS", L"S1", L"S2"};
+    ASSERT_EQ(port.lines(), sent);
+    const struct {
+        const char* change;
+        std::vector<Row> stored;
+    } steps[] = {
+        {"DELETE FROM Samples WHERE Description = 'S2'", {{"S3", minutesAgo(40), 3.0}}},
+        {"UPDATE Samples SET \"Average Viscosity\" = 9 WHERE Description = 'S3'", {}},
+        {"DELETE FROM Samples", {{"S4", minutesAgo(35), 4.0}}},
+        {"",
+         {{"S5", minutesAgo(30), 5.0},
+          {"S6", minutesAgo(29), 6.0},
+          {"S7", minutesAgo(28), 7.0},
+          {"S8", minutesAgo(27), 8.0},
+          {"S9", minutesAgo(26), 9.0}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (*step.change)
+            TestHome::instance().open().execute(step.change);
+        insert(step.stored);
+        for (const Row& row : step.stored)
+            sent.emplace_back(row.id.begin(), row.id.end());
+        ASSERT_TRUE(passOnce(module));
+        EXPECT_EQ(port.lines(), sent);
+    }
     module.attachView(nullptr);
 }
 
@@ -706,7 +772,7 @@ TEST_F(StdExportTest, EveryRowReachesAFileThatFailsAtRandomOnceWholeAndInOrder) 
 
 // A full disk under the export's file: the export window's status pane and the error monitor say
 // why, once, however many passes meet it, a refused row is listed once, and both say when the port
-// writes again.
+// writes again; the refused row's line then says it was placed in the port's queue.
 TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonitorUntilItIsWrittenAgain) {
     const auto now = OleDateTime::now().toPtime();
     ASSERT_TRUE(now);
@@ -771,8 +837,12 @@ TEST_F(StdExportTest, AFileThatCannotBeWrittenIsShownOnceInTheWindowAndTheMonito
     ASSERT_TRUE(pass());
     EXPECT_TRUE(runUntil([&] { return fileText(m_first) == "RUNS\r\nS1;32.50;152.8\r\nS2;10.00;58.9\r\n"; }))
         << fileText(m_first);
-    EXPECT_TRUE(runUntil([&] { return table->GetListCtrl().GetItemCount() == 4 && module.statusText() == L"Idle"; }))
-        << platform::format::wideToUtf8(module.statusText());
+    EXPECT_TRUE(runUntil([&] {
+        return table->GetListCtrl().GetItemCount() == 3 && table->GetListCtrl().GetItemText(2, 0) == L"S2" &&
+               table->GetListCtrl().GetItemText(2, 2) == L"Placed in port queue." &&
+               module.statusText() == L"Idle";
+    })) << platform::format::wideToUtf8(module.statusText());
+    EXPECT_EQ(refusals(), 0);
     EXPECT_EQ(module.reported().size(), 2u);
     frame->DestroyWindow();
     application.m_pMainWnd = nullptr;
