@@ -83,7 +83,13 @@ protected:
         DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
         GetArchiveManager()->startDatabaseThread();
     }
-    static void TearDownTestSuite() { platform::modules::setModuleFolder({}); }
+    static void TearDownTestSuite() {
+        platform::modules::setModuleFolder({});
+        // The data folder is the suite's own: gone with it, so a run by hand leaves its TMPDIR empty.
+        GetArchiveManager()->stopDatabaseThread();
+        std::error_code ignored;
+        std::filesystem::remove_all(s_home, ignored);
+    }
 
     // The program's main window, in which the analysis windows open.
     void SetUp() override {
