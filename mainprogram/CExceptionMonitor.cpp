@@ -248,7 +248,9 @@ bool CExceptionMonitor::rebuildButtons() {
     // window), whatever else changed: an instrument tells the monitors at each result it stores.
     bool changed = false;
     std::vector<std::unique_ptr<MonitorButton>> buttons;
-    for (auto& [caption, instrument] : wanted) {
+    for (auto& [caption, wantedInstrument] : wanted) {
+        // Copied: the sanitizer build's clang lets no lambda capture a structured binding.
+        const auto instrument = wantedInstrument;
         const auto kept = std::find_if(m_buttons.begin(), m_buttons.end(), [&](const auto& button) {
             return button && button->instrument() == instrument;
         });
