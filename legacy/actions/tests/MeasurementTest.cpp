@@ -3,6 +3,7 @@
 // database thread at a test database.
 
 #include "appcore/database/Sample.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
@@ -325,6 +326,25 @@ TEST_F(MeasurementTest, AWashAbortedUnderWayStopsTheTubeOnce) {
     wash->begin(&m_watcher, L"0,0");
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Tube(0).washing, 0);
+}
+
+// A wash stopped on the instrument itself did not wash the tube: a tube marked unwashed keeps its
+// mark, which only a wash run to its end takes away.
+TEST_F(MeasurementTest, AWashStoppedOnTheInstrumentLeavesTheTubeMarked) {
+    Start(std::make_shared<RecordingServices>());
+    APPCORE::markTubeUnwashed(*m_driver, 0, L"S-1");
+    std::unique_ptr<Action> wash(m_driver->createAction(kWashId));
+    wash->begin(&m_watcher, L"0,0");
+    ASSERT_TRUE(Run(120s, [&] { return Tube(0).washing != 0 &&
+                                       m_driver->GetTubeState(0) != CTubeStateMachine::kTubeIdle; }));
+    m_driver->SendAbort(0);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(APPCORE::unwashedTubeSample(*m_driver, 0), std::optional<std::wstring>(L"S-1"));
+
+    m_watcher.finished = 0;
+    wash->begin(&m_watcher, L"0,0");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(APPCORE::unwashedTubeSample(*m_driver, 0), std::nullopt);
 }
 
 // The tube is washing when the measurement starts: the determination fails, its failure row is
