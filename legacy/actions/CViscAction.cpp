@@ -494,15 +494,7 @@ void CViscAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
                 m_washStartsAgain = m_washStartsAgain || began;
                 throw AbortExit{};
             }
-        // The program's end stops the tube on the instrument as well as this run: a wash the
-        // instrument ended for that is cut off all the same, and the tube keeps its mark.
-        if (record->stopSeen()) {
-            std::lock_guard guard(m_lock);
-            m_washStartsAgain = m_washStartsAgain || wash.Began();
-            throw AbortExit{};
-        }
-        if (wash.Finished())
-            APPCORE::clearTubeUnwashed(instrument, run.tube);
+        APPCORE::clearTubeUnwashed(instrument, run.tube);
         {
             std::lock_guard guard(m_lock);
             // A row that could not be stored keeps the result at 0: the tray run pauses on it.

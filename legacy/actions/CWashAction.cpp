@@ -81,7 +81,7 @@ void CWashAction::RunWorker(const std::shared_ptr<ActionRunRecord>& record) {
         machine.Abort(); // abort() has cleared the washing flag and told the watcher
         return;
     }
-    if (!failed && machine.Finished())
+    if (!failed)
         APPCORE::clearTubeUnwashed(instrument, machine.Tube());
     instrument.SetTubeFlags(machine.Tube(), [](ViscometerSettings& tube) { tube.washing = 0; });
     EndRun(record);

@@ -72,11 +72,6 @@ bool CWashStateMachine::Began() {
     return m_reporting || m_state == washing;
 }
 
-bool CWashStateMachine::Finished() {
-    std::lock_guard lock(m_lock);
-    return m_finished;
-}
-
 void CWashStateMachine::Abort() {
     m_instrument.SendAbort(m_tube);
     {
@@ -106,7 +101,6 @@ bool CWashStateMachine::Step() {
     }
     switch (m_state) {
     case start:
-        m_finished = false;
         if (tubeState != kTubeIdle && tubeState != kTubeManualAbort && tubeState != untrained &&
             tubeState != profile.pausedTubeState) {
             m_reason = LoadLegacyString(kStrTubeInUse);
@@ -176,7 +170,6 @@ bool CWashStateMachine::Step() {
     }
     case done:
         m_state = start;
-        m_finished = true;
         return false;
     }
     return true;

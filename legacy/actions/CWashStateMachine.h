@@ -27,9 +27,6 @@ public:
     // Whether the instrument has begun this wash: stopped now, it can only be started again from its
     // beginning.
     bool Began();
-    // Whether the last Step that answered false ended a wash the instrument ran to its end (not one
-    // stopped on the instrument): only then is the tube washed.
-    bool Finished();
     // The wash time-out (ms) of the tube's settings for the solvents (bits kSolventA, kSolventB).
     static unsigned WashTimeout(const ViscometerSettings& tube, int solvents);
 
@@ -44,7 +41,6 @@ private:
     void Fail(unsigned textId); // under m_lock
 
     bool m_reporting = false;
-    bool m_finished = false;
     unsigned m_washTimeout = 0;
 };
 
