@@ -22,8 +22,8 @@
 #include "mainprogram/CReportHeaderDlg.h"
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/GeneralReport.h"
 #include "mainprogram/HelpTopic.h"
-#include "mainprogram/MiscellaneousType.h"
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/RunningActions.h"
 #include "mainprogram/SettingsDamage.h"
@@ -42,7 +42,6 @@
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
 #include "viscocommon/ActionException.h"
-#include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
 #include "viscocommon/InvalidException.h"
 
@@ -124,16 +123,6 @@ constexpr int kShellSuccessAbove = 32;
 
 std::wstring load(ui::UINT id) {
     return ui::loadResourceString(id);
-}
-
-// No instrument and not stored: it shows on the monitor's General button only.
-void reportOnGeneral(const std::wstring& reason) {
-    ExceptionInfo info;
-    info.reason = reason;
-    info.level = 0;
-    info.instrumentType = kMiscellaneousType;
-    ArchiveException report(info);
-    GetInstrumentManager()->reportError(&report);
 }
 
 // A numbered menu entry ("&%d ..."): the keys 1 to 9 open theirs at once. From 10 on the number is no

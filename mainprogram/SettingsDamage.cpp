@@ -1,14 +1,10 @@
 #include "mainprogram/SettingsDamage.h"
 
-#include "appcore/instruments/InstrumentManager.h"
-#include "forwarders/EntryPointForwarders.h"
 #include "mainprogram/ExceptionLogFile.h"
+#include "mainprogram/GeneralReport.h"
 #include "platform/system/Format.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
-#include "viscocommon/ArchiveException.h"
-#include "viscocommon/ExceptionInfo.h"
-#include "viscocommon/InvalidException.h"
 
 #include <QString>
 
@@ -21,7 +17,6 @@ namespace {
 
 constexpr unsigned IDS_SETTINGS_DAMAGED = 373;        // file, line, the copy kept
 constexpr unsigned IDS_SETTINGS_DAMAGED_UNKEPT = 374; // file, line
-constexpr wchar_t kSettingsErrorType[] = L"Miscellaneous";
 
 std::mutex g_damageReportsMutex;
 std::shared_ptr<ExceptionLogFile> g_damageLog;
@@ -35,19 +30,6 @@ std::wstring describe(const platform::registry::Damage& damage) {
                                          damage.file.wstring(), int(damage.line));
     return platform::format::formatW(locale, platform::resources::loadString(nullptr, IDS_SETTINGS_DAMAGED),
                                      damage.file.wstring(), int(damage.line), damage.keptAs.wstring());
-}
-
-void showOnMonitor(const std::wstring& text) {
-    ExceptionInfo info;
-    info.reason = text;
-    info.level = 0;
-    info.instrumentType = kSettingsErrorType;
-    ArchiveException report(info);
-    try {
-        GetInstrumentManager()->reportError(&report);
-    } catch (const InvalidException&) {
-        // Without the core there is no monitor; the log has it.
-    }
 }
 
 void onDamage(const platform::registry::Damage& damage) {
@@ -64,7 +46,7 @@ void onDamage(const platform::registry::Damage& damage) {
     if (log)
         log->logText(QString::fromStdWString(text).toStdString());
     if (now)
-        showOnMonitor(text);
+        reportOnGeneral(text);
 }
 
 } // namespace
@@ -85,7 +67,7 @@ void SettingsDamage::monitorReady() {
         waiting.swap(g_waiting);
     }
     for (const std::wstring& text : waiting)
-        showOnMonitor(text);
+        reportOnGeneral(text);
 }
 
 void SettingsDamage::stop() {
