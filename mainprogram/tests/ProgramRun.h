@@ -151,7 +151,8 @@ inline std::string clockCommand(const fs::path& socket, const std::string& comma
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string line = command + "\n";
-        if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
+        // A program that ends meanwhile (an Exit under way) closes the socket: no SIGPIPE, no answer.
+        if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size())) {
             char buffer[128];
             ssize_t got = 0;
             while (answer.find('\n') == std::string::npos && (got = ::read(fd, buffer, sizeof buffer)) > 0)
