@@ -129,51 +129,75 @@ double plainInsertSeconds(const std::filesystem::path& database, int count) {
     return secondsSince(start);
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct LeftWaiting {
+    double takeSeconds = 0; // the processor time of taking the file alone
+    double requestWait = 0; // of a read sent at the hold
+    double allStored = 0;   // until a result stored at the hold returns: after the rows before it
+};
+
+// Rows left waiting stored at the hold, once; false when not every row was stored.
+bool storeLeftWaiting(const std::filesystem::path& folder, const std::filesystem::path& database, int count,
+                      LeftWaiting& seconds) {
+    std::filesystem::remove(database);
+    db::createDatabase(database);
+    {
+        // Written at once: a row appended as the archive does it is synced, one by one.
+        std::ofstream file(database.string() + ".waiting", std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < count; ++i)
+            file << APPCORE::WaitingRowsFile::line(row(i));
+    }
+    bool stored = true;
+    // The file alone, as the archive takes it (a copy, left for the archive to take after).
+    {
+        const std::filesystem::path copy = folder / "db" / "copy.waiting";
+        std::filesystem::copy_file(database.string() + ".waiting", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        APPCORE::WaitingRowsFile file(copy, 0);
+        const double cpuBefore = threadCpuSeconds();
+        stored = file.take().entries.size() == std::size_t(count);
+        seconds.takeSeconds = threadCpuSeconds() - cpuBefore;
+    }
+    GetArchiveManager()->startDatabaseThread();
+    const Clock::time_point start = Clock::now();
+    GetArchiveManager()->holdDatabase();
+    ArrayOfSamples first;
+    FirstRow filter;
+    GetSampleArchive()->retrieveSamples(&first, &filter);
+    seconds.requestWait = secondsSince(start);
+    int answer = 0;
+    timedStore(count, answer);
+    seconds.allStored = secondsSince(start);
+    GetArchiveManager()->stopDatabaseThread();
+    return stored && answer == SampleArchive::kStored && storedRows(database) == count + 1;
+}
+
+// Each count in rounds, the plain insert and the rows left waiting in turn: the medians, so that a
+// moment the machine was busy elsewhere does not make the figure.
 int leftWaiting(const std::filesystem::path& folder, const std::vector<int>& counts) {
     std::filesystem::create_directories(folder / "db");
     const std::filesystem::path database = folder / "db" / "samples.mdb";
     useDirectory(folder / "db");
+    const int rounds = benchsize::pick(5, 1);
     int status = 0;
     for (const int count : counts) {
-        const double plain = plainInsertSeconds(database, count);
-        std::filesystem::remove(database);
-        db::createDatabase(database);
-        {
-            // Written at once: a row appended as the archive does it is synced, one by one.
-            std::ofstream file(database.string() + ".waiting", std::ios::binary | std::ios::trunc);
-            for (int i = 0; i < count; ++i)
-                file << APPCORE::WaitingRowsFile::line(row(i));
+        std::vector<double> plain, take, request, all;
+        for (int round = 0; round < rounds; ++round) {
+            plain.push_back(plainInsertSeconds(database, count));
+            LeftWaiting seconds;
+            status = storeLeftWaiting(folder, database, count, seconds) ? status : 1;
+            take.push_back(seconds.takeSeconds);
+            request.push_back(seconds.requestWait);
+            all.push_back(seconds.allStored);
         }
-        // The file alone, as the archive takes it (a copy, left for the archive to take after).
-        double takeSeconds = 0;
-        {
-            const std::filesystem::path copy = folder / "db" / "copy.waiting";
-            std::filesystem::copy_file(database.string() + ".waiting", copy,
-                                       std::filesystem::copy_options::overwrite_existing);
-            APPCORE::WaitingRowsFile file(copy, 0);
-            const double cpuBefore = threadCpuSeconds();
-            const std::size_t taken = file.take().entries.size();
-            takeSeconds = threadCpuSeconds() - cpuBefore;
-            status = taken == std::size_t(count) ? status : 1;
-        }
-        GetArchiveManager()->startDatabaseThread();
-        const Clock::time_point start = Clock::now();
-        GetArchiveManager()->holdDatabase();
-        ArrayOfSamples first;
-        FirstRow filter;
-        GetSampleArchive()->retrieveSamples(&first, &filter);
-        const double requestWait = secondsSince(start);
-        // A result goes behind the rows that wait: it returns once they are stored.
-        int answer = 0;
-        timedStore(count, answer);
-        const double allStored = secondsSince(start);
-        GetArchiveManager()->stopDatabaseThread();
-        const bool stored = answer == SampleArchive::kStored && storedRows(database) == count + 1;
-        std::printf("%6d rows left waiting: the file taken in %.2f s of processor time; all stored after %.2f s "
-                    "(%.2f times a plain insert of them, %.2f s), a request sent at the hold waited %.3f s%s\n",
-                    count, takeSeconds, allStored, allStored / plain, plain, requestWait,
-                    stored ? "" : " (NOT ALL STORED)");
-        status = stored ? status : 1;
+        std::printf("%6d rows left waiting (median of %d rounds): the file taken in %.2f s of processor time; all "
+                    "stored after %.2f s (%.2f times a plain insert of them, %.2f s), a request sent at the hold waited %.3f s%s\n",
+                    count, rounds, medianOf(take), medianOf(all), medianOf(all) / medianOf(plain), medianOf(plain), medianOf(request),
+                    status == 0 ? "" : " (NOT ALL STORED)");
     }
     return status;
 }

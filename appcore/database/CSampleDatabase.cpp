@@ -59,9 +59,8 @@ std::string quoted(const std::string& column) {
 }
 
 // Statements of one layout, with numbered placeholders (?k binds the column of ordinal k): the
-// update of the row with the GUID, the insert, and the insert that does nothing when the table holds
-// a row with the GUID.
-std::array<std::string, 3> layoutStatements(int columnCount) {
+// update of the row with the GUID, and the insert.
+std::array<std::string, 2> layoutStatements(int columnCount) {
     const std::vector<std::string>& names = columnNames();
     std::string set;
     std::string columns;
@@ -74,12 +73,14 @@ std::array<std::string, 3> layoutStatements(int columnCount) {
         columns += (ordinal == 1 ? "" : ", ") + quoted(name);
         values += (ordinal == 1 ? "" : ", ") + placeholder;
     }
-    const std::string guid = "s_GUID = ?" + std::to_string(kGuidOrdinal);
-    return {"UPDATE Samples SET " + set + " WHERE " + guid,
-            "INSERT INTO Samples (" + columns + ") VALUES (" + values + ")",
-            "INSERT INTO Samples (" + columns + ") SELECT " + values +
-                " WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE " + guid + ")"};
+    return {"UPDATE Samples SET " + set + " WHERE s_GUID = ?" + std::to_string(kGuidOrdinal),
+            "INSERT INTO Samples (" + columns + ") VALUES (" + values + ")"};
 }
+
+// Whether the table holds a row with the GUID. Asked apart from the insert: an insert that selects
+// from its own table copies what it selects aside first, which made a backlog of thousands of rows
+// take half as long again.
+constexpr char kHoldsGuid[] = "SELECT 1 FROM Samples WHERE s_GUID = ?1";
 
 db::Value text(const std::wstring& value) {
     return APPCORE::cutText(value, CSampleDatabase::kMaxTextLength);
@@ -118,8 +119,8 @@ std::vector<db::Value> rowValues(const Sample& s, int columnCount) {
 // Prepared statements of the layout the table has: the current one, else the older one. They are
 // kept with the database thread's connection.
 struct Writer {
-    const std::array<std::string, 3>& current; // layoutStatements
-    const std::array<std::string, 3>& older;
+    const std::array<std::string, 2>& current; // layoutStatements
+    const std::array<std::string, 2>& older;
 
     enum class Way {
         Overwrite, // overwrites the row with the sample's GUID, or inserts it
@@ -127,27 +128,43 @@ struct Writer {
     };
 
     // The values are the current layout's; an older table takes its first columns.
-    void write(db::Connection& connection, std::vector<db::Value> values, Way way) const {
-        // The statements come with the archive: it outlives the thread's last store.
-        int columnCount = kCurrentColumnCount;
-        const std::array<std::string, 3>* statements = &current;
+    void write(db::Connection& connection, const std::vector<db::Value>& values, Way way) const {
+        if (way == Way::Insert && held(values[kGuidOrdinal - 1]))
+            return;
+        // The statements come with the archive: it outlives the thread's last store. The first one
+        // tells the layout: the current one's cannot be prepared on an older table.
+        const std::size_t first = way == Way::Overwrite ? 0 : 1;
+        db::Statement* statement = nullptr;
         try {
-            CArchiveWindow::cachedStatement(current[0]);
+            statement = &CArchiveWindow::cachedStatement(current[first]);
         } catch (const db::DatabaseError&) {
-            // An older table has no Constant 11 to 20 nor spare strings: they are not written.
-            columnCount = kOlderColumnCount;
-            statements = &older;
         }
-        values.resize(std::size_t(columnCount));
-        if (way == Way::Overwrite) {
-            db::Statement& update = CArchiveWindow::cachedStatement((*statements)[0]);
-            update.reset();
-            update.bindAll(values);
-            update.step();
-            if (connection.changes() != 0)
-                return;
-        }
-        db::Statement& insert = CArchiveWindow::cachedStatement((*statements)[way == Way::Overwrite ? 1 : 2]);
+        if (statement)
+            return run(connection, values, current, first, *statement);
+        // An older table has no Constant 11 to 20 nor spare strings: they are not written.
+        const std::vector<db::Value> olderValues(values.begin(), values.begin() + kOlderColumnCount);
+        run(connection, olderValues, older, first, CArchiveWindow::cachedStatement(older[first]));
+    }
+
+private:
+    static bool held(const db::Value& guid) {
+        db::Statement& holds = CArchiveWindow::cachedStatement(kHoldsGuid);
+        holds.reset();
+        holds.bind(1, guid);
+        const bool found = holds.step();
+        holds.reset();
+        return found;
+    }
+
+    // Runs statement (statements[first]); an update that met no row is followed by the insert.
+    static void run(db::Connection& connection, const std::vector<db::Value>& values,
+                    const std::array<std::string, 2>& statements, std::size_t first, db::Statement& statement) {
+        statement.reset();
+        statement.bindAll(values);
+        statement.step();
+        if (first == 1 || connection.changes() != 0)
+            return;
+        db::Statement& insert = CArchiveWindow::cachedStatement(statements[1]);
         insert.reset();
         insert.bindAll(values);
         insert.step();
@@ -459,7 +476,7 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const s
                                                        APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
         m_inMemoryOnly.insert(guid);
     }
-    m_waiting.push_back({std::move(entry), guid, why, false});
+    m_waiting.push_back({std::move(entry), guid, false});
     // Rows held in memory only before it go into the file first, so that the file keeps their order.
     const std::size_t moved = moveIntoTheFile();
     const WaitingRow& kept = m_waiting.back();
@@ -551,38 +568,47 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
     const std::size_t count = taken->entries.size();
     std::vector<std::wstring> guids;
     guids.reserve(count);
-    std::unordered_map<std::wstring, std::vector<std::size_t>> copies; // the entries of each GUID, in order
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
         guids.push_back(textOf(taken->entries[i].values, kGuidOrdinal));
-        copies[guids.back()].push_back(i);
+    // Views of guids and of the rows this run keeps, both left as they are until the roles are set.
+    std::unordered_map<std::wstring_view, std::size_t> last; // the last copy of each GUID
+    last.reserve(count);
+    std::unordered_map<std::wstring_view, std::vector<std::size_t>> ownCopies; // of GUIDs this run keeps
+    for (const WaitingRow& row : m_waiting)
+        ownCopies.try_emplace(row.guid);
+    for (std::size_t i = 0; i < count; ++i) {
+        last.insert_or_assign(guids[i], i);
+        if (const auto own = ownCopies.find(guids[i]); own != ownCopies.end())
+            own->second.push_back(i);
     }
     enum class Role : char { Superseded, Earlier, Own };
     std::vector<Role> roles(count, Role::Superseded);
     // Rows this run keeps already (the thread started again) find their own lines in the file taken
-    // anew; one whose line is not there goes in again.
+    // anew, first copies first; one whose line is not there goes in again.
     for (WaitingRow& row : m_waiting) {
-        const auto found = copies.find(row.guid);
-        row.inFile = found != copies.end() && !found->second.empty();
+        std::vector<std::size_t>& copies = ownCopies[row.guid];
+        row.inFile = !copies.empty();
         if (row.inFile) {
-            row.line = taken->lines[found->second.front()];
-            roles[found->second.front()] = Role::Own;
-            found->second.erase(found->second.begin());
+            row.line = taken->lines[copies.front()];
+            roles[copies.front()] = Role::Own;
+            copies.erase(copies.begin());
         }
     }
     // The others an earlier run left go before the rows of this run. Of a sample written more than
-    // once the last copy holds what it wrote last: the copies before it are marked stored.
-    for (const auto& [guid, entries] : copies)
-        if (!entries.empty())
-            roles[entries.back()] = Role::Earlier;
-    const std::wstring why = APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier);
-    const std::wstring line =
-        platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kWaitsToBeStored), why);
+    // once the last copy holds what it wrote last: the copies before it are marked stored. A last copy
+    // this run took as its own leaves none.
+    for (const auto& [guid, i] : last)
+        if (roles[i] != Role::Own)
+            roles[i] = Role::Earlier;
+    const std::wstring line = platform::format::formatW(std::locale::classic(),
+                                                        APPCORE::loadCoreText(APPCORE::kWaitsToBeStored),
+                                                        APPCORE::loadCoreText(APPCORE::kWaitsFromEarlier));
     std::deque<WaitingRow> earlier, superseded;
     for (std::size_t i = 0; i < count; ++i) {
         if (roles[i] == Role::Own)
             continue;
         (roles[i] == Role::Earlier ? earlier : superseded)
-            .push_back({std::move(taken->entries[i]), std::move(guids[i]), why, true, taken->lines[i], true});
+            .push_back({std::move(taken->entries[i]), std::move(guids[i]), true, taken->lines[i], true});
     }
     APPCORE::markStoredInTheFile(m_file, superseded);
     {
@@ -590,7 +616,9 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
         for (const WaitingRow& row : earlier)
             m_whyWaiting[row.guid] = line;
     }
-    m_waiting.insert(m_waiting.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+    // This run's rows, few, follow them.
+    earlier.insert(earlier.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
+    m_waiting.swap(earlier);
 }
 
 void CSampleDatabase::takeWaitingFile() {

@@ -73,7 +73,6 @@ private:
     struct WaitingRow {
         APPCORE::WaitingRowsFile::Entry entry;
         std::wstring guid;
-        std::wstring why; // the cause, as the user reads it
         bool inFile = false;
         off_t line = -1;          // where, when in the file
         bool fromEarlier = false; // taken from the file at the start: that run may have stored it
@@ -95,7 +94,7 @@ private:
 
     // Statements of the two layouts (ordinals bound as ?k). Members, not function statics: the last
     // store runs as the thread ends, which may be while the process's statics go.
-    const std::array<std::string, 3> m_current, m_older;
+    const std::array<std::string, 2> m_current, m_older;
 
     std::wstring m_initFailedText;
     std::wstring m_readFailedText;

@@ -43,7 +43,12 @@ void escapeInto(std::string& out, std::string_view text) {
 }
 
 bool unescape(std::string_view text, std::string& out) {
+    if (text.find('\\') == std::string_view::npos) {
+        out.assign(text);
+        return true;
+    }
     out.clear();
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
             out += text[i];
@@ -160,6 +165,19 @@ bool writeAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// Fills bytes from the file at offset; false when it ends before.
+bool readAt(int fd, std::string& bytes, off_t offset) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, offset + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 bool readAll(int fd, off_t size, std::string& out) {
     out.clear();
     out.reserve(std::size_t(size));
@@ -262,7 +280,13 @@ bool WaitingRowsFile::parse(std::string_view text, Entry& entry) {
 WaitingRowsFile::Taken WaitingRowsFile::take() {
     close();
     Taken taken;
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(m_path.c_str(), kFlags);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(m_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+        made = fd >= 0;
+    }
     if (fd < 0) {
         taken.refusal = whatStandsThere(m_path, errno, taken.error);
         return taken;
@@ -280,7 +304,8 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
         ::close(fd);
         return taken;
     }
-    syncFolder(m_path.parent_path()); // a file made just now
+    if (made) // a power cut would otherwise lose the file's name
+        syncFolder(m_path.parent_path());
 
     // Zero bytes after the last row are room; within a line they are what a crash left unwritten.
     const std::size_t end = content.find_last_not_of('\0') == std::string::npos ? 0 : content.find_last_not_of('\0') + 1;
@@ -351,10 +376,29 @@ off_t WaitingRowsFile::append(const Entry& entry) noexcept try {
 bool WaitingRowsFile::markStored(const std::vector<off_t>& lines) noexcept try {
     if (m_fd < 0)
         return false;
-    const std::string mark(kCrcDigits, kStoredMark);
-    for (const off_t at : lines)
-        if (at < 0 || at >= m_end || !writeAt(m_fd, mark, at))
+    std::vector<off_t> at(lines);
+    std::sort(at.begin(), at.end());
+    if (!at.empty() && (at.front() < 0 || at.back() >= m_end))
+        return false;
+    // Marks near each other go in one write of the bytes they lie in, read first: a backlog of
+    // thousands of rows stored at once costs a few writes, not one a row. The bytes between are
+    // written as they were, so a crash part way leaves some rows marked and the others as they were.
+    constexpr off_t kMostAtOnce = 1 << 20;
+    std::string bytes;
+    for (std::size_t first = 0; first < at.size();) {
+        std::size_t past = first + 1;
+        while (past < at.size() && at[past] + off_t(kCrcDigits) - at[first] <= kMostAtOnce)
+            ++past;
+        const off_t start = at[first];
+        bytes.resize(std::size_t(at[past - 1] - start) + kCrcDigits);
+        if (past - first > 1 && !readAt(m_fd, bytes, start))
             return false;
+        for (std::size_t i = first; i < past; ++i)
+            std::fill_n(bytes.begin() + (at[i] - start), kCrcDigits, kStoredMark);
+        if (!writeAt(m_fd, bytes, start))
+            return false;
+        first = past;
+    }
     if (::fdatasync(m_fd) != 0)
         return false;
     m_unmarked -= std::min(m_unmarked, lines.size());

@@ -111,6 +111,16 @@ inline std::int64_t countRows(platform::database::Connection& connection, const 
     return statement.step() ? statement.columnInt64(0) : -1;
 }
 
+// The Samples table of the older 49-column layout: no Constant 11 to 20, no spare strings.
+inline void makeOlderSamplesTable(platform::database::Connection& connection) {
+    std::string columns;
+    platform::database::Statement current(connection, "SELECT * FROM Samples");
+    for (int i = 0; i < 49; ++i)
+        columns += (i ? ", \"" : "\"") + current.columnName(i) + "\"" +
+                   (current.columnName(i) == "s_GUID" ? " TEXT NOT NULL PRIMARY KEY" : "");
+    connection.execute("DROP TABLE Samples; CREATE TABLE Samples (" + columns + ");");
+}
+
 // Collects the reasons of the errors reported to the instrument manager while it is registered.
 class ReportedErrors final : public ViscometerArrayMonitor {
 public:

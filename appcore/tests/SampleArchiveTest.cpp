@@ -15,6 +15,7 @@
 
 namespace {
 
+using archivetest::makeOlderSamplesTable;
 using archivetest::TestHome;
 namespace db = platform::database;
 
@@ -85,16 +86,6 @@ void expectSameRecord(const Sample& a, const Sample& b) {
     EXPECT_EQ(a.viLowGuid, b.viLowGuid);
     EXPECT_EQ(a.spareString1, b.spareString1);
     EXPECT_EQ(a.spareString2, b.spareString2);
-}
-
-// The Samples table of the older 49-column layout: no Constant 11 to 20, no spare strings.
-void makeOlderSamplesTable(db::Connection& connection) {
-    std::string columns;
-    db::Statement current(connection, "SELECT * FROM Samples");
-    for (int i = 0; i < 49; ++i)
-        columns += (i ? ", \"" : "\"") + current.columnName(i) + "\"" +
-                   (current.columnName(i) == "s_GUID" ? " TEXT NOT NULL PRIMARY KEY" : "");
-    connection.execute("DROP TABLE Samples; CREATE TABLE Samples (" + columns + ");");
 }
 
 class SampleArchiveTest : public ::testing::Test {

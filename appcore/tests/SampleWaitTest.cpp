@@ -27,6 +27,7 @@
 namespace {
 
 using archivetest::ChildProcess;
+using archivetest::makeOlderSamplesTable;
 using archivetest::TestHome;
 namespace db = platform::database;
 using namespace std::chrono_literals;
@@ -355,6 +356,23 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         "UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
     ChildProcess again({"start-and-end"});
     ASSERT_EQ(again.wait(), 0);
+    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+
+    // The same into a table of the older layout, which takes the rows' first columns.
+    {
+        std::ofstream out(waitingFile(), std::ios::binary);
+        out << kept;
+    }
+    {
+        // The changed row stays, with its GUID; the other goes.
+        auto connection = TestHome::instance().open();
+        connection.execute("CREATE TEMP TABLE Kept AS SELECT s_GUID FROM Samples WHERE Description = 'Changed'");
+        makeOlderSamplesTable(connection);
+        connection.execute("INSERT INTO Samples (s_GUID, Description) SELECT s_GUID, 'Changed' FROM Kept");
+    }
+    ChildProcess older({"start-and-end"});
+    ASSERT_EQ(older.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
 }

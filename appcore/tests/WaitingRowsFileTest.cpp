@@ -278,6 +278,31 @@ TEST_F(WaitingRowsFileStatesTest, RowsMarkedStoredAreNeverTakenAgain) {
     EXPECT_EQ(WaitingRowsFile(file(), kRoom).take().entries.size(), 0u);
 }
 
+// Marks far apart, with unmarked rows between and megabytes of rows on either side, leave every other
+// row exactly as it was; a line the file does not hold marks nothing.
+TEST_F(WaitingRowsFileStatesTest, MarksLeaveTheRowsBetweenThemAsTheyWere) {
+    const auto bigEntry = [](int i) {
+        WaitingRowsFile::Entry entry = numberedEntry(i);
+        entry.values.push_back(std::string(100'000 + i, char('a' + i % 26)));
+        return entry;
+    };
+    constexpr int kRows = 40;
+    std::vector<off_t> lines, marked;
+    WaitingRowsFile rows(file(), kRoom);
+    rows.take();
+    for (int i = 0; i < kRows; ++i)
+        lines.push_back(rows.append(bigEntry(i)));
+    std::vector<int> left;
+    for (int i = 0; i < kRows; ++i)
+        (i % 3 == 1 || i == 10 || i == 11 ? marked.push_back(lines[std::size_t(i)]) : left.push_back(i));
+    EXPECT_FALSE(rows.markStored({lines[0], lines.back() + (1 << 22)}));
+    EXPECT_TRUE(rows.markStored({marked.rbegin(), marked.rend()})); // in any order
+    const WaitingRowsFile::Taken taken = WaitingRowsFile(file(), kRoom).take();
+    ASSERT_EQ(taken.entries.size(), left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        expectSame(taken.entries[i], asRead(bigEntry(left[i])));
+}
+
 // Whatever else stands at the path is named and left exactly as it is; nothing is read through it.
 TEST_F(WaitingRowsFileStatesTest, WhatIsNoFileOfTheUsersIsLeftAsItIs) {
     const fs::path outside = m_folder / "outside.txt";

@@ -19,4 +19,13 @@ const std::uint32_t* Crc32::table() {
     return entries.data();
 }
 
+void Crc32::add(std::string_view bytes) {
+    // The table looked up once: a file of rows checks megabytes at a time.
+    const std::uint32_t* const entries = table();
+    std::uint32_t crc = m_crc;
+    for (const char c : bytes)
+        crc = entries[(crc ^ static_cast<std::uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+    m_crc = crc;
+}
+
 } // namespace platform

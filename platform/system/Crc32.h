@@ -13,10 +13,7 @@ namespace platform {
 class ORVANTA_EXPORT Crc32 {
 public:
     void add(std::uint8_t byte) { m_crc = table()[(m_crc ^ byte) & 0xFF] ^ (m_crc >> 8); }
-    void add(std::string_view bytes) {
-        for (char c : bytes)
-            add(static_cast<std::uint8_t>(c));
-    }
+    void add(std::string_view bytes);
     std::uint32_t value() const { return ~m_crc; }
 
 private:
