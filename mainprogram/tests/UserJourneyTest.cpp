@@ -864,8 +864,10 @@ protected:
             // read the key yet: the preselected row would pass for the group's, and the name typed
             // next would reach the list within the type-ahead's 0.4 s of the space, which it takes
             // as the name's first letter. The list has taken the space before it shows the row
-            // cleared: the name comes more than 0.4 s after.
+            // cleared: the name comes more than 0.4 s after. A slow program shows the preselected row
+            // some time after the list: only once it shows does its clearing tell anything.
             ASSERT_TRUE(waitForFocus(groups)) << "View Instrument never had the keyboard";
+            waitUntil(rowChosen);
             keys("ctrl+space");
             waitUntil([&] { return !rowChosen(); });
             std::this_thread::sleep_for(std::chrono::milliseconds(450));
