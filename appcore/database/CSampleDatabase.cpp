@@ -129,6 +129,12 @@ struct Writer {
 
     // The values are the current layout's; an older table takes its first columns.
     void write(db::Connection& connection, const std::vector<db::Value>& values, Way way) const {
+        if (values.size() != std::size_t(kCurrentColumnCount)) {
+            // A row of another length (a file's line) binds null where it has no value.
+            std::vector<db::Value> resized(values);
+            resized.resize(std::size_t(kCurrentColumnCount));
+            return write(connection, resized, way);
+        }
         if (way == Way::Insert && held(values[kGuidOrdinal - 1]))
             return;
         // The statements come with the archive: it outlives the thread's last store. The first one

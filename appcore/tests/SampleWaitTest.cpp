@@ -6,6 +6,7 @@
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
+#include "platform/system/Crc32.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
 #include "platform/system/tests/SmallDisk.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -374,6 +376,21 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
     ChildProcess older({"start-and-end"});
     ASSERT_EQ(older.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Changed", L"Waiting 1"}));
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+
+    // A line of fewer values than a row has binds null for the others: without its GUID the table
+    // refuses it, and the row after it is stored.
+    TestHome::instance().recreateDatabase();
+    {
+        const std::string body = "2024-01-02 03:04:05\tTShort";
+        char check[16];
+        std::snprintf(check, sizeof check, "%08x", unsigned(platform::crc32(body)));
+        std::ofstream out(waitingFile(), std::ios::binary);
+        out << check << '\t' << body << '\n' << kept.substr(kept.find('\n') + 1);
+    }
+    ChildProcess shorter({"start-and-end"});
+    ASSERT_EQ(shorter.wait(), 0);
+    EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
 }
 
