@@ -702,9 +702,11 @@ protected:
     }
 
     // Looks at the condition until it holds, as often as the machine lets the program answer. However
-    // slow the machine, the instruments take the same instrument time: false once the clock has run
-    // the limit past its time when the wait began, or has stood still for the whole deadline (a hung
-    // program).
+    // slow the machine, the instruments take the same instrument time; the windows, which show what
+    // they did, take real time, and a clock that runs freely can pass hours of instrument time before
+    // a busy machine has painted the minute that mattered. False once the clock has run the limit
+    // past its time when the wait began and the windows have then had the whole deadline, or once the
+    // clock has stood still for the whole deadline (a hung program).
     bool waitInInstrumentTime(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
         const long long began = clockTime();
         long long seen = began;
@@ -715,8 +717,10 @@ protected:
                 seen = now;
                 moved = std::chrono::steady_clock::now();
             }
-            if (now < 0 || now - began > limit.count() || std::chrono::steady_clock::now() - moved > kDeadline)
+            if (now < 0 || std::chrono::steady_clock::now() - moved > kDeadline)
                 return holds();
+            if (now - began > limit.count())
+                return waitUntil(holds);
             std::this_thread::sleep_for(kInstrumentLookInterval);
         }
         return true;
