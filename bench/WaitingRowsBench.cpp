@@ -3,7 +3,8 @@
 // Left waiting by a previous run, taken and stored at the start once the program holds the
 // database: for each count, the processor time taking the file costs, how long until every row is
 // stored (a result stored at the hold returns once the rows before it are), against a plain insert
-// of the same rows in one transaction. Target: within 1.5 times the plain insert.
+// of the same rows in one transaction; the medians of five rounds, the two in turn. Target: within
+// 1.5 times the plain insert.
 //
 // On a disk that is full for real (a small tmpfs in a mount namespace of the bench's own; skipped
 // where none can be mounted): what a result stored costs while that many rows wait, against a
