@@ -575,6 +575,12 @@ int smallDiskScenario(const std::string& scenario, int fd) {
     return 0;
 }
 
+// The database's log emptied: a log that holds room from earlier writes (kept once a checkpoint let
+// writes start over at its beginning) takes rows on a full disk for a while.
+void emptyTheLog() {
+    TestHome::instance().open().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 // The program on the small disk: it works on the database before the disk fills, as a program
 // does from its start; rows then meet the full disk. It ends in order.
 int fillAndStore(const std::string& scenario, int fd) {
@@ -596,6 +602,7 @@ int fillAndStore(const std::string& scenario, int fd) {
             return 3;
         // The room is set aside as the hold's request is handled: before the first store.
         store(-1); // stored while the disk has room
+        emptyTheLog();
         platform::test::SmallDisk::fill(databaseDirectory);
         std::vector<Sample> waiting;
         for (int i = 0; i < 3; ++i)
@@ -615,6 +622,7 @@ int fillAndStore(const std::string& scenario, int fd) {
             archivetest::writeLine(fd, "all stored once the disk had room");
         }
     } else {
+        emptyTheLog();
         platform::test::SmallDisk::fill(databaseDirectory);
         if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
             return 3;
