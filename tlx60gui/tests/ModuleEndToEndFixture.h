@@ -271,6 +271,14 @@ protected:
         return waitInClockTime(*m_pump, limit, condition, [] { std::this_thread::sleep_for(1ms); });
     }
 
+    // Lets `span` of the instrument's time pass: for what the instrument does without showing it in
+    // its status. False when the clock got no further within kStepDeadline of real time.
+    bool letInstrumentTimePass(std::chrono::steady_clock::duration span) {
+        const auto until = m_pump->clock().now() + span;
+        const VirtualTimePump::Bound bound(*m_pump, until);
+        return eventually([&] { return m_pump->clock().now() >= until; });
+    }
+
     struct ReadyTray {
         KV_COMMONGUI::IInterimViscometerInstrument* instrument = nullptr;
         std::shared_ptr<KV_COMMON::ITestActionTray> tray;

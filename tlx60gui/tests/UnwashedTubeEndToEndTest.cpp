@@ -15,6 +15,11 @@ namespace {
 using moduletest::EndWatcher;
 using moduletest::VirtualTimeModuleTest;
 
+// The longest a rinse of a solvent that an abort cut, with its drain and drying, runs on in the
+// instrument after the abort, with the wash settings of a delivered instrument (about four and a half
+// minutes).
+constexpr auto kCutRinseLeft = std::chrono::minutes(15);
+
 std::shared_ptr<ORVANTA_CMN::IAction> sample(KV_COMMON::IKinematicInstrument& kinematic, const wchar_t* id) {
     auto test = TLX60::TestActionFactory::getFactory().createAction(KV_COMMON::BaseOilsMethod::methodDescription(),
                                                                     kinematic, 0, std::wstring(), nullptr);
@@ -52,6 +57,10 @@ TEST_F(VirtualTimeModuleTest, ATubeWhoseWashWasCutOffStaysMarkedUntilAWashRunsTo
 
     KV_COMMONGUI::TrayAvailabilityRules rules(&kinematic, 0, ready.tray);
     ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] { return rules.availableToRun(); }));
+    // The abort stops the wash procedure, and the instrument says it is idle at once, but the rinse
+    // under way runs to its end (minutes) and the bath refuses a sample's timing parameters meanwhile;
+    // nothing in its status shows it.
+    ASSERT_TRUE(letInstrumentTimePass(kCutRinseLeft)) << "the instrument's clock stood still";
     const auto next = sample(kinematic, L"E5");
     ASSERT_TRUE(next);
     ASSERT_TRUE(ready.tray->insertAction(next, 0, false));
