@@ -15,9 +15,8 @@ namespace {
 using moduletest::EndWatcher;
 using moduletest::VirtualTimeModuleTest;
 
-// The longest a rinse of a solvent that an abort cut, with its drain and drying, runs on in the
-// instrument after the abort, with the wash settings of a delivered instrument (about four and a half
-// minutes).
+// Bounds what a rinse of a solvent that an abort cut runs on in the instrument, with its drain and
+// drying: at most about four and a half minutes with the wash settings this test runs with.
 constexpr auto kCutRinseLeft = std::chrono::minutes(15);
 
 std::shared_ptr<ORVANTA_CMN::IAction> sample(KV_COMMON::IKinematicInstrument& kinematic, const wchar_t* id) {
