@@ -16,14 +16,18 @@ namespace MINI_LX {
 namespace {
 
 // On a fresh instrument: the first time the tray reports the event, it is paused at once. The run's
-// timeline goes to `ran` when given.
+// timeline goes to `ran` when given; a complaint of the run names the event and shows the timeline.
 void PauseAt(const wchar_t* event, std::vector<std::wstring>* ran = nullptr) {
     static int port = 0;
     test::SimulatedTray tray(L"sMLXStatus" + std::to_wstring(++port));
     ASSERT_TRUE(tray.Ready());
     tray.Place({L"A", L"B"});
-    LX_41::test::PauseNowAtThenResume(*tray.driver, *tray.services, *tray.clock, event, ran);
-    EXPECT_EQ(LX_41::test::Reasons(tray.services->reports()), "");
+    std::vector<std::wstring> events;
+    LX_41::test::PauseNowAtThenResume(*tray.driver, *tray.services, *tray.clock, event, &events);
+    EXPECT_EQ(LX_41::test::Reasons(tray.services->reports()), "")
+        << "paused at " << LX_41::test::Listed({event}) << LX_41::test::Listed(events);
+    if (ran)
+        *ran = std::move(events);
 }
 
 void PauseAtEach(std::initializer_list<const wchar_t*> events) {
