@@ -52,9 +52,10 @@ InstrumentStatus CStandardStateMachine::Snapshot() {
     return status;
 }
 
-bool CStandardStateMachine::IsInstrumentIdle() {
-    const std::uint8_t state = m_instrument.GetTubeStatus();
-    return state == 0 || state == 7 || state == 18;
+bool CStandardStateMachine::IsInstrumentIdle() { return IsIdleState(m_instrument.GetTubeStatus()); }
+
+bool CStandardStateMachine::IsIdleState(std::uint8_t tubeState) {
+    return tubeState == 0 || tubeState == 7 || tubeState == 18;
 }
 
 bool CStandardStateMachine::HasTrayOption() {

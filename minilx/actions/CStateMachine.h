@@ -88,6 +88,8 @@ public:
     // Milliseconds since the time point, on the driver's clock.
     long long Elapsed(TimePoint since) const;
     bool IsInstrumentIdle();
+    // Whether the tube state is one of the instrument's idle ones.
+    static bool IsIdleState(std::uint8_t tubeState);
     InstrumentStatus Snapshot();
     bool HasTrayOption();
     // The text to the run's watcher, when it is not empty and the run still has a watcher.

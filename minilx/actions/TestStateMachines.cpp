@@ -30,7 +30,9 @@ public:
             if (!m_pastBulb && m_machine.Elapsed(m_start) > m_test.BulbTimeout())
                 fail(CTestStateMachine::kTextBulbTimeout);
         }
-        if (!m_machine.IsInstrumentIdle()) {
+        // The end is read from the same status as the efflux time: a status that came in between
+        // two reads would pair the instrument's end with the efflux time it held before it.
+        if (!CStandardStateMachine::IsIdleState(s.tubeState)) {
             if (s.tubeState == CTestStateMachine::kTubeTiming)
                 Accumulate(s);
             return this;
