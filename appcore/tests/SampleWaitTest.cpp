@@ -575,10 +575,11 @@ int smallDiskScenario(const std::string& scenario, int fd) {
     return 0;
 }
 
-// The database's log emptied: a log that holds room from earlier writes (kept once a checkpoint let
-// writes start over at its beginning) takes rows on a full disk for a while.
-void emptyTheLog() {
+// Fills the database's disk, its log emptied first: a log that holds room from earlier writes (kept
+// once a checkpoint let writes start over at its beginning) takes rows on a full disk for a while.
+void fillTheDisk(const std::filesystem::path& databaseDirectory) {
     TestHome::instance().open().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    platform::test::SmallDisk::fill(databaseDirectory);
 }
 
 // The program on the small disk: it works on the database before the disk fills, as a program
@@ -602,8 +603,7 @@ int fillAndStore(const std::string& scenario, int fd) {
             return 3;
         // The room is set aside as the hold's request is handled: before the first store.
         store(-1); // stored while the disk has room
-        emptyTheLog();
-        platform::test::SmallDisk::fill(databaseDirectory);
+        fillTheDisk(databaseDirectory);
         std::vector<Sample> waiting;
         for (int i = 0; i < 3; ++i)
             waiting.push_back(store(i));
@@ -622,8 +622,7 @@ int fillAndStore(const std::string& scenario, int fd) {
             archivetest::writeLine(fd, "all stored once the disk had room");
         }
     } else {
-        emptyTheLog();
-        platform::test::SmallDisk::fill(databaseDirectory);
+        fillTheDisk(databaseDirectory);
         if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
             return 3;
         const Sample sample = store(0);
