@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         loops.emplace_back([&busy] {
             volatile unsigned long spin = 0;
             while (busy.load(std::memory_order_relaxed))
-                ++spin;
+                spin = spin + 1;
         });
     int failures = 0;
     {

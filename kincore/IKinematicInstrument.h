@@ -10,7 +10,7 @@
 #include <string>
 
 namespace ORVANTA_CMN {
-class ActionDescription;
+struct ActionDescription;
 }
 
 namespace KV_COMMON {

@@ -229,10 +229,10 @@ CAdjustVacuumPressureView::CAdjustVacuumPressureView(KV_COMMONGUI::IInterimVisco
 
 CAdjustVacuumPressureView::~CAdjustVacuumPressureView() = default;
 
-bool CAdjustVacuumPressureView::Create(ui::CWnd* parent) {
+bool CAdjustVacuumPressureView::Create(ui::CWnd* parent, int id, ui::DWORD style, const ui::CRect& rect) {
     if (!TLX60::admitServiceUser())
         return false;
-    if (!CConfigView::Create(parent))
+    if (!CConfigView::Create(parent, id, style, rect))
         return false;
     KV_COMMON::IKinematicInstrument& kinematic = Instrument().kinematicInstrument();
     {

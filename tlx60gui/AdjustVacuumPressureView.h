@@ -88,7 +88,8 @@ public:
     ~CAdjustVacuumPressureView() override;
 
     // False, telling a user without service level why, when the view cannot be made.
-    bool Create(platform::ui::CWnd* parent);
+    bool Create(platform::ui::CWnd* parent, int id = platform::ui::AFX_IDW_PANE_FIRST, platform::ui::DWORD style = kViewStyle,
+                const platform::ui::CRect& rect = {}) override;
     void OnTimer(platform::ui::UINT_PTR id) override;
 
     const std::vector<std::shared_ptr<CAdjustVacuumPressurePage>>& Pages() const { return m_pages; }

@@ -221,10 +221,10 @@ CServiceView::~CServiceView() {
         page->shutDown();
 }
 
-bool CServiceView::Create(ui::CWnd* parent) {
+bool CServiceView::Create(ui::CWnd* parent, int id, ui::DWORD style, const ui::CRect& rect) {
     if (!admitServiceUser())
         return false;
-    if (!CConfigView::Create(parent))
+    if (!CConfigView::Create(parent, id, style, rect))
         return false;
     {
         // The pages' templates are the module's.

@@ -132,7 +132,8 @@ public:
     ~CServiceView() override;
 
     // False (nothing made) when the view cannot be made, or when the user is no service user.
-    bool Create(platform::ui::CWnd* parent);
+    bool Create(platform::ui::CWnd* parent, int id = platform::ui::AFX_IDW_PANE_FIRST, platform::ui::DWORD style = kViewStyle,
+                const platform::ui::CRect& rect = {}) override;
     const std::vector<std::shared_ptr<CServicePage>>& Pages() const { return pages; }
     const std::vector<std::wstring>& Titles() const { return titles; }
     // 1 when any page runs a procedure.

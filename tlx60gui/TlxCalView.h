@@ -116,6 +116,8 @@ private:
     void OnUpdateBulb();
     void OnUpdateFinished();
     void OnShowCalibrationData();
+    // The print command's handler; the view's page drawing keeps its own overload.
+    using platform::ui::CView::OnPrint;
     void OnPrint();
     void StoreCalibrationRecord(const Update& update);
     void BuildCalibrationRecord(KV_COMMON::TlxCalArchiveData& record, const Update& update);

@@ -27,7 +27,7 @@ boost::posix_time::ptime toInterimTime(const OleDateTime& date) {
 
 } // namespace
 
-extern "C" APPCORE::InterimStored InterimStoreSample(const APPCORE::InterimSample& interim) {
+APPCORE::InterimStored InterimStoreSample(const APPCORE::InterimSample& interim) {
     Sample sample; // a new GUID: every call adds a row
     sample.description = interim.description;
     sample.technician = interim.technician;

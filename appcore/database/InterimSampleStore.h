@@ -25,8 +25,9 @@ struct InterimStored {
 
 } // namespace APPCORE
 
-// Stores the sample as a new row of the Samples table.
-extern "C" ORVANTA_EXPORT APPCORE::InterimStored InterimStoreSample(const APPCORE::InterimSample& sample);
+// Stores the sample as a new row of the Samples table. C++ linkage: its answer is a C++ type, and the
+// libraries link it rather than look it up by name.
+ORVANTA_EXPORT APPCORE::InterimStored InterimStoreSample(const APPCORE::InterimSample& sample);
 
 // Runs the query (one SELECT on the Samples table, its values bound to its placeholders) and replaces
 // the output's contents with one new record per row, at most 10,000, in the query's order. On a

@@ -20,7 +20,7 @@
 class CChildFrame;
 class ViscometerGroupArray;
 
-class CInstrumentManager : public InstrumentManager {
+class CInstrumentManager final : public InstrumentManager {
 public:
     // Asks the hidden window to call the monitors' onArrayChanged.
     static constexpr platform::messages::UINT kNotifyMonitorsMessage = 38400;

@@ -369,7 +369,7 @@ TEST_F(CAnalysisManagerTest, ChooserOffersTheRegisteredTypesAndTheirConfiguratio
     m_archive.storeState(L"Daily.Viscosity Report", kReport, L"");
     m_archive.storeState(L"Weekly.Viscosity Report", kReport, L"");
     m_messageAnswer = [](ui::ModalRequest&) { return ui::IDYES; };
-    m_dialogScript = [this](ui::ModalRequest& request) {
+    m_dialogScript = [](ui::ModalRequest& request) {
         EXPECT_EQ(request.templateId, CAnalysisTypeDlg::kTemplateId);
         ui::CWnd& dialog = *request.window;
         auto* tree = dialog.GetDlgItemAs<ui::CTreeCtrl>(CAnalysisTypeDlg::kTypeTreeId);

@@ -97,13 +97,15 @@ TEST_F(ConfigParameterMapTest, EveryKindIsAddedAndCopiedAsItsOwnClass) {
         c.add(map);
         ASSERT_EQ(map.size(), 1u);
         const std::shared_ptr<IConfigParameter> item = map.at(kDescription.key);
-        EXPECT_EQ(typeid(*item), c.type);
+        const IConfigParameter& itemRef = *item;
+        EXPECT_EQ(typeid(itemRef), c.type);
         EXPECT_EQ(item->itemDescription(), kDescription);
 
         const std::shared_ptr<IConfigParameter> copy = c.copy(item);
         ASSERT_TRUE(copy);
         EXPECT_NE(copy, item);
-        EXPECT_EQ(typeid(*copy), c.type);
+        const IConfigParameter& copyRef = *copy;
+        EXPECT_EQ(typeid(copyRef), c.type);
         EXPECT_EQ(copy->itemDescription(), kDescription);
         EXPECT_EQ(copy->toString(L""), c.expected);
         EXPECT_EQ(copy->acceptableValues(), item->acceptableValues());
@@ -209,7 +211,8 @@ TEST_F(ConfigParameterMapTest, CopyOfAnotherClassGivesNothing) {
     // A choice copies from its numeric base, and a numeric copy of a choice is a plain number.
     AddTimeUnits(m_map, TimeHours, 1, kDescription, UserAccessLevel0);
     const auto asNumber = CopyUINT16Item(m_map.at(kDescription.key));
-    EXPECT_EQ(typeid(*asNumber), typeid(UINT16DataItem));
+    const IConfigParameter& number = *asNumber;
+    EXPECT_EQ(typeid(number), typeid(UINT16DataItem));
 }
 
 } // namespace

@@ -102,7 +102,8 @@ TEST(TestParametersTest, CopiesShareTheParameterObjects) {
     EXPECT_EQ(copied.getConfigParameter(L"A", 0), source.getConfigParameter(L"A", 0));
     EXPECT_FALSE(copied.getConfigParameter(L"a", 0));
 
-    source = source;
+    const SampleParameters& same = source; // assigned to itself through another name
+    source = same;
     EXPECT_TRUE(source.getConfigParameter(L"A", 0));
 }
 

@@ -83,7 +83,7 @@ unsigned CConfigView::TemplateForLanguage(unsigned smaller, unsigned larger) {
     return language == "zh" || language == "ja" || language == "ko" || language == "hi" ? larger : smaller;
 }
 
-bool CConfigView::Create(ui::CWnd* parent) {
+bool CConfigView::Create(ui::CWnd* parent, int id, ui::DWORD style, const ui::CRect& rect) {
     GuiResourceScope resources;
     std::optional<ui::DialogTemplate> form;
     try {
@@ -91,7 +91,7 @@ bool CConfigView::Create(ui::CWnd* parent) {
     } catch (const std::exception&) {
         return false;
     }
-    if (!CView::Create(parent, ui::AFX_IDW_PANE_FIRST, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER))
+    if (!CView::Create(parent, id, style, rect))
         return false;
     widget()->setMinimumSize(ui::DialogBuilder::build(*form, widget(), *this));
     UpdateWindowCaption();

@@ -52,7 +52,8 @@ public:
 
     // Creates the view in the parent frame, with its sheet and buttons; false when the view cannot
     // be created (nothing else is then).
-    bool Create(platform::ui::CWnd* parent);
+    bool Create(platform::ui::CWnd* parent, int id = platform::ui::AFX_IDW_PANE_FIRST, platform::ui::DWORD style = kViewStyle,
+                const platform::ui::CRect& rect = {}) override;
     // A page that is gone is ignored; the view never owns a page.
     void AddPage(std::weak_ptr<platform::ui::CPropertyPage> page);
     bool SetActivePage(int index);

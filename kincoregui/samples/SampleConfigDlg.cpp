@@ -36,7 +36,7 @@ std::vector<ORVANTA_CMN::ItemDescription> items(const ORVANTA_CMN::IConfigurable
 
 SampleConfigDlg::SampleConfigDlg(KV_COMMON::IKinematicInstrument& instrument, std::uint8_t tray, ui::CWnd* parent,
                                  std::shared_ptr<ORVANTA_CMN::IAction> action)
-    : CPropertySheet(trayUiString(21002), parent), m_actions{std::move(action)}, m_instrument(instrument), m_tray(tray) {
+    : CPropertySheet(trayUiString(21002), parent), m_actions{std::move(action)}, m_tray(tray) {
     auto* configurable = dynamic_cast<ORVANTA_CMN::IConfigurable*>(m_actions.front().get());
     if (!configurable)
         return;

@@ -50,7 +50,6 @@ private:
     std::vector<std::wstring> m_tabs;
     std::vector<std::shared_ptr<ParameterConfigPage>> m_pages;
     ActionList m_actions;
-    KV_COMMON::IKinematicInstrument& m_instrument;
     std::uint8_t m_tray;
 };
 

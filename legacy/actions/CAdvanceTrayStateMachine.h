@@ -21,7 +21,7 @@ namespace LX_41 {
 class CTrayViscometer;
 struct ActionRunRecord;
 
-class ORVANTA_EXPORT CAdvanceTrayStateMachine : public InstrErrorClient {
+class ORVANTA_EXPORT CAdvanceTrayStateMachine final : public InstrErrorClient {
 public:
     static constexpr unsigned kStrManualAbort = 689, kStrInstrumentError = 691, kStrTimeout = 692,
                               kStrTubeInUse = 693, kStrBadResponse = 694;

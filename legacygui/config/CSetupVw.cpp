@@ -13,7 +13,7 @@ namespace ui = platform::ui;
 
 // Nobody waits on it: the view takes each answer as it comes, and the wait's withdrawal on going is
 // what the view keeps it for.
-class CSetupVw::Answers : public CommandWait {
+class CSetupVw::Answers final : public CommandWait {
 public:
     Answers(C_Viscometer& driver, CSetupVw& view) : CommandWait(driver), m_view(view) {}
     void onCommandResponse(std::wstring reply) override { m_view.OnAnswer(reply); }

@@ -63,7 +63,7 @@ bool CWashSetup::OnInitDialog() {
 }
 
 void CWashSetup::ShowValues() {
-    const auto setPos = [this](ui::CWnd* window, int value) {
+    const auto setPos = [](ui::CWnd* window, int value) {
         if (auto* spin = dynamic_cast<ui::CSpinButtonCtrl*>(window))
             spin->SetPos(value);
     };

@@ -107,7 +107,7 @@ void CGroupArchiveDlg::OnOK() {
     ui::CWaitCursor wait;
     GroupArchive::Result result;
     if (m_mode == kSave) {
-        result = GroupArchive::Save(*m_archive, m_name.GetWindowText(), Configurations(), Slots(), [this] {
+        result = GroupArchive::Save(*m_archive, m_name.GetWindowText(), Configurations(), Slots(), [] {
             return ui::AfxMessageBox(ModuleString(GroupArchive::kStrOverwrite), ui::MB_OKCANCEL) == ui::IDOK;
         });
     } else {

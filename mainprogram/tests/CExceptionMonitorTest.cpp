@@ -312,8 +312,9 @@ TEST_F(ExceptionMonitorTest, ARecordAboutAnInstrumentsResultIsOnItsButtonToo) {
         EXPECT_EQ(monitor.button(0)->records()[0]->tubeID, c.alsoOn > 0 ? L"Left (shown)" : L"Left Tube");
         for (int b = 1; b < monitor.buttonCount(); ++b) {
             ASSERT_EQ(monitor.button(b)->records().size(), b == c.alsoOn ? 1u : 0u) << b;
-            if (b == c.alsoOn)
+            if (b == c.alsoOn) {
                 EXPECT_EQ(monitor.button(b)->records()[0]->tubeID, L"Left (shown)");
+            }
         }
     }
 }

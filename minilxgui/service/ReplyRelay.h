@@ -14,7 +14,7 @@
 
 namespace MINI_LX {
 
-class ReplyRelay : public LX_41::CommandWait {
+class ReplyRelay final : public LX_41::CommandWait {
 public:
     ReplyRelay(LX_41::C_Viscometer& driver, platform::ui::HWND window, platform::ui::UINT message)
         : CommandWait(driver), m_window(window), m_message(message) {}

@@ -15,8 +15,9 @@ struct CPrintInfo;
 class ORVANTA_EXPORT CView : public CWnd {
 public:
     // A child of the frame's view area; the view with id AFX_IDW_PANE_FIRST fills it.
-    virtual bool Create(CWnd* parentFrame, int id = AFX_IDW_PANE_FIRST,
-                        DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER, const CRect& rect = {});
+    static constexpr DWORD kViewStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;
+    virtual bool Create(CWnd* parentFrame, int id = AFX_IDW_PANE_FIRST, DWORD style = kViewStyle,
+                        const CRect& rect = {});
     CFrameWnd* GetParentFrame() const;
 
     virtual void OnInitialUpdate() {}

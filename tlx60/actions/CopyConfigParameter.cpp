@@ -55,7 +55,8 @@ std::shared_ptr<ORVANTA_CMN::IConfigParameter>
 CopyConfigParameter(std::shared_ptr<ORVANTA_CMN::IConfigParameter> parameter) {
     if (!parameter)
         return nullptr;
-    const std::type_index type(typeid(*parameter));
+    const ORVANTA_CMN::IConfigParameter& original = *parameter;
+    const std::type_index type(typeid(original));
     for (const CopierEntry& entry : kCopiers) {
         if (entry.type == type)
             return entry.copy(std::move(parameter));

@@ -38,8 +38,9 @@ public:
 private:
     void LoadCommandVector() override;
 
-    // The bath the caller made the action for; the command acts on the element of the context.
-    const std::uint8_t m_elementIndex;
+    // The bath the caller made the action for, kept but not read: the command acts on the element of
+    // the context.
+    [[maybe_unused]] const std::uint8_t m_elementIndex;
 };
 
 } // namespace TLX60

@@ -54,7 +54,9 @@ private:
     void LoadCommandVector() override;
     void GetParameters();
 
-    const std::uint8_t m_element;
+    // The bath the action was made for, kept but not read: the command acts on the element of the
+    // context the tray queues it with.
+    [[maybe_unused]] const std::uint8_t m_element;
     const ActionReplyCheck m_replyCheck;
     std::vector<std::shared_ptr<ORVANTA_CMN::IConfigParameter>> m_parameters;
 };

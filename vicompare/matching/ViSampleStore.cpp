@@ -57,7 +57,7 @@ std::string dateText(const OleDateTime& date) {
         return {};
     const auto day = time->date();
     const auto clock = time->time_of_day();
-    char text[32];
+    char text[80]; // room for any int in each field, so that no text can be cut
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", int(day.year()), int(day.month()),
                   int(day.day()), int(clock.hours()), int(clock.minutes()), int(clock.seconds()));
     return text;

@@ -30,7 +30,7 @@ namespace {
 using namespace test;
 
 // Records the tray reports as text, in order.
-class RecordingTrayWatcher : public TrayWatcher {
+class RecordingTrayWatcher final : public TrayWatcher {
 public:
     void trayStarted(int tray) override { add("started " + std::to_string(tray)); }
     void trayFinished(int tray) override { add("finished " + std::to_string(tray)); }

@@ -76,7 +76,7 @@ public:
     void ShowNoData();
     void ReportArchiveError(CViscoException& error);
     // The report view tells the analysis it is gone; the analysis is then closed.
-    void viewDestroyed(AnalysisClient* view);
+    void viewDestroyed(AnalysisClient* view) override;
     // Who closes the analysis (the analysis manager unless a test says).
     static void setCloseAnalysis(std::function<void(Analysis*)> close);
     static void closeAnalysis(Analysis* analysis);

@@ -557,7 +557,9 @@ TEST(CopyConfigParameterTest, CopiesItemsOfTheListedClassesOnly) {
         const auto copy = TLX60::CopyConfigParameter(source);
         ASSERT_TRUE(copy);
         EXPECT_NE(copy, source);
-        EXPECT_EQ(typeid(*copy), typeid(*source));
+        const ORVANTA_CMN::IConfigParameter& copied = *copy;
+        const ORVANTA_CMN::IConfigParameter& original = *source;
+        EXPECT_EQ(typeid(copied), typeid(original));
         EXPECT_EQ(copy->toString(L""), source->toString(L""));
         EXPECT_EQ(copy->itemDescription().key, key);
     }
