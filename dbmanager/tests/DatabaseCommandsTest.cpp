@@ -16,11 +16,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <locale>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 using namespace DBMANAGER;
@@ -136,7 +134,7 @@ TEST(DatabaseCommandsTest, NoCommandWorksOnADatabaseWhoseLockFileCannotBeHad) {
     const CommandFiles files;
     const fs::path& working = files.working;
     const fs::path lockFile = files.folder / "samples.mdb.lock";
-    const std::wstring me = platform::format::utf8ToWide(::getpwuid(::geteuid())->pw_name);
+    const std::wstring me = platform::format::utf8ToWide(dbtest::myUserName());
     const auto reason = [](int error) {
         return platform::format::utf8ToWide(std::generic_category().message(error));
     };

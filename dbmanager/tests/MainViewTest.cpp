@@ -27,10 +27,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <locale>
-#include <pwd.h>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -167,7 +165,7 @@ TEST(MainViewTest, CommandsOnADatabaseWhoseLockFileCannotBeHadAreRefusedInTheUse
     dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
     std::filesystem::create_directory(lockFile);
     std::filesystem::permissions(lockFile, std::filesystem::perms(0700));
-    const std::wstring me = platform::format::utf8ToWide(::getpwuid(::geteuid())->pw_name);
+    const std::wstring me = platform::format::utf8ToWide(dbtest::myUserName());
     for (const char* language : {"en", "ru", "fr"}) {
         SCOPED_TRACE(language);
         platform::resources::setLanguageOverride(language);
